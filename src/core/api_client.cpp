@@ -1,0 +1,266 @@
+#include "core/api_client.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QRandomGenerator>
+#include <array>
+#include <cstring>
+
+#include "core/api_exception.h"
+#include "core/api_response_parser.h"
+#include "core/problem_messages.h"
+#include "core/text.h"
+#include "core/timestamp.h"
+
+namespace {
+
+bool isInvisibleAddressCharacter(char16_t c) {
+    return c <= 0x1F || c == 0x7F || c == 0xA0 || c == 0x061C || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || c == 0x2060 || (c >= 0x2066 && c <= 0x2069) ||
+           c == 0xFEFF;
+}
+
+QNetworkAccessManager* makeManager(QObject* parent) {
+    auto* manager = new QNetworkAccessManager(parent);
+    // The store server sits on the shop's network; a system proxy would only stand in its way.
+    manager->setProxy(QNetworkProxy::NoProxy);
+    return manager;
+}
+
+}  // namespace
+
+ApiClient::ApiClient(const QString& serverUrl, QString deviceId, QString deviceName,
+                     QObject* parent)
+    : QObject(parent),
+      baseUrl_(normalizeServerUrl(serverUrl)),
+      deviceId_(std::move(deviceId)),
+      deviceName_(std::move(deviceName)),
+      manager_(makeManager(this)),
+      exchanger_(manager_) {}
+
+ApiClient::~ApiClient() {
+    exchanger_.abortAll();
+}
+
+QString ApiClient::normalizeServerUrl(const QString& text) {
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (QChar c : text) {
+        if (!isInvisibleAddressCharacter(c.unicode())) {
+            cleaned.append(c);
+        }
+    }
+    cleaned = trimText(cleaned);
+    if (cleaned.isEmpty()) {
+        throw ApiException(QStringLiteral("أدخل عنوان الخادم المحلي."));
+    }
+    if (cleaned.startsWith(QStringLiteral("://"))) {
+        cleaned.prepend(QStringLiteral("http"));
+    } else {
+        const QString lower = cleaned.toLower();
+        if (!lower.startsWith(QStringLiteral("http://")) &&
+            !lower.startsWith(QStringLiteral("https://"))) {
+            cleaned.prepend(QStringLiteral("http://"));
+        }
+    }
+    while (cleaned.endsWith(u'/')) {
+        cleaned.chop(1);
+    }
+
+    const QUrl url(cleaned, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const bool accepted = url.isValid() && !url.host().isEmpty() &&
+                          (scheme == u"http" || scheme == u"https") && url.userInfo().isEmpty() &&
+                          url.query().isEmpty() && url.fragment().isEmpty() &&
+                          (url.path().isEmpty() || url.path() == u"/");
+    if (!accepted) {
+        throw ApiException(QStringLiteral("عنوان الخادم غير صحيح."));
+    }
+    QUrl normalized;
+    normalized.setScheme(scheme);
+    normalized.setHost(url.host().toLower());
+    const int defaultPort = scheme == u"https" ? 443 : 80;
+    if (url.port() != -1 && url.port() != defaultPort) {
+        normalized.setPort(url.port());
+    }
+    QString result = normalized.toString(QUrl::FullyEncoded);
+    while (result.endsWith(u'/')) {
+        result.chop(1);
+    }
+    return result;
+}
+
+QString ApiClient::displayPath(const QString& path) {
+    const qsizetype query = path.indexOf(u'?');
+    return query < 0 ? path : path.left(query);
+}
+
+QUrl ApiClient::requestUri(const QString& path) const {
+    if (!path.startsWith(u'/')) {
+        throw ApiException(QStringLiteral("مسار الطلب داخل التطبيق غير صالح."), std::nullopt,
+                           QStringLiteral("invalid_request_path"));
+    }
+    const QUrl relative = QUrl::fromEncoded(path.mid(1).toUtf8(), QUrl::StrictMode);
+    const QUrl resolved = QUrl(baseUrl_ + u'/').resolved(relative);
+    const QString scheme = resolved.scheme();
+    if (!relative.isValid() || !resolved.isValid() || resolved.host().isEmpty() ||
+        (scheme != u"http" && scheme != u"https")) {
+        throw ApiException(QStringLiteral("تعذر تكوين عنوان الطلب ") + displayPath(path) +
+                               QStringLiteral(". أعد كتابة عنوان الخادم كاملًا مثل ") +
+                               QStringLiteral("http://192.168.1.10:5088") + u'.',
+                           std::nullopt, QStringLiteral("invalid_request_uri"));
+    }
+    return resolved;
+}
+
+QString ApiClient::deviceNameHeader() const {
+    QString identifier = deviceId_;
+    identifier.remove(u'-');
+    const QString identifierPart =
+        identifier.size() < 6 ? QStringLiteral("MOBILE") : identifier.right(6).toUpper();
+
+    QString name;
+    name.reserve(deviceName_.size());
+    bool lastWasSpace = false;
+    for (QChar c : deviceName_) {
+        const char16_t u = c.unicode();
+        const bool space = u < 0x20 || u > 0x7E || isTrimmedSpace(u);
+        if (space) {
+            if (!lastWasSpace) {
+                name.append(u' ');
+            }
+        } else {
+            name.append(c);
+        }
+        lastWasSpace = space;
+    }
+    name = trimText(name);
+    if (name.isEmpty()) {
+        return QStringLiteral("Orvane POS ") + identifierPart;
+    }
+    return name.left(80);
+}
+
+HeaderList ApiClient::identityHeaders() const {
+    HeaderList headers{
+        {"X-Device-Id", deviceId_.toUtf8()},
+        {"X-Device-Name", deviceNameHeader().toUtf8()},
+        {"X-Client-Version", clientVersion},
+    };
+    if (accessToken_) {
+        headers.push_back({"authorization", "Bearer " + accessToken_->toUtf8()});
+    }
+    return headers;
+}
+
+void ApiClient::checkHeaders(const QString& shownPath) const {
+    const bool safe = isSafeHeaderValue(deviceId_) && isSafeHeaderValue(deviceNameHeader()) &&
+                      (!accessToken_ || isSafeHeaderValue(*accessToken_));
+    if (!safe) {
+        throw ApiException(QStringLiteral("تعذر تجهيز طلب ") + shownPath +
+                               QStringLiteral(" بسبب محارف غير مدعومة في معلومات الجهاز. أعد "
+                                              "فتح التطبيق ثم حاول مجددًا."),
+                           std::nullopt, QStringLiteral("invalid_request_headers"));
+    }
+}
+
+ApiException ApiClient::transportFailure(const TransportException& failure,
+                                         const QString& shownPath) const {
+    switch (failure.kind()) {
+        case TransportFailureKind::Socket:
+            return ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ +
+                                QStringLiteral(". تحقق من تشغيل الخادم والشبكة."));
+        case TransportFailureKind::Timeout:
+            return ApiException(QStringLiteral("انتهت مهلة الاتصال بالمسار ") + shownPath + u'.');
+        case TransportFailureKind::SecureConnection:
+            return ApiException(
+                QStringLiteral("فشل الاتصال الآمن بالخادم. تحقق من عنوان الخادم والشهادة."));
+        case TransportFailureKind::Protocol:
+            break;
+    }
+    return ApiException(QStringLiteral("فشل طلب الخادم للمسار ") + shownPath +
+                            QStringLiteral(": ") + failure.detail(),
+                        std::nullopt, QStringLiteral("http_transport_error"));
+}
+
+QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString path,
+                                                    RequestOptions options) {
+    const QString shownPath = displayPath(path);
+    QNetworkRequest request(requestUri(path));
+    checkHeaders(shownPath);
+
+    request.setRawHeader("accept", "application/json");
+    for (const auto& [name, value] : identityHeaders()) {
+        request.setRawHeader(name, value);
+    }
+    QByteArray body;
+    if (options.body) {
+        request.setRawHeader("content-type", "application/json; charset=utf-8");
+        body = toJsonBytes(*options.body);
+    }
+
+    HttpAnswer answer;
+    try {
+        answer = co_await exchanger_.send(request, method, body, options.responseTimeout);
+    } catch (const TransportException& failure) {
+        throw transportFailure(failure, shownPath);
+    }
+
+    const QString text = QString::fromUtf8(answer.body);
+    if (answer.status >= 200 && answer.status <= 299) {
+        if (answer.status == 204 || isBlank(text)) {
+            if (options.allowNoContent) {
+                co_return std::nullopt;
+            }
+            co_return Json::object();
+        }
+        try {
+            co_return decodeApiJson(text);
+        } catch (const JsonFormatException&) {
+            throw ApiException(QStringLiteral("وصل التطبيق إلى الخادم، لكن استجابة المسار ") +
+                                   shownPath +
+                                   QStringLiteral(" ليست بصيغة JSON المتوقعة. تحقق من توافق "
+                                                  "إصدار الخادم."),
+                               answer.status, QStringLiteral("invalid_server_response"));
+        }
+    }
+    const ApiProblemPayload problem = parseApiProblem(text, shownPath, answer.status);
+    throw ApiException(friendlyMessage(problem.code, problem.message), answer.status, problem.code);
+}
+
+QCoro::Task<void> ApiClient::checkHealth() {
+    const std::optional<Json> answer = co_await request("GET", QStringLiteral("/api/health"));
+    if (!answer->is_object()) {
+        throw JsonShapeException("health answer is not an object");
+    }
+    const auto status = answer->find("status");
+    if (status == answer->end() || !status->is_string() || status->get<std::string>() != "ok") {
+        throw ApiException(QStringLiteral("الخادم رد بحالة غير متوقعة."));
+    }
+}
+
+void ApiClient::close() {
+    exchanger_.abortAll();
+}
+
+QString ApiClient::newGuid() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    std::array<quint8, 16> bytes{};
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    bytes[6] = static_cast<quint8>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<quint8>((bytes[8] & 0x3F) | 0x80);
+    QString text;
+    text.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text.append(u'-');
+        }
+        text.append(QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')));
+    }
+    return text;
+}
+
+QString ApiClient::dateValue(const QDate& date) {
+    return ::dateValue(date);
+}

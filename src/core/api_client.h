@@ -1,0 +1,112 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <optional>
+
+#include "core/api_exception.h"
+#include "core/http_exchange.h"
+#include "core/json.h"
+#include "models/product.h"
+#include "models/session.h"
+#include "models/suspended_cart.h"
+
+class QNetworkAccessManager;
+struct CartLine;
+
+struct RequestOptions {
+    std::optional<Json> body;
+    bool allowNoContent = false;
+    std::chrono::milliseconds responseTimeout{15000};
+};
+
+// The HTTP/JSON client of one login (or of one pairing): one server address, one device
+// identity, and the bearer token once logged in. Every server operation goes through request().
+class ApiClient : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* clientVersion = "0.15.0+34";
+
+    // Throws ApiException when the address does not normalise; no connection pool is made then.
+    ApiClient(const QString& serverUrl, QString deviceId, QString deviceName,
+              QObject* parent = nullptr);
+    ~ApiClient() override;
+
+    static QString normalizeServerUrl(const QString& text);
+    QUrl requestUri(const QString& path) const;
+    QString deviceNameHeader() const;
+
+    // The device headers and, when logged in, the bearer token, in the order every request
+    // sends them; also given to the picture loader, the transfers and the stock stream.
+    HeaderList identityHeaders() const;
+
+    // The decoded JSON answer; for an empty answer, nothing when allowNoContent is set and an
+    // empty object otherwise.
+    QCoro::Task<std::optional<Json>> request(QByteArray method, QString path,
+                                             RequestOptions options = {});
+    QCoro::Task<void> checkHealth();
+
+    // Aborts every request in flight; the client is not used afterwards.
+    void close();
+    bool isClosed() const { return exchanger_.isClosed(); }
+
+    const QString& baseUrl() const { return baseUrl_; }
+    const QString& deviceId() const { return deviceId_; }
+    const QString& deviceName() const { return deviceName_; }
+    const std::optional<QString>& accessToken() const { return accessToken_; }
+    void setAccessToken(std::optional<QString> token) { accessToken_ = std::move(token); }
+
+    void setTimeouts(const ApiTimeouts& timeouts) { exchanger_.setTimeouts(timeouts); }
+    const ApiTimeouts& timeouts() const { return exchanger_.timeouts(); }
+    HttpExchanger& exchanger() { return exchanger_; }
+
+    // Session and device (api_session.cpp).
+    QCoro::Task<UserSession> login(QString username, QString password);
+    QCoro::Task<void> logout();
+    QCoro::Task<PairDeviceResult> pairDevice(QString code);
+    QCoro::Task<QList<RegisterInfo>> getRegisters();
+    QCoro::Task<std::optional<CashSession>> getCurrentCashSession(qint64 registerId);
+    QCoro::Task<CashSession> openCashSession(qint64 registerId, double openingAmount);
+    QCoro::Task<void> closeCashSession(qint64 cashSessionId, std::optional<QString> note,
+                                       double countedAmount);
+
+    // Products (api_products.cpp).
+    QCoro::Task<QList<Product>> getProducts(QString search = {});
+    QCoro::Task<ProductSearchPage> getProductPickerPage(qint64 page, qint64 pageSize,
+                                                        QString search = {},
+                                                        bool activeOnly = false,
+                                                        bool trackStockOnly = false,
+                                                        bool excludeTrackExpiry = false);
+    QString productImageUrl(const Product& product) const;
+    HeaderList imageRequestHeaders() const { return identityHeaders(); }
+
+    // Suspended carts (api_suspended_carts.cpp).
+    QCoro::Task<QList<SuspendedCartSummary>> getSuspendedCarts(qint64 registerId);
+
+    static QString newGuid();
+    static QString dateValue(const QDate& date);
+
+    // The path up to its first "?": messages never show the query.
+    static QString displayPath(const QString& path);
+
+    // Throws the "invalid_request_headers" failure when a header value is unsafe to send.
+    void checkHeaders(const QString& displayPath) const;
+
+    // The failure texts of an exchange that got no answer.
+    ApiException transportFailure(const TransportException& failure,
+                                  const QString& displayPath) const;
+
+private:
+    QString baseUrl_;
+    QString deviceId_;
+    QString deviceName_;
+    std::optional<QString> accessToken_;
+    QNetworkAccessManager* manager_ = nullptr;
+    HttpExchanger exchanger_;
+};

@@ -1,0 +1,8 @@
+#include "core/api_exception.h"
+
+ApiException::ApiException(QString message, std::optional<int> statusCode,
+                           std::optional<QString> code)
+    : message_(std::move(message)),
+      statusCode_(statusCode),
+      code_(std::move(code)),
+      what_(message_.toUtf8()) {}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+// The one failure type of server operations: an Arabic message for the user, the HTTP status
+// when the server answered, and the server's problem code.
+class ApiException : public std::exception {
+public:
+    explicit ApiException(QString message, std::optional<int> statusCode = std::nullopt,
+                          std::optional<QString> code = std::nullopt);
+
+    const QString& message() const { return message_; }
+    std::optional<int> statusCode() const { return statusCode_; }
+    const std::optional<QString>& code() const { return code_; }
+    const char* what() const noexcept override { return what_.constData(); }
+
+private:
+    QString message_;
+    std::optional<int> statusCode_;
+    std::optional<QString> code_;
+    QByteArray what_;
+};
+
+// No JSON value could be read from a text (the decoder's format failure).
+class JsonFormatException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An answer was JSON, but not of the shape the operation reads: a missing key, a wrong type,
+// an array element that is no object, an unparsable date. The controller reports it with its
+// generic text.
+class JsonShapeException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

@@ -1,0 +1,178 @@
+#include "core/http_exchange.h"
+
+#include <qcoro/qcoronetworkreply.h>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+std::chrono::milliseconds ApiTimeouts::scaled(std::chrono::milliseconds limit) const {
+    return std::chrono::milliseconds(
+        std::max<qint64>(1, static_cast<qint64>(static_cast<double>(limit.count()) * scale)));
+}
+
+struct HttpExchanger::InFlight {
+    QPointer<QNetworkReply> reply;
+    std::optional<TransportFailureKind> forced;
+    QString forcedDetail;
+};
+
+namespace {
+
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+TransportFailureKind classify(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::SslHandshakeFailedError:
+            return TransportFailureKind::SecureConnection;
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolInvalidOperationError:
+        case QNetworkReply::ProtocolFailure:
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError:
+        case QNetworkReply::UnknownContentError:
+        case QNetworkReply::UnknownServerError:
+            return TransportFailureKind::Protocol;
+        default:
+            return TransportFailureKind::Socket;
+    }
+}
+
+void startTimer(QTimer* timer, std::chrono::milliseconds limit) {
+    timer->setSingleShot(true);
+    timer->start(limit);
+}
+
+}  // namespace
+
+bool isSafeHeaderValue(const QByteArray& value) {
+    for (char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u != '\t' && (u < 0x20 || u > 0x7E)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isSafeHeaderValue(const QString& value) {
+    for (QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u != u'\t' && (u < 0x20 || u > 0x7E)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void HttpExchanger::prepare(QNetworkRequest& request) {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+}
+
+QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray method,
+                                            QByteArray body,
+                                            std::chrono::milliseconds headTimeout) {
+    if (closed_) {
+        throw TransportException(TransportFailureKind::Socket,
+                                 QStringLiteral("The client was closed."));
+    }
+    prepare(request);
+    auto state = std::make_shared<InFlight>();
+    QNetworkReply* reply = manager_->sendCustomRequest(request, method, body);
+    state->reply = reply;
+    inFlight_.push_back(state);
+
+    // Connecting, then opening, then the head each have a limit; the body has none.
+    auto* connectTimer = new QTimer(reply);
+    auto* openingTimer = new QTimer(reply);
+    auto* headTimer = new QTimer(reply);
+    const auto expire = [state](TransportFailureKind kind, const char* detail) {
+        if (state->reply && !state->forced) {
+            state->forced = kind;
+            state->forcedDetail = QString::fromLatin1(detail);
+            state->reply->abort();
+        }
+    };
+    QObject::connect(connectTimer, &QTimer::timeout, reply,
+                     [expire] { expire(TransportFailureKind::Socket, "Connection timed out."); });
+    QObject::connect(openingTimer, &QTimer::timeout, reply, [expire] {
+        expire(TransportFailureKind::Timeout, "Opening the request timed out.");
+    });
+    QObject::connect(headTimer, &QTimer::timeout, reply, [expire] {
+        expire(TransportFailureKind::Timeout, "The answer did not arrive in time.");
+    });
+    const auto opened = [=, limit = timeouts_.scaled(headTimeout)] {
+        if (openingTimer->isActive()) {
+            openingTimer->stop();
+            connectTimer->stop();
+            startTimer(headTimer, limit);
+        }
+    };
+    const auto headArrived = [=] {
+        connectTimer->stop();
+        openingTimer->stop();
+        headTimer->stop();
+    };
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, opened);
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, opened);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [opened](qint64 sent, qint64) {
+        if (sent > 0) {
+            opened();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, headArrived);
+    if (body.isEmpty()) {
+        // Qt signals nothing between connecting and the head for a request without a body, so
+        // opening cannot be told apart from waiting: the head limit runs from the start.
+        startTimer(headTimer, timeouts_.scaled(headTimeout));
+    } else {
+        startTimer(openingTimer, timeouts_.scaled(timeouts_.opening));
+        QObject::connect(
+            reply, &QNetworkReply::socketStartedConnecting, reply,
+            [=, limit = timeouts_.scaled(timeouts_.connect)] { startTimer(connectTimer, limit); });
+    }
+
+    if (!reply->isFinished()) {
+        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
+    }
+    inFlight_.removeOne(state);
+    reply->deleteLater();
+
+    if (state->forced) {
+        throw TransportException(*state->forced, state->forcedDetail);
+    }
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (statusAttribute.isValid() &&
+        (error == QNetworkReply::NoError || isHttpStatusError(error))) {
+        HttpAnswer answer;
+        answer.status = statusAttribute.toInt();
+        for (const auto& pair : reply->rawHeaderPairs()) {
+            answer.headers.push_back(pair);
+        }
+        answer.body = reply->readAll();
+        co_return answer;
+    }
+    throw TransportException(
+        error == QNetworkReply::NoError ? TransportFailureKind::Protocol : classify(error),
+        reply->errorString());
+}
+
+void HttpExchanger::abortAll() {
+    closed_ = true;
+    // abort() finishes the reply at once and resumes its awaiting coroutine, which edits
+    // inFlight_: walk a copy.
+    const auto pending = inFlight_;
+    for (const auto& state : pending) {
+        if (state->reply && !state->forced) {
+            state->forced = TransportFailureKind::Socket;
+            state->forcedDetail = QStringLiteral("The client was closed.");
+            state->reply->abort();
+        }
+    }
+}

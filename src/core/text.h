@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Removes, at both ends, every character with the Unicode White_Space property and U+FEFF.
+// QString::trimmed() is not enough: it leaves U+FEFF and some spaces in place.
+QString trimText(const QString& text);
+bool isTrimmedSpace(char32_t c);
+bool isBlank(const QString& text);
+
+// Money travels with two decimals, halves away from zero.
+double roundMoney(double value);

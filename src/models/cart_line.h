@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/json.h"
+#include "models/product.h"
+
+// One line of the till's cart. Lines are edited in place and told apart by identity, so the
+// cart holds shared pointers and every operation on a line takes the line object itself.
+struct CartLine {
+    Product product;
+    double quantity = 0;
+    std::optional<QString> sourceScaleBarcode;
+    std::optional<qint64> scaleBarcodeProfileId;
+    std::optional<double> embeddedTotal;
+
+    bool isScaleLabel() const { return sourceScaleBarcode.has_value(); }
+    double total() const { return embeddedTotal ? *embeddedTotal : product.lineTotal(quantity); }
+
+    // The line as sale and suspended-cart requests send it; the embedded total stays here.
+    Json toWireJson() const;
+};
+
+using CartLinePtr = std::shared_ptr<CartLine>;
+using Cart = QList<CartLinePtr>;

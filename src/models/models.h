@@ -1,0 +1,8 @@
+#pragma once
+
+// The data model: every record the server sends or the client sends back.
+#include "models/cart_line.h"
+#include "models/product.h"
+#include "models/session.h"
+#include "models/suspended_cart.h"
+#include "models/wire_enum.h"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include "core/json.h"
+
+// The login answer.
+struct UserSession {
+    QString accessToken;
+    qint64 userId = 0;
+    QString displayName;
+    qint64 role = 0;  // 1 administrator, 2 manager, 3 cashier, 4 stock manager
+    qint64 registeredDeviceId = 0;
+
+    static UserSession fromJson(const Json& value);
+};
+
+// A till as the session sees it.
+struct RegisterInfo {
+    qint64 id = 0;
+    QString name;
+
+    static RegisterInfo fromJson(const Json& value);
+    friend bool operator==(const RegisterInfo&, const RegisterInfo&) = default;
+};
+
+// The open cash session of the current till; the client keeps only its id.
+struct CashSession {
+    qint64 id = 0;
+
+    static CashSession fromJson(const Json& value);
+    friend bool operator==(const CashSession&, const CashSession&) = default;
+};
+
+struct PairDeviceResult {
+    qint64 registerId = 0;
+    QString registerName;
+
+    static PairDeviceResult fromJson(const Json& value);
+};

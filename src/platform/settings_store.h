@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+// A per-user key-value store that keeps the type of each value, so that a value of the wrong
+// type can be told apart from a missing one.
+using SettingValue = std::variant<QString, qint64, bool>;
+
+class SettingsStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    // Nothing when the key is absent; throws SettingsStoreError when the store cannot be read.
+    virtual std::optional<SettingValue> read(const QString& key) = 0;
+    // Throws SettingsStoreError when the value cannot be written.
+    virtual void write(const QString& key, const SettingValue& value) = 0;
+};
+
+// The platform's store: the registry under the user's key on Windows, elsewhere a typed JSON
+// file in the user's configuration folder.
+std::unique_ptr<SettingsStore> makePlatformSettingsStore();
+
+// A typed JSON file, rewritten whole and atomically on every write.
+class FileSettingsStore : public SettingsStore {
+public:
+    explicit FileSettingsStore(QString path) : path_(std::move(path)) {}
+    std::optional<SettingValue> read(const QString& key) override;
+    void write(const QString& key, const SettingValue& value) override;
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};

@@ -1,0 +1,164 @@
+#include "theme/app_paint.h"
+
+#include "theme/app_theme.h"
+
+#include <QCache>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// One pass of a box blur over rows (step 1) or columns (step = stride) of an alpha buffer.
+void boxBlurPass(std::vector<int>& alpha, int width, int height, int radius, bool horizontal) {
+    const int lines = horizontal ? height : width;
+    const int length = horizontal ? width : height;
+    const int step = horizontal ? 1 : width;
+    const int window = 2 * radius + 1;
+    std::vector<int> line(length);
+    for (int l = 0; l < lines; ++l) {
+        const int base = horizontal ? l * width : l;
+        for (int i = 0; i < length; ++i) {
+            line[i] = alpha[base + i * step];
+        }
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i) {
+            sum += (i >= 0 && i < length) ? line[i] : 0;
+        }
+        for (int i = 0; i < length; ++i) {
+            alpha[base + i * step] = sum / window;
+            const int out = i - radius;
+            const int in = i + radius + 1;
+            sum -= (out >= 0) ? line[out] : 0;
+            sum += (in < length) ? line[in] : 0;
+        }
+    }
+}
+
+QImage renderShadow(const QSize& shapeSize, qreal radius, const AppPaint::Shadow& shadow) {
+    const int pad = std::max(1, int(std::ceil(shadow.blur)));
+    const int width = shapeSize.width() + 2 * pad;
+    const int height = shapeSize.height() + 2 * pad;
+    QImage shape(width, height, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(
+            AppPaint::roundedRect(QRectF(pad, pad, shapeSize.width(), shapeSize.height()), radius),
+            Qt::black);
+    }
+    std::vector<int> alpha(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(shape.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            alpha[size_t(y) * width + x] = qAlpha(row[x]);
+        }
+    }
+    // Three box passes approach a Gaussian whose reach is about the given blur.
+    const int boxRadius = std::max(1, int(std::lround(shadow.blur / 3.0)));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurPass(alpha, width, height, boxRadius, true);
+        boxBlurPass(alpha, width, height, boxRadius, false);
+    }
+    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
+    const QColor c = shadow.color;
+    for (int y = 0; y < height; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int a = alpha[size_t(y) * width + x] * c.alpha() / 255;
+            row[x] = qRgba(c.red() * a / 255, c.green() * a / 255, c.blue() * a / 255, a);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+namespace AppPaint {
+
+QLinearGradient darkPanelGradient(const QRectF& rect) {
+    QLinearGradient gradient(rect.topRight(), rect.bottomLeft());
+    gradient.setColorAt(0, AppTheme::panel);
+    gradient.setColorAt(1, AppTheme::ink);
+    return gradient;
+}
+
+QPainterPath roundedRect(const QRectF& rect, qreal radius) {
+    const qreal r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2.0);
+    QPainterPath path;
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+void drawShadow(QPainter& painter, const QRectF& rect, qreal radius, const Shadow& shadow) {
+    if (!shadow.color.isValid() || shadow.color.alpha() == 0 || rect.isEmpty()) {
+        return;
+    }
+    const QSize size = rect.size().toSize();
+    const qreal r = std::min(radius, std::min(rect.width(), rect.height()) / 2.0);
+    const QString key = QStringLiteral("%1x%2/%3/%4/%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(r)
+                            .arg(shadow.blur)
+                            .arg(shadow.color.rgba());
+    // Shadows are blurred once per size; resizing a window produces a handful of sizes.
+    static QCache<QString, QImage> cache(16 * 1024 * 1024);
+    QImage* image = cache.object(key);
+    if (image == nullptr) {
+        image = new QImage(renderShadow(size, r, shadow));
+        const qsizetype cost = qsizetype(image->width()) * image->height() * 4;
+        if (!cache.insert(key, image, cost)) {
+            // Too large to keep: draw it once.
+            const QImage once = renderShadow(size, r, shadow);
+            const qreal pad = std::max(1, int(std::ceil(shadow.blur)));
+            painter.drawImage(rect.topLeft() + shadow.offset - QPointF(pad, pad), once);
+            return;
+        }
+        image = cache.object(key);
+    }
+    const qreal pad = std::max(1, int(std::ceil(shadow.blur)));
+    painter.drawImage(rect.topLeft() + shadow.offset - QPointF(pad, pad), *image);
+}
+
+void drawCard(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill,
+              const QColor& border, qreal borderWidth) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(roundedRect(rect, radius), fill);
+    if (border.isValid() && border.alpha() > 0 && borderWidth > 0) {
+        const qreal half = borderWidth / 2.0;
+        QPen pen(border, borderWidth);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(
+            roundedRect(rect.adjusted(half, half, -half, -half), std::max(0.0, radius - half)));
+    }
+    painter.restore();
+}
+
+Shadow cardShadow() {
+    return {AppTheme::withAlpha(AppTheme::black, 0.07), 9, QPointF(0, 3)};
+}
+
+Shadow headerShadow() {
+    return {AppTheme::withAlpha(AppTheme::black, 0.16), 9, QPointF(0, 3)};
+}
+
+Shadow dialogShadow() {
+    return {AppTheme::withAlpha(AppTheme::black, 0.22), 24, QPointF(0, 10)};
+}
+
+Shadow noticeShadow() {
+    return {AppTheme::withAlpha(AppTheme::black, 0.22), 10, QPointF(0, 4)};
+}
+
+QMargins cardShadowMargins() {
+    return QMargins(8, 6, 8, 12);
+}
+
+}  // namespace AppPaint

@@ -1,0 +1,239 @@
+#include "widgets/app_dialog.h"
+
+#include "theme/app_icons.h"
+#include "theme/app_paint.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <coroutine>
+#include <memory>
+
+namespace {
+
+constexpr int cardPadding = 24;
+constexpr int cardMinimumWidth = 280;
+
+class DialogCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        AppPaint::drawCard(painter, rect(), AppTheme::dialogRadius, AppTheme::surface);
+    }
+
+    // Presses on the card's background must not reach the scrim.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+struct RunState {
+    int result = QDialog::Rejected;
+    bool finished = false;
+    std::coroutine_handle<> waiting;
+};
+
+void finishRun(const std::shared_ptr<RunState>& state, int result) {
+    if (state->finished) {
+        return;
+    }
+    state->finished = true;
+    state->result = result;
+    if (std::coroutine_handle<> waiting = std::exchange(state->waiting, {})) {
+        // Resume from the event loop, not from inside done(): the caller may delete the dialog.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+class FinishedAwaiter {
+public:
+    explicit FinishedAwaiter(std::shared_ptr<RunState> state) : state_(std::move(state)) {}
+    bool await_ready() const noexcept { return state_->finished; }
+    void await_suspend(std::coroutine_handle<> waiting) noexcept { state_->waiting = waiting; }
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<RunState> state_;
+};
+
+}  // namespace
+
+AppDialog::AppDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setSizeGripEnabled(false);
+
+    auto* outer = new QGridLayout(this);
+    outer->setContentsMargins(40, 24, 40, 24);
+
+    card_ = new DialogCard(this);
+    card_->setObjectName(QStringLiteral("appDialogCard"));
+    card_->setMinimumWidth(cardMinimumWidth);
+    outer->addWidget(card_, 0, 0, Qt::AlignCenter);
+
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    column->setSpacing(16);
+
+    header_ = new QWidget(card_);
+    auto* headerLayout = new QVBoxLayout(header_);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(16);
+    iconLabel_ = new QLabel(header_);
+    iconLabel_->setAlignment(Qt::AlignCenter);
+    iconLabel_->hide();
+    titleLabel_ = new QLabel(header_);
+    titleLabel_->setTextFormat(Qt::PlainText);
+    titleLabel_->setWordWrap(true);
+    AppTheme::setTextStyle(titleLabel_, AppTheme::TextRole::HeadlineSmall);
+    headerLayout->addWidget(iconLabel_);
+    headerLayout->addWidget(titleLabel_);
+    header_->hide();
+    column->addWidget(header_);
+
+    contentLayout_ = new QVBoxLayout();
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    contentLayout_->setSpacing(12);
+    column->addLayout(contentLayout_, 1);
+
+    buttonRow_ = new QWidget(card_);
+    buttonLayout_ = new QHBoxLayout(buttonRow_);
+    buttonLayout_->setContentsMargins(0, 8, 0, 0);
+    buttonLayout_->setSpacing(8);
+    buttonLayout_->addStretch(1);
+    buttonRow_->hide();
+    column->addWidget(buttonRow_);
+}
+
+AppDialog::~AppDialog() = default;
+
+void AppDialog::setTitle(const QString& title) {
+    titleLabel_->setText(title);
+    titleLabel_->setVisible(!title.isEmpty());
+    header_->setVisible(!title.isEmpty() || iconLabel_->isVisibleTo(header_));
+    setWindowTitle(title);
+    setAccessibleName(title);
+}
+
+QString AppDialog::title() const {
+    return titleLabel_->text();
+}
+
+void AppDialog::setIcon(const QString& iconName) {
+    const bool hasIcon = !iconName.isEmpty();
+    if (hasIcon) {
+        iconLabel_->setPixmap(materialPixmap(iconName, 24, AppTheme::secondary));
+    }
+    iconLabel_->setVisible(hasIcon);
+    // With an icon the title is centred under it.
+    titleLabel_->setAlignment(hasIcon ? Qt::AlignCenter : (Qt::AlignLeading | Qt::AlignVCenter));
+    header_->setVisible(hasIcon || !titleLabel_->text().isEmpty());
+}
+
+QPushButton* AppDialog::addButton(const QString& text, AppTheme::ButtonKind kind,
+                                  const QString& iconName) {
+    auto* button = new QPushButton(text, buttonRow_);
+    AppTheme::setButtonKind(button, kind);
+    if (!iconName.isEmpty()) {
+        AppTheme::setButtonIcon(button, iconName);
+    }
+    buttonLayout_->addWidget(button);
+    buttonRow_->show();
+    return button;
+}
+
+QCoro::Task<int> AppDialog::run() {
+    auto state = std::make_shared<RunState>();
+    const QMetaObject::Connection finished =
+        connect(this, &QDialog::finished, this, [state](int result) { finishRun(state, result); });
+    const QMetaObject::Connection destroyed =
+        connect(this, &QObject::destroyed, QCoreApplication::instance(),
+                [state] { finishRun(state, QDialog::Rejected); });
+    open();
+    co_await FinishedAwaiter(state);
+    // `this` may be gone by now: touch only what the frame owns.
+    QObject::disconnect(finished);
+    QObject::disconnect(destroyed);
+    co_return state->result;
+}
+
+void AppDialog::coverWindow() {
+    QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (window != coveredWindow_) {
+        if (coveredWindow_ != nullptr) {
+            coveredWindow_->removeEventFilter(this);
+        }
+        coveredWindow_ = window;
+        if (window != nullptr) {
+            window->installEventFilter(this);
+        }
+    }
+    if (window != nullptr) {
+        setGeometry(window->geometry());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        setGeometry(screen->availableGeometry());
+    }
+}
+
+bool AppDialog::outsideCard(const QPoint& position) const {
+    return !card_->geometry().contains(position);
+}
+
+void AppDialog::setVisible(bool visible) {
+    if (visible) {
+        // Placed before showing, so that QDialog does not centre it over the parent first.
+        coverWindow();
+    }
+    QDialog::setVisible(visible);
+}
+
+void AppDialog::showEvent(QShowEvent* event) {
+    // Enter in a field must never press a button by itself.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    QDialog::showEvent(event);
+}
+
+bool AppDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == coveredWindow_ && isVisible() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        setGeometry(coveredWindow_->geometry());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AppDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The scrim of a modal route.
+    painter.fillRect(rect(), AppTheme::withAlpha(AppTheme::black, 0.54));
+    AppPaint::drawShadow(painter, card_->geometry(), AppTheme::dialogRadius,
+                         AppPaint::dialogShadow());
+}
+
+void AppDialog::mousePressEvent(QMouseEvent* event) {
+    pressedOutside_ = outsideCard(event->position().toPoint());
+    event->accept();
+}
+
+void AppDialog::mouseReleaseEvent(QMouseEvent* event) {
+    const bool outside = pressedOutside_ && outsideCard(event->position().toPoint());
+    pressedOutside_ = false;
+    event->accept();
+    if (outside && dismissOnOutsideClick_) {
+        reject();
+    }
+}

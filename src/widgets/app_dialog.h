@@ -1,0 +1,72 @@
+#pragma once
+
+#include "theme/app_theme.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The one dialog of the application: a frameless window over the whole parent window with a
+// translucent scrim and a rounded card in its middle. A click on the scrim closes it with no
+// result (unless told not to), like Escape and like a cancel button.
+class AppDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AppDialog(QWidget* parent = nullptr);
+    ~AppDialog() override;
+
+    // Shown at the top of the card: the icon (gold, centred) above the title.
+    void setTitle(const QString& title);
+    QString title() const;
+    void setIcon(const QString& iconName);
+
+    // The dialog's own content, between the title and the buttons.
+    QVBoxLayout* contentLayout() const { return contentLayout_; }
+
+    // Buttons line up at the end of the card's last row in the order they are added.
+    QPushButton* addButton(const QString& text,
+                           AppTheme::ButtonKind kind = AppTheme::ButtonKind::Outlined,
+                           const QString& iconName = QString());
+    QHBoxLayout* buttonLayout() const { return buttonLayout_; }
+
+    void setDismissOnOutsideClick(bool dismiss) { dismissOnOutsideClick_ = dismiss; }
+    bool dismissOnOutsideClick() const { return dismissOnOutsideClick_; }
+
+    QWidget* card() const { return card_; }
+
+    // Opens the dialog (window-modal, never a nested event loop) and completes with its result
+    // once it is finished; Rejected if the dialog is destroyed first. A caller that touches the
+    // dialog afterwards holds a QPointer to it.
+    QCoro::Task<int> run();
+
+    void setVisible(bool visible) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void coverWindow();
+    bool outsideCard(const QPoint& position) const;
+
+    QWidget* card_ = nullptr;
+    QWidget* header_ = nullptr;
+    QLabel* iconLabel_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QVBoxLayout* contentLayout_ = nullptr;
+    QWidget* buttonRow_ = nullptr;
+    QHBoxLayout* buttonLayout_ = nullptr;
+    QPointer<QWidget> coveredWindow_;
+    bool dismissOnOutsideClick_ = true;
+    bool pressedOutside_ = false;
+};

@@ -1,0 +1,121 @@
+#include "widgets/app_notice.h"
+
+#include "theme/app_paint.h"
+#include "theme/app_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char noticeName[] = "appNotice";
+constexpr int sideMargin = 15;
+constexpr int bottomMargin = 24;
+constexpr int narrowestCard = 344;
+constexpr int widestCard = 600;
+
+QMargins shadowRoom() {
+    return QMargins(8, 6, 8, 12);
+}
+
+}  // namespace
+
+AppNotice* AppNotice::show(QWidget* window, const QString& text, int durationMs) {
+    if (window == nullptr) {
+        return nullptr;
+    }
+    QWidget* host = window->window();
+    if (AppNotice* previous = current(host)) {
+        previous->dismiss();
+    }
+    auto* notice = new AppNotice(host, text, durationMs);
+    notice->place();
+    notice->QWidget::show();
+    notice->raise();
+    return notice;
+}
+
+AppNotice* AppNotice::current(QWidget* window) {
+    if (window == nullptr) {
+        return nullptr;
+    }
+    QWidget* host = window->window();
+    for (AppNotice* notice : host->findChildren<AppNotice*>(QString::fromLatin1(noticeName),
+                                                            Qt::FindDirectChildrenOnly)) {
+        if (notice->isVisible()) {
+            return notice;
+        }
+    }
+    return nullptr;
+}
+
+AppNotice::AppNotice(QWidget* host, const QString& text, int durationMs) : QWidget(host) {
+    setObjectName(QString::fromLatin1(noticeName));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* row = new QHBoxLayout(this);
+    const QMargins room = shadowRoom();
+    row->setContentsMargins(room.left() + 16, room.top() + 14, room.right() + 16,
+                            room.bottom() + 14);
+    label_ = new QLabel(text, this);
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    AppTheme::setTextStyle(label_, AppTheme::TextRole::BodyMedium, AppTheme::white);
+    row->addWidget(label_);
+    setAccessibleName(text);
+    host->installEventFilter(this);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &AppNotice::dismiss);
+    timer_.start(std::max(0, durationMs));
+}
+
+QString AppNotice::text() const {
+    return label_->text();
+}
+
+void AppNotice::place() {
+    QWidget* host = parentWidget();
+    const QMargins room = shadowRoom();
+    const int available = host->width() - 2 * sideMargin;
+    const int natural = label_->sizeHint().width() + 32;
+    const int cardWidth = std::clamp(natural, std::min(narrowestCard, available),
+                                     std::max(0, std::min(widestCard, available)));
+    const int width = cardWidth + room.left() + room.right();
+    const int height =
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    const int x = (host->width() - width) / 2;
+    const int y = host->height() - bottomMargin - height + room.bottom();
+    setGeometry(x, y, width, height);
+}
+
+void AppNotice::dismiss() {
+    timer_.stop();
+    if (parentWidget() != nullptr) {
+        parentWidget()->removeEventFilter(this);
+    }
+    hide();
+    deleteLater();
+}
+
+bool AppNotice::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppNotice::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF card = QRectF(rect()).marginsRemoved(shadowRoom());
+    AppPaint::drawShadow(painter, card, AppTheme::noticeRadius, AppPaint::noticeShadow());
+    AppPaint::drawCard(painter, card, AppTheme::noticeRadius, AppTheme::panel);
+}
+
+void AppNotice::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    dismiss();
+}

@@ -1,0 +1,479 @@
+#include <qcoro/qcorotask.h>
+#include <QTcpServer>
+#include <QtTest>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "support/await.h"
+#include "support/scripted_http_server.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Outcome {
+    std::optional<Json> value;
+    std::optional<ApiException> failure;
+    bool otherFailure = false;
+};
+
+Outcome perform(ApiClient& client, QByteArray method, QString path, RequestOptions options = {}) {
+    Outcome outcome;
+    try {
+        outcome.value = awaitTask(client.request(method, path, options));
+    } catch (const ApiException& e) {
+        outcome.failure = e;
+    } catch (...) {
+        outcome.otherFailure = true;
+    }
+    return outcome;
+}
+
+QString socketFailureText(const QString& baseUrl) {
+    return QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl +
+           QStringLiteral(". تحقق من تشغيل الخادم والشبكة.");
+}
+
+}  // namespace
+
+class ApiClientTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void normalizesAddresses_data();
+    void normalizesAddresses();
+    void requestPathIsChecked();
+    void deviceNameHeader_data();
+    void deviceNameHeader();
+    void guidAndDate();
+
+    void sendsHeadersInOrderWithoutTokenUntilLogin();
+    void sendsJsonBody();
+    void readsSuccessAnswers_data();
+    void readsSuccessAnswers();
+    void refusalCarriesProblemCodeAndStatus();
+    void refusedPortIsSocketFailure();
+    void headTimeoutNamesPathWithoutQuery();
+    void openingTimeout();
+    void connectionClosedMidAnswerIsProtocolFailure();
+    void secureConnectionFailure();
+    void unsafeHeaderValueSendsNothing();
+    void redirectIsAnAnswerNotFollowed();
+    void closeEndsRequestsInFlight();
+    void healthCheck_data();
+    void healthCheck();
+};
+
+void ApiClientTest::normalizesAddresses_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("normalized");
+    QTest::addColumn<QString>("error");
+    const QString invalid = QStringLiteral("عنوان الخادم غير صحيح.");
+    const QString empty = QStringLiteral("أدخل عنوان الخادم المحلي.");
+    QTest::newRow("ip, port, slashes, invisible marks")
+        << QStringLiteral(" 192.168.1.20:5088///\u200B\u200F") << "http://192.168.1.20:5088"
+        << "";
+    QTest::newRow("starts with ://") << "://10.0.0.2:5088"
+                                     << "http://10.0.0.2:5088"
+                                     << "";
+    QTest::newRow("no scheme") << "pos.local"
+                               << "http://pos.local"
+                               << "";
+    QTest::newRow("default http port dropped") << "http://shop:80"
+                                               << "http://shop"
+                                               << "";
+    QTest::newRow("default https port dropped") << "https://shop:443/"
+                                                << "https://shop"
+                                                << "";
+    QTest::newRow("upper case") << "HTTPS://SHOP.LOCAL:8443/"
+                                << "https://shop.local:8443"
+                                << "";
+    QTest::newRow("bidi marks inside") << "http://\u202Ashop\u202C:5088"
+                                       << "http://shop:5088"
+                                       << "";
+    QTest::newRow("ftp") << "ftp://shop"
+                         << "" << invalid;
+    QTest::newRow("user info") << "http://user:pw@shop"
+                               << "" << invalid;
+    QTest::newRow("query") << "http://shop?x=1"
+                           << "" << invalid;
+    QTest::newRow("fragment") << "http://shop#top"
+                              << "" << invalid;
+    QTest::newRow("path") << "http://shop/api"
+                          << "" << invalid;
+    QTest::newRow("bare scheme") << "http://"
+                                 << "" << invalid;
+    QTest::newRow("spaces inside host") << "http://my shop"
+                                        << "" << invalid;
+    QTest::newRow("only spaces and marks") << QStringLiteral(" \u200B\uFEFF\u00A0 ") << "" << empty;
+    QTest::newRow("empty") << ""
+                           << "" << empty;
+}
+
+void ApiClientTest::normalizesAddresses() {
+    QFETCH(QString, typed);
+    QFETCH(QString, normalized);
+    QFETCH(QString, error);
+    try {
+        QCOMPARE(ApiClient::normalizeServerUrl(typed), normalized);
+        QVERIFY(error.isEmpty());
+    } catch (const ApiException& e) {
+        QCOMPARE(e.message(), error);
+        QVERIFY(!e.statusCode());
+        QVERIFY(!e.code());
+    }
+}
+
+void ApiClientTest::requestPathIsChecked() {
+    ApiClient client(QStringLiteral("http://127.0.0.1:5088"), QStringLiteral("id"), QString());
+    QCOMPARE(client.requestUri(QStringLiteral("/api/products?search=a+b&limit=200"))
+                 .toString(QUrl::FullyEncoded),
+             QStringLiteral("http://127.0.0.1:5088/api/products?search=a+b&limit=200"));
+    QCOMPARE(client.requestUri(QStringLiteral("/api/products?search=%D8%A8%2B"))
+                 .toString(QUrl::FullyEncoded),
+             QStringLiteral("http://127.0.0.1:5088/api/products?search=%D8%A8%2B"));
+    try {
+        client.requestUri(QStringLiteral("api/health"));
+        QFAIL("a path without a leading slash must be refused");
+    } catch (const ApiException& e) {
+        QCOMPARE(e.code(), QStringLiteral("invalid_request_path"));
+        QCOMPARE(e.message(), QStringLiteral("مسار الطلب داخل التطبيق غير صالح."));
+    }
+    // Nothing is sent for a refused path.
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    ApiClient local(server.baseUrl(), QStringLiteral("id"), QString());
+    const Outcome outcome = perform(local, "GET", QStringLiteral("no-slash"));
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->code(), QStringLiteral("invalid_request_path"));
+    QCOMPARE(server.connectionCount(), 0);
+}
+
+void ApiClientTest::deviceNameHeader_data() {
+    QTest::addColumn<QString>("deviceId");
+    QTest::addColumn<QString>("deviceName");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("short id, empty name") << "ab-12"
+                                          << ""
+                                          << "Orvane POS MOBILE";
+    QTest::newRow("id tail upper case") << "6f1c2d3e-aaaa-4bbb-8ccc-0d1e2f28950e"
+                                        << ""
+                                        << "Orvane POS 28950E";
+    QTest::newRow("arabic only") << "6f1c2d3e-aaaa-4bbb-8ccc-0d1e2f28950e"
+                                 << QStringLiteral("حاسوب الكاشير") << "Orvane POS 28950E";
+    QTest::newRow("mixed runs collapse")
+        << "x" << QStringLiteral("  Till\t\t1 \u0645 PC  ") << "Till 1 PC";
+    QTest::newRow("cut to 80") << "x" << QString(100, u'a') << QString(80, u'a');
+}
+
+void ApiClientTest::deviceNameHeader() {
+    QFETCH(QString, deviceId);
+    QFETCH(QString, deviceName);
+    QFETCH(QString, header);
+    ApiClient client(QStringLiteral("localhost"), deviceId, deviceName);
+    QCOMPARE(client.deviceNameHeader(), header);
+}
+
+void ApiClientTest::guidAndDate() {
+    const QRegularExpression form(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 200; ++i) {
+        const QString guid = ApiClient::newGuid();
+        QVERIFY2(form.match(guid).hasMatch(), qPrintable(guid));
+        seen.insert(guid);
+    }
+    QCOMPARE(seen.size(), 200);
+    QCOMPARE(ApiClient::dateValue(QDate(2025, 3, 5)), QStringLiteral("2025-03-05"));
+    QCOMPARE(ApiClient::dateValue(QDate(987, 11, 30)), QStringLiteral("0987-11-30"));
+}
+
+void ApiClientTest::sendsHeadersInOrderWithoutTokenUntilLogin() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::json(200, R"({"status":"ok"})"), 2);
+    ApiClient client(server.baseUrl(), QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0d1e2f28950e"),
+                     QStringLiteral("Till 1"));
+
+    QVERIFY(perform(client, "GET", QStringLiteral("/api/health")).value);
+    client.setAccessToken(QStringLiteral("tok-123"));
+    QVERIFY(perform(client, "GET", QStringLiteral("/api/health")).value);
+
+    QCOMPARE(server.requests().size(), 2);
+    const RecordedRequest& first = server.requests().at(0);
+    QCOMPARE(first.method, QByteArray("GET"));
+    QCOMPARE(first.target, QByteArray("/api/health"));
+    QVERIFY(!first.hasHeader("authorization"));
+    QVERIFY(!first.hasHeader("content-type"));
+    QCOMPARE(first.header("accept"), QByteArray("application/json"));
+    QCOMPARE(first.header("x-device-id"), QByteArray("6f1c2d3e-aaaa-4bbb-8ccc-0d1e2f28950e"));
+    QCOMPARE(first.header("x-device-name"), QByteArray("Till 1"));
+    QCOMPARE(first.header("x-client-version"), QByteArray("0.15.0+34"));
+
+    const RecordedRequest& second = server.requests().at(1);
+    QCOMPARE(second.header("authorization"), QByteArray("Bearer tok-123"));
+    QList<QByteArray> ours;
+    for (const QByteArray& name : second.headerNames()) {
+        const QByteArray lower = name.toLower();
+        if (lower == "accept" || lower.startsWith("x-") || lower == "authorization") {
+            ours.push_back(lower);
+        }
+    }
+    QCOMPARE(ours, (QList<QByteArray>{"accept", "x-device-id", "x-device-name", "x-client-version",
+                                      "authorization"}));
+}
+
+void ApiClientTest::sendsJsonBody() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::empty(204), 2);
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QStringLiteral("pc"));
+    Json body = {{"b", 1}, {"a", "نص"}};
+    QVERIFY(perform(client, "POST", QStringLiteral("/api/x"), {.body = body}).value);
+    QVERIFY(perform(client, "POST", QStringLiteral("/api/y")).value);
+
+    const RecordedRequest& withBody = server.requests().at(0);
+    QCOMPARE(withBody.header("content-type"), QByteArray("application/json; charset=utf-8"));
+    QCOMPARE(withBody.body, QString(R"({"b":1,"a":"نص"})").toUtf8());
+    const RecordedRequest& without = server.requests().at(1);
+    QCOMPARE(without.method, QByteArray("POST"));
+    QVERIFY(without.body.isEmpty());
+    QVERIFY(!without.hasHeader("content-type"));
+}
+
+void ApiClientTest::readsSuccessAnswers_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("allowNoContent");
+    QTest::addColumn<QString>("expected");  // JSON text, "none" or "error"
+    QTest::newRow("object") << 200 << QByteArray(R"({"z":1,"a":2})") << false << R"({"z":1,"a":2})";
+    QTest::newRow("scalar") << 200 << QByteArray("42") << false << "42";
+    QTest::newRow("empty 200") << 200 << QByteArray() << false << "{}";
+    QTest::newRow("blank 200, no content allowed") << 200 << QByteArray(" \r\n") << true << "none";
+    QTest::newRow("204 with a body") << 204 << QByteArray() << false << "{}";
+    QTest::newRow("204 no content allowed") << 204 << QByteArray() << true << "none";
+    QTest::newRow("guarded prefix") << 200 << QByteArray(")]}'\n[1]") << false << "[1]";
+    QTest::newRow("plain text") << 200 << QByteArray("hello") << false << "error";
+}
+
+void ApiClientTest::readsSuccessAnswers() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, allowNoContent);
+    QFETCH(QString, expected);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(status == 204 ? ScriptedResponse::empty(204)
+                                 : ScriptedResponse::text(status, body));
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    const Outcome outcome = perform(client, "GET", QStringLiteral("/api/thing?q=1"),
+                                    {.body = std::nullopt, .allowNoContent = allowNoContent});
+    if (expected == u"error") {
+        QVERIFY(outcome.failure);
+        QCOMPARE(outcome.failure->code(), QStringLiteral("invalid_server_response"));
+        QCOMPARE(outcome.failure->statusCode(), status);
+        QCOMPARE(outcome.failure->message(),
+                 QStringLiteral("وصل التطبيق إلى الخادم، لكن استجابة المسار /api/thing ليست "
+                                "بصيغة JSON المتوقعة. تحقق من توافق إصدار الخادم."));
+    } else if (expected == u"none") {
+        QVERIFY(!outcome.failure && !outcome.otherFailure);
+        QVERIFY(!outcome.value);
+    } else {
+        QVERIFY(outcome.value);
+        QCOMPARE(fromStd(outcome.value->dump()), expected);
+    }
+}
+
+void ApiClientTest::refusalCarriesProblemCodeAndStatus() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::text(404, QByteArray()));
+    server.enqueue(ScriptedResponse::json(
+        409, R"({"code":"Insufficient_Stock","message":"not enough of it"})"));
+    server.enqueue(ScriptedResponse::json(422, R"({"message":"server words"})"));
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+
+    Outcome notFound = perform(client, "GET", QStringLiteral("/api/missing"));
+    QVERIFY(notFound.failure);
+    QCOMPARE(notFound.failure->statusCode(), 404);
+    QCOMPARE(notFound.failure->code(), QStringLiteral("resource_not_found"));
+    QCOMPARE(notFound.failure->message(), QStringLiteral("المسار المطلوب غير موجود على الخادم."));
+
+    Outcome stock = perform(client, "POST", QStringLiteral("/api/sales"));
+    QCOMPARE(stock.failure->statusCode(), 409);
+    QCOMPARE(stock.failure->code(), QStringLiteral("insufficient_stock"));
+    QCOMPARE(stock.failure->message(), QStringLiteral("الكمية المطلوبة غير متوفرة في المخزون."));
+
+    Outcome unknown = perform(client, "POST", QStringLiteral("/api/sales"));
+    QCOMPARE(unknown.failure->statusCode(), 422);
+    QVERIFY(!unknown.failure->code());
+    QCOMPARE(unknown.failure->message(), QStringLiteral("server words"));
+}
+
+void ApiClientTest::refusedPortIsSocketFailure() {
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    ApiClient client(base, QStringLiteral("dev"), QString());
+    const Outcome outcome = perform(client, "GET", QStringLiteral("/api/health"));
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->message(), socketFailureText(base));
+    QVERIFY(!outcome.failure->statusCode());
+    QVERIFY(!outcome.failure->code());
+}
+
+void ApiClientTest::headTimeoutNamesPathWithoutQuery() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::json(200, "{}").withHeadDelay(2000));
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = perform(client, "GET", QStringLiteral("/api/products?search=x"),
+                                    {.body = std::nullopt, .responseTimeout = 150ms});
+    QVERIFY(clock.elapsed() < 1500);
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->message(),
+             QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products."));
+    QVERIFY(!outcome.failure->statusCode());
+    QVERIFY(!outcome.failure->code());
+}
+
+void ApiClientTest::openingTimeout() {
+    // A server that accepts nothing keeps the request from ever being sent.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    silent.pauseAccepting();
+    ApiClient client(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()),
+                     QStringLiteral("dev"), QString());
+    client.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.02});
+    const Outcome outcome = perform(client, "GET", QStringLiteral("/api/health?x=1"));
+    QVERIFY(outcome.failure);
+    // The loopback connect itself succeeds in the kernel backlog, so it is the opening limit
+    // (or, where the platform reports the connection late, the connect limit) that fires.
+    const QStringList expected{QStringLiteral("انتهت مهلة الاتصال بالمسار /api/health."),
+                               socketFailureText(client.baseUrl())};
+    QVERIFY2(expected.contains(outcome.failure->message()), qPrintable(outcome.failure->message()));
+}
+
+void ApiClientTest::connectionClosedMidAnswerIsProtocolFailure() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::closeMidBody(200, R"({"a":"0123456789"})", 5));
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    const Outcome outcome = perform(client, "GET", QStringLiteral("/api/products?search=q"));
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->code(), QStringLiteral("http_transport_error"));
+    QVERIFY(outcome.failure->message().startsWith(
+        QStringLiteral("فشل طلب الخادم للمسار /api/products: ")));
+    QVERIFY(!outcome.failure->statusCode());
+}
+
+void ApiClientTest::secureConnectionFailure() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setFallback(ScriptedResponse::raw("HTTP/1.1 400 Bad Request\r\n\r\n"));
+    ApiClient client(QStringLiteral("https://127.0.0.1:%1").arg(server.port()),
+                     QStringLiteral("dev"), QString());
+    const Outcome outcome = perform(client, "GET", QStringLiteral("/api/health"));
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->message(),
+             QStringLiteral("فشل الاتصال الآمن بالخادم. تحقق من عنوان الخادم والشهادة."));
+    QVERIFY(!outcome.failure->code());
+}
+
+void ApiClientTest::unsafeHeaderValueSendsNothing() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QString expected = QStringLiteral(
+        "تعذر تجهيز طلب /api/health بسبب محارف غير مدعومة في معلومات الجهاز. أعد فتح التطبيق ثم "
+        "حاول مجددًا.");
+    {
+        ApiClient client(server.baseUrl(), QStringLiteral("dev\r\nX-Evil: 1"), QString());
+        const Outcome outcome = perform(client, "GET", QStringLiteral("/api/health?x=1"));
+        QVERIFY(outcome.failure);
+        QCOMPARE(outcome.failure->code(), QStringLiteral("invalid_request_headers"));
+        QCOMPARE(outcome.failure->message(), expected);
+    }
+    {
+        ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+        client.setAccessToken(QStringLiteral("tok\u00e9n"));
+        const Outcome outcome = perform(client, "GET", QStringLiteral("/api/health"));
+        QCOMPARE(outcome.failure->code(), QStringLiteral("invalid_request_headers"));
+    }
+    QTest::qWait(50);
+    QCOMPARE(server.connectionCount(), 0);
+}
+
+void ApiClientTest::redirectIsAnAnswerNotFollowed() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::withStatus(302, QByteArray(),
+                                                {{"Location", "http://127.0.0.1:1/elsewhere"}}));
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    client.setAccessToken(QStringLiteral("secret"));
+    const Outcome outcome = perform(client, "GET", QStringLiteral("/api/registers"));
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->statusCode(), 302);
+    QCOMPARE(outcome.failure->message(), QStringLiteral("فشل الطلب إلى الخادم (HTTP 302)."));
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void ApiClientTest::closeEndsRequestsInFlight() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setFallback(ScriptedResponse::neverAnswer());
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    auto first = client.request("GET", QStringLiteral("/api/a"));
+    auto second = client.request("GET", QStringLiteral("/api/b"));
+    QVERIFY(server.waitForRequests(2));
+    client.close();
+    for (auto* task : {&first, &second}) {
+        try {
+            awaitTask(std::move(*task));
+            QFAIL("a closed client's request must fail");
+        } catch (const ApiException& e) {
+            QCOMPARE(e.message(), socketFailureText(client.baseUrl()));
+        }
+    }
+    // A closed client sends nothing more.
+    const Outcome after = perform(client, "GET", QStringLiteral("/api/c"));
+    QVERIFY(after.failure);
+    QCOMPARE(server.requests().size(), 2);
+}
+
+void ApiClientTest::healthCheck_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("outcome");  // "ok", "api" or "other"
+    QTest::newRow("ok") << QByteArray(R"({"status":"ok","db":"up"})") << "ok";
+    QTest::newRow("degraded") << QByteArray(R"({"status":"OK"})") << "api";
+    QTest::newRow("empty") << QByteArray() << "api";
+    QTest::newRow("array") << QByteArray(R"(["ok"])") << "other";
+}
+
+void ApiClientTest::healthCheck() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, outcome);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::text(200, body, "application/json"));
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    QString result = QStringLiteral("ok");
+    try {
+        awaitTask(client.checkHealth());
+    } catch (const ApiException& e) {
+        QCOMPARE(e.message(), QStringLiteral("الخادم رد بحالة غير متوقعة."));
+        result = QStringLiteral("api");
+    } catch (const JsonShapeException&) {
+        result = QStringLiteral("other");
+    }
+    QCOMPARE(result, outcome);
+    QCOMPARE(server.requests().at(0).target, QByteArray("/api/health"));
+}
+
+QTEST_MAIN(ApiClientTest)
+#include "test_api_client.moc"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QCoreApplication>
+#include <QTest>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+
+// Runs the event loop until a task is done and hands back its result or rethrows its failure.
+// QCoro::waitFor hangs on a task that finished before it was awaited (a check that threw
+// before the first suspension), which is exactly what many tests look at.
+namespace testing_detail {
+
+template <typename T>
+QCoro::Task<void> drive(QCoro::Task<T> task, bool* done,
+                        std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>* result,
+                        std::exception_ptr* failure) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+        } else {
+            *result = co_await std::move(task);
+        }
+    } catch (...) {
+        *failure = std::current_exception();
+    }
+    *done = true;
+}
+
+}  // namespace testing_detail
+
+template <typename T>
+T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 30000) {
+    bool done = false;
+    std::exception_ptr failure;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    auto driver = testing_detail::drive<T>(std::move(task), &done, &result, &failure);
+    if (!done && !QTest::qWaitFor([&] { return done; }, timeoutMs)) {
+        throw std::runtime_error("the task did not finish in time");
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        return std::move(*result);
+    }
+}
