@@ -612,6 +612,18 @@ void ScriptedHttpServer::later(int id, int ms, std::function<void(int)> step) {
 
 void ScriptedHttpServer::startAnswer(int id, const RecordedRequest& request,
                                      const ScriptedResponse& response) {
+    if (response.gate && !response.gate->isOpen()) {
+        connect(
+            response.gate.get(), &ResponseGate::opened, this,
+            [this, id, request, released = response]() mutable {
+                released.gate.reset();
+                if (find(id)) {
+                    startAnswer(id, request, released);
+                }
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
     later(id, response.headDelayMs, [this, request, response](int id) {
         switch (response.behaviour) {
             case ScriptedResponse::Behaviour::Normal:
@@ -814,4 +826,10 @@ void ScriptedHttpServer::closeAllConnections() {
     for (int id : ids) {
         closeConnection(id);
     }
+}
+
+ScriptedResponse ScriptedResponse::heldBy(std::shared_ptr<ResponseGate> until) const {
+    ScriptedResponse copy = *this;
+    copy.gate = std::move(until);
+    return copy;
 }

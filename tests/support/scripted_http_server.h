@@ -36,6 +36,24 @@
 
 using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
 
+// Holds answers back until the test opens it: "answer this request only when I say so".
+class ResponseGate : public QObject {
+    Q_OBJECT
+
+public:
+    void open() {
+        open_ = true;
+        emit opened();
+    }
+    bool isOpen() const { return open_; }
+
+signals:
+    void opened();
+
+private:
+    bool open_ = false;
+};
+
 // How many times QNetworkAccessManager sends one request in total when every attempt is
 // closed before the head (one attempt plus its silent resends), on a fresh manager.
 inline constexpr int kQtAttemptsPerRequest = 4;
@@ -90,6 +108,8 @@ struct ScriptedResponse {
     // Close the connection once the answer is written (also when the request or the
     // scripted headers say "Connection: close", or when the body has no length).
     bool closeAfterAnswer = false;
+    // When set and not yet open, the answer waits for the gate to open.
+    std::shared_ptr<ResponseGate> gate;
 
     // Factories.
     static ScriptedResponse json(int status, QByteArray body);
@@ -114,6 +134,7 @@ struct ScriptedResponse {
     ScriptedResponse withChunks(QList<QByteArray> pieces, int delayMs) const;
     ScriptedResponse withReason(QByteArray phrase) const;
     ScriptedResponse closingConnection() const;
+    ScriptedResponse heldBy(std::shared_ptr<ResponseGate> until) const;
 };
 
 // The usual reason phrase of a status ("Not Found"), "Unknown" for others.

@@ -1,0 +1,61 @@
+#include "app/app_controller.h"
+
+#include "platform/settings_store.h"
+
+const QString AppController::unexpectedErrorText = QStringLiteral("حدث خطأ غير متوقع.");
+
+AppController::AppController(SettingsStore& settingsStore, QObject* parent)
+    : QObject(parent), settingsStore_(settingsStore) {}
+
+AppController::~AppController() {
+    dispose();
+}
+
+QCoro::Task<void> AppController::initialize() {
+    settings_ = LocalSettings::load(settingsStore_);
+    initializing_ = false;
+    notify();
+    co_return;
+}
+
+void AppController::dispose() {
+    if (disposed_) {
+        return;
+    }
+    stopProductStockSync();
+    if (api_) {
+        api_->close();
+    }
+    disposed_ = true;
+}
+
+void AppController::clearError() {
+    errorMessage_.reset();
+    errorCode_.reset();
+    notify();
+}
+
+void AppController::notify() {
+    if (!disposed_) {
+        emit changed();
+    }
+}
+
+ApiClientPtr AppController::requireApi() const {
+    if (!api_) {
+        throw ApiException(QStringLiteral("سجل الدخول أولًا."));
+    }
+    return api_;
+}
+
+ApiClientPtr AppController::makeApiClient(const QString& serverUrl) const {
+    // Coroutines of a closed client may still be unwinding inside its network manager's
+    // signals, so the object goes away on the next turn of the event loop.
+    ApiClientPtr client(new ApiClient(serverUrl, settings_.deviceId(), settings_.deviceName()),
+                        [](ApiClient* c) {
+                            c->close();
+                            c->deleteLater();
+                        });
+    client->setTimeouts(apiTimeouts_);
+    return client;
+}

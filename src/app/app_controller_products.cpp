@@ -1,0 +1,66 @@
+#include "app/app_controller.h"
+#include "core/text.h"
+
+QCoro::Task<void> AppController::searchProducts(QString text) {
+    const QString search = trimText(text);
+    co_await run<void>(
+        [this, search] { return reloadProducts(search, /*keepSearchText=*/false, true); },
+        /*clearLastError=*/false);
+}
+
+QCoro::Task<void> AppController::refreshProducts() {
+    co_await searchProducts(QString());
+}
+
+QCoro::Task<void> AppController::reloadProducts(QString search, bool keepSearchText,
+                                                bool syncCart) {
+    const ApiClientPtr client = requireApi();
+    const quint64 request = ++productRequestsStarted_;
+    QList<Product> products = co_await client->getProducts(search);
+    if (request < productAnswerApplied_) {
+        co_return;
+    }
+    productAnswerApplied_ = request;
+    products_ = std::move(products);
+    if (!keepSearchText) {
+        productSearch_ = search;
+    }
+    if (syncCart) {
+        synchronizeCartProductSnapshots();
+    }
+}
+
+void AppController::synchronizeCartProductSnapshots() {
+    if (cart_.isEmpty() || products_.isEmpty()) {
+        return;
+    }
+    QHash<qint64, const Product*> byId;
+    for (const Product& product : products_) {
+        byId.insert(product.id, &product);
+    }
+    for (const CartLinePtr& line : cart_) {
+        if (const Product* fresh = byId.value(line->product.id, nullptr)) {
+            line->product = *fresh;
+        }
+    }
+}
+
+QCoro::Task<ProductSearchPage> AppController::loadProductPickerPage(qint64 page, qint64 pageSize,
+                                                                    QString search, bool activeOnly,
+                                                                    bool trackStockOnly,
+                                                                    bool excludeTrackExpiry) {
+    const ApiClientPtr client = requireApi();
+    co_return co_await client->getProductPickerPage(page, pageSize, search, activeOnly,
+                                                    trackStockOnly, excludeTrackExpiry);
+}
+
+std::optional<QString> AppController::productImageUrl(const Product& product) const {
+    if (!api_ || !product.hasImage) {
+        return std::nullopt;
+    }
+    return api_->productImageUrl(product);
+}
+
+HeaderList AppController::productImageHeaders() const {
+    return api_ ? api_->imageRequestHeaders() : HeaderList{};
+}

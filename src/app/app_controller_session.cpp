@@ -1,0 +1,124 @@
+#include "app/app_controller.h"
+#include "core/text.h"
+
+namespace {
+
+// Closes a client that never became current unless it is handed over.
+struct ClientGuard {
+    ApiClientPtr client;
+    ~ClientGuard() {
+        if (client) {
+            client->close();
+        }
+    }
+};
+
+}  // namespace
+
+QCoro::Task<void> AppController::login(QString serverUrl, QString username, QString password) {
+    co_await run<void>([this, serverUrl, username, password] {
+        return loginSteps(serverUrl, username, password);
+    });
+}
+
+QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username, QString password) {
+    ClientGuard fresh{makeApiClient(serverUrl)};
+    ApiClient& client = *fresh.client;
+    co_await client.checkHealth();
+
+    const QString user = trimText(username);
+    UserSession session = co_await client.login(user, password);
+
+    QList<RegisterInfo> registers = co_await client.getRegisters();
+    if (registers.isEmpty()) {
+        throw ApiException(QStringLiteral("لا يوجد كاشير مفعل في هذا المتجر."));
+    }
+    RegisterInfo chosen = registers.front();
+    for (const RegisterInfo& info : registers) {
+        if (info.id == settings_.registerId()) {
+            chosen = info;
+            break;
+        }
+    }
+    std::optional<CashSession> cash = co_await client.getCurrentCashSession(chosen.id);
+
+    const quint64 productRequest = ++productRequestsStarted_;
+    QList<Product> products = co_await client.getProducts(QString());
+    QList<SuspendedCartSummary> suspended;
+    if (cash) {
+        suspended = co_await client.getSuspendedCarts(chosen.id);
+    }
+
+    const LocalSettings saved(client.baseUrl(), user, chosen.id, settings_.deviceId(),
+                              settings_.deviceName());
+    saved.save(settingsStore_);
+
+    if (api_) {
+        api_->close();
+    }
+    api_ = std::exchange(fresh.client, nullptr);
+    session_ = std::move(session);
+    registers_ = std::move(registers);
+    currentRegister_ = chosen;
+    cashSession_ = cash;
+    products_ = std::move(products);
+    productAnswerApplied_ = std::max(productAnswerApplied_, productRequest);
+    suspendedCarts_ = std::move(suspended);
+    settings_ = saved;
+    productSearch_.clear();
+    startProductStockSync();
+}
+
+QCoro::Task<PairDeviceResult> AppController::pairThisDevice(QString code, QString serverUrl) {
+    co_return co_await run<PairDeviceResult>(
+        [this, code, serverUrl] { return pairingSteps(code, serverUrl); });
+}
+
+QCoro::Task<PairDeviceResult> AppController::pairingSteps(QString code, QString serverUrl) {
+    ClientGuard pairing{makeApiClient(serverUrl)};
+    co_await pairing.client->checkHealth();
+    PairDeviceResult result = co_await pairing.client->pairDevice(trimText(code));
+    const LocalSettings saved(pairing.client->baseUrl(), settings_.username(), result.registerId,
+                              settings_.deviceId(), settings_.deviceName());
+    saved.save(settingsStore_);
+    settings_ = saved;
+    errorMessage_.reset();
+    errorCode_.reset();
+    co_return result;
+}
+
+bool AppController::shouldOfferDevicePairing() const {
+    return errorCode_ == QStringLiteral("device_not_registered") ||
+           errorCode_ == QStringLiteral("login_forbidden");
+}
+
+QCoro::Task<void> AppController::logout() {
+    stopProductStockSync();
+    const ApiClientPtr client = api_;
+    busy_ = true;
+    notify();
+    if (client) {
+        try {
+            co_await client->logout();
+        } catch (...) {
+            // The server need not agree: the session ends here regardless.
+        }
+        client->close();
+    }
+    resetSessionState();
+    busy_ = false;
+    notify();
+}
+
+void AppController::resetSessionState() {
+    api_.reset();
+    session_.reset();
+    currentRegister_.reset();
+    cashSession_.reset();
+    pendingSaleRequestId_.reset();
+    registers_.clear();
+    products_.clear();
+    suspendedCarts_.clear();
+    productSearch_.clear();
+    cart_.clear();
+}
