@@ -57,8 +57,34 @@ public:
     std::optional<QString> productImageUrl(const Product& product) const;
     HeaderList productImageHeaders() const;
 
+    // The cart (app_controller_cart.cpp). Synchronous and never throwing: a refusal stores its
+    // text in errorMessage; every call notifies exactly once.
+    void addToCart(const Product& product);
+    void addMeasuredToCart(const Product& product, double weight,
+                           std::optional<QString> sourceScaleBarcode = std::nullopt,
+                           std::optional<qint64> scaleBarcodeProfileId = std::nullopt,
+                           std::optional<double> embeddedTotal = std::nullopt);
+    void changeQuantity(const CartLinePtr& line, double delta);
+    void removeLine(const CartLinePtr& line);
+    void clearCart();
+    double subtotal() const;
+
+    // Recording a sale (app_controller_sale.cpp).
+    QCoro::Task<SaleResult> completeSale(CheckoutPayment payment);
+    QCoro::Task<SaleDetails> getSaleDetails(qint64 saleId);
+
     // Suspended carts (app_controller_suspended_carts.cpp).
     QCoro::Task<void> loadSuspendedCarts();
+    QCoro::Task<SuspendedCartSummary> suspendCurrentCart(QString title);
+    QCoro::Task<void> restoreSuspendedCart(SuspendedCartSummary summary);
+    QCoro::Task<void> discardSuspendedCart(SuspendedCartSummary summary);
+
+    // Scale labels and profiles (app_controller_scale.cpp).
+    QCoro::Task<ScaleBarcodeResolution> resolveScaleBarcode(QString barcode);
+    QCoro::Task<void> loadScaleBarcodeProfiles();
+    QCoro::Task<void> saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile);
+    QCoro::Task<ScaleBarcodeResolution> testScaleBarcodeProfile(qint64 id, QString barcode);
+    QCoro::Task<void> deleteScaleBarcodeProfile(qint64 id);
 
     // State, read by the screens.
     bool initializing() const { return initializing_; }
@@ -73,6 +99,7 @@ public:
     const std::optional<CashSession>& cashSession() const { return cashSession_; }
     const QList<Product>& products() const { return products_; }
     const QList<SuspendedCartSummary>& suspendedCarts() const { return suspendedCarts_; }
+    const QList<ScaleBarcodeProfile>& scaleBarcodeProfiles() const { return scaleBarcodeProfiles_; }
     const Cart& cart() const { return cart_; }
     const std::optional<QString>& pendingSaleRequestId() const { return pendingSaleRequestId_; }
     const QString& productSearch() const { return productSearch_; }
@@ -101,6 +128,7 @@ protected:
 
     QCoro::Task<QList<SuspendedCartSummary>> fetchSuspendedCarts(qint64 registerId);
     QCoro::Task<void> refreshActiveRegisters();
+    QCoro::Task<void> reloadScaleBarcodeProfiles();
 
     void startProductStockSync();
     void stopProductStockSync();
@@ -109,6 +137,12 @@ private:
     QCoro::Task<void> loginSteps(QString serverUrl, QString username, QString password);
     QCoro::Task<PairDeviceResult> pairingSteps(QString code, QString serverUrl);
     void resetSessionState();
+    void refuseCartChange(const QString& text);
+    QCoro::Task<SaleResult> saleSteps(CheckoutPayment payment, std::shared_ptr<bool> answered);
+    QCoro::Task<SuspendedCartSummary> suspendSteps(QString title, qint64 registerId);
+    QCoro::Task<void> restoreSteps(SuspendedCartSummary summary, qint64 registerId);
+    QCoro::Task<void> discardSteps(SuspendedCartSummary summary, qint64 registerId);
+    void requireNoPendingSale(const QString& text) const;
 
     SettingsStore& settingsStore_;
     ApiTimeouts apiTimeouts_;
@@ -126,6 +160,7 @@ private:
     std::optional<CashSession> cashSession_;
     QList<Product> products_;
     QList<SuspendedCartSummary> suspendedCarts_;
+    QList<ScaleBarcodeProfile> scaleBarcodeProfiles_;
     Cart cart_;
     std::optional<QString> pendingSaleRequestId_;
     QString productSearch_;

@@ -17,6 +17,9 @@ QCoro::Task<void> AppController::closeCash(double countedAmount, std::optional<Q
     if (!cashSession_) {
         co_return;
     }
+    // Closing empties the cart; a sale whose outcome is unknown must be settled first.
+    requireNoPendingSale(
+        QStringLiteral("لا يمكن إغلاق الصندوق قبل التحقق من عملية البيع السابقة."));
     co_await run<void>([this, countedAmount, note]() -> QCoro::Task<void> {
         return [](AppController* self, double amount,
                   std::optional<QString> text) -> QCoro::Task<void> {

@@ -119,6 +119,7 @@ void AppController::resetSessionState() {
     registers_.clear();
     products_.clear();
     suspendedCarts_.clear();
+    scaleBarcodeProfiles_.clear();
     productSearch_.clear();
     cart_.clear();
 }

@@ -1,4 +1,13 @@
+#include <QHash>
+
 #include "app/app_controller.h"
+
+namespace {
+
+const QString pendingCartText =
+    QStringLiteral("لا يمكن تعديل السلة قبل التحقق من عملية البيع السابقة.");
+
+}  // namespace
 
 QCoro::Task<QList<SuspendedCartSummary>> AppController::fetchSuspendedCarts(qint64 registerId) {
     co_return co_await requireApi()->getSuspendedCarts(registerId);
@@ -18,6 +27,93 @@ QCoro::Task<void> AppController::loadSuspendedCarts() {
             }(this, registerId);
         },
         /*clearLastError=*/false);
+}
+
+QCoro::Task<SuspendedCartSummary> AppController::suspendCurrentCart(QString title) {
+    if (!currentRegister_ || !cashSession_) {
+        throw ApiException(QStringLiteral("افتح الصندوق قبل تعليق السلة."));
+    }
+    if (cart_.isEmpty()) {
+        throw ApiException(QStringLiteral("السلة فارغة."));
+    }
+    requireNoPendingSale(pendingCartText);
+    const qint64 registerId = currentRegister_->id;
+    co_return co_await run<SuspendedCartSummary>(
+        [this, title, registerId] { return suspendSteps(title, registerId); });
+}
+
+QCoro::Task<SuspendedCartSummary> AppController::suspendSteps(QString title, qint64 registerId) {
+    QList<CartLine> lines;
+    for (const CartLinePtr& line : cart_) {
+        lines.push_back(*line);
+    }
+    SuspendedCartSummary summary =
+        co_await requireApi()->suspendCart(std::move(lines), registerId, title);
+    cart_.clear();
+    suspendedCarts_ = co_await fetchSuspendedCarts(registerId);
+    co_return summary;
+}
+
+QCoro::Task<void> AppController::restoreSuspendedCart(SuspendedCartSummary summary) {
+    if (!currentRegister_ || !cashSession_) {
+        throw ApiException(QStringLiteral("افتح الصندوق قبل استعادة السلة."));
+    }
+    if (summary.registerId != currentRegister_->id) {
+        throw ApiException(QStringLiteral("هذه السلة مرتبطة بكاشي آخر."));
+    }
+    if (!cart_.isEmpty()) {
+        throw ApiException(QStringLiteral("علّق أو أفرغ السلة الحالية أولًا."));
+    }
+    requireNoPendingSale(pendingCartText);
+    const qint64 registerId = currentRegister_->id;
+    co_await run<void>([this, summary, registerId] { return restoreSteps(summary, registerId); });
+}
+
+QCoro::Task<void> AppController::restoreSteps(SuspendedCartSummary summary, qint64 registerId) {
+    const SuspendedCartDetail detail = co_await requireApi()->getSuspendedCart(summary.id);
+    for (const SuspendedCartItem& item : detail.items) {
+        if (!item.product.isActive) {
+            throw ApiException(QStringLiteral("تعذر الاستعادة: راجع توفر ") + item.product.name +
+                               u'.');
+        }
+    }
+    QHash<qint64, double> wanted;
+    for (const SuspendedCartItem& item : detail.items) {
+        wanted[item.product.id] += item.quantity;
+    }
+    for (const SuspendedCartItem& item : detail.items) {
+        if (item.product.trackStock &&
+            wanted.value(item.product.id) > item.product.stockQuantity + 0.000001) {
+            throw ApiException(QStringLiteral("تعذر الاستعادة: الكمية المتاحة من ") +
+                               item.product.name + QStringLiteral(" غير كافية."));
+        }
+    }
+    // The cart is filled before the parked cart is deleted: a failed delete loses nothing.
+    cart_.clear();
+    for (const SuspendedCartItem& item : detail.items) {
+        cart_.push_back(std::make_shared<CartLine>(CartLine{
+            .product = item.product,
+            .quantity = item.quantity,
+            .sourceScaleBarcode = item.sourceScaleBarcode,
+            .scaleBarcodeProfileId = item.scaleBarcodeProfileId,
+            .embeddedTotal = item.embeddedTotal,
+        }));
+    }
+    co_await requireApi()->discardSuspendedCart(summary.id);
+    suspendedCarts_ = co_await fetchSuspendedCarts(registerId);
+}
+
+QCoro::Task<void> AppController::discardSuspendedCart(SuspendedCartSummary summary) {
+    if (!currentRegister_) {
+        co_return;
+    }
+    const qint64 registerId = currentRegister_->id;
+    co_await run<void>([this, summary, registerId] { return discardSteps(summary, registerId); });
+}
+
+QCoro::Task<void> AppController::discardSteps(SuspendedCartSummary summary, qint64 registerId) {
+    co_await requireApi()->discardSuspendedCart(summary.id);
+    suspendedCarts_ = co_await fetchSuspendedCarts(registerId);
 }
 
 void AppController::startProductStockSync() {}

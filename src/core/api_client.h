@@ -12,12 +12,14 @@
 #include "core/api_exception.h"
 #include "core/http_exchange.h"
 #include "core/json.h"
+#include "models/cart_line.h"
 #include "models/product.h"
+#include "models/sale.h"
+#include "models/scale_barcode.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
 
 class QNetworkAccessManager;
-struct CartLine;
 
 struct RequestOptions {
     std::optional<Json> body;
@@ -88,6 +90,30 @@ public:
 
     // Suspended carts (api_suspended_carts.cpp).
     QCoro::Task<QList<SuspendedCartSummary>> getSuspendedCarts(qint64 registerId);
+    QCoro::Task<SuspendedCartDetail> getSuspendedCart(qint64 id);
+    QCoro::Task<SuspendedCartSummary> suspendCart(QList<CartLine> lines, qint64 registerId,
+                                                  QString title);
+    QCoro::Task<void> discardSuspendedCart(qint64 id);
+
+    // Sales (api_sales.cpp).
+    struct SaleRequest {
+        QString clientRequestId;
+        qint64 registerId = 0;
+        qint64 cashSessionId = 0;
+        QList<CartLine> lines;
+        QList<SalePaymentDraft> payments;
+        double cashReceived = 0;
+        double discountAmount = 0;
+    };
+    QCoro::Task<SaleResult> createSale(SaleRequest sale);
+    QCoro::Task<SaleDetails> getSale(qint64 saleId);
+
+    // Scale labels and profiles (api_scale_barcodes.cpp).
+    QCoro::Task<ScaleBarcodeResolution> resolveScaleBarcode(QString barcode);
+    QCoro::Task<QList<ScaleBarcodeProfile>> getScaleBarcodeProfiles();
+    QCoro::Task<ScaleBarcodeProfile> saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile);
+    QCoro::Task<ScaleBarcodeResolution> testScaleBarcodeProfile(qint64 id, QString barcode);
+    QCoro::Task<void> deleteScaleBarcodeProfile(qint64 id);
 
     static QString newGuid();
     static QString dateValue(const QDate& date);

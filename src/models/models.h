@@ -3,6 +3,8 @@
 // The data model: every record the server sends or the client sends back.
 #include "models/cart_line.h"
 #include "models/product.h"
+#include "models/sale.h"
+#include "models/scale_barcode.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
 #include "models/wire_enum.h"

@@ -1,0 +1,101 @@
+#include "app/app_controller.h"
+
+namespace {
+
+const QString retrySentence = QStringLiteral(
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
+
+// Whether the server may have recorded the sale although the client could not read its answer:
+// no answer at all, a success status with an unreadable body, or an answer of another shape.
+bool outcomeUnknown(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        if (!error.statusCode()) {
+            return true;
+        }
+        const int status = *error.statusCode();
+        return status >= 200 && status <= 299;
+    } catch (...) {
+        return true;
+    }
+}
+
+}  // namespace
+
+void AppController::requireNoPendingSale(const QString& text) const {
+    // The pending sale's identifier must never travel with another cart.
+    if (pendingSaleRequestId_) {
+        throw ApiException(text);
+    }
+}
+
+QCoro::Task<SaleResult> AppController::completeSale(CheckoutPayment payment) {
+    if (!currentRegister_ || !cashSession_) {
+        throw ApiException(QStringLiteral("افتح الصندوق أولًا."));
+    }
+    if (cart_.isEmpty()) {
+        throw ApiException(QStringLiteral("السلة فارغة."));
+    }
+    // Stored before anything is sent, so a retry after a lost answer repeats the same sale.
+    if (!pendingSaleRequestId_) {
+        pendingSaleRequestId_ = ApiClient::newGuid();
+    }
+
+    auto answered = std::make_shared<bool>(false);
+    std::exception_ptr failure;
+    std::optional<SaleResult> result;
+    try {
+        result = co_await run<SaleResult>(
+            [this, payment, answered] { return saleSteps(payment, answered); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return std::move(*result);
+    }
+    if (!*answered) {
+        if (!outcomeUnknown(failure)) {
+            pendingSaleRequestId_.reset();
+        } else {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const ApiException& error) {
+                if (!error.statusCode()) {
+                    errorMessage_ = error.message() + retrySentence;
+                    notify();
+                }
+            } catch (...) {
+            }
+        }
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<SaleResult> AppController::saleSteps(CheckoutPayment payment,
+                                                 std::shared_ptr<bool> answered) {
+    const ApiClientPtr client = requireApi();
+    ApiClient::SaleRequest sale{
+        .clientRequestId = *pendingSaleRequestId_,
+        .registerId = currentRegister_->id,
+        .cashSessionId = cashSession_->id,
+        .lines = {},
+        .payments = payment.payments,
+        .cashReceived = payment.cashReceived,
+        .discountAmount = payment.discountAmount,
+    };
+    for (const CartLinePtr& line : cart_) {
+        sale.lines.push_back(*line);
+    }
+    SaleResult result = co_await client->createSale(std::move(sale));
+    *answered = true;
+    pendingSaleRequestId_.reset();
+    cart_.clear();
+    co_await reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+    co_return result;
+}
+
+QCoro::Task<SaleDetails> AppController::getSaleDetails(qint64 saleId) {
+    const ApiClientPtr client = requireApi();
+    co_return co_await client->getSale(saleId);
+}

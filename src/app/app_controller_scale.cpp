@@ -1,0 +1,40 @@
+#include "app/app_controller.h"
+
+QCoro::Task<ScaleBarcodeResolution> AppController::resolveScaleBarcode(QString barcode) {
+    co_return co_await run<ScaleBarcodeResolution>(
+        [this, barcode] { return requireApi()->resolveScaleBarcode(barcode); },
+        /*clearLastError=*/false);
+}
+
+QCoro::Task<void> AppController::reloadScaleBarcodeProfiles() {
+    scaleBarcodeProfiles_ = co_await requireApi()->getScaleBarcodeProfiles();
+}
+
+QCoro::Task<void> AppController::loadScaleBarcodeProfiles() {
+    co_await run<void>([this] { return reloadScaleBarcodeProfiles(); }, /*clearLastError=*/false);
+}
+
+QCoro::Task<void> AppController::saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile) {
+    co_await run<void>([this, profile]() -> QCoro::Task<void> {
+        return [](AppController* self, ScaleBarcodeProfileDraft draft) -> QCoro::Task<void> {
+            (void)co_await self->requireApi()->saveScaleBarcodeProfile(draft);
+            co_await self->reloadScaleBarcodeProfiles();
+        }(this, profile);
+    });
+}
+
+QCoro::Task<ScaleBarcodeResolution> AppController::testScaleBarcodeProfile(qint64 id,
+                                                                           QString barcode) {
+    co_return co_await run<ScaleBarcodeResolution>(
+        [this, id, barcode] { return requireApi()->testScaleBarcodeProfile(id, barcode); },
+        /*clearLastError=*/false);
+}
+
+QCoro::Task<void> AppController::deleteScaleBarcodeProfile(qint64 id) {
+    co_await run<void>([this, id]() -> QCoro::Task<void> {
+        return [](AppController* self, qint64 profileId) -> QCoro::Task<void> {
+            co_await self->requireApi()->deleteScaleBarcodeProfile(profileId);
+            co_await self->reloadScaleBarcodeProfiles();
+        }(this, id);
+    });
+}
