@@ -1,11 +1,11 @@
 #include "support/scripted_http_server.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 
 namespace {
 
@@ -342,25 +342,11 @@ void ScriptedHttpServer::enqueue(const ScriptedResponse& response, int times) {
     }
 }
 
+// Polls like QTest::qWaitFor (processEvents, then a short sleep) instead of running a nested
+// QEventLoop: a request that Qt starts inside QEventLoop::exec behaves differently when its
+// answer is cut (see the header), and a wait helper must not change what is being tested.
 bool ScriptedHttpServer::waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    if (done()) {
-        return true;
-    }
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    auto check = [&] {
-        if (done()) {
-            loop.quit();
-        }
-    };
-    connect(this, &ScriptedHttpServer::requestReceived, &loop, check, Qt::QueuedConnection);
-    connect(this, &ScriptedHttpServer::heldStarted, &loop, check, Qt::QueuedConnection);
-    connect(this, &ScriptedHttpServer::heldEnded, &loop, check, Qt::QueuedConnection);
-    deadline.start(timeoutMs);
-    loop.exec();
-    return done();
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 bool ScriptedHttpServer::waitForRequests(int count, int timeoutMs) {
@@ -814,6 +800,13 @@ void ScriptedHttpServer::closeHeld(int index) {
         if (c->heldChunked) {
             c->socket->write("0\r\n\r\n");
         }
+        closeConnection(id);
+    }
+}
+
+void ScriptedHttpServer::cutHeld(int index) {
+    const int id = heldConnection(index);
+    if (find(id)) {
         closeConnection(id);
     }
 }

@@ -23,16 +23,22 @@
 // Everything runs on the thread and event loop of the test; delays are QTimer single shots
 // that do nothing once the client has gone away.
 //
-// Behaviour of QNetworkAccessManager (Qt 6.4) worth knowing, proven by the self-test
-// (tests/support_selftest/test_scripted_http_server.cpp):
-// - When the connection closes before any byte of the head (CloseBeforeHead, closing a
-//   NeverAnswer connection, a garbage status line sent by RawBytes), Qt silently resends the
-//   request on a fresh connection several times (see kQtResendsBeforeError below) before it
-//   reports RemoteHostClosedError. Each resend is a new recorded request and takes the next
-//   scripted answer. Script such a failure with enqueue(response, kQtAttemptsPerRequest) or
-//   setFallback, or the resend gets the next answer meant for another request.
-// - A close after the head (CloseMidBody) is not resent: RemoteHostClosedError at once.
-// - A held answer without Content-Length that the server closes ends without error.
+// What QNetworkAccessManager (Qt 6.4.2) does with these answers, measured with this server
+// (the self-test, tests/support_selftest/test_scripted_http_server.cpp, proves the first two):
+// - A connection closed before any byte of the head, or a garbage status line: Qt silently
+//   resends the request on a new connection (CloseBeforeHead: 2 attempts in all, garbage: 4,
+//   GET and POST alike) and then reports RemoteHostClosedError. Every attempt is recorded and
+//   takes the next scripted answer, so script such a failure with setFallback (or a handler),
+//   not with one enqueue: a lone queued CloseBeforeHead lets the resend take the next answer.
+// - A close after the head with part of the body (CloseMidBody, a held answer cut after some
+//   bytes): no resend, RemoteHostClosedError. A held answer without Content-Length closed by
+//   closeHeld ends without error.
+// - Trap: when the request was started inside a running QEventLoop::exec (the application's
+//   loop, QCoro::waitFor) and the server closes after the head but before any byte of body
+//   (closeHeld/cutHeld/closeAllConnections on a held answer nothing was pushed to), Qt
+//   usually resends the request silently and finishes the first reply with NoError and an
+//   empty body. Under QTest::qWait/qWaitFor (and this class's wait helpers) it does not. Push
+//   at least one byte (an SSE comment ":\n\n") before ending a held answer in such tests.
 
 using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
 
@@ -53,10 +59,6 @@ signals:
 private:
     bool open_ = false;
 };
-
-// How many times QNetworkAccessManager sends one request in total when every attempt is
-// closed before the head (one attempt plus its silent resends), on a fresh manager.
-inline constexpr int kQtAttemptsPerRequest = 4;
 
 struct RecordedRequest {
     QByteArray method;         // "GET", "POST", ... as sent
@@ -167,7 +169,8 @@ public:
 
     const QList<RecordedRequest>& requests() const { return requests_; }
     void clearRequests() { requests_.clear(); }
-    // Spins the event loop until at least count requests are recorded, or the time is up.
+    // Spins the event loop (like QTest::qWaitFor, no nested QEventLoop) until at least count
+    // requests are recorded; false when the time is up.
     bool waitForRequests(int count, int timeoutMs = 5000);
 
     // Connections accepted so far, and those still open.
@@ -182,6 +185,9 @@ public:
     void pushHeld(const QByteArray& bytes, int index = -1);
     // Ends a held answer (terminating chunk if chunked) and closes its connection.
     void closeHeld(int index = -1);
+    // Closes a held answer's connection without the terminating chunk: for a chunked answer
+    // the client sees a body cut short (a failed stream), otherwise the same as closeHeld.
+    void cutHeld(int index = -1);
     // Closes every open connection (held, silent, idle keep-alive, mid-answer).
     void closeAllConnections();
 

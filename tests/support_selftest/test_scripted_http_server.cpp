@@ -134,6 +134,7 @@ private slots:
     void holdPushAndClose();
     void heldAnswerEndsWhenTheClientGoesAway();
     void handlerDecidesEveryAnswer();
+    void gateHoldsTheAnswerUntilOpened();
     void keepAliveServesSeveralRequestsOnOneConnection();
     void chunkedAndPipelinedRequestsFromARawClient();
     void closeAllConnectionsEndsHeldAndIdleOnes();
@@ -392,12 +393,15 @@ void TestScriptedHttpServer::survivesTheClientAbortingMidAnswer() {
 
 void TestScriptedHttpServer::holdPushAndClose_data() {
     QTest::addColumn<bool>("chunkedFraming");
-    QTest::newRow("until close") << false;
-    QTest::newRow("transfer-encoding chunked") << true;
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("until close") << false << false;
+    QTest::newRow("transfer-encoding chunked") << true << false;
+    QTest::newRow("chunked, cut short") << true << true;
 }
 
 void TestScriptedHttpServer::holdPushAndClose() {
     QFETCH(bool, chunkedFraming);
+    QFETCH(bool, cut);
     HttpHeaderList headers = ScriptedResponse::eventStreamHeaders();
     if (chunkedFraming) {
         headers.emplaceBack("Transfer-Encoding", "chunked");
@@ -418,6 +422,7 @@ void TestScriptedHttpServer::holdPushAndClose() {
     QTRY_VERIFY(watch.headAtMs >= 0);
     QCOMPARE(watch.statusAtHead, 200);
     QCOMPARE(watch.reply()->rawHeader("Content-Type"), QByteArray("text/event-stream"));
+    QCOMPARE(watch.reply()->rawHeader("Cache-Control"), QByteArray("no-cache"));
     QVERIFY(!watch.reply()->hasRawHeader("Content-Length"));
 
     const QByteArray ready = "event: ready\ndata: {}\n\n";
@@ -429,13 +434,20 @@ void TestScriptedHttpServer::holdPushAndClose() {
     QTest::qWait(100);
     QCOMPARE(watch.finishedAtMs, -1);  // held open
 
-    server_->closeHeld();
+    if (cut) {
+        server_->cutHeld();  // the stream fails: no last chunk
+    } else {
+        server_->closeHeld();  // the stream ends
+    }
     QVERIFY(watch.waitFinished());
-    QCOMPARE(watch.reply()->error(), QNetworkReply::NoError);
+    QCOMPARE(watch.reply()->error(),
+             cut ? QNetworkReply::RemoteHostClosedError : QNetworkReply::NoError);
     QCOMPARE(watch.body, ready + stock);
     QCOMPARE(watch.pieces.size(), 2);
     QCOMPARE(server_->heldCount(), 0);
     QCOMPARE(ended.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(server_->requests().size(), 1);  // nothing resent behind our back
 }
 
 void TestScriptedHttpServer::heldAnswerEndsWhenTheClientGoesAway() {
@@ -499,6 +511,37 @@ void TestScriptedHttpServer::handlerDecidesEveryAnswer() {
     auto queued = get("/api/any");
     QVERIFY(queued->waitFinished());
     QCOMPARE(queued->status(), 500);
+}
+
+void TestScriptedHttpServer::gateHoldsTheAnswerUntilOpened() {
+    auto gate = std::make_shared<ResponseGate>();
+    server_->enqueue(ScriptedResponse::text(200, "released").heldBy(gate));
+    auto watch = get("/api/gated");
+    QVERIFY(server_->waitForRequests(1));
+    QTest::qWait(200);
+    QCOMPARE(watch->headAtMs, -1);
+    gate->open();
+    QVERIFY(watch->waitFinished());
+    QCOMPARE(watch->body, QByteArray("released"));
+    QVERIFY(watch->headAtMs >= 200);
+
+    // An open gate lets answers through at once; a client gone before the gate opens is fine.
+    server_->enqueue(ScriptedResponse::text(200, "open already").heldBy(gate));
+    auto second = get("/api/gated");
+    QVERIFY(second->waitFinished());
+    QCOMPARE(second->body, QByteArray("open already"));
+    auto closed = std::make_shared<ResponseGate>();
+    server_->enqueue(ScriptedResponse::text(200, "nobody listens").heldBy(closed));
+    QNetworkAccessManager other;
+    other.setProxy(QNetworkProxy::NoProxy);
+    auto abandoned = get("/api/abandoned", &other);
+    QVERIFY(server_->waitForRequests(3));
+    QCOMPARE(server_->openConnectionCount(), 2);
+    abandoned->reply()->abort();
+    QTRY_COMPARE(server_->openConnectionCount(), 1);  // the keep-alive one of nam_
+    closed->open();
+    QTest::qWait(50);
+    QCOMPARE(server_->requests().size(), 3);
 }
 
 void TestScriptedHttpServer::keepAliveServesSeveralRequestsOnOneConnection() {
@@ -578,33 +621,27 @@ void TestScriptedHttpServer::chunkedAndPipelinedRequestsFromARawClient() {
 void TestScriptedHttpServer::closeAllConnectionsEndsHeldAndIdleOnes() {
     server_->enqueue(ScriptedResponse::text(200, "idle after this"));
     server_->enqueue(ScriptedResponse::hold());
-    std::unique_ptr<Watch> idle;
-    if (!qEnvironmentVariableIsSet("NOIDLE")) { idle = get("/first");
-    QVERIFY(idle->waitFinished()); } else server_->clearQueue(), server_->enqueue(ScriptedResponse::hold());
+    auto idle = get("/first");
+    QVERIFY(idle->waitFinished());
     QNetworkAccessManager streamManager;
     streamManager.setProxy(QNetworkProxy::NoProxy);
-    auto held = get("/api/products/stock-events", qEnvironmentVariableIsSet("SAMENAM") ? nam_.get() : &streamManager);
+    auto held = get("/api/products/stock-events", &streamManager);
     QVERIFY(server_->waitForHeld(1));
-    if (qEnvironmentVariableIsSet("WAITHEAD")) QTRY_VERIFY(held->headAtMs >= 0);
-    if (qEnvironmentVariableIsSet("WAITMS")) QTest::qWait(qEnvironmentVariableIntValue("WAITMS"));
-    if (qEnvironmentVariableIsSet("PUSH")) { server_->pushHeld("data: x\n\n"); QTRY_VERIFY(!held->body.isEmpty()); }
-    if (qEnvironmentVariableIsSet("CLOSEHELD")) server_->closeHeld();
+    QCOMPARE(server_->openConnectionCount(), 2);
+
     server_->closeAllConnections();
     QCOMPARE(server_->openConnectionCount(), 0);
     QCOMPARE(server_->heldCount(), 0);
     QVERIFY(held->waitFinished());
-    qInfo() << "held" << held->headAtMs << held->body << held->finishedAtMs << server_->requests().size();
     QCOMPARE(held->reply()->error(), QNetworkReply::NoError);
-    QTest::qWait(300);
-    for (auto& r : server_->requests()) qInfo() << r.target << r.connectionId;
 
     // The manager notices its idle connection is gone and opens a new one.
     server_->enqueue(ScriptedResponse::text(200, "again"));
     auto again = get("/again");
     QVERIFY(again->waitFinished());
-    for (auto& r : server_->requests()) qInfo() << r.target << r.connectionId;
-    qInfo() << again->status() << again->reply()->error();
     QCOMPARE(again->body, QByteArray("again"));
+    QCOMPARE(server_->requests().size(), 3);  // nothing resent behind our back
+    QCOMPARE(server_->requests().at(2).connectionId, 2);
 
     // A closed listener refuses new connections.
     server_->stopListening();
