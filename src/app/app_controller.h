@@ -3,7 +3,10 @@
 #include <qcoro/qcorotask.h>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,6 +19,9 @@
 #include "models/models.h"
 
 class SettingsStore;
+class QTimer;
+class StockEventStream;
+struct ProductStockStreamEvent;
 
 using ApiClientPtr = std::shared_ptr<ApiClient>;
 
@@ -86,6 +92,19 @@ public:
     QCoro::Task<ScaleBarcodeResolution> testScaleBarcodeProfile(qint64 id, QString barcode);
     QCoro::Task<void> deleteScaleBarcodeProfile(qint64 id);
 
+    // Product editing (app_controller_product_editing.cpp). The product list is reloaded after
+    // every save, also when the save or its picture step failed.
+    QCoro::Task<void> createProduct(ProductDraft draft,
+                                    std::optional<ProductImagePayload> image = std::nullopt);
+    QCoro::Task<void> updateProduct(Product product, ProductDraft draft,
+                                    std::optional<ProductImagePayload> image = std::nullopt,
+                                    bool removeImage = false);
+    QCoro::Task<QString> generateProductBarcode();
+
+    // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
+    // stored error, at most one notification, only when new data was applied.
+    QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
+
     // State, read by the screens.
     bool initializing() const { return initializing_; }
     bool busy() const { return busy_; }
@@ -103,9 +122,12 @@ public:
     const Cart& cart() const { return cart_; }
     const std::optional<QString>& pendingSaleRequestId() const { return pendingSaleRequestId_; }
     const QString& productSearch() const { return productSearch_; }
+    const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
+    // Tests shorten the pause before the stock stream reconnects (2 s).
+    void setStockReconnectDelay(std::chrono::milliseconds delay) { stockReconnectDelay_ = delay; }
 
 signals:
     void changed();
@@ -113,6 +135,8 @@ signals:
 protected:
     // The action wrapper: raises the one busy flag, clears the last error unless told to keep
     // it, stores the text and code of a failure, lowers the flag and rethrows.
+    // Callers name the task before awaiting it: GCC 12 destroys a lambda temporary written
+    // inside a co_await expression twice, which frees its captured texts twice.
     template <typename T>
     QCoro::Task<T> run(std::function<QCoro::Task<T>()> action, bool clearLastError = true);
 
@@ -130,6 +154,31 @@ protected:
     QCoro::Task<void> refreshActiveRegisters();
     QCoro::Task<void> reloadScaleBarcodeProfiles();
 
+    // The till state the sale page shows, loaded with one client: the active tills, the till
+    // picked again among them, its cash session and, when open, its suspended carts.
+    struct TillState {
+        QList<RegisterInfo> registers;
+        std::optional<RegisterInfo> current;
+        std::optional<CashSession> cashSession;
+        QList<SuspendedCartSummary> suspendedCarts;
+    };
+    static std::optional<RegisterInfo> pickRegister(const QList<RegisterInfo>& registers,
+                                                    std::optional<qint64> previousId);
+    QCoro::Task<TillState> loadTillState(ApiClientPtr client);
+    void applyTillState(TillState state);
+
+    // A section's loader fetches with the remembered client and hands back what to apply;
+    // nothing when the section has nothing to load in the present state.
+    using RefreshApply = std::function<void()>;
+    using RefreshLoader =
+        QCoro::Task<std::optional<RefreshApply>> (AppController::*)(ApiClientPtr client);
+    static RefreshLoader refreshLoader(DesktopRefreshSection section);
+    QCoro::Task<std::optional<RefreshApply>> refreshPointOfSale(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshProductList(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshScaleBarcodeProfiles(ApiClientPtr client);
+    // Applies a product list answer unless an answer to a later request was applied already.
+    bool applyProductList(quint64 request, QList<Product> products);
+
     void startProductStockSync();
     void stopProductStockSync();
 
@@ -138,6 +187,9 @@ private:
     QCoro::Task<PairDeviceResult> pairingSteps(QString code, QString serverUrl);
     void resetSessionState();
     void refuseCartChange(const QString& text);
+    QCoro::Task<void> saveProductSteps(std::optional<Product> edited, ProductDraft draft,
+                                       std::optional<ProductImagePayload> image, bool removeImage);
+    QCoro::Task<QString> generateBarcodeSteps();
     QCoro::Task<SaleResult> saleSteps(CheckoutPayment payment, std::shared_ptr<bool> answered);
     QCoro::Task<SuspendedCartSummary> suspendSteps(QString title, qint64 registerId);
     QCoro::Task<void> restoreSteps(SuspendedCartSummary summary, qint64 registerId);
@@ -165,8 +217,21 @@ private:
     std::optional<QString> pendingSaleRequestId_;
     QString productSearch_;
 
+    QSet<DesktopRefreshSection> refreshingSections_;
+
     quint64 productRequestsStarted_ = 0;
     quint64 productAnswerApplied_ = 0;
+
+    // Live stock stream (app_controller_stock_sync.cpp). Each run of the sync has its own
+    // generation; its stream, reconnect timer and callbacks do nothing once it has moved on.
+    void connectProductStockSync(quint64 generation);
+    void scheduleProductStockReconnect(quint64 generation);
+    void applyProductStockEvent(const ProductStockStreamEvent& event);
+    QCoro::Task<void> reloadProductsForCurrentSearch();
+    QPointer<StockEventStream> stockStream_;
+    QPointer<QTimer> stockReconnectTimer_;
+    quint64 stockSyncGeneration_ = 0;
+    std::chrono::milliseconds stockReconnectDelay_{2000};
 };
 
 template <typename T>
@@ -181,10 +246,13 @@ QCoro::Task<T> AppController::run(std::function<QCoro::Task<T>()> action, bool c
     std::exception_ptr failure;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
     try {
+        // The task lives in a named local: g++ 12 may end a temporary awaited in place before
+        // the coroutine resumes.
+        QCoro::Task<T> task = action();
         if constexpr (std::is_void_v<T>) {
-            co_await action();
+            co_await std::move(task);
         } else {
-            result = co_await action();
+            result = co_await std::move(task);
         }
     } catch (const ApiException& error) {
         errorMessage_ = error.message();

@@ -4,13 +4,14 @@ QCoro::Task<void> AppController::openCash(double openingAmount) {
     if (!currentRegister_) {
         throw ApiException(QStringLiteral("اختر الكاشير أولًا."));
     }
-    co_await run<void>([this, openingAmount]() -> QCoro::Task<void> {
+    auto action = run<void>([this, openingAmount]() -> QCoro::Task<void> {
         return [](AppController* self, double amount) -> QCoro::Task<void> {
             const qint64 registerId = self->currentRegister_->id;
             self->cashSession_ = co_await self->requireApi()->openCashSession(registerId, amount);
             self->suspendedCarts_ = co_await self->fetchSuspendedCarts(registerId);
         }(this, openingAmount);
     });
+    co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::closeCash(double countedAmount, std::optional<QString> note) {
@@ -20,7 +21,7 @@ QCoro::Task<void> AppController::closeCash(double countedAmount, std::optional<Q
     // Closing empties the cart; a sale whose outcome is unknown must be settled first.
     requireNoPendingSale(
         QStringLiteral("لا يمكن إغلاق الصندوق قبل التحقق من عملية البيع السابقة."));
-    co_await run<void>([this, countedAmount, note]() -> QCoro::Task<void> {
+    auto action = run<void>([this, countedAmount, note]() -> QCoro::Task<void> {
         return [](AppController* self, double amount,
                   std::optional<QString> text) -> QCoro::Task<void> {
             co_await self->requireApi()->closeCashSession(self->cashSession_->id, text, amount);
@@ -29,6 +30,7 @@ QCoro::Task<void> AppController::closeCash(double countedAmount, std::optional<Q
             self->suspendedCarts_.clear();
         }(this, countedAmount, note);
     });
+    co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::refreshActiveRegisters() {
@@ -41,13 +43,7 @@ QCoro::Task<void> AppController::refreshActiveRegisters() {
         suspendedCarts_.clear();
         co_return;
     }
-    RegisterInfo chosen = registers_.front();
-    for (const RegisterInfo& info : registers_) {
-        if (previous && info.id == *previous) {
-            chosen = info;
-            break;
-        }
-    }
+    const RegisterInfo chosen = *pickRegister(registers_, previous);
     // A different till must not keep the old till's cash session and parked carts, even when
     // loading its own fails below.
     if (!previous || chosen.id != *previous) {

@@ -3,9 +3,10 @@
 
 QCoro::Task<void> AppController::searchProducts(QString text) {
     const QString search = trimText(text);
-    co_await run<void>(
-        [this, search] { return reloadProducts(search, /*keepSearchText=*/false, true); },
-        /*clearLastError=*/false);
+    auto action =
+        run<void>([this, search] { return reloadProducts(search, /*keepSearchText=*/false, true); },
+                  /*clearLastError=*/false);
+    co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::refreshProducts() {
@@ -16,18 +17,24 @@ QCoro::Task<void> AppController::reloadProducts(QString search, bool keepSearchT
                                                 bool syncCart) {
     const ApiClientPtr client = requireApi();
     const quint64 request = ++productRequestsStarted_;
-    QList<Product> products = co_await client->getProducts(search);
-    if (request < productAnswerApplied_) {
+    if (!applyProductList(request, co_await client->getProducts(search))) {
         co_return;
     }
-    productAnswerApplied_ = request;
-    products_ = std::move(products);
     if (!keepSearchText) {
         productSearch_ = search;
     }
     if (syncCart) {
         synchronizeCartProductSnapshots();
     }
+}
+
+bool AppController::applyProductList(quint64 request, QList<Product> products) {
+    if (request < productAnswerApplied_) {
+        return false;
+    }
+    productAnswerApplied_ = request;
+    products_ = std::move(products);
+    return true;
 }
 
 void AppController::synchronizeCartProductSnapshots() {

@@ -46,8 +46,9 @@ QCoro::Task<SaleResult> AppController::completeSale(CheckoutPayment payment) {
     std::exception_ptr failure;
     std::optional<SaleResult> result;
     try {
-        result = co_await run<SaleResult>(
-            [this, payment, answered] { return saleSteps(payment, answered); });
+        auto action =
+            run<SaleResult>([this, payment, answered] { return saleSteps(payment, answered); });
+        result = co_await std::move(action);
     } catch (...) {
         failure = std::current_exception();
     }

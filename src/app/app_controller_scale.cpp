@@ -1,9 +1,10 @@
 #include "app/app_controller.h"
 
 QCoro::Task<ScaleBarcodeResolution> AppController::resolveScaleBarcode(QString barcode) {
-    co_return co_await run<ScaleBarcodeResolution>(
+    auto action = run<ScaleBarcodeResolution>(
         [this, barcode] { return requireApi()->resolveScaleBarcode(barcode); },
         /*clearLastError=*/false);
+    co_return co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::reloadScaleBarcodeProfiles() {
@@ -11,30 +12,35 @@ QCoro::Task<void> AppController::reloadScaleBarcodeProfiles() {
 }
 
 QCoro::Task<void> AppController::loadScaleBarcodeProfiles() {
-    co_await run<void>([this] { return reloadScaleBarcodeProfiles(); }, /*clearLastError=*/false);
+    auto action =
+        run<void>([this] { return reloadScaleBarcodeProfiles(); }, /*clearLastError=*/false);
+    co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile) {
-    co_await run<void>([this, profile]() -> QCoro::Task<void> {
+    auto action = run<void>([this, profile]() -> QCoro::Task<void> {
         return [](AppController* self, ScaleBarcodeProfileDraft draft) -> QCoro::Task<void> {
             (void)co_await self->requireApi()->saveScaleBarcodeProfile(draft);
             co_await self->reloadScaleBarcodeProfiles();
         }(this, profile);
     });
+    co_await std::move(action);
 }
 
 QCoro::Task<ScaleBarcodeResolution> AppController::testScaleBarcodeProfile(qint64 id,
                                                                            QString barcode) {
-    co_return co_await run<ScaleBarcodeResolution>(
+    auto action = run<ScaleBarcodeResolution>(
         [this, id, barcode] { return requireApi()->testScaleBarcodeProfile(id, barcode); },
         /*clearLastError=*/false);
+    co_return co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::deleteScaleBarcodeProfile(qint64 id) {
-    co_await run<void>([this, id]() -> QCoro::Task<void> {
+    auto action = run<void>([this, id]() -> QCoro::Task<void> {
         return [](AppController* self, qint64 profileId) -> QCoro::Task<void> {
             co_await self->requireApi()->deleteScaleBarcodeProfile(profileId);
             co_await self->reloadScaleBarcodeProfiles();
         }(this, id);
     });
+    co_await std::move(action);
 }

@@ -16,9 +16,10 @@ struct ClientGuard {
 }  // namespace
 
 QCoro::Task<void> AppController::login(QString serverUrl, QString username, QString password) {
-    co_await run<void>([this, serverUrl, username, password] {
+    auto action = run<void>([this, serverUrl, username, password] {
         return loginSteps(serverUrl, username, password);
     });
+    co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username, QString password) {
@@ -33,13 +34,7 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     if (registers.isEmpty()) {
         throw ApiException(QStringLiteral("لا يوجد كاشير مفعل في هذا المتجر."));
     }
-    RegisterInfo chosen = registers.front();
-    for (const RegisterInfo& info : registers) {
-        if (info.id == settings_.registerId()) {
-            chosen = info;
-            break;
-        }
-    }
+    const RegisterInfo chosen = *pickRegister(registers, settings_.registerId());
     std::optional<CashSession> cash = co_await client.getCurrentCashSession(chosen.id);
 
     const quint64 productRequest = ++productRequestsStarted_;
@@ -70,8 +65,9 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
 }
 
 QCoro::Task<PairDeviceResult> AppController::pairThisDevice(QString code, QString serverUrl) {
-    co_return co_await run<PairDeviceResult>(
-        [this, code, serverUrl] { return pairingSteps(code, serverUrl); });
+    auto action =
+        run<PairDeviceResult>([this, code, serverUrl] { return pairingSteps(code, serverUrl); });
+    co_return co_await std::move(action);
 }
 
 QCoro::Task<PairDeviceResult> AppController::pairingSteps(QString code, QString serverUrl) {

@@ -20,13 +20,14 @@ QCoro::Task<void> AppController::loadSuspendedCarts() {
         co_return;
     }
     const qint64 registerId = currentRegister_->id;
-    co_await run<void>(
+    auto action = run<void>(
         [this, registerId]() -> QCoro::Task<void> {
             return [](AppController* self, qint64 id) -> QCoro::Task<void> {
                 self->suspendedCarts_ = co_await self->fetchSuspendedCarts(id);
             }(this, registerId);
         },
         /*clearLastError=*/false);
+    co_await std::move(action);
 }
 
 QCoro::Task<SuspendedCartSummary> AppController::suspendCurrentCart(QString title) {
@@ -38,8 +39,9 @@ QCoro::Task<SuspendedCartSummary> AppController::suspendCurrentCart(QString titl
     }
     requireNoPendingSale(pendingCartText);
     const qint64 registerId = currentRegister_->id;
-    co_return co_await run<SuspendedCartSummary>(
+    auto action = run<SuspendedCartSummary>(
         [this, title, registerId] { return suspendSteps(title, registerId); });
+    co_return co_await std::move(action);
 }
 
 QCoro::Task<SuspendedCartSummary> AppController::suspendSteps(QString title, qint64 registerId) {
@@ -66,7 +68,9 @@ QCoro::Task<void> AppController::restoreSuspendedCart(SuspendedCartSummary summa
     }
     requireNoPendingSale(pendingCartText);
     const qint64 registerId = currentRegister_->id;
-    co_await run<void>([this, summary, registerId] { return restoreSteps(summary, registerId); });
+    auto action =
+        run<void>([this, summary, registerId] { return restoreSteps(summary, registerId); });
+    co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::restoreSteps(SuspendedCartSummary summary, qint64 registerId) {
@@ -108,14 +112,12 @@ QCoro::Task<void> AppController::discardSuspendedCart(SuspendedCartSummary summa
         co_return;
     }
     const qint64 registerId = currentRegister_->id;
-    co_await run<void>([this, summary, registerId] { return discardSteps(summary, registerId); });
+    auto action =
+        run<void>([this, summary, registerId] { return discardSteps(summary, registerId); });
+    co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::discardSteps(SuspendedCartSummary summary, qint64 registerId) {
     co_await requireApi()->discardSuspendedCart(summary.id);
     suspendedCarts_ = co_await fetchSuspendedCarts(registerId);
 }
-
-void AppController::startProductStockSync() {}
-
-void AppController::stopProductStockSync() {}

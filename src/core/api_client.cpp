@@ -2,6 +2,8 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <array>
 #include <cstring>
@@ -183,6 +185,13 @@ ApiException ApiClient::transportFailure(const TransportException& failure,
                         std::nullopt, QStringLiteral("http_transport_error"));
 }
 
+ApiException ApiClient::refusal(const HttpAnswer& answer, const QString& shownPath) {
+    const ApiProblemPayload problem =
+        parseApiProblem(QString::fromUtf8(answer.body), shownPath, answer.status);
+    return ApiException(friendlyMessage(problem.code, problem.message), answer.status,
+                        problem.code);
+}
+
 QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString path,
                                                     RequestOptions options) {
     const QString shownPath = displayPath(path);
@@ -224,8 +233,7 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
                                answer.status, QStringLiteral("invalid_server_response"));
         }
     }
-    const ApiProblemPayload problem = parseApiProblem(text, shownPath, answer.status);
-    throw ApiException(friendlyMessage(problem.code, problem.message), answer.status, problem.code);
+    throw refusal(answer, shownPath);
 }
 
 QCoro::Task<void> ApiClient::checkHealth() {
@@ -241,6 +249,25 @@ QCoro::Task<void> ApiClient::checkHealth() {
 
 void ApiClient::close() {
     exchanger_.abortAll();
+    if (streamManager_) {
+        // abort() finishes a stream at once and its owner may react by tidying up: walk a copy.
+        QList<QPointer<QNetworkReply>> streams;
+        for (QNetworkReply* reply : streamManager_->findChildren<QNetworkReply*>()) {
+            streams.push_back(reply);
+        }
+        for (const QPointer<QNetworkReply>& reply : streams) {
+            if (reply && !reply->isFinished()) {
+                reply->abort();
+            }
+        }
+    }
+}
+
+QNetworkAccessManager* ApiClient::streamManager() {
+    if (!streamManager_) {
+        streamManager_ = makeManager(this);
+    }
+    return streamManager_;
 }
 
 QString ApiClient::newGuid() {

@@ -14,6 +14,7 @@
 #include "core/json.h"
 #include "models/cart_line.h"
 #include "models/product.h"
+#include "models/product_draft.h"
 #include "models/sale.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
@@ -21,7 +22,29 @@
 
 class QNetworkAccessManager;
 
-struct RequestOptions {
+// What a request sends besides its method and path. Built with the chainable setters, e.g.
+// RequestOptions().withBody(body).allowingNoContent(). Deliberately not an aggregate: g++ 12
+// destroys aggregate temporaries written inside a co_await expression twice.
+class RequestOptions {
+public:
+    RequestOptions() {}
+
+    RequestOptions withBody(Json json) const {
+        RequestOptions copy = *this;
+        copy.body = std::move(json);
+        return copy;
+    }
+    RequestOptions allowingNoContent() const {
+        RequestOptions copy = *this;
+        copy.allowNoContent = true;
+        return copy;
+    }
+    RequestOptions withResponseTimeout(std::chrono::milliseconds limit) const {
+        RequestOptions copy = *this;
+        copy.responseTimeout = limit;
+        return copy;
+    }
+
     std::optional<Json> body;
     bool allowNoContent = false;
     std::chrono::milliseconds responseTimeout{15000};
@@ -54,7 +77,8 @@ public:
                                              RequestOptions options = {});
     QCoro::Task<void> checkHealth();
 
-    // Aborts every request in flight; the client is not used afterwards.
+    // Aborts every request in flight, the stock stream included; the client is not used
+    // afterwards.
     void close();
     bool isClosed() const { return exchanger_.isClosed(); }
 
@@ -67,6 +91,9 @@ public:
     void setTimeouts(const ApiTimeouts& timeouts) { exchanger_.setTimeouts(timeouts); }
     const ApiTimeouts& timeouts() const { return exchanger_.timeouts(); }
     HttpExchanger& exchanger() { return exchanger_; }
+    // The long-lived stock stream has a manager of its own, made on first use, so that it never
+    // holds one of the connections the ordinary requests share.
+    QNetworkAccessManager* streamManager();
 
     // Session and device (api_session.cpp).
     QCoro::Task<UserSession> login(QString username, QString password);
@@ -86,6 +113,12 @@ public:
                                                         bool trackStockOnly = false,
                                                         bool excludeTrackExpiry = false);
     QString productImageUrl(const Product& product) const;
+
+    // Product editing (api_product_editing.cpp).
+    QCoro::Task<Product> createProduct(ProductDraft draft);
+    QCoro::Task<Product> updateProduct(qint64 productId, ProductDraft draft);
+    QCoro::Task<Json> generateProductBarcode();
+    QCoro::Task<void> deleteProductImage(qint64 productId);
     HeaderList imageRequestHeaders() const { return identityHeaders(); }
 
     // Suspended carts (api_suspended_carts.cpp).
@@ -115,6 +148,16 @@ public:
     QCoro::Task<ScaleBarcodeResolution> testScaleBarcodeProfile(qint64 id, QString barcode);
     QCoro::Task<void> deleteScaleBarcodeProfile(qint64 id);
 
+    // File transfers (api_transfers.cpp).
+    // Multipart uploads and byte downloads: longer head limits than ordinary requests and
+    // failure texts of their own. A picture may be 4 MiB at most, and must not be empty.
+    static constexpr qsizetype maxProductImageBytes = 4 * 1024 * 1024;
+    QCoro::Task<Product> uploadProductImage(QByteArray bytes, QString fileName, qint64 productId);
+    QCoro::Task<Json> uploadWorkbook(QByteArray bytes, QString fileName);
+    // GET of an application path (which may carry a query); the body as it came, even empty.
+    QCoro::Task<QByteArray> download(QString path);
+    QCoro::Task<QByteArray> postDownloadJson(Json body);
+
     static QString newGuid();
     static QString dateValue(const QDate& date);
 
@@ -128,11 +171,15 @@ public:
     ApiException transportFailure(const TransportException& failure,
                                   const QString& displayPath) const;
 
+    // The failure of an answer outside 200-299: the server's problem, in the user's words.
+    static ApiException refusal(const HttpAnswer& answer, const QString& displayPath);
+
 private:
     QString baseUrl_;
     QString deviceId_;
     QString deviceName_;
     std::optional<QString> accessToken_;
     QNetworkAccessManager* manager_ = nullptr;
+    QNetworkAccessManager* streamManager_ = nullptr;
     HttpExchanger exchanger_;
 };

@@ -20,7 +20,8 @@ QCoro::Task<SaleResult> ApiClient::createSale(SaleRequest sale) {
         {"discountAmount", roundMoney(sale.discountAmount)},
         {"cashReceived", roundMoney(sale.cashReceived)},
     };
-    const auto answer = co_await request("POST", QStringLiteral("/api/sales"), {.body = body});
+    const auto answer =
+        co_await request("POST", QStringLiteral("/api/sales"), RequestOptions().withBody(body));
     co_return SaleResult::fromJson(*answer);
 }
 

@@ -3,8 +3,8 @@
 
 QCoro::Task<ScaleBarcodeResolution> ApiClient::resolveScaleBarcode(QString barcode) {
     Json body = {{"barcode", toStd(barcode)}};
-    const auto answer =
-        co_await request("POST", QStringLiteral("/api/scale-barcodes/resolve"), {.body = body});
+    const auto answer = co_await request("POST", QStringLiteral("/api/scale-barcodes/resolve"),
+                                         RequestOptions().withBody(body));
     co_return ScaleBarcodeResolution::fromJson(*answer);
 }
 
@@ -18,18 +18,20 @@ QCoro::Task<ScaleBarcodeProfile> ApiClient::saveScaleBarcodeProfile(
     const bool update = profile.id.has_value();
     const QString path = update ? QStringLiteral("/api/scale-barcode-profiles/%1").arg(*profile.id)
                                 : QStringLiteral("/api/scale-barcode-profiles");
-    const auto answer = co_await request(update ? "PUT" : "POST", path, {.body = profile.toJson()});
+    const auto answer = co_await request(update ? "PUT" : "POST", path,
+                                         RequestOptions().withBody(profile.toJson()));
     co_return ScaleBarcodeProfile::fromJson(*answer);
 }
 
 QCoro::Task<ScaleBarcodeResolution> ApiClient::testScaleBarcodeProfile(qint64 id, QString barcode) {
     Json body = {{"barcode", toStd(barcode)}};
-    const auto answer = co_await request(
-        "POST", QStringLiteral("/api/scale-barcode-profiles/%1/test").arg(id), {.body = body});
+    const auto answer =
+        co_await request("POST", QStringLiteral("/api/scale-barcode-profiles/%1/test").arg(id),
+                         RequestOptions().withBody(body));
     co_return ScaleBarcodeResolution::fromJson(*answer);
 }
 
 QCoro::Task<void> ApiClient::deleteScaleBarcodeProfile(qint64 id) {
     co_await request("DELETE", QStringLiteral("/api/scale-barcode-profiles/%1").arg(id),
-                     {.body = std::nullopt, .allowNoContent = true});
+                     RequestOptions().allowingNoContent());
 }

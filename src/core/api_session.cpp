@@ -2,9 +2,13 @@
 #include "core/json_reader.h"
 #include "core/query_string.h"
 
+// GCC 12 destroys an aggregate temporary written inside a co_await expression twice, which
+// frees a request body twice: the options are always named before the request is awaited.
+
 QCoro::Task<UserSession> ApiClient::login(QString username, QString password) {
-    Json body = {{"username", toStd(username)}, {"password", toStd(password)}};
-    const auto answer = co_await request("POST", QStringLiteral("/api/auth/login"), {.body = body});
+    const RequestOptions options = RequestOptions().withBody(
+        Json{{"username", toStd(username)}, {"password", toStd(password)}});
+    const auto answer = co_await request("POST", QStringLiteral("/api/auth/login"), options);
     UserSession session = UserSession::fromJson(*answer);
     accessToken_ = session.accessToken;
     co_return session;
@@ -14,15 +18,14 @@ QCoro::Task<void> ApiClient::logout() {
     if (!accessToken_) {
         co_return;
     }
-    co_await request("POST", QStringLiteral("/api/auth/logout"),
-                     {.body = std::nullopt, .allowNoContent = true});
+    const RequestOptions options = RequestOptions().allowingNoContent();
+    co_await request("POST", QStringLiteral("/api/auth/logout"), options);
     accessToken_.reset();
 }
 
 QCoro::Task<PairDeviceResult> ApiClient::pairDevice(QString code) {
-    Json body = {{"code", toStd(code)}};
-    const auto answer =
-        co_await request("POST", QStringLiteral("/api/devices/pair"), {.body = body});
+    const RequestOptions options = RequestOptions().withBody(Json{{"code", toStd(code)}});
+    const auto answer = co_await request("POST", QStringLiteral("/api/devices/pair"), options);
     co_return PairDeviceResult::fromJson(*answer);
 }
 
@@ -32,9 +35,9 @@ QCoro::Task<QList<RegisterInfo>> ApiClient::getRegisters() {
 }
 
 QCoro::Task<std::optional<CashSession>> ApiClient::getCurrentCashSession(qint64 registerId) {
+    const RequestOptions options = RequestOptions().allowingNoContent();
     const auto answer = co_await request(
-        "GET", QStringLiteral("/api/cash-sessions/current?registerId=%1").arg(registerId),
-        {.body = std::nullopt, .allowNoContent = true});
+        "GET", QStringLiteral("/api/cash-sessions/current?registerId=%1").arg(registerId), options);
     if (!answer) {
         co_return std::nullopt;
     }
@@ -42,16 +45,20 @@ QCoro::Task<std::optional<CashSession>> ApiClient::getCurrentCashSession(qint64 
 }
 
 QCoro::Task<CashSession> ApiClient::openCashSession(qint64 registerId, double openingAmount) {
-    Json body = {{"registerId", registerId}, {"openingAmount", openingAmount}};
+    const RequestOptions options = RequestOptions().withBody(
+        Json{{"registerId", registerId}, {"openingAmount", openingAmount}});
     const auto answer =
-        co_await request("POST", QStringLiteral("/api/cash-sessions/open"), {.body = body});
+        co_await request("POST", QStringLiteral("/api/cash-sessions/open"), options);
     co_return CashSession::fromJson(*answer);
 }
 
 QCoro::Task<void> ApiClient::closeCashSession(qint64 cashSessionId, std::optional<QString> note,
                                               double countedAmount) {
-    Json body = {{"countedAmount", countedAmount},
-                 {"note", note ? Json(toStd(*note)) : Json(nullptr)}};
+    const RequestOptions options =
+        RequestOptions()
+            .withBody(Json{{"countedAmount", countedAmount},
+                           {"note", note ? Json(toStd(*note)) : Json(nullptr)}})
+            .allowingNoContent();
     co_await request("POST", QStringLiteral("/api/cash-sessions/%1/close").arg(cashSessionId),
-                     {.body = body, .allowNoContent = true});
+                     options);
 }

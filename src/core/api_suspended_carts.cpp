@@ -26,12 +26,12 @@ QCoro::Task<SuspendedCartSummary> ApiClient::suspendCart(QList<CartLine> lines, 
         {"title", trimmed.isEmpty() ? Json() : Json(toStd(trimmed))},
         {"items", items},
     };
-    const auto answer =
-        co_await request("POST", QStringLiteral("/api/suspended-carts"), {.body = body});
+    const auto answer = co_await request("POST", QStringLiteral("/api/suspended-carts"),
+                                         RequestOptions().withBody(body));
     co_return SuspendedCartSummary::fromJson(*answer);
 }
 
 QCoro::Task<void> ApiClient::discardSuspendedCart(qint64 id) {
     co_await request("DELETE", QStringLiteral("/api/suspended-carts/%1").arg(id),
-                     {.body = std::nullopt, .allowNoContent = true});
+                     RequestOptions().allowingNoContent());
 }

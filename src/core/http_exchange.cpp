@@ -18,12 +18,22 @@ struct HttpExchanger::InFlight {
 
 namespace {
 
-bool isHttpStatusError(QNetworkReply::NetworkError error) {
-    const int code = static_cast<int>(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+void startTimer(QTimer* timer, std::chrono::milliseconds limit) {
+    timer->setSingleShot(true);
+    timer->start(limit);
 }
 
-TransportFailureKind classify(QNetworkReply::NetworkError error) {
+}  // namespace
+
+bool isHttpStatusError(QNetworkReply::NetworkError error) {
+    const int code = static_cast<int>(error);
+    // Qt reports 400 (and 418) as a protocol error and 407 as a proxy error.
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProtocolInvalidOperationError ||
+           error == QNetworkReply::ProxyAuthenticationRequiredError;
+}
+
+TransportFailureKind classifyNetworkError(QNetworkReply::NetworkError error) {
     switch (error) {
         case QNetworkReply::SslHandshakeFailedError:
             return TransportFailureKind::SecureConnection;
@@ -40,13 +50,6 @@ TransportFailureKind classify(QNetworkReply::NetworkError error) {
             return TransportFailureKind::Socket;
     }
 }
-
-void startTimer(QTimer* timer, std::chrono::milliseconds limit) {
-    timer->setSingleShot(true);
-    timer->start(limit);
-}
-
-}  // namespace
 
 bool isSafeHeaderValue(const QByteArray& value) {
     for (char c : value) {
@@ -158,9 +161,9 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
         answer.body = reply->readAll();
         co_return answer;
     }
-    throw TransportException(
-        error == QNetworkReply::NoError ? TransportFailureKind::Protocol : classify(error),
-        reply->errorString());
+    throw TransportException(error == QNetworkReply::NoError ? TransportFailureKind::Protocol
+                                                             : classifyNetworkError(error),
+                             reply->errorString());
 }
 
 void HttpExchanger::abortAll() {

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QList>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QPointer>
@@ -12,7 +13,6 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
@@ -80,3 +80,8 @@ private:
 // Header values may hold only printable ASCII and tab; Qt would send CR and LF unchanged.
 bool isSafeHeaderValue(const QByteArray& value);
 bool isSafeHeaderValue(const QString& value);
+
+// A reply error that carries an HTTP status (4xx and the like): the answer is there to read.
+bool isHttpStatusError(QNetworkReply::NetworkError error);
+// The one mapping from Qt's reply errors to the failure kinds every caller tells apart.
+TransportFailureKind classifyNetworkError(QNetworkReply::NetworkError error);

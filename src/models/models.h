@@ -3,6 +3,9 @@
 // The data model: every record the server sends or the client sends back.
 #include "models/cart_line.h"
 #include "models/product.h"
+#include "models/product_draft.h"
+#include "models/product_image.h"
+#include "models/refresh_section.h"
 #include "models/sale.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"

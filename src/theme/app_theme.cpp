@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
@@ -105,13 +106,13 @@ QString arrowImage(const QString& iconName) {
     return QDir::fromNativeSeparators(path);
 }
 
-struct RoleSpec {
+struct RoleLook {
     int pixelSize;
     int weight;
     double letterSpacing;
 };
 
-RoleSpec roleSpec(AppTheme::TextRole role) {
+RoleLook roleLook(AppTheme::TextRole role) {
     using R = AppTheme::TextRole;
     switch (role) {
         case R::HeadlineLarge:
@@ -145,8 +146,11 @@ RoleSpec roleSpec(AppTheme::TextRole role) {
 }  // namespace
 
 void AppTheme::apply(QApplication& app) {
-    if (dynamic_cast<AppStyle*>(app.style()) == nullptr) {
-        app.setStyle(new AppStyle);
+    // style() answers the style sheet's wrapper, so remember our own style instead.
+    static QPointer<QStyle> installed;
+    if (installed == nullptr) {
+        installed = new AppStyle;
+        app.setStyle(installed);
     }
 
     QPalette palette;
@@ -203,13 +207,13 @@ QFont AppTheme::baseFont() {
 }
 
 QFont AppTheme::font(TextRole role) {
-    const RoleSpec spec = roleSpec(role);
+    const RoleLook look = roleLook(role);
     QFont font = baseFont();
-    font.setPixelSize(spec.pixelSize);
-    font.setWeight(QFont::Weight(spec.weight));
-    // Spacing between letters would tear Arabic joins apart; the Latin fallbacks keep it.
-    if (spec.letterSpacing != 0) {
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spec.letterSpacing);
+    font.setPixelSize(look.pixelSize);
+    font.setWeight(QFont::Weight(look.weight));
+    // Qt spaces clusters, not joined letters, so Arabic keeps its joins.
+    if (look.letterSpacing != 0) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, look.letterSpacing);
     }
     return font;
 }
@@ -437,6 +441,22 @@ QString AppTheme::styleSheet() {
              "QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled,"
              " QAbstractSpinBox:disabled, QComboBox:disabled { color: %3; border-color: %4; }")
              .arg(css(gold), css(error), disabledText, disabledBorder);
+    // Arrows: the style sheet takes images from files only, so the icon glyphs are written
+    // once into a folder that lives as long as the application.
+    const QString down = arrowImage(QStringLiteral("expand_more"));
+    const QString up = arrowImage(QStringLiteral("expand_less"));
+    if (!down.isEmpty() && !up.isEmpty()) {
+        s += QStringLiteral(
+                 "QComboBox::drop-down, QDateEdit::drop-down { border: none; width: 36px; }"
+                 "QComboBox::down-arrow, QDateEdit::down-arrow { image: url(\"%1\");"
+                 " width: 20px; height: 20px; }"
+                 "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none;"
+                 " width: 28px; }"
+                 "QAbstractSpinBox::up-arrow { image: url(\"%2\"); width: 16px; height: 16px; }"
+                 "QAbstractSpinBox::down-arrow { image: url(\"%1\"); width: 16px;"
+                 " height: 16px; }")
+                 .arg(down, up);
+    }
     s += QStringLiteral(
              "QComboBox QAbstractItemView { background-color: %1; border: 1px solid %2;"
              " selection-background-color: %3; selection-color: %4; outline: none;"

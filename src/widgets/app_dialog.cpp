@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -236,4 +237,12 @@ void AppDialog::mouseReleaseEvent(QMouseEvent* event) {
     if (outside && dismissOnOutsideClick_) {
         reject();
     }
+}
+
+void AppDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !closeOnEscape_) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -38,6 +38,9 @@ public:
 
     void setDismissOnOutsideClick(bool dismiss) { dismissOnOutsideClick_ = dismiss; }
     bool dismissOnOutsideClick() const { return dismissOnOutsideClick_; }
+    // Escape rejects like a cancel button, also when outside clicks do not close the dialog.
+    void setCloseOnEscape(bool close) { closeOnEscape_ = close; }
+    bool closeOnEscape() const { return closeOnEscape_; }
 
     QWidget* card() const { return card_; }
 
@@ -52,6 +55,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -68,5 +72,6 @@ private:
     QHBoxLayout* buttonLayout_ = nullptr;
     QPointer<QWidget> coveredWindow_;
     bool dismissOnOutsideClick_ = true;
+    bool closeOnEscape_ = true;
     bool pressedOutside_ = false;
 };

@@ -81,7 +81,7 @@ void AppNotice::place() {
     QWidget* host = parentWidget();
     const QMargins room = shadowRoom();
     const int available = host->width() - 2 * sideMargin;
-    const int natural = label_->sizeHint().width() + 32;
+    const int natural = label_->fontMetrics().horizontalAdvance(label_->text()) + 34;
     const int cardWidth = std::clamp(natural, std::min(narrowestCard, available),
                                      std::max(0, std::min(widestCard, available)));
     const int width = cardWidth + room.left() + room.right();

@@ -49,11 +49,12 @@ public:
 
     void updateMargins() {
         const int lift = labelLift(!field_->label().isEmpty());
-        const int side = field_->leadingIcon_ != nullptr ? iconPadding : contentPadding;
+        const int start = field_->leadingIcon_ != nullptr ? iconPadding : contentPadding;
         const int end = field_->trailing_ != nullptr ? 8 : contentPadding;
-        // Layout margins are not mirrored, so keep both sides alike.
-        const int horizontal = std::min(side, end);
-        layout_->setContentsMargins(horizontal, lift + contentPadding, horizontal, contentPadding);
+        // Layout margins are not mirrored in a right-to-left layout.
+        const bool rtl = field_->layoutDirection() == Qt::RightToLeft;
+        layout_->setContentsMargins(rtl ? end : start, lift + contentPadding, rtl ? start : end,
+                                    contentPadding);
     }
 
     QHBoxLayout* layout() const { return layout_; }
@@ -195,6 +196,8 @@ void AppTextField::build() {
     editor->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     frame_->layout()->addWidget(editor, 1);
     setFocusProxy(editor);
+    setAccessibleName(label_);
+    editor->setAccessibleName(label_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     assistRow_ = new QWidget(this);
@@ -245,6 +248,7 @@ void AppTextField::setLabel(const QString& label) {
     updatePlaceholder();
     frame_->update();
     setAccessibleName(label);
+    editor()->setAccessibleName(label);
 }
 
 void AppTextField::setHint(const QString& hint) {
@@ -339,6 +343,7 @@ void AppTextField::changeEvent(QEvent* event) {
     }
     if (event->type() == QEvent::LayoutDirectionChange) {
         updateEditorDirection();
+        frame_->updateMargins();
     }
     QWidget::changeEvent(event);
 }

@@ -403,6 +403,7 @@ QString AppPageHeader::subtitle() const {
 void AppPageHeader::setActions(const QList<QWidget*>& actions) {
     for (const QPointer<QWidget>& old : actions_) {
         if (old != nullptr && !actions.contains(old.data())) {
+            old->hide();
             old->deleteLater();
         }
     }
@@ -532,7 +533,7 @@ AppStatCard::AppStatCard(const QString& label, const QString& value, const QStri
                          QWidget* parent)
     : AppCard(parent), iconName_(iconName) {
     auto* row = new QHBoxLayout(this);
-    row->setSpacing(14);
+    row->setSpacing(12);
     auto* tile = new IconTile(statTileLook(AppTheme::primary), this);
     tile->setIcon(iconName);
     tile_ = tile;
@@ -560,7 +561,7 @@ AppStatCard::AppStatCard(const QString& label, const QString& value, const QStri
     texts->addWidget(labelLabel_);
     texts->addWidget(captionLabel_);
     row->addLayout(texts, 1);
-    setPadding(QMargins(18, 16, 18, 16));
+    setPadding(QMargins(16, 16, 16, 16));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     caption_ = caption;

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include <algorithm>
+
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QFrame(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setText(text);
@@ -56,8 +58,9 @@ QSize ElidedLabel::sizeHint() const {
 QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const QMargins m = contentsMargins();
-    return QSize(fm.horizontalAdvance(QChar(0x2026)) + m.left() + m.right(),
-                 fm.height() + m.top() + m.bottom());
+    const int ellipsis =
+        std::min(fm.horizontalAdvance(QChar(0x2026)), fm.horizontalAdvance(singleLine()) + 1);
+    return QSize(ellipsis + m.left() + m.right(), fm.height() + m.top() + m.bottom());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* event) {

@@ -17,7 +17,8 @@ struct Outcome {
     bool otherFailure = false;
 };
 
-Outcome perform(ApiClient& client, QByteArray method, QString path, RequestOptions options = {}) {
+Outcome perform(ApiClient& client, QByteArray method, QString path,
+                RequestOptions options = RequestOptions()) {
     Outcome outcome;
     try {
         outcome.value = awaitTask(client.request(method, path, options));
@@ -229,7 +230,8 @@ void ApiClientTest::sendsJsonBody() {
     server.enqueue(ScriptedResponse::empty(204), 2);
     ApiClient client(server.baseUrl(), QStringLiteral("dev"), QStringLiteral("pc"));
     Json body = {{"b", 1}, {"a", "نص"}};
-    QVERIFY(perform(client, "POST", QStringLiteral("/api/x"), {.body = body}).value);
+    QVERIFY(
+        perform(client, "POST", QStringLiteral("/api/x"), RequestOptions().withBody(body)).value);
     QVERIFY(perform(client, "POST", QStringLiteral("/api/y")).value);
 
     const RecordedRequest& withBody = server.requests().at(0);
@@ -266,8 +268,9 @@ void ApiClientTest::readsSuccessAnswers() {
     server.enqueue(status == 204 ? ScriptedResponse::empty(204)
                                  : ScriptedResponse::text(status, body));
     ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
-    const Outcome outcome = perform(client, "GET", QStringLiteral("/api/thing?q=1"),
-                                    {.body = std::nullopt, .allowNoContent = allowNoContent});
+    const Outcome outcome =
+        perform(client, "GET", QStringLiteral("/api/thing?q=1"),
+                allowNoContent ? RequestOptions().allowingNoContent() : RequestOptions());
     if (expected == u"error") {
         QVERIFY(outcome.failure);
         QCOMPARE(outcome.failure->code(), QStringLiteral("invalid_server_response"));
@@ -334,7 +337,7 @@ void ApiClientTest::headTimeoutNamesPathWithoutQuery() {
     QElapsedTimer clock;
     clock.start();
     const Outcome outcome = perform(client, "GET", QStringLiteral("/api/products?search=x"),
-                                    {.body = std::nullopt, .responseTimeout = 150ms});
+                                    RequestOptions().withResponseTimeout(150ms));
     QVERIFY(clock.elapsed() < 1500);
     QVERIFY(outcome.failure);
     QCOMPARE(outcome.failure->message(),

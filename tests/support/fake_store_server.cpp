@@ -50,13 +50,24 @@ void FakeStoreServer::seedStore() {
     on("GET", "/api/cash-sessions/current", ScriptedResponse::empty(204));
     onJson("GET", "/api/products", "[]");
     onJson("GET", "/api/suspended-carts", "[]");
+    // A comment first, so that Qt never takes a close of the idle stream for a lost head.
+    on("GET", "/api/products/stock-events",
+       ScriptedResponse::hold().withChunks({QByteArray(":\n\n")}, 0));
 }
 
-QStringList FakeStoreServer::log() const {
+QStringList FakeStoreServer::logIncludingStream() const {
     QStringList lines;
     for (const RecordedRequest& request : requests()) {
         lines.push_back(QString::fromUtf8(request.method + ' ' + request.target));
     }
+    return lines;
+}
+
+QStringList FakeStoreServer::log() const {
+    QStringList lines = logIncludingStream();
+    lines.removeIf([](const QString& line) {
+        return line.startsWith(QStringLiteral("GET /api/products/stock-events"));
+    });
     return lines;
 }
 

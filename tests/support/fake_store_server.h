@@ -25,11 +25,13 @@ public:
     std::shared_ptr<ResponseGate> hold(const QByteArray& method, const QByteArray& path);
 
     // The routes of a store where "cashier" logs in at till 1 with the cash closed, no
-    // products and no suspended carts.
+    // products and no suspended carts. Its stock event stream stays open and quiet.
     void seedStore();
 
-    // "GET /api/registers", ... in arrival order, with the query.
+    // "GET /api/registers", ... in arrival order, with the query. The live stock stream that
+    // every login opens is left out; logIncludingStream() has it.
     QStringList log() const;
+    QStringList logIncludingStream() const;
     // Requests of that method and path, query ignored.
     QList<RecordedRequest> requestsTo(const QByteArray& method, const QByteArray& path) const;
     void clearLog() { clearRequests(); }

@@ -1,11 +1,11 @@
 #include "support/scripted_http_server.h"
 
+#include <QtCore/qtestsupport_core.h>
 #include <QDebug>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QtCore/qtestsupport_core.h>
 
 namespace {
 
@@ -136,8 +136,7 @@ ScriptedResponse ScriptedResponse::empty(int status) {
     return withStatus(status, {}, {});
 }
 
-ScriptedResponse ScriptedResponse::withStatus(int status, QByteArray body,
-                                              HttpHeaderList headers) {
+ScriptedResponse ScriptedResponse::withStatus(int status, QByteArray body, HttpHeaderList headers) {
     ScriptedResponse r;
     r.status = status;
     r.body = std::move(body);
@@ -145,8 +144,8 @@ ScriptedResponse ScriptedResponse::withStatus(int status, QByteArray body,
     return r;
 }
 
-ScriptedResponse ScriptedResponse::streamed(int status, QList<QByteArray> chunks,
-                                            int chunkDelayMs, HttpHeaderList headers) {
+ScriptedResponse ScriptedResponse::streamed(int status, QList<QByteArray> chunks, int chunkDelayMs,
+                                            HttpHeaderList headers) {
     ScriptedResponse r = withStatus(status, {}, std::move(headers));
     r.chunks = std::move(chunks);
     r.chunkDelayMs = chunkDelayMs;
@@ -222,6 +221,7 @@ ScriptedResponse ScriptedResponse::closingConnection() const {
 }
 
 QByteArray httpReasonPhrase(int status) {
+    // clang-format off
     switch (status) {
         case 100: return "Continue";
         case 101: return "Switching Protocols";
@@ -271,6 +271,7 @@ QByteArray httpReasonPhrase(int status) {
         case 505: return "HTTP Version Not Supported";
         default: return "Unknown";
     }
+    // clang-format on
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -284,8 +285,8 @@ struct ScriptedHttpServer::Connection {
     QByteArray input;  // received, not parsed yet
     Parse parse = Parse::RequestLine;
     RecordedRequest current;
-    qint64 remaining = 0;     // body or chunk bytes still expected
-    bool answering = false;   // an answer is under way (or held, or never coming)
+    qint64 remaining = 0;    // body or chunk bytes still expected
+    bool answering = false;  // an answer is under way (or held, or never coming)
     bool clientWantsClose = false;
     bool heldChunked = false;  // held answer framed as chunks
 };
@@ -497,15 +498,14 @@ void ScriptedHttpServer::processInput(int id) {
                     return;
                 }
                 const qsizetype semicolon = line.indexOf(';');  // chunk extensions
-                const QByteArray sizeText =
-                    (semicolon < 0 ? line : line.left(semicolon)).trimmed();
+                const QByteArray sizeText = (semicolon < 0 ? line : line.left(semicolon)).trimmed();
                 bool ok = false;
                 c->remaining = sizeText.toLongLong(&ok, 16);
                 if (!ok || c->remaining < 0) {
                     return badRequest(id, "bad chunk size: " + line);
                 }
-                c->parse = c->remaining == 0 ? Connection::Parse::Trailers
-                                             : Connection::Parse::ChunkData;
+                c->parse =
+                    c->remaining == 0 ? Connection::Parse::Trailers : Connection::Parse::ChunkData;
                 break;
             }
             case Connection::Parse::ChunkData: {
@@ -571,8 +571,7 @@ void ScriptedHttpServer::badRequest(int id, const QByteArray& why) {
     }
     qWarning() << "ScriptedHttpServer: refusing a request:" << why;
     c->answering = true;
-    c->socket->write(
-        "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    c->socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     closeConnection(id);
 }
 
@@ -658,8 +657,7 @@ void ScriptedHttpServer::sendNormal(int id, const RecordedRequest& request,
         hasLength = true;
     }
     const bool close = c->clientWantsClose || response.closeAfterAnswer ||
-                       headerHasToken(headers, "connection", "close") ||
-                       (!hasLength && !noBody);
+                       headerHasToken(headers, "connection", "close") || (!hasLength && !noBody);
     if (close && !hasHeaderIn(headers, "connection")) {
         headers.emplaceBack("Connection", "close");
     }

@@ -33,8 +33,7 @@ public:
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             if (headAtMs < 0) {
                 headAtMs = clock_.elapsed();
-                statusAtHead =
-                    reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                statusAtHead = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             }
         });
         connect(reply, &QNetworkReply::readyRead, this, [this] { take(); });

@@ -108,7 +108,7 @@ private slots:
                                                 QStringLiteral("قائمة طويلة من الأزرار تلتف"),
                                                 QStringLiteral("fact_check"), headerActions(6)));
             column->addStretch(1);
-            root->resize(width, root->sizeHint().height() + 40);
+            root->resize(width, root->heightForWidth(width));
             save(root, QStringLiteral("header_%1").arg(width));
             delete root;
         }
@@ -160,7 +160,7 @@ private slots:
         column->addWidget(new AppEmptyState(QStringLiteral("search_off"),
                                             QStringLiteral("لا توجد منتجات مطابقة للبحث"),
                                             QStringLiteral("جرّب كلمة أخرى أو امسح البحث.")));
-        root->resize(1000, root->sizeHint().height());
+        root->resize(1000, root->heightForWidth(1000));
         save(root, QStringLiteral("cards"));
         delete root;
     }
@@ -259,7 +259,7 @@ private slots:
             "اسم منتج طويل جدًا لا يتسع في المساحة المتاحة فيقطع بعلامة الحذف في نهايته"));
         elided->setFixedWidth(300);
         column->addWidget(elided);
-        root->resize(900, root->sizeHint().height());
+        root->resize(900, root->heightForWidth(900));
         root->show();
         QVERIFY(QTest::qWaitForWindowExposed(root));
         fakeFocus(focused->lineEdit());
@@ -309,6 +309,22 @@ private slots:
         }
         QVERIFY(composite.save(renderPath(QStringLiteral("dialog"))));
         dialog.reject();
+
+        auto* confirm = new AppDialog(window);
+        confirm->setTitle(QStringLiteral("حذف السلة المعلقة؟"));
+        QLabel* text =
+            makeLabel(QStringLiteral("سيتم حذف \"سلة السيد أحمد\" من قائمة السلال المعلقة."),
+                      AppTheme::TextRole::BodyMedium, nullptr, AppTheme::onSurfaceVariant);
+        text->setWordWrap(true);
+        confirm->contentLayout()->addWidget(text);
+        confirm->addButton(QStringLiteral("تراجع"), AppTheme::ButtonKind::Text);
+        confirm->addButton(QStringLiteral("حذف"), AppTheme::ButtonKind::Filled,
+                           QStringLiteral("delete"));
+        confirm->open();
+        QVERIFY(QTest::qWaitForWindowExposed(confirm));
+        QCoreApplication::processEvents();
+        QVERIFY(confirm->card()->grab().save(renderPath(QStringLiteral("dialog_confirm"))));
+        confirm->reject();
 
         AppNotice::show(window, QStringLiteral("تم حفظ الملف في مجلد التصدير."));
         QCoreApplication::processEvents();

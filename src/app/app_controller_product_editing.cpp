@@ -1,0 +1,60 @@
+#include "app/app_controller.h"
+#include "core/json_reader.h"
+#include "core/text.h"
+
+QCoro::Task<void> AppController::createProduct(ProductDraft draft,
+                                               std::optional<ProductImagePayload> image) {
+    auto action = run<void>(
+        [this, draft, image] { return saveProductSteps(std::nullopt, draft, image, false); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AppController::updateProduct(Product product, ProductDraft draft,
+                                               std::optional<ProductImagePayload> image,
+                                               bool removeImage) {
+    auto action = run<void>([this, product, draft, image, removeImage] {
+        return saveProductSteps(product, draft, image, removeImage);
+    });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AppController::saveProductSteps(std::optional<Product> edited, ProductDraft draft,
+                                                  std::optional<ProductImagePayload> image,
+                                                  bool removeImage) {
+    const ApiClientPtr client = requireApi();
+    std::exception_ptr failure;
+    try {
+        const Product saved = edited ? co_await client->updateProduct(edited->id, draft)
+                                     : co_await client->createProduct(draft);
+        if (image) {
+            (void)co_await client->uploadProductImage(image->bytes, image->fileName, saved.id);
+        } else if (edited && removeImage && edited->hasImage) {
+            co_await client->deleteProductImage(edited->id);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The list shows what the server now holds, also when the picture step failed.
+    co_await reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<QString> AppController::generateProductBarcode() {
+    auto action = run<QString>([this] { return generateBarcodeSteps(); }, /*clearLastError=*/false);
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<QString> AppController::generateBarcodeSteps() {
+    const Json answer = co_await requireApi()->generateProductBarcode();
+    if (!answer.is_object()) {
+        throw JsonShapeException("expected a JSON object");
+    }
+    const auto barcode = JsonReader(answer).optString("barcode");
+    if (!barcode || isBlank(*barcode)) {
+        throw ApiException(QStringLiteral("تعذر إنشاء الباركود الداخلي."), std::nullopt,
+                           QStringLiteral("invalid_generated_barcode"));
+    }
+    co_return *barcode;
+}

@@ -1,0 +1,103 @@
+#include "app/app_controller.h"
+
+AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection section) {
+    switch (section) {
+        case DesktopRefreshSection::pointOfSale:
+            return &AppController::refreshPointOfSale;
+        case DesktopRefreshSection::products:
+            return &AppController::refreshProductList;
+        case DesktopRefreshSection::scaleBarcodeProfiles:
+            return &AppController::refreshScaleBarcodeProfiles;
+        default:
+            return nullptr;
+    }
+}
+
+QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection section) {
+    const RefreshLoader loader = refreshLoader(section);
+    if (!api_ || !session_ || busy_ || refreshingSections_.contains(section) || !loader) {
+        co_return;
+    }
+    refreshingSections_.insert(section);
+    const ApiClientPtr client = api_;
+    bool applied = false;
+    try {
+        const std::optional<RefreshApply> apply = co_await (this->*loader)(client);
+        if (apply && client == api_ && session_ && !busy_) {
+            (*apply)();
+            applied = true;
+        }
+    } catch (...) {
+        // A quiet refresh shows nothing: the next tick tries again.
+    }
+    refreshingSections_.remove(section);
+    if (applied && client == api_ && session_) {
+        notify();
+    }
+}
+
+std::optional<RegisterInfo> AppController::pickRegister(const QList<RegisterInfo>& registers,
+                                                        std::optional<qint64> previousId) {
+    if (registers.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const RegisterInfo& info : registers) {
+        if (previousId && info.id == *previousId) {
+            return info;
+        }
+    }
+    return registers.front();
+}
+
+QCoro::Task<AppController::TillState> AppController::loadTillState(ApiClientPtr client) {
+    TillState state;
+    state.registers = co_await client->getRegisters();
+    // The current till is read after the list has arrived: it may have changed meanwhile.
+    state.current = pickRegister(
+        state.registers, currentRegister_ ? std::optional(currentRegister_->id) : std::nullopt);
+    if (state.current) {
+        state.cashSession = co_await client->getCurrentCashSession(state.current->id);
+        if (state.cashSession) {
+            state.suspendedCarts = co_await client->getSuspendedCarts(state.current->id);
+        }
+    }
+    co_return state;
+}
+
+void AppController::applyTillState(TillState state) {
+    registers_ = std::move(state.registers);
+    currentRegister_ = std::move(state.current);
+    cashSession_ = std::move(state.cashSession);
+    suspendedCarts_ = std::move(state.suspendedCarts);
+}
+
+QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshPointOfSale(
+    ApiClientPtr client) {
+    const quint64 request = ++productRequestsStarted_;
+    QList<Product> products = co_await client->getProducts(productSearch_);
+    TillState till = co_await loadTillState(client);
+    co_return RefreshApply(
+        [this, request, products = std::move(products), till = std::move(till)]() mutable {
+            applyProductList(request, std::move(products));
+            applyTillState(std::move(till));
+            synchronizeCartProductSnapshots();
+        });
+}
+
+QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshProductList(
+    ApiClientPtr client) {
+    const quint64 request = ++productRequestsStarted_;
+    QList<Product> products = co_await client->getProducts(productSearch_);
+    co_return RefreshApply([this, request, products = std::move(products)]() mutable {
+        applyProductList(request, std::move(products));
+        synchronizeCartProductSnapshots();
+    });
+}
+
+QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshScaleBarcodeProfiles(
+    ApiClientPtr client) {
+    QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
+    co_return RefreshApply([this, profiles = std::move(profiles)]() mutable {
+        scaleBarcodeProfiles_ = std::move(profiles);
+    });
+}

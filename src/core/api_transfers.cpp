@@ -1,0 +1,250 @@
+#include "core/api_client.h"
+
+#include <QNetworkRequest>
+#include <stdexcept>
+
+#include "core/api_exception.h"
+#include "core/api_response_parser.h"
+#include "core/timestamp.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kProductImageHeadLimit = 30s;
+constexpr auto kWorkbookHeadLimit = 180s;
+constexpr auto kDownloadHeadLimit = 300s;
+constexpr auto kTemplateHeadLimit = 180s;
+
+const char* const kWorkbookPath = "/api/product-import/parse-xlsx";
+const char* const kTemplatePath = "/api/product-import/template.xlsx";
+const char* const kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+// What a transfer reports when no answer came: each operation has texts of its own.
+struct NoAnswerFailures {
+    ApiException socket;
+    ApiException timeout;
+};
+
+// A new boundary for every upload, from the microsecond it starts.
+QByteArray makeBoundary(const char* prefix) {
+    return QByteArray(prefix) + QByteArray::number(Timestamp::now().microsecondsSinceEpoch());
+}
+
+// Only characters that need no quoting inside the Content-Disposition parameter survive, so a
+// name can neither close the quoted value nor add a header line. Each UTF-16 unit counts.
+QByteArray cleanFileName(const QString& name) {
+    QByteArray cleaned(name.size(), '_');
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name.at(i).unicode();
+        const bool kept = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                          (c >= u'0' && c <= u'9') || c == u'.' || c == u'_' || c == u'-';
+        if (kept) {
+            cleaned[i] = static_cast<char>(c);
+        }
+    }
+    return cleaned;
+}
+
+// One file part between the opening and the closing boundary; the file bytes go in as they are.
+QByteArray multipartBody(const QByteArray& boundary, const QByteArray& fieldName,
+                         const QString& fileName, const QByteArray& contentType,
+                         const QByteArray& bytes) {
+    const QByteArray name = cleanFileName(fileName);
+    QByteArray body;
+    body.reserve(bytes.size() + 2 * boundary.size() + name.size() + contentType.size() + 96);
+    body += "--" + boundary + "\r\n";
+    body +=
+        "Content-Disposition: form-data; name=\"" + fieldName + "\"; filename=\"" + name + "\"\r\n";
+    body += "Content-Type: " + contentType + "\r\n\r\n";
+    body += bytes;
+    body += "\r\n--" + boundary + "--\r\n";
+    return body;
+}
+
+// The device identifier and the token come from outside; Qt would send CR and LF in them.
+bool headersAreSafe(const HeaderList& headers) {
+    for (const auto& header : headers) {
+        if (!isSafeHeaderValue(header.second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The two operations without a text for it refuse to send with a failure that is no
+// ApiException, so the caller shows its generic text.
+[[noreturn]] void refuseUnsafeHeaders() {
+    throw std::invalid_argument("A header value holds characters that cannot be sent.");
+}
+
+QNetworkRequest buildRequest(const QUrl& url, const HeaderList& leading,
+                             const HeaderList& identity) {
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : leading) {
+        request.setRawHeader(name, value);
+    }
+    for (const auto& [name, value] : identity) {
+        request.setRawHeader(name, value);
+    }
+    return request;
+}
+
+bool isSuccess(const HttpAnswer& answer) {
+    return answer.status >= 200 && answer.status <= 299;
+}
+
+// Socket failures and time-outs get the operation's texts; a failed secure connection or a
+// protocol failure is left to the caller as it is. Callers pass the failures as a named value:
+// GCC 12 destroys an aggregate argument written as a braced list inside co_await twice.
+QCoro::Task<HttpAnswer> exchange(HttpExchanger& exchanger, QNetworkRequest request,
+                                 QByteArray method, QByteArray body,
+                                 std::chrono::milliseconds headLimit, NoAnswerFailures failures) {
+    try {
+        co_return co_await exchanger.send(std::move(request), std::move(method), std::move(body),
+                                          headLimit);
+    } catch (const TransportException& failure) {
+        switch (failure.kind()) {
+            case TransportFailureKind::Socket:
+                throw failures.socket;
+            case TransportFailureKind::Timeout:
+                throw failures.timeout;
+            case TransportFailureKind::SecureConnection:
+            case TransportFailureKind::Protocol:
+                break;
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<Product> ApiClient::uploadProductImage(QByteArray bytes, QString fileName,
+                                                   qint64 productId) {
+    if (bytes.isEmpty() || bytes.size() > maxProductImageBytes) {
+        throw ApiException(QStringLiteral("يجب أن يكون حجم صورة المنتج أقل من 4 ميغابايت."),
+                           std::nullopt, QStringLiteral("invalid_product_image_size"));
+    }
+    const QString path = QStringLiteral("/api/products/%1/image").arg(productId);
+    const QUrl url = requestUri(path);
+    const QByteArray boundary = makeBoundary("----orvane-");
+    const ApiException formatFailure(QStringLiteral("تعذر تجهيز طلب رفع صورة المنتج."),
+                                     std::nullopt, QStringLiteral("invalid_product_image_request"));
+
+    const HeaderList identity = identityHeaders();
+    if (!headersAreSafe(identity)) {
+        throw formatFailure;
+    }
+    const QNetworkRequest request =
+        buildRequest(url,
+                     {{"content-type", "multipart/form-data; boundary=" + boundary},
+                      {"accept", "application/json"}},
+                     identity);
+    const QByteArray body = multipartBody(boundary, "image", fileName, "image/jpeg", bytes);
+    const NoAnswerFailures failures{
+        .socket = ApiException(QStringLiteral("تعذر رفع صورة المنتج إلى الخادم ") + baseUrl_ + u'.',
+                               std::nullopt, QStringLiteral("product_image_upload_disconnected")),
+        .timeout = ApiException(QStringLiteral("انتهت مهلة رفع صورة المنتج."), std::nullopt,
+                                QStringLiteral("product_image_upload_timeout"))};
+    const QByteArray method = "PUT";
+    const HttpAnswer answer =
+        co_await exchange(exchanger_, request, method, body, kProductImageHeadLimit, failures);
+
+    if (!isSuccess(answer)) {
+        throw refusal(answer, path);
+    }
+    // An empty body is no product either: the server always answers with the updated one.
+    Json decoded;
+    try {
+        decoded = decodeApiJson(QString::fromUtf8(answer.body));
+    } catch (const JsonFormatException&) {
+        throw formatFailure;
+    }
+    co_return Product::fromJson(decoded);
+}
+
+QCoro::Task<Json> ApiClient::uploadWorkbook(QByteArray bytes, QString fileName) {
+    const QString path = QString::fromLatin1(kWorkbookPath);
+    const QUrl url = requestUri(path);
+    const QByteArray boundary = makeBoundary("----orvane-xlsx-");
+
+    const HeaderList identity = identityHeaders();
+    if (!headersAreSafe(identity)) {
+        refuseUnsafeHeaders();
+    }
+    const QNetworkRequest request =
+        buildRequest(url,
+                     {{"content-type", "multipart/form-data; boundary=" + boundary},
+                      {"accept", "application/json"}},
+                     identity);
+    const QByteArray body = multipartBody(boundary, "workbook", fileName, kXlsxType, bytes);
+    const NoAnswerFailures failures{
+        .socket = ApiException(QStringLiteral("تعذر رفع ملف Excel إلى الخادم ") + baseUrl_ + u'.'),
+        .timeout = ApiException(QStringLiteral("انتهت مهلة قراءة ملف Excel."))};
+    const QByteArray method = "POST";
+    const HttpAnswer answer =
+        co_await exchange(exchanger_, request, method, body, kWorkbookHeadLimit, failures);
+
+    if (!isSuccess(answer)) {
+        throw refusal(answer, path);
+    }
+    // An answer that is no JSON leaves as the decoder's own failure.
+    Json decoded = decodeApiJson(QString::fromUtf8(answer.body));
+    if (!decoded.is_object()) {
+        throw JsonShapeException("workbook answer is not an object");
+    }
+    co_return decoded;
+}
+
+QCoro::Task<QByteArray> ApiClient::download(QString path) {
+    const QString shownPath = displayPath(path);
+    const QUrl url = requestUri(path);
+
+    const HeaderList identity = identityHeaders();
+    if (!headersAreSafe(identity)) {
+        throw ApiException(
+            QStringLiteral("تعذر تجهيز طلب التنزيل بسبب محارف غير مدعومة في معلومات الجهاز."),
+            std::nullopt, QStringLiteral("invalid_request_headers"));
+    }
+    const QNetworkRequest request = buildRequest(
+        url, {{"accept", QByteArray("application/octet-stream, application/zip, ") + kXlsxType}},
+        identity);
+    const NoAnswerFailures failures{
+        .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ +
+                               QStringLiteral(". تحقق من تشغيل الخادم والشبكة.")),
+        .timeout = ApiException(QStringLiteral("انتهت مهلة تنزيل الملف."))};
+    const QByteArray noBody;
+    const QByteArray method = "GET";
+    const HttpAnswer answer =
+        co_await exchange(exchanger_, request, method, noBody, kDownloadHeadLimit, failures);
+
+    if (!isSuccess(answer)) {
+        throw refusal(answer, shownPath);
+    }
+    co_return answer.body;
+}
+
+QCoro::Task<QByteArray> ApiClient::postDownloadJson(Json body) {
+    const QString path = QString::fromLatin1(kTemplatePath);
+    const QUrl url = requestUri(path);
+
+    const HeaderList identity = identityHeaders();
+    if (!headersAreSafe(identity)) {
+        refuseUnsafeHeaders();
+    }
+    const QNetworkRequest request = buildRequest(
+        url, {{"accept", kXlsxType}, {"content-type", "application/json; charset=utf-8"}},
+        identity);
+    const NoAnswerFailures failures{
+        .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ + u'.'),
+        .timeout = ApiException(QStringLiteral("انتهت مهلة إنشاء ملف Excel."))};
+    const QByteArray sent = toJsonBytes(body);
+    const QByteArray method = "POST";
+    const HttpAnswer answer =
+        co_await exchange(exchanger_, request, method, sent, kTemplateHeadLimit, failures);
+
+    if (!isSuccess(answer)) {
+        throw refusal(answer, path);
+    }
+    co_return answer.body;
+}

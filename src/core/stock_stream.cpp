@@ -1,0 +1,324 @@
+#include "core/stock_stream.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/api_response_parser.h"
+#include "core/http_exchange.h"
+#include "core/json.h"
+#include "core/json_reader.h"
+#include "core/problem_messages.h"
+#include "core/text.h"
+
+const ProductStockStreamEvent ProductStockStreamEvent::ready{true, std::nullopt, std::nullopt,
+                                                             std::nullopt};
+
+ProductStockStreamEvent ProductStockStreamEvent::stock(qint64 productId, double stockQuantity,
+                                                       Timestamp changedAtUtc) {
+    return {false, productId, stockQuantity, changedAtUtc};
+}
+
+QStringList EventStreamLineSplitter::feed(QByteArrayView bytes) {
+    const QString text = decoder_(bytes);
+    if (decoder_.hasError()) {
+        throw StockStreamFormatException("malformed UTF-8 in the stock stream");
+    }
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\n' && c != u'\r') {
+            continue;
+        }
+        const bool secondHalfOfCrLf = c == u'\n' && afterCr_ && i == start && partial_.isEmpty();
+        partial_.append(QStringView(text).sliced(start, i - start));
+        start = i + 1;
+        afterCr_ = c == u'\r';
+        if (!secondHalfOfCrLf) {
+            lines.push_back(std::exchange(partial_, QString()));
+        }
+    }
+    if (start < text.size()) {
+        partial_.append(QStringView(text).sliced(start));
+        afterCr_ = false;
+    }
+    return lines;
+}
+
+QStringList EventStreamLineSplitter::finish() {
+    if (decoder_.insideSequence()) {
+        throw StockStreamFormatException("the stock stream ended inside a UTF-8 sequence");
+    }
+    if (partial_.isEmpty()) {
+        return {};
+    }
+    return {std::exchange(partial_, QString())};
+}
+
+namespace {
+
+// Data that is JSON but no object is some other message and is passed over.
+std::optional<ProductStockStreamEvent> readStockData(const QString& data) {
+    const Json value = Json::parse(toStd(data), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) {
+        throw StockStreamFormatException("stock event data is not JSON");
+    }
+    if (!value.is_object()) {
+        return std::nullopt;
+    }
+    const JsonReader json(value);
+    const qint64 productId = json.integer("productId");
+    const double stockQuantity = json.number("stockQuantity");
+    const std::optional<Timestamp> changedAt = Timestamp::parse(json.string("changedAtUtc"));
+    if (!changedAt) {
+        throw StockStreamFormatException("changedAtUtc is not a date-time");
+    }
+    return ProductStockStreamEvent::stock(productId, stockQuantity, *changedAt);
+}
+
+}  // namespace
+
+std::optional<ProductStockStreamEvent> StockEventParser::parseLine(const QString& line) {
+    if (line.startsWith(u"event:")) {
+        eventName_ = trimText(line.mid(6));
+        return std::nullopt;
+    }
+    if (line.startsWith(u"data:")) {
+        const QString data = trimText(line.mid(5));
+        if (eventName_ == u"ready") {
+            return ProductStockStreamEvent::ready;
+        }
+        if (eventName_ == u"stock" && !data.isEmpty()) {
+            return readStockData(data);
+        }
+        return std::nullopt;
+    }
+    if (line.isEmpty()) {
+        eventName_.reset();
+    }
+    // Comments, "id:" and "retry:" fields and anything else leave the event name in force.
+    return std::nullopt;
+}
+
+bool StockEventParser::deliver(const QStringList& lines, const Sink& sink) {
+    for (const QString& line : lines) {
+        if (const auto event = parseLine(line); event && !sink(*event)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void StockEventParser::feed(QByteArrayView bytes, const Sink& sink) {
+    deliver(lines_.feed(bytes), sink);
+}
+
+void StockEventParser::finish(const Sink& sink) {
+    deliver(lines_.finish(), sink);
+}
+
+const QString StockEventStream::path = QStringLiteral("/api/products/stock-events");
+
+StockEventStream::StockEventStream(std::shared_ptr<ApiClient> client, QObject* parent)
+    : QObject(parent), client_(std::move(client)) {
+    headTimer_.setSingleShot(true);
+    connect(&headTimer_, &QTimer::timeout, this, [this] {
+        if (reply_ && !reply_->isFinished()) {
+            timedOut_ = true;
+            reply_->abort();
+        }
+    });
+}
+
+StockEventStream::~StockEventStream() {
+    cancel();
+}
+
+void StockEventStream::start() {
+    if (started_ || done_) {
+        return;
+    }
+    started_ = true;
+    try {
+        open();
+    } catch (...) {
+        QMetaObject::invokeMethod(
+            this, [this, failure = std::current_exception()] { finish(failure); },
+            Qt::QueuedConnection);
+    }
+}
+
+void StockEventStream::open() {
+    if (!client_->accessToken()) {
+        throw ApiException(QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد."), 401,
+                           QStringLiteral("authentication_required"));
+    }
+    QNetworkRequest request(client_->requestUri(path));
+    const HeaderList identity = client_->identityHeaders();
+    for (const auto& header : identity) {
+        if (!isSafeHeaderValue(header.second)) {
+            throw StockStreamFormatException("a device header holds unsupported characters");
+        }
+    }
+    if (client_->isClosed()) {
+        throw TransportException(TransportFailureKind::Socket,
+                                 QStringLiteral("The client was closed."));
+    }
+
+    HttpExchanger::prepare(request);
+    request.setRawHeader("accept", "text/event-stream");
+    request.setRawHeader("Cache-Control", "no-cache");
+    for (const auto& [name, value] : identity) {
+        request.setRawHeader(name, value);
+    }
+
+    QNetworkReply* reply = client_->streamManager()->get(request);
+    reply_ = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &StockEventStream::readHead);
+    connect(reply, &QNetworkReply::readyRead, this, &StockEventStream::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &StockEventStream::onFinished);
+    // Qt signals nothing between connecting and the head of a request without a body, so
+    // opening cannot be told apart from waiting: the head limit runs from the start. Once the
+    // head is there a silent stream is never timed out.
+    headTimer_.start(client_->timeouts().scaled(headTimeout));
+}
+
+void StockEventStream::readHead() {
+    if (status_ || !reply_) {
+        return;
+    }
+    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        headTimer_.stop();
+        status_ = status.toInt();
+    }
+}
+
+void StockEventStream::onReadyRead() {
+    readHead();
+    if (!reply_ || !status_) {
+        return;
+    }
+    if (*status_ < 200 || *status_ > 299) {
+        refusalBody_ += reply_->readAll();
+        return;
+    }
+    parse(reply_->readAll(), /*bodyEnded=*/false);
+}
+
+// Feeds the parser; false when the stream has ended meanwhile (a failure or a cancel).
+bool StockEventStream::parse(QByteArrayView bytes, bool bodyEnded) {
+    const auto sink = [this](const ProductStockStreamEvent& event) {
+        emit eventReceived(event);
+        return !done_;
+    };
+    try {
+        parser_.feed(bytes, sink);
+        if (bodyEnded && !done_) {
+            parser_.finish(sink);
+        }
+    } catch (...) {
+        finish(std::current_exception());
+    }
+    return !done_;
+}
+
+void StockEventStream::onFinished() {
+    headTimer_.stop();
+    if (done_ || !reply_) {
+        return;
+    }
+    QNetworkReply* reply = reply_;
+    if (timedOut_) {
+        finish(std::make_exception_ptr(TransportException(
+            TransportFailureKind::Timeout, QStringLiteral("The answer did not arrive in time."))));
+        return;
+    }
+    readHead();
+    const QNetworkReply::NetworkError error = reply->error();
+    // An aborted reply (the client closing) is no longer open for reading.
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
+    const bool answered = status_ && (error == QNetworkReply::NoError || isHttpStatusError(error));
+    const bool streaming = status_ && *status_ >= 200 && *status_ <= 299;
+    if (answered && !streaming) {
+        const QString body = QString::fromUtf8(refusalBody_ + rest);
+        const ApiProblemPayload problem = parseApiProblem(body, path, *status_);
+        finish(std::make_exception_ptr(
+            ApiException(friendlyMessage(problem.code, problem.message), *status_, problem.code)));
+        return;
+    }
+    // The events that arrived before the end are delivered first.
+    if (streaming && !parse(rest, /*bodyEnded=*/answered)) {
+        return;
+    }
+    if (answered) {
+        finish(nullptr);
+        return;
+    }
+    finish(std::make_exception_ptr(TransportException(error == QNetworkReply::NoError
+                                                          ? TransportFailureKind::Protocol
+                                                          : classifyNetworkError(error),
+                                                      reply->errorString())));
+}
+
+void StockEventStream::finish(std::exception_ptr failure) {
+    if (done_) {
+        return;
+    }
+    done_ = true;
+    detachReply();
+    emit ended(mapFailure(failure));
+}
+
+void StockEventStream::cancel() {
+    done_ = true;
+    detachReply();
+}
+
+void StockEventStream::detachReply() {
+    headTimer_.stop();
+    if (QNetworkReply* reply = reply_) {
+        reply_ = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        if (!reply->isFinished()) {
+            reply->abort();
+        }
+        reply->deleteLater();
+    }
+}
+
+std::exception_ptr StockEventStream::mapFailure(std::exception_ptr failure) const {
+    if (!failure) {
+        return failure;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransportException& transport) {
+        switch (transport.kind()) {
+            case TransportFailureKind::Socket:
+                return std::make_exception_ptr(
+                    ApiException(QStringLiteral("انقطع اتصال التحديث اللحظي بالخادم ") +
+                                     client_->baseUrl() + u'.',
+                                 std::nullopt, QStringLiteral("stock_stream_disconnected")));
+            case TransportFailureKind::SecureConnection:
+                return std::make_exception_ptr(
+                    ApiException(QStringLiteral("فشل الاتصال الآمن بالتحديث اللحظي للمخزون."),
+                                 std::nullopt, QStringLiteral("stock_stream_handshake_failed")));
+            case TransportFailureKind::Timeout:
+                return std::make_exception_ptr(
+                    ApiException(QStringLiteral("انتهت مهلة الاتصال بالتحديث اللحظي للمخزون."),
+                                 std::nullopt, QStringLiteral("stock_stream_timeout")));
+            case TransportFailureKind::Protocol:
+                break;
+        }
+    } catch (const StockStreamFormatException&) {
+        return std::make_exception_ptr(
+            ApiException(QStringLiteral("وصل تحديث مخزون غير صالح من الخادم."), std::nullopt,
+                         QStringLiteral("invalid_stock_stream_event")));
+    } catch (...) {
+    }
+    return failure;
+}

@@ -1,0 +1,405 @@
+#include <qcoro/qcorotask.h>
+#include <QtTest>
+
+#include "app/app_controller.h"
+#include "support/await.h"
+#include "support/fake_store_server.h"
+#include "support/memory_settings_store.h"
+
+Q_DECLARE_METATYPE(ScriptedResponse)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kStreamPath = QStringLiteral("/api/products/stock-events");
+const QString kDeviceId = QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0d1e2f28950e");
+const QString kUnexpected = QStringLiteral("حدث خطأ غير متوقع.");
+const QString kLoginFirst = QStringLiteral("سجل الدخول أولًا.");
+
+const ApiTimeouts kFast{.connect = 5000ms, .opening = 8000ms, .scale = 0.1};
+
+struct Outcome {
+    bool succeeded = false;
+    std::optional<ApiException> apiFailure;
+    bool otherFailure = false;
+};
+
+template <typename T>
+Outcome outcomeOf(QCoro::Task<T>&& task) {
+    Outcome outcome;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            awaitTask(std::move(task));
+        } else {
+            (void)awaitTask(std::move(task));
+        }
+        outcome.succeeded = true;
+    } catch (const ApiException& e) {
+        outcome.apiFailure = e;
+    } catch (...) {
+        outcome.otherFailure = true;
+    }
+    return outcome;
+}
+
+struct Rig {
+    FakeStoreServer server;
+    MemorySettingsStore store;
+    AppController controller{store};
+    QSignalSpy changes{&controller, &AppController::changed};
+
+    Rig() {
+        if (!server.listen()) {
+            qFatal("no loopback port");
+        }
+        server.seedStore();
+        server.on("GET", kStreamPath.toUtf8(), ScriptedResponse::hold());
+        store.values = {
+            {QStringLiteral("legacySettingsMigrated"), true},
+            {QStringLiteral("deviceId"), kDeviceId},
+            {QStringLiteral("deviceName"), QStringLiteral("Till PC")},
+        };
+        controller.setApiTimeouts(kFast);
+        awaitTask(controller.initialize());
+    }
+    // The live stock stream connects after every login; it is held open and left out of the
+    // request log, which shows only what the operations under test sent.
+    QStringList log() const {
+        QStringList lines = server.log();
+        lines.removeIf([](const QString& line) {
+            return line.startsWith(QStringLiteral("GET ") + kStreamPath);
+        });
+        return lines;
+    }
+    QList<RecordedRequest> sent() const {
+        QList<RecordedRequest> requests = server.requests();
+        requests.removeIf(
+            [](const RecordedRequest& r) { return r.path() == kStreamPath.toUtf8(); });
+        return requests;
+    }
+    void awaitStream() {
+        if (!QTest::qWaitFor(
+                [this] { return !server.requestsTo("GET", kStreamPath.toUtf8()).isEmpty(); },
+                2000)) {
+            qWarning("the stock stream did not connect");
+        }
+    }
+
+    void login() {
+        awaitTask(controller.login(server.baseUrl(), QStringLiteral("cashier"),
+                                   QStringLiteral("secret")));
+        awaitStream();
+        server.clearLog();
+        changes.clear();
+    }
+    void products(const QList<QByteArray>& items) {
+        server.onJson("GET", "/api/products", fixtures::array(items));
+    }
+};
+
+QList<qint64> ids(const QList<Product>& items) {
+    QList<qint64> out;
+    for (const auto& item : items) {
+        out.push_back(item.id);
+    }
+    return out;
+}
+
+Product productOf(const QByteArray& json) {
+    return Product::fromJson(Json::parse(json.toStdString()));
+}
+
+}  // namespace
+
+class ControllerProductsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void searchSendsTrimmedEncodedText_data();
+    void searchSendsTrimmedEncodedText();
+    void failedSearchKeepsListAndText_data();
+    void failedSearchKeepsListAndText();
+    void refreshShowsEverythingAgain();
+    void searchRefreshesCartLines();
+    void olderSearchAnswerNeverReplacesNewer_data();
+    void olderSearchAnswerNeverReplacesNewer();
+    void pickerQuery_data();
+    void pickerQuery();
+    void pickerAnswers_data();
+    void pickerAnswers();
+    void imageAddressAndHeaders();
+};
+
+void ControllerProductsTest::searchSendsTrimmedEncodedText_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("surrounding blanks")
+        << QStringLiteral("\u00A0 tea\t\uFEFF") << "/api/products?search=tea&limit=200"
+        << "tea";
+    QTest::newRow("inner space") << "green tea"
+                                 << "/api/products?search=green+tea&limit=200"
+                                 << "green tea";
+    QTest::newRow("arabic") << QStringLiteral(" حليب ")
+                            << "/api/products?search=%D8%AD%D9%84%D9%8A%D8%A8&limit=200"
+                            << QStringLiteral("حليب");
+    QTest::newRow("reserved characters") << "50% & a/b+c~._-"
+                                         << "/api/products?search=50%25+%26+a%2Fb%2Bc~._-&limit=200"
+                                         << "50% & a/b+c~._-";
+    QTest::newRow("empty") << ""
+                           << "/api/products?search=&limit=200"
+                           << "";
+}
+
+void ControllerProductsTest::searchSendsTrimmedEncodedText() {
+    QFETCH(QString, typed);
+    QFETCH(QString, target);
+    QFETCH(QString, stored);
+    Rig rig;
+    rig.login();
+    rig.products({fixtures::product(4, "شاي")});
+    awaitTask(rig.controller.searchProducts(typed));
+    QCOMPARE(rig.log(), QStringList{"GET " + target});
+    QCOMPARE(rig.sent().at(0).header("authorization"), QByteArray("Bearer token-1"));
+    QCOMPARE(rig.controller.productSearch(), stored);
+    QCOMPARE(ids(rig.controller.products()), (QList<qint64>{4}));
+    QCOMPARE(rig.changes.size(), 2);
+}
+
+void ControllerProductsTest::failedSearchKeepsListAndText_data() {
+    QTest::addColumn<ScriptedResponse>("answer");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("server error") << ScriptedResponse::empty(503)
+                                  << QStringLiteral("الخادم أو قاعدة البيانات غير متاحين مؤقتًا.");
+    QTest::newRow("object instead of list") << ScriptedResponse::json(200, "{}") << kUnexpected;
+    QTest::newRow("element not an object") << ScriptedResponse::json(200, "[1]") << kUnexpected;
+    QTest::newRow("price as text")
+        << ScriptedResponse::json(200, "[" +
+                                           fixtures::product(9, "x").replace(
+                                               "\"salePrice\":100", "\"salePrice\":\"100\"") +
+                                           "]")
+        << kUnexpected;
+}
+
+void ControllerProductsTest::failedSearchKeepsListAndText() {
+    QFETCH(ScriptedResponse, answer);
+    QFETCH(QString, message);
+    Rig rig;
+    rig.login();
+    rig.products({fixtures::product(1, "شاي"), fixtures::product(2, "قهوة")});
+    awaitTask(rig.controller.searchProducts(QStringLiteral("tea")));
+
+    rig.server.on("GET", "/api/products", answer);
+    const Outcome outcome = outcomeOf(rig.controller.searchProducts(QStringLiteral("coffee")));
+    QVERIFY(!outcome.succeeded);
+    QCOMPARE(ids(rig.controller.products()), (QList<qint64>{1, 2}));
+    QCOMPARE(rig.controller.productSearch(), QStringLiteral("tea"));
+    QCOMPARE(rig.controller.errorMessage(), message);
+    QCOMPARE(rig.changes.size(), 4);
+}
+
+void ControllerProductsTest::refreshShowsEverythingAgain() {
+    Rig rig;
+    rig.login();
+    rig.products({fixtures::product(1, "شاي")});
+    awaitTask(rig.controller.searchProducts(QStringLiteral("tea")));
+    rig.products({fixtures::product(1, "شاي"), fixtures::product(2, "قهوة")});
+    awaitTask(rig.controller.refreshProducts());
+    QCOMPARE(rig.log().last(), QStringLiteral("GET /api/products?search=&limit=200"));
+    QCOMPARE(rig.controller.productSearch(), QString());
+    QCOMPARE(ids(rig.controller.products()), (QList<qint64>{1, 2}));
+}
+
+void ControllerProductsTest::searchRefreshesCartLines() {
+    Rig rig;
+    rig.login();
+    // Cart operations are not under test here: place the lines directly.
+    auto listed = std::make_shared<CartLine>();
+    listed->product = productOf(fixtures::product(1, "شاي", 100, 10));
+    listed->quantity = 2;
+    auto unlisted = std::make_shared<CartLine>();
+    unlisted->product = productOf(fixtures::product(2, "قهوة", 50, 10));
+    unlisted->quantity = 1;
+    auto& cart = const_cast<Cart&>(rig.controller.cart());
+    cart = {listed, unlisted};
+
+    rig.products({fixtures::product(1, "شاي", 120, 3)});
+    awaitTask(rig.controller.searchProducts(QStringLiteral("tea")));
+    QCOMPARE(rig.controller.cart().size(), 2);
+    QCOMPARE(rig.controller.cart().at(0), listed);
+    QCOMPARE(listed->product.salePrice, 120.0);
+    QCOMPARE(listed->product.stockQuantity, 3.0);
+    QCOMPARE(listed->quantity, 2.0);
+    QCOMPARE(unlisted->product.salePrice, 50.0);
+}
+
+void ControllerProductsTest::olderSearchAnswerNeverReplacesNewer_data() {
+    QTest::addColumn<bool>("olderAnswersFirst");
+    QTest::newRow("older answers last") << false;
+    QTest::newRow("older answers first") << true;
+}
+
+void ControllerProductsTest::olderSearchAnswerNeverReplacesNewer() {
+    QFETCH(bool, olderAnswersFirst);
+    Rig rig;
+    rig.login();
+    auto gateA = std::make_shared<ResponseGate>();
+    auto gateB = std::make_shared<ResponseGate>();
+    rig.server.on("GET", "/api/products",
+                  [gateA, gateB, olderAnswersFirst](const RecordedRequest& request) {
+                      const bool isA = request.query().startsWith("search=a&");
+                      const ScriptedResponse answer = ScriptedResponse::json(
+                          200, fixtures::array({fixtures::product(isA ? 1 : 2, isA ? "a" : "b")}));
+                      if (isA) {
+                          return answer.heldBy(gateA);
+                      }
+                      return olderAnswersFirst ? answer.heldBy(gateB) : answer;
+                  });
+
+    auto searchA = rig.controller.searchProducts(QStringLiteral("a"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.sent().size() == 1; }));
+    auto searchB = rig.controller.searchProducts(QStringLiteral("b"));
+    QVERIFY(QTest::qWaitFor([&] { return rig.sent().size() == 2; }));
+
+    if (olderAnswersFirst) {
+        gateA->open();
+        QVERIFY(outcomeOf(std::move(searchA)).succeeded);
+        QCOMPARE(ids(rig.controller.products()), (QList<qint64>{1}));
+        QCOMPARE(rig.controller.productSearch(), QStringLiteral("a"));
+        gateB->open();
+        QVERIFY(outcomeOf(std::move(searchB)).succeeded);
+    } else {
+        QVERIFY(outcomeOf(std::move(searchB)).succeeded);
+        // One flag for both: the first action to end lowers it.
+        QVERIFY(!rig.controller.busy());
+        gateA->open();
+        QVERIFY(outcomeOf(std::move(searchA)).succeeded);
+    }
+    QCOMPARE(ids(rig.controller.products()), (QList<qint64>{2}));
+    QCOMPARE(rig.controller.productSearch(), QStringLiteral("b"));
+    QVERIFY(!rig.controller.busy());
+    QCOMPARE(rig.changes.size(), 4);
+}
+
+void ControllerProductsTest::pickerQuery_data() {
+    QTest::addColumn<qint64>("page");
+    QTest::addColumn<qint64>("pageSize");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("activeOnly");
+    QTest::addColumn<bool>("trackStockOnly");
+    QTest::addColumn<bool>("excludeTrackExpiry");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("first page, no search")
+        << qint64(1) << qint64(50) << "" << false << false << false
+        << "/api/products/picker?search&page=1&pageSize=50&activeOnly=false"
+           "&trackStockOnly=false&excludeTrackExpiry=false";
+    QTest::newRow("blank search is no search")
+        << qint64(1) << qint64(50) << " \t" << false << false << false
+        << "/api/products/picker?search&page=1&pageSize=50&activeOnly=false"
+           "&trackStockOnly=false&excludeTrackExpiry=false";
+    QTest::newRow("search and flags")
+        << qint64(3) << qint64(20) << QStringLiteral(" حليب بقري ") << true << false << true
+        << "/api/products/picker?search=%D8%AD%D9%84%D9%8A%D8%A8+%D8%A8%D9%82%D8%B1%D9%8A"
+           "&page=3&pageSize=20&activeOnly=true&trackStockOnly=false&excludeTrackExpiry=true";
+}
+
+void ControllerProductsTest::pickerQuery() {
+    QFETCH(qint64, page);
+    QFETCH(qint64, pageSize);
+    QFETCH(QString, search);
+    QFETCH(bool, activeOnly);
+    QFETCH(bool, trackStockOnly);
+    QFETCH(bool, excludeTrackExpiry);
+    QFETCH(QString, target);
+    Rig rig;
+    rig.login();
+    rig.server.onJson("GET", "/api/products/picker", R"({"items":[]})");
+    (void)awaitTask(rig.controller.loadProductPickerPage(page, pageSize, search, activeOnly,
+                                                         trackStockOnly, excludeTrackExpiry));
+    QCOMPARE(rig.log(), QStringList{"GET " + target});
+    // The picker's pages are the caller's alone.
+    QCOMPARE(rig.changes.size(), 0);
+    QCOMPARE(rig.controller.productSearch(), QString());
+}
+
+void ControllerProductsTest::pickerAnswers_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QList<qint64>>("items");
+    QTest::addColumn<qint64>("totalCount");
+    QTest::addColumn<qint64>("page");
+    QTest::addColumn<qint64>("totalPages");
+    QTest::newRow("items null") << QByteArray(R"({"items":null})") << true << QList<qint64>{}
+                                << qint64(0) << qint64(1) << qint64(0);
+    QTest::newRow("full page")
+        << "{\"items\":[" + fixtures::product(5, "شاي") + "," + fixtures::product(6, "قهوة") +
+               R"(],"totalCount":41,"page":2.0,"totalPages":3,"pageSize":20})"
+        << true << QList<qint64>{5, 6} << qint64(41) << qint64(2) << qint64(3);
+    QTest::newRow("page size null") << QByteArray(R"({"pageSize":null})") << true << QList<qint64>{}
+                                    << qint64(0) << qint64(1) << qint64(0);
+    QTest::newRow("page size as text") << QByteArray(R"({"items":[],"pageSize":"20"})") << false
+                                       << QList<qint64>{} << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("items not a list") << QByteArray(R"({"items":{}})") << false << QList<qint64>{}
+                                      << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("list instead of object")
+        << QByteArray("[]") << false << QList<qint64>{} << qint64(0) << qint64(0) << qint64(0);
+}
+
+void ControllerProductsTest::pickerAnswers() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, readable);
+    QFETCH(QList<qint64>, items);
+    QFETCH(qint64, totalCount);
+    QFETCH(qint64, page);
+    QFETCH(qint64, totalPages);
+    Rig rig;
+    rig.login();
+    rig.server.onJson("GET", "/api/products/picker", body);
+    try {
+        const ProductSearchPage result = awaitTask(rig.controller.loadProductPickerPage(1, 50));
+        QVERIFY(readable);
+        QCOMPARE(ids(result.items), items);
+        QCOMPARE(result.totalCount, totalCount);
+        QCOMPARE(result.page, page);
+        QCOMPARE(result.totalPages, totalPages);
+    } catch (const ApiException&) {
+        QFAIL("a malformed page is no server refusal");
+    } catch (...) {
+        QVERIFY(!readable);
+    }
+    // Failures reach the caller only.
+    QVERIFY(!rig.controller.errorMessage());
+    QCOMPARE(rig.changes.size(), 0);
+}
+
+void ControllerProductsTest::imageAddressAndHeaders() {
+    Rig rig;
+    const Product pictured = productOf(fixtures::product(
+        7, "شاي", 100, 10, R"("imageUpdatedAtUtc":"2025-03-01T08:30:00.000123Z")"));
+    const Product hidden = productOf(fixtures::product(
+        8, "قهوة", 100, 10, R"("hasImage":false,"imageUpdatedAtUtc":"2025-03-01T08:30:00Z")"));
+    const Product undated =
+        productOf(fixtures::product(9, "سكر", 100, 10, R"("imageUpdatedAtUtc":"soon")"));
+    QVERIFY(!rig.controller.productImageUrl(pictured));
+    QVERIFY(rig.controller.productImageHeaders().isEmpty());
+
+    rig.login();
+    QCOMPARE(rig.controller.productImageUrl(pictured),
+             rig.server.baseUrl() + QStringLiteral("/api/products/7/image?v=1740817800000123"));
+    QCOMPARE(rig.controller.productImageUrl(undated),
+             rig.server.baseUrl() + QStringLiteral("/api/products/9/image?v=0"));
+    QVERIFY(!rig.controller.productImageUrl(hidden));
+    const HeaderList expected{{"X-Device-Id", kDeviceId.toUtf8()},
+                              {"X-Device-Name", "Till PC"},
+                              {"X-Client-Version", "0.15.0+34"},
+                              {"authorization", "Bearer token-1"}};
+    QCOMPARE(rig.controller.productImageHeaders(), expected);
+
+    awaitTask(rig.controller.logout());
+    QVERIFY(!rig.controller.productImageUrl(pictured));
+    QVERIFY(rig.controller.productImageHeaders().isEmpty());
+}
+
+QTEST_MAIN(ControllerProductsTest)
+#include "test_controller_products.moc"

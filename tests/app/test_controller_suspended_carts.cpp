@@ -1,0 +1,522 @@
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "app/app_controller.h"
+#include "support/controller_fixture.h"
+
+namespace {
+
+const QString kOpenCashToSuspend = QStringLiteral("افتح الصندوق قبل تعليق السلة.");
+const QString kOpenCashToRestore = QStringLiteral("افتح الصندوق قبل استعادة السلة.");
+const QString kOtherTill = QStringLiteral("هذه السلة مرتبطة بكاشي آخر.");
+const QString kCartNotEmpty = QStringLiteral("علّق أو أفرغ السلة الحالية أولًا.");
+const QString kEmptyCart = QStringLiteral("السلة فارغة.");
+const QString kPendingCart =
+    QStringLiteral("لا يمكن تعديل السلة قبل التحقق من عملية البيع السابقة.");
+const QString kHttp500 = QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).");
+
+const QRegularExpression kGuid(
+    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+
+SuspendedCartSummary summary(int id, int registerId = 1) {
+    return SuspendedCartSummary::fromJson(
+        Json::parse(fixtures::suspendedCartSummary(id, registerId).toStdString()));
+}
+
+// A suspended cart's detail as the server sends it.
+QByteArray detailJson(int id, const QList<QByteArray>& items) {
+    return R"({"summary":)" + fixtures::suspendedCartSummary(id) + R"(,"items":)" +
+           fixtures::array(items) + '}';
+}
+
+QByteArray itemJson(const QByteArray& product, double quantity, const QByteArray& extra = {}) {
+    QByteArray json = R"({"product":)" + product + R"(,"quantity":)" + QByteArray::number(quantity);
+    if (!extra.isEmpty()) {
+        json += ',' + extra;
+    }
+    return json + '}';
+}
+
+// The weighed cheese with its stock written in full (the fixture keeps six digits).
+QByteArray cheese(double stock) {
+    return fixtures::product(
+        7, "جبن", 1800, stock,
+        R"("measureMode":1,"stockQuantity":)" + QByteArray::number(stock, 'g', 17));
+}
+
+QString titleOf(const RecordedRequest& request) {
+    const Json body = bodyOf(request);
+    return body.at("title").is_null() ? QString()
+                                      : QString::fromStdString(body.at("title").get<std::string>());
+}
+
+QList<qint64> ids(const QList<SuspendedCartSummary>& carts) {
+    QList<qint64> out;
+    for (const SuspendedCartSummary& cart : carts) {
+        out.push_back(cart.id);
+    }
+    return out;
+}
+
+// Milk (piece, 120) and cheese (weighed) in the catalogue; the till has carts 5 and 6 parked.
+void seedStore(ControllerFixture& f) {
+    f.server.onJson("GET", "/api/products",
+                    fixtures::array({fixtures::product(1, "حليب", 120, 10), cheese(20)}));
+    f.server.onJson(
+        "GET", "/api/suspended-carts",
+        fixtures::array({fixtures::suspendedCartSummary(5), fixtures::suspendedCartSummary(6)}));
+}
+
+}  // namespace
+
+class ControllerSuspendedCartsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void suspendSendsTheCartAndReloads();
+    void suspendTitleIsTrimmedOrNull_data();
+    void suspendTitleIsTrimmedOrNull();
+    void suspendPreconditions();
+    void failedSuspensionKeepsTheCart();
+    void suspensionWhoseReloadFailsHasEmptiedTheCart();
+    void restoreChecksInOrder();
+    void restoreRefusedWhileSalePending();
+    void inactiveProductBeatsStockShortage();
+    void restoreSumsQuantitiesPerProduct_data();
+    void restoreSumsQuantitiesPerProduct();
+    void failingDeleteLeavesTheRestoredCart();
+    void discardDeletesAndReloads();
+    void discardWithoutTillSendsNothing();
+    void loadWithoutTillEmptiesAndNotifiesOnce();
+    void loadKeepsTheLastError();
+};
+
+void ControllerSuspendedCartsTest::suspendSendsTheCartAndReloads() {
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+    c.addToCart(c.products().at(0));
+    c.addToCart(c.products().at(0));
+    c.addMeasuredToCart(c.products().at(1), 0.3335);
+    c.addMeasuredToCart(c.products().at(1), 0.25, QStringLiteral("2100007002508"), 3, 450.0);
+    const Cart* cart = &c.cart();
+    f.forget();
+    f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
+    f.server.onJson(
+        "GET", "/api/suspended-carts",
+        fixtures::array({fixtures::suspendedCartSummary(5), fixtures::suspendedCartSummary(6),
+                         fixtures::suspendedCartSummary(8)}));
+
+    const SuspendedCartSummary parked = awaitTask(c.suspendCurrentCart(QStringLiteral("زبون")));
+    QCOMPARE(parked.id, 8);
+    QCOMPARE(parked.title, QStringLiteral("زبون"));
+    QCOMPARE(parked.registerId, 1);
+    QCOMPARE(parked.cashierName, QStringLiteral("سارة"));
+    QCOMPARE(parked.itemCount, 2);
+    QCOMPARE(parked.totalAmount, 350.5);
+    QCOMPARE(parked.createdAtUtc.toUtcIsoString(), QStringLiteral("2026-12-15T09:30:00.123456Z"));
+
+    QCOMPARE(f.server.log(),
+             (QStringList{QStringLiteral("POST /api/suspended-carts"),
+                          QStringLiteral("GET /api/suspended-carts?registerId=1")}));
+    const RecordedRequest post = f.server.requests().front();
+    const QString id =
+        QString::fromStdString(bodyOf(post).at("clientRequestId").get<std::string>());
+    QVERIFY(kGuid.match(id).hasMatch());
+    QCOMPARE(
+        QString::fromUtf8(post.body),
+        QStringLiteral(R"({"clientRequestId":")") + id +
+            QStringLiteral(
+                R"(","registerId":1,"title":"زبون","items":[)"
+                R"({"productId":1,"quantity":2.0,"sourceScaleBarcode":null,"scaleBarcodeProfileId":null},)"
+                R"({"productId":7,"quantity":0.3335,"sourceScaleBarcode":null,"scaleBarcodeProfileId":null},)"
+                R"({"productId":7,"quantity":0.25,"sourceScaleBarcode":"2100007002508","scaleBarcodeProfileId":3}]})"));
+    QVERIFY(c.cart().isEmpty());
+    QCOMPARE(&c.cart(), cart);
+    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6, 8}));
+    QCOMPARE(f.notifications(), 2);
+    QVERIFY(!c.errorMessage());
+
+    // Every suspension makes a new identifier.
+    c.addToCart(c.products().at(0));
+    (void)awaitTask(c.suspendCurrentCart(QString()));
+    const QList<RecordedRequest> posts = f.server.requestsTo("POST", "/api/suspended-carts");
+    QCOMPARE(posts.size(), 2);
+    QVERIFY(bodyOf(posts.at(1)).at("clientRequestId") != bodyOf(posts.at(0)).at("clientRequestId"));
+}
+
+void ControllerSuspendedCartsTest::suspendTitleIsTrimmedOrNull_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");  // empty: null
+    QTest::newRow("surrounding spaces")
+        << QStringLiteral("  طاولة 3 \t") << QStringLiteral("طاولة 3");
+    QTest::newRow("only spaces") << QStringLiteral("   ") << QString();
+    QTest::newRow("no-break space and byte-order mark")
+        << QStringLiteral("\u00A0\uFEFF") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void ControllerSuspendedCartsTest::suspendTitleIsTrimmedOrNull() {
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    c.addToCart(c.products().at(0));
+    f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
+
+    (void)awaitTask(c.suspendCurrentCart(typed));
+    const RecordedRequest post = f.server.requestsTo("POST", "/api/suspended-carts").front();
+    if (sent.isEmpty()) {
+        QVERIFY(bodyOf(post).at("title").is_null());
+    } else {
+        QCOMPARE(titleOf(post), sent);
+    }
+}
+
+void ControllerSuspendedCartsTest::suspendPreconditions() {
+    struct Case {
+        const char* name;
+        bool cashOpen;
+        bool withLine;
+        bool pendingSale;
+        QString text;
+    };
+    for (const Case& test :
+         {Case{"cash closed", false, true, false, kOpenCashToSuspend},
+          Case{"cash closed beats an empty cart", false, false, false, kOpenCashToSuspend},
+          Case{"empty cart", true, false, false, kEmptyCart},
+          Case{"pending sale", true, true, true, kPendingCart}}) {
+        ControllerFixture f;
+        seedStore(f);
+        f.logIn(test.cashOpen);
+        AppController& c = f.controller;
+        if (test.withLine) {
+            c.addToCart(c.products().at(0));
+        }
+        if (test.pendingSale) {
+            (void)f.leaveSalePending();
+        }
+        const std::optional<QString> before = c.errorMessage();
+        const int cartSize = static_cast<int>(c.cart().size());
+        f.forget();
+
+        const TaskOutcome outcome = outcomeOf(c.suspendCurrentCart(QStringLiteral("زبون")));
+        QVERIFY2(outcome.failureText() == test.text, test.name);
+        QVERIFY2(!outcome.apiFailure->statusCode() && !outcome.apiFailure->code(), test.name);
+        QVERIFY2(f.server.log().isEmpty(), test.name);
+        QVERIFY2(f.notifications() == 0, test.name);
+        QVERIFY2(!c.busy(), test.name);
+        QVERIFY2(c.errorMessage() == before, test.name);
+        QVERIFY2(c.cart().size() == cartSize, test.name);
+    }
+}
+
+void ControllerSuspendedCartsTest::failedSuspensionKeepsTheCart() {
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    c.addToCart(c.products().at(0));
+    const Cart lines = c.cart();
+    f.forget();
+    f.server.onJson("POST", "/api/suspended-carts", "{}", 500);
+
+    const TaskOutcome outcome = outcomeOf(c.suspendCurrentCart(QStringLiteral("زبون")));
+    QCOMPARE(outcome.failureText(), kHttp500);
+    QCOMPARE(c.errorMessage(), kHttp500);
+    QCOMPARE(c.cart(), lines);
+    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+    QCOMPARE(f.notifications(), 2);
+
+    // An answer of the wrong shape is a failure as well, and the cart stays.
+    f.server.onJson("POST", "/api/suspended-carts", R"({"id":8})");
+    QVERIFY(outcomeOf(c.suspendCurrentCart(QStringLiteral("زبون"))).otherFailure);
+    QCOMPARE(c.errorMessage(), AppController::unexpectedErrorText);
+    QCOMPARE(c.cart(), lines);
+}
+
+void ControllerSuspendedCartsTest::suspensionWhoseReloadFailsHasEmptiedTheCart() {
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    c.addToCart(c.products().at(0));
+    f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
+    f.server.onJson("GET", "/api/suspended-carts", "{}", 500);
+
+    QCOMPARE(outcomeOf(c.suspendCurrentCart(QString())).failureText(), kHttp500);
+    QVERIFY(c.cart().isEmpty());  // the cart is safe on the server
+    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+    QCOMPARE(c.errorMessage(), kHttp500);
+}
+
+void ControllerSuspendedCartsTest::restoreChecksInOrder() {
+    struct Case {
+        const char* name;
+        bool cashOpen;
+        int registerId;  // of the summary
+        bool withLine;
+        QString text;
+    };
+    for (const Case& test :
+         {Case{"cash closed beats other till and a full cart", false, 2, true, kOpenCashToRestore},
+          Case{"cash closed", false, 1, false, kOpenCashToRestore},
+          Case{"other till beats a full cart", true, 2, true, kOtherTill},
+          Case{"other till", true, 2, false, kOtherTill},
+          Case{"cart not empty", true, 1, true, kCartNotEmpty}}) {
+        ControllerFixture f;
+        seedStore(f);
+        f.logIn(test.cashOpen);
+        AppController& c = f.controller;
+        if (test.withLine) {
+            c.addToCart(c.products().at(0));
+        }
+        const Cart lines = c.cart();
+        f.forget();
+
+        const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5, test.registerId)));
+        QVERIFY2(outcome.failureText() == test.text, test.name);
+        QVERIFY2(!outcome.apiFailure->statusCode() && !outcome.apiFailure->code(), test.name);
+        QVERIFY2(f.server.log().isEmpty(), test.name);
+        QVERIFY2(f.notifications() == 0, test.name);
+        QVERIFY2(!c.errorMessage(), test.name);
+        QVERIFY2(c.cart() == lines, test.name);
+    }
+}
+
+void ControllerSuspendedCartsTest::restoreRefusedWhileSalePending() {
+    // The screens never let a suspension and a sale run together, but the controller does:
+    // a suspension that empties the cart while the sale's answer is lost leaves a pending sale
+    // with an empty cart, the one state in which a restore reaches its pending-sale check.
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    c.addToCart(c.products().at(0));
+    f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
+    f.server.on("POST", "/api/sales", ScriptedResponse::closeMidBody(200, saleResultJson(41), 12));
+    const auto suspension = f.server.hold("POST", "/api/suspended-carts");
+    const auto sale = f.server.hold("POST", "/api/sales");
+
+    auto suspending = c.suspendCurrentCart(QString());
+    QVERIFY(f.server.waitForRequests(1));
+    auto selling = c.completeSale(
+        CheckoutPayment{.payments = {{SalePaymentMethod::cash, 120}}, .cashReceived = 120});
+    QVERIFY(f.server.waitForRequests(2));
+    suspension->open();
+    (void)awaitTask(std::move(suspending));
+    sale->open();
+    QVERIFY(!outcomeOf(std::move(selling)).succeeded);
+    QVERIFY(c.cart().isEmpty());
+    const QString pending = *c.pendingSaleRequestId();
+    const std::optional<QString> message = c.errorMessage();
+    f.forget();
+
+    const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
+    QCOMPARE(outcome.failureText(), kPendingCart);
+    QVERIFY(f.server.log().isEmpty());
+    QCOMPARE(f.notifications(), 0);
+    QCOMPARE(c.errorMessage(), message);
+    QVERIFY(c.cart().isEmpty());
+    QCOMPARE(c.pendingSaleRequestId(), pending);
+
+    // The earlier checks still come first.
+    const TaskOutcome otherTill = outcomeOf(c.restoreSuspendedCart(summary(5, 2)));
+    QCOMPARE(otherTill.failureText(), kOtherTill);
+}
+
+void ControllerSuspendedCartsTest::inactiveProductBeatsStockShortage() {
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    // The first item lacks stock, the second's product is no longer sold.
+    f.server.onJson(
+        "GET", "/api/suspended-carts/5",
+        detailJson(5, {itemJson(fixtures::product(1, "حليب", 120, 1), 3),
+                       itemJson(fixtures::product(2, "خبز", 20, 50, R"("isActive":false)"), 1),
+                       itemJson(fixtures::product(3, "شاي", 90, 50, R"("isActive":false)"), 1)}));
+
+    const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
+    const QString text = QStringLiteral("تعذر الاستعادة: راجع توفر خبز.");
+    QCOMPARE(outcome.failureText(), text);
+    QVERIFY(!outcome.apiFailure->statusCode() && !outcome.apiFailure->code());
+    QCOMPARE(c.errorMessage(), text);
+    QVERIFY(!c.errorCode());
+    QVERIFY(c.cart().isEmpty());
+    QCOMPARE(f.server.log(), QStringList{QStringLiteral("GET /api/suspended-carts/5")});
+    QCOMPARE(f.notifications(), 2);
+}
+
+void ControllerSuspendedCartsTest::restoreSumsQuantitiesPerProduct_data() {
+    QTest::addColumn<double>("stock");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("0.6 + 0.5 of 1.0") << 1.0 << false;
+    QTest::newRow("0.6 + 0.5 of 1.1") << 1.1 << true;
+    QTest::newRow("0.6 + 0.5 of 1.0999995, within the slack") << 1.0999995 << true;
+}
+
+void ControllerSuspendedCartsTest::restoreSumsQuantitiesPerProduct() {
+    QFETCH(double, stock);
+    QFETCH(bool, restored);
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    f.server.onJson(
+        "GET", "/api/suspended-carts/5",
+        detailJson(5, {itemJson(fixtures::product(1, "حليب", 120, 10), 2),
+                       itemJson(cheese(stock), 0.6,
+                                R"("sourceScaleBarcode":"2100007006002","scaleBarcodeProfileId":3,)"
+                                R"("embeddedTotal":1080)"),
+                       itemJson(cheese(stock), 0.5,
+                                R"("sourceScaleBarcode":null,"scaleBarcodeProfileId":null)")}));
+    f.server.on("DELETE", "/api/suspended-carts/5", ScriptedResponse::empty(204));
+    f.server.onJson("GET", "/api/suspended-carts",
+                    fixtures::array({fixtures::suspendedCartSummary(6)}));
+
+    const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
+    QCOMPARE(f.notifications(), 2);
+    if (!restored) {
+        const QString text = QStringLiteral("تعذر الاستعادة: الكمية المتاحة من جبن غير كافية.");
+        QCOMPARE(outcome.failureText(), text);
+        QCOMPARE(c.errorMessage(), text);
+        QVERIFY(!c.errorCode());
+        QVERIFY(c.cart().isEmpty());
+        QCOMPARE(f.server.log(), QStringList{QStringLiteral("GET /api/suspended-carts/5")});
+        QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+        return;
+    }
+    QVERIFY(outcome.succeeded);
+    QVERIFY(!c.errorMessage());
+    QCOMPARE(f.server.log(),
+             (QStringList{QStringLiteral("GET /api/suspended-carts/5"),
+                          QStringLiteral("DELETE /api/suspended-carts/5"),
+                          QStringLiteral("GET /api/suspended-carts?registerId=1")}));
+    QCOMPARE(ids(c.suspendedCarts()), QList<qint64>{6});
+    // Two separate lines of the weighed product, the label line with its label data.
+    QCOMPARE(c.cart().size(), 3);
+    QCOMPARE(c.cart().at(0)->product.id, 1);
+    QCOMPARE(c.cart().at(0)->quantity, 2.0);
+    const CartLine& label = *c.cart().at(1);
+    QCOMPARE(label.product.id, 7);
+    QCOMPARE(label.product.stockQuantity, stock);
+    QCOMPARE(label.quantity, 0.6);
+    QCOMPARE(label.sourceScaleBarcode, QStringLiteral("2100007006002"));
+    QCOMPARE(label.scaleBarcodeProfileId, 3);
+    QCOMPARE(label.embeddedTotal, 1080.0);
+    QCOMPARE(label.total(), 1080.0);
+    const CartLine& manual = *c.cart().at(2);
+    QCOMPARE(manual.quantity, 0.5);
+    QVERIFY(!manual.isScaleLabel() && !manual.scaleBarcodeProfileId && !manual.embeddedTotal);
+    QCOMPARE(c.subtotal(), 240 + 1080 + 900.0);
+}
+
+void ControllerSuspendedCartsTest::failingDeleteLeavesTheRestoredCart() {
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    f.server.onJson("GET", "/api/suspended-carts/5",
+                    detailJson(5, {itemJson(fixtures::product(1, "حليب", 120, 10), 2)}));
+    f.server.onJson("DELETE", "/api/suspended-carts/5", R"({"code":"resource_not_found"})", 404);
+
+    const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
+    const QString text = QStringLiteral("المسار المطلوب غير موجود على الخادم.");
+    QCOMPARE(outcome.failureText(), text);
+    QCOMPARE(c.errorMessage(), text);
+    QCOMPARE(c.errorCode(), QStringLiteral("resource_not_found"));
+    // Nothing is lost: the lines are in the cart and the parked cart is still listed.
+    QCOMPARE(c.cart().size(), 1);
+    QCOMPARE(c.cart().front()->quantity, 2.0);
+    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+    QCOMPARE(f.server.log(), (QStringList{QStringLiteral("GET /api/suspended-carts/5"),
+                                          QStringLiteral("DELETE /api/suspended-carts/5")}));
+}
+
+void ControllerSuspendedCartsTest::discardDeletesAndReloads() {
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    c.addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));  // a stored refusal
+    f.forget();
+    f.server.on("DELETE", "/api/suspended-carts/6", ScriptedResponse::empty(200));
+    f.server.onJson("GET", "/api/suspended-carts",
+                    fixtures::array({fixtures::suspendedCartSummary(5)}));
+
+    awaitTask(c.discardSuspendedCart(summary(6)));
+    QCOMPARE(f.server.log(),
+             (QStringList{QStringLiteral("DELETE /api/suspended-carts/6"),
+                          QStringLiteral("GET /api/suspended-carts?registerId=1")}));
+    QVERIFY(f.server.requests().front().body.isEmpty());
+    QCOMPARE(ids(c.suspendedCarts()), QList<qint64>{5});
+    QVERIFY(!c.errorMessage());  // a clearing operation
+    QCOMPARE(f.notifications(), 2);
+
+    f.server.onJson("DELETE", "/api/suspended-carts/5", "{}", 500);
+    QCOMPARE(outcomeOf(c.discardSuspendedCart(summary(5))).failureText(), kHttp500);
+    QCOMPARE(ids(c.suspendedCarts()), QList<qint64>{5});
+}
+
+void ControllerSuspendedCartsTest::discardWithoutTillSendsNothing() {
+    ControllerFixture f;  // never logged in: no till
+    AppController& c = f.controller;
+    f.forget();
+    const TaskOutcome outcome = outcomeOf(c.discardSuspendedCart(summary(5)));
+    QVERIFY(outcome.succeeded);
+    QVERIFY(f.server.log().isEmpty());
+    QCOMPARE(f.notifications(), 0);
+    QVERIFY(!c.errorMessage());
+}
+
+void ControllerSuspendedCartsTest::loadWithoutTillEmptiesAndNotifiesOnce() {
+    ControllerFixture f;
+    AppController& c = f.controller;
+    f.forget();
+    awaitTask(c.loadSuspendedCarts());
+    QVERIFY(c.suspendedCarts().isEmpty());
+    QVERIFY(f.server.log().isEmpty());
+    QCOMPARE(f.notifications(), 1);
+    QVERIFY(!f.seen.front().busy);
+
+    // After a logout as well: the list is empty and stays so without a request.
+    seedStore(f);
+    f.logIn();
+    QCOMPARE(c.suspendedCarts().size(), 2);
+    awaitTask(c.logout());
+    f.forget();
+    awaitTask(c.loadSuspendedCarts());
+    QVERIFY(c.suspendedCarts().isEmpty());
+    QCOMPARE(f.notifications(), 1);
+    QCOMPARE(f.server.requestsTo("GET", "/api/suspended-carts").size(), 0);
+}
+
+void ControllerSuspendedCartsTest::loadKeepsTheLastError() {
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn(/*cashOpen=*/false);
+    AppController& c = f.controller;
+    QVERIFY(c.suspendedCarts().isEmpty());  // not asked for while the cash is closed
+    c.addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));
+    const std::optional<QString> refusal = c.errorMessage();
+    f.forget();
+
+    awaitTask(c.loadSuspendedCarts());
+    QCOMPARE(f.server.log(), QStringList{QStringLiteral("GET /api/suspended-carts?registerId=1")});
+    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+    QCOMPARE(c.errorMessage(), refusal);
+    QCOMPARE(f.notifications(), 2);
+
+    f.server.onJson("GET", "/api/suspended-carts", "[{}]");
+    QVERIFY(outcomeOf(c.loadSuspendedCarts()).otherFailure);
+    QCOMPARE(c.errorMessage(), AppController::unexpectedErrorText);
+    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+}
+
+QTEST_GUILESS_MAIN(ControllerSuspendedCartsTest)
+#include "test_controller_suspended_carts.moc"

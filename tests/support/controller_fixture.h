@@ -1,0 +1,94 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <type_traits>
+
+#include "app/app_controller.h"
+#include "support/await.h"
+#include "support/fake_store_server.h"
+#include "support/memory_settings_store.h"
+
+// How an awaited controller operation ended.
+struct TaskOutcome {
+    bool succeeded = false;
+    std::optional<ApiException> apiFailure;
+    bool otherFailure = false;
+
+    QString failureText() const { return apiFailure ? apiFailure->message() : QString(); }
+};
+
+template <typename T>
+TaskOutcome outcomeOf(QCoro::Task<T>&& task) {
+    TaskOutcome outcome;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            awaitTask(std::move(task));
+        } else {
+            (void)awaitTask(std::move(task));
+        }
+        outcome.succeeded = true;
+    } catch (const ApiException& e) {
+        outcome.apiFailure = e;
+    } catch (...) {
+        outcome.otherFailure = true;
+    }
+    return outcome;
+}
+
+// What the screens would see at one notification of the controller.
+struct SeenState {
+    bool busy = false;
+    std::optional<QString> message;
+    std::optional<QString> code;
+};
+
+// A controller logged in for real against a fake store server: "cashier" at till 1 of the
+// tills [1, 2], with cash session 11 open unless asked otherwise. The server keeps the routes
+// of FakeStoreServer::seedStore, which a test may replace before or after logging in. After
+// logIn() the request log and the notifications start from nothing.
+class ControllerFixture {
+public:
+    static constexpr int cashSessionId = 11;
+    static constexpr int registerId = 1;
+
+    // Every limit a tenth of the real one: the head of an answer may take 1.5 s.
+    static ApiTimeouts fastTimeouts();
+
+    explicit ControllerFixture(const ApiTimeouts& timeouts = fastTimeouts());
+    ~ControllerFixture();
+    ControllerFixture(const ControllerFixture&) = delete;
+    ControllerFixture& operator=(const ControllerFixture&) = delete;
+
+    // Logs in (a failure is fatal to the test) with the cash open or closed.
+    void logIn(bool cashOpen = true);
+    void forget();  // empties the request log and the notifications
+
+    // Checks out the cart once with a sale request whose answer is cut off in the middle, so
+    // the controller keeps the sale pending; returns its request identifier. The sale route is
+    // left answering that way. The cart must hold a line.
+    QString leaveSalePending();
+
+    int notifications() const { return static_cast<int>(seen.size()); }
+
+    FakeStoreServer server;
+    MemorySettingsStore store;
+    AppController controller{store};
+    QList<SeenState> seen;
+
+private:
+    QMetaObject::Connection connection_;
+};
+
+// A product read from a fixtures::product-style JSON object, as the server would send it.
+Product productFromJson(const QByteArray& json);
+
+// The JSON members of a request body, in order.
+Json bodyOf(const RecordedRequest& request);
+
+// A sale answer with the keys the client requires.
+QByteArray saleResultJson(qint64 id, const QByteArray& saleNumber = "S-000123",
+                          bool wasAlreadyProcessed = false);

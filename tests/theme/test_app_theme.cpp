@@ -1,0 +1,254 @@
+#include "theme/app_icons.h"
+#include "theme/app_paint.h"
+#include "theme/app_theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRawFont>
+#include <QStyle>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+bool near(const QColor& a, const QColor& b, int tolerance = 6) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Share of the pixels that are drawn (alpha above half), and whether they have `color`.
+struct Ink {
+    double coverage = 0;
+    bool allOfColor = true;
+};
+
+Ink inkOf(const QImage& image, const QColor& color) {
+    Ink ink;
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 128) {
+                ++drawn;
+                // Premultiplied edges aside, solid pixels carry the colour itself.
+                if (c.alpha() == 255 && !near(c, color)) {
+                    ink.allOfColor = false;
+                }
+            }
+        }
+    }
+    ink.coverage = double(drawn) / (image.width() * image.height());
+    return ink;
+}
+
+// Equal up to antialiasing: glyph edges do not mirror pixel for pixel.
+bool similar(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    int different = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (std::abs(a.pixelColor(x, y).alpha() - b.pixelColor(x, y).alpha()) > 96) {
+                ++different;
+            }
+        }
+    }
+    return different * 50 < a.width() * a.height();
+}
+
+QImage renderButton(AppTheme::ButtonKind kind, bool enabled = true) {
+    QPushButton button(QStringLiteral("زر"));
+    AppTheme::setButtonKind(&button, kind);
+    button.setEnabled(enabled);
+    button.resize(button.sizeHint().expandedTo(QSize(120, 0)));
+    return button.grab().toImage();
+}
+
+}  // namespace
+
+class TestAppTheme : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    void applySetsStyleFontPaletteAndSheet() {
+        // The application style rounds popups and starts empty fields on the right.
+        QMenu menu;
+        menu.ensurePolished();
+        QVERIFY(menu.testAttribute(Qt::WA_TranslucentBackground));
+        QLineEdit edit;
+        edit.ensurePolished();
+        QCOMPARE(edit.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight | Qt::AlignAbsolute);
+        QLineEdit leftToRight;
+        leftToRight.setLayoutDirection(Qt::LeftToRight);
+        leftToRight.ensurePolished();
+        QCOMPARE(leftToRight.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), AppTheme::pageBackground);
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), AppTheme::primary);
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        if (!QFontDatabase::hasFamily(QStringLiteral("Noto Sans Arabic"))) {
+            QSKIP("Noto Sans Arabic is not installed");
+        }
+        QCOMPARE(QApplication::font().family(), QStringLiteral("Noto Sans Arabic"));
+        QCOMPARE(AppTheme::fontFamily(), QStringLiteral("Noto Sans Arabic"));
+        // A second call gives the same look.
+        const QString sheet = qApp->styleSheet();
+        AppTheme::apply(*qApp);
+        QCOMPARE(qApp->styleSheet(), sheet);
+    }
+
+    void textRolesKeepTheBaseFamily() {
+        const QFont headline = AppTheme::font(AppTheme::TextRole::HeadlineSmall);
+        QCOMPARE(headline.family(), AppTheme::fontFamily());
+        QVERIFY(headline.pixelSize() > AppTheme::font(AppTheme::TextRole::BodySmall).pixelSize());
+        QCOMPARE(headline.weight(), QFont::Black);
+        QCOMPARE(AppTheme::textColor(AppTheme::TextRole::BodySmall), AppTheme::mutedText);
+        QCOMPARE(AppTheme::textColor(AppTheme::TextRole::TitleLarge), AppTheme::text);
+    }
+
+    void everyIconNameIsAGlyphOfTheFont() {
+        if (AppIcons::fontFamily().isEmpty()) {
+            QSKIP("the Material Icons font is not installed");
+        }
+        QFont font(AppIcons::fontFamily());
+        font.setPixelSize(24);
+        const QRawFont raw = QRawFont::fromFont(font);
+        QVERIFY(raw.isValid());
+        const QStringList names = AppIcons::names();
+        QVERIFY(names.size() > 100);
+        for (const QString& name : names) {
+            const char32_t cp = AppIcons::codepoint(name);
+            QVERIFY2(cp >= 0xe000 && cp <= 0xf8ff, qPrintable(name));
+            QVERIFY2(raw.supportsCharacter(cp), qPrintable(name));
+        }
+        QCOMPARE(AppIcons::codepoint(QStringLiteral("no_such_icon")), char32_t(0));
+    }
+
+    void iconsAreDrawnInTheirColour() {
+        if (AppIcons::fontFamily().isEmpty()) {
+            QSKIP("the Material Icons font is not installed");
+        }
+        const QImage image =
+            materialPixmap(QStringLiteral("delete"), 48, AppTheme::error, 1.0).toImage();
+        QCOMPARE(image.size(), QSize(48, 48));
+        const Ink ink = inkOf(image, AppTheme::error);
+        QVERIFY(ink.coverage > 0.15 && ink.coverage < 0.8);
+        QVERIFY(ink.allOfColor);
+        const QIcon icon = materialIcon(QStringLiteral("delete"), 24, AppTheme::primary);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(24, 24)});
+        const Ink disabled =
+            inkOf(icon.pixmap(QSize(32, 32), 1.0, QIcon::Disabled).toImage(), AppTheme::primary);
+        QCOMPARE(disabled.coverage, 0.0);  // drawn at 38 %, never above half opacity
+        QVERIFY(materialIcon(QStringLiteral("no_such_icon"), 24, AppTheme::primary).isNull());
+        QCOMPARE(
+            inkOf(materialPixmap(QStringLiteral("no_such_icon"), 24, AppTheme::text, 1.0).toImage(),
+                  AppTheme::text)
+                .coverage,
+            0.0);
+    }
+
+    void directionalIconsFlipRightToLeft() {
+        if (AppIcons::fontFamily().isEmpty()) {
+            QSKIP("the Material Icons font is not installed");
+        }
+        const QString back = QStringLiteral("arrow_back");
+        const QImage rtl = materialPixmap(back, 32, AppTheme::text, 1.0).toImage();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+        const QImage ltr = materialPixmap(back, 32, AppTheme::text, 1.0).toImage();
+        const QImage ltrPrint =
+            materialPixmap(QStringLiteral("print"), 32, AppTheme::text, 1.0).toImage();
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        QVERIFY(!similar(rtl, ltr));
+        QVERIFY(similar(rtl, ltr.mirrored(true, false)));
+        QVERIFY(similar(materialPixmap(QStringLiteral("print"), 32, AppTheme::text, 1.0).toImage(),
+                        ltrPrint));
+    }
+
+    void buttonKindsPaintTheirColours_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("filled") << int(AppTheme::ButtonKind::Filled) << AppTheme::primary;
+        QTest::newRow("outlined") << int(AppTheme::ButtonKind::Outlined) << AppTheme::surface;
+        QTest::newRow("text") << int(AppTheme::ButtonKind::Text) << QColor(Qt::transparent);
+    }
+
+    void buttonKindsPaintTheirColours() {
+        QFETCH(int, kind);
+        QFETCH(QColor, background);
+        const QImage image = renderButton(AppTheme::ButtonKind(kind));
+        // Beside the text, clear of the rounded corners and of the border.
+        const QColor beside = image.pixelColor(6, image.height() / 2);
+        QCOMPARE(beside.alpha(), background.alpha());
+        QVERIFY2(background.alpha() == 0 || near(beside, background),
+                 qPrintable(beside.name(QColor::HexArgb)));
+        if (AppTheme::ButtonKind(kind) == AppTheme::ButtonKind::Outlined) {
+            QVERIFY(near(image.pixelColor(image.width() / 2, 0), AppTheme::outline, 12));
+        }
+    }
+
+    void disabledFilledButtonLosesItsGreen() {
+        const QImage image = renderButton(AppTheme::ButtonKind::Filled, false);
+        QVERIFY(near(image.pixelColor(6, image.height() / 2), AppTheme::surfaceContainerHighest));
+    }
+
+    void changingAKindRestylesTheButton() {
+        QPushButton button(QStringLiteral("زر"));
+        AppTheme::setButtonKind(&button, AppTheme::ButtonKind::Outlined);
+        button.resize(120, button.sizeHint().height());
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QVERIFY(
+            near(button.grab().toImage().pixelColor(6, button.height() / 2), AppTheme::surface));
+        AppTheme::setButtonKind(&button, AppTheme::ButtonKind::Filled);
+        QCOMPARE(AppTheme::buttonKind(&button), AppTheme::ButtonKind::Filled);
+        QVERIFY(
+            near(button.grab().toImage().pixelColor(6, button.height() / 2), AppTheme::primary));
+        QVERIFY(!button.autoDefault());
+    }
+
+    void darkPanelGradientRunsFromTopRightToBottomLeft() {
+        QImage image(200, 100, QImage::Format_ARGB32);
+        {
+            QPainter painter(&image);
+            painter.fillRect(image.rect(), AppPaint::darkPanelGradient(image.rect()));
+        }
+        QVERIFY(near(image.pixelColor(199, 0), AppTheme::panel, 2));
+        QVERIFY(near(image.pixelColor(0, 99), AppTheme::ink, 2));
+    }
+
+    void cardsDrawTheirBorderInsideTheEdge() {
+        QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            AppPaint::drawShadow(painter, QRectF(10, 10, 80, 40), 18, AppPaint::cardShadow());
+            AppPaint::drawCard(painter, QRectF(10, 10, 80, 40), 18, AppTheme::surface,
+                               AppTheme::softOutline);
+        }
+        QVERIFY(near(image.pixelColor(50, 10), AppTheme::softOutline, 8));
+        QVERIFY(near(image.pixelColor(50, 30), AppTheme::surface, 2));
+        // The shadow falls below the card and fades out.
+        const QColor below = image.pixelColor(50, 52);
+        QVERIFY(below.alpha() > 0);
+        QVERIFY(below.alpha() < 60);
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        // Corners are rounded: the very corner of the card rect stays clear of the fill.
+        QVERIFY(image.pixelColor(10, 10).alpha() < 60);
+    }
+};
+
+QTEST_MAIN(TestAppTheme)
+#include "test_app_theme.moc"

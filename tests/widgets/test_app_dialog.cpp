@@ -1,0 +1,337 @@
+#include "widgets/app_ui.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace {
+
+// A shown window with one dialog over it: a field, "إلغاء" (rejects) and "تأكيد" (accepts).
+struct DialogFixture {
+    std::unique_ptr<QWidget> window;
+    QPointer<AppDialog> dialog;
+    QLineEdit* field = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* confirm = nullptr;
+
+    DialogFixture() : window(std::make_unique<QWidget>()) {
+        window->resize(800, 600);
+        window->show();
+        dialog = new AppDialog(window.get());
+        dialog->setIcon(QStringLiteral("lock_open"));
+        dialog->setTitle(QStringLiteral("فتح الصندوق"));
+        field = new QLineEdit;
+        dialog->contentLayout()->addWidget(field);
+        cancel = dialog->addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
+        confirm = dialog->addButton(QStringLiteral("تأكيد"), AppTheme::ButtonKind::Filled);
+        QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+        QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    }
+
+    bool open() {
+        dialog->open();
+        return QTest::qWaitForWindowExposed(dialog);
+    }
+};
+
+// Awaits the dialog the way the pages do, and reports what the dialog still is afterwards.
+QCoro::Task<int> askOnce(AppDialog* dialog, bool* dialogAliveAfter) {
+    const QPointer<AppDialog> guard(dialog);
+    const int result = co_await dialog->run();
+    *dialogAliveAfter = !guard.isNull();
+    co_return result;
+}
+
+}  // namespace
+
+class TestAppDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    void dialogCoversTheWindowAndFollowsIt() {
+        DialogFixture f;
+        QVERIFY(f.open());
+        QCOMPARE(f.dialog->geometry(), f.window->geometry());
+        QVERIFY(f.dialog->rect().contains(f.dialog->card()->geometry()));
+        QVERIFY(f.dialog->card()->width() < f.dialog->width());
+        QCOMPARE(QApplication::activeModalWidget(), f.dialog.data());
+        f.window->resize(1000, 700);
+        QTRY_COMPARE(f.dialog->geometry(), f.window->geometry());
+        // The card stays centred.
+        QVERIFY(std::abs(f.dialog->card()->geometry().center().x() - 500) <= 1);
+    }
+
+    void outsideClickClosesUnlessTurnedOff_data() {
+        QTest::addColumn<bool>("dismissible");
+        QTest::newRow("dismissible") << true;
+        QTest::newRow("not dismissible") << false;
+    }
+
+    void outsideClickClosesUnlessTurnedOff() {
+        QFETCH(bool, dismissible);
+        DialogFixture f;
+        f.dialog->setDismissOnOutsideClick(dismissible);
+        QVERIFY(f.open());
+        QSignalSpy finished(f.dialog.data(), &QDialog::finished);
+        // Inside the card: on its background, and at a point of the card seen from the scrim.
+        QTest::mouseClick(f.dialog->card(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseClick(f.dialog, Qt::LeftButton, {}, f.dialog->card()->geometry().center());
+        QCOMPARE(finished.count(), 0);
+        QTest::mouseClick(f.dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(finished.count(), dismissible ? 1 : 0);
+        QCOMPARE(f.dialog->isVisible(), !dismissible);
+        if (dismissible) {
+            QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+        }
+    }
+
+    void dragFromTheCardToTheScrimDoesNotClose() {
+        DialogFixture f;
+        QVERIFY(f.open());
+        QSignalSpy finished(f.dialog.data(), &QDialog::finished);
+        QTest::mousePress(f.dialog, Qt::LeftButton, {}, f.dialog->card()->geometry().center());
+        QTest::mouseRelease(f.dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(finished.count(), 0);
+    }
+
+    void escapeClosesLikeCancel_data() {
+        QTest::addColumn<bool>("dismissible");
+        QTest::addColumn<bool>("closeOnEscape");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("default") << true << true << true;
+        QTest::newRow("outside clicks off") << false << true << true;
+        QTest::newRow("escape off") << true << false << false;
+    }
+
+    void escapeClosesLikeCancel() {
+        QFETCH(bool, dismissible);
+        QFETCH(bool, closeOnEscape);
+        QFETCH(bool, closes);
+        DialogFixture f;
+        f.dialog->setDismissOnOutsideClick(dismissible);
+        f.dialog->setCloseOnEscape(closeOnEscape);
+        QVERIFY(f.open());
+        QSignalSpy finished(f.dialog.data(), &QDialog::finished);
+        QTest::keyClick(f.field, Qt::Key_Escape);
+        QCOMPARE(finished.count(), closes ? 1 : 0);
+        if (closes) {
+            QCOMPARE(f.dialog->result(), int(QDialog::Rejected));
+        }
+    }
+
+    void enterInAFieldPressesNoButton() {
+        DialogFixture f;
+        auto* late = new QPushButton(QStringLiteral("زر إضافي"));
+        f.dialog->contentLayout()->addWidget(late);
+        QVERIFY(f.open());
+        QSignalSpy finished(f.dialog.data(), &QDialog::finished);
+        for (QPushButton* button : {f.cancel, f.confirm, late}) {
+            QVERIFY(!button->autoDefault());
+            QVERIFY(!button->isDefault());
+        }
+        QTest::keyClick(f.field, Qt::Key_Return);
+        QTest::keyClick(f.field, Qt::Key_Enter);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(f.dialog->isVisible());
+    }
+
+    void runIsAwaitedWithoutANestedLoop() {
+        DialogFixture f;
+        bool alive = false;
+        QCoro::Task<int> task = askOnce(f.dialog, &alive);
+        // run() returned at once with the dialog open: nothing blocked in an exec().
+        QVERIFY(!task.isReady());
+        QVERIFY(f.dialog->isVisible());
+        QTimer::singleShot(0, f.confirm, &QPushButton::click);
+        QCOMPARE(QCoro::waitFor(task), int(QDialog::Accepted));
+        QVERIFY(alive);
+        QVERIFY(!f.dialog->isVisible());
+    }
+
+    void runGivesTheResultOfEachWayOut_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("result");
+        QTest::newRow("cancel button") << "cancel" << int(QDialog::Rejected);
+        QTest::newRow("outside click") << "outside" << int(QDialog::Rejected);
+        QTest::newRow("custom code") << "done" << 7;
+    }
+
+    void runGivesTheResultOfEachWayOut() {
+        QFETCH(QString, way);
+        QFETCH(int, result);
+        DialogFixture f;
+        QPointer<AppDialog> dialog = f.dialog;
+        QPushButton* cancel = f.cancel;
+        QTimer::singleShot(0, dialog, [dialog, cancel, way] {
+            if (way == QStringLiteral("cancel")) {
+                cancel->click();
+            } else if (way == QStringLiteral("outside")) {
+                QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+            } else {
+                dialog->done(7);
+            }
+        });
+        QCOMPARE(QCoro::waitFor(f.dialog->run()), result);
+    }
+
+    void runEndsWhenTheDialogIsDestroyed() {
+        DialogFixture f;
+        bool alive = true;
+        QCoro::Task<int> task = askOnce(f.dialog, &alive);
+        QTimer::singleShot(0, f.window.get(), [&f] { delete f.dialog.data(); });
+        QCOMPARE(QCoro::waitFor(task), int(QDialog::Rejected));
+        QVERIFY(!alive);
+    }
+
+    void runCanBeAwaitedAgain() {
+        DialogFixture f;
+        QTimer::singleShot(0, f.cancel, &QPushButton::click);
+        QCOMPARE(QCoro::waitFor(f.dialog->run()), int(QDialog::Rejected));
+        QTimer::singleShot(0, f.confirm, &QPushButton::click);
+        QCOMPARE(QCoro::waitFor(f.dialog->run()), int(QDialog::Accepted));
+    }
+
+    void noticeShowsAtTheBottomAndHidesByItself() {
+        QWidget window;
+        window.resize(900, 600);
+        auto* child = new QPushButton(QStringLiteral("زر"), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QPointer<AppNotice> notice = AppNotice::show(child, QStringLiteral("تم الحفظ."), 80);
+        QVERIFY(notice != nullptr);
+        QCOMPARE(notice->parentWidget(), &window);
+        QCOMPARE(AppNotice::current(&window), notice.data());
+        QCOMPARE(notice->text(), QStringLiteral("تم الحفظ."));
+        QCOMPARE(notice->accessibleName(), QStringLiteral("تم الحفظ."));
+        const QRect g = notice->geometry();
+        QVERIFY(window.rect().contains(g));
+        QVERIFY(g.bottom() > window.height() - 60);
+        QVERIFY(std::abs(g.center().x() - window.width() / 2) <= 1);
+        QTRY_VERIFY(notice.isNull());
+        QCOMPARE(AppNotice::current(&window), nullptr);
+    }
+
+    void newNoticeReplacesTheShownOne() {
+        QWidget window;
+        window.resize(700, 500);
+        window.show();
+        const QPointer<AppNotice> first = AppNotice::show(&window, QStringLiteral("الأول"));
+        const QPointer<AppNotice> second = AppNotice::show(&window, QStringLiteral("الثاني"));
+        QCOMPARE(AppNotice::current(&window), second.data());
+        QTRY_VERIFY(first.isNull());
+        QVERIFY(second->isVisible());
+        QCOMPARE(AppNotice::show(nullptr, QStringLiteral("x")), nullptr);
+    }
+
+    void noticeStaysInsideANarrowWindowAndFollowsResizes() {
+        QWidget window;
+        window.resize(300, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        AppNotice* notice = AppNotice::show(
+            &window, QStringLiteral("نص طويل جدًا لإشعار لا يتسع في سطر واحد من نافذة ضيقة"));
+        QVERIFY(window.rect().contains(notice->geometry()));
+        window.resize(800, 500);
+        QTRY_VERIFY(notice->geometry().bottom() > 440);
+        QVERIFY(std::abs(notice->geometry().center().x() - 400) <= 1);
+    }
+
+    void noticeFromADialogShowsOverTheDialog() {
+        DialogFixture f;
+        QVERIFY(f.open());
+        AppNotice* notice = AppNotice::show(f.field, QStringLiteral("تعذر الحفظ."));
+        QCOMPARE(notice->parentWidget(), f.dialog.data());
+    }
+
+    void textFieldErrorReplacesHelper() {
+        AppTextField field(QStringLiteral("المبلغ"));
+        field.setHelperText(QStringLiteral("بالدينار"));
+        QCOMPARE(field.assistText(), QStringLiteral("بالدينار"));
+        QVERIFY(!field.hasError());
+        field.setErrorText(QStringLiteral("أدخل مبلغًا صحيحًا."));
+        QVERIFY(field.hasError());
+        QCOMPARE(field.assistText(), QStringLiteral("أدخل مبلغًا صحيحًا."));
+        QCOMPARE(field.lineEdit()->property("error").toBool(), true);
+        field.setErrorText(QString());
+        QCOMPARE(field.assistText(), QStringLiteral("بالدينار"));
+    }
+
+    void textFieldCountsAndLimitsCharacters_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("single line") << int(AppTextField::Mode::SingleLine);
+        QTest::newRow("multi line") << int(AppTextField::Mode::MultiLine);
+    }
+
+    void textFieldCountsAndLimitsCharacters() {
+        QFETCH(int, mode);
+        QWidget window;
+        auto* field =
+            new AppTextField(QStringLiteral("اسم السلة"), AppTextField::Mode(mode), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(field->counterText(), QString());
+        field->setMaxLength(5);
+        QCOMPARE(field->counterText(), QStringLiteral("0/5"));
+        QSignalSpy edited(field, &AppTextField::textEdited);
+        QTest::keyClicks(field->editor(), QStringLiteral("abc"));
+        QCOMPARE(field->counterText(), QStringLiteral("3/5"));
+        QVERIFY(edited.count() >= 1);
+        QTest::keyClicks(field->editor(), QStringLiteral("defg"));
+        QCOMPARE(field->text(), QStringLiteral("abcde"));
+        QCOMPARE(field->counterText(), QStringLiteral("5/5"));
+    }
+
+    void textFieldLabelFloatsWithFocusOrText() {
+        QWidget window;
+        auto* field = new AppTextField(QStringLiteral("بحث"), &window);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 200);
+        field->setHint(QStringLiteral("اكتب الاسم"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QVERIFY(!field->isLabelFloating());
+        // The hint would sit under the resting label.
+        QCOMPARE(field->lineEdit()->placeholderText(), QString());
+        field->setFocus();
+        QTRY_VERIFY(field->isFocused());
+        QVERIFY(field->isLabelFloating());
+        QCOMPARE(field->lineEdit()->placeholderText(), QStringLiteral("اكتب الاسم"));
+        other->setFocus();
+        QTRY_VERIFY(!field->isFocused());
+        field->setText(QStringLiteral("خبز"));
+        QVERIFY(field->isLabelFloating());
+    }
+
+    void textFieldForwardsEnterAndStartsOnTheRight() {
+        AppTextField field(QStringLiteral("الكود"));
+        QSignalSpy returned(&field, &AppTextField::returnPressed);
+        QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+        QCOMPARE(returned.count(), 1);
+        QVERIFY(field.lineEdit()->alignment() & Qt::AlignRight);
+        AppTextField note(QStringLiteral("ملاحظة"), AppTextField::Mode::MultiLine);
+        note.setText(QStringLiteral("سطر\nآخر"));
+        QCOMPARE(note.text(), QStringLiteral("سطر\nآخر"));
+        QVERIFY(note.lineEdit() == nullptr);
+        QVERIFY(note.plainTextEdit() != nullptr);
+    }
+};
+
+QTEST_MAIN(TestAppDialog)
+#include "test_app_dialog.moc"

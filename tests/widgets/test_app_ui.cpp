@@ -1,0 +1,438 @@
+#include "widgets/app_ui.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QList<QWidget*> buttons(int count) {
+    QList<QWidget*> list;
+    for (int i = 0; i < count; ++i) {
+        list.append(
+            makeButton(i == 0 ? AppTheme::ButtonKind::Filled : AppTheme::ButtonKind::Outlined,
+                       QStringLiteral("إجراء رقم %1").arg(i + 1), QStringLiteral("refresh")));
+    }
+    return list;
+}
+
+bool showAndWait(QWidget* widget) {
+    widget->show();
+    if (!QTest::qWaitForWindowExposed(widget)) {
+        return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Geometry of `widget` in the coordinates of `ancestor`.
+QRect geometryIn(const QWidget* widget, const QWidget* ancestor) {
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 6) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QWidget* fixedBox(int width, int height) {
+    auto* box = new QWidget;
+    box->setFixedSize(width, height);
+    return box;
+}
+
+}  // namespace
+
+class TestAppUi : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    void parseNumberReadsTypedNumbers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("value");
+        QTest::newRow("comma as decimal point") << "12,5" << true << 12.5;
+        QTest::newRow("spaces around") << "  300 " << true << 300.0;
+        QTest::newRow("byte order mark and no-break space")
+            << QStringLiteral("\uFEFF7\u00A0") << true << 7.0;
+        QTest::newRow("negative") << "-1" << true << -1.0;
+        QTest::newRow("plus sign") << "+2.25" << true << 2.25;
+        QTest::newRow("zero") << "0" << true << 0.0;
+        QTest::newRow("leading point") << ".5" << true << 0.5;
+        QTest::newRow("trailing point") << "5." << true << 5.0;
+        QTest::newRow("exponent") << "1e3" << true << 1000.0;
+        QTest::newRow("negative exponent with comma") << "2,5E-1" << true << 0.25;
+        QTest::newRow("thousands and decimals") << "1,000.50" << false << 0.0;
+        QTest::newRow("two commas") << "1,5,0" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("blank") << "   " << false << 0.0;
+        QTest::newRow("letters") << "abc" << false << 0.0;
+        QTest::newRow("number then letters") << "12abc" << false << 0.0;
+        QTest::newRow("inner space") << "1 000" << false << 0.0;
+        QTest::newRow("lone comma") << "," << false << 0.0;
+        QTest::newRow("hexadecimal") << "0x10" << false << 0.0;
+        QTest::newRow("inf") << "inf" << false << 0.0;
+        QTest::newRow("minus infinity") << "-Infinity" << false << 0.0;
+        QTest::newRow("nan") << "nan" << false << 0.0;
+        QTest::newRow("overflow") << "1e999" << false << 0.0;
+        QTest::newRow("arabic-indic digits") << QStringLiteral("١٢") << false << 0.0;
+    }
+
+    void parseNumberReadsTypedNumbers() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(double, value);
+        const std::optional<double> parsed = parseNumber(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (valid) {
+            QCOMPARE(*parsed, value);
+        }
+    }
+
+    void flowLayoutStartsAtTheReadingStartAndWraps_data() {
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<QPoint>>("positions");
+        QTest::addColumn<int>("height");
+        // Three 100 × 30 boxes, gaps of 10 across and 8 down.
+        QTest::newRow("right to left, one row")
+            << int(Qt::RightToLeft) << 400 << QList<QPoint>{{300, 0}, {190, 0}, {80, 0}} << 30;
+        QTest::newRow("right to left, wrapped")
+            << int(Qt::RightToLeft) << 215 << QList<QPoint>{{115, 0}, {5, 0}, {115, 38}} << 68;
+        QTest::newRow("exactly two per row")
+            << int(Qt::RightToLeft) << 210 << QList<QPoint>{{110, 0}, {0, 0}, {110, 38}} << 68;
+        QTest::newRow("one per row")
+            << int(Qt::RightToLeft) << 150 << QList<QPoint>{{50, 0}, {50, 38}, {50, 76}} << 106;
+        QTest::newRow("left to right")
+            << int(Qt::LeftToRight) << 215 << QList<QPoint>{{0, 0}, {110, 0}, {0, 38}} << 68;
+    }
+
+    void flowLayoutStartsAtTheReadingStartAndWraps() {
+        QFETCH(int, direction);
+        QFETCH(int, width);
+        QFETCH(QList<QPoint>, positions);
+        QFETCH(int, height);
+        QWidget container;
+        container.setLayoutDirection(Qt::LayoutDirection(direction));
+        auto* flow = new FlowLayout(&container, 10, 8);
+        QList<QWidget*> boxes;
+        for (int i = 0; i < 3; ++i) {
+            boxes.append(fixedBox(100, 30));
+            flow->addWidget(boxes.last());
+        }
+        QCOMPARE(flow->heightForWidth(width), height);
+        container.resize(width, height);
+        QVERIFY(showAndWait(&container));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(boxes.at(i)->pos(), positions.at(i));
+        }
+    }
+
+    void flowLayoutSkipsHiddenItems() {
+        QWidget container;
+        auto* flow = new FlowLayout(&container, 10, 8);
+        QWidget* first = fixedBox(100, 30);
+        QWidget* hidden = fixedBox(100, 30);
+        QWidget* last = fixedBox(100, 30);
+        flow->addWidget(first);
+        flow->addWidget(hidden);
+        flow->addWidget(last);
+        container.resize(215, flow->heightForWidth(215));
+        QVERIFY(showAndWait(&container));
+        hidden->hide();
+        QCOMPARE(flow->heightForWidth(215), 30);
+        flow->activate();
+        QCoreApplication::processEvents();
+        QCOMPARE(last->pos(), QPoint(5, 0));
+        QCOMPARE(flow->sizeHint(), QSize(210, 30));
+    }
+
+    void elidedLabelCutsOnlyWhatDoesNotFit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("long arabic")
+            << QStringLiteral("حليب كامل الدسم بعبوة لتر واحد ونصف لتر") << 90 << true;
+        QTest::newRow("long latin")
+            << QStringLiteral("Very long product name that cannot fit") << 90 << true;
+        QTest::newRow("short") << QStringLiteral("خبز") << 200 << false;
+        QTest::newRow("empty") << QString() << 50 << false;
+    }
+
+    void elidedLabelCutsOnlyWhatDoesNotFit() {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(bool, elided);
+        ElidedLabel label(text);
+        label.resize(width, label.sizeHint().height());
+        QCOMPARE(label.isElided(), elided);
+        QCOMPARE(label.accessibleName(), text);
+        if (elided) {
+            QVERIFY(label.displayedText().endsWith(QChar(0x2026)) ||
+                    label.displayedText().endsWith(QStringLiteral("...")));
+            QVERIFY(label.fontMetrics().horizontalAdvance(label.displayedText()) <= width);
+            // The cut keeps the beginning of the text.
+            QString kept = label.displayedText();
+            // Qt keeps a cut Arabic letter in its joining form with a zero-width joiner.
+            kept.remove(QChar(0x2026)).remove(QStringLiteral("...")).remove(QChar(0x200D));
+            QVERIFY2(text.startsWith(kept.trimmed()), qPrintable(kept));
+        } else {
+            QCOMPARE(label.displayedText(), text);
+        }
+        QVERIFY(label.minimumSizeHint().width() <= label.sizeHint().width());
+    }
+
+    void elidedLabelKeepsOneLine() {
+        ElidedLabel label(QStringLiteral("سطر\nثانٍ"));
+        QCOMPARE(label.sizeHint().height(), label.fontMetrics().height());
+        label.resize(label.sizeHint());
+        QCOMPARE(label.displayedText(), QStringLiteral("سطر ثانٍ"));
+    }
+
+    void pageHeaderArrangementFollowsInnerWidth_data() {
+        QTest::addColumn<int>("innerWidth");
+        QTest::addColumn<int>("actions");
+        QTest::addColumn<bool>("row");
+        QTest::newRow("700 is a row") << 700 << 2 << true;
+        QTest::newRow("699 is a column") << 699 << 2 << false;
+        QTest::newRow("wide") << 1200 << 3 << true;
+        QTest::newRow("narrow") << 420 << 1 << false;
+        QTest::newRow("700 without actions") << 700 << 0 << true;
+        QTest::newRow("699 without actions") << 699 << 0 << false;
+    }
+
+    void pageHeaderArrangementFollowsInnerWidth() {
+        QFETCH(int, innerWidth);
+        QFETCH(int, actions);
+        QFETCH(bool, row);
+        AppPageHeader header(QStringLiteral("المنتجات"), QStringLiteral("إدارة الأصناف"),
+                             QStringLiteral("inventory_2"), buttons(actions));
+        const int width = AppPageHeader::widthForInnerWidth(innerWidth);
+        header.resize(width, header.heightForWidth(width));
+        QVERIFY(showAndWait(&header));
+        QCOMPARE(header.innerWidth(), innerWidth);
+        QCOMPARE(header.isRowArrangement(), row);
+
+        const QRect lead = header.lead()->geometry();
+        const QRect area = header.actionsArea()->geometry();
+        const QRect inner = header.cardRect().toRect().adjusted(
+            AppPageHeader::innerMargin, AppPageHeader::innerMargin, -AppPageHeader::innerMargin,
+            -AppPageHeader::innerMargin);
+        QVERIFY(inner.contains(lead));
+        // The lead starts at the right edge in a right-to-left window.
+        QCOMPARE(lead.right(), inner.right());
+        if (actions == 0) {
+            QVERIFY(!header.actionsArea()->isVisible());
+            QCOMPARE(lead.width(), innerWidth);
+            return;
+        }
+        QVERIFY(inner.contains(area));
+        if (row) {
+            QCOMPARE(lead.left() - area.right() - 1, AppPageHeader::actionGap);
+            QVERIFY(area.top() < lead.bottom() && lead.top() < area.bottom());
+        } else {
+            QCOMPARE(area.top(), lead.bottom() + 1 + AppPageHeader::actionGap);
+            QCOMPARE(lead.width(), innerWidth);
+        }
+        // The first action stands nearest the start.
+        const QList<QWidget*> list = header.actions();
+        for (int i = 1; i < list.size(); ++i) {
+            if (list.at(i)->y() == list.at(i - 1)->y()) {
+                QVERIFY(list.at(i)->geometry().right() < list.at(i - 1)->x());
+            }
+        }
+    }
+
+    void pageHeaderWrapsLongActionListsInside_data() {
+        QTest::addColumn<int>("innerWidth");
+        QTest::newRow("column") << 500;
+        QTest::newRow("row") << 760;
+        QTest::newRow("wide row") << 1100;
+    }
+
+    void pageHeaderWrapsLongActionListsInside() {
+        QFETCH(int, innerWidth);
+        AppPageHeader header(QStringLiteral("الجرد"), QStringLiteral("سجل الجرد والتسويات"),
+                             QStringLiteral("fact_check"), buttons(9));
+        const int width = AppPageHeader::widthForInnerWidth(innerWidth);
+        header.resize(width, header.heightForWidth(width));
+        QVERIFY(showAndWait(&header));
+        const QRect inner = header.cardRect().toRect().adjusted(
+            AppPageHeader::innerMargin, AppPageHeader::innerMargin, -AppPageHeader::innerMargin,
+            -AppPageHeader::innerMargin);
+        QSet<int> rows;
+        for (QWidget* action : header.actions()) {
+            QVERIFY2(inner.contains(geometryIn(action, &header)),
+                     qPrintable(action->property("text").toString()));
+            rows.insert(action->y());
+        }
+        QVERIFY(rows.size() >= 2);
+        QVERIFY(inner.contains(header.lead()->geometry()));
+        // The actions never squeeze the lead below its natural width or half the row.
+        if (header.isRowArrangement()) {
+            const int half = (innerWidth - AppPageHeader::actionGap) / 2;
+            QVERIFY(header.lead()->width() >= std::min(header.lead()->sizeHint().width(), half));
+        }
+    }
+
+    void pageHeaderStylesItsActionsForTheDarkPanel() {
+        QPushButton* outlined = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"));
+        QPushButton* filled = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("إضافة"));
+        AppPageHeader header(QStringLiteral("المنتجات"), QString(), QStringLiteral("inventory_2"),
+                             {outlined, filled});
+        const int width = AppPageHeader::widthForInnerWidth(800);
+        header.resize(width, header.heightForWidth(width));
+        QVERIFY(showAndWait(&header));
+        const QImage image = header.grab().toImage();
+        // Beside the text, inside the border and clear of the rounded corners.
+        const QPoint outlinedSpot = outlined->mapTo(&header, QPoint(6, outlined->height() / 2));
+        const QPoint filledSpot = filled->mapTo(&header, QPoint(6, filled->height() / 2));
+        // White at 6 % over the dark panel: still dark, not the light surface.
+        QVERIFY(image.pixelColor(outlinedSpot).lightness() < 80);
+        QVERIFY(near(image.pixelColor(filledSpot), AppTheme::primary));
+        QVERIFY(!outlined->autoDefault());
+    }
+
+    void statCardDefaultsToPrimaryAccent() {
+        AppStatCard card(QStringLiteral("عدد المنتجات"), QStringLiteral("42"),
+                         QStringLiteral("inventory_2"));
+        card.setFixedWidth(210);
+        QVERIFY(showAndWait(&card));
+        QCOMPARE(card.accent(), AppTheme::primary);
+        QVERIFY(!card.captionLabel()->isVisible());
+        QCOMPARE(card.accessibleName(), QStringLiteral("عدد المنتجات"));
+        QCOMPARE(card.accessibleDescription(), QStringLiteral("42"));
+        const QImage image = card.grab().toImage();
+        const QRectF box = card.cardRect();
+        const int middle = int(box.center().y());
+        // The stripe runs along the physical left edge, also right to left.
+        QVERIFY(near(image.pixelColor(int(box.left()) + 1, middle), AppTheme::primary));
+        QVERIFY(!near(image.pixelColor(int(box.right()) - 1, middle), AppTheme::primary, 30));
+    }
+
+    void statCardShowsCaptionInItsAccent() {
+        const QColor orange = QColor::fromRgba(0xFFFF9800);
+        AppStatCard card(QStringLiteral("صور بلا منتج"), QStringLiteral("7"),
+                         QStringLiteral("warning_amber"), QStringLiteral("تحقق منها"), orange);
+        card.setFixedWidth(210);
+        QVERIFY(showAndWait(&card));
+        QVERIFY(card.captionLabel()->isVisible());
+        QCOMPARE(card.captionLabel()->text(), QStringLiteral("تحقق منها"));
+        const QImage caption = card.captionLabel()->grab().toImage();
+        bool accentText = false;
+        for (int x = 0; x < caption.width() && !accentText; ++x) {
+            for (int y = 0; y < caption.height() && !accentText; ++y) {
+                accentText = near(caption.pixelColor(x, y), orange, 20);
+            }
+        }
+        QVERIFY(accentText);
+        const QImage image = card.grab().toImage();
+        QVERIFY(near(
+            image.pixelColor(int(card.cardRect().left()) + 1, int(card.cardRect().center().y())),
+            orange));
+        card.setCaption(std::nullopt);
+        QVERIFY(!card.captionLabel()->isVisible());
+    }
+
+    void statCardCutsALongValueOnOneLine() {
+        AppStatCard card(QStringLiteral("المبيعات"),
+                         QStringLiteral("123,456,789,012,345.00 دج وقيمة أطول من البطاقة"),
+                         QStringLiteral("payments"));
+        card.setFixedWidth(210);
+        QVERIFY(showAndWait(&card));
+        QVERIFY(card.valueLabel()->isElided());
+        QCOMPARE(card.valueLabel()->height(), card.valueLabel()->fontMetrics().height());
+        QVERIFY(geometryIn(card.valueLabel(), &card).right() < card.width());
+        card.setValue(QStringLiteral("12"));
+        QVERIFY(!card.valueLabel()->isElided());
+        QCOMPARE(card.accessibleDescription(), QStringLiteral("12"));
+    }
+
+    void sectionCardStretchesItsChild() {
+        auto* child = new QLabel(QStringLiteral("المحتوى"));
+        AppSectionCard card(QStringLiteral("أفضل المنتجات"), QStringLiteral("حسب الكمية"), child);
+        card.resize(600, card.sizeHint().height());
+        QVERIFY(showAndWait(&card));
+        QCOMPARE(card.child(), child);
+        const QRectF box = card.cardRect();
+        QCOMPARE(child->width(), int(box.width()) - 40);
+        QVERIFY(box.contains(child->geometry()));
+        const QPointer<QLabel> previous = child;
+        card.setChild(new QLabel(QStringLiteral("بديل")));
+        QCOMPARE(card.child()->parentWidget(), &card);
+        QTRY_VERIFY(previous.isNull());
+    }
+
+    void emptyStateIsCentredAndOnlyAsTallAsItsContent() {
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* empty = new AppEmptyState(QStringLiteral("search_off"),
+                                        QStringLiteral("لا توجد منتجات مطابقة للبحث"),
+                                        QStringLiteral("جرّب كلمة أخرى."));
+        column->addWidget(empty);
+        host.resize(700, 500);
+        QVERIFY(showAndWait(&host));
+        QCOMPARE(empty->title(), QStringLiteral("لا توجد منتجات مطابقة للبحث"));
+        QCOMPARE(empty->accessibleName(), empty->title());
+        QList<QWidget*> parts;
+        for (QWidget* child : empty->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible()) {
+                parts.append(child);
+            }
+        }
+        QVERIFY(parts.size() >= 3);
+        int top = INT_MAX;
+        int bottom = 0;
+        for (QWidget* part : parts) {
+            top = std::min(top, part->geometry().top());
+            bottom = std::max(bottom, part->geometry().bottom());
+        }
+        QVERIFY(std::abs((top + bottom) / 2 - empty->height() / 2) <= 2);
+        QWidget* tile = parts.first();
+        QCOMPARE(tile->size(), QSize(74, 74));
+        QVERIFY(std::abs(tile->geometry().center().x() - empty->width() / 2) <= 1);
+        QVERIFY(empty->sizeHint().height() < 300);
+    }
+
+    void statusPillIsAsWideAsItsContent() {
+        StatusPill shortPill(QStringLiteral("مفتوح"), QStringLiteral("lock_open"));
+        StatusPill longPill(QStringLiteral("الصندوق مفتوح منذ الصباح"),
+                            QStringLiteral("lock_open"));
+        QVERIFY(longPill.sizeHint().width() > shortPill.sizeHint().width());
+        QVERIFY(shortPill.sizeHint().height() >= 16 + 12);
+        QCOMPARE(shortPill.accessibleName(), QStringLiteral("مفتوح"));
+        shortPill.setLabel(QStringLiteral("مغلق"));
+        QCOMPARE(shortPill.accessibleName(), QStringLiteral("مغلق"));
+        const int withIcon = shortPill.sizeHint().width();
+        shortPill.setIcon(QString());
+        QCOMPARE(shortPill.sizeHint().width(), withIcon - 16 - 6);
+    }
+
+    void labelsNeverRenderMarkup() {
+        QLabel* label = makeLabel(QStringLiteral("<b>x</b>"), AppTheme::TextRole::BodyMedium);
+        std::unique_ptr<QLabel> owner(label);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        AppPageHeader header(QStringLiteral("<i>t</i>"), QStringLiteral("<b>s</b>"),
+                             QStringLiteral("home"));
+        for (QLabel* l : header.findChildren<QLabel*>()) {
+            QCOMPARE(l->textFormat(), Qt::PlainText);
+        }
+    }
+};
+
+QTEST_MAIN(TestAppUi)
+#include "test_app_ui.moc"
