@@ -217,7 +217,7 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
 
     const QString text = QString::fromUtf8(answer.body);
     if (answer.status >= 200 && answer.status <= 299) {
-        if (answer.status == 204 || isBlank(text)) {
+        if (answer.status == 204 || options.ignoreBody || isBlank(text)) {
             if (options.allowNoContent) {
                 co_return std::nullopt;
             }

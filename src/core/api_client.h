@@ -39,6 +39,13 @@ public:
         copy.allowNoContent = true;
         return copy;
     }
+    // A success answer's body is not read at all: operations that answer "done" only.
+    RequestOptions ignoringBody() const {
+        RequestOptions copy = *this;
+        copy.allowNoContent = true;
+        copy.ignoreBody = true;
+        return copy;
+    }
     RequestOptions withResponseTimeout(std::chrono::milliseconds limit) const {
         RequestOptions copy = *this;
         copy.responseTimeout = limit;
@@ -47,6 +54,7 @@ public:
 
     std::optional<Json> body;
     bool allowNoContent = false;
+    bool ignoreBody = false;
     std::chrono::milliseconds responseTimeout{15000};
 };
 

@@ -19,5 +19,5 @@ QCoro::Task<Json> ApiClient::generateProductBarcode() {
 
 QCoro::Task<void> ApiClient::deleteProductImage(qint64 productId) {
     co_await request("DELETE", QStringLiteral("/api/products/%1/image").arg(productId),
-                     RequestOptions().allowingNoContent());
+                     RequestOptions().ignoringBody());
 }

@@ -33,5 +33,5 @@ QCoro::Task<ScaleBarcodeResolution> ApiClient::testScaleBarcodeProfile(qint64 id
 
 QCoro::Task<void> ApiClient::deleteScaleBarcodeProfile(qint64 id) {
     co_await request("DELETE", QStringLiteral("/api/scale-barcode-profiles/%1").arg(id),
-                     RequestOptions().allowingNoContent());
+                     RequestOptions().ignoringBody());
 }

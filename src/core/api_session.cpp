@@ -58,7 +58,7 @@ QCoro::Task<void> ApiClient::closeCashSession(qint64 cashSessionId, std::optiona
         RequestOptions()
             .withBody(Json{{"countedAmount", countedAmount},
                            {"note", note ? Json(toStd(*note)) : Json(nullptr)}})
-            .allowingNoContent();
+            .ignoringBody();
     co_await request("POST", QStringLiteral("/api/cash-sessions/%1/close").arg(cashSessionId),
                      options);
 }

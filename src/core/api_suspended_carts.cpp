@@ -33,5 +33,5 @@ QCoro::Task<SuspendedCartSummary> ApiClient::suspendCart(QList<CartLine> lines, 
 
 QCoro::Task<void> ApiClient::discardSuspendedCart(qint64 id) {
     co_await request("DELETE", QStringLiteral("/api/suspended-carts/%1").arg(id),
-                     RequestOptions().allowingNoContent());
+                     RequestOptions().ignoringBody());
 }

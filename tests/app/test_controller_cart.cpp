@@ -474,7 +474,9 @@ void ControllerCartTest::lineTotals() {
     QFETCH(double, total);
     Product product = weighed(7, QStringLiteral("جبن"), price, 10);
     product.priceBasisQuantity = basis;
-    CartLine line{.product = product, .quantity = quantity};
+    CartLine line;
+    line.product = product;
+    line.quantity = quantity;
     if (embedded >= 0) {
         line.embeddedTotal = embedded;
     }

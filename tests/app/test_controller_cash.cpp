@@ -8,6 +8,11 @@
 
 Q_DECLARE_METATYPE(ScriptedResponse)
 
+// Readable failure output for the optional texts the controller keeps (found by argument lookup).
+static char* toString(const std::optional<QString>& value) {
+    return value ? QTest::toString(*value) : qstrdup("<absent>");
+}
+
 using namespace std::chrono_literals;
 
 namespace {

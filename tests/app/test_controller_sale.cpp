@@ -135,16 +135,18 @@ void ControllerSaleTest::bodyKeysOrderAndRounding() {
             .hasMatch());
     // Keys in their fixed order, money with two decimals (halves away from zero), quantities
     // as they are, the label's embedded total left out.
-    QCOMPARE(
-        QString::fromUtf8(sales.front().body),
-        QStringLiteral(R"({"clientRequestId":")") + id +
-            QStringLiteral(
-                R"(","registerId":1,"cashSessionId":11,"items":[)"
-                R"({"productId":1,"quantity":1.0,"sourceScaleBarcode":null,"scaleBarcodeProfileId":null},)"
-                R"({"productId":7,"quantity":0.3335,"sourceScaleBarcode":null,"scaleBarcodeProfileId":null},)"
-                R"({"productId":7,"quantity":0.25,"sourceScaleBarcode":"2100007002508","scaleBarcodeProfileId":3}],)"
-                R"("payments":[{"method":1,"amount":1000.01},{"method":2,"amount":20.0}],)"
-                R"("discountAmount":0.13,"cashReceived":1500.13})"));
+    QCOMPARE(QString::fromUtf8(sales.front().body),
+             QStringLiteral(R"({"clientRequestId":")") + id +
+                 QStringLiteral(
+                     R"(","registerId":1,"cashSessionId":11,"items":[)"
+                     R"({"productId":1,"quantity":1.0,"sourceScaleBarcode":null,)"
+                     R"("scaleBarcodeProfileId":null},)"
+                     R"({"productId":7,"quantity":0.3335,"sourceScaleBarcode":null,)"
+                     R"("scaleBarcodeProfileId":null},)"
+                     R"({"productId":7,"quantity":0.25,"sourceScaleBarcode":"2100007002508",)"
+                     R"("scaleBarcodeProfileId":3}],)"
+                     R"("payments":[{"method":1,"amount":1000.01},{"method":2,"amount":20.0}],)"
+                     R"("discountAmount":0.13,"cashReceived":1500.13})"));
     QCOMPARE(sales.front().header("content-type"), "application/json; charset=utf-8");
     QVERIFY(sales.front().header("authorization").startsWith("Bearer "));
 }
@@ -186,9 +188,10 @@ void ControllerSaleTest::successClearsCartAndReloadsProducts() {
     QVERIFY(c.errorMessage());
     f.forget();
     SaleDesk desk(f.server);
-    f.server.onJson("GET", "/api/products",
-                    fixtures::array({fixtures::product(1, "حليب", 120, 9),
-                                     fixtures::product(7, "جبن", 1800, 19.6665, R"("measureMode":1)")}));
+    f.server.onJson(
+        "GET", "/api/products",
+        fixtures::array({fixtures::product(1, "حليب", 120, 9),
+                         fixtures::product(7, "جبن", 1800, 19.6665, R"("measureMode":1)")}));
 
     (void)awaitTask(c.completeSale(cashPayment()));
     QVERIFY(c.cart().isEmpty());

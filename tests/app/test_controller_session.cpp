@@ -1,6 +1,5 @@
 #include <qcoro/qcorotask.h>
 #include <QtTest>
-#include <functional>
 
 #include "app/app_controller.h"
 #include "support/await.h"
@@ -8,6 +7,11 @@
 #include "support/memory_settings_store.h"
 
 Q_DECLARE_METATYPE(ScriptedResponse)
+
+// Readable failure output for the optional texts the controller keeps (found by argument lookup).
+static char* toString(const std::optional<QString>& value) {
+    return value ? QTest::toString(*value) : qstrdup("<absent>");
+}
 
 using namespace std::chrono_literals;
 

@@ -128,11 +128,13 @@ void ControllerSuspendedCartsTest::suspendSendsTheCartAndReloads() {
     QCOMPARE(
         QString::fromUtf8(post.body),
         QStringLiteral(R"({"clientRequestId":")") + id +
-            QStringLiteral(
-                R"(","registerId":1,"title":"زبون","items":[)"
-                R"({"productId":1,"quantity":2.0,"sourceScaleBarcode":null,"scaleBarcodeProfileId":null},)"
-                R"({"productId":7,"quantity":0.3335,"sourceScaleBarcode":null,"scaleBarcodeProfileId":null},)"
-                R"({"productId":7,"quantity":0.25,"sourceScaleBarcode":"2100007002508","scaleBarcodeProfileId":3}]})"));
+            QStringLiteral(R"(","registerId":1,"title":"زبون","items":[)"
+                           R"({"productId":1,"quantity":2.0,"sourceScaleBarcode":null,)"
+                           R"("scaleBarcodeProfileId":null},)"
+                           R"({"productId":7,"quantity":0.3335,"sourceScaleBarcode":null,)"
+                           R"("scaleBarcodeProfileId":null},)"
+                           R"({"productId":7,"quantity":0.25,"sourceScaleBarcode":"2100007002508",)"
+                           R"("scaleBarcodeProfileId":3}]})"));
     QVERIFY(c.cart().isEmpty());
     QCOMPARE(&c.cart(), cart);
     QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6, 8}));

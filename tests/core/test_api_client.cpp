@@ -63,6 +63,7 @@ private slots:
     void closeEndsRequestsInFlight();
     void healthCheck_data();
     void healthCheck();
+    void doneAnswersIgnoreTheirBody();
 };
 
 void ApiClientTest::normalizesAddresses_data() {
@@ -476,6 +477,21 @@ void ApiClientTest::healthCheck() {
     }
     QCOMPARE(result, outcome);
     QCOMPARE(server.requests().at(0).target, QByteArray("/api/health"));
+}
+
+void ApiClientTest::doneAnswersIgnoreTheirBody() {
+    // Operations that only answer "done" accept any success body, also one that is no JSON.
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setFallback(ScriptedResponse::text(200, "closed"));
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    client.setAccessToken(QStringLiteral("t"));
+    awaitTask(client.closeCashSession(4, std::nullopt, 100));
+    awaitTask(client.discardSuspendedCart(5));
+    awaitTask(client.deleteScaleBarcodeProfile(6));
+    awaitTask(client.deleteProductImage(7));
+    QCOMPARE(server.requests().size(), 4);
+    QCOMPARE(server.requests().at(0).body, QByteArray(R"({"countedAmount":100.0,"note":null})"));
 }
 
 QTEST_MAIN(ApiClientTest)

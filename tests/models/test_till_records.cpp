@@ -110,21 +110,25 @@ void TillRecordsTest::saleResultRequiresEveryKey_data() {
         QTest::addRow("%s missing", key) << QString::fromLatin1(key) << QString();
         QTest::addRow("%s null", key) << QString::fromLatin1(key) << QStringLiteral("null");
     }
-    QTest::newRow("unreadable date") << "soldAtUtc" << R"("yesterday")";
-    QTest::newRow("flag as text") << "wasAlreadyProcessed" << R"("true")";
-    QTest::newRow("total as text") << "total" << R"("300")";
-    QTest::newRow("payment that is no object") << "payments" << "[1]";
-    QTest::newRow("payment without amount") << "payments" << R"([{"method":1}])";
+    QTest::newRow("unreadable date") << "soldAtUtc"
+                                     << R"("yesterday")";
+    QTest::newRow("flag as text") << "wasAlreadyProcessed"
+                                  << R"("true")";
+    QTest::newRow("total as text") << "total"
+                                   << R"("300")";
+    QTest::newRow("payment that is no object") << "payments"
+                                               << "[1]";
+    QTest::newRow("payment without amount") << "payments"
+                                            << R"([{"method":1}])";
 }
 
 void TillRecordsTest::saleResultRequiresEveryKey() {
     QFETCH(QString, key);
     QFETCH(QString, replacement);
     const std::string name = key.toStdString();
-    const Json answer = replacement.isEmpty()
-                            ? without(parse(kSaleResult), name.c_str())
-                            : with(parse(kSaleResult), name.c_str(),
-                                   Json::parse(replacement.toStdString()));
+    const Json answer = replacement.isEmpty() ? without(parse(kSaleResult), name.c_str())
+                                              : with(parse(kSaleResult), name.c_str(),
+                                                     Json::parse(replacement.toStdString()));
     QVERIFY(failsAsShape([&] { (void)SaleResult::fromJson(answer); }));
 }
 
@@ -160,8 +164,8 @@ void TillRecordsTest::saleDetailLineDefaults() {
     QCOMPARE(nulls.unitName, QStringLiteral("قطعة"));
     QCOMPARE(nulls.priceBasisQuantity, 1.0);
 
-    const SaleDetailLine weighed =
-        SaleDetailLine::fromJson(with(with(parse(kDetailLine), "measureMode", 1), "unitName", "كغ"));
+    const SaleDetailLine weighed = SaleDetailLine::fromJson(
+        with(with(parse(kDetailLine), "measureMode", 1), "unitName", "كغ"));
     QCOMPARE(weighed.measureMode, ProductMeasureMode::weight);
     QCOMPARE(weighed.unitName, QStringLiteral("كغ"));
     QCOMPARE(SaleDetailLine::fromJson(with(parse(kDetailLine), "measureMode", 7)).measureMode,
@@ -175,10 +179,14 @@ void TillRecordsTest::saleDetailLineChecks_data() {
                             "returnedQuantity", "unitPrice", "lineTotal"}) {
         QTest::addRow("%s missing", key) << QString::fromLatin1(key) << QString();
     }
-    QTest::newRow("profile id as text") << "scaleBarcodeProfileId" << R"("3")";
-    QTest::newRow("embedded total as text") << "embeddedTotal" << R"("1.5")";
-    QTest::newRow("unit name as number") << "unitName" << "1";
-    QTest::newRow("source barcode as number") << "sourceScaleBarcode" << "21";
+    QTest::newRow("profile id as text") << "scaleBarcodeProfileId"
+                                        << R"("3")";
+    QTest::newRow("embedded total as text") << "embeddedTotal"
+                                            << R"("1.5")";
+    QTest::newRow("unit name as number") << "unitName"
+                                         << "1";
+    QTest::newRow("source barcode as number") << "sourceScaleBarcode"
+                                              << "21";
 }
 
 void TillRecordsTest::saleDetailLineChecks() {
@@ -196,10 +204,9 @@ void TillRecordsTest::saleDetailsRequireTheirKeys() {
     QCOMPARE(details.returnedAmount, 120.0);
     QCOMPARE(details.netTotal, 120.0);
     QVERIFY(details.items.isEmpty());
-    for (const char* key :
-         {"id", "saleNumber", "soldAtUtc", "cashierName", "registerName", "status", "subtotal",
-          "discountAmount", "total", "returnedAmount", "netTotal", "items", "payments",
-          "cashReceived", "changeDue"}) {
+    for (const char* key : {"id", "saleNumber", "soldAtUtc", "cashierName", "registerName",
+                            "status", "subtotal", "discountAmount", "total", "returnedAmount",
+                            "netTotal", "items", "payments", "cashReceived", "changeDue"}) {
         const Json answer = without(parse(kSaleDetails), key);
         QVERIFY2(failsAsShape([&] { (void)SaleDetails::fromJson(answer); }), key);
     }
@@ -216,21 +223,25 @@ void TillRecordsTest::suspendedCartSummaryReads() {
     QCOMPARE(summary.itemCount, 2);
     QCOMPARE(summary.totalAmount, 350.5);
     QCOMPARE(summary.createdAtUtc.toUtcIsoString(), QStringLiteral("2026-12-15T09:30:00.123456Z"));
-    for (const char* key : {"id", "title", "registerId", "registerName", "cashierName",
-                            "itemCount", "totalAmount", "createdAtUtc"}) {
+    for (const char* key : {"id", "title", "registerId", "registerName", "cashierName", "itemCount",
+                            "totalAmount", "createdAtUtc"}) {
         const Json answer = without(parse(kSummary), key);
         QVERIFY2(failsAsShape([&] { (void)SuspendedCartSummary::fromJson(answer); }), key);
     }
     // A title may not be null: the server always names the cart.
-    QVERIFY(failsAsShape([&] { (void)SuspendedCartSummary::fromJson(with(parse(kSummary), "title", nullptr)); }));
+    QVERIFY(failsAsShape(
+        [&] { (void)SuspendedCartSummary::fromJson(with(parse(kSummary), "title", nullptr)); }));
 }
 
 void TillRecordsTest::suspendedCartDetailReads() {
     Json detail = Json::object();
     detail["summary"] = parse(kSummary);
     detail["items"] = Json::array(
-        {Json{{"product", parse(kProduct)}, {"quantity", 0.6}, {"sourceScaleBarcode", "2100007006002"},
-              {"scaleBarcodeProfileId", 3.5}, {"embeddedTotal", 1080}},
+        {Json{{"product", parse(kProduct)},
+              {"quantity", 0.6},
+              {"sourceScaleBarcode", "2100007006002"},
+              {"scaleBarcodeProfileId", 3.5},
+              {"embeddedTotal", 1080}},
          Json{{"product", parse(kProduct)}, {"quantity", 0.5}, {"sourceScaleBarcode", nullptr}}});
     const SuspendedCartDetail read = SuspendedCartDetail::fromJson(detail);
     QCOMPARE(read.items.size(), 2);
@@ -277,7 +288,8 @@ void TillRecordsTest::resolutionReader_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("fails");
     QTest::addColumn<bool>("hasProduct");
-    const QString base = QStringLiteral(R"({"matched":true,"isScaleBarcode":false,"barcode":"613")");
+    const QString base =
+        QStringLiteral(R"({"matched":true,"isScaleBarcode":false,"barcode":"613")");
     QTest::newRow("only the three required keys") << base + "}" << false << false;
     QTest::newRow("every optional key null")
         << base + R"(,"message":null,"product":null,"quantity":null,"embeddedTotal":null,)"
@@ -288,15 +300,14 @@ void TillRecordsTest::resolutionReader_data() {
     QTest::newRow("product as an array") << base + R"(,"product":[]})" << false << false;
     QTest::newRow("product as an object")
         << base + R"(,"product":)" + QString::fromUtf8(kProduct) + "}" << false << true;
-    QTest::newRow("product object incomplete") << base + R"(,"product":{"id":7}})" << true
-                                               << false;
+    QTest::newRow("product object incomplete") << base + R"(,"product":{"id":7}})" << true << false;
     QTest::newRow("valueKind as a number") << base + R"(,"valueKind":2})" << false << false;
     QTest::newRow("valueKind as a string") << base + R"(,"valueKind":"weight"})" << true << false;
     QTest::newRow("no barcode") << QStringLiteral(R"({"matched":true,"isScaleBarcode":true})")
                                 << true << false;
-    QTest::newRow("barcode null")
-        << QStringLiteral(R"({"matched":true,"isScaleBarcode":true,"barcode":null})") << true
-        << false;
+    QTest::newRow("barcode null") << QStringLiteral(
+                                         R"({"matched":true,"isScaleBarcode":true,"barcode":null})")
+                                  << true << false;
     QTest::newRow("no matched") << QStringLiteral(R"({"isScaleBarcode":true,"barcode":"1"})")
                                 << true << false;
     QTest::newRow("isScaleBarcode as text")
@@ -337,10 +348,10 @@ void TillRecordsTest::profileEnums_data() {
     QTest::newRow("second codes") << 2 << int(S::upcA) << 2 << int(V::price) << 1 << int(C::ean13);
     QTest::newRow("third codes") << 3 << int(S::code128) << 3 << int(V::quantity) << 2
                                  << int(C::upcA);
-    QTest::newRow("unknown codes fall back") << 9 << int(S::custom) << 0 << int(V::weight) << 7
-                                             << int(C::none);
-    QTest::newRow("custom and negatives") << 4 << int(S::custom) << -1 << int(V::weight) << -1
-                                          << int(C::none);
+    QTest::newRow("unknown codes fall back")
+        << 9 << int(S::custom) << 0 << int(V::weight) << 7 << int(C::none);
+    QTest::newRow("custom and negatives")
+        << 4 << int(S::custom) << -1 << int(V::weight) << -1 << int(C::none);
 }
 
 void TillRecordsTest::profileEnums() {
@@ -428,9 +439,10 @@ void TillRecordsTest::cartLineOnTheWire() {
                    .sourceScaleBarcode = QStringLiteral("2100007003335"),
                    .scaleBarcodeProfileId = 3,
                    .embeddedTotal = 600.3};
-    QCOMPARE(QString::fromStdString(label.toWireJson().dump()),
-             QStringLiteral(R"({"productId":7,"quantity":0.3335,"sourceScaleBarcode":"2100007003335",)"
-                            R"("scaleBarcodeProfileId":3})"));
+    QCOMPARE(
+        QString::fromStdString(label.toWireJson().dump()),
+        QStringLiteral(R"({"productId":7,"quantity":0.3335,"sourceScaleBarcode":"2100007003335",)"
+                       R"("scaleBarcodeProfileId":3})"));
     QVERIFY(label.isScaleLabel());
     QCOMPARE(label.total(), 600.3);
 

@@ -64,8 +64,7 @@ void ControllerFixture::forget() {
 }
 
 QString ControllerFixture::leaveSalePending() {
-    server.on("POST", "/api/sales",
-              ScriptedResponse::closeMidBody(200, saleResultJson(900), 10));
+    server.on("POST", "/api/sales", ScriptedResponse::closeMidBody(200, saleResultJson(900), 10));
     const TaskOutcome outcome = outcomeOf(controller.completeSale(
         CheckoutPayment{.payments = {{SalePaymentMethod::cash, 100}}, .cashReceived = 100}));
     if (outcome.succeeded || !controller.pendingSaleRequestId()) {

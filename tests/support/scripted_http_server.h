@@ -36,9 +36,11 @@
 // - Trap: when the request was started inside a running QEventLoop::exec (the application's
 //   loop, QCoro::waitFor) and the server closes after the head but before any byte of body
 //   (closeHeld/cutHeld/closeAllConnections on a held answer nothing was pushed to), Qt
-//   usually resends the request silently and finishes the first reply with NoError and an
-//   empty body. Under QTest::qWait/qWaitFor (and this class's wait helpers) it does not. Push
-//   at least one byte (an SSE comment ":\n\n") before ending a held answer in such tests.
+//   usually resends the request silently (the resend takes the next scripted answer, a new
+//   hold stays open) and finishes the first reply with NoError and an empty body. Not seen
+//   under QTest::qWait/qWaitFor (which this class's wait helpers use), nor when closeHeld ends
+//   a chunked hold with its last chunk. In such tests push at least one byte (an SSE comment
+//   ":\n\n") before ending a held answer, or frame the hold with Transfer-Encoding: chunked.
 
 using HttpHeaderList = QList<QPair<QByteArray, QByteArray>>;
 
