@@ -2,6 +2,8 @@
 
 #include <qcoro/qcorotask.h>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTest>
 #include <exception>
 #include <optional>
@@ -37,8 +39,19 @@ T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 30000) {
     std::exception_ptr failure;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
     auto driver = testing_detail::drive<T>(std::move(task), &done, &result, &failure);
-    if (!done && !QTest::qWaitFor([&] { return done; }, timeoutMs)) {
-        throw std::runtime_error("the task did not finish in time");
+    if (!done) {
+        // Wait for events rather than polling in steps: loopback answers then arrive at once.
+        QTimer wake;
+        wake.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (!done) {
+            throw std::runtime_error("the task did not finish in time");
+        }
     }
     if (failure) {
         std::rethrow_exception(failure);

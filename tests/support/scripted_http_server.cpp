@@ -380,6 +380,8 @@ ScriptedHttpServer::Connection* ScriptedHttpServer::find(int id) const {
 
 void ScriptedHttpServer::onNewConnection() {
     while (QTcpSocket* socket = tcpServer_.nextPendingConnection()) {
+        // Answers go out at once: small writes must not wait for the client's acknowledgements.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto c = std::make_unique<Connection>();
         c->id = nextConnectionId_++;
         c->socket = socket;
