@@ -1,15 +1,26 @@
+#include "platform/settings_store.h"
+#include "screens/orvane_pos_app.h"
+#include "theme/app_theme.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QLocale>
+
+#include <memory>
 
 int main(int argc, char* argv[]) {
-    // Right to left must be set before the first widget exists.
+    // Right to left must be set before the first widget exists, so that every window,
+    // dialog and menu reads right to left.
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvane POS"));
+    QApplication::setApplicationName(OrvanePosApp::title);
+    // The one locale of the application; Arabic texts are its own, not a translation.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppTheme::apply(app);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orvane POS"));
-    window.resize(1280, 800);
-    window.show();
+    // Outlives the root, which owns the controller that reads and writes it.
+    const std::unique_ptr<SettingsStore> settings = makePlatformSettingsStore();
+    OrvanePosApp root(*settings);
+    root.resize(1280, 800);
+    root.show();
     return app.exec();
 }

@@ -24,12 +24,25 @@ QCoro::Task<void> AppController::saveProductSteps(std::optional<Product> edited,
     const ApiClientPtr client = requireApi();
     std::exception_ptr failure;
     try {
-        const Product saved = edited ? co_await client->updateProduct(edited->id, draft)
-                                     : co_await client->createProduct(draft);
+        // Each task is named and awaited on its own: g++ 12 destroys the result of a
+        // conditional expression over two co_awaits twice.
+        qint64 productId = 0;
+        if (edited) {
+            // The update's answer is read and dropped: the picture is the edited product's.
+            auto update = client->updateProduct(edited->id, draft);
+            (void)co_await std::move(update);
+            productId = edited->id;
+        } else {
+            auto creation = client->createProduct(draft);
+            const Product created = co_await std::move(creation);
+            productId = created.id;
+        }
         if (image) {
-            (void)co_await client->uploadProductImage(image->bytes, image->fileName, saved.id);
+            auto upload = client->uploadProductImage(image->bytes, image->fileName, productId);
+            (void)co_await std::move(upload);
         } else if (edited && removeImage && edited->hasImage) {
-            co_await client->deleteProductImage(edited->id);
+            auto removal = client->deleteProductImage(edited->id);
+            co_await std::move(removal);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -1,0 +1,144 @@
+#include "core/receipt_printer.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <exception>
+
+#include "platform/receipt_print_adapter.h"
+
+namespace {
+
+const QString currency = QStringLiteral(" DZD");
+
+QString amount(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+QString money(double value) {
+    return amount(value) + currency;
+}
+
+QString pieceQuantity(double quantity) {
+    return std::floor(quantity) == quantity ? QString::number(quantity, 'f', 0)
+                                            : QString::number(quantity, 'f', 3);
+}
+
+QString quantityLine(const SaleDetailLine& line) {
+    if (line.measureMode == ProductMeasureMode::weight) {
+        return QString::number(line.quantity, 'f', 3) + QStringLiteral(" kg x ") +
+               amount(line.unitPrice) + QStringLiteral(" DZD / ") +
+               QString::number(line.priceBasisQuantity, 'f', 3) + QStringLiteral(" kg = ") +
+               money(line.lineTotal);
+    }
+    return pieceQuantity(line.quantity) + QStringLiteral(" x ") + amount(line.unitPrice) +
+           QStringLiteral(" = ") + money(line.lineTotal);
+}
+
+bool isSafeFileNameCharacter(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') ||
+           c == U'.' || c == U'_' || c == U'-';
+}
+
+void writeReceiptFile(const QString& path, const QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        throw FileSystemException(file.errorString(), path, file.errorString());
+    }
+    // QString::toUtf8 writes no byte-order mark.
+    const QByteArray bytes = text.toUtf8();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const QString error = file.errorString();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        // The file is ours: a half-written receipt is not left behind.
+        QFile::remove(path);
+        throw FileSystemException(error, path, error);
+    }
+}
+
+}  // namespace
+
+QString ReceiptPrinter::dateTime(const QDateTime& value) {
+    const QDate date = value.date();
+    const QTime time = value.time();
+    const auto two = [](int number) { return QStringLiteral("%1").arg(number, 2, 10, QChar(u'0')); };
+    return QString::number(date.year()) + u'-' + two(date.month()) + u'-' + two(date.day()) +
+           u' ' + two(time.hour()) + u':' + two(time.minute());
+}
+
+QString ReceiptPrinter::composeText(const SaleDetails& details) {
+    const QString equals(42, u'=');
+    const QString hyphens(42, u'-');
+    QStringList lines;
+    lines << QString(14, u' ') + QStringLiteral("Orvane POS");
+    lines << equals;
+    lines << QStringLiteral("وصل رقم: ") + details.saleNumber;
+    lines << QStringLiteral("التاريخ: ") + dateTime(details.soldAtUtc.toLocalTime());
+    lines << QStringLiteral("الكاشير: ") + details.cashierName;
+    lines << QStringLiteral("الصندوق: ") + details.registerName;
+    lines << hyphens;
+    for (const SaleDetailLine& line : details.items) {
+        lines << line.productName;
+        lines << quantityLine(line);
+    }
+    lines << hyphens;
+    lines << QStringLiteral("المجموع: ") + money(details.subtotal);
+    if (details.discountAmount > 0) {
+        lines << QStringLiteral("الخصم: ") + money(details.discountAmount);
+    }
+    lines << QStringLiteral("الإجمالي: ") + money(details.total);
+    lines << hyphens;
+    for (const SalePayment& payment : details.payments) {
+        lines << label(payment.method) + QStringLiteral(": ") + money(payment.amount);
+    }
+    if (details.cashReceived > 0) {
+        lines << QStringLiteral("النقد المستلم: ") + money(details.cashReceived);
+        lines << QStringLiteral("الباقي: ") + money(details.changeDue);
+    }
+    if (details.returnedAmount > 0) {
+        lines << QStringLiteral("المرتجع: ") + money(details.returnedAmount);
+        lines << QStringLiteral("المتبقي: ") + money(details.netTotal);
+    }
+    lines << equals;
+    lines << QString(13, u' ') + QStringLiteral("شكرا لزيارتكم");
+
+    QString text;
+    for (const QString& line : lines) {
+        text += line;
+        text += u'\n';
+    }
+    return text;
+}
+
+QString ReceiptPrinter::receiptFileName(const QString& saleNumber) {
+    QString name = QStringLiteral("orvane_");
+    for (const char32_t c : saleNumber.toUcs4()) {
+        name += isSafeFileNameCharacter(c) ? QChar(char16_t(c)) : QChar(u'_');
+    }
+    return name + QStringLiteral(".txt");
+}
+
+QString ReceiptPrinter::receiptFilePath(const QString& saleNumber) {
+    return QDir(QDir::tempPath()).filePath(receiptFileName(saleNumber));
+}
+
+QCoro::Task<void> ReceiptPrinter::printSale(SaleDetails details) {
+    const QString path = receiptFilePath(details.saleNumber);
+    writeReceiptFile(path, composeText(details));
+
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> printing = ReceiptPrintAdapter::printFile(path);
+        co_await std::move(printing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (QFile::exists(path)) {
+        QFile::remove(path);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QDateTime>
+#include <QString>
+
+#include "models/sale.h"
+
+// The till receipt of one recorded sale: plain text for a narrow thermal printer, written to a
+// temporary file, printed by the system's print program and deleted again.
+class ReceiptPrinter {
+public:
+    // Writes the receipt to its file in the temporary folder (UTF-8, no byte-order mark; a file
+    // that is already there is never overwritten: that fails with FileSystemException), prints
+    // it and deletes the file, also when printing failed. Failures are those of
+    // ReceiptPrintAdapter::printFile and of writing the file.
+    static QCoro::Task<void> printSale(SaleDetails details);
+
+    // The receipt's text: every line ends with a line feed, the last one included.
+    static QString composeText(const SaleDetails& details);
+
+    // yyyy-MM-dd HH:mm, the year without leading zeros, the rest with two digits.
+    static QString dateTime(const QDateTime& value);
+
+    // "orvane_", the sale number with every character outside A-Z, a-z, 0-9, ".", "_" and "-"
+    // replaced by "_", then ".txt": a sale number never leaves the temporary folder.
+    static QString receiptFileName(const QString& saleNumber);
+    static QString receiptFilePath(const QString& saleNumber);
+};

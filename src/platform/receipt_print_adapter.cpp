@@ -1,0 +1,59 @@
+#include "platform/receipt_print_adapter.h"
+
+#include <qcoro/qcoroprocess.h>
+#include <qcoro/qcorosignal.h>
+#include <QDir>
+#include <QProcess>
+
+LocalOperationException::LocalOperationException(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
+
+FileSystemException::FileSystemException(const QString& message, const QString& path,
+                                         std::optional<QString> osError)
+    : LocalOperationException(message), path_(path), osError_(std::move(osError)) {}
+
+ProcessException::ProcessException(const QString& message, const QString& program)
+    : LocalOperationException(message), program_(program) {}
+
+namespace ReceiptPrintAdapter {
+
+const QString printFailedText = QStringLiteral("تعذرت الطباعة. اختر الطابعة الحرارية كطابعة Windows افتراضية.");
+
+Command printCommand(const QString& filePath) {
+#if defined(Q_OS_WIN)
+    return {QStringLiteral("notepad.exe"), {QStringLiteral("/p"), QDir::toNativeSeparators(filePath)}};
+#else
+    QString program = QStringLiteral("lp");
+#if defined(Q_OS_LINUX)
+    const QString override = qEnvironmentVariable("ORVANE_PRINT_COMMAND");
+    if (!override.isEmpty()) {
+        program = override;
+    }
+#endif
+    return {program, {filePath}};
+#endif
+}
+
+QCoro::Task<void> printFile(QString filePath) {
+    const Command command = printCommand(filePath);
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(command.program, command.arguments);
+    // A program that cannot be started never emits finished(): its failure ends the start.
+    if (process.state() == QProcess::Starting) {
+        co_await qCoro(&process, &QProcess::stateChanged);
+    }
+    if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart) {
+        throw ProcessException(process.errorString(), command.program);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        (void)co_await qCoro(process).waitForFinished(-1);
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        throw FileSystemException(printFailedText, filePath);
+    }
+}
+
+}  // namespace ReceiptPrintAdapter

@@ -1,0 +1,113 @@
+#include "screens/orvane_pos_app.h"
+
+#include "app/app_controller.h"
+#include "screens/login_screen.h"
+#include "theme/app_theme.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/progress_spinner.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+const QString OrvanePosApp::title = QStringLiteral("Orvane POS");
+
+namespace {
+
+// The page shown while the controller initialises: one centred spinner on the page colour.
+class InitializingPage : public QWidget {
+public:
+    explicit InitializingPage(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("initializingPage"));
+        auto* layout = new QVBoxLayout(this);
+        auto* spinner = new ProgressSpinner(40, this);
+        spinner->setObjectName(QStringLiteral("initializingSpinner"));
+        layout->addWidget(spinner, 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppTheme::pageBackground);
+    }
+};
+
+}  // namespace
+
+OrvanePosApp::OrvanePosApp(SettingsStore& settingsStore, HomeScreenFactory homeScreenFactory,
+                           QWidget* parent)
+    : QWidget(parent),
+      controller_(std::make_unique<AppController>(settingsStore)),
+      homeScreenFactory_(std::move(homeScreenFactory)) {
+    setObjectName(QStringLiteral("orvanePosApp"));
+    setWindowTitle(title);
+    // The frame around every route; dialogs follow the application's direction, set in main.
+    setLayoutDirection(Qt::RightToLeft);
+    frame_ = new QVBoxLayout(this);
+    frame_->setContentsMargins(0, 0, 0, 0);
+    frame_->setSpacing(0);
+
+    route_ = routeFromController();
+    screen_ = buildRoute(route_);
+    frame_->addWidget(screen_);
+    connect(controller_.get(), &AppController::changed, this, &OrvanePosApp::followController);
+
+    QMetaObject::invokeMethod(
+        this, [this] { fireAndForget(controller_->initialize()); }, Qt::QueuedConnection);
+}
+
+OrvanePosApp::~OrvanePosApp() {
+    controller_->dispose();
+    // The screens (also one whose deletion is still pending) hold references to the
+    // controller: they go first.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void OrvanePosApp::closeEvent(QCloseEvent* event) {
+    controller_->dispose();
+    QWidget::closeEvent(event);
+}
+
+OrvanePosApp::Route OrvanePosApp::routeFromController() const {
+    if (controller_->initializing()) {
+        return Route::Initializing;
+    }
+    if (!controller_->session()) {
+        return Route::Login;
+    }
+    return Route::Home;
+}
+
+void OrvanePosApp::followController() {
+    const Route next = routeFromController();
+    if (next == route_ && screen_ != nullptr) {
+        // The same screen survives every notification: it updates itself.
+        return;
+    }
+    route_ = next;
+    if (QWidget* old = screen_.data()) {
+        // The notification may come from inside the old screen's own handler: it is hidden
+        // now and deleted once control is back in the event loop.
+        frame_->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    screen_ = buildRoute(next);
+    frame_->addWidget(screen_);
+    screen_->show();
+}
+
+QWidget* OrvanePosApp::buildRoute(Route route) {
+    switch (route) {
+        case Route::Initializing:
+            return new InitializingPage(this);
+        case Route::Login:
+            return new LoginScreen(*controller_, this);
+        case Route::Home:
+            if (homeScreenFactory_) {
+                return homeScreenFactory_(*controller_, this);
+            }
+            return new QWidget(this);
+    }
+    return new QWidget(this);
+}

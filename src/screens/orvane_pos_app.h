@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AppController;
+class SettingsStore;
+class QVBoxLayout;
+
+// The root view: owns the one AppController for the life of the application and shows, purely
+// from the controller's state, a spinner while it initialises, the login screen while nobody
+// is logged in and the home screen once a session exists. Every route runs right to left.
+class OrvanePosApp : public QWidget {
+    Q_OBJECT
+
+public:
+    // Makes the home route's screen; an empty factory shows the real home screen.
+    using HomeScreenFactory = std::function<QWidget*(AppController&, QWidget*)>;
+
+    enum class Route { Initializing, Login, Home };
+
+    static const QString title;  // "Orvane POS"
+
+    // Starts AppController::initialize on the next turn of the event loop, so the first frame
+    // always shows the spinner and callers may still adjust the controller.
+    explicit OrvanePosApp(SettingsStore& settingsStore, HomeScreenFactory homeScreenFactory = {},
+                          QWidget* parent = nullptr);
+    ~OrvanePosApp() override;
+
+    AppController& controller() const { return *controller_; }
+    Route route() const { return route_; }
+    // The widget of the route shown now.
+    QWidget* screen() const { return screen_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Route routeFromController() const;
+    void followController();
+    QWidget* buildRoute(Route route);
+
+    std::unique_ptr<AppController> controller_;
+    HomeScreenFactory homeScreenFactory_;
+    QVBoxLayout* frame_ = nullptr;
+    Route route_ = Route::Initializing;
+    QPointer<QWidget> screen_;
+};

@@ -1,0 +1,524 @@
+#include "screens/payment_dialog.h"
+
+#include "core/text.h"
+#include "widgets/app_ui.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int paymentDialogWidth = 500;
+// The change due and the sale-done figures: the one green of a completed payment.
+const QColor successGreen = QColor::fromRgba(0xFF2E7D32);
+
+QString amountText(double value) {
+    return QString::number(value, 'f', 2) + QStringLiteral(" دج");
+}
+
+QString fieldText(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+// A field that does not read as a finite number counts as 0.
+double readMoney(const QString& text) {
+    return roundMoney(parseNumber(text).value_or(0));
+}
+
+QFont weighted(AppTheme::TextRole role, int weight, int pixelSize = 0) {
+    QFont font = AppTheme::font(role);
+    font.setWeight(QFont::Weight(weight));
+    if (pixelSize > 0) {
+        font.setPixelSize(pixelSize);
+    }
+    return font;
+}
+
+// A rounded box behind one figure of the dialog.
+class FigureBox : public QWidget {
+public:
+    FigureBox(const QColor& fill, const QColor& border, QWidget* parent)
+        : QWidget(parent), fill_(fill), border_(border) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        AppPaint::drawCard(painter, rect(), 14, fill_, border_);
+    }
+
+private:
+    QColor fill_;
+    QColor border_;
+};
+
+// Scrolls only when the window is too short for the whole content.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override {
+        const QSize content = widget() != nullptr ? widget()->sizeHint() : QSize();
+        const int frame = 2 * frameWidth();
+        return {content.width() + frame, content.height() + frame};
+    }
+    QSize minimumSizeHint() const override { return {sizeHint().width(), 160}; }
+};
+
+QWidget* figureRow(QWidget* box, const QString& caption, QLabel* value, AppTheme::TextRole role) {
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    row->addWidget(makeLabel(caption, role, box), 1);
+    row->addWidget(value);
+    return box;
+}
+
+AppTextField* moneyField(const QString& label, const QString& iconName, QWidget* parent) {
+    auto* field = new AppTextField(label, parent);
+    field->setLeadingIcon(iconName);
+    field->setTrailingWidget(makeLabel(QStringLiteral("دج"), AppTheme::TextRole::BodyMedium,
+                                       nullptr, AppTheme::mutedText));
+    QLineEdit* editor = field->lineEdit();
+    // Amounts read left to right inside the Arabic dialog.
+    editor->setLayoutDirection(Qt::LeftToRight);
+    editor->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return field;
+}
+
+}  // namespace
+
+CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
+    : AppDialog(parent), subtotal_(subtotal) {
+    setObjectName(QStringLiteral("checkoutPaymentDialog"));
+    setIcon(QStringLiteral("payments"));
+    setTitle(QStringLiteral("تحصيل عملية البيع"));
+    setDismissOnOutsideClick(false);
+    card()->setFixedWidth(paymentDialogWidth);
+
+    scroll_ = new FittingScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("checkoutPaymentScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll_);
+    content->setObjectName(QStringLiteral("checkoutPaymentContent"));
+    // The card's surface shows through.
+    scroll_->setStyleSheet(QStringLiteral(
+        "QScrollArea#checkoutPaymentScroll, QWidget#checkoutPaymentContent {"
+        " background: transparent; }"));
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    scroll_->setWidget(content);
+    contentLayout()->addWidget(scroll_, 1);
+
+    subtotalValue_ = makeLabel(QString(), AppTheme::TextRole::TitleLarge, content);
+    subtotalValue_->setObjectName(QStringLiteral("checkoutSubtotal"));
+    subtotalValue_->setFont(weighted(AppTheme::TextRole::TitleMedium, 900, 18));
+    column->addWidget(figureRow(new FigureBox(AppTheme::withAlpha(AppTheme::primary, 0.06),
+                                              AppTheme::withAlpha(AppTheme::primary, 0.14),
+                                              content),
+                                QStringLiteral("إجمالي السلة"), subtotalValue_,
+                                AppTheme::TextRole::BodyLarge));
+
+    discountField_ = moneyField(QStringLiteral("الخصم على الفاتورة"), QStringLiteral("discount"), content);
+    discountField_->setObjectName(QStringLiteral("checkoutDiscount"));
+    discountField_->setHelperText(QStringLiteral("يُوزع الخصم محاسبيًا على بنود الفاتورة عند التقارير والمرتجعات."));
+    discountField_->setText(QStringLiteral("0.00"));
+    column->addWidget(discountField_);
+
+    payableValue_ = makeLabel(QString(), AppTheme::TextRole::HeadlineSmall, content,
+                              AppTheme::primary);
+    payableValue_->setObjectName(QStringLiteral("checkoutPayable"));
+    column->addWidget(figureRow(new FigureBox(AppTheme::withAlpha(AppTheme::gold, 0.14),
+                                              AppTheme::withAlpha(AppTheme::gold, 0.5), content),
+                                QStringLiteral("المبلغ المطلوب بعد الخصم"), payableValue_,
+                                AppTheme::TextRole::TitleMedium));
+
+    auto* segments = new QWidget(content);
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(8);
+    methods_ = new QButtonGroup(this);
+    methods_->setExclusive(true);
+    const struct {
+        int method;
+        QString text;
+        QString icon;
+        QString name;
+    } segmentsTable[] = {
+        {cashMethod, QStringLiteral("نقدي"), QStringLiteral("payments"),
+         QStringLiteral("checkoutMethodCash")},
+        {cardMethod, QStringLiteral("بطاقة"), QStringLiteral("credit_card"),
+         QStringLiteral("checkoutMethodCard")},
+        {mixedMethod, QStringLiteral("مختلط"), QStringLiteral("call_split"),
+         QStringLiteral("checkoutMethodMixed")},
+    };
+    for (const auto& segment : segmentsTable) {
+        QPushButton* button =
+            makeButton(AppTheme::ButtonKind::Chip, segment.text, segment.icon, segments);
+        button->setObjectName(segment.name);
+        button->setCheckable(true);
+        button->setMinimumHeight(40);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        methods_->addButton(button, segment.method);
+        segmentRow->addWidget(button, 1);
+    }
+    methods_->button(cashMethod)->setChecked(true);
+    connect(methods_, &QButtonGroup::idClicked, this, &CheckoutPaymentDialog::selectMethod);
+    column->addWidget(segments);
+
+    cashPartArea_ = new QWidget(content);
+    auto* cashPartColumn = new QVBoxLayout(cashPartArea_);
+    cashPartColumn->setContentsMargins(0, 0, 0, 0);
+    cashPartColumn->setSpacing(6);
+    cashPartField_ = moneyField(QStringLiteral("الجزء النقدي"), QStringLiteral("payments"),
+                                cashPartArea_);
+    cashPartField_->setObjectName(QStringLiteral("checkoutCashPart"));
+    cashPartField_->setText(fieldText(roundMoney(roundMoney(subtotal_) / 2)));
+    cashPartColumn->addWidget(cashPartField_);
+    cardPartLabel_ = makeLabel(QString(), AppTheme::TextRole::BodyMedium, cashPartArea_);
+    cardPartLabel_->setObjectName(QStringLiteral("checkoutCardPart"));
+    cardPartLabel_->setFont(weighted(AppTheme::TextRole::BodyMedium, 600));
+    cashPartColumn->addWidget(cardPartLabel_);
+    column->addWidget(cashPartArea_);
+
+    receivedArea_ = new QWidget(content);
+    auto* receivedColumn = new QVBoxLayout(receivedArea_);
+    receivedColumn->setContentsMargins(0, 0, 0, 0);
+    receivedColumn->setSpacing(6);
+    receivedField_ = moneyField(QStringLiteral("المبلغ النقدي المستلم"), QStringLiteral("account_balance_wallet"),
+                                receivedArea_);
+    receivedField_->setObjectName(QStringLiteral("checkoutReceived"));
+    receivedField_->setText(fieldText(roundMoney(subtotal_)));
+    receivedColumn->addWidget(receivedField_);
+    auto* changeRow = new QHBoxLayout();
+    changeRow->setSpacing(12);
+    changeRow->addWidget(makeLabel(QStringLiteral("الباقي للزبون"), AppTheme::TextRole::BodyLarge,
+                                   receivedArea_),
+                         1);
+    changeValue_ = makeLabel(QString(), AppTheme::TextRole::TitleLarge, receivedArea_, successGreen);
+    changeValue_->setObjectName(QStringLiteral("checkoutChange"));
+    changeValue_->setFont(weighted(AppTheme::TextRole::TitleLarge, 900, 20));
+    changeRow->addWidget(changeValue_);
+    receivedColumn->addLayout(changeRow);
+    column->addWidget(receivedArea_);
+
+    cardNote_ = new QWidget(content);
+    cardNote_->setObjectName(QStringLiteral("checkoutCardNote"));
+    auto* cardNoteRow = new QHBoxLayout(cardNote_);
+    cardNoteRow->setContentsMargins(0, 0, 0, 0);
+    cardNoteRow->setSpacing(10);
+    auto* checkIcon = new QLabel(cardNote_);
+    checkIcon->setPixmap(materialPixmap(QStringLiteral("check_circle"), 22, AppTheme::primary));
+    cardNoteRow->addWidget(checkIcon, 0, Qt::AlignTop);
+    auto* cardNoteTexts = new QVBoxLayout();
+    cardNoteTexts->setSpacing(4);
+    auto* cardLine = makeLabel(QStringLiteral("سيُسجل المبلغ بعد الخصم كدفع بالبطاقة"), AppTheme::TextRole::TitleSmall, cardNote_);
+    cardLine->setWordWrap(true);
+    cardNoteTexts->addWidget(cardLine);
+    auto* cardHint = makeLabel(QStringLiteral("لن يضاف هذا المبلغ إلى النقد داخل الصندوق."), AppTheme::TextRole::BodySmall, cardNote_);
+    cardHint->setWordWrap(true);
+    cardNoteTexts->addWidget(cardHint);
+    cardNoteRow->addLayout(cardNoteTexts, 1);
+    column->addWidget(cardNote_);
+
+    errorLabel_ = makeLabel(QString(), AppTheme::TextRole::BodyMedium, content, AppTheme::error);
+    errorLabel_->setObjectName(QStringLiteral("checkoutError"));
+    errorLabel_->setFont(weighted(AppTheme::TextRole::BodyMedium, 600));
+    errorLabel_->setWordWrap(true);
+    column->addWidget(errorLabel_);
+    column->addStretch(1);
+
+    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
+    cancel_->setObjectName(QStringLiteral("checkoutCancel"));
+    confirm_ = addButton(QStringLiteral("تأكيد البيع"), AppTheme::ButtonKind::Filled,
+                         QStringLiteral("check"));
+    confirm_->setObjectName(QStringLiteral("checkoutConfirm"));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm_, &QPushButton::clicked, this, &CheckoutPaymentDialog::submit);
+
+    connect(discountField_, &AppTextField::textEdited, this, [this] {
+        setErrorText(QString());
+        syncTenderToPayableTotal();
+    });
+    for (AppTextField* tender : {cashPartField_, receivedField_}) {
+        connect(tender, &AppTextField::textEdited, this, [this] {
+            setErrorText(QString());
+            refresh();
+        });
+    }
+    refresh();
+}
+
+QCoro::Task<std::optional<CheckoutPayment>> CheckoutPaymentDialog::ask(QWidget* parent,
+                                                                       double subtotal) {
+    const QPointer<CheckoutPaymentDialog> dialog = new CheckoutPaymentDialog(subtotal, parent);
+    QCoro::Task<std::optional<CheckoutPayment>> asking = dialog->run();
+    std::optional<CheckoutPayment> payment = co_await std::move(asking);
+    if (dialog != nullptr) {
+        dialog->deleteLater();
+    }
+    co_return payment;
+}
+
+QCoro::Task<std::optional<CheckoutPayment>> showCheckoutPaymentDialog(QWidget* parent,
+                                                                      double subtotal) {
+    return CheckoutPaymentDialog::ask(parent, subtotal);
+}
+
+QCoro::Task<std::optional<CheckoutPayment>> CheckoutPaymentDialog::run() {
+    const QPointer<CheckoutPaymentDialog> self(this);
+    QCoro::Task<int> running = AppDialog::run();
+    const int result = co_await std::move(running);
+    if (self == nullptr || result != QDialog::Accepted) {
+        co_return std::nullopt;
+    }
+    co_return self->accepted_;
+}
+
+double CheckoutPaymentDialog::subtotal() const {
+    return roundMoney(subtotal_);
+}
+
+double CheckoutPaymentDialog::discountAmount() const {
+    return readMoney(discountField_->text());
+}
+
+double CheckoutPaymentDialog::payableTotal() const {
+    return roundMoney(subtotal() - discountAmount());
+}
+
+double CheckoutPaymentDialog::shownPayable() const {
+    return std::max(0.0, payableTotal());
+}
+
+double CheckoutPaymentDialog::cashPart() const {
+    switch (method_) {
+        case cashMethod:
+            return shownPayable();
+        case mixedMethod:
+            return readMoney(cashPartField_->text());
+        default:
+            return 0;
+    }
+}
+
+double CheckoutPaymentDialog::received() const {
+    return method_ == cardMethod ? 0 : readMoney(receivedField_->text());
+}
+
+double CheckoutPaymentDialog::cardPart() const {
+    return roundMoney(shownPayable() - cashPart());
+}
+
+double CheckoutPaymentDialog::change() const {
+    return roundMoney(received() - cashPart());
+}
+
+QPushButton* CheckoutPaymentDialog::methodButton(int method) const {
+    return qobject_cast<QPushButton*>(methods_->button(method));
+}
+
+void CheckoutPaymentDialog::selectMethod(int method) {
+    if (method != cashMethod && method != cardMethod && method != mixedMethod) {
+        return;
+    }
+    const bool cashPartAppears = method == mixedMethod && method_ != mixedMethod;
+    method_ = method;
+    methods_->button(method)->setChecked(true);
+    setErrorText(QString());
+    syncTenderToPayableTotal();
+    if (cashPartAppears) {
+        cashPartField_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CheckoutPaymentDialog::syncTenderToPayableTotal() {
+    const double payable = shownPayable();
+    if (method_ == cashMethod) {
+        receivedField_->setText(fieldText(payable));
+    } else if (method_ == mixedMethod) {
+        const QString half = fieldText(roundMoney(payable / 2));
+        cashPartField_->setText(half);
+        receivedField_->setText(half);
+    }
+    refresh();
+}
+
+void CheckoutPaymentDialog::submit() {
+    const double subtotalAmount = subtotal();
+    const double discount = discountAmount();
+    if (discount < 0) {
+        setErrorText(QStringLiteral("قيمة الخصم لا يمكن أن تكون سالبة."));
+        return;
+    }
+    if (discount >= subtotalAmount) {
+        setErrorText(QStringLiteral("يجب أن يكون الخصم أقل من إجمالي السلة."));
+        return;
+    }
+    const double payable = roundMoney(subtotalAmount - discount);
+    const double cash = cashPart();
+    const double handed = received();
+    if (method_ == mixedMethod && (cash <= 0 || cash >= payable)) {
+        setErrorText(QStringLiteral("في الدفع المختلط يجب أن يكون الجزء النقدي بين 0 والإجمالي بعد الخصم."));
+        return;
+    }
+    if (method_ != cardMethod && handed < cash) {
+        setErrorText(QStringLiteral("المبلغ المستلم أقل من الجزء النقدي المطلوب."));
+        return;
+    }
+    CheckoutPayment payment;
+    payment.discountAmount = discount;
+    switch (method_) {
+        case cashMethod:
+            payment.payments = {{SalePaymentMethod::cash, payable}};
+            payment.cashReceived = handed;
+            break;
+        case cardMethod:
+            payment.payments = {{SalePaymentMethod::card, payable}};
+            payment.cashReceived = 0;
+            break;
+        default:
+            payment.payments = {{SalePaymentMethod::cash, cash},
+                                {SalePaymentMethod::card, roundMoney(payable - cash)}};
+            payment.cashReceived = handed;
+            break;
+    }
+    accepted_ = payment;
+    accept();
+}
+
+void CheckoutPaymentDialog::setErrorText(const QString& text) {
+    errorText_ = text;
+    errorLabel_->setText(text);
+    errorLabel_->setVisible(!text.isEmpty());
+    scroll_->updateGeometry();
+}
+
+void CheckoutPaymentDialog::refresh() {
+    subtotalValue_->setText(amountText(subtotal()));
+    const double payable = shownPayable();
+    payableValue_->setText(amountText(payable));
+    cashPartArea_->setVisible(method_ == mixedMethod);
+    receivedArea_->setVisible(method_ != cardMethod);
+    cardNote_->setVisible(method_ == cardMethod);
+    cardPartLabel_->setText(QStringLiteral("الجزء بالبطاقة: ") +
+                            fieldText(std::clamp(cardPart(), 0.0, payable)) +
+                            QStringLiteral(" دج"));
+    changeValue_->setText(amountText(std::max(0.0, change())));
+    errorLabel_->setVisible(!errorText_.isEmpty());
+    scroll_->updateGeometry();
+}
+
+void CheckoutPaymentDialog::showEvent(QShowEvent* event) {
+    AppDialog::showEvent(event);
+    (method_ == mixedMethod ? cashPartField_ : receivedField_)->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent, PrintReceipt print)
+    : AppDialog(parent), result_(result), printReceipt_(std::move(print)) {
+    setObjectName(QStringLiteral("saleDoneDialog"));
+    setTitle(QStringLiteral("تمت عملية البيع"));
+    card()->setMinimumWidth(380);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("saleDoneIcon"));
+    icon->setPixmap(materialPixmap(QStringLiteral("check_circle"), 46, successGreen));
+    icon->setAlignment(Qt::AlignCenter);
+    contentLayout()->addWidget(icon);
+
+    saleNumber_ = makeLabel(result.saleNumber, AppTheme::TextRole::TitleLarge, this);
+    saleNumber_->setObjectName(QStringLiteral("saleDoneNumber"));
+    saleNumber_->setFont(weighted(AppTheme::TextRole::TitleLarge, 900, 18));
+    saleNumber_->setLayoutDirection(Qt::LeftToRight);
+    saleNumber_->setAlignment(Qt::AlignCenter);
+    saleNumber_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    contentLayout()->addWidget(saleNumber_);
+
+    total_ = makeLabel(amountText(result.total), AppTheme::TextRole::TitleMedium, this);
+    total_->setObjectName(QStringLiteral("saleDoneTotal"));
+    total_->setAlignment(Qt::AlignCenter);
+    contentLayout()->addWidget(total_);
+
+    payment_ = makeLabel(paymentText(result), AppTheme::TextRole::BodyLarge, this,
+                         AppTheme::onSurfaceVariant);
+    payment_->setObjectName(QStringLiteral("saleDonePayment"));
+    payment_->setAlignment(Qt::AlignCenter);
+    payment_->setVisible(!payment_->text().isEmpty());
+    contentLayout()->addWidget(payment_);
+
+    change_ = makeLabel(QStringLiteral("الباقي: ") + amountText(result.changeDue),
+                        AppTheme::TextRole::TitleMedium, this, successGreen);
+    change_->setObjectName(QStringLiteral("saleDoneChange"));
+    change_->setFont(weighted(AppTheme::TextRole::TitleMedium, 800));
+    change_->setAlignment(Qt::AlignCenter);
+    change_->setVisible(result.changeDue > 0);
+    contentLayout()->addWidget(change_);
+
+    newSale_ = addButton(QStringLiteral("بيع جديد"), AppTheme::ButtonKind::Text);
+    newSale_->setObjectName(QStringLiteral("saleDoneNewSale"));
+    print_ = addButton(QStringLiteral("طباعة الوصل"), AppTheme::ButtonKind::Filled,
+                       QStringLiteral("print"));
+    print_->setObjectName(QStringLiteral("saleDonePrint"));
+    connect(newSale_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(print_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QString SaleDoneDialog::paymentText(const SaleResult& result) {
+    if (result.payments.size() >= 2) {
+        return QStringLiteral("دفع مختلط");
+    }
+    if (result.payments.size() == 1) {
+        return label(result.payments.first().method);
+    }
+    return QString();
+}
+
+QCoro::Task<bool> SaleDoneDialog::ask(QWidget* parent, SaleResult result, PrintReceipt print) {
+    const QPointer<SaleDoneDialog> dialog = new SaleDoneDialog(result, parent, std::move(print));
+    QCoro::Task<bool> asking = dialog->run();
+    std::exception_ptr failure;
+    bool printed = false;
+    try {
+        printed = co_await std::move(asking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (dialog != nullptr) {
+        dialog->deleteLater();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return printed;
+}
+
+QCoro::Task<bool> SaleDoneDialog::run() {
+    // Kept here: the dialog may be gone once the choice is made.
+    const PrintReceipt print = printReceipt_;
+    const QPointer<SaleDoneDialog> self(this);
+    QCoro::Task<int> running = AppDialog::run();
+    const int result = co_await std::move(running);
+    if (self == nullptr || result != QDialog::Accepted) {
+        co_return false;
+    }
+    if (print) {
+        QCoro::Task<void> printing = print();
+        co_await std::move(printing);
+    }
+    co_return true;
+}

@@ -1,0 +1,450 @@
+#include "screens/suspended_carts_dialog.h"
+
+#include "app/app_controller.h"
+#include "core/receipt_printer.h"
+#include "core/text.h"
+#include "widgets/app_ui.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/progress_spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int listWidth = 620;
+constexpr int listHeight = 430;
+
+// The item count of a parked cart in a small tinted circle.
+class CountBadge : public QWidget {
+public:
+    CountBadge(qint64 count, QWidget* parent) : QWidget(parent), text_(QString::number(count)) {
+        setFixedSize(40, 40);
+        setFont(AppTheme::font(AppTheme::TextRole::TitleSmall));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::withAlpha(AppTheme::primary, 0.12));
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setPen(AppTheme::primary);
+        painter.drawText(rect(), Qt::AlignCenter, text_);
+    }
+
+private:
+    QString text_;
+};
+
+QString signatureOf(const QList<SuspendedCartSummary>& carts) {
+    QString signature;
+    for (const SuspendedCartSummary& cart : carts) {
+        signature += QStringLiteral("%1|%2|%3|%4|%5|%6\n")
+                         .arg(cart.id)
+                         .arg(cart.title, cart.cashierName)
+                         .arg(cart.itemCount)
+                         .arg(cart.totalAmount, 0, 'g', 17)
+                         .arg(cart.createdAtUtc.microsecondsSinceEpoch());
+    }
+    return signature;
+}
+
+QCoro::Task<bool> confirmDiscard(QWidget* parent, QString title) {
+    const QPointer<AppDialog> confirm = new AppDialog(parent);
+    confirm->setObjectName(QStringLiteral("discardConfirmDialog"));
+    confirm->setIcon(QStringLiteral("delete_outline"));
+    confirm->setTitle(QStringLiteral("حذف السلة المعلقة؟"));
+    QLabel* text = makeLabel(QStringLiteral("سيتم حذف ") + u'"' + title + u'"' +
+                                 QStringLiteral(" من قائمة السلال المعلقة."),
+                             AppTheme::TextRole::BodyMedium, nullptr, AppTheme::onSurfaceVariant);
+    text->setObjectName(QStringLiteral("discardConfirmText"));
+    text->setWordWrap(true);
+    text->setMinimumWidth(320);
+    confirm->contentLayout()->addWidget(text);
+    QPushButton* back = confirm->addButton(QStringLiteral("تراجع"), AppTheme::ButtonKind::Text);
+    back->setObjectName(QStringLiteral("discardConfirmBack"));
+    QPushButton* remove = confirm->addButton(QStringLiteral("حذف"),
+                                             AppTheme::ButtonKind::Filled,
+                                             QStringLiteral("delete"));
+    remove->setObjectName(QStringLiteral("discardConfirmDelete"));
+    // "تراجع" answers false, an outside click nothing: both leave the cart alone.
+    QObject::connect(back, &QPushButton::clicked, confirm, [confirm] { confirm->done(2); });
+    QObject::connect(remove, &QPushButton::clicked, confirm, &QDialog::accept);
+    QCoro::Task<int> running = confirm->run();
+    const int answer = co_await std::move(running);
+    if (confirm != nullptr) {
+        confirm->deleteLater();
+    }
+    co_return answer == QDialog::Accepted;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+SuspendCartDialog::SuspendCartDialog(QWidget* parent) : AppDialog(parent) {
+    setObjectName(QStringLiteral("suspendCartDialog"));
+    setIcon(QStringLiteral("pause"));
+    setTitle(QStringLiteral("تعليق السلة الحالية"));
+
+    nameField_ = new AppTextField(QStringLiteral("اسم اختياري للسلة"), this);
+    nameField_->setObjectName(QStringLiteral("suspendCartName"));
+    nameField_->setHint(QStringLiteral("مثال: زبون ينتظر"));
+    nameField_->setLeadingIcon(QStringLiteral("note"));
+    nameField_->setMaxLength(maxNameLength);
+    nameField_->setFixedWidth(420);
+    contentLayout()->addWidget(nameField_, 0, Qt::AlignHCenter);
+    connect(nameField_, &AppTextField::returnPressed, this, &SuspendCartDialog::submit);
+
+    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
+    cancel_->setObjectName(QStringLiteral("suspendCartCancel"));
+    confirm_ = addButton(QStringLiteral("تعليق السلة"), AppTheme::ButtonKind::Filled,
+                         QStringLiteral("pause"));
+    confirm_->setObjectName(QStringLiteral("suspendCartConfirm"));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm_, &QPushButton::clicked, this, &SuspendCartDialog::submit);
+}
+
+QCoro::Task<std::optional<QString>> SuspendCartDialog::ask(QWidget* parent) {
+    const QPointer<SuspendCartDialog> dialog = new SuspendCartDialog(parent);
+    QCoro::Task<std::optional<QString>> asking = dialog->run();
+    std::optional<QString> name = co_await std::move(asking);
+    if (dialog != nullptr) {
+        dialog->deleteLater();
+    }
+    co_return name;
+}
+
+QCoro::Task<std::optional<QString>> showSuspendCartDialog(QWidget* parent) {
+    return SuspendCartDialog::ask(parent);
+}
+
+QCoro::Task<std::optional<QString>> SuspendCartDialog::run() {
+    const QPointer<SuspendCartDialog> self(this);
+    QCoro::Task<int> running = AppDialog::run();
+    const int result = co_await std::move(running);
+    if (self == nullptr || result != QDialog::Accepted) {
+        co_return std::nullopt;
+    }
+    co_return self->accepted_;
+}
+
+void SuspendCartDialog::submit() {
+    accepted_ = trimText(nameField_->text());
+    accept();
+}
+
+void SuspendCartDialog::showEvent(QShowEvent* event) {
+    AppDialog::showEvent(event);
+    nameField_->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SuspendedCartsDialog::SuspendedCartsDialog(AppController& controller, QWidget* parent)
+    : AppDialog(parent), controller_(&controller) {
+    setObjectName(QStringLiteral("suspendedCartsDialog"));
+    setIcon(QStringLiteral("inventory"));
+    setTitle(QStringLiteral("السلال المعلقة"));
+
+    stack_ = new QStackedWidget(this);
+    stack_->setObjectName(QStringLiteral("suspendedCartsContent"));
+    stack_->setFixedSize(listWidth, listHeight);
+    contentLayout()->addWidget(stack_);
+
+    loadingPage_ = new QWidget(stack_);
+    auto* loadingLayout = new QVBoxLayout(loadingPage_);
+    auto* spinner = new ProgressSpinner(40, loadingPage_);
+    spinner->setObjectName(QStringLiteral("suspendedCartsSpinner"));
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    stack_->addWidget(loadingPage_);
+
+    messagePage_ = new QWidget(stack_);
+    auto* messageLayout = new QVBoxLayout(messagePage_);
+    messageLayout->setSpacing(16);
+    messageLayout->addStretch(1);
+    message_ = makeLabel(QString(), AppTheme::TextRole::BodyLarge, messagePage_);
+    message_->setObjectName(QStringLiteral("suspendedCartsMessage"));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    messageLayout->addWidget(message_);
+    retry_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("إعادة المحاولة"),
+                        QStringLiteral("refresh"), messagePage_);
+    retry_->setObjectName(QStringLiteral("suspendedCartsRetry"));
+    messageLayout->addWidget(retry_, 0, Qt::AlignHCenter);
+    messageLayout->addStretch(1);
+    connect(retry_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
+    stack_->addWidget(messagePage_);
+
+    emptyPage_ = new QWidget(stack_);
+    auto* emptyLayout = new QVBoxLayout(emptyPage_);
+    QLabel* empty = makeLabel(QStringLiteral("لا توجد سلال معلقة على هذا الكاشي."), AppTheme::TextRole::BodyLarge,
+                              emptyPage_, AppTheme::mutedText);
+    empty->setObjectName(QStringLiteral("suspendedCartsEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(empty, 0, Qt::AlignCenter);
+    stack_->addWidget(emptyPage_);
+
+    auto* scroll = new QScrollArea(stack_);
+    scroll->setObjectName(QStringLiteral("suspendedCartsList"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    rows_ = new QWidget(scroll);
+    rowsLayout_ = new QVBoxLayout(rows_);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(0);
+    scroll->setWidget(rows_);
+    listPage_ = scroll;
+    stack_->addWidget(listPage_);
+
+    close_ = addButton(QStringLiteral("إغلاق"), AppTheme::ButtonKind::Text);
+    close_->setObjectName(QStringLiteral("suspendedCartsClose"));
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+
+    connect(&controller, &AppController::changed, this, &SuspendedCartsDialog::updateView);
+    updateView();
+}
+
+QCoro::Task<bool> SuspendedCartsDialog::ask(QWidget* parent, AppController& controller) {
+    const QPointer<SuspendedCartsDialog> dialog = new SuspendedCartsDialog(controller, parent);
+    QCoro::Task<bool> asking = dialog->run();
+    const bool restored = co_await std::move(asking);
+    if (dialog != nullptr) {
+        dialog->deleteLater();
+    }
+    co_return restored;
+}
+
+QCoro::Task<bool> showSuspendedCartsDialog(QWidget* parent, AppController& controller) {
+    return SuspendedCartsDialog::ask(parent, controller);
+}
+
+QCoro::Task<bool> SuspendedCartsDialog::run() {
+    const QPointer<SuspendedCartsDialog> self(this);
+    QCoro::Task<int> running = AppDialog::run();
+    const int result = co_await std::move(running);
+    co_return self != nullptr && result == QDialog::Accepted && self->restored_;
+}
+
+void SuspendedCartsDialog::showEvent(QShowEvent* event) {
+    AppDialog::showEvent(event);
+    if (!started_) {
+        started_ = true;
+        fireAndForget(load());
+    }
+}
+
+QString SuspendedCartsDialog::failureText(const QString& fallback) const {
+    if (controller_ != nullptr && controller_->errorMessage()) {
+        return *controller_->errorMessage();
+    }
+    return fallback;
+}
+
+QCoro::Task<void> SuspendedCartsDialog::load() {
+    const QPointer<SuspendedCartsDialog> self(this);
+    if (controller_ == nullptr) {
+        co_return;
+    }
+    loading_ = true;
+    errorText_.reset();
+    updateView();
+    bool failed = false;
+    try {
+        QCoro::Task<void> loading = controller_->loadSuspendedCarts();
+        co_await std::move(loading);
+    } catch (...) {
+        failed = true;
+    }
+    if (self == nullptr || !self->stillShown()) {
+        co_return;
+    }
+    if (failed) {
+        errorText_ = failureText(QStringLiteral("تعذر تحميل السلال المعلقة."));
+    }
+    loading_ = false;
+    updateView();
+}
+
+QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
+    const QPointer<SuspendedCartsDialog> self(this);
+    if (controller_ == nullptr) {
+        co_return;
+    }
+    if (!controller_->cart().isEmpty()) {
+        errorText_ = QStringLiteral("علّق أو أفرغ السلة الحالية قبل استعادة سلة أخرى.");
+        updateView();
+        co_return;
+    }
+    loading_ = true;
+    errorText_.reset();
+    updateView();
+    bool failed = false;
+    try {
+        QCoro::Task<void> restoring = controller_->restoreSuspendedCart(summary);
+        co_await std::move(restoring);
+    } catch (...) {
+        failed = true;
+    }
+    if (self == nullptr || !self->stillShown()) {
+        co_return;
+    }
+    if (!failed) {
+        restored_ = true;
+        done(QDialog::Accepted);
+        co_return;
+    }
+    loading_ = false;
+    errorText_ = failureText(QStringLiteral("تعذر استعادة السلة."));
+    updateView();
+}
+
+QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
+    const QPointer<SuspendedCartsDialog> self(this);
+    QCoro::Task<bool> confirming = confirmDiscard(this, summary.title);
+    const bool confirmed = co_await std::move(confirming);
+    if (!confirmed || self == nullptr || !self->stillShown() || controller_ == nullptr) {
+        co_return;
+    }
+    loading_ = true;
+    updateView();
+    bool failed = false;
+    try {
+        QCoro::Task<void> discarding = controller_->discardSuspendedCart(summary);
+        co_await std::move(discarding);
+    } catch (...) {
+        failed = true;
+    }
+    if (self == nullptr || !self->stillShown()) {
+        co_return;
+    }
+    loading_ = false;
+    if (failed) {
+        errorText_ = failureText(QStringLiteral("تعذر حذف السلة."));
+    }
+    updateView();
+}
+
+QString SuspendedCartsDialog::createdText(const Timestamp& createdAtUtc) {
+    return ReceiptPrinter::dateTime(createdAtUtc.toLocalTime());
+}
+
+SuspendedCartsDialog::View SuspendedCartsDialog::view() const {
+    if (loading_) {
+        return View::loading;
+    }
+    if (errorText_) {
+        return View::message;
+    }
+    if (controller_ == nullptr || controller_->suspendedCarts().isEmpty()) {
+        return View::empty;
+    }
+    return View::list;
+}
+
+void SuspendedCartsDialog::updateView() {
+    switch (view()) {
+        case View::loading:
+            stack_->setCurrentWidget(loadingPage_);
+            break;
+        case View::message:
+            message_->setText(*errorText_);
+            stack_->setCurrentWidget(messagePage_);
+            break;
+        case View::empty:
+            stack_->setCurrentWidget(emptyPage_);
+            break;
+        case View::list:
+            rebuildRows();
+            stack_->setCurrentWidget(listPage_);
+            break;
+    }
+    const bool busy = controller_ == nullptr || controller_->busy();
+    for (QToolButton* button : restoreButtons_ + deleteButtons_) {
+        button->setEnabled(!busy);
+    }
+}
+
+void SuspendedCartsDialog::rebuildRows() {
+    const QList<SuspendedCartSummary>& carts = controller_->suspendedCarts();
+    const QString signature = signatureOf(carts);
+    if (signature == shownSignature_) {
+        return;
+    }
+    shownSignature_ = signature;
+    restoreButtons_.clear();
+    deleteButtons_.clear();
+    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (qsizetype i = 0; i < carts.size(); ++i) {
+        if (i > 0) {
+            rowsLayout_->addWidget(makeDivider(rows_));
+        }
+        rowsLayout_->addWidget(makeRow(carts.at(i), rows_));
+    }
+    rowsLayout_->addStretch(1);
+}
+
+QWidget* SuspendedCartsDialog::makeRow(const SuspendedCartSummary& summary, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("suspendedCartRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 12, 8, 12);
+    layout->setSpacing(14);
+    layout->addWidget(new CountBadge(summary.itemCount, row), 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(3);
+    QLabel* title = makeLabel(summary.title, AppTheme::TextRole::TitleSmall, row);
+    title->setObjectName(QStringLiteral("suspendedCartTitle"));
+    texts->addWidget(title);
+    QLabel* who = makeLabel(summary.cashierName + QStringLiteral(" • ") +
+                                createdText(summary.createdAtUtc),
+                            AppTheme::TextRole::BodySmall, row);
+    who->setObjectName(QStringLiteral("suspendedCartCashier"));
+    texts->addWidget(who);
+    QLabel* total = makeLabel(QString::number(summary.totalAmount, 'f', 2) +
+                                  QStringLiteral(" دج"),
+                              AppTheme::TextRole::LabelLarge, row, AppTheme::primary);
+    total->setObjectName(QStringLiteral("suspendedCartTotal"));
+    texts->addWidget(total);
+    layout->addLayout(texts, 1);
+
+    QToolButton* restoreButton =
+        makeIconButton(QStringLiteral("restore"), QStringLiteral("استعادة السلة"), row);
+    restoreButton->setObjectName(QStringLiteral("suspendedCartRestore"));
+    connect(restoreButton, &QToolButton::clicked, this,
+            [this, summary] { fireAndForget(restore(summary)); });
+    layout->addWidget(restoreButton, 0, Qt::AlignVCenter);
+
+    auto* deleteButton = new QToolButton(row);
+    AppTheme::setButtonKind(deleteButton, AppTheme::ButtonKind::Icon);
+    deleteButton->setIcon(materialIcon(QStringLiteral("delete_outline"), 22, AppTheme::error));
+    deleteButton->setIconSize(QSize(22, 22));
+    deleteButton->setToolTip(QStringLiteral("حذف السلة المعلقة"));
+    deleteButton->setAccessibleName(deleteButton->toolTip());
+    deleteButton->setObjectName(QStringLiteral("suspendedCartDelete"));
+    connect(deleteButton, &QToolButton::clicked, this,
+            [this, summary] { fireAndForget(discard(summary)); });
+    layout->addWidget(deleteButton, 0, Qt::AlignVCenter);
+
+    restoreButtons_.push_back(restoreButton);
+    deleteButtons_.push_back(deleteButton);
+    return row;
+}

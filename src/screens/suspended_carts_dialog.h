@@ -1,0 +1,126 @@
+#pragma once
+
+#include "models/suspended_cart.h"
+#include "widgets/app_dialog.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class AppController;
+class AppTextField;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// Asks an optional name for the cart about to be parked.
+class SuspendCartDialog : public AppDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int maxNameLength = 120;
+
+    explicit SuspendCartDialog(QWidget* parent = nullptr);
+
+    // Opens a dialog over the parent's window; the trimmed name (possibly empty), or nothing
+    // when the dialog was left. The dialog is deleted afterwards.
+    static QCoro::Task<std::optional<QString>> ask(QWidget* parent);
+    // Opens this dialog and completes likewise; the dialog is left to its owner.
+    QCoro::Task<std::optional<QString>> run();
+
+    // Closes with the trimmed name.
+    void submit();
+
+    AppTextField* nameField() const { return nameField_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* confirmButton() const { return confirm_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AppTextField* nameField_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* confirm_ = nullptr;
+    std::optional<QString> accepted_;
+};
+
+QCoro::Task<std::optional<QString>> showSuspendCartDialog(QWidget* parent);
+
+// The parked carts of the current till, with restore and delete. It talks to the controller
+// itself: it loads the list when it opens, and restores or deletes a cart; it shows the
+// controller's list as it is at every change.
+class SuspendedCartsDialog : public AppDialog {
+    Q_OBJECT
+
+public:
+    enum class View { loading, message, empty, list };
+
+    explicit SuspendedCartsDialog(AppController& controller, QWidget* parent = nullptr);
+
+    // Opens a dialog over the parent's window and completes with true when a cart was restored,
+    // false in every other case. The dialog is deleted afterwards.
+    static QCoro::Task<bool> ask(QWidget* parent, AppController& controller);
+    // Opens this dialog and completes likewise; the dialog is left to its owner.
+    QCoro::Task<bool> run();
+
+    // Reloads the list (done once when the dialog opens, and by the retry button).
+    QCoro::Task<void> load();
+    // Restores a parked cart into the empty cart and closes with true.
+    QCoro::Task<void> restore(SuspendedCartSummary summary);
+    // Deletes a parked cart once the cashier confirms it.
+    QCoro::Task<void> discard(SuspendedCartSummary summary);
+
+    bool isLoading() const { return loading_; }
+    const std::optional<QString>& errorText() const { return errorText_; }
+    View view() const;
+    bool restored() const { return restored_; }
+
+    // The creation time in local time, as yyyy-MM-dd HH:mm.
+    static QString createdText(const Timestamp& createdAtUtc);
+
+    // The rows' buttons, in the controller's order.
+    QList<QToolButton*> restoreButtons() const { return restoreButtons_; }
+    QList<QToolButton*> deleteButtons() const { return deleteButtons_; }
+    QLabel* messageLabel() const { return message_; }
+    QPushButton* retryButton() const { return retry_; }
+    QPushButton* closeButton() const { return close_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateView();
+    void rebuildRows();
+    QWidget* makeRow(const SuspendedCartSummary& summary, QWidget* parent);
+    QString failureText(const QString& fallback) const;
+    bool stillShown() const { return isVisible(); }
+
+    QPointer<AppController> controller_;
+    bool loading_ = true;
+    bool started_ = false;
+    bool restored_ = false;
+    std::optional<QString> errorText_;
+    QString shownSignature_;
+
+    QStackedWidget* stack_ = nullptr;
+    QWidget* loadingPage_ = nullptr;
+    QWidget* messagePage_ = nullptr;
+    QWidget* emptyPage_ = nullptr;
+    QWidget* listPage_ = nullptr;
+    QLabel* message_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    QWidget* rows_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    QList<QToolButton*> restoreButtons_;
+    QList<QToolButton*> deleteButtons_;
+    QPushButton* close_ = nullptr;
+};
+
+QCoro::Task<bool> showSuspendedCartsDialog(QWidget* parent, AppController& controller);

@@ -1,0 +1,523 @@
+#include "widgets/cart_panel.h"
+
+#include "app/app_controller.h"
+#include "widgets/product_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QColor indigo = QColor::fromRgba(0xFF3F51B5);
+const QColor tileBackground = QColor::fromRgba(0xFFFCFAF6);
+
+QColor modeColor(const CartLine& line) {
+    return line.product.isWeighed() ? AppTheme::weightColor : AppTheme::pieceColor;
+}
+
+// A small rounded label: the text in its colour on a 10 % tint of it.
+class LineMetaPill : public QWidget {
+public:
+    explicit LineMetaPill(QWidget* parent) : QWidget(parent) {
+        QFont f = AppTheme::baseFont();
+        f.setPixelSize(11);
+        f.setWeight(QFont::DemiBold);
+        setFont(f);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    void set(const QString& text, const QColor& color) {
+        text_ = text;
+        color_ = color;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    QString text() const { return text_; }
+
+    QSize sizeHint() const override {
+        const QFontMetrics fm = fontMetrics();
+        return QSize(fm.horizontalAdvance(text_) + 18, fm.height() + 6);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(AppPaint::roundedRect(rect(), AppTheme::pillRadius),
+                         AppTheme::withAlpha(color_, 0.10));
+        painter.setPen(color_);
+        painter.setFont(font());
+        painter.drawText(rect(), int(Qt::AlignCenter | Qt::TextSingleLine), text_);
+    }
+
+private:
+    QString text_;
+    QColor color_;
+};
+
+// A rounded box filled with one colour, or with the dark panel gradient, and an optional border.
+class FilledBox : public QWidget {
+public:
+    FilledBox(qreal radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
+
+    void setLook(const QColor& fill, const QColor& border = QColor()) {
+        fill_ = fill;
+        border_ = border;
+        dark_ = false;
+        update();
+    }
+    void setDarkLook(const QColor& border) {
+        border_ = border;
+        dark_ = true;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QBrush fill = dark_ ? QBrush(AppPaint::darkPanelGradient(rect())) : QBrush(fill_);
+        AppPaint::drawCard(painter, rect(), radius_, fill, border_);
+    }
+
+private:
+    qreal radius_;
+    QColor fill_;
+    QColor border_;
+    bool dark_ = false;
+};
+
+// An outlined button with a gold count badge in its top end corner while the count is not 0.
+class BadgeButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    void setCount(int count) {
+        count_ = count;
+        setAccessibleDescription(count > 0 ? QString::number(count) : QString());
+        update();
+    }
+    int count() const { return count_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPushButton::paintEvent(event);
+        if (count_ <= 0) {
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont f = AppTheme::baseFont();
+        f.setPixelSize(10);
+        f.setWeight(QFont::ExtraBold);
+        painter.setFont(f);
+        const QString text = QString::number(count_);
+        const int side = 17;
+        const int w = std::max(side, QFontMetrics(f).horizontalAdvance(text) + 8);
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const QRectF badge(rtl ? 3 : width() - 3 - w, 2, w, side);
+        painter.fillPath(AppPaint::roundedRect(badge, AppTheme::pillRadius), AppTheme::gold);
+        painter.setPen(AppTheme::ink);
+        painter.drawText(badge, int(Qt::AlignCenter), text);
+    }
+
+private:
+    int count_ = 0;
+};
+
+QToolButton* smallRoundButton(const QString& icon, const QString& name, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(materialIcon(icon, 18, AppTheme::text));
+    button->setIconSize(QSize(18, 18));
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px; padding: 4px;"
+                       " background-color: %2; }"
+                       "QToolButton:hover { background-color: %3; }"
+                       "QToolButton:disabled { border-color: %4; }")
+            .arg(AppTheme::css(AppTheme::outline), AppTheme::css(AppTheme::surface),
+                 AppTheme::css(AppTheme::blend(AppTheme::surface, AppTheme::text, 0.06)),
+                 AppTheme::css(AppTheme::withAlpha(AppTheme::onSurface, 0.12))));
+    return button;
+}
+
+QPushButton* compactOutlined(QPushButton* button, const QString& text, const QString& icon,
+                             const QString& name) {
+    button->setText(text);
+    button->setObjectName(name);
+    AppTheme::setButtonKind(button, AppTheme::ButtonKind::Outlined);
+    AppTheme::setButtonIcon(button, icon);
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 9px 13px; }"));
+    return button;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QString CartLineTile::detailText(const CartLine& line) {
+    const Product& product = line.product;
+    if (product.isWeighed()) {
+        return TillFormat::threeDecimals(line.quantity) + QStringLiteral(" كغ × ") +
+               QString::number(product.salePrice, 'f', 2) + QStringLiteral(" دج/") +
+               TillFormat::threeDecimals(product.priceBasisQuantity) + QStringLiteral(" كغ");
+    }
+    return QString::number(line.quantity, 'f', 0) + QStringLiteral(" × ") +
+           QString::number(product.salePrice, 'f', 2) + QStringLiteral(" دج");
+}
+
+QString CartLineTile::quantityText(const CartLine& line) {
+    return line.product.isWeighed() ? TillFormat::kilograms(line.quantity)
+                                    : QString::number(line.quantity, 'f', 0);
+}
+
+CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget* parent)
+    : QWidget(parent), controller_(controller), line_(std::move(line)) {
+    setObjectName(QStringLiteral("cartLineTile"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+
+    auto* first = new QHBoxLayout();
+    first->setSpacing(6);
+    name_ = new ElidedLabel(QString(), this);
+    name_->setObjectName(QStringLiteral("cartLineName"));
+    {
+        QFont f = AppTheme::font(AppTheme::TextRole::TitleSmall);
+        f.setWeight(QFont::Bold);
+        name_->setFont(f);
+        AppTheme::setTextColor(name_, AppTheme::text);
+    }
+    first->addWidget(name_, 1);
+    remove_ = new QToolButton(this);
+    remove_->setObjectName(QStringLiteral("cartLineRemove"));
+    remove_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    remove_->setCursor(Qt::PointingHandCursor);
+    remove_->setIcon(materialIcon(QStringLiteral("close"), 16, AppTheme::mutedText));
+    remove_->setIconSize(QSize(16, 16));
+    remove_->setToolTip(QStringLiteral("حذف السطر"));
+    remove_->setAccessibleName(QStringLiteral("حذف السطر"));
+    remove_->setStyleSheet(QStringLiteral("QToolButton { padding: 3px; border-radius: 12px; }"));
+    first->addWidget(remove_, 0, Qt::AlignTop);
+    column->addLayout(first);
+
+    auto* pills = new QHBoxLayout();
+    pills->setSpacing(6);
+    modePill_ = new LineMetaPill(this);
+    modePill_->setObjectName(QStringLiteral("cartLineModePill"));
+    sourcePill_ = new LineMetaPill(this);
+    sourcePill_->setObjectName(QStringLiteral("cartLineSourcePill"));
+    pills->addWidget(modePill_);
+    pills->addWidget(sourcePill_);
+    pills->addStretch(1);
+    column->addLayout(pills);
+
+    detail_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, this);
+    detail_->setObjectName(QStringLiteral("cartLineDetail"));
+    column->addWidget(detail_);
+
+    auto* last = new QHBoxLayout();
+    last->setSpacing(8);
+    increase_ = smallRoundButton(QStringLiteral("add"), QStringLiteral("cartLineIncrease"), this);
+    quantity_ = makeLabel(QString(), AppTheme::TextRole::TitleSmall, this);
+    quantity_->setObjectName(QStringLiteral("cartLineQuantity"));
+    {
+        QFont f = quantity_->font();
+        f.setWeight(QFont::Bold);
+        quantity_->setFont(f);
+    }
+    decrease_ =
+        smallRoundButton(QStringLiteral("remove"), QStringLiteral("cartLineDecrease"), this);
+    last->addWidget(increase_);
+    last->addWidget(quantity_);
+    last->addWidget(decrease_);
+    last->addStretch(1);
+    auto* totalBox = new FilledBox(10, this);
+    totalBox_ = totalBox;
+    auto* totalRow = new QHBoxLayout(totalBox_);
+    totalRow->setContentsMargins(10, 5, 10, 5);
+    total_ = new QLabel(totalBox_);
+    total_->setObjectName(QStringLiteral("cartLineTotal"));
+    total_->setTextFormat(Qt::PlainText);
+    {
+        QFont f = AppTheme::baseFont();
+        f.setPixelSize(14);
+        f.setWeight(QFont::Black);
+        total_->setFont(f);
+    }
+    totalRow->addWidget(total_);
+    last->addWidget(totalBox_);
+    column->addLayout(last);
+
+    // The buttons keep hold of this tile's own line, whatever the cart does meanwhile.
+    connect(increase_, &QToolButton::clicked, this,
+            [this] { controller_.changeQuantity(line_, 1); });
+    connect(decrease_, &QToolButton::clicked, this,
+            [this] { controller_.changeQuantity(line_, -1); });
+    connect(remove_, &QToolButton::clicked, this, [this] { controller_.removeLine(line_); });
+
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    refresh();
+}
+
+void CartLineTile::refresh() {
+    const CartLine& line = *line_;
+    const bool weighed = line.product.isWeighed();
+    const QColor mode = modeColor(line);
+    name_->setText(line.product.name);
+    static_cast<LineMetaPill*>(modePill_)->set(
+        weighed ? QStringLiteral("موزون") : QStringLiteral("بالقطعة"), mode);
+    if (weighed) {
+        static_cast<LineMetaPill*>(sourcePill_)
+            ->set(line.isScaleLabel() ? QStringLiteral("ملصق ميزان") : QStringLiteral("وزن يدوي"),
+                  indigo);
+    }
+    sourcePill_->setVisible(weighed);
+    detail_->setText(detailText(line));
+    quantity_->setText(quantityText(line));
+    total_->setText(TillFormat::amount(line.total()));
+    AppTheme::setTextColor(total_, mode);
+    static_cast<FilledBox*>(totalBox_)->setLook(AppTheme::withAlpha(mode, 0.10));
+    // A scale label's weight and price come from the label.
+    increase_->setEnabled(!line.isScaleLabel());
+    decrease_->setEnabled(!line.isScaleLabel());
+    setAccessibleName(line.product.name);
+    setAccessibleDescription(detail_->text() + QStringLiteral(" • ") + total_->text());
+    update();
+}
+
+QString CartLineTile::nameText() const {
+    return name_->text();
+}
+
+QStringList CartLineTile::pillTexts() const {
+    QStringList texts{static_cast<LineMetaPill*>(modePill_)->text()};
+    if (!sourcePill_->isHidden()) {
+        texts.append(static_cast<LineMetaPill*>(sourcePill_)->text());
+    }
+    return texts;
+}
+
+QString CartLineTile::detailText() const {
+    return detail_->text();
+}
+
+QString CartLineTile::quantityText() const {
+    return quantity_->text();
+}
+
+QString CartLineTile::totalText() const {
+    return total_->text();
+}
+
+void CartLineTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor border = line_->product.isWeighed() ? AppTheme::withAlpha(AppTheme::gold, 0.28)
+                                                     : AppTheme::softOutline;
+    AppPaint::drawCard(painter, rect(), 16, tileBackground, border);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CartPanel::CartPanel(AppController& controller, QWidget* parent)
+    : AppCard(parent), controller_(controller) {
+    setObjectName(QStringLiteral("cartPanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(12);
+
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    auto* tile = new QLabel(this);
+    tile->setFixedSize(44, 44);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(materialPixmap(QStringLiteral("shopping_cart"), 22, AppTheme::gold));
+    tile->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 12px;")
+                            .arg(AppTheme::css(AppTheme::ink)));
+    header->addWidget(tile, 0, Qt::AlignVCenter);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    titles->addWidget(makeLabel(QStringLiteral("سلة البيع"), AppTheme::TextRole::TitleLarge, this));
+    summary_ = new ElidedLabel(QString(), this);
+    summary_->setObjectName(QStringLiteral("cartSummary"));
+    summary_->setFont(AppTheme::font(AppTheme::TextRole::BodySmall));
+    AppTheme::setTextColor(summary_, AppTheme::mutedText);
+    titles->addWidget(summary_);
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+
+    auto* actions = new QWidget(this);
+    auto* flow = new FlowLayout(actions, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    suspended_ =
+        compactOutlined(new BadgeButton(actions), QStringLiteral("السلال المعلقة"),
+                        QStringLiteral("inventory_2"), QStringLiteral("openSuspendedButton"));
+    suspend_ = compactOutlined(new QPushButton(actions), QStringLiteral("تعليق السلة"),
+                               QStringLiteral("pause_circle"), QStringLiteral("suspendCartButton"));
+    clear_ =
+        compactOutlined(new QPushButton(actions), QStringLiteral("تفريغ"),
+                        QStringLiteral("cleaning_services"), QStringLiteral("clearCartButton"));
+    flow->addWidget(suspended_);
+    flow->addWidget(suspend_);
+    flow->addWidget(clear_);
+    column->addWidget(actions);
+    connect(suspended_, &QPushButton::clicked, this, &CartPanel::openSuspendedRequested);
+    connect(suspend_, &QPushButton::clicked, this, &CartPanel::suspendRequested);
+    // Clearing asks nothing: the controller refuses it while a sale awaits verification.
+    connect(clear_, &QPushButton::clicked, this, [this] { controller_.clearCart(); });
+
+    column->addWidget(makeDivider(this));
+
+    body_ = new QStackedWidget(this);
+    empty_ = new AppEmptyState(
+        QStringLiteral("shopping_cart_checkout"), QStringLiteral("السلة فارغة"),
+        QStringLiteral("امسح الباركود أو اختر منتجًا من الشبكة ليظهر هنا."), body_);
+    empty_->setObjectName(QStringLiteral("cartEmptyState"));
+    body_->addWidget(empty_);
+    scroll_ = new QScrollArea(body_);
+    scroll_->setObjectName(QStringLiteral("cartLines"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* linesHost = new QWidget();
+    linesHost->setAutoFillBackground(false);
+    linesLayout_ = new QVBoxLayout(linesHost);
+    linesLayout_->setContentsMargins(0, 0, 0, 0);
+    linesLayout_->setSpacing(10);
+    linesLayout_->addStretch(1);
+    scroll_->setWidget(linesHost);
+    scroll_->viewport()->setAutoFillBackground(false);
+    body_->addWidget(scroll_);
+    body_->setMinimumHeight(0);
+    body_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    column->addWidget(body_, 1);
+
+    column->addWidget(makeDivider(this));
+
+    auto* totalBox = new FilledBox(16, this);
+    totalBox->setDarkLook(AppTheme::withAlpha(AppTheme::gold, 0.55));
+    auto* totalColumn = new QVBoxLayout(totalBox);
+    totalColumn->setContentsMargins(16, 12, 16, 14);
+    totalColumn->setSpacing(10);
+    auto* totalRow = new QHBoxLayout();
+    totalRow->addWidget(makeLabel(QStringLiteral("إجمالي السلة"), AppTheme::TextRole::TitleSmall,
+                                  totalBox, AppTheme::white));
+    totalRow->addStretch(1);
+    total_ = new QLabel(totalBox);
+    total_->setObjectName(QStringLiteral("cartTotal"));
+    total_->setTextFormat(Qt::PlainText);
+    {
+        QFont f = AppTheme::baseFont();
+        f.setPixelSize(22);
+        f.setWeight(QFont::Black);
+        total_->setFont(f);
+        AppTheme::setTextColor(total_, AppTheme::gold);
+    }
+    totalRow->addWidget(total_);
+    totalColumn->addLayout(totalRow);
+    checkout_ = new QPushButton(QStringLiteral("اختيار الدفع وإتمام البيع (F4)"), totalBox);
+    checkout_->setObjectName(QStringLiteral("checkoutButton"));
+    checkout_->setAutoDefault(false);
+    checkout_->setCursor(Qt::PointingHandCursor);
+    checkout_->setIcon(materialIcon(QStringLiteral("payments"), 18, AppTheme::ink));
+    checkout_->setIconSize(QSize(18, 18));
+    checkout_->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
+                       " border-radius: 12px; padding: 13px 16px; font-weight: 800; }"
+                       "QPushButton:hover { background-color: %3; }"
+                       "QPushButton:disabled { background-color: %4; color: %5; }")
+            .arg(AppTheme::css(AppTheme::gold), AppTheme::css(AppTheme::ink),
+                 AppTheme::css(AppTheme::blend(AppTheme::gold, AppTheme::white, 0.12)),
+                 AppTheme::css(AppTheme::withAlpha(AppTheme::white, 0.12)),
+                 AppTheme::css(AppTheme::withAlpha(AppTheme::white, 0.45))));
+    totalColumn->addWidget(checkout_);
+    column->addWidget(totalBox);
+    connect(checkout_, &QPushButton::clicked, this, &CartPanel::checkoutRequested);
+
+    setPadding(QMargins(16, 16, 16, 16));
+    connect(&controller_, &AppController::changed, this, &CartPanel::refresh);
+    refresh();
+}
+
+void CartPanel::refresh() {
+    const Cart& cart = controller_.cart();
+    const bool hasLines = !cart.isEmpty();
+    const bool cashOpen = controller_.cashSession().has_value();
+    const bool idle = !controller_.busy();
+    const QString subtotal = TillFormat::amount(controller_.subtotal());
+
+    summary_->setText(QString::number(cart.size()) + QStringLiteral(" عنصر • ") + subtotal);
+    static_cast<BadgeButton*>(suspended_)->setCount(int(controller_.suspendedCarts().size()));
+    suspended_->setEnabled(cashOpen && idle);
+    suspend_->setEnabled(hasLines && cashOpen && idle);
+    clear_->setEnabled(hasLines);
+    checkout_->setEnabled(hasLines && cashOpen && idle);
+    total_->setText(subtotal);
+
+    // Tiles follow their line objects: a line edited in place keeps its tile.
+    QHash<const CartLine*, CartLineTile*> kept;
+    QList<CartLineTile*> order;
+    for (const CartLinePtr& line : cart) {
+        CartLineTile* tile = tiles_.take(line.get());
+        if (tile == nullptr) {
+            tile = new CartLineTile(controller_, line, scroll_->widget());
+        } else {
+            tile->refresh();
+        }
+        kept.insert(line.get(), tile);
+        order.append(tile);
+    }
+    for (CartLineTile* gone : std::as_const(tiles_)) {
+        // Possibly inside the click of one of its own buttons: delete it later.
+        linesLayout_->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    tiles_ = std::move(kept);
+    if (order != order_) {
+        for (CartLineTile* tile : std::as_const(order)) {
+            linesLayout_->removeWidget(tile);
+        }
+        for (int i = 0; i < order.size(); ++i) {
+            linesLayout_->insertWidget(i, order.at(i));
+            order.at(i)->show();
+        }
+        order_ = order;
+    }
+    body_->setCurrentWidget(hasLines ? static_cast<QWidget*>(scroll_) : empty_);
+    setAccessibleName(summary_->text());
+}
+
+QString CartPanel::badgeText() const {
+    const int count = static_cast<BadgeButton*>(suspended_)->count();
+    return count > 0 ? QString::number(count) : QString();
+}
+
+QString CartPanel::summaryText() const {
+    return summary_->text();
+}
+
+QString CartPanel::totalText() const {
+    return total_->text();
+}
+
+bool CartPanel::showsEmptyState() const {
+    return body_->currentWidget() == empty_;
+}
+
+QList<CartLineTile*> CartPanel::tiles() const {
+    return order_;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "models/cart_line.h"
+#include "widgets/app_ui.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class AppController;
+class ElidedLabel;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// One cart line: name, type pills, price detail, quantity buttons and the line total. Its
+// buttons act on the line it was made for, through the controller's cart rules, and never
+// depend on the cash session or the busy flag.
+class CartLineTile : public QWidget {
+    Q_OBJECT
+
+public:
+    CartLineTile(AppController& controller, CartLinePtr line, QWidget* parent = nullptr);
+
+    const CartLinePtr& line() const { return line_; }
+    // Re-reads the line, which the controller edits in place.
+    void refresh();
+
+    QToolButton* increaseButton() const { return increase_; }
+    QToolButton* decreaseButton() const { return decrease_; }
+    QToolButton* removeButton() const { return remove_; }
+    QString nameText() const;
+    QStringList pillTexts() const;
+    QString detailText() const;
+    QString quantityText() const;
+    QString totalText() const;
+
+    static QString detailText(const CartLine& line);
+    static QString quantityText(const CartLine& line);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppController& controller_;
+    CartLinePtr line_;
+    ElidedLabel* name_ = nullptr;
+    QToolButton* remove_ = nullptr;
+    QWidget* modePill_ = nullptr;
+    QWidget* sourcePill_ = nullptr;
+    QLabel* detail_ = nullptr;
+    QToolButton* increase_ = nullptr;
+    QLabel* quantity_ = nullptr;
+    QToolButton* decrease_ = nullptr;
+    QWidget* totalBox_ = nullptr;
+    QLabel* total_ = nullptr;
+};
+
+// The till's cart beside the product grid (or in the bottom sheet of narrow windows): the
+// lines, the suspended-cart, suspend and clear buttons, the total and the checkout button.
+// Made once; it follows the controller's notifications, keeping a tile per line so that focus
+// and scroll position survive. Checkout, suspend and the suspended-cart list are the page's to
+// run: the panel only signals them.
+class CartPanel : public AppCard {
+    Q_OBJECT
+
+public:
+    explicit CartPanel(AppController& controller, QWidget* parent = nullptr);
+
+    QPushButton* suspendedCartsButton() const { return suspended_; }
+    QPushButton* suspendButton() const { return suspend_; }
+    QPushButton* clearButton() const { return clear_; }
+    QPushButton* checkoutButton() const { return checkout_; }
+    // The count on the suspended-carts button; empty while it is hidden.
+    QString badgeText() const;
+    QString summaryText() const;
+    QString totalText() const;
+    bool showsEmptyState() const;
+    AppEmptyState* emptyState() const { return empty_; }
+    QScrollArea* linesArea() const { return scroll_; }
+    // The tiles in cart order.
+    QList<CartLineTile*> tiles() const;
+
+    // Re-reads the controller; connected to its changed() signal.
+    void refresh();
+
+signals:
+    void checkoutRequested();
+    void suspendRequested();
+    void openSuspendedRequested();
+
+private:
+    AppController& controller_;
+    ElidedLabel* summary_ = nullptr;
+    QPushButton* suspended_ = nullptr;
+    QPushButton* suspend_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    QStackedWidget* body_ = nullptr;
+    AppEmptyState* empty_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* linesLayout_ = nullptr;
+    QLabel* total_ = nullptr;
+    QPushButton* checkout_ = nullptr;
+    QHash<const CartLine*, CartLineTile*> tiles_;
+    QList<CartLineTile*> order_;
+};

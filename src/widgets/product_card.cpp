@@ -1,0 +1,691 @@
+#include "widgets/product_card.h"
+
+#include "app/app_controller.h"
+#include "widgets/product_image_view.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace TillFormat {
+
+QString amount(double value) {
+    return QString::number(value, 'f', 2) + QStringLiteral(" دج");
+}
+
+QString threeDecimals(double value) {
+    return QString::number(value, 'f', 3);
+}
+
+QString kilograms(double value) {
+    return threeDecimals(value) + QStringLiteral(" كغ");
+}
+
+QString quantity(double value) {
+    if (std::isfinite(value) && value == std::floor(value)) {
+        return QString::number(value, 'f', 0);
+    }
+    QString text = QString::number(value, 'f', 3);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0')) {
+            text.chop(1);
+        }
+        if (text.endsWith(u'.')) {
+            text.chop(1);
+        }
+    }
+    // "-0.0001" would otherwise read "-0".
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+}
+
+QString priceLabel(const Product& product) {
+    QString text = QString::number(product.salePrice, 'f', 2) + QStringLiteral(" دج");
+    if (ProductCard::isWeighted(product)) {
+        text +=
+            QStringLiteral(" / ") + quantity(product.priceBasisQuantity) + u' ' + product.unitName;
+    }
+    return text;
+}
+
+}  // namespace TillFormat
+
+namespace {
+
+const QColor outOfStockRed = QColor::fromRgba(0xFFD32F2F);
+const QColor lowStockOrange = QColor::fromRgba(0xFFEF6C00);
+const QColor lowStockTagOrange = QColor::fromRgba(0xFFFF9800);
+const QColor warmGrey = QColor::fromRgba(0xFFE6DFD3);
+
+constexpr int cardPadding = 14;
+constexpr int imageSide = 60;
+constexpr int imageRadius = 16;
+
+// A small fully rounded label: icon and bold text in one colour on a 10 % tint of it.
+class TagPill : public QWidget {
+public:
+    TagPill(QWidget* parent) : QWidget(parent) {
+        QFont f = AppTheme::baseFont();
+        f.setPixelSize(11);
+        f.setWeight(QFont::Bold);
+        setFont(f);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    void set(const QString& label, const QString& icon, const QColor& color) {
+        label_ = label;
+        icon_ = icon;
+        color_ = color;
+        setAccessibleName(label);
+        updateGeometry();
+        update();
+    }
+
+    QString label() const { return label_; }
+
+    QSize sizeHint() const override {
+        const QFontMetrics fm = fontMetrics();
+        return QSize(padX * 2 + iconSide + gap + fm.horizontalAdvance(label_),
+                     std::max(iconSide, fm.height()) + padY * 2);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(AppPaint::roundedRect(rect(), AppTheme::pillRadius),
+                         AppTheme::withAlpha(color_, 0.10));
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const qreal y = (height() - iconSide) / 2.0;
+        const qreal iconX = rtl ? width() - padX - iconSide : padX;
+        AppIcons::paint(painter, QRectF(iconX, y, iconSide, iconSide), icon_, color_);
+        QRectF text = QRectF(rect()).adjusted(padX, 0, -padX, 0);
+        if (rtl) {
+            text.setRight(text.right() - iconSide - gap);
+        } else {
+            text.setLeft(text.left() + iconSide + gap);
+        }
+        painter.setPen(color_);
+        painter.setFont(font());
+        painter.drawText(text,
+                         int(Qt::AlignVCenter | Qt::AlignAbsolute |
+                             (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine),
+                         label_);
+    }
+
+private:
+    static constexpr int padX = 8;
+    static constexpr int padY = 4;
+    static constexpr int iconSide = 14;
+    static constexpr int gap = 4;
+    QString label_;
+    QString icon_;
+    QColor color_;
+};
+
+// Plain text over at most `maxLines` lines, the last one cut with an ellipsis.
+class ClampedLabel : public QWidget {
+public:
+    ClampedLabel(int maxLines, QWidget* parent) : QWidget(parent), maxLines_(maxLines) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void setText(const QString& text) {
+        text_ = text;
+        text_.replace(u'\n', u' ');
+        setAccessibleName(text_);
+        updateGeometry();
+        update();
+    }
+    QString text() const { return text_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return int(lines(width).size()) * lineStep();
+    }
+    QSize sizeHint() const override {
+        return QSize(120, heightForWidth(width() > 0 ? width() : 120));
+    }
+    QSize minimumSizeHint() const override { return QSize(40, lineStep()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(AppTheme::text);
+        painter.setFont(font());
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int lineHeight = lineStep();
+        int y = 0;
+        for (const QString& line : lines(width())) {
+            painter.drawText(QRect(0, y, width(), lineHeight),
+                             int(Qt::AlignVCenter | Qt::AlignAbsolute |
+                                 (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine),
+                             line);
+            y += lineHeight;
+        }
+    }
+
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) {
+            updateGeometry();
+        }
+        QWidget::changeEvent(event);
+    }
+
+private:
+    // The Arabic face's own line spacing leaves room for stacked marks that names rarely
+    // have; two lines of a name sit closer than that.
+    int lineStep() const { return int(std::ceil(fontInfo().pixelSize() * 1.6)); }
+
+    QStringList lines(int width) const {
+        QStringList result;
+        if (text_.isEmpty() || width <= 0) {
+            return result;
+        }
+        QTextLayout layout(text_, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) {
+                break;
+            }
+            line.setLineWidth(width);
+            if (result.size() == maxLines_ - 1) {
+                // The last allowed line takes all that is left, elided.
+                const QString rest = text_.mid(line.textStart()).trimmed();
+                result.append(fontMetrics().elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            result.append(text_.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return result;
+    }
+
+    QString text_;
+    int maxLines_;
+};
+
+// A rounded box filled with one colour.
+class TintBox : public QWidget {
+public:
+    TintBox(qreal radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
+
+    void setFill(const QColor& fill) {
+        fill_ = fill;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(AppPaint::roundedRect(rect(), radius_), fill_);
+    }
+
+private:
+    qreal radius_;
+    QColor fill_;
+};
+
+QString actionButtonStyle(const QColor& background, const QColor& foreground) {
+    return QStringLiteral(
+               "QPushButton { background-color: %1; color: %2; border: none; border-radius: 10px;"
+               " padding: 7px 12px; font-size: 13px; font-weight: 800; }"
+               "QPushButton:hover { background-color: %3; }"
+               "QPushButton:disabled { background-color: %4; color: %5; }")
+        .arg(AppTheme::css(background), AppTheme::css(foreground),
+             AppTheme::css(AppTheme::blend(background, AppTheme::white, 0.10)),
+             AppTheme::css(AppTheme::surfaceContainerHighest),
+             AppTheme::css(AppTheme::withAlpha(AppTheme::onSurface, 0.38)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+bool ProductCard::isWeighted(const Product& product) {
+    return product.measureMode == ProductMeasureMode::weight;
+}
+
+bool ProductCard::isOutOfStock(const Product& product) {
+    return product.trackStock && product.stockQuantity <= 0;
+}
+
+bool ProductCard::isLowStock(const Product& product) {
+    return product.trackStock && product.stockQuantity <= product.minimumStock;
+}
+
+QColor ProductCard::accentColor(const Product& product) {
+    return isWeighted(product) ? AppTheme::weightColor : AppTheme::pieceColor;
+}
+
+QColor ProductCard::statusColor(const Product& product) {
+    if (isOutOfStock(product)) {
+        return outOfStockRed;
+    }
+    if (isLowStock(product)) {
+        return lowStockOrange;
+    }
+    return AppTheme::mutedText;
+}
+
+QString ProductCard::stockText(const Product& product) {
+    if (isOutOfStock(product)) {
+        return QStringLiteral("غير متوفر حاليًا");
+    }
+    if (product.trackStock) {
+        return QStringLiteral("المخزون: ") + TillFormat::quantity(product.stockQuantity);
+    }
+    return QStringLiteral("دون تتبع مخزون");
+}
+
+QString ProductCard::codeText(const Product& product) {
+    if (product.barcode && !product.barcode->isEmpty()) {
+        return *product.barcode;
+    }
+    return product.sku;
+}
+
+ProductCard::ProductCard(QWidget* parent) : AppCard(parent) {
+    setObjectName(QStringLiteral("productCard"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(6);
+
+    auto* top = new QHBoxLayout();
+    top->setSpacing(8);
+    image_ = new ProductImageView(imageSide, imageRadius, QStringLiteral("inventory_2"), this);
+    image_->setObjectName(QStringLiteral("productCardImage"));
+    top->addWidget(image_, 0, Qt::AlignTop);
+    top->addStretch(1);
+    auto* tags = new QVBoxLayout();
+    tags->setSpacing(6);
+    auto* typeTag = new TagPill(this);
+    typeTag->setObjectName(QStringLiteral("productCardTypeTag"));
+    typeTag_ = typeTag;
+    auto* lowTag = new TagPill(this);
+    lowTag->setObjectName(QStringLiteral("productCardLowStockTag"));
+    lowTag->set(QStringLiteral("مخزون منخفض"), QStringLiteral("warning_amber"), lowStockTagOrange);
+    lowTag_ = lowTag;
+    tags->addWidget(typeTag_, 0, Qt::AlignTrailing);
+    tags->addWidget(lowTag_, 0, Qt::AlignTrailing);
+    tags->addStretch(1);
+    top->addLayout(tags);
+    column->addLayout(top);
+
+    auto* name = new ClampedLabel(2, this);
+    name->setObjectName(QStringLiteral("productCardName"));
+    {
+        QFont f = AppTheme::font(AppTheme::TextRole::TitleSmall);
+        f.setPixelSize(15);
+        f.setWeight(QFont::Bold);
+        name->setFont(f);
+    }
+    name_ = name;
+    column->addWidget(name_);
+
+    code_ = new ElidedLabel(QString(), this);
+    code_->setObjectName(QStringLiteral("productCardCode"));
+    // Codes read left to right, also inside the Arabic card.
+    code_->setLayoutDirection(Qt::LeftToRight);
+    code_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    code_->setFont(AppTheme::font(AppTheme::TextRole::BodySmall));
+    AppTheme::setTextColor(code_, AppTheme::mutedText);
+    column->addWidget(code_);
+
+    column->addStretch(1);
+
+    auto* priceBox = new TintBox(12, this);
+    priceBox_ = priceBox;
+    auto* priceRow = new QHBoxLayout(priceBox_);
+    priceRow->setContentsMargins(12, 7, 12, 7);
+    priceRow->setSpacing(8);
+    priceIcon_ = new QLabel(priceBox_);
+    priceRow->addWidget(priceIcon_, 0, Qt::AlignVCenter);
+    price_ = new ElidedLabel(QString(), priceBox_);
+    price_->setObjectName(QStringLiteral("productCardPrice"));
+    {
+        QFont f = AppTheme::baseFont();
+        f.setPixelSize(17);
+        f.setWeight(QFont::Black);
+        price_->setFont(f);
+    }
+    priceRow->addWidget(price_, 1);
+    column->addWidget(priceBox_);
+
+    auto* stockBar = new TintBox(12, this);
+    stockBar_ = stockBar;
+    auto* stockRow = new QHBoxLayout(stockBar_);
+    stockRow->setContentsMargins(10, 6, 6, 6);
+    stockRow->setSpacing(6);
+    stockIconLabel_ = new QLabel(stockBar_);
+    stockRow->addWidget(stockIconLabel_, 0, Qt::AlignVCenter);
+    stock_ = new ElidedLabel(QString(), stockBar_);
+    stock_->setObjectName(QStringLiteral("productCardStock"));
+    {
+        QFont f = AppTheme::baseFont();
+        f.setPixelSize(12);
+        f.setWeight(QFont::Bold);
+        stock_->setFont(f);
+    }
+    stockRow->addWidget(stock_, 1);
+    button_ = new QPushButton(stockBar_);
+    button_->setObjectName(QStringLiteral("productCardAction"));
+    button_->setAutoDefault(false);
+    button_->setCursor(Qt::PointingHandCursor);
+    button_->setIconSize(QSize(16, 16));
+    stockRow->addWidget(button_, 0, Qt::AlignVCenter);
+    column->addWidget(stockBar_);
+    connect(button_, &QPushButton::clicked, this, [this] {
+        if (isTappable()) {
+            emit tapped();
+        }
+    });
+
+    setPadding(QMargins(cardPadding, cardPadding, cardPadding, cardPadding));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ProductCard::setProduct(const Product& product, const std::optional<QString>& imageUrl,
+                             const HeaderList& imageHeaders) {
+    if (hasProduct_ && product == product_) {
+        // Scrolling and unrelated notifications land here: nothing to redraw.
+        image_->setSource(imageUrl, imageHeaders);
+        return;
+    }
+    if (hasProduct_ && product.id != product_.id) {
+        // Another product's picture must not linger while this one's loads.
+        image_->reset();
+    }
+    hasProduct_ = true;
+    product_ = product;
+    image_->setSource(imageUrl, imageHeaders);
+    image_->setAccessibleName(product.name);
+    refresh();
+}
+
+void ProductCard::setTapEnabled(bool enabled) {
+    tapEnabled_ = enabled;
+    updateTappable();
+}
+
+bool ProductCard::isTappable() const {
+    return tapEnabled_ && !isOutOfStock(product_);
+}
+
+QWidget* ProductCard::typeTag() const {
+    return typeTag_;
+}
+
+QWidget* ProductCard::lowStockTag() const {
+    return lowTag_;
+}
+
+QString ProductCard::nameText() const {
+    return static_cast<ClampedLabel*>(name_)->text();
+}
+
+QString ProductCard::priceText() const {
+    return price_->text();
+}
+
+QString ProductCard::shownStockText() const {
+    return stock_->text();
+}
+
+QString ProductCard::shownCodeText() const {
+    return code_->text();
+}
+
+QColor ProductCard::shownStatusColor() const {
+    return statusColor(product_);
+}
+
+void ProductCard::refresh() {
+    const bool weighted = isWeighted(product_);
+    const QColor accent = accentColor(product_);
+    const QColor status = statusColor(product_);
+
+    static_cast<TagPill*>(typeTag_)->set(
+        weighted ? QStringLiteral("موزون") : QStringLiteral("بالقطعة"),
+        weighted ? QStringLiteral("scale") : QStringLiteral("sell"), accent);
+    lowTag_->setVisible(isLowStock(product_));
+
+    static_cast<ClampedLabel*>(name_)->setText(product_.name);
+    code_->setText(codeText(product_));
+
+    static_cast<TintBox*>(priceBox_)->setFill(AppTheme::withAlpha(accent, weighted ? 0.14 : 0.08));
+    priceIcon_->setPixmap(materialPixmap(
+        weighted ? QStringLiteral("scale") : QStringLiteral("payments"), 18, accent));
+    price_->setText(TillFormat::priceLabel(product_));
+    AppTheme::setTextColor(price_, weighted ? AppTheme::ink : AppTheme::primary);
+
+    static_cast<TintBox*>(stockBar_)->setFill(AppTheme::withAlpha(status, 0.07));
+    stockIcon_ = isLowStock(product_) && !isOutOfStock(product_) ? QStringLiteral("warning_amber")
+                                                                 : QStringLiteral("inventory_2");
+    stockIconLabel_->setPixmap(materialPixmap(stockIcon_, 18, status));
+    stock_->setText(stockText(product_));
+    AppTheme::setTextColor(stock_, status);
+
+    button_->setText(weighted ? QStringLiteral("وزن") : QStringLiteral("إضافة"));
+    const QColor background = weighted ? AppTheme::ink : AppTheme::primary;
+    const QColor foreground = weighted ? AppTheme::gold : AppTheme::white;
+    button_->setStyleSheet(actionButtonStyle(background, foreground));
+    button_->setIcon(materialIcon(
+        weighted ? QStringLiteral("scale") : QStringLiteral("add_shopping_cart"), 16, foreground));
+
+    setAccessibleName(product_.name);
+    setAccessibleDescription(price_->text() + QStringLiteral(" • ") + stock_->text());
+    updateTappable();
+    update();
+}
+
+void ProductCard::updateTappable() {
+    const bool tappable = isTappable();
+    button_->setEnabled(tappable);
+    setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (!tappable) {
+        pressed_ = false;
+    }
+}
+
+void ProductCard::paintCard(QPainter& painter, const QRectF& card) {
+    const QColor border =
+        isWeighted(product_) ? AppTheme::withAlpha(AppTheme::gold, 0.34) : warmGrey;
+    AppPaint::drawCard(painter, card, AppTheme::cardRadius, AppTheme::surface, border);
+}
+
+void ProductCard::mousePressEvent(QMouseEvent* event) {
+    pressed_ =
+        event->button() == Qt::LeftButton && isTappable() && cardRect().contains(event->position());
+    event->accept();
+}
+
+void ProductCard::mouseReleaseEvent(QMouseEvent* event) {
+    const bool tap = pressed_ && event->button() == Qt::LeftButton && isTappable() &&
+                     cardRect().contains(event->position());
+    pressed_ = false;
+    event->accept();
+    if (tap) {
+        emit tapped();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ProductsGrid::Metrics ProductsGrid::metricsFor(int width) {
+    if (width >= 1050) {
+        return {4, 318};
+    }
+    if (width >= 720) {
+        return {3, 310};
+    }
+    return {2, 296};
+}
+
+ProductsGrid::ProductsGrid(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("productsGrid"));
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+
+    empty_ = new AppEmptyState(
+        QStringLiteral("inventory_2"), QStringLiteral("لا توجد منتجات ظاهرة"),
+        QStringLiteral("أضف أول منتج من صفحة المنتجات أو عدّل البحث الحالي."), this);
+    empty_->setObjectName(QStringLiteral("productsGridEmpty"));
+    stack_->addWidget(empty_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("productsGridScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    canvas_ = new QWidget();
+    canvas_->setObjectName(QStringLiteral("productsGridCanvas"));
+    canvas_->setAutoFillBackground(false);
+    scroll_->setWidget(canvas_);
+    scroll_->viewport()->installEventFilter(this);
+    stack_->addWidget(scroll_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ProductsGrid::layoutCards);
+
+    connect(&controller_, &AppController::changed, this, &ProductsGrid::refresh);
+    refresh();
+}
+
+void ProductsGrid::setCardsEnabled(bool enabled) {
+    if (cardsEnabled_ == enabled) {
+        return;
+    }
+    cardsEnabled_ = enabled;
+    for (ProductCard* card : std::as_const(cardsById_)) {
+        card->setTapEnabled(enabled);
+    }
+}
+
+bool ProductsGrid::showsEmptyState() const {
+    return stack_->currentWidget() == empty_;
+}
+
+QList<ProductCard*> ProductsGrid::cards() const {
+    QList<ProductCard*> list;
+    for (const Product& product : shown_) {
+        if (ProductCard* card = cardsById_.value(product.id)) {
+            list.append(card);
+        }
+    }
+    return list;
+}
+
+ProductCard* ProductsGrid::cardFor(qint64 productId) const {
+    return cardsById_.value(productId);
+}
+
+void ProductsGrid::refresh() {
+    QList<Product> shown;
+    for (const Product& product : controller_.products()) {
+        if (product.isActive) {
+            shown.append(product);
+        }
+    }
+    shown_ = std::move(shown);
+    stack_->setCurrentWidget(shown_.isEmpty() ? static_cast<QWidget*>(empty_) : scroll_);
+    layoutCards();
+}
+
+void ProductsGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutCards();
+}
+
+bool ProductsGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        // The scroll bar coming or going changes the room for the columns.
+        layoutCards();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+ProductCard* ProductsGrid::takeCard() {
+    if (!spare_.isEmpty()) {
+        return spare_.takeLast();
+    }
+    auto* card = new ProductCard(canvas_);
+    connect(card, &ProductCard::tapped, this,
+            [this, card] { emit productSelected(card->product()); });
+    return card;
+}
+
+void ProductsGrid::layoutCards() {
+    const Metrics m = metrics();
+    const int count = int(shown_.size());
+    const int rows = (count + m.columns - 1) / m.columns;
+    const int rowStep = m.tileHeight + spacing;
+    const int viewportWidth = scroll_->viewport()->width();
+    const int viewportHeight = scroll_->viewport()->height();
+    const int contentHeight = rows > 0 ? rows * rowStep - spacing : 0;
+    canvas_->resize(viewportWidth, contentHeight);
+
+    // Only the rows in view, and one on either side, have cards.
+    const int top = scroll_->verticalScrollBar()->value();
+    const int firstRow = std::max(0, top / rowStep - 1);
+    const int lastRow = std::min(rows - 1, (top + viewportHeight) / rowStep + 1);
+    const int first = firstRow * m.columns;
+    const int last = std::min(count - 1, (lastRow + 1) * m.columns - 1);
+
+    QHash<qint64, ProductCard*> kept;
+    for (int index = first; index <= last && count > 0; ++index) {
+        const qint64 id = shown_.at(index).id;
+        if (ProductCard* card = cardsById_.take(id)) {
+            kept.insert(id, card);
+        }
+    }
+    for (ProductCard* card : std::as_const(cardsById_)) {
+        card->hide();
+        spare_.append(card);
+    }
+    cardsById_ = std::move(kept);
+
+    const qreal columnWidth = (viewportWidth - spacing * (m.columns - 1)) / qreal(m.columns);
+    const QMargins shadow = AppPaint::cardShadowMargins();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const HeaderList headers = controller_.productImageHeaders();
+    for (int index = first; index <= last && count > 0; ++index) {
+        const Product& product = shown_.at(index);
+        ProductCard* card = cardsById_.value(product.id);
+        if (card == nullptr) {
+            card = takeCard();
+            cardsById_.insert(product.id, card);
+        }
+        card->setProduct(product, controller_.productImageUrl(product), headers);
+        card->setTapEnabled(cardsEnabled_);
+        const int row = index / m.columns;
+        const int column = index % m.columns;
+        const int logicalColumn = rtl ? m.columns - 1 - column : column;
+        const int x0 = int(std::round(logicalColumn * (columnWidth + spacing)));
+        const int x1 = int(std::round(logicalColumn * (columnWidth + spacing) + columnWidth));
+        // The visible card fills the tile; its shadow spills into the gaps.
+        const QRect tile(x0, row * rowStep, x1 - x0, m.tileHeight);
+        card->setGeometry(tile.marginsAdded(shadow));
+        card->show();
+    }
+}

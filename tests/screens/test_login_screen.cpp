@@ -1,0 +1,432 @@
+// The login screen through its real widgets, with a real controller against a fake store
+// server on 127.0.0.1.
+#include "screens/login_screen.h"
+
+#include "app/app_controller.h"
+#include "support/await.h"
+#include "support/controller_fixture.h"
+#include "support/fake_store_server.h"
+#include "support/memory_settings_store.h"
+#include "theme/app_theme.h"
+#include "widgets/app_text_field.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const QString loginText = QStringLiteral("تسجيل الدخول");
+const QString connectingText = QStringLiteral("جاري الاتصال...");
+const QString codeFormatText = QStringLiteral("أدخل رمز الاقتران المكوّن من 8 أرقام.");
+const QString pairedPrefix = QStringLiteral("تم اقتران الهاتف بالكاشير ");
+const QString pairedSuffix = QStringLiteral(" بنجاح.");
+const QString pairingHintText =
+    QStringLiteral("الهاتف جديد ولم يُسجّل بعد. أنشئ رمزًا من جهاز المالك ثم أدخله هنا.");
+const QString invalidCredentialsText = QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة.");
+
+const QByteArray pairAnswer =
+    R"({"deviceId":3,"deviceName":"Till PC","registerId":2,"registerName":"كاشير 2"})";
+
+QString renderPath(const QString& name) {
+    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
+    QDir().mkpath(folder);
+    return folder + name + QStringLiteral(".png");
+}
+
+void render(QWidget* widget, const QString& name) {
+    QCoreApplication::processEvents();
+    QVERIFY(widget->grab().save(renderPath(name)));
+}
+
+// A controller with settings pointing at the fake server, and a login screen on it.
+struct LoginFixture {
+    FakeStoreServer server;
+    MemorySettingsStore store;
+    AppController controller{store};
+    std::unique_ptr<LoginScreen> screen;
+
+    LoginFixture() {
+        if (!server.listen()) {
+            qFatal("no loopback port for the fake store server");
+        }
+        server.seedStore();
+        store.values = {
+            {QStringLiteral("legacySettingsMigrated"), true},
+            {QStringLiteral("serverUrl"), server.baseUrl()},
+            {QStringLiteral("username"), QStringLiteral("cashier")},
+            {QStringLiteral("registerId"), qint64(1)},
+            {QStringLiteral("deviceId"), QStringLiteral("0b7e3f52-1c4d-4e8a-9f21-5a6b7c8d9e0f")},
+            {QStringLiteral("deviceName"), QStringLiteral("Till PC")},
+        };
+        controller.setApiTimeouts(ControllerFixture::fastTimeouts());
+        awaitTask(controller.initialize());
+        screen = std::make_unique<LoginScreen>(controller);
+        screen->resize(1280, 800);
+        screen->show();
+        if (!QTest::qWaitForWindowExposed(screen.get())) {
+            qFatal("the login screen was not exposed");
+        }
+    }
+
+    template <typename T>
+    T* child(const char* name) const {
+        T* found = screen->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr) {
+            qFatal("no child %s", name);
+        }
+        return found;
+    }
+    AppTextField* server_() const { return child<AppTextField>("serverField"); }
+    AppTextField* username() const { return child<AppTextField>("usernameField"); }
+    AppTextField* password() const { return child<AppTextField>("passwordField"); }
+    QPushButton* loginButton() const { return child<QPushButton>("loginButton"); }
+    QPushButton* pairButton() const { return child<QPushButton>("pairButton"); }
+    QLabel* errorBox() const { return child<QLabel>("loginError"); }
+    QLabel* pairingBox() const { return child<QLabel>("pairingMessage"); }
+    QLabel* hint() const { return child<QLabel>("pairingHint"); }
+
+    // Clicks the login button and waits for the action to end.
+    void clickLogin() {
+        QTest::mouseClick(loginButton(), Qt::LeftButton);
+        waitIdle();
+    }
+    void waitIdle() {
+        QVERIFY(QTest::qWaitFor([this] { return !controller.busy(); }, 10000));
+    }
+
+    // Clicks the pairing button and hands back the dialog it opened.
+    PairingDialog* openPairingDialog() {
+        QTest::mouseClick(pairButton(), Qt::LeftButton);
+        PairingDialog* dialog = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                dialog = screen->findChild<PairingDialog*>();
+                return dialog != nullptr && dialog->isVisible();
+            },
+            3000);
+        return shown ? dialog : nullptr;
+    }
+
+    // Types a code into an open dialog and presses Enter in the field.
+    void pairWith(const QString& code) {
+        PairingDialog* dialog = openPairingDialog();
+        QVERIFY(dialog != nullptr);
+        QTest::keyClicks(dialog->codeField()->lineEdit(), code);
+        QTest::keyClick(dialog->codeField()->lineEdit(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return server.requestsTo("POST", "/api/devices/pair").size() == 1; }, 5000));
+        waitIdle();
+    }
+
+    bool loginRequested() const { return !server.requestsTo("POST", "/api/auth/login").isEmpty(); }
+};
+
+}  // namespace
+
+class TestLoginScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    void fieldsStartFromTheSettings() {
+        LoginFixture f;
+        QCOMPARE(f.server_()->text(), f.server.baseUrl());
+        QCOMPARE(f.server_()->layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(f.username()->text(), QStringLiteral("cashier"));
+        QCOMPARE(f.password()->text(), QString());
+        QCOMPARE(f.password()->lineEdit()->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.loginButton()->text(), loginText);
+        QVERIFY(f.pairButton()->isEnabled());
+        QVERIFY(!f.errorBox()->isVisible());
+        QVERIFY(!f.pairingBox()->isVisible());
+        QVERIFY(!f.hint()->isVisible());
+        QVERIFY(f.screen->isWideLayout());
+        render(f.screen.get(), QStringLiteral("login_empty"));
+
+        // The eye button flips what the password field shows.
+        auto* eye = f.child<QToolButton>("passwordVisibilityButton");
+        QTest::mouseClick(eye, Qt::LeftButton);
+        QCOMPARE(f.password()->lineEdit()->echoMode(), QLineEdit::Normal);
+        QTest::mouseClick(eye, Qt::LeftButton);
+        QCOMPARE(f.password()->lineEdit()->echoMode(), QLineEdit::Password);
+
+        // Narrow windows stack the card under the presentation, at most 520 wide.
+        f.screen->resize(700, 1000);
+        QCoreApplication::processEvents();
+        QVERIFY(!f.screen->isWideLayout());
+        QVERIFY(f.child<QWidget>("loginCard")->width() <= LoginScreen::narrowCardMaxWidth);
+        QVERIFY(f.child<QWidget>("loginCard")->y() > f.child<QWidget>("loginPresentation")->y());
+        render(f.screen.get(), QStringLiteral("login_narrow"));
+    }
+
+    void emptyFieldsArePostedAsTheyAre() {
+        LoginFixture f;
+        f.server.onJson("POST", "/api/auth/login", "{}", 401);
+        f.username()->setText(QString());
+        f.clickLogin();
+        const auto logins = f.server.requestsTo("POST", "/api/auth/login");
+        QCOMPARE(logins.size(), 1);
+        QCOMPARE(logins.first().body, QByteArray(R"({"username":"","password":""})"));
+        QVERIFY(f.errorBox()->isVisible());
+        QCOMPARE(f.errorBox()->text(), invalidCredentialsText);
+        QVERIFY(!f.hint()->isVisible());
+    }
+
+    void theUserNameIsSentTrimmedAndThePasswordAsTyped() {
+        LoginFixture f;
+        f.username()->setText(QStringLiteral("  cashier "));
+        QTest::keyClicks(f.password()->lineEdit(), QStringLiteral(" se cret "));
+        // Enter in the password field logs in.
+        QTest::keyClick(f.password()->lineEdit(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return f.controller.session().has_value(); }, 10000));
+        QCOMPARE(f.server.requestsTo("POST", "/api/auth/login").first().body,
+                 QByteArray(R"({"username":"cashier","password":" se cret "})"));
+        QVERIFY(!f.errorBox()->isVisible());
+    }
+
+    void busyDisablesTheCard() {
+        LoginFixture f;
+        const auto gate = f.server.hold("POST", "/api/auth/login");
+        f.password()->setText(QStringLiteral("secret"));
+        QTest::mouseClick(f.loginButton(), Qt::LeftButton);
+        QVERIFY(f.server.waitForRequests(2));
+        QVERIFY(f.controller.busy());
+        for (QWidget* control :
+             {static_cast<QWidget*>(f.server_()), static_cast<QWidget*>(f.username()),
+              static_cast<QWidget*>(f.password()), static_cast<QWidget*>(f.loginButton()),
+              static_cast<QWidget*>(f.pairButton())}) {
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        }
+        QCOMPARE(f.loginButton()->text(), connectingText);
+        render(f.screen.get(), QStringLiteral("login_busy"));
+
+        gate->open();
+        QVERIFY(QTest::qWaitFor([&] { return f.controller.session().has_value(); }, 10000));
+        f.waitIdle();
+        QVERIFY(f.loginButton()->isEnabled());
+        QVERIFY(f.pairButton()->isEnabled());
+        QCOMPARE(f.loginButton()->text(), loginText);
+    }
+
+    void theHintFollowsTheProblemCode_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("device_not_registered")
+            << 403 << QByteArray(R"({"code":"device_not_registered"})") << true;
+        QTest::newRow("bare 403 is login_forbidden") << 403 << QByteArray("{}") << true;
+        QTest::newRow("invalid_credentials") << 401 << QByteArray("{}") << false;
+    }
+
+    void theHintFollowsTheProblemCode() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, hint);
+        LoginFixture f;
+        f.server.onJson("POST", "/api/auth/login", body, status);
+        f.password()->setText(QStringLiteral("secret"));
+        f.clickLogin();
+        // The box shows the stored text, whatever it is.
+        QVERIFY(f.controller.errorMessage().has_value());
+        QVERIFY(f.errorBox()->isVisible());
+        QCOMPARE(f.errorBox()->text(), *f.controller.errorMessage());
+        QCOMPARE(f.hint()->isVisible(), hint);
+        QCOMPARE(f.hint()->text(), pairingHintText);
+        QVERIFY(f.pairButton()->isEnabled());
+        if (QByteArray(QTest::currentDataTag()) == "device_not_registered") {
+            render(f.screen.get(), QStringLiteral("login_error_and_hint"));
+        }
+
+        f.controller.clearError();
+        QVERIFY(!f.errorBox()->isVisible());
+        QVERIFY(!f.hint()->isVisible());
+    }
+
+    void theCodeFieldTakesEightDigitsOnly() {
+        LoginFixture f;
+        PairingDialog* dialog = f.openPairingDialog();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->layoutDirection(), Qt::RightToLeft);
+        AppTextField* field = dialog->codeField();
+        QCOMPARE(field->layoutDirection(), Qt::LeftToRight);
+        QVERIFY(field->lineEdit()->hasFocus() || QApplication::focusWidget() == field->lineEdit() ||
+                dialog->focusWidget() == field->lineEdit());
+
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("12ab34"));
+        QCOMPARE(field->text(), QStringLiteral("1234"));
+        // A paste keeps its ASCII digits, Arabic-Indic ones included out, up to eight.
+        field->lineEdit()->insert(QStringLiteral("-5٧6 78 90"));
+        QCOMPARE(field->text(), QStringLiteral("12345678"));
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("9"));
+        QCOMPARE(field->text(), QStringLiteral("12345678"));
+        QCOMPARE(field->counterText(), QStringLiteral("8/8"));
+
+        // Seven digits: the dialog stays with the format message, which typing does not clear.
+        field->lineEdit()->selectAll();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("1234567"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pairingConfirmButton")),
+                          Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(field->errorText(), codeFormatText);
+        render(dialog, QStringLiteral("pairing_dialog_error"));
+        QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(field->errorText(), codeFormatText);
+
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pairingCancelButton")),
+                          Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return f.screen->findChild<PairingDialog*>() == nullptr; },
+                                3000));
+        QVERIFY(f.server.requestsTo("POST", "/api/devices/pair").isEmpty());
+    }
+
+    void dismissingTheDialogChangesNothing_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel") << QStringLiteral("cancel");
+        QTest::newRow("outside click") << QStringLiteral("outside");
+        QTest::newRow("escape") << QStringLiteral("escape");
+    }
+
+    void dismissingTheDialogChangesNothing() {
+        QFETCH(QString, how);
+        LoginFixture f;
+        f.server_()->setText(QStringLiteral("10.0.0.7:5088"));
+        PairingDialog* dialog = f.openPairingDialog();
+        QVERIFY(dialog != nullptr);
+        render(dialog, QStringLiteral("pairing_dialog"));
+        QTest::keyClicks(dialog->codeField()->lineEdit(), QStringLiteral("12345678"));
+        if (how == u"cancel") {
+            QTest::mouseClick(
+                dialog->findChild<QPushButton*>(QStringLiteral("pairingCancelButton")),
+                Qt::LeftButton);
+        } else if (how == u"outside") {
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        } else {
+            QTest::keyClick(dialog->codeField()->lineEdit(), Qt::Key_Escape);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return f.screen->findChild<PairingDialog*>() == nullptr; },
+                                3000));
+        QTest::qWait(50);
+        QVERIFY(f.server.requests().isEmpty());
+        QCOMPARE(f.server_()->text(), QStringLiteral("10.0.0.7:5088"));
+        QVERIFY(!f.pairingBox()->isVisible());
+        QVERIFY(!f.errorBox()->isVisible());
+        QCOMPARE(f.screen->pairingMessage(), std::nullopt);
+    }
+
+    void aPairingLogsInAtOnceWhenTheFormIsFilled_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("logsIn");
+        QTest::newRow("both filled")
+            << QStringLiteral("cashier") << QStringLiteral("secret") << true;
+        QTest::newRow("password of spaces")
+            << QStringLiteral("cashier") << QStringLiteral("   ") << true;
+        QTest::newRow("empty password") << QStringLiteral("cashier") << QString() << false;
+        QTest::newRow("user name of spaces")
+            << QStringLiteral("   ") << QStringLiteral("secret") << false;
+    }
+
+    void aPairingLogsInAtOnceWhenTheFormIsFilled() {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(bool, logsIn);
+        LoginFixture f;
+        f.server.onJson("POST", "/api/devices/pair", pairAnswer);
+        // Typed untidy: the pairing saves and shows the normalised address.
+        f.server_()->setText(QStringLiteral("  ") + f.server.baseUrl() + QStringLiteral("/ "));
+        f.username()->setText(username);
+        f.password()->setText(password);
+
+        f.pairWith(QStringLiteral("12345678"));
+        QCOMPARE(f.server.requestsTo("POST", "/api/devices/pair").first().body,
+                 QByteArray(R"({"code":"12345678"})"));
+        QCOMPARE(f.server_()->text(), f.server.baseUrl());
+        QCOMPARE(f.server_()->lineEdit()->cursorPosition(), f.server.baseUrl().size());
+        const QString paired = pairedPrefix + QStringLiteral("كاشير 2") + pairedSuffix;
+        QCOMPARE(f.screen->pairingMessage(), std::optional<QString>(paired));
+        QVERIFY(f.pairingBox()->isVisible());
+        QCOMPARE(f.pairingBox()->text(), paired);
+
+        if (logsIn) {
+            QVERIFY(QTest::qWaitFor([&] { return f.controller.session().has_value(); }, 10000));
+            QCOMPARE(
+                f.server.log().mid(0, 4),
+                (QStringList{
+                    QStringLiteral("GET /api/health"), QStringLiteral("POST /api/devices/pair"),
+                    QStringLiteral("GET /api/health"), QStringLiteral("POST /api/auth/login")}));
+            // The login picks the till the pairing saved.
+            QCOMPARE(f.controller.currentRegister()->id, 2);
+            const Json body = bodyOf(f.server.requestsTo("POST", "/api/auth/login").first());
+            QCOMPARE(QString::fromStdString(body["password"].get<std::string>()), password);
+        } else {
+            QTest::qWait(100);
+            QVERIFY(!f.loginRequested());
+            QVERIFY(!f.controller.session().has_value());
+            QCOMPARE(f.controller.settings().registerId(), 2);
+        }
+    }
+
+    void aFailedPairingKeepsTheTypedAddress() {
+        LoginFixture f;
+        f.server.onJson("POST", "/api/devices/pair",
+                        R"({"code":"invalid_pairing_code","title":"رمز الاقتران غير صالح."})", 400);
+        const QString typed = QStringLiteral("127.0.0.1:%1/").arg(f.server.port());
+        f.server_()->setText(typed);
+        f.password()->setText(QStringLiteral("secret"));
+        f.pairWith(QStringLiteral("87654321"));
+        QCOMPARE(f.server_()->text(), typed);
+        QVERIFY(f.errorBox()->isVisible());
+        QCOMPARE(f.errorBox()->text(), *f.controller.errorMessage());
+        QVERIFY(!f.pairingBox()->isVisible());
+        QVERIFY(!f.loginRequested());
+        QCOMPARE(f.controller.settings().registerId(), 1);
+    }
+
+    void aFailedLoginAfterPairingKeepsTheSuccessLine() {
+        LoginFixture f;
+        f.server.onJson("POST", "/api/devices/pair", pairAnswer);
+        f.server.onJson("POST", "/api/auth/login", "{}", 401);
+        f.password()->setText(QStringLiteral("wrong"));
+        f.pairWith(QStringLiteral("12345678"));
+        QVERIFY(QTest::qWaitFor([&] { return f.loginRequested() && !f.controller.busy(); }, 10000));
+        QVERIFY(f.errorBox()->isVisible());
+        QCOMPARE(f.errorBox()->text(), invalidCredentialsText);
+        QVERIFY(f.pairingBox()->isVisible());
+        QVERIFY(f.pairingBox()->text().startsWith(pairedPrefix));
+        render(f.screen.get(), QStringLiteral("login_paired_then_refused"));
+    }
+
+    void theScreenMayGoWhileAPairingRuns() {
+        LoginFixture f;
+        f.server.onJson("POST", "/api/devices/pair", pairAnswer);
+        const auto gate = f.server.hold("POST", "/api/devices/pair");
+        f.password()->setText(QStringLiteral("secret"));
+        PairingDialog* dialog = f.openPairingDialog();
+        QVERIFY(dialog != nullptr);
+        QTest::keyClicks(dialog->codeField()->lineEdit(), QStringLiteral("12345678"));
+        QTest::keyClick(dialog->codeField()->lineEdit(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !f.server.requestsTo("POST", "/api/devices/pair").isEmpty(); }, 5000));
+        f.screen.reset();
+        gate->open();
+        f.waitIdle();
+        QTest::qWait(100);
+        // The pairing completed in the controller; nobody was left to log in.
+        QCOMPARE(f.controller.settings().registerId(), 2);
+        QVERIFY(!f.loginRequested());
+    }
+};
+
+QTEST_MAIN(TestLoginScreen)
+#include "test_login_screen.moc"

@@ -1,0 +1,768 @@
+#include <QTcpSocket>
+#include <QtTest>
+#include <memory>
+
+#include "app/app_controller.h"
+#include "core/api_client.h"
+#include "core/api_exception.h"
+#include "core/stock_stream.h"
+#include "demo_data.h"
+#include "store_server.h"
+#include "support/await.h"
+#include "support/memory_settings_store.h"
+
+using store_server::StoreServer;
+using store_server::StoreServerOptions;
+
+namespace {
+
+const QString kCashier = QStringLiteral("cashier");
+const QString kCashierPassword = QStringLiteral("cashier1234");
+
+// The failure a request was expected to end with; a request that succeeded instead gives a
+// failure no server sends, so that the comparison after it fails.
+template <typename T>
+ApiException refusalOf(QCoro::Task<T>&& task) {
+    try {
+        awaitTask(std::move(task));
+    } catch (const ApiException& e) {
+        return e;
+    }
+    return ApiException(QStringLiteral("the request succeeded"), 0,
+                        QStringLiteral("unexpected_success"));
+}
+
+// An EAN-13 scale label of the demo's weight profile: "21", the PLU, grams, the check digit.
+QString weightLabel(const QString& plu, int grams) {
+    return store_server::withEan13CheckDigit(QStringLiteral("21") + plu +
+                                             QStringLiteral("%1").arg(grams, 5, 10, QChar(u'0')));
+}
+
+// One demo server on a free port, and clients that speak to it.
+class Shop {
+public:
+    explicit Shop(StoreServerOptions options = {}) {
+        options.port = 0;
+        server = std::make_unique<StoreServer>(options);
+        started = server->start(&error);
+    }
+
+    std::shared_ptr<ApiClient> client(const QString& deviceId = QStringLiteral("till-pc-1")) {
+        return std::shared_ptr<ApiClient>(
+            new ApiClient(server->baseUrl(), deviceId, QStringLiteral("Till PC")),
+            [](ApiClient* c) {
+                c->close();
+                c->deleteLater();
+            });
+    }
+
+    std::shared_ptr<ApiClient> loggedIn(const QString& user = kCashier,
+                                        const QString& password = kCashierPassword,
+                                        const QString& deviceId = QStringLiteral("till-pc-1")) {
+        auto api = client(deviceId);
+        awaitTask(api->login(user, password));
+        return api;
+    }
+
+    std::unique_ptr<StoreServer> server;
+    bool started = false;
+    QString error;
+};
+
+Product productById(ApiClient& api, qint64 id) {
+    for (const Product& p : awaitTask(api.getProducts())) {
+        if (p.id == id) {
+            return p;
+        }
+    }
+    throw std::runtime_error("no such demo product");
+}
+
+CartLine line(const Product& product, double quantity, std::optional<QString> label = std::nullopt,
+              std::optional<qint64> profileId = std::nullopt) {
+    CartLine l;
+    l.product = product;
+    l.quantity = quantity;
+    l.sourceScaleBarcode = std::move(label);
+    l.scaleBarcodeProfileId = profileId;
+    return l;
+}
+
+// A sale paid in cash, exactly the cart's total.
+ApiClient::SaleRequest cashSale(const QList<CartLine>& lines, qint64 cashSessionId,
+                                double cashReceived, QString requestId = ApiClient::newGuid()) {
+    double total = 0;
+    for (const CartLine& l : lines) {
+        total += l.total();
+    }
+    ApiClient::SaleRequest sale;
+    sale.clientRequestId = std::move(requestId);
+    sale.registerId = 1;
+    sale.cashSessionId = cashSessionId;
+    sale.lines = lines;
+    sale.payments = {SalePaymentDraft{SalePaymentMethod::cash, total}};
+    sale.cashReceived = cashReceived;
+    return sale;
+}
+
+// The sale request body as the client sends it, for reading keys its record drops.
+Json saleBody(const ApiClient::SaleRequest& sale) {
+    Json items = Json::array();
+    for (const CartLine& l : sale.lines) {
+        items.push_back(l.toWireJson());
+    }
+    Json payments = Json::array();
+    for (const SalePaymentDraft& p : sale.payments) {
+        payments.push_back({{"method", wireCode(p.method)}, {"amount", p.amount}});
+    }
+    return Json{{"clientRequestId", toStd(sale.clientRequestId)},
+                {"registerId", sale.registerId},
+                {"cashSessionId", sale.cashSessionId},
+                {"items", items},
+                {"payments", payments},
+                {"discountAmount", sale.discountAmount},
+                {"cashReceived", sale.cashReceived}};
+}
+
+struct StreamListener {
+    QList<ProductStockStreamEvent> events;
+    bool ended = false;
+    std::exception_ptr failure;
+
+    explicit StreamListener(StockEventStream& stream) {
+        QObject::connect(&stream, &StockEventStream::eventReceived,
+                         [this](const ProductStockStreamEvent& e) { events.append(e); });
+        QObject::connect(&stream, &StockEventStream::ended, [this](std::exception_ptr f) {
+            ended = true;
+            failure = f;
+        });
+    }
+};
+
+}  // namespace
+
+class StoreServerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsItsCommandLine();
+    void healthLoginTillsAndLogout();
+    void everyRouteButTheOpenOnesWantsAToken();
+    void pairingAndRequiredPairing();
+    void productsPickerAndPictures();
+    void cashSessionOpensOnceAndCloses();
+    void saleIsRecordedOnceAndDetailed();
+    void saleRefusals();
+    void scaleLabelsAreReadAndSold();
+    void suspendedCartRoundTrip();
+    void stockStreamSendsReadyThenStock();
+    void droppedFirstSaleIsRecordedOnceOnRetry();
+    void controllerPairsSellsAndRetries();
+    void httpFraming();
+};
+
+void StoreServerTest::readsItsCommandLine() {
+    QString error;
+    const auto defaults = StoreServerOptions::parse({}, &error);
+    QVERIFY(defaults);
+    QCOMPARE(defaults->port, 5088);
+    QVERIFY(!defaults->dropFirstSale && !defaults->testEndpoints && !defaults->requirePairing);
+
+    const auto all =
+        StoreServerOptions::parse({"--port", "0", "--drop-first-sale", "--test-endpoints",
+                                   "--require-pairing", "--pairing-code=123456"},
+                                  &error);
+    QVERIFY(all);
+    QCOMPARE(all->port, 0);
+    QVERIFY(all->dropFirstSale && all->testEndpoints && all->requirePairing);
+    QCOMPARE(all->pairingCode, QStringLiteral("123456"));
+
+    for (const QStringList& wrong :
+         {QStringList{"--port"}, QStringList{"--port", "70000"}, QStringList{"--port", "x"},
+          QStringList{"--colour"}, QStringList{"--drop-first-sale=yes"}}) {
+        error.clear();
+        QVERIFY2(!StoreServerOptions::parse(wrong, &error), qPrintable(wrong.join(' ')));
+        QVERIFY(!error.isEmpty());
+    }
+}
+
+void StoreServerTest::healthLoginTillsAndLogout() {
+    Shop shop;
+    QVERIFY2(shop.started, qPrintable(shop.error));
+    auto api = shop.client();
+    awaitTask(api->checkHealth());
+
+    const ApiException wrong = refusalOf(api->login(kCashier, QStringLiteral("cashier12345")));
+    QCOMPARE(wrong.statusCode(), 401);
+    QCOMPARE(wrong.code(), QStringLiteral("invalid_credentials"));
+    QVERIFY(!api->accessToken());
+
+    const QList<std::pair<QString, int>> users = {
+        {"admin", 1}, {"manager", 2}, {"cashier", 3}, {"stock", 4}};
+    for (const auto& [name, role] : users) {
+        auto other = shop.client();
+        const UserSession session = awaitTask(other->login(name, name + QStringLiteral("1234")));
+        QCOMPARE(session.role, role);
+        QVERIFY(!session.displayName.isEmpty());
+    }
+
+    const UserSession session = awaitTask(api->login(kCashier, kCashierPassword));
+    QCOMPARE(session.role, 3);
+    QCOMPARE(session.userId, 3);
+    const QList<RegisterInfo> tills = awaitTask(api->getRegisters());
+    QCOMPARE(tills.size(), 2);  // the third till is inactive
+    QCOMPARE(tills.first().id, 1);
+    QVERIFY(!awaitTask(api->getCurrentCashSession(1)));
+
+    awaitTask(api->logout());
+    QVERIFY(!api->accessToken());
+    api->setAccessToken(session.accessToken);  // a token that logout ended
+    const ApiException ended = refusalOf(api->getRegisters());
+    QCOMPARE(ended.statusCode(), 401);
+    QCOMPARE(ended.code(), QStringLiteral("authentication_required"));
+}
+
+void StoreServerTest::everyRouteButTheOpenOnesWantsAToken() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto anonymous = shop.client();
+    for (const QString& path :
+         {QStringLiteral("/api/registers"), QStringLiteral("/api/products?search=&limit=200"),
+          QStringLiteral("/api/sales/1"), QStringLiteral("/api/products/1/image?v=0"),
+          QStringLiteral("/api/_test/sales-count")}) {
+        const ApiException e = refusalOf(anonymous->request("GET", path));
+        QCOMPARE(e.statusCode(), 401);
+        QCOMPARE(e.code(), QStringLiteral("authentication_required"));
+    }
+    const Json sale = Json{{"clientRequestId", "x"}};
+    const ApiException post =
+        refusalOf(anonymous->request("POST", "/api/sales", RequestOptions().withBody(sale)));
+    QCOMPARE(post.statusCode(), 401);
+
+    // A token is bound to the device that logged in with it.
+    auto api = shop.loggedIn();
+    auto elsewhere = shop.client(QStringLiteral("another-pc"));
+    elsewhere->setAccessToken(api->accessToken());
+    QCOMPARE(refusalOf(elsewhere->getRegisters()).statusCode(), 401);
+
+    // The stream refuses an unknown token with a problem body.
+    auto forged = shop.client();
+    forged->setAccessToken(QStringLiteral("not-a-token"));
+    StockEventStream stream(forged);
+    StreamListener listener(stream);
+    stream.start();
+    QVERIFY(QTest::qWaitFor([&] { return listener.ended; }, 5000));
+    QVERIFY(listener.failure);
+    try {
+        std::rethrow_exception(listener.failure);
+    } catch (const ApiException& e) {
+        QCOMPARE(e.statusCode(), 401);
+        QCOMPARE(e.code(), QStringLiteral("authentication_required"));
+    }
+
+    // Unknown paths under a valid token are a plain 404.
+    const ApiException missing = refusalOf(api->request("GET", "/api/nowhere"));
+    QCOMPARE(missing.statusCode(), 404);
+    QCOMPARE(missing.code(), QStringLiteral("resource_not_found"));
+}
+
+void StoreServerTest::pairingAndRequiredPairing() {
+    StoreServerOptions options;
+    options.requirePairing = true;
+    Shop shop(options);
+    QVERIFY(shop.started);
+    const QString firstCode = shop.server->pairingCode();
+    QCOMPARE(firstCode.size(), 6);
+
+    auto api = shop.client(QStringLiteral("new-pc"));
+    const ApiException unknown = refusalOf(api->login(kCashier, kCashierPassword));
+    QCOMPARE(unknown.statusCode(), 403);
+    QCOMPARE(unknown.code(), QStringLiteral("device_not_registered"));
+
+    const QString wrongCode =
+        firstCode == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    const ApiException wrong = refusalOf(api->pairDevice(wrongCode));
+    QCOMPARE(wrong.code(), QStringLiteral("invalid_pairing_code"));
+
+    QSignalSpy renewed(shop.server.get(), &StoreServer::pairingCodeChanged);
+    const PairDeviceResult paired = awaitTask(api->pairDevice(firstCode));
+    QCOMPARE(paired.registerId, 1);
+    QVERIFY(!paired.registerName.isEmpty());
+    QCOMPARE(renewed.count(), 1);
+    QVERIFY(shop.server->pairingCode() != firstCode);
+
+    const UserSession session = awaitTask(api->login(kCashier, kCashierPassword));
+    QCOMPARE(session.role, 3);
+
+    // A code serves one pairing.
+    auto second = shop.client(QStringLiteral("second-pc"));
+    QCOMPARE(refusalOf(second->pairDevice(firstCode)).code(),
+             QStringLiteral("invalid_pairing_code"));
+    awaitTask(second->pairDevice(shop.server->pairingCode()));
+    awaitTask(second->login(kCashier, kCashierPassword));
+}
+
+void StoreServerTest::productsPickerAndPictures() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn();
+
+    const QList<Product> all = awaitTask(api->getProducts());
+    QCOMPARE(all.size(), shop.server->data().products.size());
+    bool piece = false, weighed = false, manual = false, labelOnly = false, outOfStock = false;
+    for (const Product& p : all) {
+        piece |= !p.isWeighed();
+        weighed |= p.isWeighed() && p.scalePlu && p.maximumSaleQuantity;
+        manual |= p.isWeighed() && p.allowManualMeasure;
+        labelOnly |= p.isWeighed() && !p.allowManualMeasure;
+        outOfStock |= p.trackStock && p.stockQuantity <= 0 && p.isActive;
+    }
+    QVERIFY(piece && weighed && manual && labelOnly && outOfStock);
+
+    // Name, code and barcode match, trimmed and without regard to Latin case.
+    const QList<Product> tomatoes = awaitTask(api->getProducts(QStringLiteral("  طماطم ")));
+    QCOMPARE(tomatoes.size(), 1);
+    QVERIFY(tomatoes.first().isWeighed());
+    QCOMPARE(tomatoes.first().roundingIncrement, 0.005);
+    QCOMPARE(awaitTask(api->getProducts(QStringLiteral("mlk-0"))).size(), 1);
+    const QString milkBarcode = *productById(*api, 1).barcode;
+    QCOMPARE(awaitTask(api->getProducts(milkBarcode.right(5))).first().id, 1);
+    QVERIFY(awaitTask(api->getProducts(QStringLiteral("لا شيء بهذا الاسم"))).isEmpty());
+    QCOMPARE(
+        static_cast<int>(awaitTask(api->request("GET", "/api/products?search=&limit=3"))->size()),
+        3);
+    QCOMPARE(refusalOf(api->request("GET", "/api/products?search=&limit=0")).statusCode(), 400);
+
+    const ProductSearchPage first = awaitTask(api->getProductPickerPage(1, 4));
+    QCOMPARE(first.items.size(), 4);
+    QCOMPARE(first.totalCount, all.size());
+    QCOMPARE(first.totalPages, (all.size() + 3) / 4);
+    const ProductSearchPage last = awaitTask(api->getProductPickerPage(first.totalPages, 4));
+    QCOMPARE(last.items.size(), all.size() - 4 * (first.totalPages - 1));
+    QCOMPARE(last.page, first.totalPages);
+    const ProductSearchPage filtered =
+        awaitTask(api->getProductPickerPage(1, 50, QString(), true, true, true));
+    for (const Product& p : filtered.items) {
+        QVERIFY(p.isActive && p.trackStock && !p.trackExpiry);
+    }
+    QVERIFY(filtered.totalCount > 0 && filtered.totalCount < all.size());
+
+    // Pictures are served at the address the client builds, with the right bytes.
+    int pictures = 0;
+    for (const Product& p : all) {
+        const QString path = api->productImageUrl(p).mid(api->baseUrl().size());
+        if (!p.hasImage) {
+            QCOMPARE(refusalOf(api->download(path)).code(),
+                     QStringLiteral("product_image_not_found"));
+            continue;
+        }
+        ++pictures;
+        QVERIFY(p.imageUpdatedAtUtc.has_value());
+        const QByteArray bytes = awaitTask(api->download(path));
+        QVERIFY2(bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("\xff\xd8\xff"),
+                 qPrintable(p.name));
+    }
+    QVERIFY(pictures >= 3);
+}
+
+void StoreServerTest::cashSessionOpensOnceAndCloses() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn();
+    const CashSession opened = awaitTask(api->openCashSession(1, 1234.567));
+    QCOMPARE(awaitTask(api->getCurrentCashSession(1)), opened);
+    QVERIFY(!awaitTask(api->getCurrentCashSession(2)));
+
+    const ApiException twice = refusalOf(api->openCashSession(1, 10));
+    QCOMPARE(twice.statusCode(), 409);
+    QCOMPARE(twice.code(), QStringLiteral("cash_session_already_open"));
+    QCOMPARE(refusalOf(api->getCurrentCashSession(99)).statusCode(), 404);
+
+    awaitTask(api->closeCashSession(opened.id, QStringLiteral("نهاية اليوم"), 1234.567));
+    QVERIFY(!awaitTask(api->getCurrentCashSession(1)));
+    QCOMPARE(refusalOf(api->closeCashSession(opened.id, std::nullopt, 0)).statusCode(), 409);
+    const CashSession next = awaitTask(api->openCashSession(1, 0));
+    QVERIFY(next.id != opened.id);
+
+    auto stockManager = shop.loggedIn(QStringLiteral("stock"), QStringLiteral("stock1234"));
+    QCOMPARE(refusalOf(stockManager->openCashSession(2, 0)).code(),
+             QStringLiteral("access_denied"));
+}
+
+void StoreServerTest::saleIsRecordedOnceAndDetailed() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn();
+    const CashSession cash = awaitTask(api->openCashSession(1, 500));
+    const Product milk = productById(*api, 1);
+    const Product tomato = productById(*api, 11);
+    const Product spices = productById(*api, 15);  // priced per 100 g
+
+    const ApiClient::SaleRequest sale =
+        cashSale({line(milk, 2), line(tomato, 0.5), line(spices, 0.25)}, cash.id, 1000);
+    const SaleResult result = awaitTask(api->createSale(sale));
+    QCOMPARE(result.total, 240 + 80 + 300);
+    QCOMPARE(result.changeDue, 380);
+    QCOMPARE(result.payments.size(), 1);
+    QCOMPARE(shop.server->salesCount(), 1);
+
+    // The same request again: the first answer, marked, and nothing new recorded.
+    const RequestOptions again = RequestOptions().withBody(saleBody(sale));
+    const Json repeated = *awaitTask(api->request("POST", "/api/sales", again));
+    QCOMPARE(repeated.at("wasAlreadyProcessed").get<bool>(), true);
+    QCOMPARE(repeated.at("id").get<qint64>(), result.id);
+    QCOMPARE(fromStd(repeated.at("saleNumber").get<std::string>()), result.saleNumber);
+    QCOMPARE(awaitTask(api->createSale(sale)).id, result.id);
+    QCOMPARE(shop.server->salesCount(), 1);
+    QCOMPARE(productById(*api, 1).stockQuantity, milk.stockQuantity - 2);
+    QCOMPARE(productById(*api, 11).stockQuantity, tomato.stockQuantity - 0.5);
+
+    const SaleDetails details = awaitTask(api->getSale(result.id));
+    QCOMPARE(details.saleNumber, result.saleNumber);
+    QCOMPARE(details.total, result.total);
+    QCOMPARE(details.netTotal, result.total);
+    QCOMPARE(details.cashReceived, 1000);
+    QCOMPARE(details.changeDue, 380);
+    QCOMPARE(details.cashierName, shop.server->data().users.at(2).displayName);
+    QCOMPARE(details.registerName, awaitTask(api->getRegisters()).first().name);
+    QCOMPARE(details.items.size(), 3);
+    QCOMPARE(details.items.at(0).productName, milk.name);
+    QCOMPARE(details.items.at(0).quantity, 2);
+    QCOMPARE(details.items.at(1).measureMode, ProductMeasureMode::weight);
+    QCOMPARE(details.items.at(1).lineTotal, 80);
+    QCOMPARE(details.items.at(2).priceBasisQuantity, 0.1);
+    QVERIFY(details.items.at(0).saleItemId != details.items.at(1).saleItemId);
+
+    const ApiException unknown = refusalOf(api->getSale(result.id + 100));
+    QCOMPARE(unknown.statusCode(), 404);
+}
+
+void StoreServerTest::saleRefusals() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn();
+    const CashSession cash = awaitTask(api->openCashSession(1, 0));
+    const Product milk = productById(*api, 1);
+    const Product sugar = productById(*api, 4);   // out of stock
+    const Product juice = productById(*api, 10);  // inactive
+    const Product tomato = productById(*api, 11);
+    const Product cheese = productById(*api, 12);  // scale labels only
+
+    struct Case {
+        const char* what;
+        ApiClient::SaleRequest sale;
+        int status;
+        const char* code;
+    };
+    ApiClient::SaleRequest shortPaid = cashSale({line(milk, 1)}, cash.id, 200);
+    shortPaid.payments.first().amount = 100;
+    ApiClient::SaleRequest shortCash = cashSale({line(milk, 1)}, cash.id, 50);
+    const QList<Case> cases = {
+        {"no stock", cashSale({line(sugar, 1)}, cash.id, 200), 409, "insufficient_stock"},
+        {"more than the stock over two lines",
+         cashSale({line(tomato, 9), line(tomato, 9), line(tomato, 9), line(tomato, 9)}, cash.id,
+                  9000),
+         409, "insufficient_stock"},
+        {"inactive", cashSale({line(juice, 1)}, cash.id, 200), 409, "product_inactive"},
+        {"manual weight not allowed", cashSale({line(cheese, 0.2)}, cash.id, 900), 400,
+         "manual_weight_not_allowed"},
+        {"off the weight step", cashSale({line(tomato, 0.503)}, cash.id, 900), 400,
+         "invalid_weight_increment"},
+        {"below the minimum weight", cashSale({line(tomato, 0.05)}, cash.id, 900), 400,
+         "weighted_quantity_out_of_range"},
+        {"fraction of a piece", cashSale({line(milk, 1.5)}, cash.id, 900), 400, "invalid_quantity"},
+        {"payments short of the total", shortPaid, 400, "payment_total_mismatch"},
+        {"less cash than the cash part", shortCash, 400, "insufficient_cash_received"},
+        {"wrong cash session", cashSale({line(milk, 1)}, cash.id + 1, 200), 409,
+         "cash_session_required"},
+        {"label that is not the product's",
+         cashSale({line(tomato, 0.5, weightLabel(QStringLiteral("00031"), 500), 1)}, cash.id, 900),
+         400, "scale_barcode_product_mismatch"},
+    };
+    for (const Case& c : cases) {
+        const ApiException e = refusalOf(api->createSale(c.sale));
+        QVERIFY2(e.statusCode() == c.status, c.what);
+        QVERIFY2(e.code() == QString::fromLatin1(c.code), c.what);
+    }
+    QCOMPARE(shop.server->salesCount(), 0);
+    QCOMPARE(productById(*api, 11).stockQuantity, tomato.stockQuantity);
+
+    // A refused request leaves its identifier free for the corrected sale.
+    ApiClient::SaleRequest fixed = cases.first().sale;
+    fixed.lines = {line(milk, 1)};
+    fixed.payments.first().amount = 120;
+    awaitTask(api->createSale(fixed));
+    QCOMPARE(shop.server->salesCount(), 1);
+
+    auto stockManager = shop.loggedIn(QStringLiteral("stock"), QStringLiteral("stock1234"),
+                                      QStringLiteral("office-pc"));
+    QCOMPARE(refusalOf(stockManager->createSale(cashSale({line(milk, 1)}, cash.id, 200))).code(),
+             QStringLiteral("access_denied"));
+
+    const ApiException garbage = refusalOf(api->request(
+        "POST", "/api/sales", RequestOptions().withBody(Json{{"clientRequestId", 5}})));
+    QCOMPARE(garbage.statusCode(), 400);
+    QCOMPARE(garbage.code(), QStringLiteral("validation_failed"));
+}
+
+void StoreServerTest::scaleLabelsAreReadAndSold() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn();
+
+    const QList<ScaleBarcodeProfile> profiles = awaitTask(api->getScaleBarcodeProfiles());
+    QVERIFY(!profiles.isEmpty());
+    const ScaleBarcodeProfile& weight = profiles.first();
+    QCOMPARE(weight.prefixPattern, QStringLiteral("21"));
+    QCOMPARE(weight.pluStartPosition, 3);
+    QCOMPARE(weight.valueStartPosition, 8);
+    QCOMPARE(weight.valueDecimalPlaces, 3);
+    QCOMPARE(weight.checksumMode, ScaleBarcodeChecksumMode::ean13);
+
+    const QString label = weightLabel(QStringLiteral("00031"), 1234);
+    const ScaleBarcodeResolution read = awaitTask(api->resolveScaleBarcode(label));
+    QVERIFY(read.matched && read.isScaleBarcode);
+    QCOMPARE(read.product->id, 12);
+    QCOMPARE(read.quantity, 1.234);
+    QCOMPARE(read.plu, QStringLiteral("00031"));
+    QCOMPARE(read.profileId, weight.id);
+    QCOMPARE(read.barcode, label);
+    QVERIFY(!read.embeddedTotal);
+
+    QString badCheck = label;
+    badCheck[12] = QChar(u'0' + (label.at(12).digitValue() + 1) % 10);
+    const ScaleBarcodeResolution refused = awaitTask(api->resolveScaleBarcode(badCheck));
+    QVERIFY(!refused.matched && refused.isScaleBarcode && refused.message);
+    const ScaleBarcodeResolution noPlu =
+        awaitTask(api->resolveScaleBarcode(weightLabel(QStringLiteral("99999"), 500)));
+    QVERIFY(!noPlu.matched && noPlu.isScaleBarcode && !noPlu.product);
+
+    const Product milk = productById(*api, 1);
+    const ScaleBarcodeResolution plain = awaitTask(api->resolveScaleBarcode(*milk.barcode));
+    QVERIFY(plain.matched && !plain.isScaleBarcode);
+    QCOMPARE(plain.product->id, 1);
+    QVERIFY(!plain.quantity);
+    const ScaleBarcodeResolution nothing =
+        awaitTask(api->resolveScaleBarcode(QStringLiteral("0000000000000")));
+    QVERIFY(!nothing.matched && !nothing.isScaleBarcode && nothing.message);
+
+    // A price label carries the line's total.
+    const ScaleBarcodeResolution priced = awaitTask(api->resolveScaleBarcode(
+        store_server::withEan13CheckDigit(QStringLiteral("220004504500"))));
+    QVERIFY(priced.matched);
+    QCOMPARE(priced.product->id, 13);
+    QCOMPARE(priced.embeddedTotal, 450);
+    QCOMPARE(priced.quantity, 0.5);
+
+    // The label-only product sells from its label; the label's weight must be the line's.
+    const CashSession cash = awaitTask(api->openCashSession(1, 0));
+    const CartLine labelled = line(*read.product, *read.quantity, read.barcode, read.profileId);
+    awaitTask(api->createSale(cashSale({labelled}, cash.id, 5000)));
+    CartLine tampered = labelled;
+    tampered.quantity = 0.5;
+    QCOMPARE(refusalOf(api->createSale(cashSale({tampered}, cash.id, 5000))).code(),
+             QStringLiteral("scale_barcode_product_mismatch"));
+
+    const ScaleBarcodeResolution tested = awaitTask(api->testScaleBarcodeProfile(weight.id, label));
+    QVERIFY(tested.matched);
+    QCOMPARE(refusalOf(api->testScaleBarcodeProfile(99, label)).code(),
+             QStringLiteral("scale_profile_not_found"));
+}
+
+void StoreServerTest::suspendedCartRoundTrip() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn();
+    const Product milk = productById(*api, 1);
+    const Product cheese = productById(*api, 12);
+    const QString label = weightLabel(QStringLiteral("00031"), 250);
+    const QList<CartLine> lines = {line(milk, 3), line(cheese, 0.25, label, 1)};
+
+    QCOMPARE(refusalOf(api->suspendCart(lines, 1, QString())).code(),
+             QStringLiteral("open_cash_session_required"));
+    awaitTask(api->openCashSession(1, 0));
+
+    const SuspendedCartSummary parked =
+        awaitTask(api->suspendCart(lines, 1, QStringLiteral("  زبون الصباح ")));
+    QCOMPARE(parked.title, QStringLiteral("زبون الصباح"));
+    QCOMPARE(parked.registerId, 1);
+    QCOMPARE(parked.itemCount, 2);
+    QCOMPARE(parked.totalAmount, 360 + 600);
+    const SuspendedCartSummary untitled = awaitTask(api->suspendCart({line(milk, 1)}, 1, "  "));
+    QVERIFY(!untitled.title.isEmpty());
+
+    const QList<SuspendedCartSummary> listed = awaitTask(api->getSuspendedCarts(1));
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.first().id, parked.id);
+    QVERIFY(awaitTask(api->getSuspendedCarts(2)).isEmpty());
+
+    const SuspendedCartDetail detail = awaitTask(api->getSuspendedCart(parked.id));
+    QCOMPARE(detail.items.size(), 2);
+    QCOMPARE(detail.items.at(0).product.id, milk.id);
+    QCOMPARE(detail.items.at(0).quantity, 3);
+    QVERIFY(!detail.items.at(0).sourceScaleBarcode);
+    QCOMPARE(detail.items.at(1).sourceScaleBarcode, label);
+    QCOMPARE(detail.items.at(1).scaleBarcodeProfileId, 1);
+    QCOMPARE(detail.items.at(1).quantity, 0.25);
+
+    awaitTask(api->discardSuspendedCart(parked.id));
+    QCOMPARE(awaitTask(api->getSuspendedCarts(1)).size(), 1);
+    QCOMPARE(refusalOf(api->discardSuspendedCart(parked.id)).statusCode(), 404);
+    QCOMPARE(refusalOf(api->getSuspendedCart(parked.id)).statusCode(), 404);
+}
+
+void StoreServerTest::stockStreamSendsReadyThenStock() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn();
+    const CashSession cash = awaitTask(api->openCashSession(1, 0));
+    const Product milk = productById(*api, 1);
+    const Product bread = productById(*api, 2);  // stock not tracked
+    const Product tomato = productById(*api, 11);
+
+    StockEventStream stream(api);
+    StreamListener listener(stream);
+    stream.start();
+    QVERIFY(QTest::qWaitFor([&] { return !listener.events.isEmpty(); }, 5000));
+    QVERIFY(listener.events.first().isReady);
+    QCOMPARE(shop.server->openStreamCount(), 1);
+
+    awaitTask(api->createSale(
+        cashSale({line(milk, 2), line(bread, 3), line(tomato, 1.5)}, cash.id, 999)));
+    QVERIFY(QTest::qWaitFor([&] { return listener.events.size() >= 3; }, 5000));
+    QTest::qWait(50);
+    QCOMPARE(listener.events.size(), 3);  // nothing for the untracked bread
+    QCOMPARE(listener.events.at(1).productId, 1);
+    QCOMPARE(listener.events.at(1).stockQuantity, milk.stockQuantity - 2);
+    QCOMPARE(listener.events.at(2).productId, 11);
+    QCOMPARE(listener.events.at(2).stockQuantity, tomato.stockQuantity - 1.5);
+    QVERIFY(listener.events.at(2).changedAtUtc.has_value());
+    QVERIFY(!listener.ended);
+
+    // Logout ends the session's stream cleanly.
+    awaitTask(api->logout());
+    QVERIFY(QTest::qWaitFor([&] { return listener.ended; }, 5000));
+    QVERIFY(!listener.failure);
+}
+
+void StoreServerTest::droppedFirstSaleIsRecordedOnceOnRetry() {
+    StoreServerOptions options;
+    options.dropFirstSale = true;
+    options.testEndpoints = true;
+    Shop shop(options);
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn();
+    const CashSession cash = awaitTask(api->openCashSession(1, 0));
+    const ApiClient::SaleRequest sale = cashSale({line(productById(*api, 5), 1)}, cash.id, 320);
+
+    // No answer at all: the failure carries no status, so the client keeps its identifier.
+    const ApiException lost = refusalOf(api->createSale(sale));
+    QVERIFY(!lost.statusCode());
+    QCOMPARE(lost.code(), QStringLiteral("http_transport_error"));
+    QCOMPARE(shop.server->salesCount(), 1);
+
+    const SaleResult retried = awaitTask(api->createSale(sale));
+    QCOMPARE(retried.total, 320);
+    QCOMPARE(shop.server->salesCount(), 1);
+    // Later sales are answered as usual.
+    awaitTask(api->createSale(cashSale({line(productById(*api, 5), 1)}, cash.id, 320)));
+
+    auto anonymous = shop.client();
+    const Json count = *awaitTask(anonymous->request("GET", "/api/_test/sales-count"));
+    QCOMPARE(count.at("count").get<int>(), 2);
+}
+
+void StoreServerTest::controllerPairsSellsAndRetries() {
+    StoreServerOptions options;
+    options.requirePairing = true;
+    options.dropFirstSale = true;
+    Shop shop(options);
+    QVERIFY(shop.started);
+    MemorySettingsStore store;
+    AppController controller(store);
+    awaitTask(controller.initialize());
+    const QString address = QStringLiteral(" 127.0.0.1:%1/ ").arg(shop.server->port());
+
+    try {
+        awaitTask(controller.login(address, kCashier, kCashierPassword));
+    } catch (const ApiException&) {
+    }
+    QVERIFY(!controller.session());
+    QVERIFY(controller.shouldOfferDevicePairing());
+    awaitTask(controller.pairThisDevice(QStringLiteral(" ") + shop.server->pairingCode(), address));
+    awaitTask(controller.login(address, QStringLiteral(" cashier "), kCashierPassword));
+    QVERIFY(controller.session());
+    QCOMPARE(controller.currentRegister()->id, 1);
+    QVERIFY(!controller.cashSession());
+    QCOMPARE(controller.products().size(), shop.server->data().products.size());
+    QVERIFY(QTest::qWaitFor([&] { return shop.server->openStreamCount() == 1; }, 5000));
+
+    awaitTask(controller.openCash(1000));
+    const Product milk = controller.products().first();
+    controller.addToCart(milk);
+    controller.addToCart(milk);
+    CheckoutPayment payment;
+    payment.payments = {SalePaymentDraft{SalePaymentMethod::cash, 240}};
+    payment.cashReceived = 300;
+
+    // The answer is lost: the sale stays pending with its cart; checking out again records
+    // nothing new and closes the sale.
+    try {
+        awaitTask(controller.completeSale(payment));
+    } catch (const ApiException&) {
+    }
+    QVERIFY(controller.pendingSaleRequestId());
+    QCOMPARE(controller.cart().size(), 1);
+    const SaleResult result = awaitTask(controller.completeSale(payment));
+    QCOMPARE(result.changeDue, 60);
+    QVERIFY(!controller.pendingSaleRequestId());
+    QVERIFY(controller.cart().isEmpty());
+    QCOMPARE(shop.server->salesCount(), 1);
+    QCOMPARE(controller.products().first().stockQuantity, milk.stockQuantity - 2);
+    const SaleDetails details = awaitTask(controller.getSaleDetails(result.id));
+    QCOMPARE(details.items.size(), 1);
+
+    awaitTask(controller.logout());
+    QVERIFY(QTest::qWaitFor([&] { return shop.server->openStreamCount() == 0; }, 5000));
+}
+
+void StoreServerTest::httpFraming() {
+    Shop shop;
+    QVERIFY(shop.started);
+    const auto exchange = [&](const QByteArray& bytes) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, shop.server->port());
+        QByteArray received;
+        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+        if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; },
+                             3000)) {
+            return QByteArray("not connected");
+        }
+        socket.write(bytes);
+        (void)QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                              3000);
+        return QByteArray(received + socket.readAll());
+    };
+
+    // Two requests on one connection, the second with a chunked body, answered in turn.
+    const QByteArray login = R"({"username":"cashier","password":"cashier1234"})";
+    const QByteArray answers = exchange(
+        "GET /api/health HTTP/1.1\r\nHost: x\r\n\r\n"
+        "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nX-Device-Id: raw-pc\r\n"
+        "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+        QByteArray::number(10, 16) + "\r\n" + login.left(10) + "\r\n" +
+        QByteArray::number(login.size() - 10, 16) + "\r\n" + login.mid(10) + "\r\n0\r\n\r\n");
+    QVERIFY2(answers.startsWith("HTTP/1.1 200 OK\r\n"), answers.constData());
+    const qsizetype second = answers.indexOf("HTTP/1.1 ", 1);
+    QVERIFY(second > 0);
+    QVERIFY(answers.left(second).contains("\"status\":\"ok\""));
+    QVERIFY(answers.mid(second).startsWith("HTTP/1.1 200 OK\r\n"));
+    QVERIFY(answers.mid(second).contains("\"accessToken\":"));
+
+    const QByteArray garbage = exchange("HELLO\r\n\r\n");
+    QVERIFY2(garbage.startsWith("HTTP/1.1 400 "), garbage.constData());
+    QVERIFY(garbage.contains("\"code\":\"bad_request\""));
+}
+
+QTEST_GUILESS_MAIN(StoreServerTest)
+#include "test_store_server.moc"

@@ -1,0 +1,362 @@
+// The till's cart panel through the real controller, logged in against the fake store.
+#include "widgets/cart_panel.h"
+
+#include "support/controller_fixture.h"
+#include "widgets/product_card.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+Product piece(qint64 id, const QString& name, double price = 120, double stock = 50) {
+    Product p;
+    p.id = id;
+    p.sku = QStringLiteral("SKU-%1").arg(id);
+    p.name = name;
+    p.unitName = QStringLiteral("pc");
+    p.salePrice = price;
+    p.stockQuantity = stock;
+    p.trackStock = true;
+    return p;
+}
+
+Product weighed(qint64 id, const QString& name, double price = 300, double step = 0.005) {
+    Product p = piece(id, name, price, 40);
+    p.measureMode = ProductMeasureMode::weight;
+    p.unitName = QStringLiteral("kg");
+    p.roundingIncrement = step;
+    p.minimumSaleQuantity = step;
+    return p;
+}
+
+QString renderPath(const QString& name) {
+    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
+    QDir().mkpath(folder);
+    return folder + name + QStringLiteral(".png");
+}
+
+void showAndSettle(QWidget& widget) {
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QCoreApplication::processEvents();
+}
+
+// An action of the controller held open at the server: the busy flag stays up until release().
+class BusyHold {
+public:
+    explicit BusyHold(ControllerFixture& f)
+        : gate_(f.server.hold("GET", "/api/products")), task_(f.controller.refreshProducts()) {
+        if (!f.controller.busy()) {
+            qFatal("the held action did not raise the busy flag");
+        }
+    }
+    void release() {
+        gate_->open();
+        (void)outcomeOf(std::move(task_));
+    }
+
+private:
+    std::shared_ptr<ResponseGate> gate_;
+    QCoro::Task<void> task_;
+};
+
+}  // namespace
+
+class TestCartPanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    // Which buttons may be pressed, by cart, cash session, running action and a sale left
+    // pending. A pending sale changes nothing here: checkout must stay open to retry it, and
+    // the controller refuses edits with its own text.
+    void enablement_data() {
+        QTest::addColumn<bool>("lines");
+        QTest::addColumn<bool>("cashOpen");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("suspended");
+        QTest::addColumn<bool>("suspend");
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<bool>("checkout");
+        // lines, cash open, busy, pending -> suspended carts, suspend, clear, checkout
+        QTest::newRow("empty, open") << false << true << false << false  //
+                                     << true << false << false << false;
+        QTest::newRow("empty, open, busy") << false << true << true << false  //
+                                           << false << false << false << false;
+        QTest::newRow("empty, closed") << false << false << false << false  //
+                                       << false << false << false << false;
+        QTest::newRow("lines, open") << true << true << false << false  //
+                                     << true << true << true << true;
+        QTest::newRow("lines, open, busy") << true << true << true << false  //
+                                           << false << false << true << false;
+        QTest::newRow("lines, closed") << true << false << false << false  //
+                                       << false << false << true << false;
+        QTest::newRow("lines, closed, busy") << true << false << true << false  //
+                                             << false << false << true << false;
+        QTest::newRow("lines, open, pending") << true << true << false << true  //
+                                              << true << true << true << true;
+        QTest::newRow("lines, open, pending, busy") << true << true << true << true  //
+                                                    << false << false << true << false;
+    }
+
+    void enablement() {
+        QFETCH(bool, lines);
+        QFETCH(bool, cashOpen);
+        QFETCH(bool, busy);
+        QFETCH(bool, pending);
+        QFETCH(bool, suspended);
+        QFETCH(bool, suspend);
+        QFETCH(bool, clear);
+        QFETCH(bool, checkout);
+
+        ControllerFixture f;
+        f.logIn(cashOpen);
+        CartPanel panel(f.controller);
+        if (lines) {
+            f.controller.addToCart(piece(1, QStringLiteral("Water")));
+            f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese")), 0.5);
+        }
+        if (pending) {
+            f.leaveSalePending();
+        }
+        std::unique_ptr<BusyHold> hold;
+        if (busy) {
+            hold = std::make_unique<BusyHold>(f);
+        }
+
+        QCOMPARE(panel.suspendedCartsButton()->isEnabled(), suspended);
+        QCOMPARE(panel.suspendButton()->isEnabled(), suspend);
+        QCOMPARE(panel.clearButton()->isEnabled(), clear);
+        QCOMPARE(panel.checkoutButton()->isEnabled(), checkout);
+        QCOMPARE(panel.showsEmptyState(), !lines);
+        // The line buttons never depend on the cash session or the busy flag.
+        for (CartLineTile* tile : panel.tiles()) {
+            QVERIFY(tile->increaseButton()->isEnabled());
+            QVERIFY(tile->decreaseButton()->isEnabled());
+            QVERIFY(tile->removeButton()->isEnabled());
+        }
+        QCOMPARE(panel.tiles().size(), lines ? 2 : 0);
+        if (hold) {
+            hold->release();
+            QCOMPARE(panel.checkoutButton()->isEnabled(), lines && cashOpen);
+        }
+    }
+
+    void buttonsSignalThePageAndClearEmptiesTheCart() {
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        QSignalSpy checkout(&panel, &CartPanel::checkoutRequested);
+        QSignalSpy suspend(&panel, &CartPanel::suspendRequested);
+        QSignalSpy open(&panel, &CartPanel::openSuspendedRequested);
+        QTest::mouseClick(panel.checkoutButton(), Qt::LeftButton);
+        QTest::mouseClick(panel.suspendButton(), Qt::LeftButton);
+        QTest::mouseClick(panel.suspendedCartsButton(), Qt::LeftButton);
+        QCOMPARE(checkout.count(), 1);
+        QCOMPARE(suspend.count(), 1);
+        QCOMPARE(open.count(), 1);
+        QVERIFY(f.server.log().isEmpty());
+
+        QTest::mouseClick(panel.clearButton(), Qt::LeftButton);
+        QVERIFY(f.controller.cart().isEmpty());
+        QVERIFY(panel.showsEmptyState());
+        QVERIFY(!panel.clearButton()->isEnabled());
+        QVERIFY(f.server.log().isEmpty());
+    }
+
+    void clearWhileASaleIsPendingIsRefusedByTheController() {
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        f.leaveSalePending();
+        QTest::mouseClick(panel.clearButton(), Qt::LeftButton);
+        QCOMPARE(f.controller.cart().size(), 1);
+        QVERIFY(f.controller.errorMessage().has_value());
+        QCOMPARE(panel.tiles().size(), 1);
+    }
+
+    void headerAndTotal() {
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        QCOMPARE(panel.summaryText(), QStringLiteral("0 عنصر • 0.00 دج"));
+        QCOMPARE(panel.totalText(), QStringLiteral("0.00 دج"));
+        QCOMPARE(panel.emptyState()->title(), QStringLiteral("السلة فارغة"));
+        QCOMPARE(panel.emptyState()->message(),
+                 QStringLiteral("امسح الباركود أو اختر منتجًا من الشبكة ليظهر هنا."));
+
+        const Product water = piece(1, QStringLiteral("Water"), 120);
+        f.controller.addToCart(water);
+        f.controller.addToCart(water);
+        f.controller.addToCart(water);
+        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 1.25);
+        QCOMPARE(panel.summaryText(), QStringLiteral("2 عنصر • 735.00 دج"));
+        QCOMPARE(panel.totalText(), QStringLiteral("735.00 دج"));
+        QCOMPARE(panel.checkoutButton()->text(), QStringLiteral("اختيار الدفع وإتمام البيع (F4)"));
+    }
+
+    void suspendedCartsBadge() {
+        ControllerFixture f;
+        f.server.onJson("GET", "/api/suspended-carts",
+                        fixtures::array({fixtures::suspendedCartSummary(1),
+                                         fixtures::suspendedCartSummary(2)}));
+        f.logIn();
+        CartPanel panel(f.controller);
+        QCOMPARE(f.controller.suspendedCarts().size(), 2);
+        QCOMPARE(panel.badgeText(), QStringLiteral("2"));
+        f.server.onJson("GET", "/api/suspended-carts", "[]");
+        QVERIFY(outcomeOf(f.controller.loadSuspendedCarts()).succeeded);
+        QCOMPARE(panel.badgeText(), QString());
+        QCOMPARE(panel.suspendedCartsButton()->text(), QStringLiteral("السلال المعلقة"));
+    }
+
+    void lineTiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("pills");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<bool>("stepButtons");
+        QTest::newRow("piece x3") << "piece" << QStringList{"بالقطعة"} << "3 × 120.00 دج"
+                                  << "3"
+                                  << "360.00 دج" << true;
+        QTest::newRow("weighed by hand")
+            << "manual" << QStringList{"موزون", "وزن يدوي"} << "1.250 كغ × 300.00 دج/1.000 كغ"
+            << "1.250 كغ"
+            << "375.00 دج" << true;
+        QTest::newRow("scale label")
+            << "label" << QStringList{"موزون", "ملصق ميزان"} << "0.800 كغ × 300.00 دج/1.000 كغ"
+            << "0.800 كغ"
+            << "241.50 دج" << false;
+    }
+
+    void lineTiles() {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, pills);
+        QFETCH(QString, detail);
+        QFETCH(QString, quantity);
+        QFETCH(QString, total);
+        QFETCH(bool, stepButtons);
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        if (kind == QStringLiteral("piece")) {
+            const Product water = piece(1, QStringLiteral("Water"), 120);
+            for (int i = 0; i < 3; ++i) {
+                f.controller.addToCart(water);
+            }
+        } else if (kind == QStringLiteral("manual")) {
+            f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 1.25);
+        } else {
+            // The label's embedded total, not price times weight, is the line's total.
+            f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 0.8,
+                                           QStringLiteral("2100142008004"), 3, 241.5);
+        }
+        QCOMPARE(panel.tiles().size(), 1);
+        CartLineTile* tile = panel.tiles().first();
+        QCOMPARE(tile->pillTexts(), pills);
+        QCOMPARE(tile->detailText(), detail);
+        QCOMPARE(tile->quantityText(), quantity);
+        QCOMPARE(tile->totalText(), total);
+        QCOMPARE(tile->increaseButton()->isEnabled(), stepButtons);
+        QCOMPARE(tile->decreaseButton()->isEnabled(), stepButtons);
+        QVERIFY(tile->removeButton()->isEnabled());
+        QCOMPARE(tile->removeButton()->toolTip(), QStringLiteral("حذف السطر"));
+    }
+
+    // The buttons act on their own line through the controller; the tile survives the change,
+    // and with it the focus.
+    void lineButtonsActOnTheirLine() {
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        panel.resize(400, 700);
+        showAndSettle(panel);
+        panel.activateWindow();
+        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300, 0.005), 1.25);
+        QCOMPARE(panel.tiles().size(), 2);
+        CartLineTile* water = panel.tiles().at(0);
+        CartLineTile* cheese = panel.tiles().at(1);
+
+        cheese->increaseButton()->setFocus();
+        QTest::mouseClick(cheese->increaseButton(), Qt::LeftButton);
+        QVERIFY(std::abs(f.controller.cart().at(1)->quantity - 1.255) < 1e-9);
+        QCOMPARE(panel.tiles().at(1), cheese);
+        QCOMPARE(cheese->quantityText(), QStringLiteral("1.255 كغ"));
+        QVERIFY(cheese->increaseButton()->hasFocus());
+
+        QTest::mouseClick(water->increaseButton(), Qt::LeftButton);
+        QCOMPARE(f.controller.cart().at(0)->quantity, 2.0);
+        QTest::mouseClick(water->decreaseButton(), Qt::LeftButton);
+        QTest::mouseClick(water->decreaseButton(), Qt::LeftButton);
+        // At zero the line is gone; its tile goes once the click is over.
+        QCOMPARE(f.controller.cart().size(), 1);
+        QCOMPARE(panel.tiles().size(), 1);
+        QCOMPARE(panel.tiles().first(), cheese);
+        QPointer<CartLineTile> gone(water);
+        QTRY_VERIFY(gone.isNull());
+
+        QTest::mouseClick(cheese->removeButton(), Qt::LeftButton);
+        QVERIFY(f.controller.cart().isEmpty());
+        QVERIFY(panel.showsEmptyState());
+    }
+
+    void renders() {
+        ControllerFixture f;
+        f.server.onJson(
+            "GET", "/api/suspended-carts",
+            fixtures::array({fixtures::suspendedCartSummary(1), fixtures::suspendedCartSummary(2),
+                             fixtures::suspendedCartSummary(3)}));
+        f.logIn();
+        const auto render = [&f](int width, int height, const QString& name) {
+            QWidget page;
+            page.setAutoFillBackground(true);
+            auto* layout = new QVBoxLayout(&page);
+            layout->setContentsMargins(12, 12, 12, 12);
+            layout->addWidget(new CartPanel(f.controller));
+            page.resize(width + 24, height + 24);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QCoreApplication::processEvents();
+            QVERIFY(page.grab().save(renderPath(name)));
+        };
+        render(400, 700, QStringLiteral("cart_panel_empty"));
+        const Product water =
+            piece(1, QStringLiteral("مياه معدنية طبيعية 1.5 لتر عبوة عائلية"), 45);
+        f.controller.addToCart(water);
+        f.controller.addToCart(water);
+        f.controller.addToCart(water);
+        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("جبن أحمر"), 1200), 0.35);
+        f.controller.addMeasuredToCart(weighed(3, QStringLiteral("لحم مفروم"), 1800), 0.8,
+                                       QStringLiteral("2100142008004"), 3, 1440);
+        f.controller.addToCart(piece(4, QStringLiteral("خبز"), 15));
+        // Wide: beside the grid at 400; medium: under it at 330 high; narrow: the bottom sheet.
+        render(400, 720, QStringLiteral("cart_panel_wide"));
+        render(900, 330, QStringLiteral("cart_panel_medium"));
+        render(360, 620, QStringLiteral("cart_panel_sheet"));
+        {
+            BusyHold hold(f);
+            render(400, 720, QStringLiteral("cart_panel_busy"));
+            hold.release();
+        }
+    }
+};
+
+QTEST_MAIN(TestCartPanel)
+#include "test_cart_panel.moc"

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace store_server {
+
+struct DemoUser {
+    qint64 id = 0;
+    QString username;
+    QString password;
+    QString displayName;
+    int role = 3;  // 1 administrator, 2 manager, 3 cashier, 4 stock manager
+};
+
+struct DemoRegister {
+    qint64 id = 0;
+    QString name;
+    QString deviceCode;
+    bool isActive = true;
+};
+
+struct DemoProduct {
+    qint64 id = 0;
+    QString sku;
+    std::optional<QString> barcode;
+    QString name;
+    QString unitName;
+    double salePrice = 0;
+    double costPrice = 0;
+    double stockQuantity = 0;
+    double minimumStock = 0;
+    bool trackStock = false;
+    bool trackExpiry = false;
+    bool isActive = true;
+    int measureMode = 0;  // 0 piece, 1 weight
+    std::optional<QString> scalePlu;
+    double priceBasisQuantity = 1;
+    double roundingIncrement = 0.001;
+    double tareWeight = 0;
+    double minimumSaleQuantity = 0.001;
+    std::optional<double> maximumSaleQuantity;
+    bool allowManualMeasure = true;
+    std::optional<qint64> scaleBarcodeProfileId;
+    QByteArray imageBytes;  // empty: no picture
+    QByteArray imageContentType;
+    QString imageUpdatedAtUtc;
+
+    bool isWeighed() const { return measureMode == 1; }
+};
+
+struct DemoScaleProfile {
+    qint64 id = 0;
+    QString name;
+    int symbology = 1;  // 1 EAN-13, 2 UPC-A, 3 Code 128, 4 custom
+    QString prefixPattern;
+    int totalLength = 13;
+    int pluStartPosition = 3;
+    int pluLength = 5;
+    int valueKind = 1;  // 1 weight, 2 total price, 3 count
+    int valueStartPosition = 8;
+    int valueLength = 5;
+    int valueDecimalPlaces = 3;
+    int checksumMode = 1;  // 0 none, 1 EAN-13, 2 UPC-A
+    double priceRoundingTolerance = 0.05;
+    int priority = 1;
+    bool isActive = true;
+    bool isSystemTemplate = false;
+};
+
+struct DemoData {
+    QList<DemoUser> users;
+    QList<DemoRegister> registers;
+    QList<DemoProduct> products;
+    QList<DemoScaleProfile> scaleProfiles;
+};
+
+// The shop the stand-in server starts with. `pictureTime` stamps the products that have a
+// picture.
+DemoData makeDemoData(const QString& pictureTime);
+
+// A PNG of a diagonal two-colour gradient with a light disc, built without an image library.
+QByteArray makeDemoPng(int size, quint32 fromRgb, quint32 toRgb);
+// Small JPEG pictures kept as bytes (no image codec is linked).
+QByteArray demoJpeg(int index);
+
+// The EAN-13 check digit of the first twelve digits.
+int ean13CheckDigit(const QString& first12);
+// Twelve digits followed by their check digit.
+QString withEan13CheckDigit(const QString& first12);
+
+}  // namespace store_server

@@ -1,0 +1,508 @@
+#include "http_server.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <exception>
+
+namespace store_server {
+
+namespace {
+
+bool sameName(const QByteArray& a, const QByteArray& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool hasToken(const QByteArray& value, const QByteArray& token) {
+    for (const QByteArray& part : value.split(',')) {
+        if (sameName(part.trimmed(), token)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+QString formDecode(const QByteArray& text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '+') {
+            bytes.append(' ');
+        } else if (c == '%' && i + 2 < text.size() && hexDigit(text.at(i + 1)) >= 0 &&
+                   hexDigit(text.at(i + 2)) >= 0) {
+            bytes.append(
+                static_cast<char>(hexDigit(text.at(i + 1)) * 16 + hexDigit(text.at(i + 2))));
+            i += 2;
+        } else {
+            bytes.append(c);
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// The end of the head (the index just past its blank line) and the length of that blank line
+// terminator; a bare LF is accepted as a line end, as most servers do.
+qsizetype headEnd(const QByteArray& buffer) {
+    const qsizetype crlf = buffer.indexOf("\r\n\r\n");
+    const qsizetype lf = buffer.indexOf("\n\n");
+    if (crlf >= 0 && (lf < 0 || crlf + 2 <= lf)) {
+        return crlf + 4;
+    }
+    return lf >= 0 ? lf + 2 : -1;
+}
+
+QByteArray lineAt(const QByteArray& text, qsizetype& pos) {
+    const qsizetype lf = text.indexOf('\n', pos);
+    const qsizetype end = lf < 0 ? text.size() : lf;
+    QByteArray line = text.mid(pos, end - pos);
+    if (line.endsWith('\r')) {
+        line.chop(1);
+    }
+    pos = lf < 0 ? text.size() : lf + 1;
+    return line;
+}
+
+enum class Chunked { Done, NeedMore, Bad };
+
+// Decodes a chunked body starting at `from`; on Done, `end` is the index after the trailers.
+Chunked decodeChunked(const QByteArray& buffer, qsizetype from, QByteArray& body, qsizetype& end) {
+    qsizetype pos = from;
+    body.clear();
+    while (true) {
+        const qsizetype lf = buffer.indexOf('\n', pos);
+        if (lf < 0) {
+            return Chunked::NeedMore;
+        }
+        QByteArray sizeLine = buffer.mid(pos, lf - pos).trimmed();
+        if (const qsizetype semicolon = sizeLine.indexOf(';'); semicolon >= 0) {
+            sizeLine.truncate(semicolon);
+        }
+        bool ok = false;
+        const qint64 size = sizeLine.trimmed().toLongLong(&ok, 16);
+        if (!ok || size < 0 || body.size() + size > HttpServer::maxBodyBytes) {
+            return Chunked::Bad;
+        }
+        pos = lf + 1;
+        if (size == 0) {
+            // Trailer fields up to an empty line; they are read and dropped.
+            while (true) {
+                const qsizetype next = buffer.indexOf('\n', pos);
+                if (next < 0) {
+                    return Chunked::NeedMore;
+                }
+                const QByteArray trailer = buffer.mid(pos, next - pos).trimmed();
+                pos = next + 1;
+                if (trailer.isEmpty()) {
+                    end = pos;
+                    return Chunked::Done;
+                }
+            }
+        }
+        if (buffer.size() < pos + size + 1) {
+            return Chunked::NeedMore;
+        }
+        body.append(buffer.mid(pos, size));
+        pos += size;
+        if (buffer.at(pos) == '\r') {
+            if (buffer.size() < pos + 2) {
+                return Chunked::NeedMore;
+            }
+            ++pos;
+        }
+        if (buffer.at(pos) != '\n') {
+            return Chunked::Bad;
+        }
+        ++pos;
+    }
+}
+
+QByteArray toBytes(const Json& value) {
+    return QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+}  // namespace
+
+QByteArray HttpRequest::header(const QByteArray& name) const {
+    for (const auto& [n, v] : headers) {
+        if (sameName(n, name)) {
+            return v;
+        }
+    }
+    return {};
+}
+
+bool HttpRequest::hasHeader(const QByteArray& name) const {
+    for (const auto& field : headers) {
+        if (sameName(field.first, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> HttpRequest::queryValue(const QString& name) const {
+    if (query.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const QByteArray& pair : query.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        const QByteArray rawName = eq < 0 ? pair : pair.left(eq);
+        if (formDecode(rawName) == name) {
+            return eq < 0 ? QString() : formDecode(pair.mid(eq + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+HttpResponse HttpResponse::json(int status, const Json& value) {
+    HttpResponse r;
+    r.status = status;
+    r.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    r.body = toBytes(value);
+    return r;
+}
+
+HttpResponse HttpResponse::problem(int status, const QString& code, const QString& message) {
+    return json(status, Json{{"code", toStd(code)}, {"message", toStd(message)}});
+}
+
+HttpResponse HttpResponse::noContent() {
+    HttpResponse r;
+    r.status = 204;
+    return r;
+}
+
+HttpResponse HttpResponse::bytes(QByteArray contentType, QByteArray data) {
+    HttpResponse r;
+    r.headers = {{"Content-Type", std::move(contentType)}, {"Cache-Control", "max-age=86400"}};
+    r.body = std::move(data);
+    return r;
+}
+
+HttpResponse HttpResponse::eventStream(QByteArray firstBytes, QString tag) {
+    HttpResponse r;
+    r.kind = Kind::EventStream;
+    r.headers = {{"Content-Type", "text/event-stream; charset=utf-8"},
+                 {"Cache-Control", "no-cache"}};
+    r.body = std::move(firstBytes);
+    r.streamTag = std::move(tag);
+    return r;
+}
+
+HttpResponse HttpResponse::cut(HttpResponse answer) {
+    answer.kind = Kind::Cut;
+    return answer;
+}
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 409:
+            return "Conflict";
+        case 413:
+            return "Content Too Large";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        default:
+            return "Unknown";
+    }
+}
+
+struct HttpServer::Connection {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    bool streaming = false;
+    bool closing = false;
+    QString tag;
+};
+
+HttpServer::HttpServer(Handler handler, QObject* parent)
+    : QObject(parent), handler_(std::move(handler)) {
+    connect(&tcpServer_, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+    keepAlive_.setInterval(15000);
+    connect(&keepAlive_, &QTimer::timeout, this, [this] { pushToStreams(": keep-alive\n\n"); });
+    keepAlive_.start();
+}
+
+HttpServer::~HttpServer() {
+    tcpServer_.close();
+    auto connections = std::move(connections_);
+    connections_.clear();
+    for (auto& [id, c] : connections) {
+        if (QTcpSocket* socket = c->socket) {
+            socket->disconnect(this);
+            socket->abort();
+            delete socket;
+        }
+    }
+}
+
+bool HttpServer::listen(const QHostAddress& address, quint16 port) {
+    return tcpServer_.listen(address, port);
+}
+
+void HttpServer::setKeepAliveInterval(int ms) {
+    keepAlive_.setInterval(ms);
+}
+
+int HttpServer::streamCount() const {
+    int count = 0;
+    for (const auto& [id, c] : connections_) {
+        count += c->streaming && !c->closing ? 1 : 0;
+    }
+    return count;
+}
+
+void HttpServer::onNewConnection() {
+    while (QTcpSocket* socket = tcpServer_.nextPendingConnection()) {
+        const int id = nextId_++;
+        auto c = std::make_unique<Connection>();
+        c->socket = socket;
+        connections_.emplace(id, std::move(c));
+        connect(socket, &QTcpSocket::readyRead, this, [this, id] { onReadyRead(id); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, id] { closeConnection(id); });
+        if (socket->bytesAvailable() > 0) {
+            onReadyRead(id);
+        }
+    }
+}
+
+void HttpServer::onReadyRead(int id) {
+    const auto it = connections_.find(id);
+    if (it == connections_.end() || !it->second->socket) {
+        return;
+    }
+    Connection& c = *it->second;
+    const QByteArray incoming = c.socket->readAll();
+    if (c.streaming || c.closing) {
+        return;  // a stream's connection carries no further requests
+    }
+    c.buffer.append(incoming);
+    // Answers are made at once, so requests sent ahead on one connection are answered in turn.
+    while (true) {
+        const auto again = connections_.find(id);
+        if (again == connections_.end() || again->second->streaming || again->second->closing) {
+            return;
+        }
+        HttpRequest request;
+        QByteArray bad;
+        if (!takeRequest(*again->second, request, bad)) {
+            if (!bad.isEmpty()) {
+                const int status = bad == "head" ? 431 : bad == "body" ? 413 : 400;
+                refuse(id, status, QStringLiteral("bad_request"),
+                       QStringLiteral("تعذر قراءة الطلب: ") + QString::fromLatin1(bad));
+            }
+            return;
+        }
+        HttpResponse response;
+        try {
+            response = handler_(request);
+        } catch (const std::exception& e) {
+            response = HttpResponse::problem(
+                500, QStringLiteral("internal_error"),
+                QStringLiteral("خطأ داخلي في الخادم التجريبي: ") + QString::fromUtf8(e.what()));
+        }
+        answer(id, request, response);
+    }
+}
+
+bool HttpServer::takeRequest(Connection& c, HttpRequest& request, QByteArray& bad) {
+    // Blank lines before a request line are tolerated.
+    while (c.buffer.startsWith("\r\n") || c.buffer.startsWith('\n')) {
+        c.buffer.remove(0, c.buffer.startsWith('\n') ? 1 : 2);
+    }
+    const qsizetype end = headEnd(c.buffer);
+    if (end < 0) {
+        if (c.buffer.size() > maxHeadBytes) {
+            bad = "head";
+        }
+        return false;
+    }
+    if (end > maxHeadBytes) {
+        bad = "head";
+        return false;
+    }
+    const QByteArray head = c.buffer.left(end);
+    qsizetype pos = 0;
+    const QList<QByteArray> requestLine = lineAt(head, pos).split(' ');
+    if (requestLine.size() != 3 || requestLine[0].isEmpty() || !requestLine[1].startsWith('/') ||
+        !requestLine[2].startsWith("HTTP/1.")) {
+        bad = "request line";
+        return false;
+    }
+    request.method = requestLine[0];
+    request.target = requestLine[1];
+    const qsizetype question = request.target.indexOf('?');
+    request.path = question < 0 ? request.target : request.target.left(question);
+    request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
+    while (pos < head.size()) {
+        const QByteArray line = lineAt(head, pos);
+        if (line.isEmpty()) {
+            break;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) {
+            bad = "header field";
+            return false;
+        }
+        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    const bool http10 = requestLine[2] == "HTTP/1.0";
+    const QByteArray connection = request.header("Connection");
+    c.closing = http10 ? !hasToken(connection, "keep-alive") : hasToken(connection, "close");
+
+    if (hasToken(request.header("Transfer-Encoding"), "chunked")) {
+        qsizetype bodyEnd = 0;
+        switch (decodeChunked(c.buffer, end, request.body, bodyEnd)) {
+            case Chunked::NeedMore:
+                c.closing = false;
+                return false;
+            case Chunked::Bad:
+                bad = "chunked body";
+                return false;
+            case Chunked::Done:
+                c.buffer.remove(0, bodyEnd);
+                return true;
+        }
+    }
+    qint64 length = 0;
+    if (request.hasHeader("Content-Length")) {
+        bool ok = false;
+        length = request.header("Content-Length").toLongLong(&ok);
+        if (!ok || length < 0) {
+            bad = "Content-Length";
+            return false;
+        }
+        if (length > maxBodyBytes) {
+            bad = "body";
+            return false;
+        }
+    }
+    if (c.buffer.size() < end + length) {
+        c.closing = false;
+        return false;
+    }
+    request.body = c.buffer.mid(end, length);
+    c.buffer.remove(0, end + length);
+    return true;
+}
+
+void HttpServer::answer(int id, const HttpRequest& request, const HttpResponse& response) {
+    const auto it = connections_.find(id);
+    if (it == connections_.end() || !it->second->socket) {
+        return;
+    }
+    Connection& c = *it->second;
+    const bool cut = response.kind == HttpResponse::Kind::Cut;
+    if (cut) {
+        c.closing = true;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      reasonPhrase(response.status) + "\r\n";
+    for (const auto& [name, value] : response.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    head += "Server: orvane-store-server\r\n";
+    if (response.kind == HttpResponse::Kind::EventStream) {
+        head += "Transfer-Encoding: chunked\r\n\r\n";
+        c.streaming = true;
+        c.tag = response.streamTag;
+        c.socket->write(head);
+        writeChunk(c, response.body);
+        return;
+    }
+    const bool hasBody = response.status != 204 && response.status != 304;
+    if (hasBody) {
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    }
+    head += c.closing ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    head += "\r\n";
+    c.socket->write(head);
+    if (hasBody && request.method != "HEAD") {
+        c.socket->write(cut ? response.body.left(response.body.size() / 2) : response.body);
+    }
+    if (c.closing) {
+        c.socket->disconnectFromHost();
+    }
+}
+
+void HttpServer::refuse(int id, int status, const QString& code, const QString& message) {
+    const auto it = connections_.find(id);
+    if (it == connections_.end()) {
+        return;
+    }
+    it->second->closing = true;  // the rest of the bytes cannot be framed any more
+    answer(id, HttpRequest{}, HttpResponse::problem(status, code, message));
+}
+
+void HttpServer::writeChunk(Connection& c, const QByteArray& bytes) {
+    if (bytes.isEmpty() || !c.socket) {
+        return;  // an empty chunk would end the stream
+    }
+    c.socket->write(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+}
+
+void HttpServer::pushToStreams(const QByteArray& bytes) {
+    for (auto& [id, c] : connections_) {
+        if (c->streaming && !c->closing) {
+            writeChunk(*c, bytes);
+        }
+    }
+}
+
+void HttpServer::closeStreams(const QString& tag) {
+    for (auto& [id, c] : connections_) {
+        if (c->streaming && !c->closing && c->tag == tag && c->socket) {
+            c->closing = true;
+            c->socket->write("0\r\n\r\n");
+            c->socket->disconnectFromHost();
+        }
+    }
+}
+
+void HttpServer::closeConnection(int id) {
+    const auto it = connections_.find(id);
+    if (it == connections_.end()) {
+        return;
+    }
+    std::unique_ptr<Connection> c = std::move(it->second);
+    connections_.erase(it);
+    if (QTcpSocket* socket = c->socket) {
+        socket->disconnect(this);
+        socket->deleteLater();
+    }
+}
+
+}  // namespace store_server

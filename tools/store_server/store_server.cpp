@@ -1,0 +1,587 @@
+#include "store_server.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <cmath>
+#include <cstdio>
+
+#include "wire.h"
+
+namespace store_server {
+
+namespace {
+
+QString randomToken() {
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(bytes.toHex());
+}
+
+std::optional<qint64> idSegment(const QString& segment) {
+    bool ok = false;
+    const qint64 id = segment.toLongLong(&ok);
+    if (!ok || id <= 0 || segment.startsWith(u'+')) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+void expectMethod(const HttpRequest& request, const char* method) {
+    if (request.method != method) {
+        refuse(405, "method_not_allowed",
+               QStringLiteral("الطريقة %1 غير مدعومة لهذا المسار.")
+                   .arg(QString::fromLatin1(request.method)));
+    }
+}
+
+[[noreturn]] void notFound() {
+    refuse(404, "resource_not_found", QStringLiteral("المسار المطلوب غير موجود على الخادم."));
+}
+
+}  // namespace
+
+std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
+                                                            QString* error) {
+    StoreServerOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments.at(i);
+        std::optional<QString> inlineValue;
+        if (const qsizetype eq = argument.indexOf(u'='); argument.startsWith(u"--") && eq > 0) {
+            inlineValue = argument.mid(eq + 1);
+            argument.truncate(eq);
+        }
+        const auto value = [&]() -> std::optional<QString> {
+            if (inlineValue) {
+                return inlineValue;
+            }
+            if (i + 1 < arguments.size()) {
+                return arguments.at(++i);
+            }
+            return std::nullopt;
+        };
+        if (argument == u"--port") {
+            const std::optional<QString> text = value();
+            bool ok = false;
+            const int port = text ? text->toInt(&ok) : -1;
+            if (!ok || port < 0 || port > 65535) {
+                *error = QStringLiteral("--port needs a number from 0 to 65535");
+                return std::nullopt;
+            }
+            options.port = static_cast<quint16>(port);
+        } else if (argument == u"--pairing-code") {
+            const std::optional<QString> text = value();
+            if (!text || trimmed(*text).isEmpty()) {
+                *error = QStringLiteral("--pairing-code needs a code");
+                return std::nullopt;
+            }
+            options.pairingCode = trimmed(*text);
+        } else if (inlineValue) {
+            *error = QStringLiteral("%1 takes no value").arg(argument);
+            return std::nullopt;
+        } else if (argument == u"--drop-first-sale") {
+            options.dropFirstSale = true;
+        } else if (argument == u"--test-endpoints") {
+            options.testEndpoints = true;
+        } else if (argument == u"--require-pairing") {
+            options.requirePairing = true;
+        } else if (argument == u"--verbose") {
+            options.verbose = true;
+        } else {
+            *error = QStringLiteral("unknown argument: %1").arg(argument);
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+QString StoreServerOptions::usage() {
+    return QStringLiteral(
+        "usage: orvane_store_server [--port N] [--require-pairing] [--pairing-code CODE]\n"
+        "                           [--drop-first-sale] [--test-endpoints] [--verbose]\n"
+        "  --port N            listen on 127.0.0.1:N (default 5088; 0 = any free port)\n"
+        "  --require-pairing   refuse devices that have not been paired at login\n"
+        "  --pairing-code CODE the first pairing code (default: six random digits)\n"
+        "  --drop-first-sale   record the first sale, then close without answering it\n"
+        "  --test-endpoints    serve GET /api/_test/sales-count\n"
+        "  --verbose           one line per request on stderr\n");
+}
+
+StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), data_(makeDemoData(utcNowText())) {
+    pairingCode_ = options_.pairingCode;
+    if (pairingCode_.isEmpty()) {
+        renewPairingCode();
+    }
+}
+
+StoreServer::~StoreServer() = default;
+
+bool StoreServer::start(QString* error) {
+    http_ = std::make_unique<HttpServer>([this](const HttpRequest& r) { return handle(r); });
+    if (!http_->listen(QHostAddress::LocalHost, options_.port)) {
+        if (error) {
+            *error = http_->errorString();
+        }
+        http_.reset();
+        return false;
+    }
+    return true;
+}
+
+quint16 StoreServer::port() const {
+    return http_ ? http_->port() : 0;
+}
+
+QString StoreServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+int StoreServer::openStreamCount() const {
+    return http_ ? http_->streamCount() : 0;
+}
+
+void StoreServer::setStreamKeepAliveInterval(int ms) {
+    if (http_) {
+        http_->setKeepAliveInterval(ms);
+    }
+}
+
+void StoreServer::renewPairingCode() {
+    pairingCode_ =
+        QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QChar(u'0'));
+}
+
+HttpResponse StoreServer::handle(const HttpRequest& request) {
+    HttpResponse response;
+    try {
+        response = route(request);
+    } catch (const Refusal& refusal) {
+        response = refusal.toResponse();
+    }
+    if (options_.verbose) {
+        // The path only: bodies carry passwords and headers carry tokens.
+        std::fprintf(stderr, "%s %s -> %d%s\n", request.method.constData(),
+                     request.path.constData(), response.status,
+                     response.kind == HttpResponse::Kind::Cut ? " (cut off)" : "");
+    }
+    return response;
+}
+
+HttpResponse StoreServer::route(const HttpRequest& request) {
+    const QString path = QString::fromUtf8(request.path);
+    QStringList s = path.split(u'/');
+    s.removeFirst();  // the path begins with "/"
+    if (!s.isEmpty() && s.last().isEmpty()) {
+        s.removeLast();
+    }
+    if (s.isEmpty() || s.first() != u"api") {
+        notFound();
+    }
+    s.removeFirst();
+    const auto is = [&](std::initializer_list<const char16_t*> parts) {
+        if (s.size() != static_cast<qsizetype>(parts.size())) {
+            return false;
+        }
+        qsizetype i = 0;
+        for (const char16_t* part : parts) {
+            if (part[0] != u'#' ? s.at(i) != QStringView(part) : !idSegment(s.at(i))) {
+                return false;
+            }
+            ++i;
+        }
+        return true;
+    };
+    const auto idAt = [&](qsizetype i) { return *idSegment(s.at(i)); };
+
+    // Open to anyone: what a client needs before it has a session.
+    if (is({u"health"})) {
+        expectMethod(request, "GET");
+        return health();
+    }
+    if (is({u"devices", u"pair"})) {
+        expectMethod(request, "POST");
+        return pair(request);
+    }
+    if (is({u"auth", u"login"})) {
+        expectMethod(request, "POST");
+        return login(request);
+    }
+    if (options_.testEndpoints && is({u"_test", u"sales-count"})) {
+        expectMethod(request, "GET");
+        return HttpResponse::json(200, Json{{"count", salesCount()}});
+    }
+
+    const Session& session = authenticate(request);
+    if (is({u"auth", u"logout"})) {
+        expectMethod(request, "POST");
+        return logout(session);
+    }
+    if (is({u"registers"})) {
+        expectMethod(request, "GET");
+        return registers();
+    }
+    if (is({u"cash-sessions", u"current"})) {
+        expectMethod(request, "GET");
+        return currentCashSession(request);
+    }
+    if (is({u"cash-sessions", u"open"})) {
+        expectMethod(request, "POST");
+        return openCashSession(request, session);
+    }
+    if (is({u"cash-sessions", u"#", u"close"})) {
+        expectMethod(request, "POST");
+        return closeCashSession(idAt(1), request, session);
+    }
+    if (is({u"products"})) {
+        expectMethod(request, "GET");
+        return products(request);
+    }
+    if (is({u"products", u"picker"})) {
+        expectMethod(request, "GET");
+        return pickerPage(request);
+    }
+    if (is({u"products", u"stock-events"})) {
+        expectMethod(request, "GET");
+        return stockEvents(session);
+    }
+    if (is({u"products", u"#", u"image"})) {
+        expectMethod(request, "GET");
+        return productImage(idAt(1));
+    }
+    if (is({u"scale-barcode-profiles"})) {
+        expectMethod(request, "GET");
+        return scaleProfiles();
+    }
+    if (is({u"scale-barcode-profiles", u"#", u"test"})) {
+        expectMethod(request, "POST");
+        return resolve(request, idAt(1));
+    }
+    if (is({u"scale-barcodes", u"resolve"})) {
+        expectMethod(request, "POST");
+        return resolve(request, std::nullopt);
+    }
+    if (is({u"sales"})) {
+        expectMethod(request, "POST");
+        requireSellingRole(session);
+        return createSale(request, session);
+    }
+    if (is({u"sales", u"#"})) {
+        expectMethod(request, "GET");
+        return saleDetails(idAt(1));
+    }
+    if (is({u"suspended-carts"})) {
+        if (request.method == "GET") {
+            return suspendedCarts(request);
+        }
+        expectMethod(request, "POST");
+        requireSellingRole(session);
+        return suspendCart(request, session);
+    }
+    if (is({u"suspended-carts", u"#"})) {
+        if (request.method == "GET") {
+            return suspendedCart(idAt(1));
+        }
+        expectMethod(request, "DELETE");
+        requireSellingRole(session);
+        return discardSuspendedCart(idAt(1));
+    }
+    notFound();
+}
+
+const StoreServer::Session& StoreServer::authenticate(const HttpRequest& request) {
+    const QByteArray authorization = request.header("authorization").trimmed();
+    const QByteArray scheme = "bearer ";
+    const auto missing = [] {
+        refuse(401, "authentication_required", QStringLiteral("يجب تسجيل الدخول أولًا."));
+    };
+    if (authorization.size() <= scheme.size() ||
+        authorization.left(scheme.size()).toLower() != scheme) {
+        missing();
+    }
+    const QString token = QString::fromLatin1(authorization.mid(scheme.size()).trimmed());
+    const auto it = sessions_.constFind(token);
+    if (it == sessions_.constEnd()) {
+        missing();
+    }
+    if (it->expiresAtMs < QDateTime::currentMSecsSinceEpoch()) {
+        sessions_.remove(token);
+        refuse(401, "authentication_required", QStringLiteral("انتهت جلسة الدخول."));
+    }
+    // A token belongs to the device that logged in with it.
+    if (QString::fromUtf8(request.header("X-Device-Id")) != it->deviceId) {
+        missing();
+    }
+    return *it;
+}
+
+void StoreServer::requireSellingRole(const Session& session) const {
+    const DemoUser* user = findUser(session.userId);
+    if (!user || user->role == 4) {
+        refuse(403, "access_denied", QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية."));
+    }
+}
+
+HttpResponse StoreServer::health() const {
+    return HttpResponse::json(
+        200,
+        Json{{"status", "ok"}, {"serverTimeUtc", toStd(utcNowText())}, {"database", "memory"}});
+}
+
+HttpResponse StoreServer::pair(const HttpRequest& request) {
+    const QString deviceId = trimmed(QString::fromUtf8(request.header("X-Device-Id")));
+    if (deviceId.isEmpty()) {
+        refuse(400, "device_identity_required", QStringLiteral("معرف الجهاز مفقود."));
+    }
+    const Json body = bodyObject(request);
+    const std::optional<QString> code = optionalString(body, "code");
+    if (!code || trimmed(*code).isEmpty() || trimmed(*code) != pairingCode_) {
+        refuse(400, "invalid_pairing_code",
+               QStringLiteral("رمز الاقتران غير صالح أو منتهي أو مستعمل."));
+    }
+    const DemoRegister* till = nullptr;
+    for (const DemoRegister& r : data_.registers) {
+        if (r.isActive) {
+            till = &r;
+            break;
+        }
+    }
+    if (!till) {
+        refuse(409, "register_not_found", QStringLiteral("لا يوجد كاشير مفعل لربط الجهاز به."));
+    }
+    QString name = trimmed(QString::fromUtf8(request.header("X-Device-Name")));
+    if (name.isEmpty()) {
+        name = deviceId;
+    }
+    Device* device = nullptr;
+    for (Device& d : devices_) {
+        if (d.deviceId == deviceId) {
+            device = &d;
+        }
+    }
+    if (!device) {
+        devices_.append(Device{nextDeviceId_++, deviceId, name, std::nullopt});
+        device = &devices_.last();
+    }
+    device->name = name;
+    device->registerId = till->id;
+    // A code serves one pairing.
+    renewPairingCode();
+    emit pairingCodeChanged(pairingCode_);
+    return HttpResponse::json(200, Json{{"deviceId", device->id},
+                                        {"deviceName", toStd(device->name)},
+                                        {"registerId", till->id},
+                                        {"registerName", toStd(till->name)}});
+}
+
+HttpResponse StoreServer::login(const HttpRequest& request) {
+    const Json body = bodyObject(request);
+    const Json username = body.value("username", Json());
+    const Json password = body.value("password", Json());
+    if (!username.is_string() || !password.is_string() || username.get<std::string>().empty()) {
+        refuse(400, "invalid_login_request", QStringLiteral("اسم المستخدم وكلمة المرور مطلوبان."));
+    }
+    const DemoUser* user = nullptr;
+    for (const DemoUser& u : data_.users) {
+        if (toStd(u.username) == username.get<std::string>() &&
+            toStd(u.password) == password.get<std::string>()) {
+            user = &u;
+        }
+    }
+    if (!user) {
+        refuse(401, "invalid_credentials",
+               QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة."));
+    }
+    const QString deviceId = trimmed(QString::fromUtf8(request.header("X-Device-Id")));
+    if (deviceId.isEmpty()) {
+        refuse(400, "device_identity_required", QStringLiteral("معرف الجهاز مفقود."));
+    }
+    const Device* device = nullptr;
+    for (const Device& d : devices_) {
+        if (d.deviceId == deviceId) {
+            device = &d;
+        }
+    }
+    if (!device) {
+        if (options_.requirePairing) {
+            refuse(403, "device_not_registered",
+                   QStringLiteral("هذا الجهاز غير مقترن. أدخل رمز الاقتران."));
+        }
+        // Without --require-pairing every device is trusted at its first login.
+        QString name = trimmed(QString::fromUtf8(request.header("X-Device-Name")));
+        devices_.append(
+            Device{nextDeviceId_++, deviceId, name.isEmpty() ? deviceId : name, std::nullopt});
+        device = &devices_.last();
+    }
+    Session session;
+    session.token = randomToken();
+    session.userId = user->id;
+    session.deviceRecordId = device->id;
+    session.deviceId = deviceId;
+    constexpr qint64 lifetimeSeconds = 12 * 3600;
+    session.expiresAtUtc = utcNowText(lifetimeSeconds);
+    session.expiresAtMs = QDateTime::currentMSecsSinceEpoch() + lifetimeSeconds * 1000;
+    sessions_.insert(session.token, session);
+    return HttpResponse::json(
+        200, Json{{"accessToken", toStd(session.token)},
+                  {"expiresAtUtc", toStd(session.expiresAtUtc)},
+                  {"userId", user->id},
+                  {"storeId", 1},
+                  {"displayName", toStd(user->displayName)},
+                  {"role", user->role},
+                  {"registeredDeviceId", device->id},
+                  {"registerId", device->registerId ? Json(*device->registerId) : Json()}});
+}
+
+HttpResponse StoreServer::logout(const Session& session) {
+    const QString token = session.token;  // the session is gone after the next line
+    sessions_.remove(token);
+    if (http_) {
+        http_->closeStreams(token);
+    }
+    return HttpResponse::noContent();
+}
+
+HttpResponse StoreServer::registers() const {
+    Json list = Json::array();
+    for (const DemoRegister& r : data_.registers) {
+        if (r.isActive) {
+            list.push_back(
+                Json{{"id", r.id}, {"name", toStd(r.name)}, {"deviceCode", toStd(r.deviceCode)}});
+        }
+    }
+    return HttpResponse::json(200, list);
+}
+
+Json StoreServer::cashSessionJson(const CashSessionRecord& session) {
+    Json json{{"id", session.id},
+              {"registerId", session.registerId},
+              {"userId", session.userId},
+              {"openedAtUtc", toStd(session.openedAtUtc)},
+              {"openingAmount", session.openingAmount},
+              {"status", session.open ? "open" : "closed"}};
+    if (!session.open) {
+        const double expected = round2(session.openingAmount + session.cashSales);
+        json["closedAtUtc"] = toStd(session.closedAtUtc);
+        json["cashSalesAmount"] = round2(session.cashSales);
+        json["expectedAmount"] = expected;
+        json["countedAmount"] = session.countedAmount;
+        json["difference"] = round2(session.countedAmount - expected);
+        json["note"] = session.note ? Json(toStd(*session.note)) : Json();
+    }
+    return json;
+}
+
+HttpResponse StoreServer::currentCashSession(const HttpRequest& request) const {
+    const qint64 registerId = queryInteger(request, QStringLiteral("registerId"));
+    if (!findRegister(registerId)) {
+        refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود."));
+    }
+    const CashSessionRecord* session = openSessionOf(registerId);
+    return session ? HttpResponse::json(200, cashSessionJson(*session)) : HttpResponse::noContent();
+}
+
+HttpResponse StoreServer::openCashSession(const HttpRequest& request, const Session& session) {
+    requireSellingRole(session);
+    const Json body = bodyObject(request);
+    const qint64 registerId = requireInteger(body, "registerId");
+    const double openingAmount = requireNumber(body, "openingAmount");
+    const DemoRegister* till = findRegister(registerId);
+    if (!till || !till->isActive) {
+        refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود أو غير مفعل."));
+    }
+    if (openingAmount < 0) {
+        refuse(400, "validation_failed", QStringLiteral("مبلغ الافتتاح لا يمكن أن يكون سالبًا."));
+    }
+    if (openSessionOf(registerId)) {
+        refuse(409, "cash_session_already_open",
+               QStringLiteral("يوجد صندوق مفتوح على هذا الكاشير."));
+    }
+    CashSessionRecord record;
+    record.id = nextCashSessionId_++;
+    record.registerId = registerId;
+    record.userId = session.userId;
+    record.openedAtUtc = utcNowText();
+    record.openingAmount = openingAmount;
+    cashSessions_.append(record);
+    return HttpResponse::json(200, cashSessionJson(record));
+}
+
+HttpResponse StoreServer::closeCashSession(qint64 id, const HttpRequest& request,
+                                           const Session& session) {
+    requireSellingRole(session);
+    const Json body = bodyObject(request);
+    const double counted = requireNumber(body, "countedAmount");
+    const std::optional<QString> note = optionalString(body, "note");
+    if (counted < 0) {
+        refuse(400, "validation_failed", QStringLiteral("المبلغ المعدود لا يمكن أن يكون سالبًا."));
+    }
+    for (CashSessionRecord& record : cashSessions_) {
+        if (record.id != id) {
+            continue;
+        }
+        if (!record.open) {
+            refuse(409, "cash_session_closed", QStringLiteral("هذا الصندوق مغلق من قبل."));
+        }
+        record.open = false;
+        record.closedAtUtc = utcNowText();
+        record.countedAmount = counted;
+        record.note = note ? std::optional(trimmed(*note)) : std::nullopt;
+        return HttpResponse::json(200, cashSessionJson(record));
+    }
+    refuse(404, "cash_session_not_found", QStringLiteral("الصندوق غير موجود."));
+}
+
+DemoProduct* StoreServer::findProduct(qint64 id) {
+    for (DemoProduct& p : data_.products) {
+        if (p.id == id) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+const DemoProduct* StoreServer::findProduct(qint64 id) const {
+    return const_cast<StoreServer*>(this)->findProduct(id);
+}
+
+const DemoRegister* StoreServer::findRegister(qint64 id) const {
+    for (const DemoRegister& r : data_.registers) {
+        if (r.id == id) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+const DemoUser* StoreServer::findUser(qint64 id) const {
+    for (const DemoUser& u : data_.users) {
+        if (u.id == id) {
+            return &u;
+        }
+    }
+    return nullptr;
+}
+
+const DemoScaleProfile* StoreServer::findProfile(qint64 id) const {
+    for (const DemoScaleProfile& p : data_.scaleProfiles) {
+        if (p.id == id) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+StoreServer::CashSessionRecord* StoreServer::openSessionOf(qint64 registerId) {
+    for (CashSessionRecord& record : cashSessions_) {
+        if (record.registerId == registerId && record.open) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+const StoreServer::CashSessionRecord* StoreServer::openSessionOf(qint64 registerId) const {
+    return const_cast<StoreServer*>(this)->openSessionOf(registerId);
+}
+
+}  // namespace store_server

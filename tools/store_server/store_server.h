@@ -1,0 +1,205 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/json.h"
+#include "demo_data.h"
+#include "http_server.h"
+
+namespace store_server {
+
+struct StoreServerOptions {
+    quint16 port = 5088;          // 0: any free port
+    bool dropFirstSale = false;   // the first recorded sale is never answered
+    bool testEndpoints = false;   // GET /api/_test/sales-count
+    bool requirePairing = false;  // unknown devices are refused at login
+    bool verbose = false;         // one line per request on stderr
+    QString pairingCode;          // empty: a random six-digit code
+
+    // Reads the command line (without the program name); on a mistake returns nothing and
+    // sets `error`.
+    static std::optional<StoreServerOptions> parse(const QStringList& arguments, QString* error);
+    static QString usage();
+};
+
+// The stand-in store server: the demo shop in memory behind the HTTP routes the client uses.
+// Everything it knows is lost when it stops.
+class StoreServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StoreServer(StoreServerOptions options, QObject* parent = nullptr);
+    ~StoreServer() override;
+
+    // Listens on 127.0.0.1 at the options' port.
+    bool start(QString* error = nullptr);
+    quint16 port() const;
+    QString baseUrl() const;
+
+    const QString& pairingCode() const { return pairingCode_; }
+    int salesCount() const { return static_cast<int>(sales_.size()); }
+    int openStreamCount() const;
+    const DemoData& data() const { return data_; }
+    void setStreamKeepAliveInterval(int ms);
+
+    // Answers one request; the HTTP layer calls it, tests may too.
+    HttpResponse handle(const HttpRequest& request);
+
+signals:
+    // A pairing used the code up; this is the next one.
+    void pairingCodeChanged(const QString& code);
+
+private:
+    struct Device {
+        qint64 id = 0;
+        QString deviceId;
+        QString name;
+        std::optional<qint64> registerId;
+    };
+    struct Session {
+        QString token;
+        qint64 userId = 0;
+        qint64 deviceRecordId = 0;
+        QString deviceId;
+        QString expiresAtUtc;
+        qint64 expiresAtMs = 0;
+    };
+    struct CashSessionRecord {
+        qint64 id = 0;
+        qint64 registerId = 0;
+        qint64 userId = 0;
+        QString openedAtUtc;
+        double openingAmount = 0;
+        bool open = true;
+        QString closedAtUtc;
+        double countedAmount = 0;
+        std::optional<QString> note;
+        double cashSales = 0;
+    };
+    struct Line {
+        qint64 productId = 0;
+        double quantity = 0;
+        std::optional<QString> sourceScaleBarcode;
+        std::optional<qint64> scaleBarcodeProfileId;
+        std::optional<double> embeddedTotal;
+    };
+    struct Payment {
+        int method = 1;
+        double amount = 0;
+    };
+    struct SaleRecord {
+        qint64 id = 0;
+        QString saleNumber;
+        QString soldAtUtc;
+        qint64 userId = 0;
+        qint64 registerId = 0;
+        qint64 cashSessionId = 0;
+        QList<Line> lines;
+        QList<qint64> itemIds;
+        QList<double> lineTotals;
+        QList<Payment> payments;
+        double subtotal = 0;
+        double discountAmount = 0;
+        double total = 0;
+        double cashReceived = 0;
+        double changeDue = 0;
+        Json result;  // the first answer, with "wasAlreadyProcessed" false
+    };
+    struct SuspendedCart {
+        qint64 id = 0;
+        QString title;
+        qint64 registerId = 0;
+        qint64 userId = 0;
+        QString createdAtUtc;
+        QList<Line> lines;
+    };
+    struct Reading {  // a scanned code read by the profiles
+        bool matched = false;
+        bool isScaleBarcode = false;
+        std::optional<QString> message;
+        const DemoProduct* product = nullptr;
+        std::optional<double> quantity;
+        std::optional<double> embeddedTotal;
+        const DemoScaleProfile* profile = nullptr;
+        std::optional<QString> plu;
+        QString barcode;
+    };
+
+    HttpResponse route(const HttpRequest& request);
+    const Session& authenticate(const HttpRequest& request);
+    void requireSellingRole(const Session& session) const;
+
+    // Session, tills and cash (store_server.cpp).
+    HttpResponse health() const;
+    HttpResponse pair(const HttpRequest& request);
+    HttpResponse login(const HttpRequest& request);
+    HttpResponse logout(const Session& session);
+    HttpResponse registers() const;
+    HttpResponse currentCashSession(const HttpRequest& request) const;
+    HttpResponse openCashSession(const HttpRequest& request, const Session& session);
+    HttpResponse closeCashSession(qint64 id, const HttpRequest& request, const Session& session);
+
+    // Catalogue and scale labels (store_catalogue.cpp).
+    HttpResponse products(const HttpRequest& request) const;
+    HttpResponse pickerPage(const HttpRequest& request) const;
+    HttpResponse productImage(qint64 id) const;
+    HttpResponse scaleProfiles() const;
+    HttpResponse resolve(const HttpRequest& request, std::optional<qint64> onlyProfile) const;
+    Reading read(const QString& barcode, const DemoScaleProfile* onlyProfile) const;
+    Reading readWithProfile(const QString& code, const DemoScaleProfile& profile) const;
+    static bool fitsProfile(const QString& code, const DemoScaleProfile& profile);
+    Json productJson(const DemoProduct& product) const;
+    static Json profileJson(const DemoScaleProfile& profile);
+    Json readingJson(const Reading& reading) const;
+
+    // Sales, suspended carts, the stock stream (store_sales.cpp).
+    HttpResponse createSale(const HttpRequest& request, const Session& session);
+    HttpResponse saleDetails(qint64 id) const;
+    HttpResponse suspendedCarts(const HttpRequest& request) const;
+    HttpResponse suspendedCart(qint64 id) const;
+    HttpResponse suspendCart(const HttpRequest& request, const Session& session);
+    HttpResponse discardSuspendedCart(qint64 id);
+    HttpResponse stockEvents(const Session& session) const;
+    // Reads and checks the lines of a sale or a suspended cart.
+    QList<Line> readLines(const Json& body, bool forSale) const;
+    double lineTotal(const Line& line) const;
+    Json suspendedSummaryJson(const SuspendedCart& cart) const;
+    void announceStock(const QList<qint64>& productIds);
+
+    DemoProduct* findProduct(qint64 id);
+    const DemoProduct* findProduct(qint64 id) const;
+    const DemoRegister* findRegister(qint64 id) const;
+    const DemoUser* findUser(qint64 id) const;
+    const DemoScaleProfile* findProfile(qint64 id) const;
+    CashSessionRecord* openSessionOf(qint64 registerId);
+    const CashSessionRecord* openSessionOf(qint64 registerId) const;
+    static Json cashSessionJson(const CashSessionRecord& session);
+    void renewPairingCode();
+
+    StoreServerOptions options_;
+    DemoData data_;
+    std::unique_ptr<HttpServer> http_;
+    QString pairingCode_;
+    QList<Device> devices_;
+    QHash<QString, Session> sessions_;
+    QList<CashSessionRecord> cashSessions_;
+    std::map<qint64, SaleRecord> sales_;
+    QHash<QString, qint64> saleByRequestId_;
+    std::map<qint64, SuspendedCart> suspendedCarts_;
+    QHash<QString, Json> suspendedByRequestId_;  // the first answer to each request
+    bool firstSaleDropped_ = false;
+    qint64 nextDeviceId_ = 1;
+    qint64 nextCashSessionId_ = 1;
+    qint64 nextSaleId_ = 1;
+    qint64 nextSaleItemId_ = 1;
+    qint64 nextSuspendedId_ = 1;
+};
+
+}  // namespace store_server

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+
+#include "core/json.h"
+#include "http_server.h"
+
+namespace store_server {
+
+// A refused request: thrown anywhere in a route, answered as a problem body.
+class Refusal : public std::runtime_error {
+public:
+    Refusal(int status, QString code, QString message)
+        : std::runtime_error(code.toStdString()),
+          status_(status),
+          code_(std::move(code)),
+          message_(std::move(message)) {}
+
+    int status() const { return status_; }
+    const QString& code() const { return code_; }
+    const QString& message() const { return message_; }
+    HttpResponse toResponse() const { return HttpResponse::problem(status_, code_, message_); }
+
+private:
+    int status_;
+    QString code_;
+    QString message_;
+};
+
+[[noreturn]] void refuse(int status, const char* code, const QString& message);
+
+// The body as one JSON object, or a 400 refusal.
+Json bodyObject(const HttpRequest& request);
+
+// Members of a request body. A missing, null or mistyped required member is a 400 refusal
+// with the code "validation_failed" naming the member.
+qint64 requireInteger(const Json& object, const char* key);
+std::optional<qint64> optionalInteger(const Json& object, const char* key);
+double requireNumber(const Json& object, const char* key);
+QString requireString(const Json& object, const char* key);
+std::optional<QString> optionalString(const Json& object, const char* key);
+const Json& requireArray(const Json& object, const char* key);
+
+// A query parameter read as a whole decimal number; absent gives the fallback.
+qint64 queryInteger(const HttpRequest& request, const QString& name,
+                    std::optional<qint64> fallback = std::nullopt);
+bool queryFlag(const HttpRequest& request, const QString& name);
+
+// White space at both ends (and U+FEFF, which QString::trimmed keeps) removed.
+QString trimmed(const QString& text);
+
+double round2(double value);
+double round3(double value);
+
+// UTC with microseconds, e.g. "2026-03-01T08:30:00.123456Z", for now and offset from now.
+QString utcNowText(qint64 offsetSeconds = 0);
+
+}  // namespace store_server
