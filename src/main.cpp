@@ -1,4 +1,5 @@
 #include "platform/settings_store.h"
+#include "screens/home_screen.h"
 #include "screens/orvane_pos_app.h"
 #include "theme/app_theme.h"
 
@@ -19,7 +20,9 @@ int main(int argc, char* argv[]) {
 
     // Outlives the root, which owns the controller that reads and writes it.
     const std::unique_ptr<SettingsStore> settings = makePlatformSettingsStore();
-    OrvanePosApp root(*settings);
+    OrvanePosApp root(*settings, [](AppController& controller, QWidget* parent) -> QWidget* {
+        return new HomeScreen(controller, parent);
+    });
     root.resize(1280, 800);
     root.show();
     return app.exec();

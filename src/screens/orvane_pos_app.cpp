@@ -1,6 +1,7 @@
 #include "screens/orvane_pos_app.h"
 
 #include "app/app_controller.h"
+#include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/fire_and_forget.h"
@@ -107,7 +108,7 @@ QWidget* OrvanePosApp::buildRoute(Route route) {
             if (homeScreenFactory_) {
                 return homeScreenFactory_(*controller_, this);
             }
-            return new QWidget(this);
+            return new HomeScreen(*controller_, this);
     }
     return new QWidget(this);
 }

@@ -17,7 +17,8 @@ class OrvanePosApp : public QWidget {
     Q_OBJECT
 
 public:
-    // Makes the home route's screen; an empty factory shows the real home screen.
+    // Makes the home route's screen in place of HomeScreen (tests use a stand-in); empty: the
+    // real HomeScreen.
     using HomeScreenFactory = std::function<QWidget*(AppController&, QWidget*)>;
 
     enum class Route { Initializing, Login, Home };

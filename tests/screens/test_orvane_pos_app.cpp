@@ -3,6 +3,7 @@
 #include "screens/orvane_pos_app.h"
 
 #include "app/app_controller.h"
+#include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
@@ -41,7 +42,7 @@ struct RootFixture {
     HomeStub home;
     std::unique_ptr<OrvanePosApp> app;
 
-    RootFixture() {
+    explicit RootFixture(bool realHomeScreen = false) {
         if (!server.listen()) {
             qFatal("no loopback port for the fake store server");
         }
@@ -53,7 +54,8 @@ struct RootFixture {
             {QStringLiteral("deviceId"), QStringLiteral("0b7e3f52-1c4d-4e8a-9f21-5a6b7c8d9e0f")},
             {QStringLiteral("deviceName"), QStringLiteral("Till PC")},
         };
-        app = std::make_unique<OrvanePosApp>(store, home.factory());
+        app = std::make_unique<OrvanePosApp>(
+            store, realHomeScreen ? OrvanePosApp::HomeScreenFactory() : home.factory());
         app->controller().setApiTimeouts(ControllerFixture::fastTimeouts());
         app->resize(1280, 800);
         app->show();
@@ -159,6 +161,23 @@ private slots:
         QCOMPARE(f.loginScreen(), login);
         QCOMPARE(password->text(), QStringLiteral("typed"));
         QCOMPARE(f.home.built, 0);
+    }
+
+    void theRealHomeScreenComesAndGoes() {
+        RootFixture f(true);
+        QVERIFY(f.waitForRoute(OrvanePosApp::Route::Login));
+        f.logInThroughTheScreen();
+        QPointer<HomeScreen> home = qobject_cast<HomeScreen*>(f.app->screen());
+        QVERIFY(home != nullptr);
+        QVERIFY(home->isVisible());
+
+        awaitTask(f.app->controller().logout());
+        QVERIFY(f.loginScreen() != nullptr);
+        // The home screen, with its refresh timer, is gone once the event loop has run.
+        QVERIFY(QTest::qWaitFor([&] { return home.isNull(); }, 3000));
+        f.server.clearLog();
+        QTest::qWait(200);
+        QVERIFY(f.server.log().isEmpty());
     }
 
     void closingTheWindowDisposesTheController() {

@@ -1,0 +1,590 @@
+#include "screens/home_screen.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "app/app_controller.h"
+#include "screens/back_office_placeholder.h"
+#include "screens/cash_dialogs.h"
+#include "screens/pos_page.h"
+#include "widgets/app_lifecycle.h"
+#include "widgets/app_ui.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/pos_shortcut_filter.h"
+
+namespace {
+
+bool everyRole(qint64) {
+    return true;
+}
+bool notStockManager(qint64 role) {
+    return role != 4;
+}
+bool backOffice(qint64 role) {
+    return role == 1 || role == 2 || role == 4;
+}
+bool administrator(qint64 role) {
+    return role == 1;
+}
+bool managers(qint64 role) {
+    return role == 1 || role == 2;
+}
+
+QWidget* placeholder(AppController& controller, HomeScreen&, const QString& title) {
+    return new BackOfficePlaceholder(controller, title);
+}
+
+// The table of destinations: the frame takes a page when it arrives by changing its factory.
+const QList<HomeDestination>& allDestinations() {
+    using S = DesktopRefreshSection;
+    static const QList<HomeDestination> table = {
+        {"المبيعات", "shopping_cart_checkout", "shopping_cart_checkout", S::pointOfSale,
+         notStockManager,
+         [](AppController& controller, HomeScreen& home) -> QWidget* {
+             auto* page = new PosPage(controller, [&home] { fireAndForget(home.openCash()); });
+             return page;
+         }},
+        {"سجل البيع", "history", "history", S::salesHistory, notStockManager,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "سجل البيع"); }},
+        {"المنتجات", "inventory_2", "inventory_2", S::products, everyRole,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "المنتجات"); }},
+        {"الموازين والباركود", "scale", "scale", S::scaleBarcodeProfiles, backOffice,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الموازين والباركود"); }},
+        {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الموردون"); }},
+        {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "المشتريات"); }},
+        {"الجرد", "fact_check", "fact_check", S::inventory, backOffice,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الجرد"); }},
+        {"الصلاحية والتالف", "event_busy", "event_busy", S::expiry, backOffice,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الصلاحية والتالف"); }},
+        {"الأجهزة الموثوقة", "verified_user", "verified_user", S::devices, administrator,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الأجهزة الموثوقة"); }},
+        {"صحة النظام والنسخ", "health_and_safety", "health_and_safety", S::operations,
+         administrator,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "صحة النظام والنسخ"); }},
+        {"المستخدمون", "manage_accounts", "manage_accounts", S::users, administrator,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "المستخدمون"); }},
+        {"الكاشيات", "point_of_sale", "point_of_sale", S::registers, administrator,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الكاشيات"); }},
+        {"حركات الصندوق", "account_balance_wallet", "account_balance_wallet", S::cashMovements,
+         managers,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "حركات الصندوق"); }},
+        {"التقارير", "bar_chart", "bar_chart", S::reports, managers,
+         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "التقارير"); }},
+    };
+    return table;
+}
+
+// The dark side panel: gradient from panel (top right) to ink (bottom left), gold border.
+class SidePanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(AppTheme::withAlpha(AppTheme::gold, 0.45), 1));
+        painter.setBrush(AppPaint::darkPanelGradient(area));
+        painter.drawPath(AppPaint::roundedRect(area, 20));
+    }
+};
+
+class RoundedPageArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fade(0, 0, 0, height());
+        fade.setColorAt(0, AppTheme::homeBodyTop);
+        fade.setColorAt(1, AppTheme::pageBackground);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fade);
+        painter.drawPath(AppPaint::roundedRect(QRectF(rect()), 28));
+    }
+};
+
+const QString navigationStyle = QStringLiteral(
+    "QToolButton#navigationItem { text-align: right; color: rgba(255,255,255,0.72);"
+    " font-weight: 600; border: 1px solid transparent; border-radius: 14px; padding: 8px 10px; }"
+    "QToolButton#navigationItem:checked { color: white; font-weight: 800;"
+    " background: rgba(199,164,98,0.16); border: 1px solid rgba(199,164,98,0.7); }"
+    "QToolButton#navigationItem:hover:!checked { background: rgba(255,255,255,0.06); }");
+
+}  // namespace
+
+QList<const HomeDestination*> HomeScreen::destinationsFor(qint64 role) {
+    QList<const HomeDestination*> shown;
+    for (const HomeDestination& destination : allDestinations()) {
+        if (destination.shownTo(role)) {
+            shown.push_back(&destination);
+        }
+    }
+    return shown;
+}
+
+QString HomeScreen::roleLabel(qint64 role) {
+    switch (role) {
+        case 1:
+            return QStringLiteral("مدير النظام");
+        case 2:
+            return QStringLiteral("مسير");
+        case 3:
+            return QStringLiteral("كاشير");
+        case 4:
+            return QStringLiteral("مسؤول المخزون");
+        default:
+            return QStringLiteral("مستخدم");
+    }
+}
+
+HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("homeScreen"));
+    const qint64 role = controller_.session() ? controller_.session()->role : 0;
+    destinations_ = destinationsFor(role);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildTitleBar(column);
+    buildBody(column);
+
+    connect(&controller_, &AppController::changed, this, &HomeScreen::updateFromController);
+    updateFromController();
+    updateLayoutForWidth();
+
+    // Sale keys act only on the shown sale page with nothing covering the frame; a stock
+    // manager has no sale page at all.
+    auto* filter = new PosShortcutFilter(this);
+    filter->setCondition([this] {
+        return posPage_ && stack_->currentWidget() == posPage_ && isVisible() &&
+               !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+    });
+    connect(filter, &PosShortcutFilter::triggered, this,
+            [this](PosShortcutAction action) { posPage_->runShortcut(action); });
+    filter->installOnApplication();
+
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setInterval(refreshIntervalMs);
+    connect(refreshTimer_, &QTimer::timeout, this,
+            [this] { fireAndForget(refreshActiveDesktopPage()); });
+    refreshTimer_->start();
+    connect(&AppLifecycle::instance(), &AppLifecycle::stateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) {
+                    QTimer::singleShot(0, this,
+                                       [this] { fireAndForget(refreshActiveDesktopPage()); });
+                }
+            });
+}
+
+HomeScreen::~HomeScreen() = default;
+
+void HomeScreen::buildTitleBar(QVBoxLayout* column) {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("titleBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(
+        QStringLiteral("QWidget#titleBar { background: %1; }").arg(AppTheme::ink.name()));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+
+    auto* tile = new QLabel(bar);
+    tile->setFixedSize(38, 38);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(materialPixmap(QStringLiteral("point_of_sale"), 22, AppTheme::gold));
+    tile->setStyleSheet(QStringLiteral("background: rgba(199,164,98,0.14); border-radius: 10px;"));
+    row->addWidget(tile);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    auto* appName = new ElidedLabel(QStringLiteral("Orvane POS"), bar);
+    AppTheme::setTextColor(appName, AppTheme::white);
+    QFont nameFont = appName->font();
+    nameFont.setWeight(QFont::ExtraBold);
+    appName->setFont(nameFont);
+    pageLabel_ = new ElidedLabel(QString(), bar);
+    pageLabel_->setObjectName(QStringLiteral("pageLabel"));
+    AppTheme::setTextColor(pageLabel_, AppTheme::withAlpha(AppTheme::white, 0.6));
+    titles->addWidget(appName);
+    titles->addWidget(pageLabel_);
+    row->addLayout(titles, 1);
+
+    tillPill_ = new StatusPill(QString(), QStringLiteral("point_of_sale"), bar);
+    tillPill_->setObjectName(QStringLiteral("tillPill"));
+    cashPill_ = new StatusPill(QString(), QStringLiteral("lock"), bar);
+    cashPill_->setObjectName(QStringLiteral("cashPill"));
+    row->addWidget(tillPill_);
+    row->addWidget(cashPill_);
+
+    accountButton_ = new QToolButton(bar);
+    accountButton_->setObjectName(QStringLiteral("accountButton"));
+    accountButton_->setToolTip(QStringLiteral("الحساب"));
+    accountButton_->setAccessibleName(QStringLiteral("الحساب"));
+    accountButton_->setIcon(materialIcon(QStringLiteral("person"), 22, AppTheme::gold));
+    accountButton_->setIconSize(QSize(22, 22));
+    accountButton_->setFixedSize(38, 38);
+    accountButton_->setStyleSheet(QStringLiteral(
+        "QToolButton { background: rgba(199,164,98,0.16); border-radius: 19px; border: none; }"));
+    connect(accountButton_, &QToolButton::clicked, this, &HomeScreen::showAccountMenu);
+    row->addWidget(accountButton_);
+    column->addWidget(bar);
+
+    busyBar_ = new QProgressBar(this);
+    busyBar_->setObjectName(QStringLiteral("busyBar"));
+    busyBar_->setRange(0, 0);
+    busyBar_->setTextVisible(false);
+    busyBar_->setFixedHeight(3);
+    column->addWidget(busyBar_);
+}
+
+void HomeScreen::buildBody(QVBoxLayout* column) {
+    errorBanner_ = new QWidget(this);
+    errorBanner_->setObjectName(QStringLiteral("errorBanner"));
+    errorBanner_->setAttribute(Qt::WA_StyledBackground);
+    errorBanner_->setStyleSheet(QStringLiteral("QWidget#errorBanner { background: %1; }")
+                                    .arg(AppTheme::errorContainer.name()));
+    auto* bannerRow = new QHBoxLayout(errorBanner_);
+    bannerRow->setContentsMargins(16, 8, 16, 8);
+    auto* errorIcon = new QLabel(errorBanner_);
+    errorIcon->setPixmap(materialPixmap(QStringLiteral("error_outline"), 22, AppTheme::error));
+    errorText_ = makeLabel(QString(), AppTheme::TextRole::BodyMedium, errorBanner_,
+                           AppTheme::onErrorContainer);
+    errorText_->setObjectName(QStringLiteral("errorText"));
+    errorText_->setWordWrap(true);
+    auto* dismiss =
+        makeButton(AppTheme::ButtonKind::Text, QStringLiteral("إغلاق"), QString(), errorBanner_);
+    dismiss->setObjectName(QStringLiteral("dismissError"));
+    connect(dismiss, &QPushButton::clicked, this, [this] { controller_.clearError(); });
+    bannerRow->addWidget(errorIcon);
+    bannerRow->addWidget(errorText_, 1);
+    bannerRow->addWidget(dismiss);
+    column->addWidget(errorBanner_);
+
+    body_ = new QWidget(this);
+    auto* bodyRow = new QHBoxLayout(body_);
+    bodyRow->setContentsMargins(16, 16, 16, 16);
+    bodyRow->setSpacing(16);
+    buildSidePanel();
+    bodyRow->addWidget(sidePanel_);
+
+    pageArea_ = new RoundedPageArea(body_);
+    auto* pageColumn = new QVBoxLayout(pageArea_);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(pageArea_);
+    stack_->setObjectName(QStringLiteral("pageStack"));
+    // The navigation layout follows the window's width, not the pages' own minimum widths.
+    stack_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    pageArea_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (const HomeDestination* destination : destinations_) {
+        QWidget* page = destination->makePage(controller_, *this);
+        if (auto* sale = qobject_cast<PosPage*>(page)) {
+            posPage_ = sale;
+        }
+        stack_->addWidget(page);
+    }
+    pageColumn->addWidget(stack_);
+    bodyRow->addWidget(pageArea_, 1);
+    column->addWidget(body_, 1);
+
+    buildBottomBar();
+    column->addWidget(bottomBar_);
+}
+
+void HomeScreen::buildSidePanel() {
+    sidePanel_ = new SidePanel(body_);
+    sidePanel_->setObjectName(QStringLiteral("sidePanel"));
+    sidePanel_->setFixedWidth(sidePanelWidth);
+    auto* column = new QVBoxLayout(sidePanel_);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(12);
+
+    auto* header = new QWidget(sidePanel_);
+    header->setObjectName(QStringLiteral("sideHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral(
+        "QWidget#sideHeader { background: rgba(255,255,255,0.06); border-radius: 16px; }"));
+    auto* headerRow = new QHBoxLayout(header);
+    auto* award = new QLabel(header);
+    award->setPixmap(materialPixmap(QStringLiteral("military_tech"), 26, AppTheme::gold));
+    award->setFixedSize(42, 42);
+    award->setAlignment(Qt::AlignCenter);
+    award->setStyleSheet(QStringLiteral("background: rgba(199,164,98,0.16); border-radius: 12px;"));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* appName = new ElidedLabel(QStringLiteral("Orvane POS"), header);
+    AppTheme::setTextColor(appName, AppTheme::white);
+    sideName_ = new ElidedLabel(QString(), header);
+    AppTheme::setTextColor(sideName_, AppTheme::withAlpha(AppTheme::white, 0.85));
+    sideRole_ = new ElidedLabel(QString(), header);
+    AppTheme::setTextColor(sideRole_, AppTheme::gold);
+    names->addWidget(appName);
+    names->addWidget(sideName_);
+    names->addWidget(sideRole_);
+    headerRow->addWidget(award);
+    headerRow->addLayout(names, 1);
+    column->addWidget(header);
+
+    sideList_ = new QScrollArea(sidePanel_);
+    sideList_->setObjectName(QStringLiteral("sideList"));
+    sideList_->setWidgetResizable(true);
+    sideList_->setFrameShape(QFrame::NoFrame);
+    sideList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sideList_->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* list = new QWidget;
+    auto* listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 4, 0);
+    listColumn->setSpacing(6);
+    for (int i = 0; i < destinations_.size(); ++i) {
+        auto* item = new QToolButton(list);
+        item->setObjectName(QStringLiteral("navigationItem"));
+        item->setText(destinations_.at(i)->label);
+        item->setAccessibleName(destinations_.at(i)->label);
+        item->setCheckable(true);
+        item->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        item->setIconSize(QSize(22, 22));
+        item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        item->setMinimumHeight(54);
+        item->setStyleSheet(navigationStyle);
+        connect(item, &QToolButton::clicked, this, [this, i] { selectDestination(i); });
+        navigationItems_.push_back(item);
+        listColumn->addWidget(item);
+    }
+    listColumn->addStretch(1);
+    sideList_->setWidget(list);
+    column->addWidget(sideList_, 1);
+
+    auto* cashBox = new QWidget(sidePanel_);
+    cashBox->setObjectName(QStringLiteral("cashBox"));
+    cashBox->setAttribute(Qt::WA_StyledBackground);
+    cashBox->setStyleSheet(QStringLiteral(
+        "QWidget#cashBox { background: rgba(255,255,255,0.06); border-radius: 14px; }"));
+    auto* cashRow = new QHBoxLayout(cashBox);
+    cashBoxIcon_ = new QLabel(cashBox);
+    cashBoxText_ = new QLabel(cashBox);
+    cashBoxText_->setObjectName(QStringLiteral("cashBoxText"));
+    AppTheme::setTextColor(cashBoxText_, AppTheme::white);
+    cashRow->addWidget(cashBoxIcon_);
+    cashRow->addWidget(cashBoxText_, 1);
+    column->addWidget(cashBox);
+}
+
+void HomeScreen::buildBottomBar() {
+    bottomBar_ = new QWidget(this);
+    bottomBar_->setObjectName(QStringLiteral("bottomBar"));
+    bottomBar_->setAttribute(Qt::WA_StyledBackground);
+    bottomBar_->setFixedHeight(AppTheme::bottomNavigationHeight);
+    bottomBar_->setStyleSheet(
+        QStringLiteral("QWidget#bottomBar { background: %1; }"
+                       "QToolButton { color: rgba(255,255,255,0.7); border: none; }"
+                       "QToolButton:checked { color: %2; font-weight: 800; }")
+            .arg(AppTheme::ink.name(), AppTheme::gold.name()));
+    auto* row = new QHBoxLayout(bottomBar_);
+    row->setContentsMargins(8, 4, 8, 4);
+    for (int i = 0; i < destinations_.size(); ++i) {
+        auto* item = new QToolButton(bottomBar_);
+        item->setObjectName(QStringLiteral("bottomItem"));
+        item->setText(destinations_.at(i)->label);
+        item->setAccessibleName(destinations_.at(i)->label);
+        item->setCheckable(true);
+        item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        item->setIconSize(QSize(22, 22));
+        item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        connect(item, &QToolButton::clicked, this, [this, i] { selectDestination(i); });
+        bottomItems_.push_back(item);
+        row->addWidget(item);
+    }
+}
+
+int HomeScreen::shownIndex() const {
+    return selectedIndex_ < destinations_.size() ? selectedIndex_ : 0;
+}
+
+QList<QString> HomeScreen::destinationLabels() const {
+    QList<QString> labels;
+    for (const HomeDestination* destination : destinations_) {
+        labels.push_back(destination->label);
+    }
+    return labels;
+}
+
+bool HomeScreen::isSidePanelShown() const {
+    return sidePanel_->isVisibleTo(const_cast<HomeScreen*>(this));
+}
+
+void HomeScreen::selectDestination(int index) {
+    selectedIndex_ = index;
+    updateNavigation();
+    QTimer::singleShot(0, this, [this, index] {
+        if (isSidePanelShown()) {
+            QScrollBar* bar = sideList_->verticalScrollBar();
+            bar->setValue(std::clamp(index * 72, 0, bar->maximum()));
+        }
+        fireAndForget(refreshActiveDesktopPage());
+    });
+}
+
+void HomeScreen::updateNavigation() {
+    const int shown = shownIndex();
+    if (destinations_.isEmpty()) {
+        return;
+    }
+    stack_->setCurrentIndex(shown);
+    pageLabel_->setText(destinations_.at(shown)->label);
+    for (int i = 0; i < navigationItems_.size(); ++i) {
+        const bool current = i == shown;
+        auto* item = static_cast<QToolButton*>(navigationItems_.at(i));
+        item->setChecked(current);
+        const HomeDestination* destination = destinations_.at(i);
+        item->setIcon(
+            materialIcon(current ? destination->selectedIcon : destination->icon, 22,
+                         current ? AppTheme::gold : AppTheme::withAlpha(AppTheme::white, 0.7)));
+        bottomItems_.at(i)->setChecked(current);
+        bottomItems_.at(i)->setIcon(
+            materialIcon(current ? destination->selectedIcon : destination->icon, 22,
+                         current ? AppTheme::gold : AppTheme::withAlpha(AppTheme::white, 0.7)));
+    }
+}
+
+void HomeScreen::updateFromController() {
+    const auto& session = controller_.session();
+    if (session) {
+        sideName_->setText(session->displayName);
+        sideRole_->setText(roleLabel(session->role));
+    }
+    const auto& till = controller_.currentRegister();
+    tillPill_->setVisible(till.has_value());
+    if (till) {
+        tillPill_->setLabel(till->name);
+    }
+    const bool cashOpen = controller_.cashSession().has_value();
+    cashPill_->setLabel(cashOpen ? QStringLiteral("الصندوق مفتوح")
+                                 : QStringLiteral("الصندوق مغلق"));
+    cashPill_->setIcon(cashOpen ? QStringLiteral("lock_open") : QStringLiteral("lock"));
+    cashBoxIcon_->setPixmap(
+        materialPixmap(cashOpen ? QStringLiteral("lock_open") : QStringLiteral("lock"), 22,
+                       cashOpen ? AppTheme::cashOpen : AppTheme::cashClosed));
+    cashBoxText_->setText(cashOpen ? QStringLiteral("جلسة صندوق مفتوحة")
+                                   : QStringLiteral("الصندوق مغلق"));
+    busyBar_->setVisible(controller_.busy());
+    errorBanner_->setVisible(controller_.errorMessage().has_value());
+    errorText_->setText(controller_.errorMessage().value_or(QString()));
+    updateNavigation();
+}
+
+void HomeScreen::updateLayoutForWidth() {
+    const bool wide = width() >= sidePanelBreakpoint;
+    sidePanel_->setVisible(wide);
+    bottomBar_->setVisible(!wide);
+    body_->layout()->setContentsMargins(wide ? QMargins(16, 16, 16, 16) : QMargins(0, 0, 0, 0));
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateLayoutForWidth();
+}
+
+void HomeScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!firstFrameRefreshed_) {
+        firstFrameRefreshed_ = true;
+        QTimer::singleShot(0, this, [this] { fireAndForget(refreshActiveDesktopPage()); });
+    }
+}
+
+void HomeScreen::showAccountMenu() {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("accountMenu"));
+    if (const auto& session = controller_.session()) {
+        auto* head = new QWidget(menu);
+        auto* headColumn = new QVBoxLayout(head);
+        headColumn->setContentsMargins(14, 8, 14, 8);
+        auto* name = makeLabel(session->displayName, AppTheme::TextRole::TitleSmall, head);
+        auto* roleText = makeLabel(roleLabel(session->role), AppTheme::TextRole::BodySmall, head);
+        headColumn->addWidget(name);
+        headColumn->addWidget(roleText);
+        auto* headAction = new QWidgetAction(menu);
+        headAction->setDefaultWidget(head);
+        headAction->setEnabled(false);
+        menu->addAction(headAction);
+    }
+    menu->addSeparator();
+    if (controller_.cashSession()) {
+        QAction* close =
+            menu->addAction(materialIcon(QStringLiteral("lock_clock"), 20, AppTheme::text),
+                            QStringLiteral("إغلاق الصندوق"));
+        close->setData(QStringLiteral("close_cash"));
+        connect(close, &QAction::triggered, this, [this] { fireAndForget(closeCash()); });
+    }
+    QAction* logout = menu->addAction(materialIcon(QStringLiteral("logout"), 20, AppTheme::text),
+                                      QStringLiteral("تسجيل الخروج"));
+    logout->setData(QStringLiteral("logout"));
+    connect(logout, &QAction::triggered, this, [this] { fireAndForget(controller_.logout()); });
+    menu->popup(accountButton_->mapToGlobal(QPoint(0, accountButton_->height())));
+}
+
+bool HomeScreen::canRefresh() const {
+    return isVisible() && !controller_.busy() && AppLifecycle::instance().isResumed() &&
+           !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+           !destinations_.isEmpty();
+}
+
+QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
+    if (!canRefresh()) {
+        co_return;
+    }
+    const DesktopRefreshSection section = destinations_.at(shownIndex())->section;
+    auto refreshing = controller_.refreshDesktopSection(section);
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<void> HomeScreen::openCash() {
+    QPointer<HomeScreen> self(this);
+    auto asking = OpenCashDialog::ask(window());
+    const std::optional<double> amount = co_await std::move(asking);
+    if (!self || !amount) {
+        co_return;
+    }
+    try {
+        auto opening = controller_.openCash(*amount);
+        co_await std::move(opening);
+    } catch (...) {
+        // A server failure shows in the banner; the controller stored it.
+    }
+}
+
+QCoro::Task<void> HomeScreen::closeCash() {
+    QPointer<HomeScreen> self(this);
+    auto asking = CloseCashDialog::ask(window());
+    const std::optional<CloseCashResult> result = co_await std::move(asking);
+    if (!self || !result) {
+        co_return;
+    }
+    try {
+        auto closing = controller_.closeCash(result->countedAmount, result->note);
+        co_await std::move(closing);
+    } catch (...) {
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "models/refresh_section.h"
+
+class AppController;
+class HomeScreen;
+class PosPage;
+class ElidedLabel;
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+class StatusPill;
+
+// One navigation entry of the home frame: what it shows in the navigation, its page and the
+// section the background refresh reloads for it.
+struct HomeDestination {
+    QString label;
+    QString icon;
+    QString selectedIcon;
+    DesktopRefreshSection section;
+    std::function<bool(qint64 role)> shownTo;
+    std::function<QWidget*(AppController&, HomeScreen&)> makePage;
+};
+
+// The frame shown while a user is logged in: title bar, error banner, the navigation over the
+// pages of the user's role (side panel or bottom bar by width) and the pages, all built once
+// and kept alive. It refreshes the visible page in the background and runs the cash flows.
+class HomeScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int sidePanelBreakpoint = 720;
+    static constexpr int sidePanelWidth = 272;
+    static constexpr int refreshIntervalMs = 8000;
+
+    explicit HomeScreen(AppController& controller, QWidget* parent = nullptr);
+    ~HomeScreen() override;
+
+    // The destinations of a role, in navigation order.
+    static QList<const HomeDestination*> destinationsFor(qint64 role);
+    static QString roleLabel(qint64 role);
+
+    int shownIndex() const;
+    void selectDestination(int index);
+    QList<QString> destinationLabels() const;
+    PosPage* posPage() const { return posPage_; }
+    bool isSidePanelShown() const;
+
+    QCoro::Task<void> openCash();
+    QCoro::Task<void> closeCash();
+    // Runs the background refresh of the visible page when nothing stands in its way.
+    QCoro::Task<void> refreshActiveDesktopPage();
+    bool canRefresh() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildTitleBar(QVBoxLayout* column);
+    void buildBody(QVBoxLayout* column);
+    void buildSidePanel();
+    void buildBottomBar();
+    void updateFromController();
+    void updateNavigation();
+    void updateLayoutForWidth();
+    void showAccountMenu();
+
+    AppController& controller_;
+    QList<const HomeDestination*> destinations_;
+    int selectedIndex_ = 0;
+
+    ElidedLabel* pageLabel_ = nullptr;
+    StatusPill* tillPill_ = nullptr;
+    StatusPill* cashPill_ = nullptr;
+    QToolButton* accountButton_ = nullptr;
+    QProgressBar* busyBar_ = nullptr;
+    QWidget* errorBanner_ = nullptr;
+    QLabel* errorText_ = nullptr;
+    QWidget* body_ = nullptr;
+    QWidget* sidePanel_ = nullptr;
+    ElidedLabel* sideName_ = nullptr;
+    ElidedLabel* sideRole_ = nullptr;
+    QScrollArea* sideList_ = nullptr;
+    QList<QWidget*> navigationItems_;
+    QLabel* cashBoxIcon_ = nullptr;
+    QLabel* cashBoxText_ = nullptr;
+    QWidget* pageArea_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QWidget* bottomBar_ = nullptr;
+    QList<QToolButton*> bottomItems_;
+    QTimer* refreshTimer_ = nullptr;
+    PosPage* posPage_ = nullptr;
+    bool firstFrameRefreshed_ = false;
+};

@@ -1,0 +1,499 @@
+#include "screens/pos_page.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/app_controller.h"
+#include "core/receipt_printer.h"
+#include "core/text.h"
+#include "screens/manual_weight_dialog.h"
+#include "screens/payment_dialog.h"
+#include "screens/suspended_carts_dialog.h"
+#include "widgets/app_ui.h"
+#include "widgets/cart_panel.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/product_card.h"
+
+namespace {
+
+bool isPrintableAscii(const QString& code) {
+    for (QChar c : code) {
+        if (c.unicode() < 32 || c.unicode() > 126) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const QString scaleOnlyText = QStringLiteral("هذا المنتج يُباع بملصق الميزان فقط.");
+
+}  // namespace
+
+QString formatAmount(double amount) {
+    return QString::number(amount, 'f', 2) + QStringLiteral(" دج");
+}
+
+PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QWidget* parent)
+    : QWidget(parent), controller_(controller), onOpenCash_(std::move(onOpenCash)) {
+    setObjectName(QStringLiteral("posPage"));
+    // Short windows scroll the page rather than squeeze the cart and the grid.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(12);
+
+    linesPill_ = new StatusPill(QString(), QStringLiteral("shopping_cart"));
+    valuePill_ = new StatusPill(QString(), QStringLiteral("payments"));
+    productsPill_ = new StatusPill(QString(), QStringLiteral("inventory"));
+    header_ = new AppPageHeader(QStringLiteral("واجهة البيع السريع"), QString(),
+                                QStringLiteral("shopping_bag"),
+                                {linesPill_, valuePill_, productsPill_}, this);
+    column->addWidget(header_);
+
+    // The card that asks for an open cash session before any selling.
+    closedCashCard_ = new AppCard(this);
+    closedCashCard_->setObjectName(QStringLiteral("closedCashCard"));
+    closedCashLayout_ = new QBoxLayout(QBoxLayout::RightToLeft, closedCashCard_);
+    closedCashLayout_->setContentsMargins(
+        static_cast<AppCard*>(closedCashCard_)->contentsMargins());
+    auto* infoIcon = new QLabel(closedCashCard_);
+    infoIcon->setPixmap(materialPixmap(QStringLiteral("info"), 26, QColor::fromRgba(0xFFEF6C00)));
+    auto* infoText = makeLabel(
+        QStringLiteral(
+            "افتح الصندوق قبل بدء عمليات البيع حتى تتمكّن من الإضافة والدفع والإرجاع النقدي."),
+        AppTheme::TextRole::BodyMedium, closedCashCard_);
+    infoText->setWordWrap(true);
+    openCashButton_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("فتح الصندوق"),
+                                 QStringLiteral("lock_open"), closedCashCard_);
+    openCashButton_->setObjectName(QStringLiteral("openCashButton"));
+    connect(openCashButton_, &QPushButton::clicked, this, [this] {
+        if (onOpenCash_) {
+            onOpenCash_();
+        }
+    });
+    closedCashLayout_->addWidget(infoIcon);
+    closedCashLayout_->addWidget(infoText, 1);
+    closedCashLayout_->addWidget(openCashButton_);
+    column->addWidget(closedCashCard_);
+
+    // The scan card.
+    auto* scanCard = new AppCard(this);
+    auto* scanColumn = new QVBoxLayout(scanCard);
+    scanColumn->setContentsMargins(scanCard->contentsMargins() + QMargins(12, 10, 12, 10));
+    scanField_ = new AppTextField(QStringLiteral("امسح الباركود أو ابحث باسم المنتج أو SKU أو PLU"),
+                                  scanCard);
+    scanField_->setObjectName(QStringLiteral("scanField"));
+    scanField_->setHint(QStringLiteral("مثال: حليب، 2100142004251، 00142"));
+    scanField_->setLeadingIcon(QStringLiteral("qr_code_scanner"));
+    auto* clear = makeIconButton(QStringLiteral("clear"), QStringLiteral("مسح"), scanCard);
+    clear->setObjectName(QStringLiteral("clearScan"));
+    scanField_->setTrailingWidget(clear);
+    connect(clear, &QToolButton::clicked, this, [this] {
+        scanField_->setText(QString());
+        fireAndForget(controller_.refreshProducts());
+        focusSearch();
+    });
+    connect(scanField_, &AppTextField::textEdited, this, &PosPage::search);
+    connect(scanField_, &AppTextField::returnPressed, this,
+            [this] { fireAndForget(processBarcode(scanField_->text())); });
+    scanColumn->addWidget(scanField_);
+    scanColumn->addWidget(makeLabel(QStringLiteral("اختصارات لوحة المفاتيح: F2 للبحث • F4 لإتمام "
+                                                   "البيع • F6 لتعليق السلة • F7 للسلال المعلقة"),
+                                    AppTheme::TextRole::BodySmall, scanCard));
+    column->addWidget(scanCard);
+
+    statsRow_ = new QWidget(this);
+    statsLayout_ = new QBoxLayout(QBoxLayout::RightToLeft, statsRow_);
+    statsLayout_->setContentsMargins(0, 0, 0, 0);
+    statsLayout_->setSpacing(10);
+    valueCard_ = new AppStatCard(QStringLiteral("قيمة السلة الحالية"), QString(),
+                                 QStringLiteral("account_balance_wallet"));
+    linesCard_ = new AppStatCard(QStringLiteral("عناصر السلة"), QString(),
+                                 QStringLiteral("shopping_cart_checkout"), std::nullopt,
+                                 QColor::fromRgba(0xFF356AE6));
+    cashCard_ = new AppStatCard(QStringLiteral("حالة الصندوق"), QString(), QStringLiteral("lock"));
+    for (AppStatCard* card : {valueCard_, linesCard_, cashCard_}) {
+        statsLayout_->addWidget(card, 1);
+    }
+    column->addWidget(statsRow_);
+
+    workingArea_ = new QWidget(this);
+    productsBlock_ = new QWidget(workingArea_);
+    auto* productsColumn = new QVBoxLayout(productsBlock_);
+    productsColumn->setContentsMargins(0, 0, 0, 0);
+    productsColumn->addWidget(
+        makeLabel(QStringLiteral("المنتجات"), AppTheme::TextRole::TitleMedium));
+    productsHint_ = makeLabel(QString(), AppTheme::TextRole::BodySmall);
+    productsColumn->addWidget(productsHint_);
+    grid_ = new ProductsGrid(controller_, productsBlock_);
+    grid_->setObjectName(QStringLiteral("productsGrid"));
+    connect(grid_, &ProductsGrid::productSelected, this,
+            [this](const Product& product) { fireAndForget(addProductToCart(product)); });
+    productsColumn->addWidget(grid_, 1);
+
+    cartPanel_ = new CartPanel(controller_, workingArea_);
+    cartPanel_->setObjectName(QStringLiteral("cartPanel"));
+    connect(cartPanel_, &CartPanel::checkoutRequested, this,
+            [this] { fireAndForget(completeSale()); });
+    connect(cartPanel_, &CartPanel::suspendRequested, this,
+            [this] { fireAndForget(suspendCart()); });
+    connect(cartPanel_, &CartPanel::openSuspendedRequested, this,
+            [this] { fireAndForget(openSuspendedCarts()); });
+
+    cartStrip_ = new QWidget(workingArea_);
+    cartStrip_->setObjectName(QStringLiteral("cartStrip"));
+    cartStrip_->setFixedHeight(78);
+    auto* stripRow = new QHBoxLayout(cartStrip_);
+    auto* stripIcon = new QLabel(cartStrip_);
+    stripIcon->setPixmap(materialPixmap(QStringLiteral("shopping_cart"), 26, AppTheme::primary));
+    stripBadge_ = makeLabel(QString(), AppTheme::TextRole::LabelLarge, cartStrip_, AppTheme::white);
+    stripBadge_->setStyleSheet(QStringLiteral("background: %1; border-radius: 9px; padding: 0 6px;")
+                                   .arg(AppTheme::gold.name()));
+    stripValue_ = makeLabel(QString(), AppTheme::TextRole::TitleLarge, cartStrip_);
+    auto* showCart = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("عرض السلة"),
+                                QStringLiteral("shopping_cart_checkout"), cartStrip_);
+    showCart->setObjectName(QStringLiteral("showCartButton"));
+    connect(showCart, &QPushButton::clicked, this, [this] { fireAndForget(openMobileCart()); });
+    stripRow->addWidget(stripIcon);
+    stripRow->addWidget(stripBadge_);
+    stripRow->addWidget(stripValue_, 1);
+    stripRow->addWidget(showCart);
+    workingArea_->setMinimumHeight(560);
+    column->addWidget(workingArea_, 1);
+
+    searchTimer_ = new QTimer(this);
+    searchTimer_->setSingleShot(true);
+    searchTimer_->setInterval(searchDebounceMs);
+    connect(searchTimer_, &QTimer::timeout, this,
+            [this] { fireAndForget(controller_.searchProducts(pendingSearch_)); });
+
+    connect(&controller_, &AppController::changed, this, &PosPage::updateFromController);
+    updateFromController();
+    updateLayoutForWidth();
+}
+
+PosPage::~PosPage() = default;
+
+bool PosPage::isShown() const {
+    return isVisible();
+}
+
+bool PosPage::cashOpen() const {
+    return controller_.cashSession().has_value();
+}
+
+void PosPage::updateFromController() {
+    const bool open = cashOpen();
+    const qsizetype lines = controller_.cart().size();
+    const QString value = formatAmount(controller_.subtotal());
+    qsizetype active = 0;
+    for (const Product& product : controller_.products()) {
+        active += product.isActive ? 1 : 0;
+    }
+    header_->setSubtitle(
+        open ? QStringLiteral("امسح الباركود أو ابحث عن المنتج ثم أكمل عملية البيع بسرعة.")
+             : QStringLiteral("قبل بدء البيع افتح الصندوق حتى تُفعّل عمليات السلة والدفع."));
+    linesPill_->setLabel(QString::number(lines) + QStringLiteral(" عنصر في السلة"));
+    valuePill_->setLabel(value);
+    productsPill_->setLabel(QString::number(active) + QStringLiteral(" منتج ظاهر"));
+    closedCashCard_->setVisible(!open);
+    openCashButton_->setEnabled(!controller_.busy());
+    valueCard_->setValue(value);
+    linesCard_->setValue(QString::number(lines));
+    cashCard_->setValue(open ? QStringLiteral("مفتوح") : QStringLiteral("مغلق"));
+    cashCard_->setIcon(open ? QStringLiteral("lock_open") : QStringLiteral("lock"));
+    cashCard_->setAccent(open ? QColor::fromRgba(0xFF388E3C) : QColor::fromRgba(0xFFEF6C00));
+    grid_->setCardsEnabled(open);
+    stripBadge_->setText(QString::number(lines));
+    stripValue_->setText(value);
+}
+
+void PosPage::updateLayoutForWidth() {
+    const int available = width() - 36;
+    closedCashLayout_->setDirection(available >= cashCardRowBreakpoint ? QBoxLayout::RightToLeft
+                                                                       : QBoxLayout::TopToBottom);
+    statsLayout_->setDirection(available >= statRowBreakpoint ? QBoxLayout::RightToLeft
+                                                              : QBoxLayout::TopToBottom);
+    const int layout = available >= wideBreakpoint ? 0 : (available >= narrowBreakpoint ? 1 : 2);
+    if (layout == workingLayout_) {
+        return;
+    }
+    workingLayout_ = layout;
+    delete workingArea_->layout();
+    if (layout == 0) {
+        auto* row = new QHBoxLayout(workingArea_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(14);
+        row->addWidget(productsBlock_, 1);
+        row->addWidget(cartPanel_);
+        cartPanel_->setMinimumSize(400, 0);
+        cartPanel_->setMaximumSize(400, QWIDGETSIZE_MAX);
+        productsHint_->setText(QStringLiteral(
+            "اضغط على المنتج لإضافته إلى السلة. المنتجات الموزونة تطلب الوزن مباشرة."));
+    } else if (layout == 1) {
+        auto* stack = new QVBoxLayout(workingArea_);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(12);
+        stack->addWidget(productsBlock_, 1);
+        stack->addWidget(cartPanel_);
+        cartPanel_->setMinimumSize(0, 330);
+        cartPanel_->setMaximumSize(QWIDGETSIZE_MAX, 330);
+        productsHint_->setText(QStringLiteral("نتائج البحث المعروضة حاليًا"));
+    } else {
+        auto* stack = new QVBoxLayout(workingArea_);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        stack->addWidget(productsBlock_, 1);
+        stack->addWidget(cartStrip_);
+        productsHint_->setText(QStringLiteral("نتائج البحث المعروضة حاليًا"));
+    }
+    cartPanel_->setVisible(layout != 2);
+    cartStrip_->setVisible(layout == 2);
+}
+
+void PosPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateLayoutForWidth();
+}
+
+void PosPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!focusedOnce_) {
+        focusedOnce_ = true;
+        focusSearch();
+    }
+}
+
+void PosPage::focusSearch() {
+    scanField_->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
+void PosPage::clearScanField() {
+    scanField_->setText(QString());
+    focusSearch();
+}
+
+void PosPage::search(const QString& text) {
+    pendingSearch_ = text;
+    searchTimer_->start();
+}
+
+QCoro::Task<void> PosPage::processBarcode(QString text) {
+    QPointer<PosPage> self(this);
+    const QString code = trimText(text);
+    if (code.isEmpty() || !cashOpen()) {
+        co_return;
+    }
+    std::optional<ScaleBarcodeResolution> resolution;
+    if (isPrintableAscii(code)) {
+        try {
+            auto resolving = controller_.resolveScaleBarcode(code);
+            resolution = co_await std::move(resolving);
+        } catch (...) {
+            // The look-up failing is no error here: the code falls back to the text search.
+        }
+    }
+    if (!self || !isShown()) {
+        co_return;
+    }
+    try {
+        if (resolution && resolution->matched && resolution->product) {
+            if (resolution->isScaleBarcode && resolution->quantity) {
+                controller_.addMeasuredToCart(*resolution->product, *resolution->quantity,
+                                              resolution->barcode, resolution->profileId,
+                                              resolution->embeddedTotal);
+            } else {
+                auto adding = addProductToCart(*resolution->product);
+                co_await std::move(adding);
+                if (!self) {
+                    co_return;
+                }
+            }
+            scanField_->setText(QString());
+            auto reloading = controller_.refreshProducts();
+            co_await std::move(reloading);
+        } else {
+            auto searching = controller_.searchProducts(code);
+            co_await std::move(searching);
+            if (!self || !isShown()) {
+                co_return;
+            }
+            if (controller_.products().size() == 1) {
+                auto adding = addProductToCart(controller_.products().front());
+                co_await std::move(adding);
+                if (!self) {
+                    co_return;
+                }
+                scanField_->setText(QString());
+                auto reloading = controller_.refreshProducts();
+                co_await std::move(reloading);
+            } else if (resolution && resolution->message) {
+                AppNotice::show(window(), *resolution->message);
+            }
+        }
+    } catch (...) {
+        // The controller stored the failure's text; the banner shows it.
+    }
+    if (self && isShown()) {
+        focusSearch();
+    }
+}
+
+QCoro::Task<void> PosPage::addProductToCart(Product product) {
+    QPointer<PosPage> self(this);
+    if (!cashOpen() || controller_.busy()) {
+        co_return;
+    }
+    if (!product.isWeighed()) {
+        controller_.addToCart(product);
+        co_return;
+    }
+    if (!product.allowManualMeasure) {
+        AppNotice::show(window(), scaleOnlyText, 4000);
+        co_return;
+    }
+    auto asking = ManualWeightDialog::ask(window(), product);
+    const std::optional<double> weight = co_await std::move(asking);
+    if (!self || !weight || !isShown()) {
+        co_return;
+    }
+    controller_.addMeasuredToCart(product, *weight);
+}
+
+QCoro::Task<void> PosPage::completeSale() {
+    QPointer<PosPage> self(this);
+    if (controller_.cart().isEmpty() || !cashOpen() || controller_.busy()) {
+        co_return;
+    }
+    auto asking = CheckoutPaymentDialog::ask(window(), controller_.subtotal());
+    const std::optional<CheckoutPayment> payment = co_await std::move(asking);
+    if (!self || !payment || !isShown()) {
+        co_return;
+    }
+    try {
+        auto recording = controller_.completeSale(*payment);
+        const SaleResult result = co_await std::move(recording);
+        if (!self || !isShown()) {
+            co_return;
+        }
+        auto choosing = SaleDoneDialog::ask(window(), result);
+        const bool print = co_await std::move(choosing);
+        if (!self) {
+            co_return;
+        }
+        if (print) {
+            auto fetching = controller_.getSaleDetails(result.id);
+            const SaleDetails details = co_await std::move(fetching);
+            auto printing = ReceiptPrinter::printSale(details);
+            co_await std::move(printing);
+            if (!self) {
+                co_return;
+            }
+        }
+        clearScanField();
+    } catch (...) {
+        // A failed sale shows in the banner; a failed print is not reported: the sale stays.
+    }
+}
+
+QCoro::Task<void> PosPage::suspendCart() {
+    QPointer<PosPage> self(this);
+    if (controller_.cart().isEmpty() || !cashOpen() || controller_.busy()) {
+        co_return;
+    }
+    auto asking = showSuspendCartDialog(window());
+    const std::optional<QString> title = co_await std::move(asking);
+    if (!self || !title || !isShown()) {
+        co_return;
+    }
+    try {
+        auto suspending = controller_.suspendCurrentCart(*title);
+        const SuspendedCartSummary summary = co_await std::move(suspending);
+        if (!self || !isShown()) {
+            co_return;
+        }
+        AppNotice::show(window(), QStringLiteral("تم تعليق ") + u'"' + summary.title + u'"' +
+                                      QStringLiteral(" دون تغيير المخزون."));
+        clearScanField();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> PosPage::openSuspendedCarts() {
+    QPointer<PosPage> self(this);
+    if (!cashOpen() || controller_.busy()) {
+        co_return;
+    }
+    auto asking = SuspendedCartsDialog::ask(window(), controller_);
+    const bool restored = co_await std::move(asking);
+    if (self && restored && isShown()) {
+        clearScanField();
+    }
+}
+
+QCoro::Task<void> PosPage::openMobileCart() {
+    QPointer<PosPage> self(this);
+    // A sheet over the window holding a cart panel wired like the page's own.
+    QPointer<AppDialog> sheet = new AppDialog(window());
+    auto* panel = new CartPanel(controller_, sheet);
+    panel->setObjectName(QStringLiteral("sheetCartPanel"));
+    panel->setMinimumHeight(static_cast<int>(window()->height() * 0.86) - 48);
+    sheet->contentLayout()->addWidget(panel);
+    connect(panel, &CartPanel::checkoutRequested, this, [this, sheet] {
+        if (sheet) {
+            sheet->reject();
+        }
+        fireAndForget(completeSale());
+    });
+    connect(panel, &CartPanel::suspendRequested, this, [this, sheet] {
+        if (sheet) {
+            sheet->reject();
+        }
+        fireAndForget(suspendCart());
+    });
+    connect(panel, &CartPanel::openSuspendedRequested, this, [this, sheet] {
+        if (sheet) {
+            sheet->reject();
+        }
+        fireAndForget(openSuspendedCarts());
+    });
+    auto showing = sheet->run();
+    co_await std::move(showing);
+    if (sheet) {
+        sheet->deleteLater();
+    }
+}
+
+void PosPage::runShortcut(PosShortcutAction action) {
+    switch (action) {
+        case PosShortcutAction::focusSearch:
+            focusSearch();
+            break;
+        case PosShortcutAction::completeSale:
+            fireAndForget(completeSale());
+            break;
+        case PosShortcutAction::suspendCart:
+            fireAndForget(suspendCart());
+            break;
+        case PosShortcutAction::openSuspendedCarts:
+            fireAndForget(openSuspendedCarts());
+            break;
+    }
+}

@@ -1,0 +1,168 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "screens/home_screen.h"
+#include "screens/pos_page.h"
+#include "support/controller_fixture.h"
+#include "theme/app_theme.h"
+#include "widgets/app_lifecycle.h"
+#include "widgets/app_ui.h"
+
+class HomeScreenTest : public QObject {
+    Q_OBJECT
+
+private:
+    QString renderPath(const QString& name) {
+        QDir().mkpath(QStringLiteral("renders"));
+        return QStringLiteral("renders/%1.png").arg(name);
+    }
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    void destinationsPerRole_data();
+    void destinationsPerRole();
+    void sidePanelFromWidth720();
+    void frameFollowsCashState();
+    void refreshWaitsForNothingCovering();
+    void scanAddsPieceProductAndClosedCashDoesNothing();
+};
+
+void HomeScreenTest::destinationsPerRole_data() {
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QStringList>("labels");
+    const QStringList cashier{"المبيعات", "سجل البيع", "المنتجات"};
+    QTest::newRow("cashier") << 3 << cashier;
+    QTest::newRow("unknown role") << 9 << cashier;
+    QTest::newRow("stock manager")
+        << 4 << QStringList{"المنتجات", "الموازين والباركود", "الموردون", "المشتريات",
+                            "الجرد",    "الصلاحية والتالف"};
+    QTest::newRow("manager") << 2 << QStringList{"المبيعات",      "سجل البيع",
+                                                 "المنتجات",      "الموازين والباركود",
+                                                 "الموردون",      "المشتريات",
+                                                 "الجرد",         "الصلاحية والتالف",
+                                                 "حركات الصندوق", "التقارير"};
+}
+
+void HomeScreenTest::destinationsPerRole() {
+    QFETCH(int, role);
+    QFETCH(QStringList, labels);
+    QStringList shown;
+    for (const HomeDestination* destination : HomeScreen::destinationsFor(role)) {
+        shown.push_back(destination->label);
+    }
+    QCOMPARE(shown, labels);
+    QCOMPARE(HomeScreen::destinationsFor(1).size(), 14);
+}
+
+void HomeScreenTest::sidePanelFromWidth720() {
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(720, 700);
+    home.show();
+    QVERIFY(home.isSidePanelShown());
+    QVERIFY(home.posPage());
+    home.grab().save(renderPath(QStringLiteral("home_720")));
+    home.resize(719, 700);
+    QCoreApplication::processEvents();
+    QCOMPARE(home.width(), 719);
+    QVERIFY(!home.isSidePanelShown());
+    QVERIFY(home.findChild<QWidget*>(QStringLiteral("bottomBar"))->isVisibleTo(&home));
+    home.resize(1400, 900);
+    QCoreApplication::processEvents();
+    home.grab().save(renderPath(QStringLiteral("home_1400")));
+}
+
+void HomeScreenTest::frameFollowsCashState() {
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1200, 800);
+    home.show();
+    auto* cashPill = home.findChild<StatusPill*>(QStringLiteral("cashPill"));
+    QCOMPARE(cashPill->label(), QStringLiteral("الصندوق مفتوح"));
+    fixture.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
+    awaitTask(fixture.controller.closeCash(500));
+    QCOMPARE(cashPill->label(), QStringLiteral("الصندوق مغلق"));
+
+    // The banner shows the stored error until it is dismissed.
+    fixture.controller.addToCart(fixture.controller.products().value(0));
+    fixture.server.on("POST", "/api/cash-sessions/open",
+                      ScriptedResponse::json(409, R"({"code":"cash_session_already_open"})"));
+    (void)outcomeOf(fixture.controller.openCash(100));
+    auto* banner = home.findChild<QWidget*>(QStringLiteral("errorBanner"));
+    QVERIFY(banner->isVisibleTo(&home));
+    QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
+    QVERIFY(!banner->isVisibleTo(&home));
+}
+
+void HomeScreenTest::refreshWaitsForNothingCovering() {
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1200, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+    QVERIFY(home.canRefresh());
+
+    auto* dialog = new AppDialog(&home);
+    dialog->open();
+    QVERIFY(!home.canRefresh());
+    dialog->reject();
+    delete dialog;
+    QVERIFY(home.canRefresh());
+
+    AppLifecycle::instance().setState(Qt::ApplicationInactive);
+    QVERIFY(!home.canRefresh());
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+
+    // The refresh after the first frame may still be loading; the next one starts afresh.
+    QTest::qWait(20);
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.refreshingSections().isEmpty(); }));
+    fixture.forget();
+    // The offscreen platform reports its own state changes as windows come and go.
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+    awaitTask(home.refreshActiveDesktopPage());
+    QVERIFY(fixture.server.log().contains(QStringLiteral("GET /api/registers")));
+}
+
+void HomeScreenTest::scanAddsPieceProductAndClosedCashDoesNothing() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products",
+                          fixtures::array({fixtures::product(5, "حليب", 120, 10)}));
+    fixture.server.onJson(
+        "POST", "/api/scale-barcodes/resolve",
+        R"({"matched":true,"isScaleBarcode":false,"barcode":"613000005","product":)" +
+            fixtures::product(5, "حليب", 120, 10) + "}");
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    PosPage* page = home.posPage();
+    QVERIFY(page);
+
+    awaitTask(page->processBarcode(QStringLiteral("   ")));
+    QCOMPARE(fixture.server.log().size(), 0);
+    awaitTask(page->processBarcode(QStringLiteral(" 613000005 ")));
+    QCOMPARE(fixture.controller.cart().size(), 1);
+    QCOMPARE(fixture.controller.cart().front()->product.id, 5);
+    QCOMPARE(fixture.server.log().value(0), QStringLiteral("POST /api/scale-barcodes/resolve"));
+    home.grab().save(renderPath(QStringLiteral("home_sale_line")));
+
+    // Arabic letters go straight to the text search.
+    fixture.forget();
+    awaitTask(page->processBarcode(QStringLiteral("حليب")));
+    QVERIFY(fixture.server.log().value(0).startsWith(QStringLiteral("GET /api/products?search=")));
+    QCOMPARE(fixture.controller.cart().front()->quantity, 2.0);
+}
+
+QTEST_MAIN(HomeScreenTest)
+#include "test_home_screen.moc"
