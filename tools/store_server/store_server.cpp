@@ -34,6 +34,10 @@ void expectMethod(const HttpRequest& request, const char* method) {
     }
 }
 
+[[noreturn]] void unauthenticated() {
+    refuse(401, "authentication_required", QStringLiteral("يجب تسجيل الدخول أولًا."));
+}
+
 [[noreturn]] void notFound() {
     refuse(404, "resource_not_found", QStringLiteral("المسار المطلوب غير موجود على الخادم."));
 }
@@ -101,7 +105,7 @@ QString StoreServerOptions::usage() {
         "  --port N            listen on 127.0.0.1:N (default 5088; 0 = any free port)\n"
         "  --require-pairing   refuse devices that have not been paired at login\n"
         "  --pairing-code CODE the first pairing code (default: six random digits)\n"
-        "  --drop-first-sale   record the first sale, then close without answering it\n"
+        "  --drop-first-sale   record the first sale, then cut its answer off\n"
         "  --test-endpoints    serve GET /api/_test/sales-count\n"
         "  --verbose           one line per request on stderr\n");
 }
@@ -291,25 +295,20 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
 const StoreServer::Session& StoreServer::authenticate(const HttpRequest& request) {
     const QByteArray authorization = request.header("authorization").trimmed();
     const QByteArray scheme = "bearer ";
-    const auto missing = [] {
-        refuse(401, "authentication_required", QStringLiteral("يجب تسجيل الدخول أولًا."));
-    };
     if (authorization.size() <= scheme.size() ||
         authorization.left(scheme.size()).toLower() != scheme) {
-        missing();
+        unauthenticated();
     }
     const QString token = QString::fromLatin1(authorization.mid(scheme.size()).trimmed());
     const auto it = sessions_.constFind(token);
-    if (it == sessions_.constEnd()) {
-        missing();
+    // A token belongs to the device that logged in with it.
+    if (it == sessions_.constEnd() ||
+        QString::fromUtf8(request.header("X-Device-Id")) != it->deviceId) {
+        unauthenticated();
     }
     if (it->expiresAtMs < QDateTime::currentMSecsSinceEpoch()) {
         sessions_.remove(token);
         refuse(401, "authentication_required", QStringLiteral("انتهت جلسة الدخول."));
-    }
-    // A token belongs to the device that logged in with it.
-    if (QString::fromUtf8(request.header("X-Device-Id")) != it->deviceId) {
-        missing();
     }
     return *it;
 }
