@@ -3,6 +3,7 @@
 
 #include "app/app_controller.h"
 #include "support/await.h"
+#include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
 
@@ -27,36 +28,9 @@ const QString kBadCredentials = QStringLiteral("اسم المستخدم أو ك�
 // Held answers wait well within these limits; a lost answer still ends a test quickly.
 const ApiTimeouts kFast{.connect = 5000ms, .opening = 8000ms, .scale = 0.1};
 
-struct Outcome {
-    bool succeeded = false;
-    std::optional<ApiException> apiFailure;
-    bool otherFailure = false;
-};
+using Outcome = TaskOutcome;
 
-template <typename T>
-Outcome outcomeOf(QCoro::Task<T>&& task) {
-    Outcome outcome;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            awaitTask(std::move(task));
-        } else {
-            (void)awaitTask(std::move(task));
-        }
-        outcome.succeeded = true;
-    } catch (const ApiException& e) {
-        outcome.apiFailure = e;
-    } catch (...) {
-        outcome.otherFailure = true;
-    }
-    return outcome;
-}
-
-// What the screens would see at each notification.
-struct Seen {
-    bool busy = false;
-    std::optional<QString> message;
-    std::optional<QString> code;
-};
+using Seen = SeenState;
 
 class Recorder {
 public:
