@@ -43,11 +43,8 @@ bool managers(qint64 role) {
     return role == 1 || role == 2;
 }
 
-QWidget* placeholder(AppController& controller, HomeScreen&, const QString& title) {
-    return new BackOfficePlaceholder(controller, title);
-}
-
-// The table of destinations: the frame takes a page when it arrives by changing its factory.
+// The table of destinations. A destination without a page factory shows the placeholder; the
+// frame takes a page when it arrives by giving its row a factory.
 const QList<HomeDestination>& allDestinations() {
     using S = DesktopRefreshSection;
     static const QList<HomeDestination> table = {
@@ -57,34 +54,21 @@ const QList<HomeDestination>& allDestinations() {
              auto* page = new PosPage(controller, [&home] { fireAndForget(home.openCash()); });
              return page;
          }},
-        {"سجل البيع", "history", "history", S::salesHistory, notStockManager,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "سجل البيع"); }},
-        {"المنتجات", "inventory_2", "inventory_2", S::products, everyRole,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "المنتجات"); }},
-        {"الموازين والباركود", "scale", "scale", S::scaleBarcodeProfiles, backOffice,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الموازين والباركود"); }},
-        {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الموردون"); }},
-        {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "المشتريات"); }},
-        {"الجرد", "fact_check", "fact_check", S::inventory, backOffice,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الجرد"); }},
-        {"الصلاحية والتالف", "event_busy", "event_busy", S::expiry, backOffice,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الصلاحية والتالف"); }},
-        {"الأجهزة الموثوقة", "verified_user", "verified_user", S::devices, administrator,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الأجهزة الموثوقة"); }},
+        {"سجل البيع", "history", "history", S::salesHistory, notStockManager, nullptr},
+        {"المنتجات", "inventory_2", "inventory_2", S::products, everyRole, nullptr},
+        {"الموازين والباركود", "scale", "scale", S::scaleBarcodeProfiles, backOffice, nullptr},
+        {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice, nullptr},
+        {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice, nullptr},
+        {"الجرد", "fact_check", "fact_check", S::inventory, backOffice, nullptr},
+        {"الصلاحية والتالف", "event_busy", "event_busy", S::expiry, backOffice, nullptr},
+        {"الأجهزة الموثوقة", "verified_user", "verified_user", S::devices, administrator, nullptr},
         {"صحة النظام والنسخ", "health_and_safety", "health_and_safety", S::operations,
-         administrator,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "صحة النظام والنسخ"); }},
-        {"المستخدمون", "manage_accounts", "manage_accounts", S::users, administrator,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "المستخدمون"); }},
-        {"الكاشيات", "point_of_sale", "point_of_sale", S::registers, administrator,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "الكاشيات"); }},
+         administrator, nullptr},
+        {"المستخدمون", "manage_accounts", "manage_accounts", S::users, administrator, nullptr},
+        {"الكاشيات", "point_of_sale", "point_of_sale", S::registers, administrator, nullptr},
         {"حركات الصندوق", "account_balance_wallet", "account_balance_wallet", S::cashMovements,
-         managers,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "حركات الصندوق"); }},
-        {"التقارير", "bar_chart", "bar_chart", S::reports, managers,
-         [](AppController& c, HomeScreen& h) { return placeholder(c, h, "التقارير"); }},
+         managers, nullptr},
+        {"التقارير", "bar_chart", "bar_chart", S::reports, managers, nullptr},
     };
     return table;
 }
@@ -297,7 +281,9 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     stack_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     pageArea_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     for (const HomeDestination* destination : destinations_) {
-        QWidget* page = destination->makePage(controller_, *this);
+        QWidget* page = destination->makePage
+                            ? destination->makePage(controller_, *this)
+                            : new BackOfficePlaceholder(controller_, destination->label);
         if (auto* sale = qobject_cast<PosPage*>(page)) {
             posPage_ = sale;
         }
