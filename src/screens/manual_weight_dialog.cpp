@@ -199,6 +199,8 @@ QString ManualWeightDialog::totalText() const {
 void ManualWeightDialog::showEvent(QShowEvent* event) {
     AppDialog::showEvent(event);
     field_->setFocus(Qt::OtherFocusReason);
+    // The preset minimum is there to be typed over.
+    field_->lineEdit()->selectAll();
 }
 
 void ManualWeightDialog::updateLabel() {

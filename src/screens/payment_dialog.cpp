@@ -4,6 +4,7 @@
 #include "widgets/app_ui.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +62,8 @@ private:
     QColor border_;
 };
 
-// Scrolls only when the window is too short for the whole content.
+// Scrolls only when the window is too short for the whole content: it asks for the height its
+// content needs at the width it is given (wrapped texts grow taller when narrower).
 class FittingScrollArea : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
@@ -72,6 +74,27 @@ public:
         return {content.width() + frame, content.height() + frame};
     }
     QSize minimumSizeHint() const override { return {sizeHint().width(), 160}; }
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override {
+        const int frame = 2 * frameWidth();
+        QWidget* content = widget();
+        if (content == nullptr || !content->hasHeightForWidth()) {
+            return sizeHint().height();
+        }
+        // The scroll area never makes its content shorter than the content's minimum.
+        return std::max(content->heightForWidth(width - frame),
+                        content->minimumSizeHint().height()) +
+               frame;
+    }
+
+protected:
+    // The content's new size reaches the viewport only; the dialog's layout must hear of it.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QScrollArea::viewportEvent(event);
+    }
 };
 
 QWidget* figureRow(QWidget* box, const QString& caption, QLabel* value, AppTheme::TextRole role) {
@@ -119,7 +142,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    column->setSpacing(12);
     scroll_->setWidget(content);
     contentLayout()->addWidget(scroll_, 1);
 
@@ -432,14 +455,21 @@ void CheckoutPaymentDialog::showEvent(QShowEvent* event) {
 SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent, PrintReceipt print)
     : AppDialog(parent), result_(result), printReceipt_(std::move(print)) {
     setObjectName(QStringLiteral("saleDoneDialog"));
-    setTitle(QStringLiteral("تمت عملية البيع"));
     card()->setMinimumWidth(380);
 
+    // The green mark stands above the title, so the title is part of the content here.
+    const QString title = QStringLiteral("تمت عملية البيع");
+    setWindowTitle(title);
+    setAccessibleName(title);
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("saleDoneIcon"));
     icon->setPixmap(materialPixmap(QStringLiteral("check_circle"), 46, successGreen));
     icon->setAlignment(Qt::AlignCenter);
     contentLayout()->addWidget(icon);
+    QLabel* titleLabel = makeLabel(title, AppTheme::TextRole::HeadlineSmall, this);
+    titleLabel->setObjectName(QStringLiteral("saleDoneTitle"));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    contentLayout()->addWidget(titleLabel);
 
     saleNumber_ = makeLabel(result.saleNumber, AppTheme::TextRole::TitleLarge, this);
     saleNumber_->setObjectName(QStringLiteral("saleDoneNumber"));

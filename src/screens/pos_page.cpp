@@ -35,10 +35,6 @@ const QString scaleOnlyText = QStringLiteral("هذا المنتج يُباع ب�
 
 }  // namespace
 
-QString formatAmount(double amount) {
-    return QString::number(amount, 'f', 2) + QStringLiteral(" دج");
-}
-
 PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QWidget* parent)
     : QWidget(parent), controller_(controller), onOpenCash_(std::move(onOpenCash)) {
     setObjectName(QStringLiteral("posPage"));
@@ -202,7 +198,7 @@ bool PosPage::cashOpen() const {
 void PosPage::updateFromController() {
     const bool open = cashOpen();
     const qsizetype lines = controller_.cart().size();
-    const QString value = formatAmount(controller_.subtotal());
+    const QString value = TillFormat::amount(controller_.subtotal());
     qsizetype active = 0;
     for (const Product& product : controller_.products()) {
         active += product.isActive ? 1 : 0;

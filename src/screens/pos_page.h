@@ -89,6 +89,3 @@ private:
     int workingLayout_ = -1;
     bool focusedOnce_ = false;
 };
-
-// Amounts on screen: two decimals, a blank and the dinar sign.
-QString formatAmount(double amount);

@@ -46,6 +46,12 @@ private:
     QString text_;
 };
 
+// A label of Latin text would follow its own direction; the row's texts start at the row's start.
+void startAligned(QLabel* label) {
+    const bool rtl = label->layoutDirection() == Qt::RightToLeft;
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+}
+
 QString signatureOf(const QList<SuspendedCartSummary>& carts) {
     QString signature;
     for (const SuspendedCartSummary& cart : carts) {
@@ -202,6 +208,10 @@ SuspendedCartsDialog::SuspendedCartsDialog(AppController& controller, QWidget* p
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     rows_ = new QWidget(scroll);
+    rows_->setObjectName(QStringLiteral("suspendedCartsRows"));
+    // The card's surface shows through.
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea#suspendedCartsList, QWidget#suspendedCartsRows { background: transparent; }"));
     rowsLayout_ = new QVBoxLayout(rows_);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(0);
@@ -413,16 +423,20 @@ QWidget* SuspendedCartsDialog::makeRow(const SuspendedCartSummary& summary, QWid
     texts->setSpacing(3);
     QLabel* title = makeLabel(summary.title, AppTheme::TextRole::TitleSmall, row);
     title->setObjectName(QStringLiteral("suspendedCartTitle"));
+    startAligned(title);
     texts->addWidget(title);
-    QLabel* who = makeLabel(summary.cashierName + QStringLiteral(" • ") +
-                                createdText(summary.createdAtUtc),
+    // The time is isolated left to right, so that the right-to-left line keeps its order.
+    QLabel* who = makeLabel(summary.cashierName + QStringLiteral(" • ") + QChar(0x2066) +
+                                createdText(summary.createdAtUtc) + QChar(0x2069),
                             AppTheme::TextRole::BodySmall, row);
     who->setObjectName(QStringLiteral("suspendedCartCashier"));
+    startAligned(who);
     texts->addWidget(who);
     QLabel* total = makeLabel(QString::number(summary.totalAmount, 'f', 2) +
                                   QStringLiteral(" دج"),
                               AppTheme::TextRole::LabelLarge, row, AppTheme::primary);
     total->setObjectName(QStringLiteral("suspendedCartTotal"));
+    startAligned(total);
     texts->addWidget(total);
     layout->addLayout(texts, 1);
 

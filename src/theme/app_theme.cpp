@@ -356,10 +356,12 @@ QString AppTheme::styleSheet() {
     const QString disabledBorder = css(withAlpha(onSurface, 0.12));
 
     QString s;
-    // Buttons: outlined unless a kind says otherwise.
+    // Buttons: outlined unless a kind says otherwise. Without an explicit text-align, a button
+    // wider than its content draws its text at the end and its icon apart from it when the
+    // layout reads right to left.
     s += QStringLiteral(
              "QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
-             " border-radius: %4px; padding: 14px 17px; font-weight: 700; }"
+             " border-radius: %4px; padding: 14px 17px; font-weight: 700; text-align: center; }"
              "QPushButton:hover { background-color: %5; }"
              "QPushButton:pressed { background-color: %6; }"
              "QPushButton:disabled { color: %7; border-color: %8; background-color: %1; }"

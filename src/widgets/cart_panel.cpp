@@ -19,6 +19,8 @@ namespace {
 
 const QColor indigo = QColor::fromRgba(0xFF3F51B5);
 const QColor tileBackground = QColor::fromRgba(0xFFFCFAF6);
+// The panel's outlined buttons are smaller than the theme's, to share one row at 400.
+constexpr int compactPaddingX = 11;
 
 QColor modeColor(const CartLine& line) {
     return line.product.isWeighed() ? AppTheme::weightColor : AppTheme::pieceColor;
@@ -123,11 +125,16 @@ protected:
         f.setWeight(QFont::ExtraBold);
         painter.setFont(f);
         const QString text = QString::number(count_);
-        const int side = 17;
-        const int w = std::max(side, QFontMetrics(f).horizontalAdvance(text) + 8);
+        const qreal side = 16;
+        const qreal w = std::max<qreal>(side, QFontMetrics(f).horizontalAdvance(text) + 8);
+        // On the icon's outer top corner, clear of the text.
         const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const QRectF badge(rtl ? 3 : width() - 3 - w, 2, w, side);
-        painter.fillPath(AppPaint::roundedRect(badge, AppTheme::pillRadius), AppTheme::gold);
+        const qreal iconOuter = rtl ? width() - 1 - compactPaddingX : 1 + compactPaddingX;
+        const qreal iconTop = (height() - iconSize().height()) / 2.0;
+        const QRectF badge(iconOuter - w / 2, iconTop - side / 2 + 1, w, side);
+        painter.setPen(QPen(AppTheme::surface, 1.5));
+        painter.setBrush(AppTheme::gold);
+        painter.drawRoundedRect(badge, side / 2, side / 2);
         painter.setPen(AppTheme::ink);
         painter.drawText(badge, int(Qt::AlignCenter), text);
     }
@@ -154,13 +161,28 @@ QToolButton* smallRoundButton(const QString& icon, const QString& name, QWidget*
     return button;
 }
 
+// Gold with dark text, on the dark total box.
+QString checkoutStyle(int paddingY) {
+    return QStringLiteral(
+               "QPushButton { background-color: %1; color: %2; border: none;"
+               " border-radius: 12px; padding: %6px 16px; font-weight: 800; }"
+               "QPushButton:hover { background-color: %3; }"
+               "QPushButton:disabled { background-color: %4; color: %5; }")
+        .arg(AppTheme::css(AppTheme::gold), AppTheme::css(AppTheme::ink),
+             AppTheme::css(AppTheme::blend(AppTheme::gold, AppTheme::white, 0.12)),
+             AppTheme::css(AppTheme::withAlpha(AppTheme::white, 0.12)),
+             AppTheme::css(AppTheme::withAlpha(AppTheme::white, 0.45)))
+        .arg(paddingY);
+}
+
 QPushButton* compactOutlined(QPushButton* button, const QString& text, const QString& icon,
                              const QString& name) {
     button->setText(text);
     button->setObjectName(name);
     AppTheme::setButtonKind(button, AppTheme::ButtonKind::Outlined);
     AppTheme::setButtonIcon(button, icon);
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 9px 13px; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { padding: 7px %1px; font-size: 13px; }").arg(compactPaddingX));
     return button;
 }
 
@@ -188,8 +210,8 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     : QWidget(parent), controller_(controller), line_(std::move(line)) {
     setObjectName(QStringLiteral("cartLineTile"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(6);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(4);
 
     auto* first = new QHBoxLayout();
     first->setSpacing(6);
@@ -336,7 +358,8 @@ void CartLineTile::paintEvent(QPaintEvent*) {
 CartPanel::CartPanel(AppController& controller, QWidget* parent)
     : AppCard(parent), controller_(controller) {
     setObjectName(QStringLiteral("cartPanel"));
-    auto* column = new QVBoxLayout(this);
+    column_ = new QVBoxLayout(this);
+    QVBoxLayout* column = column_;
     column->setSpacing(12);
 
     auto* header = new QHBoxLayout();
@@ -357,7 +380,10 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
     AppTheme::setTextColor(summary_, AppTheme::mutedText);
     titles->addWidget(summary_);
     header->addLayout(titles, 1);
-    column->addLayout(header);
+    top_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    top_->setSpacing(12);
+    top_->addLayout(header, 1);
+    column->addLayout(top_);
 
     auto* actions = new QWidget(this);
     auto* flow = new FlowLayout(actions, 8, 8);
@@ -373,7 +399,8 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
     flow->addWidget(suspended_);
     flow->addWidget(suspend_);
     flow->addWidget(clear_);
-    column->addWidget(actions);
+    actions->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    top_->addWidget(actions, 0, Qt::AlignVCenter);
     connect(suspended_, &QPushButton::clicked, this, &CartPanel::openSuspendedRequested);
     connect(suspend_, &QPushButton::clicked, this, &CartPanel::suspendRequested);
     // Clearing asks nothing: the controller refuses it while a sale awaits verification.
@@ -409,9 +436,9 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
 
     auto* totalBox = new FilledBox(16, this);
     totalBox->setDarkLook(AppTheme::withAlpha(AppTheme::gold, 0.55));
-    auto* totalColumn = new QVBoxLayout(totalBox);
-    totalColumn->setContentsMargins(16, 12, 16, 14);
-    totalColumn->setSpacing(10);
+    totalLayout_ = new QBoxLayout(QBoxLayout::TopToBottom, totalBox);
+    totalLayout_->setContentsMargins(16, 12, 16, 14);
+    totalLayout_->setSpacing(10);
     auto* totalRow = new QHBoxLayout();
     totalRow->addWidget(makeLabel(QStringLiteral("إجمالي السلة"), AppTheme::TextRole::TitleSmall,
                                   totalBox, AppTheme::white));
@@ -427,29 +454,45 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
         AppTheme::setTextColor(total_, AppTheme::gold);
     }
     totalRow->addWidget(total_);
-    totalColumn->addLayout(totalRow);
+    totalLayout_->addLayout(totalRow, 1);
     checkout_ = new QPushButton(QStringLiteral("اختيار الدفع وإتمام البيع (F4)"), totalBox);
     checkout_->setObjectName(QStringLiteral("checkoutButton"));
     checkout_->setAutoDefault(false);
     checkout_->setCursor(Qt::PointingHandCursor);
     checkout_->setIcon(materialIcon(QStringLiteral("payments"), 18, AppTheme::ink));
     checkout_->setIconSize(QSize(18, 18));
-    checkout_->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                       " border-radius: 12px; padding: 13px 16px; font-weight: 800; }"
-                       "QPushButton:hover { background-color: %3; }"
-                       "QPushButton:disabled { background-color: %4; color: %5; }")
-            .arg(AppTheme::css(AppTheme::gold), AppTheme::css(AppTheme::ink),
-                 AppTheme::css(AppTheme::blend(AppTheme::gold, AppTheme::white, 0.12)),
-                 AppTheme::css(AppTheme::withAlpha(AppTheme::white, 0.12)),
-                 AppTheme::css(AppTheme::withAlpha(AppTheme::white, 0.45))));
-    totalColumn->addWidget(checkout_);
+    checkout_->setStyleSheet(checkoutStyle(13));
+    totalLayout_->addWidget(checkout_);
     column->addWidget(totalBox);
     connect(checkout_, &QPushButton::clicked, this, &CartPanel::checkoutRequested);
 
     setPadding(QMargins(16, 16, 16, 16));
     connect(&controller_, &AppController::changed, this, &CartPanel::refresh);
     refresh();
+}
+
+bool CartPanel::isCompact() const {
+    return compact_;
+}
+
+void CartPanel::resizeEvent(QResizeEvent* event) {
+    AppCard::resizeEvent(event);
+    // Under the grid the panel is wide and 330 high: stacked, its header, buttons and total
+    // would leave no room for a single line, so they stand in rows beside each other.
+    const QRectF card = cardRect();
+    const bool compact = card.height() < compactBelowHeight && card.width() >= compactFromWidth;
+    if (compact == compact_) {
+        return;
+    }
+    compact_ = compact;
+    const auto direction = compact ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    top_->setDirection(direction);
+    totalLayout_->setDirection(direction);
+    totalLayout_->setSpacing(compact ? 24 : 10);
+    totalLayout_->setContentsMargins(compact ? QMargins(16, 8, 16, 8) : QMargins(16, 12, 16, 14));
+    column_->setSpacing(compact ? 8 : 12);
+    setPadding(compact ? QMargins(16, 12, 16, 12) : QMargins(16, 16, 16, 16));
+    checkout_->setStyleSheet(checkoutStyle(compact ? 10 : 13));
 }
 
 void CartPanel::refresh() {

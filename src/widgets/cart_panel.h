@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class AppController;
+class QBoxLayout;
 class ElidedLabel;
 class QLabel;
 class QPushButton;
@@ -70,6 +71,11 @@ class CartPanel : public AppCard {
     Q_OBJECT
 
 public:
+    // A card lower than this, and at least so wide, sets header and buttons side by side, and
+    // the total beside the checkout button.
+    static constexpr int compactBelowHeight = 460;
+    static constexpr int compactFromWidth = 560;
+
     explicit CartPanel(AppController& controller, QWidget* parent = nullptr);
 
     QPushButton* suspendedCartsButton() const { return suspended_; }
@@ -86,6 +92,8 @@ public:
     // The tiles in cart order.
     QList<CartLineTile*> tiles() const;
 
+    bool isCompact() const;
+
     // Re-reads the controller; connected to its changed() signal.
     void refresh();
 
@@ -94,8 +102,15 @@ signals:
     void suspendRequested();
     void openSuspendedRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     AppController& controller_;
+    bool compact_ = false;
+    QVBoxLayout* column_ = nullptr;
+    QBoxLayout* top_ = nullptr;
+    QBoxLayout* totalLayout_ = nullptr;
     ElidedLabel* summary_ = nullptr;
     QPushButton* suspended_ = nullptr;
     QPushButton* suspend_ = nullptr;

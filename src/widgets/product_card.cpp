@@ -154,9 +154,7 @@ public:
     QString text() const { return text_; }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        return int(lines(width).size()) * lineStep();
-    }
+    int heightForWidth(int width) const override { return int(lines(width).size()) * lineStep(); }
     QSize sizeHint() const override {
         return QSize(120, heightForWidth(width() > 0 ? width() : 120));
     }

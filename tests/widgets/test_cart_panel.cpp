@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -317,6 +319,74 @@ private slots:
         QVERIFY(panel.showsEmptyState());
     }
 
+    // The full-width checkout button keeps its icon beside its text, both in the middle (Qt
+    // draws them apart in a right-to-left button wider than its content unless told).
+    void checkoutLabelStaysTogetherInTheMiddle() {
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        panel.resize(400, 700);
+        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        showAndSettle(panel);
+        QPushButton* button = panel.checkoutButton();
+        QVERIFY(button->width() > 300);
+        const QImage image = button->grab().toImage();
+        // Columns holding ink-coloured pixels: the icon and the text, dark on gold.
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (qGray(image.pixel(x, y)) < 70) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        }
+        QVERIFY(first >= 0);
+        const int inkWidth = last - first + 1;
+        const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY2(inkWidth < textWidth + button->iconSize().width() + 40,
+                 qPrintable(QStringLiteral("%1 of %2").arg(inkWidth).arg(image.width())));
+        QVERIFY(std::abs((first + last) / 2.0 - image.width() / 2.0) < 12);
+    }
+
+    // Beside the grid (400 wide), under it (330 high) and in the bottom sheet, a line of the
+    // cart always has room.
+    void everyLayoutLeavesRoomForALine_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("beside the grid") << QSize(400 + 16, 720) << false;
+        QTest::newRow("under the grid, narrowest") << QSize(600, 330) << true;
+        QTest::newRow("under the grid, widest") << QSize(1039, 330) << true;
+        QTest::newRow("bottom sheet") << QSize(360, 620) << false;
+    }
+
+    void everyLayoutLeavesRoomForALine() {
+        QFETCH(QSize, size);
+        QFETCH(bool, compact);
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        panel.resize(size);
+        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese")), 0.5);
+        showAndSettle(panel);
+        QCOMPARE(panel.isCompact(), compact);
+        const int tileHeight = panel.tiles().first()->sizeHint().height();
+        QVERIFY2(
+            panel.linesArea()->height() >= tileHeight,
+            qPrintable(QStringLiteral("%1 < %2").arg(panel.linesArea()->height()).arg(tileHeight)));
+        // Nothing is pushed out of the card.
+        const QRect card = panel.cardRect().toAlignedRect();
+        for (QWidget* w : {static_cast<QWidget*>(panel.checkoutButton()),
+                           static_cast<QWidget*>(panel.clearButton()),
+                           static_cast<QWidget*>(panel.suspendedCartsButton())}) {
+            const QRect r(w->mapTo(&panel, QPoint(0, 0)), w->size());
+            QVERIFY2(card.contains(r), qPrintable(w->objectName()));
+        }
+    }
+
     void renders() {
         ControllerFixture f;
         f.server.onJson(
@@ -324,16 +394,23 @@ private slots:
             fixtures::array({fixtures::suspendedCartSummary(1), fixtures::suspendedCartSummary(2),
                              fixtures::suspendedCartSummary(3)}));
         f.logIn();
-        const auto render = [&f](int width, int height, const QString& name) {
+        const auto render = [&f](int width, int height, const QString& name,
+                                 bool scrolledDown = false) {
             QWidget page;
             page.setAutoFillBackground(true);
             auto* layout = new QVBoxLayout(&page);
             layout->setContentsMargins(12, 12, 12, 12);
-            layout->addWidget(new CartPanel(f.controller));
+            auto* panel = new CartPanel(f.controller);
+            layout->addWidget(panel);
             page.resize(width + 24, height + 24);
             page.show();
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             QCoreApplication::processEvents();
+            if (scrolledDown) {
+                QScrollBar* bar = panel->linesArea()->verticalScrollBar();
+                bar->setValue(bar->maximum());
+                QCoreApplication::processEvents();
+            }
             QVERIFY(page.grab().save(renderPath(name)));
         };
         render(400, 700, QStringLiteral("cart_panel_empty"));
@@ -350,6 +427,7 @@ private slots:
         render(400, 720, QStringLiteral("cart_panel_wide"));
         render(900, 330, QStringLiteral("cart_panel_medium"));
         render(360, 620, QStringLiteral("cart_panel_sheet"));
+        render(400, 720, QStringLiteral("cart_panel_wide_scrolled"), true);
         {
             BusyHold hold(f);
             render(400, 720, QStringLiteral("cart_panel_busy"));

@@ -5,6 +5,7 @@
 #include "widgets/product_image_view.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QPushButton>
 #include <QScrollArea>
@@ -475,6 +476,7 @@ private slots:
         QList<Product> products;
         Product water =
             piece(1, QStringLiteral("مياه معدنية طبيعية 1.5 لتر عبوة عائلية كبيرة"), 45);
+        water.hasImage = true;
         products.append(water);
         products.append(weighed(2, QStringLiteral("جبن أحمر"), 1200));
         Product low = piece(3, QStringLiteral("حليب"), 65);
@@ -495,6 +497,19 @@ private slots:
         products.append(piece(7, QStringLiteral("شاي"), 230));
         products.append(piece(8, QStringLiteral("قهوة"), 480));
         auto f = storeWith(products);
+        QImage photo(240, 160, QImage::Format_RGB32);
+        photo.fill(QColor(0x3B, 0x82, 0xC4));
+        for (int y = 0; y < 160; ++y) {
+            for (int x = 90; x < 150; ++x) {
+                photo.setPixelColor(x, y, QColor(0xF4, 0xF8, 0xFC));
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "PNG");
+        f->server.on("GET", "/api/products/1/image",
+                     ScriptedResponse::withStatus(200, bytes, {{"Content-Type", "image/png"}}));
         for (int width : {1100, 800, 560}) {
             QWidget page;
             page.setAutoFillBackground(true);
@@ -504,7 +519,7 @@ private slots:
             layout->addWidget(grid);
             page.resize(width + 32, 720);
             showAndSettle(page);
-            QTest::qWait(30);
+            QTRY_COMPARE(grid->cardFor(1)->imageView()->state(), ProductImageView::State::Picture);
             QVERIFY(page.grab().save(renderPath(QStringLiteral("products_grid_%1").arg(width))));
         }
         {
