@@ -17,7 +17,7 @@ std::optional<PosShortcutAction> resolvePosShortcut(int key) {
     }
 }
 
-QString toString(PosShortcutAction action) {
+QString posShortcutText(PosShortcutAction action) {
     switch (action) {
         case PosShortcutAction::focusSearch:
             return QStringLiteral("PosShortcutAction.focusSearch");

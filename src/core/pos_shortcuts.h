@@ -12,4 +12,4 @@ enum class PosShortcutAction { focusSearch, completeSale, suspendCart, openSuspe
 std::optional<PosShortcutAction> resolvePosShortcut(int key);
 
 // "PosShortcutAction." and the value's name.
-QString toString(PosShortcutAction action);
+QString posShortcutText(PosShortcutAction action);

@@ -63,9 +63,11 @@ void writeReceiptFile(const QString& path, const QString& text) {
 QString ReceiptPrinter::dateTime(const QDateTime& value) {
     const QDate date = value.date();
     const QTime time = value.time();
-    const auto two = [](int number) { return QStringLiteral("%1").arg(number, 2, 10, QChar(u'0')); };
-    return QString::number(date.year()) + u'-' + two(date.month()) + u'-' + two(date.day()) +
-           u' ' + two(time.hour()) + u':' + two(time.minute());
+    const auto two = [](int number) {
+        return QStringLiteral("%1").arg(number, 2, 10, QChar(u'0'));
+    };
+    return QString::number(date.year()) + u'-' + two(date.month()) + u'-' + two(date.day()) + u' ' +
+           two(time.hour()) + u':' + two(time.minute());
 }
 
 QString ReceiptPrinter::composeText(const SaleDetails& details) {

@@ -17,11 +17,13 @@ ProcessException::ProcessException(const QString& message, const QString& progra
 
 namespace ReceiptPrintAdapter {
 
-const QString printFailedText = QStringLiteral("تعذرت الطباعة. اختر الطابعة الحرارية كطابعة Windows افتراضية.");
+const QString printFailedText =
+    QStringLiteral("تعذرت الطباعة. اختر الطابعة الحرارية كطابعة Windows افتراضية.");
 
 Command printCommand(const QString& filePath) {
 #if defined(Q_OS_WIN)
-    return {QStringLiteral("notepad.exe"), {QStringLiteral("/p"), QDir::toNativeSeparators(filePath)}};
+    return {QStringLiteral("notepad.exe"),
+            {QStringLiteral("/p"), QDir::toNativeSeparators(filePath)}};
 #else
     QString program = QStringLiteral("lp");
 #if defined(Q_OS_LINUX)

@@ -13,6 +13,8 @@ namespace {
 const QString invalidAmountText = QStringLiteral("أدخل مبلغًا صحيحًا.");
 
 void makeAmountEditor(AppTextField* field) {
+    // Amounts read left to right inside the Arabic dialog ("-5", not "5-").
+    field->lineEdit()->setLayoutDirection(Qt::LeftToRight);
     field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 }
 
@@ -102,7 +104,8 @@ CloseCashDialog::CloseCashDialog(QWidget* parent) : AppDialog(parent) {
     makeAmountEditor(countedField_);
     columnLayout->addWidget(countedField_);
 
-    noteField_ = new AppTextField(QStringLiteral("ملاحظة اختيارية"), AppTextField::Mode::MultiLine, column);
+    noteField_ =
+        new AppTextField(QStringLiteral("ملاحظة اختيارية"), AppTextField::Mode::MultiLine, column);
     noteField_->setObjectName(QStringLiteral("closeCashNote"));
     noteField_->setMaxLines(2);
     columnLayout->addWidget(noteField_);

@@ -1,5 +1,7 @@
 #include "screens/payment_dialog.h"
 
+#include "widgets/product_card.h"
+
 #include "core/text.h"
 #include "widgets/app_ui.h"
 
@@ -21,10 +23,6 @@ namespace {
 constexpr int paymentDialogWidth = 500;
 // The change due and the sale-done figures: the one green of a completed payment.
 const QColor successGreen = QColor::fromRgba(0xFF2E7D32);
-
-QString amountText(double value) {
-    return QString::number(value, 'f', 2) + QStringLiteral(" دج");
-}
 
 QString fieldText(double value) {
     return QString::number(value, 'f', 2);
@@ -136,9 +134,9 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     auto* content = new QWidget(scroll_);
     content->setObjectName(QStringLiteral("checkoutPaymentContent"));
     // The card's surface shows through.
-    scroll_->setStyleSheet(QStringLiteral(
-        "QScrollArea#checkoutPaymentScroll, QWidget#checkoutPaymentContent {"
-        " background: transparent; }"));
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea#checkoutPaymentScroll, QWidget#checkoutPaymentContent {"
+                       " background: transparent; }"));
     scroll_->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -149,20 +147,21 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     subtotalValue_ = makeLabel(QString(), AppTheme::TextRole::TitleLarge, content);
     subtotalValue_->setObjectName(QStringLiteral("checkoutSubtotal"));
     subtotalValue_->setFont(weighted(AppTheme::TextRole::TitleMedium, 900, 18));
-    column->addWidget(figureRow(new FigureBox(AppTheme::withAlpha(AppTheme::primary, 0.06),
-                                              AppTheme::withAlpha(AppTheme::primary, 0.14),
-                                              content),
-                                QStringLiteral("إجمالي السلة"), subtotalValue_,
-                                AppTheme::TextRole::BodyLarge));
+    column->addWidget(
+        figureRow(new FigureBox(AppTheme::withAlpha(AppTheme::primary, 0.06),
+                                AppTheme::withAlpha(AppTheme::primary, 0.14), content),
+                  QStringLiteral("إجمالي السلة"), subtotalValue_, AppTheme::TextRole::BodyLarge));
 
-    discountField_ = moneyField(QStringLiteral("الخصم على الفاتورة"), QStringLiteral("discount"), content);
+    discountField_ =
+        moneyField(QStringLiteral("الخصم على الفاتورة"), QStringLiteral("discount"), content);
     discountField_->setObjectName(QStringLiteral("checkoutDiscount"));
-    discountField_->setHelperText(QStringLiteral("يُوزع الخصم محاسبيًا على بنود الفاتورة عند التقارير والمرتجعات."));
+    discountField_->setHelperText(
+        QStringLiteral("يُوزع الخصم محاسبيًا على بنود الفاتورة عند التقارير والمرتجعات."));
     discountField_->setText(QStringLiteral("0.00"));
     column->addWidget(discountField_);
 
-    payableValue_ = makeLabel(QString(), AppTheme::TextRole::HeadlineSmall, content,
-                              AppTheme::primary);
+    payableValue_ =
+        makeLabel(QString(), AppTheme::TextRole::HeadlineSmall, content, AppTheme::primary);
     payableValue_->setObjectName(QStringLiteral("checkoutPayable"));
     column->addWidget(figureRow(new FigureBox(AppTheme::withAlpha(AppTheme::gold, 0.14),
                                               AppTheme::withAlpha(AppTheme::gold, 0.5), content),
@@ -206,8 +205,8 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     auto* cashPartColumn = new QVBoxLayout(cashPartArea_);
     cashPartColumn->setContentsMargins(0, 0, 0, 0);
     cashPartColumn->setSpacing(6);
-    cashPartField_ = moneyField(QStringLiteral("الجزء النقدي"), QStringLiteral("payments"),
-                                cashPartArea_);
+    cashPartField_ =
+        moneyField(QStringLiteral("الجزء النقدي"), QStringLiteral("payments"), cashPartArea_);
     cashPartField_->setObjectName(QStringLiteral("checkoutCashPart"));
     cashPartField_->setText(fieldText(roundMoney(roundMoney(subtotal_) / 2)));
     cashPartColumn->addWidget(cashPartField_);
@@ -221,17 +220,18 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     auto* receivedColumn = new QVBoxLayout(receivedArea_);
     receivedColumn->setContentsMargins(0, 0, 0, 0);
     receivedColumn->setSpacing(6);
-    receivedField_ = moneyField(QStringLiteral("المبلغ النقدي المستلم"), QStringLiteral("account_balance_wallet"),
-                                receivedArea_);
+    receivedField_ = moneyField(QStringLiteral("المبلغ النقدي المستلم"),
+                                QStringLiteral("account_balance_wallet"), receivedArea_);
     receivedField_->setObjectName(QStringLiteral("checkoutReceived"));
     receivedField_->setText(fieldText(roundMoney(subtotal_)));
     receivedColumn->addWidget(receivedField_);
     auto* changeRow = new QHBoxLayout();
     changeRow->setSpacing(12);
-    changeRow->addWidget(makeLabel(QStringLiteral("الباقي للزبون"), AppTheme::TextRole::BodyLarge,
-                                   receivedArea_),
-                         1);
-    changeValue_ = makeLabel(QString(), AppTheme::TextRole::TitleLarge, receivedArea_, successGreen);
+    changeRow->addWidget(
+        makeLabel(QStringLiteral("الباقي للزبون"), AppTheme::TextRole::BodyLarge, receivedArea_),
+        1);
+    changeValue_ =
+        makeLabel(QString(), AppTheme::TextRole::TitleLarge, receivedArea_, successGreen);
     changeValue_->setObjectName(QStringLiteral("checkoutChange"));
     changeValue_->setFont(weighted(AppTheme::TextRole::TitleLarge, 900, 20));
     changeRow->addWidget(changeValue_);
@@ -248,10 +248,12 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     cardNoteRow->addWidget(checkIcon, 0, Qt::AlignTop);
     auto* cardNoteTexts = new QVBoxLayout();
     cardNoteTexts->setSpacing(4);
-    auto* cardLine = makeLabel(QStringLiteral("سيُسجل المبلغ بعد الخصم كدفع بالبطاقة"), AppTheme::TextRole::TitleSmall, cardNote_);
+    auto* cardLine = makeLabel(QStringLiteral("سيُسجل المبلغ بعد الخصم كدفع بالبطاقة"),
+                               AppTheme::TextRole::TitleSmall, cardNote_);
     cardLine->setWordWrap(true);
     cardNoteTexts->addWidget(cardLine);
-    auto* cardHint = makeLabel(QStringLiteral("لن يضاف هذا المبلغ إلى النقد داخل الصندوق."), AppTheme::TextRole::BodySmall, cardNote_);
+    auto* cardHint = makeLabel(QStringLiteral("لن يضاف هذا المبلغ إلى النقد داخل الصندوق."),
+                               AppTheme::TextRole::BodySmall, cardNote_);
     cardHint->setWordWrap(true);
     cardNoteTexts->addWidget(cardHint);
     cardNoteRow->addLayout(cardNoteTexts, 1);
@@ -395,7 +397,8 @@ void CheckoutPaymentDialog::submit() {
     const double cash = cashPart();
     const double handed = received();
     if (method_ == mixedMethod && (cash <= 0 || cash >= payable)) {
-        setErrorText(QStringLiteral("في الدفع المختلط يجب أن يكون الجزء النقدي بين 0 والإجمالي بعد الخصم."));
+        setErrorText(
+            QStringLiteral("في الدفع المختلط يجب أن يكون الجزء النقدي بين 0 والإجمالي بعد الخصم."));
         return;
     }
     if (method_ != cardMethod && handed < cash) {
@@ -431,16 +434,16 @@ void CheckoutPaymentDialog::setErrorText(const QString& text) {
 }
 
 void CheckoutPaymentDialog::refresh() {
-    subtotalValue_->setText(amountText(subtotal()));
+    subtotalValue_->setText(TillFormat::amount(subtotal()));
     const double payable = shownPayable();
-    payableValue_->setText(amountText(payable));
+    payableValue_->setText(TillFormat::amount(payable));
     cashPartArea_->setVisible(method_ == mixedMethod);
     receivedArea_->setVisible(method_ != cardMethod);
     cardNote_->setVisible(method_ == cardMethod);
     cardPartLabel_->setText(QStringLiteral("الجزء بالبطاقة: ") +
                             fieldText(std::clamp(cardPart(), 0.0, payable)) +
                             QStringLiteral(" دج"));
-    changeValue_->setText(amountText(std::max(0.0, change())));
+    changeValue_->setText(TillFormat::amount(std::max(0.0, change())));
     errorLabel_->setVisible(!errorText_.isEmpty());
     scroll_->updateGeometry();
 }
@@ -479,7 +482,7 @@ SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent, PrintR
     saleNumber_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     contentLayout()->addWidget(saleNumber_);
 
-    total_ = makeLabel(amountText(result.total), AppTheme::TextRole::TitleMedium, this);
+    total_ = makeLabel(TillFormat::amount(result.total), AppTheme::TextRole::TitleMedium, this);
     total_->setObjectName(QStringLiteral("saleDoneTotal"));
     total_->setAlignment(Qt::AlignCenter);
     contentLayout()->addWidget(total_);
@@ -491,7 +494,7 @@ SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent, PrintR
     payment_->setVisible(!payment_->text().isEmpty());
     contentLayout()->addWidget(payment_);
 
-    change_ = makeLabel(QStringLiteral("الباقي: ") + amountText(result.changeDue),
+    change_ = makeLabel(QStringLiteral("الباقي: ") + TillFormat::amount(result.changeDue),
                         AppTheme::TextRole::TitleMedium, this, successGreen);
     change_->setObjectName(QStringLiteral("saleDoneChange"));
     change_->setFont(weighted(AppTheme::TextRole::TitleMedium, 800));

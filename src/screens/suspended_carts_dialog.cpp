@@ -49,7 +49,8 @@ private:
 // A label of Latin text would follow its own direction; the row's texts start at the row's start.
 void startAligned(QLabel* label) {
     const bool rtl = label->layoutDirection() == Qt::RightToLeft;
-    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    label->setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter |
+                        (rtl ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 QString signatureOf(const QList<SuspendedCartSummary>& carts) {
@@ -79,8 +80,7 @@ QCoro::Task<bool> confirmDiscard(QWidget* parent, QString title) {
     confirm->contentLayout()->addWidget(text);
     QPushButton* back = confirm->addButton(QStringLiteral("تراجع"), AppTheme::ButtonKind::Text);
     back->setObjectName(QStringLiteral("discardConfirmBack"));
-    QPushButton* remove = confirm->addButton(QStringLiteral("حذف"),
-                                             AppTheme::ButtonKind::Filled,
+    QPushButton* remove = confirm->addButton(QStringLiteral("حذف"), AppTheme::ButtonKind::Filled,
                                              QStringLiteral("delete"));
     remove->setObjectName(QStringLiteral("discardConfirmDelete"));
     // "تراجع" answers false, an outside click nothing: both leave the cart alone.
@@ -194,8 +194,8 @@ SuspendedCartsDialog::SuspendedCartsDialog(AppController& controller, QWidget* p
 
     emptyPage_ = new QWidget(stack_);
     auto* emptyLayout = new QVBoxLayout(emptyPage_);
-    QLabel* empty = makeLabel(QStringLiteral("لا توجد سلال معلقة على هذا الكاشي."), AppTheme::TextRole::BodyLarge,
-                              emptyPage_, AppTheme::mutedText);
+    QLabel* empty = makeLabel(QStringLiteral("لا توجد سلال معلقة على هذا الكاشي."),
+                              AppTheme::TextRole::BodyLarge, emptyPage_, AppTheme::mutedText);
     empty->setObjectName(QStringLiteral("suspendedCartsEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(empty, 0, Qt::AlignCenter);
@@ -245,7 +245,7 @@ QCoro::Task<bool> SuspendedCartsDialog::run() {
     const QPointer<SuspendedCartsDialog> self(this);
     QCoro::Task<int> running = AppDialog::run();
     const int result = co_await std::move(running);
-    co_return self != nullptr && result == QDialog::Accepted && self->restored_;
+    co_return self != nullptr&& result == QDialog::Accepted && self->restored_;
 }
 
 void SuspendedCartsDialog::showEvent(QShowEvent* event) {
@@ -432,8 +432,7 @@ QWidget* SuspendedCartsDialog::makeRow(const SuspendedCartSummary& summary, QWid
     who->setObjectName(QStringLiteral("suspendedCartCashier"));
     startAligned(who);
     texts->addWidget(who);
-    QLabel* total = makeLabel(QString::number(summary.totalAmount, 'f', 2) +
-                                  QStringLiteral(" دج"),
+    QLabel* total = makeLabel(QString::number(summary.totalAmount, 'f', 2) + QStringLiteral(" دج"),
                               AppTheme::TextRole::LabelLarge, row, AppTheme::primary);
     total->setObjectName(QStringLiteral("suspendedCartTotal"));
     startAligned(total);

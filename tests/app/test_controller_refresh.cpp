@@ -69,10 +69,9 @@ void ControllerRefreshTest::pointOfSaleReloadsInOrderAndNotifiesOnce() {
                    fixtures::array({fixtures::suspendedCartSummary(3, 1)}));
     QSignalSpy changes(controller.get(), &AppController::changed);
     refresh(Section::pointOfSale);
-    QCOMPARE(requestLog(),
-             (QStringList{"GET /api/products?search=&limit=200", "GET /api/registers",
-                          "GET /api/cash-sessions/current?registerId=1",
-                          "GET /api/suspended-carts?registerId=1"}));
+    QCOMPARE(requestLog(), (QStringList{"GET /api/products?search=&limit=200", "GET /api/registers",
+                                        "GET /api/cash-sessions/current?registerId=1",
+                                        "GET /api/suspended-carts?registerId=1"}));
     QCOMPARE(changes.count(), 1);
     QCOMPARE(controller->suspendedCarts().size(), 1);
     QVERIFY(!controller->busy());
@@ -159,7 +158,7 @@ void ControllerRefreshTest::secondRequestForSameSectionReturnsAtOnce() {
     // A different section runs beside it.
     refresh(Section::scaleBarcodeProfiles);
     QCOMPARE(requestLog(), (QStringList{"GET /api/products?search=&limit=200",
-                                         "GET /api/scale-barcode-profiles"}));
+                                        "GET /api/scale-barcode-profiles"}));
     gate->open();
     awaitTask(std::move(first));
     QVERIFY(controller->refreshingSections().isEmpty());

@@ -34,13 +34,13 @@ private slots:
     }
 
     void textForm() {
-        QCOMPARE(toString(PosShortcutAction::focusSearch),
+        QCOMPARE(posShortcutText(PosShortcutAction::focusSearch),
                  QStringLiteral("PosShortcutAction.focusSearch"));
-        QCOMPARE(toString(PosShortcutAction::completeSale),
+        QCOMPARE(posShortcutText(PosShortcutAction::completeSale),
                  QStringLiteral("PosShortcutAction.completeSale"));
-        QCOMPARE(toString(PosShortcutAction::suspendCart),
+        QCOMPARE(posShortcutText(PosShortcutAction::suspendCart),
                  QStringLiteral("PosShortcutAction.suspendCart"));
-        QCOMPARE(toString(PosShortcutAction::openSuspendedCarts),
+        QCOMPARE(posShortcutText(PosShortcutAction::openSuspendedCarts),
                  QStringLiteral("PosShortcutAction.openSuspendedCarts"));
     }
 };

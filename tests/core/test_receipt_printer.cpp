@@ -12,8 +12,7 @@
 
 namespace {
 
-SaleDetailLine pieceLine(const QString& name, double quantity, double unitPrice,
-                         double lineTotal) {
+SaleDetailLine pieceLine(const QString& name, double quantity, double unitPrice, double lineTotal) {
     SaleDetailLine line;
     line.productName = name;
     line.quantity = quantity;
@@ -22,8 +21,8 @@ SaleDetailLine pieceLine(const QString& name, double quantity, double unitPrice,
     return line;
 }
 
-SaleDetailLine weightLine(const QString& name, double quantity, double unitPrice,
-                          double basis, double lineTotal) {
+SaleDetailLine weightLine(const QString& name, double quantity, double unitPrice, double basis,
+                          double lineTotal) {
     SaleDetailLine line = pieceLine(name, quantity, unitPrice, lineTotal);
     line.measureMode = ProductMeasureMode::weight;
     line.priceBasisQuantity = basis;
@@ -50,12 +49,14 @@ SaleDetails cashSale() {
 }
 
 QString header(const QString& number, const QString& when) {
-    return QStringLiteral("              Orvane POS\n"
-                          "==========================================\n"
-                          "وصل رقم: ") +
+    return QStringLiteral(
+               "              Orvane POS\n"
+               "==========================================\n"
+               "وصل رقم: ") +
            number + QStringLiteral("\nالتاريخ: ") + when +
-           QStringLiteral("\nالكاشير: Sara\nالصندوق: Till 1\n"
-                          "------------------------------------------\n");
+           QStringLiteral(
+               "\nالكاشير: Sara\nالصندوق: Till 1\n"
+               "------------------------------------------\n");
 }
 
 const QString footer = QStringLiteral(
@@ -129,17 +130,18 @@ private slots:
     void cashSaleWithoutDiscount() {
         const QString expected =
             header(QStringLiteral("S-000123"), QStringLiteral("2025-03-07 09:05")) +
-            QStringLiteral("حليب\n"
-                           "2 x 150.00 = 300.00 DZD\n"
-                           "Bread\n"
-                           "1.500 x 20.00 = 30.00 DZD\n"
-                           "------------------------------------------\n"
-                           "المجموع: 330.00 DZD\n"
-                           "الإجمالي: 330.00 DZD\n"
-                           "------------------------------------------\n"
-                           "نقدي: 330.00 DZD\n"
-                           "النقد المستلم: 500.00 DZD\n"
-                           "الباقي: 170.00 DZD\n") +
+            QStringLiteral(
+                "حليب\n"
+                "2 x 150.00 = 300.00 DZD\n"
+                "Bread\n"
+                "1.500 x 20.00 = 30.00 DZD\n"
+                "------------------------------------------\n"
+                "المجموع: 330.00 DZD\n"
+                "الإجمالي: 330.00 DZD\n"
+                "------------------------------------------\n"
+                "نقدي: 330.00 DZD\n"
+                "النقد المستلم: 500.00 DZD\n"
+                "الباقي: 170.00 DZD\n") +
             footer;
         QCOMPARE(ReceiptPrinter::composeText(cashSale()), expected);
     }
@@ -156,14 +158,15 @@ private slots:
         sale.changeDue = 0;
         const QString expected =
             header(QStringLiteral("S-000123"), QStringLiteral("2025-03-07 09:05")) +
-            QStringLiteral("Cheese\n"
-                           "0.750 kg x 1200.00 DZD / 1.000 kg = 900.00 DZD\n"
-                           "------------------------------------------\n"
-                           "المجموع: 900.00 DZD\n"
-                           "الخصم: 12.50 DZD\n"
-                           "الإجمالي: 887.50 DZD\n"
-                           "------------------------------------------\n"
-                           "بطاقة: 887.50 DZD\n") +
+            QStringLiteral(
+                "Cheese\n"
+                "0.750 kg x 1200.00 DZD / 1.000 kg = 900.00 DZD\n"
+                "------------------------------------------\n"
+                "المجموع: 900.00 DZD\n"
+                "الخصم: 12.50 DZD\n"
+                "الإجمالي: 887.50 DZD\n"
+                "------------------------------------------\n"
+                "بطاقة: 887.50 DZD\n") +
             footer;
         QCOMPARE(ReceiptPrinter::composeText(sale), expected);
     }
@@ -182,23 +185,23 @@ private slots:
         sale.payments = {{SalePaymentMethod::card, 220}, {SalePaymentMethod::cash, 300}};
         sale.cashReceived = 300;
         sale.changeDue = 0;
-        const QString expected =
-            header(QStringLiteral("S-9"), QStringLiteral("2025-04-01 00:30")) +
-            QStringLiteral("Olives\n"
-                           "0.250 kg x 800.00 DZD / 0.500 kg = 400.00 DZD\n"
-                           "Water\n"
-                           "3 x 40.00 = 120.00 DZD\n"
-                           "------------------------------------------\n"
-                           "المجموع: 520.00 DZD\n"
-                           "الإجمالي: 520.00 DZD\n"
-                           "------------------------------------------\n"
-                           "بطاقة: 220.00 DZD\n"
-                           "نقدي: 300.00 DZD\n"
-                           "النقد المستلم: 300.00 DZD\n"
-                           "الباقي: 0.00 DZD\n"
-                           "المرتجع: 120.00 DZD\n"
-                           "المتبقي: 400.00 DZD\n") +
-            footer;
+        const QString expected = header(QStringLiteral("S-9"), QStringLiteral("2025-04-01 00:30")) +
+                                 QStringLiteral(
+                                     "Olives\n"
+                                     "0.250 kg x 800.00 DZD / 0.500 kg = 400.00 DZD\n"
+                                     "Water\n"
+                                     "3 x 40.00 = 120.00 DZD\n"
+                                     "------------------------------------------\n"
+                                     "المجموع: 520.00 DZD\n"
+                                     "الإجمالي: 520.00 DZD\n"
+                                     "------------------------------------------\n"
+                                     "بطاقة: 220.00 DZD\n"
+                                     "نقدي: 300.00 DZD\n"
+                                     "النقد المستلم: 300.00 DZD\n"
+                                     "الباقي: 0.00 DZD\n"
+                                     "المرتجع: 120.00 DZD\n"
+                                     "المتبقي: 400.00 DZD\n") +
+                                 footer;
         QCOMPARE(ReceiptPrinter::composeText(sale), expected);
     }
 
@@ -215,20 +218,19 @@ private slots:
         QTest::addColumn<double>("basis");
         QTest::addColumn<double>("lineTotal");
         QTest::addColumn<QString>("line");
-        QTest::newRow("whole piece") << 0 << 3.0 << 150.0 << 1.0 << 450.0
-                                     << "3 x 150.00 = 450.00 DZD";
-        QTest::newRow("half piece") << 0 << 0.5 << 10.0 << 1.0 << 5.0
-                                    << "0.500 x 10.00 = 5.00 DZD";
-        QTest::newRow("piece ignores basis") << 0 << 2.0 << 7.255 << 0.5 << 14.51
-                                             << "2 x 7.25 = 14.51 DZD";
-        QTest::newRow("large whole piece") << 0 << 120000.0 << 0.1 << 1.0 << 12000.0
-                                           << "120000 x 0.10 = 12000.00 DZD";
+        QTest::newRow("whole piece")
+            << 0 << 3.0 << 150.0 << 1.0 << 450.0 << "3 x 150.00 = 450.00 DZD";
+        QTest::newRow("half piece") << 0 << 0.5 << 10.0 << 1.0 << 5.0 << "0.500 x 10.00 = 5.00 DZD";
+        QTest::newRow("piece ignores basis")
+            << 0 << 2.0 << 7.255 << 0.5 << 14.51 << "2 x 7.25 = 14.51 DZD";
+        QTest::newRow("large whole piece")
+            << 0 << 120000.0 << 0.1 << 1.0 << 12000.0 << "120000 x 0.10 = 12000.00 DZD";
         QTest::newRow("weight basis 1") << 1 << 1.0 << 1200.0 << 1.0 << 1200.0
                                         << "1.000 kg x 1200.00 DZD / 1.000 kg = 1200.00 DZD";
         QTest::newRow("weight basis 0.1") << 1 << 0.3456 << 95.5 << 0.1 << 330.05
                                           << "0.346 kg x 95.50 DZD / 0.100 kg = 330.05 DZD";
-        QTest::newRow("negative total keeps sign") << 0 << 1.0 << -5.0 << 1.0 << -5.0
-                                                   << "1 x -5.00 = -5.00 DZD";
+        QTest::newRow("negative total keeps sign")
+            << 0 << 1.0 << -5.0 << 1.0 << -5.0 << "1 x -5.00 = -5.00 DZD";
     }
 
     void quantityLines() {
@@ -239,15 +241,14 @@ private slots:
         QFETCH(double, lineTotal);
         QFETCH(QString, line);
         SaleDetails sale = cashSale();
-        sale.items = {mode == 1 ? weightLine(QStringLiteral("X"), quantity, unitPrice, basis,
-                                             lineTotal)
-                                : [&] {
-                                      SaleDetailLine piece =
-                                          pieceLine(QStringLiteral("X"), quantity, unitPrice,
-                                                    lineTotal);
-                                      piece.priceBasisQuantity = basis;
-                                      return piece;
-                                  }()};
+        sale.items = {mode == 1
+                          ? weightLine(QStringLiteral("X"), quantity, unitPrice, basis, lineTotal)
+                          : [&] {
+                                SaleDetailLine piece =
+                                    pieceLine(QStringLiteral("X"), quantity, unitPrice, lineTotal);
+                                piece.priceBasisQuantity = basis;
+                                return piece;
+                            }()};
         const QStringList lines = ReceiptPrinter::composeText(sale).split(u'\n');
         QCOMPARE(lines.at(7), QStringLiteral("X"));
         QCOMPARE(lines.at(8), line);
@@ -259,7 +260,8 @@ private slots:
         QTest::newRow("padded") << QDateTime(QDate(2025, 3, 7), QTime(9, 5)) << "2025-03-07 09:05";
         QTest::newRow("late") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))
                               << "2024-12-31 23:59";
-        QTest::newRow("short year") << QDateTime(QDate(987, 1, 2), QTime(0, 0)) << "987-01-02 00:00";
+        QTest::newRow("short year")
+            << QDateTime(QDate(987, 1, 2), QTime(0, 0)) << "987-01-02 00:00";
     }
 
     void dateTimeFormat() {
@@ -271,15 +273,21 @@ private slots:
     void fileNameKeepsTheTemporaryFolder_data() {
         QTest::addColumn<QString>("saleNumber");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("plain") << "S-000123" << "orvane_S-000123.txt";
-        QTest::newRow("dots and underscores") << "a.b_c" << "orvane_a.b_c.txt";
-        QTest::newRow("parent folder") << "../../etc/x" << "orvane_.._.._etc_x.txt";
-        QTest::newRow("backslash and drive") << "C:\\Windows\\x" << "orvane_C__Windows_x.txt";
-        QTest::newRow("blank and shell") << "1 2;$(rm)" << "orvane_1_2___rm_.txt";
+        QTest::newRow("plain") << "S-000123"
+                               << "orvane_S-000123.txt";
+        QTest::newRow("dots and underscores") << "a.b_c"
+                                              << "orvane_a.b_c.txt";
+        QTest::newRow("parent folder") << "../../etc/x"
+                                       << "orvane_.._.._etc_x.txt";
+        QTest::newRow("backslash and drive") << "C:\\Windows\\x"
+                                             << "orvane_C__Windows_x.txt";
+        QTest::newRow("blank and shell") << "1 2;$(rm)"
+                                         << "orvane_1_2___rm_.txt";
         QTest::newRow("arabic") << QStringLiteral("فتح7") << "orvane____7.txt";
         QTest::newRow("one character outside the BMP")
             << QString::fromUcs4(U"A\U0001F600B") << "orvane_A_B.txt";
-        QTest::newRow("empty") << "" << "orvane_.txt";
+        QTest::newRow("empty") << ""
+                               << "orvane_.txt";
     }
 
     void fileNameKeepsTheTemporaryFolder() {
@@ -328,7 +336,8 @@ private slots:
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(bytes, ReceiptPrinter::composeText(sale).toUtf8());
         QVERIFY(!QFile::exists(path));
-        QVERIFY(QDir(QDir::tempPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        QVERIFY(
+            QDir(QDir::tempPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
 
     void programPathIsNeverSplit() {
@@ -394,6 +403,7 @@ private slots:
     }
 
     void printCommandOfThisPlatform() {
+        qunsetenv("ORVANE_PRINT_COMMAND");
         const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("orvane_S-1.txt"));
         const ReceiptPrintAdapter::Command command = ReceiptPrintAdapter::printCommand(path);
 #if defined(Q_OS_WIN)

@@ -210,18 +210,28 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("answeredNote");  // "-": none
-        QTest::newRow("no note") << "12,5" << "" << true << 12.5 << "-";
-        QTest::newRow("zero") << "0" << "" << true << 0.0 << "-";
-        QTest::newRow("blank note") << "300" << "   \n  " << true << 300.0 << "-";
-        QTest::newRow("note trimmed") << " 300 " << "  عجز بسيط  " << true << 300.0
-                                      << "عجز بسيط";
-        QTest::newRow("two-line note") << "10" << "a\nb" << true << 10.0 << "a\nb";
-        QTest::newRow("empty amount") << "" << "note" << false << 0.0 << "-";
-        QTest::newRow("negative") << "-1" << "" << false << 0.0 << "-";
-        QTest::newRow("letters") << "abc" << "" << false << 0.0 << "-";
-        QTest::newRow("infinite") << "inf" << "" << false << 0.0 << "-";
-        QTest::newRow("nan") << "nan" << "" << false << 0.0 << "-";
-        QTest::newRow("grouped") << "1,000.50" << "" << false << 0.0 << "-";
+        QTest::newRow("no note") << "12,5"
+                                 << "" << true << 12.5 << "-";
+        QTest::newRow("zero") << "0"
+                              << "" << true << 0.0 << "-";
+        QTest::newRow("blank note") << "300"
+                                    << "   \n  " << true << 300.0 << "-";
+        QTest::newRow("note trimmed") << " 300 "
+                                      << "  عجز بسيط  " << true << 300.0 << "عجز بسيط";
+        QTest::newRow("two-line note") << "10"
+                                       << "a\nb" << true << 10.0 << "a\nb";
+        QTest::newRow("empty amount") << ""
+                                      << "note" << false << 0.0 << "-";
+        QTest::newRow("negative") << "-1"
+                                  << "" << false << 0.0 << "-";
+        QTest::newRow("letters") << "abc"
+                                 << "" << false << 0.0 << "-";
+        QTest::newRow("infinite") << "inf"
+                                  << "" << false << 0.0 << "-";
+        QTest::newRow("nan") << "nan"
+                             << "" << false << 0.0 << "-";
+        QTest::newRow("grouped") << "1,000.50"
+                                 << "" << false << 0.0 << "-";
     }
 
     void closeAnswersAmountAndNote() {
@@ -299,10 +309,9 @@ private slots:
         close->noteField()->setText(QStringLiteral("سطر أول\nسطر ثان\nسطر ثالث"));
         close->submit();
         renderOver(window.get(), close, QStringLiteral("cash_close"));
-        QCOMPARE(close->findChild<QWidget*>(QStringLiteral("closeCashCounted"))
-                     ->parentWidget()
-                     ->width(),
-                 390);
+        QCOMPARE(
+            close->findChild<QWidget*>(QStringLiteral("closeCashCounted"))->parentWidget()->width(),
+            390);
         delete close;
     }
 };

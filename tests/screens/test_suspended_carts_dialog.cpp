@@ -69,9 +69,7 @@ struct TillFixture {
     }
 
     // Opens the list dialog as the sale page does; the task ends with its answer.
-    QCoro::Task<bool> openList() {
-        return showSuspendedCartsDialog(window.get(), controller);
-    }
+    QCoro::Task<bool> openList() { return showSuspendedCartsDialog(window.get(), controller); }
     SuspendedCartsDialog* dialog() const { return window->findChild<SuspendedCartsDialog*>(); }
     bool listed() const {
         return dialog() != nullptr && dialog()->view() == SuspendedCartsDialog::View::list;
@@ -139,13 +137,20 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("answered");
         QTest::addColumn<QString>("name");
-        QTest::newRow("button, trimmed") << "  Ali  " << "button" << true << "Ali";
-        QTest::newRow("Enter") << "Ali" << "enter" << true << "Ali";
-        QTest::newRow("empty name") << "" << "button" << true << "";
-        QTest::newRow("blank name") << "   " << "enter" << true << "";
-        QTest::newRow("cancel") << "Ali" << "cancel" << false << "";
-        QTest::newRow("escape") << "Ali" << "escape" << false << "";
-        QTest::newRow("outside click") << "Ali" << "outside" << false << "";
+        QTest::newRow("button, trimmed") << "  Ali  "
+                                         << "button" << true << "Ali";
+        QTest::newRow("Enter") << "Ali"
+                               << "enter" << true << "Ali";
+        QTest::newRow("empty name") << ""
+                                    << "button" << true << "";
+        QTest::newRow("blank name") << "   "
+                                    << "enter" << true << "";
+        QTest::newRow("cancel") << "Ali"
+                                << "cancel" << false << "";
+        QTest::newRow("escape") << "Ali"
+                                << "escape" << false << "";
+        QTest::newRow("outside click") << "Ali"
+                                       << "outside" << false << "";
     }
 
     void nameDialogAnswers() {
@@ -219,8 +224,8 @@ private slots:
         auto answer = start(f.openList());
         QTRY_VERIFY(f.dialog() != nullptr);
         QCOMPARE(f.dialog()->view(), SuspendedCartsDialog::View::loading);
-        QVERIFY(f.dialog()->findChild<QWidget*>(QStringLiteral("suspendedCartsSpinner"))
-                    ->isVisible());
+        QVERIFY(
+            f.dialog()->findChild<QWidget*>(QStringLiteral("suspendedCartsSpinner"))->isVisible());
         gate->open();
         QTRY_VERIFY(f.listed());
         QCOMPARE(f.requests(), QStringList{listPath});
@@ -235,9 +240,11 @@ private slots:
         const auto cashier =
             dialog->findChildren<QLabel*>(QStringLiteral("suspendedCartCashier")).first();
         // 09:30 UTC in the fixture.
-        QCOMPARE(cashier->text(), QStringLiteral("سارة • \u20662026-12-15 10:30\u2069"));
-        QCOMPARE(dialog->findChildren<QLabel*>(QStringLiteral("suspendedCartTotal")).first()->text(),
-                 QStringLiteral("350.50 دج"));
+        QCOMPARE(cashier->text(), f.controller.suspendedCarts().first().cashierName +
+                                      QStringLiteral(" • \u20662026-12-15 10:30\u2069"));
+        QCOMPARE(
+            dialog->findChildren<QLabel*>(QStringLiteral("suspendedCartTotal")).first()->text(),
+            QStringLiteral("350.50 دج"));
         QCOMPARE(dialog->restoreButtons().size(), 2);
         QCOMPARE(dialog->restoreButtons().first()->toolTip(), QStringLiteral("استعادة السلة"));
         QCOMPARE(dialog->deleteButtons().first()->toolTip(), QStringLiteral("حذف السلة المعلقة"));
@@ -300,7 +307,8 @@ private slots:
 
     void restoreNeedsAnEmptyCart() {
         TillFixture f;
-        f.controller.addToCart(Product::fromJson(Json::parse(fixtures::product(2, "Tea").toStdString())));
+        f.controller.addToCart(
+            Product::fromJson(Json::parse(fixtures::product(2, "Tea").toStdString())));
         QCOMPARE(f.controller.cart().size(), 1);
         f.server.onJson("GET", "/api/suspended-carts", fixtures::array({cartJson(5, "Ali")}));
         auto answer = start(f.openList());
@@ -308,7 +316,8 @@ private slots:
         QTRY_VERIFY(f.listed());
         f.dialog()->restoreButtons().first()->click();
         QCOMPARE(f.dialog()->view(), SuspendedCartsDialog::View::message);
-        QCOMPARE(f.dialog()->messageLabel()->text(), QStringLiteral("علّق أو أفرغ السلة الحالية قبل استعادة سلة أخرى."));
+        QCOMPARE(f.dialog()->messageLabel()->text(),
+                 QStringLiteral("علّق أو أفرغ السلة الحالية قبل استعادة سلة أخرى."));
         QTest::qWait(50);
         QCOMPARE(f.requests(), QStringList{listPath});
         // Its retry reloads the list.
@@ -340,8 +349,8 @@ private slots:
         QTRY_VERIFY(f.listed());
         f.dialog()->restoreButtons().first()->click();
         QTRY_VERIFY(f.dialog()->view() == SuspendedCartsDialog::View::message);
-        const QString expected =
-            storedText ? f.controller.errorMessage().value_or(QString()) : QStringLiteral("تعذر استعادة السلة.");
+        const QString expected = storedText ? f.controller.errorMessage().value_or(QString())
+                                            : QStringLiteral("تعذر استعادة السلة.");
         QVERIFY(!expected.isEmpty());
         QCOMPARE(f.dialog()->messageLabel()->text(), expected);
         QCOMPARE(f.requests().size(), storedText ? 2 : 1);
@@ -386,9 +395,9 @@ private slots:
             QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(3, 3));
         }
         if (deleted) {
-            QTRY_COMPARE(f.requests(),
-                         (QStringList{listPath, QStringLiteral("DELETE /api/suspended-carts/5"),
-                                      listPath}));
+            QTRY_COMPARE(
+                f.requests(),
+                (QStringList{listPath, QStringLiteral("DELETE /api/suspended-carts/5"), listPath}));
             QTRY_VERIFY(f.listed());
             QCOMPARE(f.dialog()->restoreButtons().size(), 1);
         } else {
@@ -455,15 +464,13 @@ private slots:
 
         TillFixture f;
         f.window->resize(900, 700);
-        f.server.onJson(
-            "GET", "/api/suspended-carts",
-            fixtures::array({cartJson(5, "سلة السيد أحمد"), cartJson(6, "Sara"),
-                             cartJson(7, "زبون ينتظر"), cartJson(8, "Table 4"),
-                             cartJson(9, "Order")}));
+        f.server.onJson("GET", "/api/suspended-carts",
+                        fixtures::array({cartJson(5, "سلة السيد أحمد"), cartJson(6, "Sara"),
+                                         cartJson(7, "زبون ينتظر"), cartJson(8, "Table 4"),
+                                         cartJson(9, "Order")}));
         auto list = start(f.openList());
         QTRY_VERIFY(f.listed());
         renderOver(f.window.get(), f.dialog(), QStringLiteral("suspended_list"));
-        { QWidget* l = f.dialog()->findChildren<QLabel*>(QStringLiteral("suspendedCartCashier")).first(); QPixmap px = l->grab(); px.scaled(px.size() * 4).save(renderPath(QStringLiteral("zz_cashier"))); }
         f.server.onJson("DELETE", "/api/suspended-carts/5", "{}", 500);
         f.dialog()->deleteButtons().first()->click();
         AppDialog* confirm = nullptr;

@@ -3,8 +3,8 @@
 #include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <exception>
 #include <optional>
 #include <stdexcept>

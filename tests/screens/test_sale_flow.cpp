@@ -1,0 +1,295 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <exception>
+
+#include "core/receipt_printer.h"
+#include "screens/home_screen.h"
+#include "screens/manual_weight_dialog.h"
+#include "screens/payment_dialog.h"
+#include "screens/pos_page.h"
+#include "support/controller_fixture.h"
+#include "theme/app_theme.h"
+#include "widgets/app_text_field.h"
+#include "widgets/app_ui.h"
+
+namespace {
+
+constexpr int pieceId = 5;
+constexpr int manualId = 6;
+constexpr int labelId = 7;
+const QByteArray pieceBarcode = "613000005";
+const QByteArray labelBarcode = "2200007012340";
+
+QByteArray pieceProduct() {
+    return fixtures::product(pieceId, "حليب", 120, 10);
+}
+QByteArray manualProduct() {
+    return fixtures::product(manualId, "تفاح", 200, 10,
+                             R"("measureMode":1,"unitName":"كغ","allowManualMeasure":true)");
+}
+QByteArray labelProduct() {
+    return fixtures::product(labelId, "جبن", 300, 10,
+                             R"("measureMode":1,"unitName":"كغ","allowManualMeasure":false)");
+}
+
+ScriptedResponse resolveAnswer(const RecordedRequest& request) {
+    const QByteArray barcode = QByteArray::fromStdString(bodyOf(request).value("barcode", ""));
+    if (barcode == labelBarcode) {
+        return ScriptedResponse::json(
+            200, R"({"matched":true,"isScaleBarcode":true,"barcode":")" + labelBarcode +
+                     R"(","quantity":1.234,"profileId":1,"profileName":"ميزان","plu":"00007",)"
+                     R"("embeddedTotal":370.2,"valueKind":1,"product":)" +
+                     labelProduct() + "}");
+    }
+    if (barcode == pieceBarcode) {
+        return ScriptedResponse::json(200, R"({"matched":true,"isScaleBarcode":false,"barcode":")" +
+                                               pieceBarcode + R"(","product":)" + pieceProduct() +
+                                               "}");
+    }
+    return ScriptedResponse::json(
+        200, R"({"matched":false,"isScaleBarcode":false,"barcode":")" + barcode + R"("})");
+}
+
+QByteArray saleDetailsJson() {
+    return R"({"id":900,"saleNumber":"S-000123","soldAtUtc":"2026-12-15T10:15:00.250Z",)"
+           R"("cashierName":"Sara","registerName":"Till 1","status":1,"subtotal":590.2,)"
+           R"("discountAmount":0,"total":590.2,"returnedAmount":0,"netTotal":590.2,"items":[)"
+           R"({"saleItemId":1,"productId":5,"productName":"حليب","sku":"SKU5","quantity":1,)"
+           R"("returnedQuantity":0,"unitPrice":120,"lineTotal":120,"measureMode":0,)"
+           R"("unitName":"قطعة","priceBasisQuantity":1},)"
+           R"({"saleItemId":2,"productId":7,"productName":"جبن","sku":"SKU7","quantity":1.234,)"
+           R"("returnedQuantity":0,"unitPrice":300,"lineTotal":370.2,"measureMode":1,)"
+           R"("unitName":"كغ","priceBasisQuantity":1,"sourceScaleBarcode":"2200007012340",)"
+           R"("scaleBarcodeProfileId":1,"embeddedTotal":370.2},)"
+           R"({"saleItemId":3,"productId":6,"productName":"تفاح","sku":"SKU6","quantity":0.5,)"
+           R"("returnedQuantity":0,"unitPrice":200,"lineTotal":100,"measureMode":1,)"
+           R"("unitName":"كغ","priceBasisQuantity":1}],)"
+           R"("payments":[{"method":1,"amount":300},{"method":2,"amount":290.2}],)"
+           R"("cashReceived":500,"changeDue":200})";
+}
+
+// Replaces a field's text the way the cashier does.
+void typeInto(QLineEdit* editor, const QString& text) {
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+}
+
+// Starts a task and records when it has ended, without blocking the event loop.
+struct Running {
+    bool done = false;
+    bool unused = false;
+    std::exception_ptr failure;
+    QCoro::Task<void> driver;
+
+    explicit Running(QCoro::Task<void>&& task)
+        : driver(testing_detail::drive<void>(std::move(task), &done, &unused, &failure)) {}
+};
+
+template <typename T>
+T* waitForModal() {
+    T* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            found = qobject_cast<T*>(QApplication::activeModalWidget());
+            return found != nullptr && found->isVisible();
+        },
+        3000);
+    return found;
+}
+
+}  // namespace
+
+class SaleFlowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    void scanWeighPayAndPrint();
+};
+
+void SaleFlowTest::scanWeighPayAndPrint() {
+#if !defined(Q_OS_LINUX)
+    QSKIP("the print program is replaceable on Linux only");
+#endif
+    // The print program copies the file it is given and succeeds; receipts go to a folder of
+    // this test's own.
+    QTemporaryDir programs;
+    QTemporaryDir temp;
+    QVERIFY(programs.isValid() && temp.isValid());
+    const QString program = programs.filePath(QStringLiteral("print"));
+    const QString copy = programs.filePath(QStringLiteral("received"));
+    {
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\ncp \"$1\" '%1'\nexit 0\n").arg(copy).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    qputenv("ORVANE_PRINT_COMMAND", program.toUtf8());
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", previousTmp);
+        qunsetenv("ORVANE_PRINT_COMMAND");
+    });
+
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products",
+                          fixtures::array({pieceProduct(), manualProduct(), labelProduct()}));
+    fixture.server.on("POST", "/api/scale-barcodes/resolve", resolveAnswer);
+    fixture.server.onJson("POST", "/api/sales", saleResultJson(900));
+    fixture.server.onJson("GET", "/api/sales/900", saleDetailsJson());
+    fixture.logIn(true);
+    AppController& controller = fixture.controller;
+
+    HomeScreen home(controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    PosPage* page = home.posPage();
+    QVERIFY(page);
+    QLineEdit* scan = page->scanField()->lineEdit();
+
+    // The piece product: one line, the field emptied.
+    typeInto(scan, QString::fromLatin1(pieceBarcode));
+    QTest::keyClick(scan, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return controller.cart().size() == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return scan->text().isEmpty(); }, 3000));
+    // The scan ends with a reload of the products; the page ignores taps while it runs.
+    QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 3000));
+    QCOMPARE(controller.cart().at(0)->product.id, pieceId);
+    QCOMPARE(controller.cart().at(0)->quantity, 1.0);
+    QVERIFY(!controller.cart().at(0)->isScaleLabel());
+
+    // The scale label: a measured line carrying the label.
+    typeInto(scan, QString::fromLatin1(labelBarcode));
+    QTest::keyClick(scan, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return controller.cart().size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return scan->text().isEmpty(); }, 3000));
+    // The scan ends with a reload of the products; the page ignores taps while it runs.
+    QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 3000));
+    {
+        const CartLinePtr line = controller.cart().at(1);
+        QCOMPARE(line->product.id, labelId);
+        QCOMPARE(line->quantity, 1.234);
+        QCOMPARE(line->sourceScaleBarcode,
+                 std::optional<QString>(QString::fromLatin1(labelBarcode)));
+        QCOMPARE(line->scaleBarcodeProfileId, std::optional<qint64>(1));
+        QCOMPARE(line->embeddedTotal, std::optional<double>(370.2));
+    }
+
+    // The weighed product by hand: the weight dialog asks for it.
+    Product manual;
+    for (const Product& product : controller.products()) {
+        if (product.id == manualId) {
+            manual = product;
+        }
+    }
+    QCOMPARE(manual.id, manualId);
+    QVERIFY(manual.isWeighed() && manual.allowManualMeasure);
+    Running adding(page->addProductToCart(manual));
+    QPointer<ManualWeightDialog> weighing = waitForModal<ManualWeightDialog>();
+    QVERIFY(weighing);
+    auto* weightField = weighing->findChild<AppTextField*>(QStringLiteral("manualWeightField"));
+    QVERIFY(weightField);
+    typeInto(weightField->lineEdit(), QStringLiteral("0.5"));
+    auto* weightConfirm = weighing->findChild<QPushButton*>(QStringLiteral("manualWeightConfirm"));
+    QVERIFY(weightConfirm);
+    QTest::mouseClick(weightConfirm, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return adding.done; }, 3000));
+    QVERIFY(!adding.failure);
+    QCOMPARE(controller.cart().size(), 3);
+    QCOMPARE(controller.cart().at(2)->product.id, manualId);
+    QCOMPARE(controller.cart().at(2)->quantity, 0.5);
+    QVERIFY(!controller.cart().at(2)->isScaleLabel());
+    QCOMPARE(controller.subtotal(), 590.2);
+
+    // Checkout: mixed payment with a typed cash part.
+    fixture.forget();
+    Running selling(page->completeSale());
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+    QVERIFY(paying);
+    auto* mixed = paying->findChild<QPushButton*>(QStringLiteral("checkoutMethodMixed"));
+    QVERIFY(mixed);
+    QTest::mouseClick(mixed, Qt::LeftButton);
+    auto* cashPart = paying->findChild<AppTextField*>(QStringLiteral("checkoutCashPart"));
+    auto* received = paying->findChild<AppTextField*>(QStringLiteral("checkoutReceived"));
+    QVERIFY(cashPart && received);
+    QVERIFY(cashPart->isVisible());
+    typeInto(cashPart->lineEdit(), QStringLiteral("300"));
+    typeInto(received->lineEdit(), QStringLiteral("500"));
+    auto* payConfirm = paying->findChild<QPushButton*>(QStringLiteral("checkoutConfirm"));
+    QVERIFY(payConfirm);
+    QTest::mouseClick(payConfirm, Qt::LeftButton);
+
+    // The sale is recorded; print its receipt.
+    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>();
+    QVERIFY(done);
+    QVERIFY(!paying || !paying->isVisible());
+    QCOMPARE(done->saleNumberLabel()->text().contains(QStringLiteral("S-000123")), true);
+    auto* print = done->findChild<QPushButton*>(QStringLiteral("saleDonePrint"));
+    QVERIFY(print);
+    QTest::mouseClick(print, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return selling.done; }, 8000));
+    QVERIFY(!selling.failure);
+
+    // The request: three items, two payments.
+    const QList<RecordedRequest> sales = fixture.server.requestsTo("POST", "/api/sales");
+    QCOMPARE(sales.size(), 1);
+    const Json body = bodyOf(sales.front());
+    QCOMPARE(body["registerId"].get<qint64>(), qint64(ControllerFixture::registerId));
+    QCOMPARE(body["cashSessionId"].get<qint64>(), qint64(ControllerFixture::cashSessionId));
+    QCOMPARE(body["cashReceived"].get<double>(), 500.0);
+    QCOMPARE(body["discountAmount"].get<double>(), 0.0);
+    const Json& items = body["items"];
+    QCOMPARE(items.size(), size_t(3));
+    QCOMPARE(items[0]["productId"].get<qint64>(), qint64(pieceId));
+    QCOMPARE(items[0]["quantity"].get<double>(), 1.0);
+    QVERIFY(items[0]["sourceScaleBarcode"].is_null());
+    QVERIFY(items[0]["scaleBarcodeProfileId"].is_null());
+    QCOMPARE(items[1]["productId"].get<qint64>(), qint64(labelId));
+    QCOMPARE(items[1]["quantity"].get<double>(), 1.234);
+    QCOMPARE(QString::fromStdString(items[1]["sourceScaleBarcode"].get<std::string>()),
+             QString::fromLatin1(labelBarcode));
+    QCOMPARE(items[1]["scaleBarcodeProfileId"].get<qint64>(), qint64(1));
+    QCOMPARE(items[2]["productId"].get<qint64>(), qint64(manualId));
+    QCOMPARE(items[2]["quantity"].get<double>(), 0.5);
+    QVERIFY(items[2]["sourceScaleBarcode"].is_null());
+    const Json& payments = body["payments"];
+    QCOMPARE(payments.size(), size_t(2));
+    QCOMPARE(payments[0]["method"].get<int>(), 1);
+    QCOMPARE(payments[0]["amount"].get<double>(), 300.0);
+    QCOMPARE(payments[1]["method"].get<int>(), 2);
+    QCOMPARE(payments[1]["amount"].get<double>(), 290.2);
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/900").size(), 1);
+
+    // The cart is empty, the print program got the receipt and its file is gone.
+    QVERIFY(controller.cart().isEmpty());
+    QVERIFY(!controller.pendingSaleRequestId());
+    QVERIFY(scan->text().isEmpty());
+    QFile printed(copy);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    const SaleDetails details = SaleDetails::fromJson(Json::parse(saleDetailsJson().toStdString()));
+    QCOMPARE(QString::fromUtf8(printed.readAll()), ReceiptPrinter::composeText(details));
+    QVERIFY(!QFile::exists(ReceiptPrinter::receiptFilePath(QStringLiteral("S-000123"))));
+    QVERIFY(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QTRY_VERIFY(!done);
+}
+
+QTEST_MAIN(SaleFlowTest)
+#include "test_sale_flow.moc"
