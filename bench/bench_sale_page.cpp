@@ -1,0 +1,100 @@
+// Measures the till's hot paths against the scripted store server on loopback:
+// a scanned code's Enter to the cart line shown (piece product and scale label), and a full
+// refresh of the product grid with 200 products. Prints median and 95th percentile.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <algorithm>
+#include <cstdio>
+
+#include "screens/home_screen.h"
+#include "screens/pos_page.h"
+#include "support/controller_fixture.h"
+#include "theme/app_theme.h"
+#include "widgets/app_text_field.h"
+#include "widgets/product_card.h"
+
+namespace {
+
+void report(const char* what, QList<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const double median = samples.at(samples.size() / 2);
+    const double p95 =
+        samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100));
+    std::printf("%-40s median %7.2f ms   p95 %7.2f ms   (%lld runs)\n", what, median, p95,
+                static_cast<long long>(samples.size()));
+}
+
+QByteArray resolution(const QByteArray& barcode, const QByteArray& product, bool label) {
+    return R"({"matched":true,"isScaleBarcode":)" + QByteArray(label ? "true" : "false") +
+           R"(,"barcode":")" + barcode + R"(","quantity":)" + (label ? "0.5" : "null") +
+           R"(,"profileId":1,"embeddedTotal":null,"product":)" + product + "}";
+}
+
+double scanOnce(ControllerFixture& fixture, PosPage& page, const QString& code) {
+    fixture.controller.clearCart();
+    QTest::qWaitFor([&] { return !fixture.controller.busy(); });
+    const qsizetype before = fixture.controller.cart().size();
+    QElapsedTimer clock;
+    clock.start();
+    page.scanField()->lineEdit()->setText(code);
+    QTest::keyClick(page.scanField()->lineEdit(), Qt::Key_Return);
+    while (fixture.controller.cart().size() == before) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QCoreApplication::processEvents();  // the cart panel paints its new line
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication app(argc, argv);
+    AppTheme::apply(app);
+
+    ControllerFixture fixture;
+    const QByteArray piece = fixtures::product(5, "حليب", 120, 100000);
+    const QByteArray weighed =
+        fixtures::product(7, "جبن", 300, 100000, R"("measureMode":1,"unitName":"كغ")");
+    fixture.server.on("POST", "/api/scale-barcodes/resolve", [&](const RecordedRequest& request) {
+        const bool label = request.body.contains("2100007");
+        return ScriptedResponse::json(200, label ? resolution("2100007005003", weighed, true)
+                                                 : resolution("613000005", piece, false));
+    });
+    fixture.server.onJson("GET", "/api/products", fixtures::array({piece, weighed}));
+    fixture.logIn(true);
+
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    PosPage& page = *home.posPage();
+
+    QList<double> pieceScans;
+    QList<double> labelScans;
+    for (int i = 0; i < 60; ++i) {
+        pieceScans.push_back(scanOnce(fixture, page, QStringLiteral("613000005")));
+        labelScans.push_back(scanOnce(fixture, page, QStringLiteral("2100007005003")));
+    }
+    report("scan to cart line, piece product", pieceScans);
+    report("scan to cart line, scale label", labelScans);
+
+    QList<QByteArray> many;
+    for (int i = 0; i < 200; ++i) {
+        many.push_back(fixtures::product(1000 + i, "منتج", 50 + i, 20));
+    }
+    fixture.server.onJson("GET", "/api/products", fixtures::array(many));
+    awaitTask(fixture.controller.refreshProducts());
+    auto* grid = home.findChild<ProductsGrid*>();
+    QList<double> refreshes;
+    for (int i = 0; i < 60; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        grid->refresh();
+        grid->repaint();
+        refreshes.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    report("product grid refresh, 200 products", refreshes);
+    return 0;
+}
