@@ -33,7 +33,7 @@ QByteArray resolution(const QByteArray& barcode, const QByteArray& product, bool
 
 double scanOnce(ControllerFixture& fixture, PosPage& page, const QString& code) {
     fixture.controller.clearCart();
-    QTest::qWaitFor([&] { return !fixture.controller.busy(); });
+    (void)QTest::qWaitFor([&] { return !fixture.controller.busy(); });
     const qsizetype before = fixture.controller.cart().size();
     QElapsedTimer clock;
     clock.start();
