@@ -78,13 +78,7 @@ struct SessionRig {
 
     // The live stock stream connects after every login; it is held open and left out of the
     // request log, which shows only what the operations under test sent.
-    QStringList log() const {
-        QStringList lines = server.log();
-        lines.removeIf([](const QString& line) {
-            return line.startsWith(QStringLiteral("GET ") + kStreamPath);
-        });
-        return lines;
-    }
+    QStringList log() const { return server.log(); }
     QList<RecordedRequest> sent() const {
         QList<RecordedRequest> requests = server.requests();
         requests.removeIf(
