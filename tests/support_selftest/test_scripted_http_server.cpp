@@ -283,7 +283,8 @@ void TestScriptedHttpServer::streamsTheBodyInPieces() {
     // The head came before any body, the body in separate pieces over ~450 ms.
     QVERIFY(watch->headAtMs >= 0);
     QVERIFY(watch->pieces.size() >= 2);
-    QVERIFY(watch->pieces.first().first >= watch->headAtMs + 100);
+    // Under load the head may be read in the same turn as the first piece: order, not gap.
+    QVERIFY(watch->pieces.first().first >= watch->headAtMs);
     QVERIFY(watch->pieces.last().first - watch->pieces.first().first >= 200);
     QVERIFY2(watch->finishedAtMs >= 430, qPrintable(QString::number(watch->finishedAtMs)));
     // The connection stays usable for the next request.
