@@ -1,5 +1,6 @@
 #include "screens/cash_dialogs.h"
 #include "support/await.h"
+#include "support/widget_driving.h"
 #include "widgets/app_ui.h"
 
 #include <QApplication>
@@ -25,12 +26,6 @@ std::unique_ptr<QWidget> shownWindow() {
     window->resize(900, 650);
     window->show();
     return window;
-}
-
-void replaceText(QLineEdit* editor, const QString& text) {
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClicks(editor, text);
 }
 
 QString renderPath(const QString& name) {
@@ -119,7 +114,7 @@ private slots:
         QCOMPARE(dialog->amountField()->text(), QStringLiteral("0"));
         QLineEdit* editor = dialog->amountField()->lineEdit();
         if (typed != QStringLiteral("-")) {
-            replaceText(editor, typed);
+            typeInto(editor, typed);
         }
         QSignalSpy finished(dialog, &QDialog::finished);
         if (byEnter) {
@@ -178,7 +173,7 @@ private slots:
         QVERIFY(!awaitTask(OpenCashDialog::ask(host), 5000).has_value());
         QTimer::singleShot(50, host, [host, leave] {
             auto* dialog = host->findChild<CloseCashDialog*>();
-            replaceText(dialog->countedField()->lineEdit(), QStringLiteral("50"));
+            typeInto(dialog->countedField()->lineEdit(), QStringLiteral("50"));
             leave(dialog, dialog->cancelButton());
         });
         QVERIFY(!awaitTask(CloseCashDialog::ask(host), 5000).has_value());
@@ -190,7 +185,7 @@ private slots:
         QWidget* host = window.get();
         QTimer::singleShot(50, host, [host] {
             auto* dialog = host->findChild<OpenCashDialog*>();
-            replaceText(dialog->amountField()->lineEdit(), QStringLiteral("-3"));
+            typeInto(dialog->amountField()->lineEdit(), QStringLiteral("-3"));
             dialog->confirmButton()->click();
             dialog->cancelButton()->click();
         });
@@ -298,7 +293,7 @@ private slots:
         open->open();
         QVERIFY(QTest::qWaitForWindowExposed(open));
         renderOver(window.get(), open, QStringLiteral("cash_open"));
-        replaceText(open->amountField()->lineEdit(), QStringLiteral("-5"));
+        typeInto(open->amountField()->lineEdit(), QStringLiteral("-5"));
         open->submit();
         renderOver(window.get(), open, QStringLiteral("cash_open_error"));
         delete open;

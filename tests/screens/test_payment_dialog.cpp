@@ -1,5 +1,6 @@
 #include "screens/payment_dialog.h"
 #include "support/await.h"
+#include "support/widget_driving.h"
 #include "widgets/app_ui.h"
 
 #include <QApplication>
@@ -35,12 +36,8 @@ struct PaymentFixture {
 
 // Replaces a field's text the way the cashier does, so that it counts as an edit.
 void typeInto(AppTextField* field, const QString& text) {
-    QLineEdit* editor = field->lineEdit();
-    editor->setFocus();
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClicks(editor, text);
-    QCOMPARE(editor->text(), text);
+    typeInto(field->lineEdit(), text);
+    QCOMPARE(field->lineEdit()->text(), text);
 }
 
 // "1:1000;2:49.99": method codes and amounts in order.

@@ -1,22 +1,20 @@
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <exception>
 
 #include "core/receipt_printer.h"
 #include "screens/home_screen.h"
 #include "screens/manual_weight_dialog.h"
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
+#include "support/await.h"
 #include "support/controller_fixture.h"
+#include "support/fake_print_program.h"
+#include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
@@ -77,37 +75,6 @@ QByteArray saleDetailsJson() {
            R"("cashReceived":500,"changeDue":200})";
 }
 
-// Replaces a field's text the way the cashier does.
-void typeInto(QLineEdit* editor, const QString& text) {
-    editor->setFocus();
-    editor->selectAll();
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QTest::keyClicks(editor, text);
-}
-
-// Starts a task and records when it has ended, without blocking the event loop.
-struct Running {
-    bool done = false;
-    bool unused = false;
-    std::exception_ptr failure;
-    QCoro::Task<void> driver;
-
-    explicit Running(QCoro::Task<void>&& task)
-        : driver(testing_detail::drive<void>(std::move(task), &done, &unused, &failure)) {}
-};
-
-template <typename T>
-T* waitForModal() {
-    T* found = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            found = qobject_cast<T*>(QApplication::activeModalWidget());
-            return found != nullptr && found->isVisible();
-        },
-        3000);
-    return found;
-}
-
 }  // namespace
 
 class SaleFlowTest : public QObject {
@@ -126,27 +93,8 @@ void SaleFlowTest::scanWeighPayAndPrint() {
 #if !defined(Q_OS_LINUX)
     QSKIP("the print program is replaceable on Linux only");
 #endif
-    // The print program copies the file it is given and succeeds; receipts go to a folder of
-    // this test's own.
-    QTemporaryDir programs;
-    QTemporaryDir temp;
-    QVERIFY(programs.isValid() && temp.isValid());
-    const QString program = programs.filePath(QStringLiteral("print"));
-    const QString copy = programs.filePath(QStringLiteral("received"));
-    {
-        QFile script(program);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\ncp \"$1\" '%1'\nexit 0\n").arg(copy).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    const QByteArray previousTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().toUtf8());
-    qputenv("ORVANE_PRINT_COMMAND", program.toUtf8());
-    const auto restore = qScopeGuard([&] {
-        qputenv("TMPDIR", previousTmp);
-        qunsetenv("ORVANE_PRINT_COMMAND");
-    });
+    FakePrintProgram printer;
+    QVERIFY(printer.isValid());
 
     ControllerFixture fixture;
     fixture.server.onJson("GET", "/api/products",
@@ -202,7 +150,7 @@ void SaleFlowTest::scanWeighPayAndPrint() {
     }
     QCOMPARE(manual.id, manualId);
     QVERIFY(manual.isWeighed() && manual.allowManualMeasure);
-    Running adding(page->addProductToCart(manual));
+    RunningTask adding(page->addProductToCart(manual));
     QPointer<ManualWeightDialog> weighing = waitForModal<ManualWeightDialog>();
     QVERIFY(weighing);
     auto* weightField = weighing->findChild<AppTextField*>(QStringLiteral("manualWeightField"));
@@ -221,7 +169,7 @@ void SaleFlowTest::scanWeighPayAndPrint() {
 
     // Checkout: mixed payment with a typed cash part.
     fixture.forget();
-    Running selling(page->completeSale());
+    RunningTask selling(page->completeSale());
     QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
     QVERIFY(paying);
     auto* mixed = paying->findChild<QPushButton*>(QStringLiteral("checkoutMethodMixed"));
@@ -282,12 +230,10 @@ void SaleFlowTest::scanWeighPayAndPrint() {
     QVERIFY(controller.cart().isEmpty());
     QVERIFY(!controller.pendingSaleRequestId());
     QVERIFY(scan->text().isEmpty());
-    QFile printed(copy);
-    QVERIFY(printed.open(QIODevice::ReadOnly));
     const SaleDetails details = SaleDetails::fromJson(Json::parse(saleDetailsJson().toStdString()));
-    QCOMPARE(QString::fromUtf8(printed.readAll()), ReceiptPrinter::composeText(details));
+    QCOMPARE(printer.printedText(), std::optional<QString>(ReceiptPrinter::composeText(details)));
     QVERIFY(!QFile::exists(ReceiptPrinter::receiptFilePath(QStringLiteral("S-000123"))));
-    QVERIFY(QDir(temp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QVERIFY(printer.leftoverFiles().isEmpty());
     QTRY_VERIFY(!done);
 }
 

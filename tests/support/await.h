@@ -60,3 +60,15 @@ T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 30000) {
         return std::move(*result);
     }
 }
+
+// Starts a task and records when it has ended, without blocking the event loop: for driving a
+// widget flow that waits on dialogs the test then answers.
+struct RunningTask {
+    bool done = false;
+    bool unused = false;
+    std::exception_ptr failure;
+    QCoro::Task<void> driver;
+
+    explicit RunningTask(QCoro::Task<void>&& task)
+        : driver(testing_detail::drive<void>(std::move(task), &done, &unused, &failure)) {}
+};

@@ -147,6 +147,7 @@ class StoreServerTest : public QObject {
 private slots:
     void readsItsCommandLine();
     void healthLoginTillsAndLogout();
+    void passwordsComeFromTheEnvironment();
     void everyRouteButTheOpenOnesWantsAToken();
     void pairingAndRequiredPairing();
     void productsPickerAndPictures();
@@ -220,6 +221,29 @@ void StoreServerTest::healthLoginTillsAndLogout() {
     const ApiException ended = refusalOf(api->getRegisters());
     QCOMPARE(ended.statusCode(), 401);
     QCOMPARE(ended.code(), QStringLiteral("authentication_required"));
+}
+
+void StoreServerTest::passwordsComeFromTheEnvironment() {
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("ORVANE_DEMO_PASSWORD_CASHIER"), QStringLiteral("till-7"));
+    environment.insert(QStringLiteral("ORVANE_DEMO_PASSWORD_STOCK"), QString());  // not set
+    environment.insert(QStringLiteral("ORVANE_DEMO_PASSWORD_cashier"), QStringLiteral("lower"));
+    const QHash<QString, QString> passwords = StoreServerOptions::passwordsFromEnvironment(
+        environment, {QStringLiteral("cashier"), QStringLiteral("stock")});
+    QCOMPARE(passwords,
+             (QHash<QString, QString>{{QStringLiteral("cashier"), QStringLiteral("till-7")}}));
+
+    StoreServerOptions options;
+    options.passwords = passwords;
+    Shop shop(options);
+    QVERIFY(shop.started);
+    const ApiException old = refusalOf(shop.client()->login(kCashier, kCashierPassword));
+    QCOMPARE(old.code(), QStringLiteral("invalid_credentials"));
+    QCOMPARE(awaitTask(shop.client()->login(kCashier, QStringLiteral("till-7"))).role, 3);
+    // Users the setting leaves out keep their documented passwords.
+    QCOMPARE(
+        awaitTask(shop.client()->login(QStringLiteral("stock"), QStringLiteral("stock1234"))).role,
+        4);
 }
 
 void StoreServerTest::everyRouteButTheOpenOnesWantsAToken() {

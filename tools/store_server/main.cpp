@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 #include <QTextStream>
 
 #include "store_server.h"
@@ -15,11 +16,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     QString error;
-    const auto options = store_server::StoreServerOptions::parse(arguments, &error);
+    auto options = store_server::StoreServerOptions::parse(arguments, &error);
     if (!options) {
         err << error << '\n' << store_server::StoreServerOptions::usage();
         return 2;
     }
+    // Passwords come from the environment rather than the command line, which others can read.
+    QStringList usernames;
+    for (const store_server::DemoUser& user : store_server::makeDemoData({}).users) {
+        usernames.append(user.username);
+    }
+    options->passwords = store_server::StoreServerOptions::passwordsFromEnvironment(
+        QProcessEnvironment::systemEnvironment(), usernames);
     store_server::StoreServer server(*options);
     if (!server.start(&error)) {
         err << "cannot listen on 127.0.0.1:" << options->port << ": " << error << '\n';

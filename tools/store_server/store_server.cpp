@@ -107,11 +107,30 @@ QString StoreServerOptions::usage() {
         "  --pairing-code CODE the first pairing code (default: six random digits)\n"
         "  --drop-first-sale   record the first sale, then cut its answer off\n"
         "  --test-endpoints    serve GET /api/_test/sales-count\n"
-        "  --verbose           one line per request on stderr\n");
+        "  --verbose           one line per request on stderr\n"
+        "environment:\n"
+        "  ORVANE_DEMO_PASSWORD_ADMIN, _MANAGER, _CASHIER, _STOCK\n"
+        "                      the demo users' passwords instead of the documented ones\n");
+}
+
+QHash<QString, QString> StoreServerOptions::passwordsFromEnvironment(
+    const QProcessEnvironment& environment, const QStringList& usernames) {
+    QHash<QString, QString> passwords;
+    for (const QString& username : usernames) {
+        const QString value =
+            environment.value(QString::fromLatin1(passwordVariablePrefix) + username.toUpper());
+        if (!value.isEmpty()) {
+            passwords.insert(username, value);
+        }
+    }
+    return passwords;
 }
 
 StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)), data_(makeDemoData(utcNowText())) {
+    for (DemoUser& user : data_.users) {
+        user.password = options_.passwords.value(user.username, user.password);
+    }
     pairingCode_ = options_.pairingCode;
     if (pairingCode_.isEmpty()) {
         renewPairingCode();

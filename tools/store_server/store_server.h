@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -22,11 +23,19 @@ struct StoreServerOptions {
     bool requirePairing = false;  // unknown devices are refused at login
     bool verbose = false;         // one line per request on stderr
     QString pairingCode;          // empty: a random six-digit code
+    // User name to password; a demo user left out keeps the password the README gives.
+    QHash<QString, QString> passwords;
+
+    static constexpr const char* passwordVariablePrefix = "ORVANE_DEMO_PASSWORD_";
 
     // Reads the command line (without the program name); on a mistake returns nothing and
     // sets `error`.
     static std::optional<StoreServerOptions> parse(const QStringList& arguments, QString* error);
     static QString usage();
+    // ORVANE_DEMO_PASSWORD_<USER NAME IN CAPITALS>, for each variable that is set and not
+    // empty.
+    static QHash<QString, QString> passwordsFromEnvironment(const QProcessEnvironment& environment,
+                                                            const QStringList& usernames);
 };
 
 // The stand-in store server: the demo shop in memory behind the HTTP routes the client uses.

@@ -1,0 +1,335 @@
+// The whole client against the stand-in store server run as its own program: a cashier's day
+// at the till through the real widgets, and a sale whose answer the network loses.
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/app_controller.h"
+#include "screens/cash_dialogs.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+#include "screens/manual_weight_dialog.h"
+#include "screens/orvane_pos_app.h"
+#include "screens/payment_dialog.h"
+#include "screens/pos_page.h"
+#include "screens/suspended_carts_dialog.h"
+#include "support/await.h"
+#include "support/fake_print_program.h"
+#include "support/memory_settings_store.h"
+#include "support/stand_in_server.h"
+#include "support/widget_driving.h"
+#include "theme/app_theme.h"
+#include "widgets/app_text_field.h"
+#include "widgets/product_card.h"
+
+namespace {
+
+// The demo shop's goods used on the road. Milk: by the piece, 120 DA, 48 in stock. Red cheese:
+// by weight, scale labels only, 2400 DA/kg; the label is 1.234 kg of it. Tomatoes: by weight,
+// 160 DA/kg, weighed by hand.
+constexpr qint64 milkId = 1;
+const QString milkBarcode = QStringLiteral("6130000100012");
+constexpr qint64 cheeseId = 12;
+const QString cheeseLabel = QStringLiteral("2100031012343");
+constexpr qint64 tomatoesId = 11;
+
+// The client as it starts at a till: its own settings, nobody logged in.
+struct Till {
+    MemorySettingsStore store;
+    std::unique_ptr<OrvanePosApp> app;
+
+    Till() {
+        store.values = {
+            {QStringLiteral("legacySettingsMigrated"), true},
+            {QStringLiteral("deviceId"), QStringLiteral("5d0c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f60")},
+            {QStringLiteral("deviceName"), QStringLiteral("Till PC")},
+        };
+        app = std::make_unique<OrvanePosApp>(store);
+        app->resize(1400, 900);
+        app->show();
+    }
+
+    AppController& controller() const { return app->controller(); }
+    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
+    PosPage* page() const { return home() ? home()->posPage() : nullptr; }
+
+    template <typename T>
+    T* find(const QString& name) const {
+        return app->findChild<T*>(name);
+    }
+
+    // No action and no background refresh in flight: a refresh that overlapped the next
+    // step's action could bring back what it had read before.
+    bool settled(int timeoutMs = 5000) const {
+        return QTest::qWaitFor(
+            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
+            timeoutMs);
+    }
+};
+
+template <typename T>
+T* child(QWidget* parent, const char* name) {
+    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+}  // namespace
+
+// Runs a step that checks as it goes and stops the test where the step failed.
+#define STEP(call)                        \
+    do {                                  \
+        call;                             \
+        if (QTest::currentTestFailed()) { \
+            return;                       \
+        }                                 \
+    } while (false)
+
+class TillRoadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    void aCashiersDay();
+    void aLostSaleAnswerIsSoldOnce();
+
+private:
+    // Login through the screen, the till chosen and the cash opened with 5000 DA.
+    void logInAndOpenCash(Till& till, const QString& serverAddress);
+    // Scans a code into the scan field and waits for the cart to reach `lines` lines.
+    void scan(Till& till, const QString& code, int lines);
+    // Pays through the payment dialog: mixed with a cash part, or all in cash when `cashPart`
+    // is empty.
+    void pay(const QString& cashPart, const QString& received);
+};
+
+void TillRoadTest::logInAndOpenCash(Till& till, const QString& serverAddress) {
+    QVERIFY(
+        QTest::qWaitFor([&] { return till.app->route() == OrvanePosApp::Route::Login; }, 10000));
+    auto* login = qobject_cast<LoginScreen*>(till.app->screen());
+    QVERIFY(login);
+    typeInto(child<AppTextField>(login, "serverField")->lineEdit(), serverAddress);
+    typeInto(child<AppTextField>(login, "usernameField")->lineEdit(), QStringLiteral("cashier"));
+    typeInto(child<AppTextField>(login, "passwordField")->lineEdit(),
+             QStringLiteral("cashier1234"));
+    QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
+    QVERIFY2(QTest::qWaitFor([&] { return till.app->route() == OrvanePosApp::Route::Home; }, 10000),
+             qPrintable(till.controller().errorMessage().value_or(QString())));
+    QVERIFY(till.page());
+    QCOMPARE(till.controller().session()->role, 3);
+    QCOMPARE(till.controller().currentRegister()->id, 1);
+    QVERIFY(!till.controller().cashSession());
+    QVERIFY(till.settled());
+
+    // The closed-cash card offers to open it.
+    auto* open = till.find<QPushButton>(QStringLiteral("openCashButton"));
+    QVERIFY(open && open->isVisible());
+    QVERIFY(clickWhenReady(open));
+    QPointer<OpenCashDialog> opening = waitForModal<OpenCashDialog>();
+    QVERIFY(opening);
+    typeInto(child<AppTextField>(opening, "openCashAmount")->lineEdit(), QStringLiteral("5000"));
+    QVERIFY(clickWhenReady(child<QPushButton>(opening, "openCashConfirm")));
+    QVERIFY(QTest::qWaitFor([&] { return till.controller().cashSession().has_value(); }, 5000));
+    QVERIFY(till.settled());
+    QTRY_VERIFY(!open->isVisible());
+}
+
+void TillRoadTest::scan(Till& till, const QString& code, int lines) {
+    // A scan while a background reload runs is ignored, as the page says.
+    QVERIFY(till.settled());
+    QLineEdit* field = till.page()->scanField()->lineEdit();
+    typeInto(field, code);
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY2(QTest::qWaitFor([&] { return till.controller().cart().size() == lines; }, 5000),
+             qPrintable(till.controller().errorMessage().value_or(QString())));
+    QVERIFY(QTest::qWaitFor([&] { return field->text().isEmpty(); }, 3000));
+    // The typing also scheduled a search of the code, which a submitted code leaves running:
+    // let it fire, then wait for it and the scan's reload to end.
+    QTest::qWait(PosPage::searchDebounceMs + 100);
+    QVERIFY(till.settled());
+}
+
+void TillRoadTest::pay(const QString& cashPart, const QString& received) {
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+    QVERIFY(paying);
+    if (!cashPart.isEmpty()) {
+        QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutMethodMixed")));
+        auto* part = child<AppTextField>(paying, "checkoutCashPart");
+        QVERIFY(part && part->isVisible());
+        typeInto(part->lineEdit(), cashPart);
+    }
+    typeInto(child<AppTextField>(paying, "checkoutReceived")->lineEdit(), received);
+    QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));
+}
+
+void TillRoadTest::aCashiersDay() {
+#if !defined(Q_OS_LINUX)
+    QSKIP("the print program is replaceable on Linux only");
+#endif
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
+                         {QStringLiteral("--test-endpoints")});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    FakePrintProgram printer;
+    QVERIFY(printer.isValid());
+
+    Till till;
+    STEP(logInAndOpenCash(till, server.baseUrl()));
+    AppController& controller = till.controller();
+
+    // A piece product by its barcode, a scale label, then tomatoes weighed by hand from the
+    // grid after searching for their article code.
+    STEP(scan(till, milkBarcode, 1));
+    QCOMPARE(controller.cart().at(0)->product.id, milkId);
+    QCOMPARE(controller.cart().at(0)->quantity, 1.0);
+    STEP(scan(till, cheeseLabel, 2));
+    {
+        const CartLinePtr line = controller.cart().at(1);
+        QCOMPARE(line->product.id, cheeseId);
+        QCOMPARE(line->quantity, 1.234);
+        QCOMPARE(line->sourceScaleBarcode, std::optional<QString>(cheeseLabel));
+        QCOMPARE(line->scaleBarcodeProfileId, std::optional<qint64>(1));
+    }
+    QLineEdit* field = till.page()->scanField()->lineEdit();
+    typeInto(field, QStringLiteral("VEG-TOM"));
+    QVERIFY(QTest::qWaitFor([&] { return controller.products().size() == 1 && !controller.busy(); },
+                            5000));
+    auto* grid = till.find<ProductsGrid>(QStringLiteral("productsGrid"));
+    QVERIFY(grid);
+    QTRY_VERIFY(grid->cardFor(tomatoesId) != nullptr);
+    auto* add = child<QPushButton>(grid->cardFor(tomatoesId), "productCardAction");
+    QVERIFY(add);
+    QVERIFY(clickWhenReady(add));
+    QPointer<ManualWeightDialog> weighing = waitForModal<ManualWeightDialog>();
+    QVERIFY(weighing);
+    typeInto(child<AppTextField>(weighing, "manualWeightField")->lineEdit(), QStringLiteral("0.5"));
+    QVERIFY(clickWhenReady(child<QPushButton>(weighing, "manualWeightConfirm")));
+    QTRY_COMPARE(controller.cart().size(), 3);
+    QCOMPARE(controller.cart().at(2)->product.id, tomatoesId);
+    QCOMPARE(controller.cart().at(2)->quantity, 0.5);
+    QCOMPARE(controller.subtotal(), 120 + 2961.6 + 80);
+
+    // Checkout, mixed: 1000 DA cash out of 1500 handed over, the rest by card; then print.
+    QVERIFY(till.settled());
+    QVERIFY(clickWhenReady(till.find<QPushButton>(QStringLiteral("checkoutButton"))));
+    STEP(pay(QStringLiteral("1000"), QStringLiteral("1500")));
+    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
+    QVERIFY2(done, qPrintable(controller.errorMessage().value_or(QString())));
+    const QString saleNumber = done->saleNumberLabel()->text();
+    QVERIFY(clickWhenReady(child<QPushButton>(done, "saleDonePrint")));
+    QTRY_VERIFY_WITH_TIMEOUT(printer.printedText().has_value(), 8000);
+    QTRY_VERIFY(!done);
+    QCOMPARE(server.salesCount(), std::optional<int>(1));
+    QVERIFY(controller.cart().isEmpty());
+    QVERIFY(!controller.pendingSaleRequestId());
+    const QString receipt = *printer.printedText();
+    for (const QString& expected :
+         {QStringLiteral("حليب كامل الدسم 1 لتر"), QStringLiteral("جبن أحمر"),
+          QStringLiteral("طماطم"), QStringLiteral("3161.60"), QStringLiteral("2161.60")}) {
+        QVERIFY2(receipt.contains(expected), qPrintable(expected));
+    }
+    QVERIFY(!saleNumber.isEmpty());
+    QVERIFY2(receipt.contains(saleNumber), qPrintable(saleNumber));
+    QTRY_VERIFY(printer.leftoverFiles().isEmpty());
+    // The stock stream brought the milk sold down from 48 (the search shows everything again).
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const Product& product : controller.products()) {
+                if (product.id == milkId) {
+                    return product.stockQuantity == 47;
+                }
+            }
+            return false;
+        }(),
+        8000);
+
+    // Park a cart under a name, then bring it back.
+    STEP(scan(till, milkBarcode, 1));
+    QVERIFY(clickWhenReady(till.find<QPushButton>(QStringLiteral("suspendCartButton"))));
+    QPointer<SuspendCartDialog> naming = waitForModal<SuspendCartDialog>();
+    QVERIFY(naming);
+    typeInto(child<AppTextField>(naming, "suspendCartName")->lineEdit(), QStringLiteral("Table 3"));
+    QVERIFY(clickWhenReady(child<QPushButton>(naming, "suspendCartConfirm")));
+    QTRY_VERIFY(controller.cart().isEmpty());
+    QVERIFY(till.settled());
+    QCOMPARE(controller.suspendedCarts().size(), 1);
+    QCOMPARE(controller.suspendedCarts().front().title, QStringLiteral("Table 3"));
+
+    QVERIFY(clickWhenReady(till.find<QPushButton>(QStringLiteral("openSuspendedButton"))));
+    QPointer<SuspendedCartsDialog> parked = waitForModal<SuspendedCartsDialog>();
+    QVERIFY(parked);
+    QTRY_VERIFY(child<QToolButton>(parked, "suspendedCartRestore") != nullptr);
+    QVERIFY(clickWhenReady(child<QToolButton>(parked, "suspendedCartRestore")));
+    QTRY_COMPARE(controller.cart().size(), 1);
+    QCOMPARE(controller.cart().at(0)->product.id, milkId);
+    QTRY_VERIFY(!parked);
+    QVERIFY(till.settled());
+    QVERIFY(controller.suspendedCarts().isEmpty());
+
+    // Close the cash from the account menu, then log out.
+    QVERIFY(clickWhenReady(till.find<QWidget>(QStringLiteral("accountButton"))));
+    QVERIFY(clickMenuEntry(QStringLiteral("close_cash")));
+    QPointer<CloseCashDialog> closing = waitForModal<CloseCashDialog>();
+    QVERIFY(closing);
+    typeInto(child<AppTextField>(closing, "closeCashCounted")->lineEdit(), QStringLiteral("6000"));
+    QVERIFY(clickWhenReady(child<QPushButton>(closing, "closeCashConfirm")));
+    QTRY_VERIFY(!controller.cashSession());
+    QVERIFY(controller.cart().isEmpty());
+    QVERIFY(till.settled());
+
+    QVERIFY(clickWhenReady(till.find<QWidget>(QStringLiteral("accountButton"))));
+    QVERIFY(clickMenuEntry(QStringLiteral("logout")));
+    QTRY_COMPARE(till.app->route(), OrvanePosApp::Route::Login);
+    QVERIFY(!controller.session());
+    QVERIFY(!till.store.values.contains(QStringLiteral("password")));
+    QCOMPARE(server.salesCount(), std::optional<int>(1));
+}
+
+void TillRoadTest::aLostSaleAnswerIsSoldOnce() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
+                         {QStringLiteral("--test-endpoints"), QStringLiteral("--drop-first-sale")});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+
+    Till till;
+    STEP(logInAndOpenCash(till, server.baseUrl()));
+    AppController& controller = till.controller();
+    STEP(scan(till, milkBarcode, 1));
+    auto* checkout = till.find<QPushButton>(QStringLiteral("checkoutButton"));
+
+    // The server records the sale but the answer is cut off: the cart and the sale's
+    // identifier stay, and the banner says to press checkout again.
+    QVERIFY(clickWhenReady(checkout));
+    STEP(pay({}, QStringLiteral("200")));
+    QVERIFY(QTest::qWaitFor([&] { return controller.errorMessage().has_value(); }, 8000));
+    QVERIFY(till.settled());
+    QVERIFY(controller.pendingSaleRequestId());
+    QCOMPARE(controller.cart().size(), 1);
+    QCOMPARE(server.salesCount(), std::optional<int>(1));
+    auto* banner = till.find<QWidget>(QStringLiteral("errorBanner"));
+    QTRY_VERIFY(banner->isVisible());
+    QCOMPARE(till.find<QLabel>(QStringLiteral("errorText"))->text(), *controller.errorMessage());
+    QVERIFY(!waitForModal<SaleDoneDialog>(300));
+
+    // Again: the same sale is found, nothing new is recorded.
+    QVERIFY(clickWhenReady(checkout));
+    STEP(pay({}, QStringLiteral("200")));
+    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
+    QVERIFY2(done, qPrintable(controller.errorMessage().value_or(QString())));
+    QVERIFY(clickWhenReady(child<QPushButton>(done, "saleDoneNewSale")));
+    QTRY_VERIFY(!done);
+    QVERIFY(controller.cart().isEmpty());
+    QVERIFY(!controller.pendingSaleRequestId());
+    QVERIFY(!controller.errorMessage());
+    QCOMPARE(server.salesCount(), std::optional<int>(1));
+}
+
+QTEST_MAIN(TillRoadTest)
+#include "test_till_road.moc"

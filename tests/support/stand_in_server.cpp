@@ -1,0 +1,87 @@
+#include "support/stand_in_server.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "core/json.h"
+
+#if defined(Q_OS_LINUX)
+#include <signal.h>
+#include <sys/prctl.h>
+#endif
+
+StandInServer::StandInServer(QString program, QStringList arguments)
+    : program_(std::move(program)), arguments_(std::move(arguments)) {}
+
+StandInServer::~StandInServer() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+}
+
+bool StandInServer::start(QString* error) {
+    process_.setProgram(program_);
+    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments_);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#if defined(Q_OS_LINUX)
+    // A test that crashes never runs its destructors; the server must not outlive it.
+    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+    process_.start();
+    if (!process_.waitForStarted(10000)) {
+        *error = QStringLiteral("cannot start %1: %2").arg(program_, process_.errorString());
+        return false;
+    }
+    static const QRegularExpression listening(
+        QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)"));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        if (!process_.canReadLine() && !process_.waitForReadyRead(200)) {
+            if (process_.state() == QProcess::NotRunning) {
+                break;
+            }
+            continue;
+        }
+        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+        if (const QRegularExpressionMatch match = listening.match(line); match.hasMatch()) {
+            port_ = static_cast<quint16>(match.captured(1).toUInt());
+            return true;
+        }
+    }
+    *error = QStringLiteral("the stand-in store server did not report its port");
+    return false;
+}
+
+QString StandInServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+std::optional<int> StandInServer::salesCount() const {
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply* reply =
+        network.get(QNetworkRequest(QUrl(baseUrl() + QStringLiteral("/api/_test/sales-count"))));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::optional<int> count;
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
+        const Json body = Json::parse(reply->readAll().toStdString(), nullptr, false);
+        if (body.is_object() && body.contains("count") && body["count"].is_number_integer()) {
+            count = body["count"].get<int>();
+        }
+    }
+    delete reply;
+    return count;
+}

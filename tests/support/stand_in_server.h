@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The stand-in store server run as its own program on a free loopback port, for tests that
+// drive the whole client against it. Stopped when the object goes.
+class StandInServer {
+public:
+    StandInServer(QString program, QStringList arguments);
+    ~StandInServer();
+    StandInServer(const StandInServer&) = delete;
+    StandInServer& operator=(const StandInServer&) = delete;
+
+    // Starts the program with `--port 0` and the arguments, and waits for the port it reports.
+    bool start(QString* error);
+    QString baseUrl() const;
+    // What its test endpoint reports (started with --test-endpoints), or nothing on a failure.
+    std::optional<int> salesCount() const;
+
+private:
+    QString program_;
+    QStringList arguments_;
+    QProcess process_;
+    quint16 port_ = 0;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+// Helpers for tests that drive the real widgets the way a cashier does.
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QVariant>
+
+// Replaces a field's text by typing. Latin-1 text only: QTest::keyClicks aborts on other text.
+inline void typeInto(QLineEdit* editor, const QString& text) {
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, text);
+}
+
+// The modal dialog of type T once it is shown, or nullptr after `timeoutMs`.
+template <typename T>
+T* waitForModal(int timeoutMs = 3000) {
+    T* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            found = qobject_cast<T*>(QApplication::activeModalWidget());
+            return found != nullptr && found->isVisible();
+        },
+        timeoutMs);
+    return found;
+}
+
+// Clicks the entry of the open popup menu whose data is `data`; false when there is none.
+inline bool clickMenuEntry(const QString& data, int timeoutMs = 3000) {
+    QMenu* menu = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu != nullptr && menu->isVisible();
+            },
+            timeoutMs)) {
+        return false;
+    }
+    for (QAction* action : menu->actions()) {
+        if (action->data().toString() == data) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            return true;
+        }
+    }
+    return false;
+}
+
+// Clicks a widget once it is shown and enabled, as a cashier waits for a greyed-out button;
+// false when it never becomes so.
+inline bool clickWhenReady(QWidget* widget, int timeoutMs = 5000) {
+    if (widget == nullptr ||
+        !QTest::qWaitFor([&] { return widget->isVisible() && widget->isEnabled(); }, timeoutMs)) {
+        return false;
+    }
+    QTest::mouseClick(widget, Qt::LeftButton);
+    return true;
+}
