@@ -286,6 +286,10 @@ void PosPage::clearScanField() {
     focusSearch();
 }
 
+bool PosPage::isSearchPending() const {
+    return searchTimer_->isActive();
+}
+
 void PosPage::search(const QString& text) {
     pendingSearch_ = text;
     searchTimer_->start();

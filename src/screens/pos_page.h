@@ -47,6 +47,8 @@ public:
     void runShortcut(PosShortcutAction action);
 
     AppTextField* scanField() const { return scanField_; }
+    // A search scheduled by typing that has not started yet.
+    bool isSearchPending() const;
     // 0 wide (row), 1 medium (column), 2 narrow (grid with a cart strip).
     int workingLayout() const { return workingLayout_; }
 

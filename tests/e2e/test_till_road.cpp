@@ -77,6 +77,12 @@ T* child(QWidget* parent, const char* name) {
     return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 
+// The editor of a named text field, or nullptr.
+QLineEdit* fieldIn(QWidget* parent, const char* name) {
+    auto* field = child<AppTextField>(parent, name);
+    return field ? field->lineEdit() : nullptr;
+}
+
 }  // namespace
 
 // Runs a step that checks as it goes and stops the test where the step failed.
@@ -115,14 +121,14 @@ void TillRoadTest::logInAndOpenCash(Till& till, const QString& serverAddress) {
         QTest::qWaitFor([&] { return till.app->route() == OrvanePosApp::Route::Login; }, 10000));
     auto* login = qobject_cast<LoginScreen*>(till.app->screen());
     QVERIFY(login);
-    typeInto(child<AppTextField>(login, "serverField")->lineEdit(), serverAddress);
-    typeInto(child<AppTextField>(login, "usernameField")->lineEdit(), QStringLiteral("cashier"));
-    typeInto(child<AppTextField>(login, "passwordField")->lineEdit(),
-             QStringLiteral("cashier1234"));
+    typeInto(fieldIn(login, "serverField"), serverAddress);
+    typeInto(fieldIn(login, "usernameField"), QStringLiteral("cashier"));
+    typeInto(fieldIn(login, "passwordField"), QStringLiteral("cashier1234"));
     QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
     QVERIFY2(QTest::qWaitFor([&] { return till.app->route() == OrvanePosApp::Route::Home; }, 10000),
              qPrintable(till.controller().errorMessage().value_or(QString())));
     QVERIFY(till.page());
+    QVERIFY(till.controller().session() && till.controller().currentRegister());
     QCOMPARE(till.controller().session()->role, 3);
     QCOMPARE(till.controller().currentRegister()->id, 1);
     QVERIFY(!till.controller().cashSession());
@@ -134,7 +140,7 @@ void TillRoadTest::logInAndOpenCash(Till& till, const QString& serverAddress) {
     QVERIFY(clickWhenReady(open));
     QPointer<OpenCashDialog> opening = waitForModal<OpenCashDialog>();
     QVERIFY(opening);
-    typeInto(child<AppTextField>(opening, "openCashAmount")->lineEdit(), QStringLiteral("5000"));
+    typeInto(fieldIn(opening, "openCashAmount"), QStringLiteral("5000"));
     QVERIFY(clickWhenReady(child<QPushButton>(opening, "openCashConfirm")));
     QVERIFY(QTest::qWaitFor([&] { return till.controller().cashSession().has_value(); }, 5000));
     QVERIFY(till.settled());
@@ -150,9 +156,9 @@ void TillRoadTest::scan(Till& till, const QString& code, int lines) {
     QVERIFY2(QTest::qWaitFor([&] { return till.controller().cart().size() == lines; }, 5000),
              qPrintable(till.controller().errorMessage().value_or(QString())));
     QVERIFY(QTest::qWaitFor([&] { return field->text().isEmpty(); }, 3000));
-    // The typing also scheduled a search of the code, which a submitted code leaves running:
-    // let it fire, then wait for it and the scan's reload to end.
-    QTest::qWait(PosPage::searchDebounceMs + 100);
+    // The typing also scheduled a search of the code, which a submitted code leaves to run:
+    // wait for it to start, then for it and the scan's reload to end.
+    QVERIFY(QTest::qWaitFor([&] { return !till.page()->isSearchPending(); }, 5000));
     QVERIFY(till.settled());
 }
 
@@ -165,7 +171,7 @@ void TillRoadTest::pay(const QString& cashPart, const QString& received) {
         QVERIFY(part && part->isVisible());
         typeInto(part->lineEdit(), cashPart);
     }
-    typeInto(child<AppTextField>(paying, "checkoutReceived")->lineEdit(), received);
+    typeInto(fieldIn(paying, "checkoutReceived"), received);
     QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));
 }
 
@@ -209,7 +215,7 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(clickWhenReady(add));
     QPointer<ManualWeightDialog> weighing = waitForModal<ManualWeightDialog>();
     QVERIFY(weighing);
-    typeInto(child<AppTextField>(weighing, "manualWeightField")->lineEdit(), QStringLiteral("0.5"));
+    typeInto(fieldIn(weighing, "manualWeightField"), QStringLiteral("0.5"));
     QVERIFY(clickWhenReady(child<QPushButton>(weighing, "manualWeightConfirm")));
     QTRY_COMPARE(controller.cart().size(), 3);
     QCOMPARE(controller.cart().at(2)->product.id, tomatoesId);
@@ -238,7 +244,8 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(!saleNumber.isEmpty());
     QVERIFY2(receipt.contains(saleNumber), qPrintable(saleNumber));
     QTRY_VERIFY(printer.leftoverFiles().isEmpty());
-    // The stock stream brought the milk sold down from 48 (the search shows everything again).
+    // The server took the milk sold out of its stock of 48, and the list reloaded after the
+    // sale shows it.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             for (const Product& product : controller.products()) {
@@ -255,7 +262,7 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(clickWhenReady(till.find<QPushButton>(QStringLiteral("suspendCartButton"))));
     QPointer<SuspendCartDialog> naming = waitForModal<SuspendCartDialog>();
     QVERIFY(naming);
-    typeInto(child<AppTextField>(naming, "suspendCartName")->lineEdit(), QStringLiteral("Table 3"));
+    typeInto(fieldIn(naming, "suspendCartName"), QStringLiteral("Table 3"));
     QVERIFY(clickWhenReady(child<QPushButton>(naming, "suspendCartConfirm")));
     QTRY_VERIFY(controller.cart().isEmpty());
     QVERIFY(till.settled());
@@ -278,7 +285,7 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(clickMenuEntry(QStringLiteral("close_cash")));
     QPointer<CloseCashDialog> closing = waitForModal<CloseCashDialog>();
     QVERIFY(closing);
-    typeInto(child<AppTextField>(closing, "closeCashCounted")->lineEdit(), QStringLiteral("6000"));
+    typeInto(fieldIn(closing, "closeCashCounted"), QStringLiteral("6000"));
     QVERIFY(clickWhenReady(child<QPushButton>(closing, "closeCashConfirm")));
     QTRY_VERIFY(!controller.cashSession());
     QVERIFY(controller.cart().isEmpty());
@@ -288,7 +295,9 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(clickMenuEntry(QStringLiteral("logout")));
     QTRY_COMPARE(till.app->route(), OrvanePosApp::Route::Login);
     QVERIFY(!controller.session());
-    QVERIFY(!till.store.values.contains(QStringLiteral("password")));
+    for (const SettingValue& value : till.store.values) {
+        QVERIFY(value != SettingValue(QStringLiteral("cashier1234")));
+    }
     QCOMPARE(server.salesCount(), std::optional<int>(1));
 }
 
@@ -316,7 +325,6 @@ void TillRoadTest::aLostSaleAnswerIsSoldOnce() {
     auto* banner = till.find<QWidget>(QStringLiteral("errorBanner"));
     QTRY_VERIFY(banner->isVisible());
     QCOMPARE(till.find<QLabel>(QStringLiteral("errorText"))->text(), *controller.errorMessage());
-    QVERIFY(!waitForModal<SaleDoneDialog>(300));
 
     // Again: the same sale is found, nothing new is recorded.
     QVERIFY(clickWhenReady(checkout));

@@ -82,21 +82,8 @@ struct TillFixture {
     }
 };
 
-template <typename T>
-struct Running {
-    bool done = false;
-    std::optional<T> value;
-};
-
-QCoro::Task<void> keep(QCoro::Task<bool> task, std::shared_ptr<Running<bool>> state) {
-    state->value = co_await std::move(task);
-    state->done = true;
-}
-
-std::shared_ptr<Running<bool>> start(QCoro::Task<bool> task) {
-    auto state = std::make_shared<Running<bool>>();
-    fireAndForget(keep(std::move(task), state));
-    return state;
+std::shared_ptr<RunningTask<bool>> start(QCoro::Task<bool> task) {
+    return std::make_shared<RunningTask<bool>>(std::move(task));
 }
 
 QString renderPath(const QString& name) {

@@ -61,14 +61,17 @@ T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 30000) {
     }
 }
 
-// Starts a task and records when it has ended, without blocking the event loop: for driving a
-// widget flow that waits on dialogs the test then answers.
+// Starts a task and records when it has ended and what it gave, without blocking the event
+// loop: for driving a widget flow that waits on dialogs the test then answers.
+template <typename T = void>
 struct RunningTask {
     bool done = false;
-    bool unused = false;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr failure;
     QCoro::Task<void> driver;
 
-    explicit RunningTask(QCoro::Task<void>&& task)
-        : driver(testing_detail::drive<void>(std::move(task), &done, &unused, &failure)) {}
+    explicit RunningTask(QCoro::Task<T>&& task)
+        : driver(testing_detail::drive<T>(std::move(task), &done, &value, &failure)) {}
+    RunningTask(const RunningTask&) = delete;
+    RunningTask& operator=(const RunningTask&) = delete;
 };

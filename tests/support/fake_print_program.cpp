@@ -3,6 +3,18 @@
 #include <QDir>
 #include <QFile>
 
+namespace {
+
+void restore(const char* name, bool wasSet, const QByteArray& value) {
+    if (wasSet) {
+        qputenv(name, value);
+    } else {
+        qunsetenv(name);
+    }
+}
+
+}  // namespace
+
 FakePrintProgram::FakePrintProgram() {
     if (!programs_.isValid() || !temp_.isValid()) {
         return;
@@ -13,11 +25,16 @@ FakePrintProgram::FakePrintProgram() {
     if (!script.open(QIODevice::WriteOnly)) {
         return;
     }
-    script.write(QStringLiteral("#!/bin/sh\ncp \"$1\" '%1'\nexit 0\n").arg(copy_).toUtf8());
+    // Copied under another name first, so a reader never sees half a receipt.
+    script.write(QStringLiteral("#!/bin/sh\ncp \"$1\" '%1.part' && mv '%1.part' '%1'\n")
+                     .arg(copy_)
+                     .toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     hadTmp_ = qEnvironmentVariableIsSet("TMPDIR");
     previousTmp_ = qgetenv("TMPDIR");
+    hadCommand_ = qEnvironmentVariableIsSet("ORVANE_PRINT_COMMAND");
+    previousCommand_ = qgetenv("ORVANE_PRINT_COMMAND");
     qputenv("TMPDIR", temp_.path().toUtf8());
     qputenv("ORVANE_PRINT_COMMAND", program.toUtf8());
     valid_ = true;
@@ -27,12 +44,8 @@ FakePrintProgram::~FakePrintProgram() {
     if (!valid_) {
         return;
     }
-    if (hadTmp_) {
-        qputenv("TMPDIR", previousTmp_);
-    } else {
-        qunsetenv("TMPDIR");
-    }
-    qunsetenv("ORVANE_PRINT_COMMAND");
+    restore("TMPDIR", hadTmp_, previousTmp_);
+    restore("ORVANE_PRINT_COMMAND", hadCommand_, previousCommand_);
 }
 
 std::optional<QString> FakePrintProgram::printedText() const {

@@ -28,5 +28,7 @@ private:
     QString copy_;
     QByteArray previousTmp_;
     bool hadTmp_ = false;
+    QByteArray previousCommand_;
+    bool hadCommand_ = false;
     bool valid_ = false;
 };

@@ -13,6 +13,7 @@
 #if defined(Q_OS_LINUX)
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 #endif
 
 StandInServer::StandInServer(QString program, QStringList arguments)
@@ -32,9 +33,24 @@ bool StandInServer::start(QString* error) {
     process_.setProgram(program_);
     process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments_);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The tests log in with the documented demo passwords, whatever the caller's environment.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (name.startsWith(QStringLiteral("ORVANE_DEMO_PASSWORD_"))) {
+            environment.remove(name);
+        }
+    }
+    process_.setProcessEnvironment(environment);
 #if defined(Q_OS_LINUX)
-    // A test that crashes never runs its destructors; the server must not outlive it.
-    process_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // A test that crashes never runs its destructors; the server must not outlive it, even
+    // when the test died before the signal was asked for.
+    const pid_t parent = getpid();
+    process_.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) {
+            _exit(1);
+        }
+    });
 #endif
     process_.start();
     if (!process_.waitForStarted(10000)) {

@@ -11,6 +11,7 @@
 
 // Replaces a field's text by typing. Latin-1 text only: QTest::keyClicks aborts on other text.
 inline void typeInto(QLineEdit* editor, const QString& text) {
+    QVERIFY2(editor != nullptr, "no such field");
     editor->setFocus();
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
@@ -21,13 +22,13 @@ inline void typeInto(QLineEdit* editor, const QString& text) {
 template <typename T>
 T* waitForModal(int timeoutMs = 3000) {
     T* found = nullptr;
-    (void)QTest::qWaitFor(
+    const bool shown = QTest::qWaitFor(
         [&] {
             found = qobject_cast<T*>(QApplication::activeModalWidget());
             return found != nullptr && found->isVisible();
         },
         timeoutMs);
-    return found;
+    return shown ? found : nullptr;
 }
 
 // Clicks the entry of the open popup menu whose data is `data`; false when there is none.

@@ -228,8 +228,10 @@ void StoreServerTest::passwordsComeFromTheEnvironment() {
     environment.insert(QStringLiteral("ORVANE_DEMO_PASSWORD_CASHIER"), QStringLiteral("till-7"));
     environment.insert(QStringLiteral("ORVANE_DEMO_PASSWORD_STOCK"), QString());  // not set
     environment.insert(QStringLiteral("ORVANE_DEMO_PASSWORD_cashier"), QStringLiteral("lower"));
-    const QHash<QString, QString> passwords = StoreServerOptions::passwordsFromEnvironment(
-        environment, {QStringLiteral("cashier"), QStringLiteral("stock")});
+    environment.insert(QStringLiteral("ORVANE_DEMO_PASSWORD_"), QStringLiteral("nobody"));
+    environment.insert(QStringLiteral("OTHER_PASSWORD_CASHIER"), QStringLiteral("other"));
+    const QHash<QString, QString> passwords =
+        StoreServerOptions::passwordsFromEnvironment(environment);
     QCOMPARE(passwords,
              (QHash<QString, QString>{{QStringLiteral("cashier"), QStringLiteral("till-7")}}));
 

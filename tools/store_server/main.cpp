@@ -22,12 +22,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Passwords come from the environment rather than the command line, which others can read.
-    QStringList usernames;
-    for (const store_server::DemoUser& user : store_server::makeDemoData({}).users) {
-        usernames.append(user.username);
-    }
     options->passwords = store_server::StoreServerOptions::passwordsFromEnvironment(
-        QProcessEnvironment::systemEnvironment(), usernames);
+        QProcessEnvironment::systemEnvironment());
     store_server::StoreServer server(*options);
     if (!server.start(&error)) {
         err << "cannot listen on 127.0.0.1:" << options->port << ": " << error << '\n';

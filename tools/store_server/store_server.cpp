@@ -114,13 +114,15 @@ QString StoreServerOptions::usage() {
 }
 
 QHash<QString, QString> StoreServerOptions::passwordsFromEnvironment(
-    const QProcessEnvironment& environment, const QStringList& usernames) {
+    const QProcessEnvironment& environment) {
+    const QString prefix = QString::fromLatin1(passwordVariablePrefix);
     QHash<QString, QString> passwords;
-    for (const QString& username : usernames) {
-        const QString value =
-            environment.value(QString::fromLatin1(passwordVariablePrefix) + username.toUpper());
-        if (!value.isEmpty()) {
-            passwords.insert(username, value);
+    for (const QString& name : environment.keys()) {
+        const QString user = name.mid(prefix.size());
+        const QString value = environment.value(name);
+        if (name.startsWith(prefix) && !user.isEmpty() && user == user.toUpper() &&
+            !value.isEmpty()) {
+            passwords.insert(user.toLower(), value);
         }
     }
     return passwords;

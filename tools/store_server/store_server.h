@@ -32,10 +32,9 @@ struct StoreServerOptions {
     // sets `error`.
     static std::optional<StoreServerOptions> parse(const QStringList& arguments, QString* error);
     static QString usage();
-    // ORVANE_DEMO_PASSWORD_<USER NAME IN CAPITALS>, for each variable that is set and not
-    // empty.
-    static QHash<QString, QString> passwordsFromEnvironment(const QProcessEnvironment& environment,
-                                                            const QStringList& usernames);
+    // ORVANE_DEMO_PASSWORD_<USER NAME IN CAPITALS>, for each such variable that is not empty;
+    // the demo user names are in lower case.
+    static QHash<QString, QString> passwordsFromEnvironment(const QProcessEnvironment& environment);
 };
 
 // The stand-in store server: the demo shop in memory behind the HTTP routes the client uses.
