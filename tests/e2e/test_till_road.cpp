@@ -107,7 +107,7 @@ private slots:
     void aLostSaleAnswerIsSoldOnce();
 
 private:
-    // Login through the screen, the till chosen and the cash opened with 5000 DA.
+    // Logs in through the screen, the till chosen, and opens the cash with 5000 DA.
     void logInAndOpenCash(Till& till, const QString& serverAddress);
     // Scans a code into the scan field and waits for the cart to reach `lines` lines.
     void scan(Till& till, const QString& code, int lines);
