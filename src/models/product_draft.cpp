@@ -13,8 +13,21 @@ Json optionalValue(const std::optional<T>& value) {
 
 }  // namespace
 
+// Both bodies end with how the product is measured, in this order.
+void ProductDraft::appendMeasureFields(Json& body) const {
+    body["measureMode"] = wireCode(measureMode);
+    body["scalePlu"] = optionalText(scalePlu);
+    body["priceBasisQuantity"] = priceBasisQuantity;
+    body["roundingIncrement"] = roundingIncrement;
+    body["tareWeight"] = tareWeight;
+    body["minimumSaleQuantity"] = minimumSaleQuantity;
+    body["maximumSaleQuantity"] = optionalValue(maximumSaleQuantity);
+    body["allowManualMeasure"] = allowManualMeasure;
+    body["scaleBarcodeProfileId"] = optionalValue(scaleBarcodeProfileId);
+}
+
 Json ProductDraft::toCreationJson() const {
-    return Json{
+    Json body{
         {"sku", toStd(sku)},
         {"barcode", optionalText(barcode)},
         {"name", toStd(name)},
@@ -27,36 +40,18 @@ Json ProductDraft::toCreationJson() const {
         {"trackStock", true},
         {"trackExpiry", trackExpiry},
         {"allowNegativeStock", false},
-        {"measureMode", wireCode(measureMode)},
-        {"scalePlu", optionalText(scalePlu)},
-        {"priceBasisQuantity", priceBasisQuantity},
-        {"roundingIncrement", roundingIncrement},
-        {"tareWeight", tareWeight},
-        {"minimumSaleQuantity", minimumSaleQuantity},
-        {"maximumSaleQuantity", optionalValue(maximumSaleQuantity)},
-        {"allowManualMeasure", allowManualMeasure},
-        {"scaleBarcodeProfileId", optionalValue(scaleBarcodeProfileId)},
     };
+    appendMeasureFields(body);
+    return body;
 }
 
 Json ProductDraft::toUpdateJson() const {
-    return Json{
-        {"sku", toStd(sku)},
-        {"barcode", optionalText(barcode)},
-        {"name", toStd(name)},
-        {"salePrice", salePrice},
-        {"costPrice", costPrice},
-        {"minimumStock", minimumStock},
-        {"trackExpiry", trackExpiry},
-        {"isActive", isActive},
-        {"measureMode", wireCode(measureMode)},
-        {"scalePlu", optionalText(scalePlu)},
-        {"priceBasisQuantity", priceBasisQuantity},
-        {"roundingIncrement", roundingIncrement},
-        {"tareWeight", tareWeight},
-        {"minimumSaleQuantity", minimumSaleQuantity},
-        {"maximumSaleQuantity", optionalValue(maximumSaleQuantity)},
-        {"allowManualMeasure", allowManualMeasure},
-        {"scaleBarcodeProfileId", optionalValue(scaleBarcodeProfileId)},
+    Json body{
+        {"sku", toStd(sku)},          {"barcode", optionalText(barcode)},
+        {"name", toStd(name)},        {"salePrice", salePrice},
+        {"costPrice", costPrice},     {"minimumStock", minimumStock},
+        {"trackExpiry", trackExpiry}, {"isActive", isActive},
     };
+    appendMeasureFields(body);
+    return body;
 }

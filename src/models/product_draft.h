@@ -31,4 +31,7 @@ struct ProductDraft {
     Json toCreationJson() const;
     // An update carries no stock figure, unit, category or stock flags.
     Json toUpdateJson() const;
+
+private:
+    void appendMeasureFields(Json& body) const;
 };

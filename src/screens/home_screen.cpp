@@ -343,17 +343,11 @@ void HomeScreen::buildSidePanel() {
     listColumn->setContentsMargins(0, 0, 4, 0);
     listColumn->setSpacing(6);
     for (int i = 0; i < destinations_.size(); ++i) {
-        auto* item = new QToolButton(list);
-        item->setObjectName(QStringLiteral("navigationItem"));
-        item->setText(destinations_.at(i)->label);
-        item->setAccessibleName(destinations_.at(i)->label);
-        item->setCheckable(true);
-        item->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        item->setIconSize(QSize(22, 22));
+        QToolButton* item = makeNavigationButton(i, QStringLiteral("navigationItem"),
+                                                 Qt::ToolButtonTextBesideIcon, list);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         item->setMinimumHeight(54);
         item->setStyleSheet(navigationStyle);
-        connect(item, &QToolButton::clicked, this, [this, i] { selectDestination(i); });
         navigationItems_.push_back(item);
         listColumn->addWidget(item);
     }
@@ -376,6 +370,19 @@ void HomeScreen::buildSidePanel() {
     column->addWidget(cashBox);
 }
 
+QToolButton* HomeScreen::makeNavigationButton(int index, const QString& name,
+                                              Qt::ToolButtonStyle style, QWidget* parent) {
+    auto* item = new QToolButton(parent);
+    item->setObjectName(name);
+    item->setText(destinations_.at(index)->label);
+    item->setAccessibleName(destinations_.at(index)->label);
+    item->setCheckable(true);
+    item->setToolButtonStyle(style);
+    item->setIconSize(QSize(22, 22));
+    connect(item, &QToolButton::clicked, this, [this, index] { selectDestination(index); });
+    return item;
+}
+
 void HomeScreen::buildBottomBar() {
     bottomBar_ = new QWidget(this);
     bottomBar_->setObjectName(QStringLiteral("bottomBar"));
@@ -389,15 +396,9 @@ void HomeScreen::buildBottomBar() {
     auto* row = new QHBoxLayout(bottomBar_);
     row->setContentsMargins(8, 4, 8, 4);
     for (int i = 0; i < destinations_.size(); ++i) {
-        auto* item = new QToolButton(bottomBar_);
-        item->setObjectName(QStringLiteral("bottomItem"));
-        item->setText(destinations_.at(i)->label);
-        item->setAccessibleName(destinations_.at(i)->label);
-        item->setCheckable(true);
-        item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        item->setIconSize(QSize(22, 22));
+        QToolButton* item = makeNavigationButton(i, QStringLiteral("bottomItem"),
+                                                 Qt::ToolButtonTextUnderIcon, bottomBar_);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        connect(item, &QToolButton::clicked, this, [this, i] { selectDestination(i); });
         bottomItems_.push_back(item);
         row->addWidget(item);
     }

@@ -72,6 +72,9 @@ private:
     void buildBody(QVBoxLayout* column);
     void buildSidePanel();
     void buildBottomBar();
+    // One destination's entry, in the side panel or the bottom bar.
+    QToolButton* makeNavigationButton(int index, const QString& name, Qt::ToolButtonStyle style,
+                                      QWidget* parent);
     void updateFromController();
     void updateNavigation();
     void updateLayoutForWidth();

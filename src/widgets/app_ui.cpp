@@ -699,6 +699,59 @@ QFont pillFont() {
 
 }  // namespace
 
+TintedPill::TintedPill(QFont::Weight weight, QMargins padding, QWidget* parent)
+    : QWidget(parent), padding_(padding) {
+    QFont f = AppTheme::baseFont();
+    f.setPixelSize(11);
+    f.setWeight(weight);
+    setFont(f);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TintedPill::set(const QString& text, const QColor& color, const QString& iconName) {
+    text_ = text;
+    color_ = color;
+    iconName_ = iconName;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QSize TintedPill::sizeHint() const {
+    const QFontMetrics fm = fontMetrics();
+    const int iconPart = iconName_.isEmpty() ? 0 : iconSide + iconGap;
+    const int contentHeight = iconName_.isEmpty() ? fm.height() : std::max(iconSide, fm.height());
+    return QSize(padding_.left() + iconPart + fm.horizontalAdvance(text_) + padding_.right(),
+                 padding_.top() + contentHeight + padding_.bottom());
+}
+
+void TintedPill::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(AppPaint::roundedRect(rect(), AppTheme::pillRadius),
+                     AppTheme::withAlpha(color_, 0.10));
+    painter.setPen(color_);
+    painter.setFont(font());
+    if (iconName_.isEmpty()) {
+        painter.drawText(rect(), int(Qt::AlignCenter | Qt::TextSingleLine), text_);
+        return;
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const qreal y = (height() - iconSide) / 2.0;
+    const qreal iconX = rtl ? width() - padding_.right() - iconSide : padding_.left();
+    AppIcons::paint(painter, QRectF(iconX, y, iconSide, iconSide), iconName_, color_);
+    QRectF text = QRectF(rect()).adjusted(padding_.left(), 0, -padding_.right(), 0);
+    if (rtl) {
+        text.setRight(text.right() - iconSide - iconGap);
+    } else {
+        text.setLeft(text.left() + iconSide + iconGap);
+    }
+    painter.drawText(text,
+                     int(Qt::AlignVCenter | Qt::AlignAbsolute |
+                         (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine),
+                     text_);
+}
+
 StatusPill::StatusPill(const QString& label, const QString& iconName, QWidget* parent)
     : QWidget(parent), label_(label), iconName_(iconName) {
     setFont(pillFont());

@@ -26,48 +26,6 @@ QColor modeColor(const CartLine& line) {
     return line.product.isWeighed() ? AppTheme::weightColor : AppTheme::pieceColor;
 }
 
-// A small rounded label: the text in its colour on a 10 % tint of it.
-class LineMetaPill : public QWidget {
-public:
-    explicit LineMetaPill(QWidget* parent) : QWidget(parent) {
-        QFont f = AppTheme::baseFont();
-        f.setPixelSize(11);
-        f.setWeight(QFont::DemiBold);
-        setFont(f);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    void set(const QString& text, const QColor& color) {
-        text_ = text;
-        color_ = color;
-        setAccessibleName(text);
-        updateGeometry();
-        update();
-    }
-    QString text() const { return text_; }
-
-    QSize sizeHint() const override {
-        const QFontMetrics fm = fontMetrics();
-        return QSize(fm.horizontalAdvance(text_) + 18, fm.height() + 6);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(AppPaint::roundedRect(rect(), AppTheme::pillRadius),
-                         AppTheme::withAlpha(color_, 0.10));
-        painter.setPen(color_);
-        painter.setFont(font());
-        painter.drawText(rect(), int(Qt::AlignCenter | Qt::TextSingleLine), text_);
-    }
-
-private:
-    QString text_;
-    QColor color_;
-};
-
 // A rounded box filled with one colour, or with the dark panel gradient, and an optional border.
 class FilledBox : public QWidget {
 public:
@@ -238,9 +196,9 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
 
     auto* pills = new QHBoxLayout();
     pills->setSpacing(6);
-    modePill_ = new LineMetaPill(this);
+    modePill_ = new TintedPill(QFont::DemiBold, QMargins(9, 3, 9, 3), this);
     modePill_->setObjectName(QStringLiteral("cartLineModePill"));
-    sourcePill_ = new LineMetaPill(this);
+    sourcePill_ = new TintedPill(QFont::DemiBold, QMargins(9, 3, 9, 3), this);
     sourcePill_->setObjectName(QStringLiteral("cartLineSourcePill"));
     pills->addWidget(modePill_);
     pills->addWidget(sourcePill_);
@@ -300,12 +258,11 @@ void CartLineTile::refresh() {
     const bool weighed = line.product.isWeighed();
     const QColor mode = modeColor(line);
     name_->setText(line.product.name);
-    static_cast<LineMetaPill*>(modePill_)->set(
-        weighed ? QStringLiteral("موزون") : QStringLiteral("بالقطعة"), mode);
+    modePill_->set(weighed ? QStringLiteral("موزون") : QStringLiteral("بالقطعة"), mode);
     if (weighed) {
-        static_cast<LineMetaPill*>(sourcePill_)
-            ->set(line.isScaleLabel() ? QStringLiteral("ملصق ميزان") : QStringLiteral("وزن يدوي"),
-                  indigo);
+        sourcePill_->set(
+            line.isScaleLabel() ? QStringLiteral("ملصق ميزان") : QStringLiteral("وزن يدوي"),
+            indigo);
     }
     sourcePill_->setVisible(weighed);
     detail_->setText(detailText(line));
@@ -326,9 +283,9 @@ QString CartLineTile::nameText() const {
 }
 
 QStringList CartLineTile::pillTexts() const {
-    QStringList texts{static_cast<LineMetaPill*>(modePill_)->text()};
+    QStringList texts{modePill_->text()};
     if (!sourcePill_->isHidden()) {
-        texts.append(static_cast<LineMetaPill*>(sourcePill_)->text());
+        texts.append(sourcePill_->text());
     }
     return texts;
 }

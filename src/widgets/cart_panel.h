@@ -52,8 +52,8 @@ private:
     CartLinePtr line_;
     ElidedLabel* name_ = nullptr;
     QToolButton* remove_ = nullptr;
-    QWidget* modePill_ = nullptr;
-    QWidget* sourcePill_ = nullptr;
+    TintedPill* modePill_ = nullptr;
+    TintedPill* sourcePill_ = nullptr;
     QLabel* detail_ = nullptr;
     QToolButton* increase_ = nullptr;
     QLabel* quantity_ = nullptr;

@@ -72,69 +72,6 @@ constexpr int cardPadding = 14;
 constexpr int imageSide = 60;
 constexpr int imageRadius = 16;
 
-// A small fully rounded label: icon and bold text in one colour on a 10 % tint of it.
-class TagPill : public QWidget {
-public:
-    TagPill(QWidget* parent) : QWidget(parent) {
-        QFont f = AppTheme::baseFont();
-        f.setPixelSize(11);
-        f.setWeight(QFont::Bold);
-        setFont(f);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    void set(const QString& label, const QString& icon, const QColor& color) {
-        label_ = label;
-        icon_ = icon;
-        color_ = color;
-        setAccessibleName(label);
-        updateGeometry();
-        update();
-    }
-
-    QString label() const { return label_; }
-
-    QSize sizeHint() const override {
-        const QFontMetrics fm = fontMetrics();
-        return QSize(padX * 2 + iconSide + gap + fm.horizontalAdvance(label_),
-                     std::max(iconSide, fm.height()) + padY * 2);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(AppPaint::roundedRect(rect(), AppTheme::pillRadius),
-                         AppTheme::withAlpha(color_, 0.10));
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        const qreal y = (height() - iconSide) / 2.0;
-        const qreal iconX = rtl ? width() - padX - iconSide : padX;
-        AppIcons::paint(painter, QRectF(iconX, y, iconSide, iconSide), icon_, color_);
-        QRectF text = QRectF(rect()).adjusted(padX, 0, -padX, 0);
-        if (rtl) {
-            text.setRight(text.right() - iconSide - gap);
-        } else {
-            text.setLeft(text.left() + iconSide + gap);
-        }
-        painter.setPen(color_);
-        painter.setFont(font());
-        painter.drawText(text,
-                         int(Qt::AlignVCenter | Qt::AlignAbsolute |
-                             (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine),
-                         label_);
-    }
-
-private:
-    static constexpr int padX = 8;
-    static constexpr int padY = 4;
-    static constexpr int iconSide = 14;
-    static constexpr int gap = 4;
-    QString label_;
-    QString icon_;
-    QColor color_;
-};
-
 // Plain text over at most `maxLines` lines, the last one cut with an ellipsis.
 class ClampedLabel : public QWidget {
 public:
@@ -316,12 +253,11 @@ ProductCard::ProductCard(QWidget* parent) : AppCard(parent) {
     top->addStretch(1);
     auto* tags = new QVBoxLayout();
     tags->setSpacing(6);
-    auto* typeTag = new TagPill(this);
-    typeTag->setObjectName(QStringLiteral("productCardTypeTag"));
-    typeTag_ = typeTag;
-    auto* lowTag = new TagPill(this);
+    typeTag_ = new TintedPill(QFont::Bold, QMargins(8, 4, 8, 4), this);
+    typeTag_->setObjectName(QStringLiteral("productCardTypeTag"));
+    auto* lowTag = new TintedPill(QFont::Bold, QMargins(8, 4, 8, 4), this);
     lowTag->setObjectName(QStringLiteral("productCardLowStockTag"));
-    lowTag->set(QStringLiteral("مخزون منخفض"), QStringLiteral("warning_amber"), lowStockTagOrange);
+    lowTag->set(QStringLiteral("مخزون منخفض"), lowStockTagOrange, QStringLiteral("warning_amber"));
     lowTag_ = lowTag;
     tags->addWidget(typeTag_, 0, Qt::AlignTrailing);
     tags->addWidget(lowTag_, 0, Qt::AlignTrailing);
@@ -462,9 +398,8 @@ void ProductCard::refresh() {
     const QColor accent = accentColor(product_);
     const QColor status = statusColor(product_);
 
-    static_cast<TagPill*>(typeTag_)->set(
-        weighted ? QStringLiteral("موزون") : QStringLiteral("بالقطعة"),
-        weighted ? QStringLiteral("scale") : QStringLiteral("sell"), accent);
+    typeTag_->set(weighted ? QStringLiteral("موزون") : QStringLiteral("بالقطعة"), accent,
+                  weighted ? QStringLiteral("scale") : QStringLiteral("sell"));
     lowTag_->setVisible(isLowStock(product_));
 
     static_cast<ClampedLabel*>(name_)->setText(product_.name);

@@ -101,7 +101,7 @@ private:
     QString stockIcon_;
 
     ProductImageView* image_ = nullptr;
-    QWidget* typeTag_ = nullptr;
+    TintedPill* typeTag_ = nullptr;
     QWidget* lowTag_ = nullptr;
     QWidget* name_ = nullptr;
     ElidedLabel* code_ = nullptr;

@@ -1,31 +1,6 @@
-#include <qcoro/qcorotask.h>
-#include <QtTest>
-
-#include "app/app_controller.h"
-#include "support/await.h"
-#include "support/controller_fixture.h"
-#include "support/fake_store_server.h"
-#include "support/memory_settings_store.h"
-
-Q_DECLARE_METATYPE(ScriptedResponse)
-
-// Readable failure output for the optional texts the controller keeps (found by argument lookup).
-static char* toString(const std::optional<QString>& value) {
-    return value ? QTest::toString(*value) : qstrdup("<absent>");
-}
-
-using namespace std::chrono_literals;
+#include "support/session_rig.h"
 
 namespace {
-
-const QString kStreamPath = QStringLiteral("/api/products/stock-events");
-const QString kDeviceId = QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0d1e2f28950e");
-const QString kUnexpected = QStringLiteral("حدث خطأ غير متوقع.");
-const QString kHttp500 = QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).");
-
-const ApiTimeouts kFast{.connect = 5000ms, .opening = 8000ms, .scale = 0.1};
-
-using Outcome = TaskOutcome;
 
 // Lets the test call the till re-pick that till administration runs.
 struct Probe : AppController {
@@ -33,55 +8,19 @@ struct Probe : AppController {
     using AppController::refreshActiveRegisters;
 };
 
-struct Rig {
-    FakeStoreServer server;
-    MemorySettingsStore store;
-    Probe controller{store};
+struct Rig : SessionRigFor<Probe> {
     QSignalSpy changes{&controller, &AppController::changed};
 
-    explicit Rig(qint64 savedRegister = 1) {
-        if (!server.listen()) {
-            qFatal("no loopback port");
-        }
-        server.seedStore();
-        server.on("GET", kStreamPath.toUtf8(), ScriptedResponse::hold());
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), kDeviceId},
-            {QStringLiteral("deviceName"), QStringLiteral("Till PC")},
-            {QStringLiteral("registerId"), savedRegister},
-        };
-        controller.setApiTimeouts(kFast);
-        awaitTask(controller.initialize());
-    }
+    using SessionRigFor::SessionRigFor;
 
     // Logs in with the cash of the chosen till open as `cashId` (0: closed) and the given
     // suspended carts; the log and the notifications start empty afterwards.
-    // The live stock stream connects after every login; it is held open and left out of the
-    // request log, which shows only what the operations under test sent.
-    QStringList log() const { return server.log(); }
-    QList<RecordedRequest> sent() const {
-        QList<RecordedRequest> requests = server.requests();
-        requests.removeIf(
-            [](const RecordedRequest& r) { return r.path() == kStreamPath.toUtf8(); });
-        return requests;
-    }
-    void awaitStream() {
-        if (!QTest::qWaitFor(
-                [this] { return !server.requestsTo("GET", kStreamPath.toUtf8()).isEmpty(); },
-                2000)) {
-            qWarning("the stock stream did not connect");
-        }
-    }
-
     void login(int cashId, const QList<int>& carts = {}, int registerId = 1) {
         server.on("GET", "/api/cash-sessions/current",
                   cashId == 0 ? ScriptedResponse::empty(204)
                               : ScriptedResponse::json(200, fixtures::cashSession(cashId)));
         routeCarts(carts, registerId);
-        awaitTask(controller.login(server.baseUrl(), QStringLiteral("cashier"),
-                                   QStringLiteral("secret")));
-        awaitStream();
+        SessionRigFor::login();
         server.clearLog();
         changes.clear();
     }
@@ -91,13 +30,6 @@ struct Rig {
             items.push_back(fixtures::suspendedCartSummary(id, registerId));
         }
         server.onJson("GET", "/api/suspended-carts", fixtures::array(items));
-    }
-    void putLineInCart() {
-        // Cart operations are not under test here: place a line directly.
-        auto line = std::make_shared<CartLine>();
-        line->product = Product::fromJson(Json::parse(fixtures::product(1, "شاي").toStdString()));
-        line->quantity = 2;
-        const_cast<Cart&>(controller.cart()).push_back(line);
     }
 };
 

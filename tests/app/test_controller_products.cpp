@@ -1,73 +1,13 @@
-#include <qcoro/qcorotask.h>
-#include <QtTest>
-
-#include "app/app_controller.h"
-#include "support/await.h"
-#include "support/controller_fixture.h"
-#include "support/fake_store_server.h"
-#include "support/memory_settings_store.h"
-
-Q_DECLARE_METATYPE(ScriptedResponse)
-
-// Readable failure output for the optional texts the controller keeps (found by argument lookup).
-static char* toString(const std::optional<QString>& value) {
-    return value ? QTest::toString(*value) : qstrdup("<absent>");
-}
-
-using namespace std::chrono_literals;
+#include "support/session_rig.h"
 
 namespace {
 
-const QString kStreamPath = QStringLiteral("/api/products/stock-events");
-const QString kDeviceId = QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0d1e2f28950e");
-const QString kUnexpected = QStringLiteral("حدث خطأ غير متوقع.");
-const QString kLoginFirst = QStringLiteral("سجل الدخول أولًا.");
-
-const ApiTimeouts kFast{.connect = 5000ms, .opening = 8000ms, .scale = 0.1};
-
-using Outcome = TaskOutcome;
-
-struct Rig {
-    FakeStoreServer server;
-    MemorySettingsStore store;
-    AppController controller{store};
+struct Rig : SessionRig {
     QSignalSpy changes{&controller, &AppController::changed};
 
-    Rig() {
-        if (!server.listen()) {
-            qFatal("no loopback port");
-        }
-        server.seedStore();
-        server.on("GET", kStreamPath.toUtf8(), ScriptedResponse::hold());
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), kDeviceId},
-            {QStringLiteral("deviceName"), QStringLiteral("Till PC")},
-        };
-        controller.setApiTimeouts(kFast);
-        awaitTask(controller.initialize());
-    }
-    // The live stock stream connects after every login; it is held open and left out of the
-    // request log, which shows only what the operations under test sent.
-    QStringList log() const { return server.log(); }
-    QList<RecordedRequest> sent() const {
-        QList<RecordedRequest> requests = server.requests();
-        requests.removeIf(
-            [](const RecordedRequest& r) { return r.path() == kStreamPath.toUtf8(); });
-        return requests;
-    }
-    void awaitStream() {
-        if (!QTest::qWaitFor(
-                [this] { return !server.requestsTo("GET", kStreamPath.toUtf8()).isEmpty(); },
-                2000)) {
-            qWarning("the stock stream did not connect");
-        }
-    }
-
+    // Logs in; the log and the notifications start empty afterwards.
     void login() {
-        awaitTask(controller.login(server.baseUrl(), QStringLiteral("cashier"),
-                                   QStringLiteral("secret")));
-        awaitStream();
+        SessionRig::login();
         server.clearLog();
         changes.clear();
     }

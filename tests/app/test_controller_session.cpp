@@ -2,18 +2,7 @@
 
 namespace {
 
-struct Rig : SessionRig {
-    using SessionRig::SessionRig;
-    void putLineInCart(qint64 productId) {
-        // Cart operations are not under test here: place a line directly.
-        Product product = Product::fromJson(
-            Json::parse(fixtures::product(static_cast<int>(productId), "شاي").toStdString()));
-        auto line = std::make_shared<CartLine>();
-        line->product = product;
-        line->quantity = 2;
-        const_cast<Cart&>(controller.cart()).push_back(line);
-    }
-};
+using Rig = SessionRig;
 
 QList<qint64> ids(const QList<RegisterInfo>& items) {
     QList<qint64> out;

@@ -1,5 +1,6 @@
 #include "screens/cash_dialogs.h"
 #include "support/await.h"
+#include "support/renders.h"
 #include "support/widget_driving.h"
 #include "widgets/app_ui.h"
 
@@ -26,23 +27,6 @@ std::unique_ptr<QWidget> shownWindow() {
     window->resize(900, 650);
     window->show();
     return window;
-}
-
-QString renderPath(const QString& name) {
-    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
-    QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".png");
-}
-
-void renderOver(QWidget* window, QWidget* dialog, const QString& name) {
-    QTest::qWait(30);
-    QPixmap composite = window->grab();
-    {
-        QPainter painter(&composite);
-        painter.drawPixmap(dialog->geometry().topLeft() - window->geometry().topLeft(),
-                           dialog->grab());
-    }
-    QVERIFY(composite.save(renderPath(name)));
 }
 
 }  // namespace

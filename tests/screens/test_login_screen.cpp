@@ -7,6 +7,7 @@
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/renders.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 
@@ -33,12 +34,6 @@ const QString invalidCredentialsText = QStringLiteral("اسم المستخدم �
 
 const QByteArray pairAnswer =
     R"({"deviceId":3,"deviceName":"Till PC","registerId":2,"registerName":"كاشير 2"})";
-
-QString renderPath(const QString& name) {
-    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
-    QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".png");
-}
 
 void render(QWidget* widget, const QString& name) {
     QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 #include "screens/manual_weight_dialog.h"
 
 #include "support/await.h"
+#include "support/renders.h"
 #include "widgets/app_ui.h"
 
 #include <QApplication>
@@ -36,12 +37,6 @@ Product cheese(double minimum = 0.25, double step = 0.005, std::optional<double>
     p.maximumSaleQuantity = maximum;
     p.tareWeight = tare;
     return p;
-}
-
-QString renderPath(const QString& name) {
-    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
-    QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".png");
 }
 
 // A shown window for the dialog to cover.

@@ -3,6 +3,7 @@
 #include "support/await.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/renders.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
 
@@ -84,23 +85,6 @@ struct TillFixture {
 
 std::shared_ptr<RunningTask<bool>> start(QCoro::Task<bool> task) {
     return std::make_shared<RunningTask<bool>>(std::move(task));
-}
-
-QString renderPath(const QString& name) {
-    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
-    QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".png");
-}
-
-void renderOver(QWidget* window, QWidget* dialog, const QString& name) {
-    QTest::qWait(30);
-    QPixmap composite = window->grab();
-    {
-        QPainter painter(&composite);
-        painter.drawPixmap(dialog->geometry().topLeft() - window->geometry().topLeft(),
-                           dialog->grab());
-    }
-    QVERIFY(composite.save(renderPath(name)));
 }
 
 }  // namespace

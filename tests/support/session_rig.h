@@ -1,7 +1,7 @@
 #pragma once
 
 // A store server, a settings store holding a known device and an initialised controller,
-// shared by the session and wrapper tests.
+// shared by the controller tests.
 #include <qcoro/qcorotask.h>
 #include <QtTest>
 
@@ -51,13 +51,15 @@ private:
     QMetaObject::Connection connection_;
 };
 
-// A store server, a settings store holding a known device, and an initialised controller.
-struct SessionRig {
+// A store server, a settings store holding a known device, and an initialised controller
+// (AppController, or a subclass that opens protected operations to a test).
+template <typename Controller>
+struct SessionRigFor {
     FakeStoreServer server;
     MemorySettingsStore store;
-    AppController controller{store};
+    Controller controller{store};
 
-    explicit SessionRig(qint64 savedRegister = 1) {
+    explicit SessionRigFor(qint64 savedRegister = 1) {
         if (!server.listen()) {
             qFatal("no loopback port");
         }
@@ -105,4 +107,14 @@ struct SessionRig {
             controller.login(server.baseUrl(), QStringLiteral("x"), QStringLiteral("y")));
         server.onJson("POST", "/api/auth/login", fixtures::loginAnswer());
     }
+    void putLineInCart(qint64 productId = 1) {
+        // Cart operations are not under test here: place a line directly.
+        auto line = std::make_shared<CartLine>();
+        line->product = Product::fromJson(
+            Json::parse(fixtures::product(static_cast<int>(productId), "شاي").toStdString()));
+        line->quantity = 2;
+        const_cast<Cart&>(controller.cart()).push_back(line);
+    }
 };
+
+using SessionRig = SessionRigFor<AppController>;

@@ -1,0 +1,28 @@
+#pragma once
+
+// Pictures of widgets saved under renders/ in the test's working folder, to be looked at by
+// hand; nothing compares them.
+
+#include <QDir>
+#include <QPainter>
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
+
+inline QString renderPath(const QString& name) {
+    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
+    QDir().mkpath(folder);
+    return folder + name + QStringLiteral(".png");
+}
+
+// A dialog over the window it covers, as one picture.
+inline void renderOver(QWidget* window, QWidget* dialog, const QString& name) {
+    QTest::qWait(30);
+    QPixmap composite = window->grab();
+    {
+        QPainter painter(&composite);
+        painter.drawPixmap(dialog->geometry().topLeft() - window->geometry().topLeft(),
+                           dialog->grab());
+    }
+    QVERIFY(composite.save(renderPath(name)));
+}
