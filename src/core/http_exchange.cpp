@@ -18,6 +18,21 @@ struct HttpExchanger::InFlight {
 
 namespace {
 
+// A body shorter than its Content-Length (left unchecked for HEAD and when Qt has decoded a
+// compressed body, whose length the header does not give).
+bool isCutShort(const QNetworkReply& reply, const QByteArray& body) {
+    if (reply.operation() == QNetworkAccessManager::HeadOperation) {
+        return false;
+    }
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") {
+        return false;
+    }
+    bool ok = false;
+    const qint64 announced = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok && body.size() < announced;
+}
+
 void startTimer(QTimer* timer, std::chrono::milliseconds limit) {
     timer->setSingleShot(true);
     timer->start(limit);
@@ -159,6 +174,12 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
             answer.headers.push_back(pair);
         }
         answer.body = reply->readAll();
+        if (isCutShort(*reply, answer.body)) {
+            // Qt may take a close after "Connection: close" for the end of the body even when
+            // the announced length has not arrived; such an answer was lost, not given.
+            throw TransportException(classifyNetworkError(QNetworkReply::RemoteHostClosedError),
+                                     QStringLiteral("Connection closed"));
+        }
         co_return answer;
     }
     throw TransportException(error == QNetworkReply::NoError ? TransportFailureKind::Protocol

@@ -365,16 +365,29 @@ void ApiClientTest::openingTimeout() {
 }
 
 void ApiClientTest::connectionClosedMidAnswerIsProtocolFailure() {
-    ScriptedHttpServer server;
-    QVERIFY(server.listen());
-    server.enqueue(ScriptedResponse::closeMidBody(200, R"({"a":"0123456789"})", 5));
-    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
-    const Outcome outcome = perform(client, "GET", QStringLiteral("/api/products?search=q"));
-    QVERIFY(outcome.failure);
-    QCOMPARE(outcome.failure->code(), QStringLiteral("http_transport_error"));
-    QVERIFY(outcome.failure->message().startsWith(
-        QStringLiteral("فشل طلب الخادم للمسار /api/products: ")));
-    QVERIFY(!outcome.failure->statusCode());
+    // With "Connection: close", Qt may take the close for the end of the body although the
+    // announced length never arrived (seen under load); it is a lost answer either way. The
+    // race is Qt's, so each kind of cut is tried several times.
+    const ScriptedResponse cuts[] = {
+        ScriptedResponse::closeMidBody(200, R"({"a":"0123456789"})", 5),
+        ScriptedResponse::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 19\r\nConnection: close\r\n\r\n{\"a\":\"01"),
+    };
+    for (const ScriptedResponse& cut : cuts) {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            ScriptedHttpServer server;
+            QVERIFY(server.listen());
+            server.enqueue(cut);
+            ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+            const Outcome outcome =
+                perform(client, "GET", QStringLiteral("/api/products?search=q"));
+            QVERIFY(outcome.failure);
+            QCOMPARE(outcome.failure->code(), QStringLiteral("http_transport_error"));
+            QVERIFY(outcome.failure->message().startsWith(
+                QStringLiteral("فشل طلب الخادم للمسار /api/products: ")));
+            QVERIFY(!outcome.failure->statusCode());
+        }
+    }
 }
 
 void ApiClientTest::secureConnectionFailure() {
