@@ -13,7 +13,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "core/api_client.h"
+#include "api/api_client.h"
 #include "core/api_exception.h"
 #include "core/local_settings.h"
 #include "models/models.h"

@@ -1,7 +1,7 @@
 #include <QTimer>
 
 #include "app/app_controller.h"
-#include "core/stock_stream.h"
+#include "api/stock_stream.h"
 
 void AppController::startProductStockSync() {
     stopProductStockSync();

@@ -6,7 +6,7 @@
 #include <QStringDecoder>
 #include <cmath>
 
-#include "core/api_client.h"
+#include "core/guid.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
@@ -150,7 +150,7 @@ std::optional<LocalSettings> LocalSettings::loadLegacyWindowsSettings() {
 }
 
 QString LocalSettings::newDeviceId() {
-    return ApiClient::newGuid();
+    return newGuid();
 }
 
 QString LocalSettings::defaultDeviceName() {

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 
 #include "app/app_controller.h"
@@ -18,6 +17,7 @@
 #include "widgets/app_ui.h"
 #include "widgets/cart_panel.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/search_debounce.h"
 #include "widgets/product_card.h"
 
 namespace {
@@ -174,11 +174,9 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     workingArea_->setMinimumHeight(560);
     column->addWidget(workingArea_, 1);
 
-    searchTimer_ = new QTimer(this);
-    searchTimer_->setSingleShot(true);
-    searchTimer_->setInterval(searchDebounceMs);
-    connect(searchTimer_, &QTimer::timeout, this,
-            [this] { fireAndForget(controller_.searchProducts(pendingSearch_)); });
+    searchDebounce_ = new SearchDebounce(searchDebounceMs, this);
+    connect(searchDebounce_, &SearchDebounce::fired, this,
+            [this](const QString& text) { fireAndForget(controller_.searchProducts(text)); });
 
     connect(&controller_, &AppController::changed, this, &PosPage::updateFromController);
     updateFromController();
@@ -287,12 +285,11 @@ void PosPage::clearScanField() {
 }
 
 bool PosPage::isSearchPending() const {
-    return searchTimer_->isActive();
+    return searchDebounce_->isPending();
 }
 
 void PosPage::search(const QString& text) {
-    pendingSearch_ = text;
-    searchTimer_->start();
+    searchDebounce_->schedule(text);
 }
 
 QCoro::Task<void> PosPage::processBarcode(QString text) {

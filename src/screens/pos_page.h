@@ -18,7 +18,7 @@ class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
-class QTimer;
+class SearchDebounce;
 class StatusPill;
 
 // The till's working page: the cart and cash state, the scan and search field, the product
@@ -86,8 +86,7 @@ private:
     QWidget* cartStrip_ = nullptr;
     QLabel* stripBadge_ = nullptr;
     QLabel* stripValue_ = nullptr;
-    QTimer* searchTimer_ = nullptr;
-    QString pendingSearch_;
+    SearchDebounce* searchDebounce_ = nullptr;
     int workingLayout_ = -1;
     bool focusedOnce_ = false;
 };

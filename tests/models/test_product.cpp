@@ -1,7 +1,7 @@
 #include <QtTest>
 #include <ctime>
 
-#include "core/api_client.h"
+#include "api/api_client.h"
 #include "core/api_exception.h"
 #include "core/json_reader.h"
 #include "models/product.h"

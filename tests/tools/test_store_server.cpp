@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "app/app_controller.h"
-#include "core/api_client.h"
+#include "api/api_client.h"
 #include "core/api_exception.h"
-#include "core/stock_stream.h"
+#include "api/stock_stream.h"
 #include "demo_data.h"
 #include "store_server.h"
 #include "support/await.h"

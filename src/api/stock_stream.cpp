@@ -1,10 +1,10 @@
-#include "core/stock_stream.h"
+#include "api/stock_stream.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include "core/api_client.h"
+#include "api/api_client.h"
 #include "core/api_exception.h"
 #include "core/api_response_parser.h"
 #include "core/http_exchange.h"

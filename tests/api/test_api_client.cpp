@@ -2,7 +2,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include "core/api_client.h"
+#include "api/api_client.h"
 #include "core/api_exception.h"
 #include "support/await.h"
 #include "support/scripted_http_server.h"

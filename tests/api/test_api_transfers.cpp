@@ -3,7 +3,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include "core/api_client.h"
+#include "api/api_client.h"
 #include "core/api_exception.h"
 #include "core/timestamp.h"
 #include "support/await.h"

@@ -1,4 +1,4 @@
-#include "core/api_client.h"
+#include "api/api_client.h"
 #include "core/text.h"
 
 QCoro::Task<SaleResult> ApiClient::createSale(SaleRequest sale) {

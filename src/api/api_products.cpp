@@ -1,4 +1,4 @@
-#include "core/api_client.h"
+#include "api/api_client.h"
 #include "core/json_reader.h"
 #include "core/query_string.h"
 #include "core/text.h"

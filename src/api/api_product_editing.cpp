@@ -1,4 +1,4 @@
-#include "core/api_client.h"
+#include "api/api_client.h"
 #include "core/json_reader.h"
 
 QCoro::Task<Product> ApiClient::createProduct(ProductDraft draft) {

@@ -1,15 +1,13 @@
-#include "core/api_client.h"
+#include "api/api_client.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QRandomGenerator>
-#include <array>
-#include <cstring>
 
 #include "core/api_exception.h"
 #include "core/api_response_parser.h"
+#include "core/guid.h"
 #include "core/problem_messages.h"
 #include "core/text.h"
 #include "core/timestamp.h"
@@ -271,21 +269,7 @@ QNetworkAccessManager* ApiClient::streamManager() {
 }
 
 QString ApiClient::newGuid() {
-    std::array<quint32, 4> words{};
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
-    std::array<quint8, 16> bytes{};
-    std::memcpy(bytes.data(), words.data(), bytes.size());
-    bytes[6] = static_cast<quint8>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<quint8>((bytes[8] & 0x3F) | 0x80);
-    QString text;
-    text.reserve(36);
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text.append(u'-');
-        }
-        text.append(QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')));
-    }
-    return text;
+    return ::newGuid();
 }
 
 QString ApiClient::dateValue(const QDate& date) {

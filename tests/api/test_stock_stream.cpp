@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/api_client.h"
+#include "api/api_client.h"
 #include "core/api_exception.h"
-#include "core/stock_stream.h"
+#include "api/stock_stream.h"
 #include "support/scripted_http_server.h"
 
 using namespace std::chrono_literals;
