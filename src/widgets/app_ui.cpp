@@ -540,6 +540,7 @@ AppStatCard::AppStatCard(const QString& label, const QString& value, const QStri
     row->addWidget(tile_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
+    texts_ = texts;
     valueLabel_ = new ElidedLabel(value, this);
     valueLabel_->setFont(AppTheme::font(AppTheme::TextRole::TitleLarge));
     {
@@ -597,6 +598,41 @@ void AppStatCard::setIcon(const QString& iconName) {
     static_cast<IconTile*>(tile_)->setIcon(iconName);
 }
 
+void AppStatCard::setArrangement(Arrangement arrangement) {
+    arrangement_ = arrangement;
+    const bool labelFirst = arrangement == Arrangement::LabelFirst;
+    texts_->removeWidget(valueLabel_);
+    texts_->removeWidget(labelLabel_);
+    texts_->removeWidget(captionLabel_);
+    if (labelFirst) {
+        texts_->addWidget(labelLabel_);
+        texts_->addWidget(valueLabel_);
+    } else {
+        texts_->addWidget(valueLabel_);
+        texts_->addWidget(labelLabel_);
+    }
+    texts_->addWidget(captionLabel_);
+    QFont value = AppTheme::font(labelFirst ? AppTheme::TextRole::HeadlineSmall
+                                            : AppTheme::TextRole::TitleLarge);
+    value.setWeight(QFont::Black);
+    valueLabel_->setFont(value);
+    AppTheme::setTextStyle(labelLabel_, labelFirst ? AppTheme::TextRole::LabelLarge
+                                                   : AppTheme::TextRole::BodySmall,
+                           labelFirst ? AppTheme::mutedText : QColor());
+    QFont caption = AppTheme::font(AppTheme::TextRole::LabelSmall);
+    caption.setWeight(labelFirst ? QFont::DemiBold : QFont::ExtraBold);
+    captionLabel_->setFont(caption);
+    // At most two lines of caption.
+    captionLabel_->setMaximumHeight(labelFirst ? 2 * QFontMetrics(caption).lineSpacing() + 2
+                                               : QWIDGETSIZE_MAX);
+    updateAccent();
+}
+
+void AppStatCard::setTinted(bool tinted) {
+    tinted_ = tinted;
+    update();
+}
+
 QString AppStatCard::label() const {
     return labelLabel_->text();
 }
@@ -607,7 +643,13 @@ QString AppStatCard::value() const {
 
 void AppStatCard::updateAccent() {
     static_cast<IconTile*>(tile_)->setLook(statTileLook(accent_));
-    AppTheme::setTextColor(captionLabel_, accent_);
+    if (arrangement_ == Arrangement::LabelFirst) {
+        AppTheme::setTextColor(valueLabel_, accent_);
+        AppTheme::setTextColor(captionLabel_, AppTheme::mutedText);
+    } else {
+        AppTheme::setTextColor(valueLabel_, AppTheme::textColor(AppTheme::TextRole::TitleLarge));
+        AppTheme::setTextColor(captionLabel_, accent_);
+    }
     update();
 }
 
@@ -622,6 +664,9 @@ void AppStatCard::updateAccessibility() {
 
 void AppStatCard::paintCard(QPainter& painter, const QRectF& card) {
     AppCard::paintCard(painter, card);
+    if (tinted_) {
+        painter.fillPath(AppPaint::roundedRect(card, radius()), AppTheme::withAlpha(accent_, 0.06));
+    }
     painter.save();
     painter.setClipPath(AppPaint::roundedRect(card, radius()));
     // Along the physical left edge in either reading direction.

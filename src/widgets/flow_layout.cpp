@@ -119,6 +119,12 @@ int FlowLayout::doLayout(const QRect& rect, bool apply) const {
         QSize size =
             item->sizeHint().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
         size.setWidth(std::min(size.width(), std::max(0, area.width())));
+        // An item that wraps by itself (a row of chips) grows taller when it is narrowed.
+        if (item->hasHeightForWidth()) {
+            if (const int h = item->heightForWidth(size.width()); h > 0) {
+                size.setHeight(h);
+            }
+        }
         if (x > 0 && x + size.width() > area.width()) {
             y += rowHeight + verticalSpacing_;
             x = 0;

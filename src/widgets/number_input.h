@@ -1,10 +1,4 @@
 #pragma once
 
-#include <QString>
-
-#include <optional>
-
-// Reads a number typed in a field: trimmed, every "," taken as a decimal point, plain decimal
-// notation with an optional sign and exponent. Anything else, and any number that is not
-// finite ("inf", "nan", "1e999"), gives none.
-std::optional<double> parseNumber(const QString& text);
+// The number reader of the dialogs lives with the other number texts in the core.
+#include "core/number_text.h"

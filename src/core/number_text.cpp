@@ -1,0 +1,64 @@
+#include "core/number_text.h"
+
+#include "core/text.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+std::optional<double> parseNumber(const QString& text) {
+    QString normalized = trimText(text);
+    normalized.replace(QLatin1Char(','), QLatin1Char('.'));
+    // QString::toDouble alone would also take "inf", "nan" and surrounding blanks.
+    static const QRegularExpression decimal(
+        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+    if (!decimal.match(normalized).hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value = normalized.toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString formatTwoDecimals(double value) {
+    QString text = QString::number(value, 'f', 2);
+    // -0.001 rounds to "-0.00", which no one wants to read.
+    return text == QStringLiteral("-0.00") ? QStringLiteral("0.00") : text;
+}
+
+QString formatMoney(double value) {
+    return formatTwoDecimals(value) + QStringLiteral(" دج");
+}
+
+QString formatQuantity(double value) {
+    if (!std::isfinite(value)) {
+        return QString::number(value);
+    }
+    const double whole = std::round(value);  // halves away from zero
+    if (std::abs(value - whole) < 0.0005) {
+        return QString::number(whole == 0 ? 0.0 : whole, 'f', 0);
+    }
+    QString text = QString::number(value, 'f', 3);
+    while (text.endsWith(u'0')) {
+        text.chop(1);
+    }
+    if (text.endsWith(u'.')) {
+        text.chop(1);
+    }
+    return text;
+}
+
+QString formatShortestDecimal(double value) {
+    if (!std::isfinite(value)) {
+        return QString::number(value);
+    }
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.')) {
+        text += QStringLiteral(".0");
+    }
+    return text == QStringLiteral("-0.0") ? QStringLiteral("0.0") : text;
+}

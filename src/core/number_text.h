@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Numbers as the pages read and write them.
+
+// Reads a number typed in a field: trimmed, every "," taken as a decimal point, plain decimal
+// notation with an optional sign and exponent. Anything else, and any number that is not
+// finite ("inf", "nan", "1e999"), gives none.
+std::optional<double> parseNumber(const QString& text);
+
+// Two decimals, a blank and "دج": 12.5 gives "12.50 دج".
+QString formatMoney(double value);
+// Two decimals without a currency: 12.5 gives "12.50".
+QString formatTwoDecimals(double value);
+// A quantity: within 0.0005 of a whole number that number without decimals (12.0004 gives
+// "12", -3 gives "-3"); otherwise three decimals without trailing zeros (12.0006 gives
+// "12.001", 2.25 gives "2.25").
+QString formatQuantity(double value);
+// The shortest decimal text that reads back as the same number, whole numbers with ".0"
+// (12 gives "12.0", 2.5 gives "2.5"): the starting text of a number field.
+QString formatShortestDecimal(double value);

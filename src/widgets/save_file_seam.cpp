@@ -1,0 +1,81 @@
+#include "widgets/save_file_seam.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+SaveFileSeam::Chooser& chooser() {
+    static SaveFileSeam::Chooser instance;
+    return instance;
+}
+
+QString withExtension(QString path, const SaveFileType& type) {
+    const QString suffix = QStringLiteral(".") + type.extension;
+    if (!type.extension.isEmpty() && !path.endsWith(suffix, Qt::CaseInsensitive)) {
+        path += suffix;
+    }
+    return path;
+}
+
+}  // namespace
+
+SaveFileType SaveFileType::excel() {
+    return {QStringLiteral("Excel"),
+            QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
+            QStringLiteral("xlsx")};
+}
+
+namespace SaveFileSeam {
+
+void setChooser(Chooser replacement) {
+    chooser() = std::move(replacement);
+}
+
+QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, QString suggestedName,
+                                               SaveFileType type) {
+    if (chooser()) {
+        const std::optional<QString> path = chooser()(parent, suggestedName, type);
+        co_return path ? std::optional(withExtension(*path, type)) : std::nullopt;
+    }
+    const QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("%1 (*.%2)").arg(type.label, type.extension));
+    dialog->setDefaultSuffix(type.extension);
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->selectFile(suggestedName);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog == nullptr) {
+        co_return std::nullopt;
+    }
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return withExtension(files.first(), type);
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw FileSaveError(file.errorString());
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileSaveError(reason);
+    }
+    if (!file.commit()) {
+        throw FileSaveError(file.errorString());
+    }
+}
+
+}  // namespace SaveFileSeam

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+// Plain text painted by widgets that draw their own rows (QLabel never elides and costs a
+// widget per text).
+
+// The text wrapped at `width` over at most `maxLines` lines, the last one cut with an ellipsis.
+// Line breaks in the text count as spaces.
+QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines);
+
+// How many of those lines there would be, without building them when one line holds it all.
+int wrappedLineCount(const QString& text, const QFont& font, int width, int maxLines);
+
+// The text as one left-to-right run inside a right-to-left line: a number with a sign ("-2",
+// "+1.5 كغ") would otherwise show its sign after the digits.
+QString leftToRightRun(const QString& text);
+
+// Draws one line in `box`, vertically centred, at the start edge of `direction` (or at its end,
+// or centred), cut with an ellipsis when it is too wide.
+void drawLine(QPainter& painter, const QRect& box, const QString& text,
+              Qt::LayoutDirection direction, Qt::Alignment horizontal = Qt::AlignLeading);
