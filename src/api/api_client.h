@@ -7,17 +7,21 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "core/api_exception.h"
 #include "core/http_exchange.h"
 #include "core/json.h"
 #include "models/cart_line.h"
+#include "models/cash_movement.h"
 #include "models/product.h"
 #include "models/product_draft.h"
+#include "models/purchase.h"
 #include "models/sale.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
+#include "models/supplier.h"
 #include "models/suspended_cart.h"
 
 class QNetworkAccessManager;
@@ -156,6 +160,37 @@ public:
     QCoro::Task<ScaleBarcodeResolution> testScaleBarcodeProfile(qint64 id, QString barcode);
     QCoro::Task<void> deleteScaleBarcodeProfile(qint64 id);
 
+    // Suppliers and their accounts (api_suppliers.cpp).
+    QCoro::Task<QList<Supplier>> getSuppliers(QString search = {});
+    QCoro::Task<Supplier> createSupplier(QString name, std::optional<QString> phone,
+                                         std::optional<QString> address,
+                                         std::optional<QString> notes);
+    QCoro::Task<Supplier> updateSupplier(qint64 supplierId, QString name,
+                                         std::optional<QString> phone,
+                                         std::optional<QString> address,
+                                         std::optional<QString> notes, bool isActive);
+    QCoro::Task<SupplierStatement> getSupplierStatement(qint64 supplierId);
+    // The till and cash session go with cash payments only.
+    QCoro::Task<SupplierPayment> createSupplierPayment(qint64 supplierId,
+                                                       SupplierPaymentMethod method, double amount,
+                                                       std::optional<qint64> registerId,
+                                                       std::optional<qint64> cashSessionId,
+                                                       std::optional<QString> reference,
+                                                       std::optional<QString> note);
+
+    // Purchases (api_purchases.cpp).
+    QCoro::Task<QList<PurchaseSummary>> getPurchases();
+    QCoro::Task<PurchaseResult> createPurchase(QList<PurchaseLineDraft> items,
+                                               std::optional<QString> notes, qint64 supplierId,
+                                               std::optional<QString> supplierInvoice);
+
+    // Cash movements (api_cash_movements.cpp).
+    QCoro::Task<QList<CashMovement>> getCashMovements();
+
+    // The time that recorded purchases and payments carry; tests set a clock of their own.
+    void setClock(std::function<Timestamp()> clock) { clock_ = std::move(clock); }
+    Timestamp now() const { return clock_ ? clock_() : Timestamp::now(); }
+
     // File transfers (api_transfers.cpp).
     // Multipart uploads and byte downloads: longer head limits than ordinary requests and
     // failure texts of their own. A picture may be 4 MiB at most, and must not be empty.
@@ -190,4 +225,5 @@ private:
     QNetworkAccessManager* manager_ = nullptr;
     QNetworkAccessManager* streamManager_ = nullptr;
     HttpExchanger exchanger_;
+    std::function<Timestamp()> clock_;
 };

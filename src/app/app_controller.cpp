@@ -59,3 +59,27 @@ ApiClientPtr AppController::makeApiClient(const QString& serverUrl) const {
     client->setTimeouts(apiTimeouts_);
     return client;
 }
+
+void AppController::storeFailure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        errorMessage_ = error.message();
+        errorCode_ = error.code();
+    } catch (...) {
+        errorMessage_ = unexpectedErrorText;
+    }
+}
+
+QCoro::Task<void> AppController::reloadAfterChange(std::function<QCoro::Task<void>()> reload) {
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> task = reload();
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        storeFailure(failure);
+    }
+}

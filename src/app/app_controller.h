@@ -101,6 +101,28 @@ public:
                                     bool removeImage = false);
     QCoro::Task<QString> generateProductBarcode();
 
+    // Suppliers and their accounts (app_controller_suppliers.cpp). Create, update and payment
+    // reload every supplier (empty search) and leave the remembered search as it was.
+    QCoro::Task<void> loadSuppliers(QString search = {});
+    QCoro::Task<void> createSupplier(QString name, std::optional<QString> phone,
+                                     std::optional<QString> address,
+                                     std::optional<QString> notes);
+    QCoro::Task<void> updateSupplier(Supplier supplier, QString name, std::optional<QString> phone,
+                                     std::optional<QString> address, std::optional<QString> notes,
+                                     bool isActive);
+    QCoro::Task<SupplierStatement> getSupplierStatement(Supplier supplier);
+    // A cash payment needs the till's open cash session; it is refused before anything is sent.
+    QCoro::Task<SupplierPayment> createSupplierPayment(Supplier supplier,
+                                                       SupplierPaymentMethod method, double amount,
+                                                       std::optional<QString> reference,
+                                                       std::optional<QString> note);
+
+    // Purchases (app_controller_purchases.cpp).
+    QCoro::Task<void> loadPurchases();
+    QCoro::Task<PurchaseResult> createPurchase(QList<PurchaseLineDraft> items,
+                                               std::optional<QString> notes, Supplier supplier,
+                                               std::optional<QString> supplierInvoice);
+
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
@@ -123,6 +145,10 @@ public:
     const std::optional<QString>& pendingSaleRequestId() const { return pendingSaleRequestId_; }
     const QString& productSearch() const { return productSearch_; }
     const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
+    const QList<Supplier>& suppliers() const { return suppliers_; }
+    const QString& supplierSearch() const { return supplierSearch_; }
+    const QList<PurchaseSummary>& purchases() const { return purchases_; }
+    const QList<CashMovement>& cashMovements() const { return cashMovements_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -176,11 +202,20 @@ protected:
     QCoro::Task<std::optional<RefreshApply>> refreshPointOfSale(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshProductList(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshScaleBarcodeProfiles(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshSuppliers(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshPurchases(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
     void startProductStockSync();
     void stopProductStockSync();
+
+    // Record, then reload: once the server has recorded a change, a reload that fails must not
+    // make the change look failed (the user would record it again). The reload's failure is
+    // stored for the banner instead, as the action wrapper would store it.
+    QCoro::Task<void> reloadAfterChange(std::function<QCoro::Task<void>()> reload);
+    // Stores a failure's text and code: an ApiException's own, any other the unexpected text.
+    void storeFailure(std::exception_ptr failure);
 
 private:
     QCoro::Task<void> loginSteps(QString serverUrl, QString username, QString password);
@@ -195,6 +230,22 @@ private:
     QCoro::Task<void> restoreSteps(SuspendedCartSummary summary, qint64 registerId);
     QCoro::Task<void> discardSteps(SuspendedCartSummary summary, qint64 registerId);
     void requireNoPendingSale(const QString& text) const;
+    QCoro::Task<void> loadSupplierSteps(QString search);
+    QCoro::Task<void> saveSupplierSteps(std::optional<Supplier> edited, QString name,
+                                        std::optional<QString> phone,
+                                        std::optional<QString> address,
+                                        std::optional<QString> notes, bool isActive);
+    QCoro::Task<SupplierPayment> paySupplierSteps(Supplier supplier, SupplierPaymentMethod method,
+                                                  double amount, std::optional<qint64> registerId,
+                                                  std::optional<qint64> cashSessionId,
+                                                  std::optional<QString> reference,
+                                                  std::optional<QString> note);
+    QCoro::Task<void> reloadAfterSupplierPayment(SupplierPaymentMethod method);
+    QCoro::Task<void> reloadAllSuppliers();
+    QCoro::Task<void> loadPurchaseSteps();
+    QCoro::Task<PurchaseResult> purchaseSteps(QList<PurchaseLineDraft> items,
+                                              std::optional<QString> notes, qint64 supplierId,
+                                              std::optional<QString> supplierInvoice);
 
     SettingsStore& settingsStore_;
     ApiTimeouts apiTimeouts_;
@@ -216,6 +267,10 @@ private:
     Cart cart_;
     std::optional<QString> pendingSaleRequestId_;
     QString productSearch_;
+    QList<Supplier> suppliers_;
+    QString supplierSearch_;
+    QList<PurchaseSummary> purchases_;
+    QList<CashMovement> cashMovements_;
 
     QSet<DesktopRefreshSection> refreshingSections_;
 
@@ -254,13 +309,9 @@ QCoro::Task<T> AppController::run(std::function<QCoro::Task<T>()> action, bool c
         } else {
             result = co_await std::move(task);
         }
-    } catch (const ApiException& error) {
-        errorMessage_ = error.message();
-        errorCode_ = error.code();
-        failure = std::current_exception();
     } catch (...) {
-        errorMessage_ = unexpectedErrorText;
         failure = std::current_exception();
+        storeFailure(failure);
     }
 
     busy_ = false;

@@ -8,6 +8,10 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
             return &AppController::refreshProductList;
         case DesktopRefreshSection::scaleBarcodeProfiles:
             return &AppController::refreshScaleBarcodeProfiles;
+        case DesktopRefreshSection::suppliers:
+            return &AppController::refreshSuppliers;
+        case DesktopRefreshSection::purchases:
+            return &AppController::refreshPurchases;
         default:
             return nullptr;
     }
@@ -99,5 +103,24 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshSc
     QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
     co_return RefreshApply([this, profiles = std::move(profiles)]() mutable {
         scaleBarcodeProfiles_ = std::move(profiles);
+    });
+}
+
+QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshSuppliers(
+    ApiClientPtr client) {
+    QList<Supplier> suppliers = co_await client->getSuppliers(supplierSearch_);
+    co_return RefreshApply(
+        [this, suppliers = std::move(suppliers)]() mutable { suppliers_ = std::move(suppliers); });
+}
+
+// The purchases page offers every active supplier, whatever the suppliers page last searched.
+QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshPurchases(
+    ApiClientPtr client) {
+    QList<PurchaseSummary> purchases = co_await client->getPurchases();
+    QList<Supplier> suppliers = co_await client->getSuppliers();
+    co_return RefreshApply([this, purchases = std::move(purchases),
+                            suppliers = std::move(suppliers)]() mutable {
+        purchases_ = std::move(purchases);
+        suppliers_ = std::move(suppliers);
     });
 }

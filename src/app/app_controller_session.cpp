@@ -118,4 +118,8 @@ void AppController::resetSessionState() {
     scaleBarcodeProfiles_.clear();
     productSearch_.clear();
     cart_.clear();
+    suppliers_.clear();
+    supplierSearch_.clear();
+    purchases_.clear();
+    cashMovements_.clear();
 }

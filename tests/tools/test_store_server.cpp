@@ -10,72 +10,17 @@
 #include "store_server.h"
 #include "support/await.h"
 #include "support/memory_settings_store.h"
+#include "tools/demo_shop.h"
 
 using store_server::StoreServer;
 using store_server::StoreServerOptions;
 
 namespace {
 
-const QString kCashier = QStringLiteral("cashier");
-const QString kCashierPassword = QStringLiteral("cashier1234");
-
-// The failure a request was expected to end with; a request that succeeded instead gives a
-// failure no server sends, so that the comparison after it fails.
-template <typename T>
-ApiException refusalOf(QCoro::Task<T>&& task) {
-    try {
-        awaitTask(std::move(task));
-    } catch (const ApiException& e) {
-        return e;
-    }
-    return ApiException(QStringLiteral("the request succeeded"), 0,
-                        QStringLiteral("unexpected_success"));
-}
-
 // An EAN-13 scale label of the demo's weight profile: "21", the PLU, grams, the check digit.
 QString weightLabel(const QString& plu, int grams) {
     return store_server::withEan13CheckDigit(QStringLiteral("21") + plu +
                                              QStringLiteral("%1").arg(grams, 5, 10, QChar(u'0')));
-}
-
-// One demo server on a free port, and clients that speak to it.
-class Shop {
-public:
-    explicit Shop(StoreServerOptions options = {}) {
-        options.port = 0;
-        server = std::make_unique<StoreServer>(options);
-        started = server->start(&error);
-    }
-
-    std::shared_ptr<ApiClient> client(const QString& deviceId = QStringLiteral("till-pc-1")) {
-        return std::shared_ptr<ApiClient>(
-            new ApiClient(server->baseUrl(), deviceId, QStringLiteral("Till PC")),
-            [](ApiClient* c) {
-                c->close();
-                c->deleteLater();
-            });
-    }
-
-    std::shared_ptr<ApiClient> loggedIn(const QString& user = kCashier,
-                                        const QString& password = kCashierPassword,
-                                        const QString& deviceId = QStringLiteral("till-pc-1")) {
-        auto api = client(deviceId);
-        awaitTask(api->login(user, password));
-        return api;
-    }
-
-    std::unique_ptr<StoreServer> server;
-    bool started = false;
-    QString error;
-};
-
-Product productById(ApiClient& api, qint64 id) {
-    for (const Product& p : awaitTask(api.getProducts())) {
-        if (p.id == id) {
-            return p;
-        }
-    }
-    throw std::runtime_error("no such demo product");
 }
 
 CartLine line(const Product& product, double quantity, std::optional<QString> label = std::nullopt,

@@ -1,5 +1,8 @@
 #include "demo_data.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <array>
 #include <cmath>
 
@@ -225,6 +228,107 @@ void setPicture(DemoProduct& p, QByteArray bytes, QByteArray type, const QString
     p.imageUpdatedAtUtc = time;
 }
 
+// Suppliers with a few weeks of purchases and payments, so that balances, ledgers and
+// batches agree from the first login. The stock each purchase received is already in the
+// products' quantities; the batches hold what is left of expiry-tracked stock.
+void addDemoPurchasing(DemoData& data) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto daysAgo = [&](int days, int hour) {
+        QDateTime at = now.addDays(-days);
+        at.setTime(QTime(hour, 15));
+        return at;
+    };
+    const auto utcText = [](const QDateTime& at) {
+        return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("Z");
+    };
+    const auto expiryIn = [](int days) {
+        return QDate::currentDate().addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+    };
+    const auto text = [](const char* utf8) { return std::optional(QString::fromUtf8(utf8)); };
+
+    data.suppliers = {
+        {1, QStringLiteral("مطاحن الهضاب"), text("0550123456"), text("سطيف، المنطقة الصناعية"),
+         text("تسليم كل أسبوعين"), true},
+        {2, QStringLiteral("ملبنة الصومام"), text("0661987654"), text("بجاية"), std::nullopt,
+         true},
+        {3, QStringLiteral("تعاونية الخضر والفواكه"), text("0770112233"), std::nullopt,
+         std::nullopt, true},
+        {4, QStringLiteral("شركة التوابل القديمة"), std::nullopt, text("وهران"),
+         text("توقف التعامل معها"), false},
+    };
+
+    struct Received {
+        qint64 productId;
+        double quantity;
+        double remaining;  // of a batch; ignored without one
+        const char* batch;
+        int expiresInDays;
+    };
+    const auto purchase = [&](qint64 supplierId, const char* invoice, int days, qint64 userId,
+                              const QList<Received>& received) {
+        DemoPurchase p;
+        p.id = data.purchases.size() + 1;
+        const QDateTime at = daysAgo(days, 9);
+        p.purchaseNumber = documentNumber(QStringLiteral("P"), at.date(), p.id);
+        p.supplierId = supplierId;
+        p.supplierInvoice = invoice ? text(invoice) : std::nullopt;
+        p.purchasedAtUtc = utcText(at);
+        p.userId = userId;
+        for (const Received& r : received) {
+            const DemoProduct* product = nullptr;
+            for (const DemoProduct& candidate : data.products) {
+                if (candidate.id == r.productId) {
+                    product = &candidate;
+                }
+            }
+            DemoPurchaseLine line;
+            line.productId = r.productId;
+            line.quantity = r.quantity;
+            line.unitCost = product->costPrice;
+            line.lineTotal = purchaseLineAmount(r.quantity, product->costPrice,
+                                                product->priceBasisQuantity);
+            if (r.batch) {
+                line.batchNumber = QString::fromLatin1(r.batch);
+                line.expiryDate = expiryIn(r.expiresInDays);
+                data.batches.append({data.batches.size() + 1, r.productId, *line.batchNumber,
+                                     *line.expiryDate, r.quantity, r.remaining,
+                                     product->costPrice, p.id, p.purchasedAtUtc});
+            }
+            p.totalAmount += line.lineTotal;
+            p.lines.append(line);
+        }
+        p.totalAmount = std::round(p.totalAmount * 100) / 100;
+        data.purchases.append(p);
+    };
+    const auto payment = [&](qint64 supplierId, int method, double amount, int days,
+                             const char* reference, const char* note) {
+        DemoSupplierPayment pay;
+        pay.id = data.supplierPayments.size() + 1;
+        const QDateTime at = daysAgo(days, 14);
+        pay.paymentNumber = documentNumber(QStringLiteral("SP"), at.date(), pay.id);
+        pay.supplierId = supplierId;
+        pay.method = method;
+        pay.amount = amount;
+        pay.reference = reference ? text(reference) : std::nullopt;
+        pay.note = note ? text(note) : std::nullopt;
+        pay.paidAtUtc = utcText(at);
+        pay.userId = 2;
+        data.supplierPayments.append(pay);
+    };
+
+    // Balances: 1700 to the mills, 9100 to the dairy, none to the cooperative, 600 to the
+    // inactive spice firm.
+    purchase(4, "TQ-7731", 40, 2, {{15, 2, 0, nullptr, 0}});
+    payment(4, 2, 1000, 30, "VIR-40017", nullptr);
+    purchase(1, "MH-2291", 20, 4, {{8, 60, 60, "PAS-2411", 180}});
+    payment(1, 2, 2500, 10, "VIR-88123", nullptr);
+    purchase(2, "SM-0412", 12, 4,
+             {{1, 48, 0, nullptr, 0}, {9, 10, 3, "LBN-0312", 6}, {12, 5, 4.25, "CHS-0225", 25}});
+    purchase(3, nullptr, 3, 4, {{11, 40, 0, nullptr, 0}, {13, 20, 0, nullptr, 0}});
+    payment(2, 2, 6000, 4, "VIR-88190", nullptr);
+    payment(3, 3, 18400, 2, nullptr, "مقاصة مع مرتجعات");
+}
+
 }  // namespace
 
 int ean13CheckDigit(const QString& first12) {
@@ -234,6 +338,16 @@ int ean13CheckDigit(const QString& first12) {
         sum += (i % 2 == 0) ? digit : digit * 3;
     }
     return (10 - sum % 10) % 10;
+}
+
+QString documentNumber(const QString& prefix, const QDate& day, qint64 id) {
+    return prefix + day.toString(QStringLiteral("yyyyMMdd")) +
+           QStringLiteral("-%1").arg(id, 4, 10, QChar(u'0'));
+}
+
+double purchaseLineAmount(double quantity, double unitCost, double priceBasisQuantity) {
+    const double basis = priceBasisQuantity > 0 ? priceBasisQuantity : 1.0;
+    return std::round(quantity * unitCost / basis * 100) / 100;
 }
 
 QString withEan13CheckDigit(const QString& first12) {
@@ -352,6 +466,7 @@ DemoData makeDemoData(const QString& pictureTime) {
     price.valueDecimalPlaces = 1;
     price.priority = 2;
     data.scaleProfiles = {weight, price};
+    addDemoPurchasing(data);
     return data;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -70,11 +71,74 @@ struct DemoScaleProfile {
     bool isSystemTemplate = false;
 };
 
+// Suppliers, their purchases and payments, and the batches purchases open.
+struct DemoSupplier {
+    qint64 id = 0;
+    QString name;
+    std::optional<QString> phone;
+    std::optional<QString> address;
+    std::optional<QString> notes;
+    bool isActive = true;
+};
+
+struct DemoPurchaseLine {
+    qint64 productId = 0;
+    double quantity = 0;
+    double unitCost = 0;  // per price-basis quantity
+    std::optional<QString> batchNumber;
+    std::optional<QString> expiryDate;  // yyyy-MM-dd
+    double lineTotal = 0;
+};
+
+struct DemoPurchase {
+    qint64 id = 0;
+    QString purchaseNumber;
+    qint64 supplierId = 0;
+    std::optional<QString> supplierInvoice;
+    std::optional<QString> notes;
+    QString purchasedAtUtc;
+    qint64 userId = 0;
+    QList<DemoPurchaseLine> lines;
+    double totalAmount = 0;
+};
+
+struct DemoSupplierPayment {
+    qint64 id = 0;
+    QString paymentNumber;
+    qint64 supplierId = 0;
+    int method = 2;  // 1 cash, 2 bank, 3 other
+    double amount = 0;
+    std::optional<qint64> registerId;  // cash payments only
+    std::optional<qint64> cashSessionId;
+    std::optional<QString> reference;
+    std::optional<QString> note;
+    QString paidAtUtc;
+    qint64 userId = 0;
+};
+
+// Stock received with an expiry date. Purchases open batches; expiry and damage records lower
+// what remains of them.
+struct DemoBatch {
+    qint64 id = 0;
+    qint64 productId = 0;
+    QString batchNumber;
+    QString expiryDate;  // yyyy-MM-dd
+    double quantityReceived = 0;
+    double quantityRemaining = 0;
+    double unitCost = 0;
+    qint64 purchaseId = 0;
+    QString receivedAtUtc;
+};
+
 struct DemoData {
     QList<DemoUser> users;
     QList<DemoRegister> registers;
     QList<DemoProduct> products;
     QList<DemoScaleProfile> scaleProfiles;
+    QList<DemoSupplier> suppliers;
+    QList<DemoPurchase> purchases;  // oldest first
+    QList<DemoSupplierPayment> supplierPayments;  // oldest first
+    QList<DemoBatch> batches;
 };
 
 // The shop the stand-in server starts with. `pictureTime` stamps the products that have a
@@ -85,6 +149,12 @@ DemoData makeDemoData(const QString& pictureTime);
 QByteArray makeDemoPng(int size, quint32 fromRgb, quint32 toRgb);
 // Small JPEG pictures kept as bytes (no image codec is linked).
 QByteArray demoJpeg(int index);
+
+// A document's number: the prefix, the day as yyyyMMdd, "-" and the id in four digits
+// ("P20260301-0004").
+QString documentNumber(const QString& prefix, const QDate& day, qint64 id);
+// A line's amount: quantity × unit cost ÷ the price basis (1 when not above 0), to cents.
+double purchaseLineAmount(double quantity, double unitCost, double priceBasisQuantity);
 
 // The EAN-13 check digit of the first twelve digits.
 int ean13CheckDigit(const QString& first12);

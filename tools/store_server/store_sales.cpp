@@ -20,14 +20,6 @@ bool isWholeMultiple(double quantity, double step) {
     return std::fabs(steps - std::round(steps)) <= 1e-6;
 }
 
-QString requestIdOf(const Json& body) {
-    const QString id = trimmed(requireString(body, "clientRequestId"));
-    if (id.isEmpty() || id.size() > 100) {
-        refuse(400, "validation_failed", QStringLiteral("معرف الطلب clientRequestId غير صالح."));
-    }
-    return id;
-}
-
 }  // namespace
 
 QList<StoreServer::Line> StoreServer::readLines(const Json& body, bool forSale) const {

@@ -310,6 +310,41 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         requireSellingRole(session);
         return discardSuspendedCart(idAt(1));
     }
+    if (is({u"suppliers"})) {
+        requireBackOfficeRole(session);
+        if (request.method == "GET") {
+            return suppliers(request);
+        }
+        expectMethod(request, "POST");
+        return createSupplier(request);
+    }
+    if (is({u"suppliers", u"#"})) {
+        expectMethod(request, "PUT");
+        requireBackOfficeRole(session);
+        return updateSupplier(idAt(1), request);
+    }
+    if (is({u"suppliers", u"#", u"statement"})) {
+        expectMethod(request, "GET");
+        requireBackOfficeRole(session);
+        return supplierStatement(idAt(1));
+    }
+    if (is({u"suppliers", u"#", u"payments"})) {
+        expectMethod(request, "POST");
+        requireBackOfficeRole(session);
+        return createSupplierPayment(idAt(1), request, session);
+    }
+    if (is({u"purchases"})) {
+        requireBackOfficeRole(session);
+        if (request.method == "GET") {
+            return purchases(request);
+        }
+        expectMethod(request, "POST");
+        return createPurchase(request, session);
+    }
+    if (is({u"cash-movements"})) {
+        expectMethod(request, "GET");
+        return cashMovementList(request);
+    }
     notFound();
 }
 

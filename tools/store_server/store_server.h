@@ -55,6 +55,21 @@ public:
     int salesCount() const { return static_cast<int>(sales_.size()); }
     int openStreamCount() const;
     const DemoData& data() const { return data_; }
+    // Cash moved in or out of a till's session: expenses, deposits and withdrawals recorded at
+    // the till (types 1 to 3) and cash payments to suppliers (type 4).
+    struct CashMovementRecord {
+        qint64 id = 0;
+        qint64 cashSessionId = 0;
+        qint64 registerId = 0;
+        int movementType = 1;
+        double amount = 0;
+        QString category;
+        std::optional<QString> note;
+        qint64 userId = 0;
+        QString createdAtUtc;
+        Json answer;  // the first answer, with "wasAlreadyProcessed" false
+    };
+    const QList<CashMovementRecord>& cashMovements() const { return cashMovements_; }
     void setStreamKeepAliveInterval(int ms);
 
     // Answers one request; the HTTP layer calls it, tests may too.
@@ -181,6 +196,34 @@ private:
     Json suspendedSummaryJson(const SuspendedCart& cart) const;
     void announceStock(const QList<qint64>& productIds);
 
+    // Suppliers and their accounts (store_suppliers.cpp).
+    void requireBackOfficeRole(const Session& session) const;
+    HttpResponse suppliers(const HttpRequest& request) const;
+    HttpResponse createSupplier(const HttpRequest& request);
+    HttpResponse updateSupplier(qint64 id, const HttpRequest& request);
+    HttpResponse supplierStatement(qint64 id) const;
+    HttpResponse createSupplierPayment(qint64 id, const HttpRequest& request,
+                                       const Session& session);
+    Json supplierJson(const DemoSupplier& supplier) const;
+    double supplierPurchasesTotal(qint64 supplierId) const;
+    double supplierPaymentsTotal(qint64 supplierId) const;
+    DemoSupplier* findSupplier(qint64 id);
+    const DemoSupplier* findSupplier(qint64 id) const;
+
+    // Purchases and the batches they open (store_purchases.cpp).
+    HttpResponse purchases(const HttpRequest& request) const;
+    HttpResponse createPurchase(const HttpRequest& request, const Session& session);
+    Json purchaseSummaryJson(const DemoPurchase& purchase) const;
+
+    // Cash movements (store_cash_movements.cpp).
+    const CashMovementRecord& recordCashMovement(const CashSessionRecord& session,
+                                                 int movementType, double amount,
+                                                 const QString& category,
+                                                 const std::optional<QString>& note,
+                                                 qint64 userId);
+    HttpResponse cashMovementList(const HttpRequest& request) const;
+    Json cashMovementJson(const CashMovementRecord& movement) const;
+
     DemoProduct* findProduct(qint64 id);
     const DemoProduct* findProduct(qint64 id) const;
     const DemoRegister* findRegister(qint64 id) const;
@@ -202,6 +245,9 @@ private:
     QHash<QString, qint64> saleByRequestId_;
     std::map<qint64, SuspendedCart> suspendedCarts_;
     QHash<QString, Json> suspendedByRequestId_;  // the first answer to each request
+    QList<CashMovementRecord> cashMovements_;
+    QHash<QString, Json> purchaseByRequestId_;  // the first answer to each request
+    QHash<QString, Json> paymentByRequestId_;
     bool firstSaleDropped_ = false;
     qint64 nextDeviceId_ = 1;
     qint64 nextCashSessionId_ = 1;

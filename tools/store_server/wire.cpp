@@ -99,6 +99,22 @@ const Json& requireArray(const Json& object, const char* key) {
     return *value;
 }
 
+QString requestIdOf(const Json& body) {
+    const QString id = trimmed(requireString(body, "clientRequestId"));
+    if (id.isEmpty() || id.size() > 100) {
+        refuse(400, "validation_failed", QStringLiteral("معرف الطلب clientRequestId غير صالح."));
+    }
+    return id;
+}
+
+std::optional<QDateTime> parseInstant(const QString& text) {
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid() || time.timeSpec() == Qt::LocalTime) {
+        return std::nullopt;
+    }
+    return time.toUTC();
+}
+
 qint64 queryInteger(const HttpRequest& request, const QString& name,
                     std::optional<qint64> fallback) {
     const std::optional<QString> text = request.queryValue(name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,12 @@ double requireNumber(const Json& object, const char* key);
 QString requireString(const Json& object, const char* key);
 std::optional<QString> optionalString(const Json& object, const char* key);
 const Json& requireArray(const Json& object, const char* key);
+
+// The trimmed "clientRequestId" of a body that records money or stock, or a 400 refusal.
+QString requestIdOf(const Json& body);
+
+// An ISO-8601 time with "Z" or an offset, as UTC; none for any other text.
+std::optional<QDateTime> parseInstant(const QString& text);
 
 // A query parameter read as a whole decimal number; absent gives the fallback.
 qint64 queryInteger(const HttpRequest& request, const QString& name,

@@ -1,0 +1,133 @@
+#include "app/app_controller.h"
+
+QCoro::Task<void> AppController::loadSuppliers(QString search) {
+    // Remembered before anything is awaited, also when the load then fails: the background
+    // refresh repeats the search the page last asked for.
+    supplierSearch_ = search;
+    auto action = run<void>([this, search] { return loadSupplierSteps(search); },
+                            /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AppController::loadSupplierSteps(QString search) {
+    const ApiClientPtr client = requireApi();
+    suppliers_ = co_await client->getSuppliers(search);
+}
+
+QCoro::Task<void> AppController::reloadAllSuppliers() {
+    const ApiClientPtr client = requireApi();
+    suppliers_ = co_await client->getSuppliers();
+}
+
+QCoro::Task<void> AppController::createSupplier(QString name, std::optional<QString> phone,
+                                                std::optional<QString> address,
+                                                std::optional<QString> notes) {
+    auto action = run<void>([this, name, phone, address, notes] {
+        return saveSupplierSteps(std::nullopt, name, phone, address, notes, true);
+    });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AppController::updateSupplier(Supplier supplier, QString name,
+                                                std::optional<QString> phone,
+                                                std::optional<QString> address,
+                                                std::optional<QString> notes, bool isActive) {
+    auto action = run<void>([this, supplier, name, phone, address, notes, isActive] {
+        return saveSupplierSteps(supplier, name, phone, address, notes, isActive);
+    });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AppController::saveSupplierSteps(std::optional<Supplier> edited, QString name,
+                                                   std::optional<QString> phone,
+                                                   std::optional<QString> address,
+                                                   std::optional<QString> notes, bool isActive) {
+    const ApiClientPtr client = requireApi();
+    // The answer is read in full (a malformed one fails the save) and then dropped: the list
+    // reloaded below shows the supplier as the server keeps it.
+    if (edited) {
+        auto update = client->updateSupplier(edited->id, name, phone, address, notes, isActive);
+        (void)co_await std::move(update);
+    } else {
+        auto creation = client->createSupplier(name, phone, address, notes);
+        (void)co_await std::move(creation);
+    }
+    auto reload = reloadAfterChange([this] { return reloadAllSuppliers(); });
+    co_await std::move(reload);
+}
+
+QCoro::Task<SupplierStatement> AppController::getSupplierStatement(Supplier supplier) {
+    auto action = run<SupplierStatement>(
+        [this, supplier]() -> QCoro::Task<SupplierStatement> {
+            return [](ApiClientPtr client, qint64 id) -> QCoro::Task<SupplierStatement> {
+                co_return co_await client->getSupplierStatement(id);
+            }(requireApi(), supplier.id);
+        },
+        /*clearLastError=*/false);
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<SupplierPayment> AppController::createSupplierPayment(
+    Supplier supplier, SupplierPaymentMethod method, double amount,
+    std::optional<QString> reference, std::optional<QString> note) {
+    // The till and its cash session as they are now, before anything is awaited.
+    std::optional<qint64> registerId;
+    std::optional<qint64> cashSessionId;
+    if (method == SupplierPaymentMethod::cash) {
+        if (!currentRegister_ || !cashSession_) {
+            throw ApiException(QStringLiteral("افتح الصندوق قبل تسجيل دفع نقدي للمورد."));
+        }
+        registerId = currentRegister_->id;
+        cashSessionId = cashSession_->id;
+    }
+    auto action = run<SupplierPayment>(
+        [this, supplier, method, amount, registerId, cashSessionId, reference, note] {
+            return paySupplierSteps(supplier, method, amount, registerId, cashSessionId,
+                                    reference, note);
+        });
+    const SupplierPayment payment = co_await std::move(action);
+    co_await reloadAfterSupplierPayment(method);
+    co_return payment;
+}
+
+QCoro::Task<SupplierPayment> AppController::paySupplierSteps(
+    Supplier supplier, SupplierPaymentMethod method, double amount,
+    std::optional<qint64> registerId, std::optional<qint64> cashSessionId,
+    std::optional<QString> reference, std::optional<QString> note) {
+    const ApiClientPtr client = requireApi();
+    co_return co_await client->createSupplierPayment(supplier.id, method, amount, registerId,
+                                                     cashSessionId, reference, note);
+}
+
+// Best effort: the payment is recorded whatever happens here, so nothing is stored or thrown.
+// Each reload stands on its own, and the page hears of every one that brought new data.
+QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMethod method) {
+    if (!api_ || !session_) {
+        co_return;
+    }
+    const ApiClientPtr client = api_;
+    bool replaced = false;
+    try {
+        QList<Supplier> suppliers = co_await client->getSuppliers();
+        if (client == api_) {
+            suppliers_ = std::move(suppliers);
+            replaced = true;
+        }
+    } catch (...) {
+    }
+    const bool cashOfManager = method == SupplierPaymentMethod::cash && session_ &&
+                               (session_->role == 1 || session_->role == 2);
+    if (cashOfManager && client == api_) {
+        try {
+            QList<CashMovement> movements = co_await client->getCashMovements();
+            if (client == api_) {
+                cashMovements_ = std::move(movements);
+                replaced = true;
+            }
+        } catch (...) {
+        }
+    }
+    if (replaced && client == api_) {
+        notify();
+    }
+}

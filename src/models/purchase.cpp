@@ -1,0 +1,80 @@
+#include "models/purchase.h"
+
+#include <cmath>
+
+#include "core/json_reader.h"
+#include "core/text.h"
+
+PurchaseSummary PurchaseSummary::fromJson(const Json& value) {
+    const JsonReader json(value);
+    json.requireNumber("id");
+    PurchaseSummary summary;
+    summary.purchaseNumber = json.string("purchaseNumber");
+    summary.supplierName = json.string("supplierName");
+    summary.supplierInvoice = json.optString("supplierInvoice");
+    summary.purchasedAtUtc = json.date("purchasedAtUtc");
+    summary.totalAmount = json.number("totalAmount");
+    summary.itemCount = json.integer("itemCount");
+    return summary;
+}
+
+double PurchaseLineDraft::total() const {
+    const double basis = product.priceBasisQuantity > 0 ? product.priceBasisQuantity : 1.0;
+    return roundMoney(quantity * unitCost / basis);
+}
+
+Json PurchaseLineDraft::toWireJson() const {
+    return Json{
+        {"productId", product.id},
+        {"quantity", quantity},
+        {"unitCost", roundMoney(unitCost)},
+        {"batchNumber", batchNumber ? Json(toStd(*batchNumber)) : Json()},
+        {"expiryDate", expiryDate ? Json(toStd(dateValue(*expiryDate))) : Json()},
+    };
+}
+
+double purchaseTotal(const QList<PurchaseLineDraft>& lines) {
+    double total = 0;
+    for (const PurchaseLineDraft& line : lines) {
+        total += line.total();
+    }
+    return total;
+}
+
+PurchaseLineCheck checkPurchaseLine(const QList<PurchaseLineDraft>& lines, const Product& product,
+                                    std::optional<double> quantity,
+                                    std::optional<double> unitCost, const QString& batchNumber,
+                                    const std::optional<QDate>& expiryDate) {
+    if (!quantity || !std::isfinite(*quantity) || *quantity <= 0 || !unitCost ||
+        !std::isfinite(*unitCost) || *unitCost < 0) {
+        return {std::nullopt, QStringLiteral("أدخل كمية وتكلفة صحيحتين.")};
+    }
+    for (const PurchaseLineDraft& line : lines) {
+        if (line.product.id == product.id) {
+            return {std::nullopt, QStringLiteral("المنتج موجود بالفعل في الفاتورة.")};
+        }
+    }
+    const QString batch = trimText(batchNumber);
+    if (product.trackExpiry && (batch.isEmpty() || !expiryDate || !expiryDate->isValid())) {
+        return {std::nullopt, QStringLiteral("أدخل رقم الدفعة وتاريخ انتهاء الصلاحية.")};
+    }
+    PurchaseLineDraft line;
+    line.product = product;
+    line.quantity = *quantity;
+    line.unitCost = *unitCost;
+    if (product.trackExpiry) {
+        line.batchNumber = batch;
+        line.expiryDate = expiryDate;
+    }
+    return {line, QString()};
+}
+
+PurchaseResult PurchaseResult::fromJson(const Json& value) {
+    const JsonReader json(value);
+    json.requireNumber("id");
+    PurchaseResult result;
+    result.purchaseNumber = json.string("purchaseNumber");
+    result.totalAmount = json.number("totalAmount");
+    json.requireBoolean("wasAlreadyProcessed");
+    return result;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "core/json.h"
+#include "core/timestamp.h"
+#include "models/product.h"
+#include "models/supplier.h"
+
+// One row of the purchases list.
+struct PurchaseSummary {
+    QString purchaseNumber;
+    QString supplierName;
+    std::optional<QString> supplierInvoice;
+    Timestamp purchasedAtUtc;
+    double totalAmount = 0;
+    qint64 itemCount = 0;
+
+    static PurchaseSummary fromJson(const Json& value);
+};
+
+// One line of a purchase being entered.
+struct PurchaseLineDraft {
+    Product product;
+    double quantity = 0;
+    // Cost of one price-basis quantity of the product, as typed.
+    double unitCost = 0;
+    std::optional<QString> batchNumber;
+    std::optional<QDate> expiryDate;
+
+    // quantity × unitCost ÷ the price basis, in dinars with two decimals (halves away from
+    // zero). A price basis of 0 or less counts as 1: a broken product record must not put a
+    // division by zero on screen.
+    double total() const;
+    // The line as the purchase request carries it; the unit cost goes with two decimals.
+    Json toWireJson() const;
+};
+
+// The sum of the line amounts, in line order.
+double purchaseTotal(const QList<PurchaseLineDraft>& lines);
+
+// Why a line typed into the purchase entry cannot be added, checked in this order: the
+// quantity and unit cost (as read from their fields, none when no number), a product already
+// on the invoice, the batch number and expiry date of a product that tracks expiry. On
+// success the line to append: for other products without batch or date.
+struct PurchaseLineCheck {
+    std::optional<PurchaseLineDraft> line;
+    QString error;
+};
+PurchaseLineCheck checkPurchaseLine(const QList<PurchaseLineDraft>& lines, const Product& product,
+                                    std::optional<double> quantity,
+                                    std::optional<double> unitCost, const QString& batchNumber,
+                                    const std::optional<QDate>& expiryDate);
+
+// What the purchase dialog returns.
+struct PurchaseDraft {
+    Supplier supplier;
+    std::optional<QString> supplierInvoice;
+    std::optional<QString> notes;
+    QList<PurchaseLineDraft> lines;  // at least one
+};
+
+// The answer to a recorded purchase.
+struct PurchaseResult {
+    QString purchaseNumber;
+    double totalAmount = 0;
+
+    static PurchaseResult fromJson(const Json& value);
+};
