@@ -1,0 +1,345 @@
+// The controller's supplier operations against a fake store server: the remembered search,
+// the reloads after a change, the statement, and a payment's cash rule and best-effort reloads.
+#include <QtTest>
+
+#include "support/controller_fixture.h"
+
+namespace {
+
+QByteArray supplierJson(int id, const QByteArray& name, double balance = 0) {
+    return R"({"id":)" + QByteArray::number(id) + R"(,"name":")" + name +
+           R"(","phone":null,"address":null,"notes":null,"isActive":true,"balance":)" +
+           QByteArray::number(balance) + '}';
+}
+
+const QByteArray kAllSuppliers =
+    "[" + supplierJson(1, "مطاحن", 1700) + "," + supplierJson(2, "ملبنة", 1500) + "]";
+
+const QByteArray kPayment =
+    R"({"id":4,"supplierId":2,"supplierName":"ملبنة","paymentNumber":"SP-4","paymentMethod":1,)"
+    R"("amount":100,"reference":null,"note":null,"paidAtUtc":"2026-03-01T10:00:00Z",)"
+    R"("createdBy":"كريم","wasAlreadyProcessed":false})";
+
+const QByteArray kStatement =
+    R"({"supplier":)" + supplierJson(2, "ملبنة", 1500) +
+    R"(,"totalPurchases":2000,"totalPayments":500,"balance":1500,"entries":[)"
+    R"({"id":1,"entryType":1,"referenceNumber":"P-1","description":"","debitAmount":2000,)"
+    R"("creditAmount":0,"balanceAfter":2000,"occurredAtUtc":"2026-02-01T09:00:00Z",)"
+    R"("createdBy":"ياسين"}]})";
+
+const QString kOpenCashFirst = QStringLiteral("افتح الصندوق قبل تسجيل دفع نقدي للمورد.");
+const QString kLoginFirst = QStringLiteral("سجل الدخول أولًا.");
+const QString kServerFailure = QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).");
+
+Supplier supplier2() {
+    return Supplier::fromJson(Json::parse(supplierJson(2, "ملبنة", 1500).toStdString()));
+}
+
+// A fixture whose server knows the supplier routes; logged in as `role`.
+struct Rig : ControllerFixture {
+    explicit Rig(int role = 3, bool cashOpen = true) {
+        server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
+        server.onJson("GET", "/api/suppliers", kAllSuppliers);
+        server.onJson("POST", "/api/suppliers", supplierJson(3, "جديد"), 201);
+        server.onJson("PUT", "/api/suppliers/2", supplierJson(2, "ملبنة"));
+        server.onJson("GET", "/api/suppliers/2/statement", kStatement);
+        server.onJson("POST", "/api/suppliers/2/payments", kPayment, 201);
+        server.onJson("GET", "/api/cash-movements", "[]");
+        logIn(cashOpen);
+    }
+    void storeAnError() {
+        server.onJson("GET", "/api/products", "{}", 500);
+        (void)outcomeOf(controller.searchProducts(QStringLiteral("x")));
+        server.onJson("GET", "/api/products", "[]");
+        forget();
+    }
+    QList<qint64> supplierIds() const {
+        QList<qint64> ids;
+        for (const Supplier& s : controller.suppliers()) {
+            ids.push_back(s.id);
+        }
+        return ids;
+    }
+};
+
+}  // namespace
+
+class ControllerSuppliersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadRemembersItsSearchFirstAndKeepsTheError();
+    void changesReloadEverySupplier();
+    void aRecordedChangeWhoseReloadFailsIsDone();
+    void aRefusedChangeReloadsNothing();
+    void statementKeepsTheErrorUnderTheBusyFlag();
+    void cashPaymentWithTheCashClosedSendsNothing();
+    void paymentReloads_data();
+    void paymentReloads();
+    void paymentSurvivesItsReloads_data();
+    void paymentSurvivesItsReloads();
+    void refreshRepeatsTheRememberedSearch();
+    void loggedOutOperationsAskForALogin();
+    void logoutForgetsSuppliersAndPurchases();
+};
+
+void ControllerSuppliersTest::loadRemembersItsSearchFirstAndKeepsTheError() {
+    Rig rig;
+    rig.storeAnError();
+    const auto gate = rig.server.hold("GET", "/api/suppliers");
+    RunningTask<void> loading(rig.controller.loadSuppliers(QStringLiteral("  مل ")));
+    // Remembered before the answer, as typed; the request carries it trimmed.
+    QCOMPARE(rig.controller.supplierSearch(), QStringLiteral("  مل "));
+    QVERIFY(rig.controller.busy());
+    QVERIFY(rig.controller.errorMessage());
+    gate->open();
+    QTRY_VERIFY(loading.done);
+    QCOMPARE(rig.server.log(), QStringList{"GET /api/suppliers?search=%D9%85%D9%84"});
+    QCOMPARE(rig.supplierIds(), (QList<qint64>{1, 2}));
+
+    // A failed load keeps the list, stores its text and still remembers the new search.
+    rig.server.onJson("GET", "/api/suppliers", "{}", 500);
+    const TaskOutcome failed = outcomeOf(rig.controller.loadSuppliers(QStringLiteral("x")));
+    QCOMPARE(failed.failureText(), kServerFailure);
+    QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
+    QCOMPARE(rig.controller.supplierSearch(), QStringLiteral("x"));
+    QCOMPARE(rig.supplierIds(), (QList<qint64>{1, 2}));
+}
+
+void ControllerSuppliersTest::changesReloadEverySupplier() {
+    Rig rig;
+    awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
+    rig.storeAnError();
+
+    awaitTask(rig.controller.createSupplier(QStringLiteral("جديد"), std::nullopt,
+                                            QStringLiteral("بجاية"), std::nullopt));
+    QVERIFY(!rig.controller.errorMessage());
+    awaitTask(rig.controller.updateSupplier(supplier2(), QStringLiteral("ملبنة"),
+                                            QStringLiteral("0661"), std::nullopt, std::nullopt,
+                                            false));
+    QCOMPARE(rig.server.log(),
+             (QStringList{"POST /api/suppliers", "GET /api/suppliers?search=",
+                          "PUT /api/suppliers/2", "GET /api/suppliers?search="}));
+    QCOMPARE(bodyOf(rig.server.requestsTo("POST", "/api/suppliers").front()).at("isActive"),
+             Json(true));
+    QCOMPARE(bodyOf(rig.server.requestsTo("PUT", "/api/suppliers/2").front()).at("isActive"),
+             Json(false));
+    QCOMPARE(rig.controller.supplierSearch(), QStringLiteral("مل"));
+    // One busy rise and fall each.
+    QCOMPARE(rig.notifications(), 4);
+}
+
+void ControllerSuppliersTest::aRecordedChangeWhoseReloadFailsIsDone() {
+    Rig rig;
+    awaitTask(rig.controller.loadSuppliers());
+    rig.server.onJson("GET", "/api/suppliers", "{}", 500);
+    for (const bool editing : {false, true}) {
+        rig.forget();
+        const TaskOutcome outcome =
+            editing ? outcomeOf(rig.controller.updateSupplier(
+                          supplier2(), QStringLiteral("ملبنة"), std::nullopt, std::nullopt,
+                          std::nullopt, true))
+                    : outcomeOf(rig.controller.createSupplier(QStringLiteral("جديد"),
+                                                              std::nullopt, std::nullopt,
+                                                              std::nullopt));
+        // The server has the change: reporting a failure would have it entered again.
+        QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
+        QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
+        QCOMPARE(rig.supplierIds(), (QList<qint64>{1, 2}));
+        QVERIFY(!rig.controller.busy());
+        QVERIFY(!rig.seen.last().busy);
+        QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
+    }
+}
+
+void ControllerSuppliersTest::aRefusedChangeReloadsNothing() {
+    Rig rig;
+    rig.server.onJson("POST", "/api/suppliers",
+                      R"({"code":"validation_failed","message":"اسم المورد مطلوب."})", 400);
+    const TaskOutcome outcome = outcomeOf(rig.controller.createSupplier(
+        QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt));
+    QVERIFY(outcome.apiFailure);
+    QCOMPARE(rig.controller.errorMessage(), std::optional(outcome.failureText()));
+    QCOMPARE(rig.server.log(), QStringList{"POST /api/suppliers"});
+
+    // A malformed answer to a change fails it too.
+    rig.forget();
+    rig.server.onJson("PUT", "/api/suppliers/2", R"({"id":2})");
+    const TaskOutcome malformed = outcomeOf(rig.controller.updateSupplier(
+        supplier2(), QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt, true));
+    QVERIFY(malformed.otherFailure);
+    QCOMPARE(rig.controller.errorMessage(), std::optional(AppController::unexpectedErrorText));
+    QCOMPARE(rig.server.log(), QStringList{"PUT /api/suppliers/2"});
+}
+
+void ControllerSuppliersTest::statementKeepsTheErrorUnderTheBusyFlag() {
+    Rig rig;
+    rig.storeAnError();
+    const std::optional<QString> stored = rig.controller.errorMessage();
+    const SupplierStatement statement =
+        awaitTask(rig.controller.getSupplierStatement(supplier2()));
+    QCOMPARE(statement.balance, 1500.0);
+    QCOMPARE(statement.entries.size(), 1);
+    QCOMPARE(rig.server.log(), QStringList{"GET /api/suppliers/2/statement"});
+    QCOMPARE(rig.notifications(), 2);
+    QVERIFY(rig.seen.at(0).busy);
+    QCOMPARE(rig.seen.at(0).message, stored);
+    QCOMPARE(rig.controller.errorMessage(), stored);
+
+    rig.server.onJson("GET", "/api/suppliers/2/statement", "{}", 500);
+    QCOMPARE(outcomeOf(rig.controller.getSupplierStatement(supplier2())).failureText(),
+             kServerFailure);
+    QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
+}
+
+void ControllerSuppliersTest::cashPaymentWithTheCashClosedSendsNothing() {
+    Rig rig(2, /*cashOpen=*/false);
+    rig.storeAnError();
+    const std::optional<QString> stored = rig.controller.errorMessage();
+    const TaskOutcome outcome = outcomeOf(rig.controller.createSupplierPayment(
+        supplier2(), SupplierPaymentMethod::cash, 100, std::nullopt, std::nullopt));
+    QCOMPARE(outcome.failureText(), kOpenCashFirst);
+    QVERIFY(!outcome.apiFailure->statusCode());
+    QVERIFY(rig.server.log().isEmpty());
+    QCOMPARE(rig.notifications(), 0);
+    QCOMPARE(rig.controller.errorMessage(), stored);
+
+    // Other methods need no cash session.
+    awaitTask(rig.controller.createSupplierPayment(supplier2(), SupplierPaymentMethod::other, 100,
+                                                   std::nullopt, std::nullopt));
+    QCOMPARE(rig.server.log().front(), QStringLiteral("POST /api/suppliers/2/payments"));
+}
+
+void ControllerSuppliersTest::paymentReloads_data() {
+    QTest::addColumn<int>("role");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<bool>("tillSent");
+    const QString pay = QStringLiteral("POST /api/suppliers/2/payments");
+    const QString suppliers = QStringLiteral("GET /api/suppliers?search=");
+    const QString movements = QStringLiteral("GET /api/cash-movements?limit=200");
+    QTest::newRow("cash by a manager") << 2 << 1 << QStringList{pay, suppliers, movements} << true;
+    QTest::newRow("cash by an administrator")
+        << 1 << 1 << QStringList{pay, suppliers, movements} << true;
+    QTest::newRow("cash by a stock manager") << 4 << 1 << QStringList{pay, suppliers} << true;
+    QTest::newRow("cash by a cashier") << 3 << 1 << QStringList{pay, suppliers} << true;
+    QTest::newRow("bank by a manager") << 2 << 2 << QStringList{pay, suppliers} << false;
+    QTest::newRow("other by a manager") << 2 << 3 << QStringList{pay, suppliers} << false;
+}
+
+void ControllerSuppliersTest::paymentReloads() {
+    QFETCH(int, role);
+    QFETCH(int, method);
+    QFETCH(QStringList, requests);
+    QFETCH(bool, tillSent);
+    Rig rig(role);
+    awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
+    rig.forget();
+    (void)awaitTask(rig.controller.createSupplierPayment(
+        supplier2(), supplierPaymentMethodFromCode(method), 100, QStringLiteral("وصل"),
+        std::nullopt));
+    QCOMPARE(rig.server.log(), requests);
+    const Json body = bodyOf(rig.server.requestsTo("POST", "/api/suppliers/2/payments").front());
+    QCOMPARE(body.at("registerId"), tillSent ? Json(ControllerFixture::registerId) : Json());
+    QCOMPARE(body.at("cashSessionId"), tillSent ? Json(ControllerFixture::cashSessionId) : Json());
+    QCOMPARE(rig.controller.supplierSearch(), QStringLiteral("مل"));
+    QCOMPARE(rig.supplierIds(), (QList<qint64>{1, 2}));
+    // The wrapper's two notifications, then one for the reloaded lists.
+    QCOMPARE(rig.notifications(), 3);
+}
+
+void ControllerSuppliersTest::paymentSurvivesItsReloads_data() {
+    QTest::addColumn<bool>("suppliersFail");
+    QTest::addColumn<bool>("movementsFail");
+    QTest::addColumn<int>("notifications");
+    QTest::newRow("both fail: nothing new to show") << true << true << 2;
+    QTest::newRow("suppliers fail, movements arrive") << true << false << 3;
+    QTest::newRow("suppliers arrive, movements fail") << false << true << 3;
+}
+
+void ControllerSuppliersTest::paymentSurvivesItsReloads() {
+    QFETCH(bool, suppliersFail);
+    QFETCH(bool, movementsFail);
+    QFETCH(int, notifications);
+    Rig rig(2);
+    rig.storeAnError();
+    if (suppliersFail) {
+        rig.server.onJson("GET", "/api/suppliers", "{}", 500);
+    }
+    if (movementsFail) {
+        rig.server.onJson("GET", "/api/cash-movements", "{}", 500);
+    }
+    const TaskOutcome outcome = outcomeOf(rig.controller.createSupplierPayment(
+        supplier2(), SupplierPaymentMethod::cash, 100, std::nullopt, std::nullopt));
+    QVERIFY(outcome.succeeded);
+    // The payment's wrapper cleared the old error; its reloads store none.
+    QVERIFY(!rig.controller.errorMessage());
+    QCOMPARE(rig.notifications(), notifications);
+    QCOMPARE(rig.supplierIds(), suppliersFail ? QList<qint64>() : (QList<qint64>{1, 2}));
+    QCOMPARE(rig.server.log().size(), 3);
+}
+
+void ControllerSuppliersTest::refreshRepeatsTheRememberedSearch() {
+    Rig rig;
+    rig.server.onJson("GET", "/api/suppliers", "[]");
+    awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
+    QVERIFY(rig.controller.suppliers().isEmpty());
+    rig.server.onJson("GET", "/api/suppliers", kAllSuppliers);
+    rig.forget();
+    awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::suppliers));
+    QCOMPARE(rig.server.log(), QStringList{"GET /api/suppliers?search=%D9%85%D9%84"});
+    QCOMPARE(rig.supplierIds(), (QList<qint64>{1, 2}));
+    QCOMPARE(rig.notifications(), 1);
+    QVERIFY(!rig.seen.front().busy);
+}
+
+void ControllerSuppliersTest::loggedOutOperationsAskForALogin() {
+    ControllerFixture fixture;
+    AppController& c = fixture.controller;
+    const QList<std::function<TaskOutcome()>> operations = {
+        [&] { return outcomeOf(c.loadSuppliers()); },
+        [&] {
+            return outcomeOf(
+                c.createSupplier(QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt));
+        },
+        [&] {
+            return outcomeOf(c.updateSupplier(supplier2(), QStringLiteral("x"), std::nullopt,
+                                              std::nullopt, std::nullopt, true));
+        },
+        [&] { return outcomeOf(c.getSupplierStatement(supplier2())); },
+        [&] {
+            return outcomeOf(c.createSupplierPayment(supplier2(), SupplierPaymentMethod::bank, 1,
+                                                     std::nullopt, std::nullopt));
+        },
+        [&] { return outcomeOf(c.loadPurchases()); },
+        [&] { return outcomeOf(c.createPurchase({}, std::nullopt, supplier2(), std::nullopt)); },
+    };
+    for (const auto& operation : operations) {
+        c.clearError();
+        QCOMPARE(operation().failureText(), kLoginFirst);
+        // Raised inside the wrapper, so stored like any failure.
+        QCOMPARE(c.errorMessage(), std::optional(kLoginFirst));
+    }
+    QVERIFY(fixture.server.log().isEmpty());
+}
+
+void ControllerSuppliersTest::logoutForgetsSuppliersAndPurchases() {
+    Rig rig(2);
+    rig.server.onJson("GET", "/api/purchases",
+                      R"([{"id":7,"purchaseNumber":"P-7","supplierName":"مطاحن",)"
+                      R"("supplierInvoice":null,"purchasedAtUtc":"2026-03-01T08:30:00Z",)"
+                      R"("totalAmount":1,"itemCount":1}])");
+    awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
+    awaitTask(rig.controller.loadPurchases());
+    (void)awaitTask(rig.controller.createSupplierPayment(
+        supplier2(), SupplierPaymentMethod::cash, 1, std::nullopt, std::nullopt));
+    QVERIFY(!rig.controller.suppliers().isEmpty() && !rig.controller.purchases().isEmpty());
+    awaitTask(rig.controller.logout());
+    QVERIFY(rig.controller.suppliers().isEmpty());
+    QVERIFY(rig.controller.supplierSearch().isEmpty());
+    QVERIFY(rig.controller.purchases().isEmpty());
+    QVERIFY(rig.controller.cashMovements().isEmpty());
+}
+
+QTEST_MAIN(ControllerSuppliersTest)
+#include "test_controller_suppliers.moc"
