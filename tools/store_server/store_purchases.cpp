@@ -9,10 +9,6 @@ namespace store_server {
 
 namespace {
 
-Json textOrNull(const std::optional<QString>& text) {
-    return text ? Json(toStd(*text)) : Json();
-}
-
 std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
     if (!text || trimmed(*text).isEmpty()) {
         return std::nullopt;
@@ -61,11 +57,8 @@ HttpResponse StoreServer::createPurchase(const HttpRequest& request, const Sessi
     const Json body = bodyObject(request);
     const QString requestId = requestIdOf(body);
     // A repeated request gets the first answer and records nothing.
-    if (const auto it = purchaseByRequestId_.constFind(requestId);
-        it != purchaseByRequestId_.constEnd()) {
-        Json answer = *it;
-        answer["wasAlreadyProcessed"] = true;
-        return HttpResponse::json(200, answer);
+    if (auto repeated = repeatedAnswer(purchaseByRequestId_, requestId)) {
+        return *repeated;
     }
     const DemoSupplier* supplier = findSupplier(requireInteger(body, "supplierId"));
     if (!supplier || !supplier->isActive) {

@@ -8,10 +8,6 @@ namespace store_server {
 
 namespace {
 
-Json textOrNull(const std::optional<QString>& text) {
-    return text ? Json(toStd(*text)) : Json();
-}
-
 // An optional text member, trimmed, none when blank, refused above `maxLength` characters.
 std::optional<QString> optionalText(const Json& body, const char* key, qsizetype maxLength) {
     const std::optional<QString> text = optionalString(body, key);
@@ -228,11 +224,8 @@ HttpResponse StoreServer::createSupplierPayment(qint64 id, const HttpRequest& re
     const Json body = bodyObject(request);
     const QString requestId = requestIdOf(body);
     // A repeated request gets the first answer and records nothing.
-    if (const auto it = paymentByRequestId_.constFind(requestId);
-        it != paymentByRequestId_.constEnd()) {
-        Json answer = *it;
-        answer["wasAlreadyProcessed"] = true;
-        return HttpResponse::json(200, answer);
+    if (auto repeated = repeatedAnswer(paymentByRequestId_, requestId)) {
+        return *repeated;
     }
     const DemoSupplier* supplier = findSupplier(id);
     if (!supplier) {

@@ -107,6 +107,21 @@ QString requestIdOf(const Json& body) {
     return id;
 }
 
+std::optional<HttpResponse> repeatedAnswer(const QHash<QString, Json>& firstAnswers,
+                                           const QString& requestId) {
+    const auto it = firstAnswers.constFind(requestId);
+    if (it == firstAnswers.constEnd()) {
+        return std::nullopt;
+    }
+    Json answer = *it;
+    answer["wasAlreadyProcessed"] = true;
+    return HttpResponse::json(200, answer);
+}
+
+Json textOrNull(const std::optional<QString>& text) {
+    return text ? Json(toStd(*text)) : Json();
+}
+
 std::optional<QDateTime> parseInstant(const QString& text) {
     const QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid() || time.timeSpec() == Qt::LocalTime) {

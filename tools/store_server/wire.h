@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +48,13 @@ const Json& requireArray(const Json& object, const char* key);
 
 // The trimmed "clientRequestId" of a body that records money or stock, or a 400 refusal.
 QString requestIdOf(const Json& body);
+
+// The first answer to a request seen before, marked as already processed; none for a new one.
+std::optional<HttpResponse> repeatedAnswer(const QHash<QString, Json>& firstAnswers,
+                                           const QString& requestId);
+
+// A text member of an answer, or JSON null.
+Json textOrNull(const std::optional<QString>& text);
 
 // An ISO-8601 time with "Z" or an offset, as UTC; none for any other text.
 std::optional<QDateTime> parseInstant(const QString& text);
