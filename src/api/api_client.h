@@ -13,6 +13,7 @@
 #include "core/api_exception.h"
 #include "core/http_exchange.h"
 #include "core/json.h"
+#include "models/administration.h"
 #include "models/cart_line.h"
 #include "models/cash_movement.h"
 #include "models/product.h"
@@ -184,12 +185,30 @@ public:
                                                std::optional<QString> notes, qint64 supplierId,
                                                std::optional<QString> supplierInvoice);
 
-    // Cash movements (api_cash_movements.cpp).
+    // Cash movements (api_cash_movements.cpp). Each new movement carries a new request
+    // identifier; an amount that is not finite is refused before anything is sent.
     QCoro::Task<QList<CashMovement>> getCashMovements();
+    QCoro::Task<CashMovement> createCashMovement(qint64 registerId, qint64 cashSessionId,
+                                                 CashMovementDraft movement);
 
     // The time that recorded purchases and payments carry; tests set a clock of their own.
     void setClock(std::function<Timestamp()> clock) { clock_ = std::move(clock); }
     Timestamp now() const { return clock_ ? clock_() : Timestamp::now(); }
+
+
+    // Tills, users and trusted devices as the administrator manages them
+    // (api_administration.cpp).
+    QCoro::Task<QList<ManagedRegister>> getManagedRegisters();
+    QCoro::Task<ManagedRegister> createRegister(QString name, QString deviceCode);
+    QCoro::Task<void> setRegisterStatus(qint64 registerId, bool isActive);
+    QCoro::Task<QList<ManagedUser>> getUsers();
+    QCoro::Task<ManagedUser> createUser(UserDraft user);
+    QCoro::Task<void> resetUserPassword(qint64 userId, QString newPassword);
+    QCoro::Task<void> setUserStatus(qint64 userId, bool isActive);
+    QCoro::Task<QList<RegisteredDevice>> getRegisteredDevices();
+    QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
+    QCoro::Task<void> setDeviceStatus(qint64 deviceId, bool isActive);
+    QCoro::Task<void> deleteRegisteredDevice(qint64 deviceId);
 
     // File transfers (api_transfers.cpp).
     // Multipart uploads and byte downloads: longer head limits than ordinary requests and

@@ -122,6 +122,25 @@ public:
     QCoro::Task<PurchaseResult> createPurchase(QList<PurchaseLineDraft> items,
                                                std::optional<QString> notes, Supplier supplier,
                                                std::optional<QString> supplierInvoice);
+    // Cash movements of the open cash session (app_controller_cash_movements.cpp). A movement
+    // is refused before anything is sent while no till or no open cash session is current.
+    QCoro::Task<void> loadCashMovements();
+    QCoro::Task<CashMovement> createCashMovement(CashMovementDraft movement);
+    // Tills, users and trusted devices (app_controller_administration.cpp). Once the server
+    // has recorded a change, a failed reload afterwards is stored for the banner and does not
+    // make the change look failed.
+    QCoro::Task<void> loadManagedRegisters();
+    QCoro::Task<void> createRegister(RegisterDraft till);
+    QCoro::Task<void> setRegisterStatus(ManagedRegister till, bool isActive);
+    QCoro::Task<void> loadUsers();
+    QCoro::Task<void> createUser(UserDraft user);
+    QCoro::Task<void> resetUserPassword(ManagedUser user, QString newPassword);
+    QCoro::Task<void> setUserStatus(ManagedUser user, bool isActive);
+    // Loads nothing unless the session is an administrator's.
+    QCoro::Task<void> loadDevices();
+    QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
+    QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
+    QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
 
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied.
@@ -149,6 +168,9 @@ public:
     const QString& supplierSearch() const { return supplierSearch_; }
     const QList<PurchaseSummary>& purchases() const { return purchases_; }
     const QList<CashMovement>& cashMovements() const { return cashMovements_; }
+    const QList<ManagedRegister>& managedRegisters() const { return managedRegisters_; }
+    const QList<ManagedUser>& users() const { return users_; }
+    const QList<RegisteredDevice>& registeredDevices() const { return registeredDevices_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -204,6 +226,10 @@ protected:
     QCoro::Task<std::optional<RefreshApply>> refreshScaleBarcodeProfiles(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshSuppliers(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshPurchases(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshCashMovements(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshManagedRegisters(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshUsers(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshDevices(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -246,6 +272,21 @@ private:
     QCoro::Task<PurchaseResult> purchaseSteps(QList<PurchaseLineDraft> items,
                                               std::optional<QString> notes, qint64 supplierId,
                                               std::optional<QString> supplierInvoice);
+    QCoro::Task<CashMovement> cashMovementSteps(CashMovementDraft movement, qint64 registerId,
+                                                qint64 cashSessionId);
+    QCoro::Task<void> reloadCashMovements();
+    QCoro::Task<void> reloadManagedRegisters();
+    // The managed tills, then the active tills with the current till picked again.
+    QCoro::Task<void> reloadAfterRegisterChange();
+    QCoro::Task<void> reloadUsers();
+    QCoro::Task<void> reloadDevices();
+    QCoro::Task<void> registerSteps(RegisterDraft till);
+    QCoro::Task<void> registerStatusSteps(qint64 registerId, bool isActive);
+    QCoro::Task<void> userSteps(UserDraft user);
+    QCoro::Task<void> userStatusSteps(qint64 userId, bool isActive);
+    QCoro::Task<void> deviceListSteps();
+    QCoro::Task<void> deviceStatusSteps(qint64 deviceId, bool isActive);
+    QCoro::Task<void> deviceDeletionSteps(qint64 deviceId);
 
     SettingsStore& settingsStore_;
     ApiTimeouts apiTimeouts_;
@@ -271,6 +312,10 @@ private:
     QString supplierSearch_;
     QList<PurchaseSummary> purchases_;
     QList<CashMovement> cashMovements_;
+
+    QList<ManagedRegister> managedRegisters_;
+    QList<ManagedUser> users_;
+    QList<RegisteredDevice> registeredDevices_;
 
     QSet<DesktopRefreshSection> refreshingSections_;
 

@@ -12,6 +12,14 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
             return &AppController::refreshSuppliers;
         case DesktopRefreshSection::purchases:
             return &AppController::refreshPurchases;
+        case DesktopRefreshSection::cashMovements:
+            return &AppController::refreshCashMovements;
+        case DesktopRefreshSection::registers:
+            return &AppController::refreshManagedRegisters;
+        case DesktopRefreshSection::users:
+            return &AppController::refreshUsers;
+        case DesktopRefreshSection::devices:
+            return &AppController::refreshDevices;
         default:
             return nullptr;
     }

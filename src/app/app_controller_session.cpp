@@ -122,4 +122,7 @@ void AppController::resetSessionState() {
     supplierSearch_.clear();
     purchases_.clear();
     cashMovements_.clear();
+    managedRegisters_.clear();
+    users_.clear();
+    registeredDevices_.clear();
 }

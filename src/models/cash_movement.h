@@ -6,11 +6,17 @@
 #include "core/json.h"
 #include "core/timestamp.h"
 
-// One movement of money in or out of a till's cash session.
+// Money that entered or left a till's drawer outside a sale. The type travels as its integer
+// code: 1 expense, 2 deposit, 3 withdrawal, 4 cash payment to a supplier (recorded by the
+// server itself); the list shows any other code as a plain cash movement.
 struct CashMovement {
+    static constexpr qint64 expense = 1;
+    static constexpr qint64 deposit = 2;
+    static constexpr qint64 withdrawal = 3;
+    static constexpr qint64 supplierPayment = 4;
+
     QString registerName;
-    // 1 expense, 2 deposit, 3 withdrawal, 4 cash payment to a supplier (made by the server).
-    qint64 movementType = 1;
+    qint64 movementType = expense;
     double amount = 0;
     QString category;
     std::optional<QString> note;
@@ -18,4 +24,13 @@ struct CashMovement {
     Timestamp createdAtUtc;
 
     static CashMovement fromJson(const Json& value);
+};
+
+// A movement to be recorded on the current till's open cash session, as the dialog hands it
+// over: the amount as typed (the request rounds it), the category and note trimmed.
+struct CashMovementDraft {
+    qint64 movementType = CashMovement::expense;
+    double amount = 0;
+    QString category;
+    std::optional<QString> note;
 };

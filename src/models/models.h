@@ -1,6 +1,7 @@
 #pragma once
 
 // The data model: every record the server sends or the client sends back.
+#include "models/administration.h"
 #include "models/cart_line.h"
 #include "models/cash_movement.h"
 #include "models/product.h"

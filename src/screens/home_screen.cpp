@@ -126,18 +126,7 @@ QList<const HomeDestination*> HomeScreen::destinationsFor(qint64 role) {
 }
 
 QString HomeScreen::roleLabel(qint64 role) {
-    switch (role) {
-        case 1:
-            return QStringLiteral("مدير النظام");
-        case 2:
-            return QStringLiteral("مسير");
-        case 3:
-            return QStringLiteral("كاشير");
-        case 4:
-            return QStringLiteral("مسؤول المخزون");
-        default:
-            return QStringLiteral("مستخدم");
-    }
+    return userRoleLabel(role);
 }
 
 HomeScreen::HomeScreen(AppController& controller, QWidget* parent)

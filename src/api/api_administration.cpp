@@ -1,0 +1,76 @@
+#include "api/api_client.h"
+#include "core/json_reader.h"
+
+// GCC 12 destroys an aggregate temporary written inside a co_await expression twice: the
+// options are named before the request is awaited.
+
+QCoro::Task<QList<ManagedRegister>> ApiClient::getManagedRegisters() {
+    const auto answer = co_await request("GET", QStringLiteral("/api/admin/registers"));
+    co_return JsonReader::readList<ManagedRegister>(*answer);
+}
+
+QCoro::Task<ManagedRegister> ApiClient::createRegister(QString name, QString deviceCode) {
+    const RequestOptions options = RequestOptions().withBody(
+        Json{{"name", toStd(name)}, {"deviceCode", toStd(deviceCode)}});
+    const auto answer = co_await request("POST", QStringLiteral("/api/admin/registers"), options);
+    co_return ManagedRegister::fromJson(*answer);
+}
+
+QCoro::Task<void> ApiClient::setRegisterStatus(qint64 registerId, bool isActive) {
+    const RequestOptions options =
+        RequestOptions().withBody(Json{{"isActive", isActive}}).ignoringBody();
+    co_await request("PUT", QStringLiteral("/api/admin/registers/%1/status").arg(registerId),
+                     options);
+}
+
+QCoro::Task<QList<ManagedUser>> ApiClient::getUsers() {
+    const auto answer = co_await request("GET", QStringLiteral("/api/users"));
+    co_return JsonReader::readList<ManagedUser>(*answer);
+}
+
+QCoro::Task<ManagedUser> ApiClient::createUser(UserDraft user) {
+    const RequestOptions options = RequestOptions().withBody(Json{
+        {"username", toStd(user.username)},
+        {"password", toStd(user.password)},
+        {"displayName", toStd(user.displayName)},
+        {"role", user.role},
+    });
+    const auto answer = co_await request("POST", QStringLiteral("/api/users"), options);
+    co_return ManagedUser::fromJson(*answer);
+}
+
+QCoro::Task<void> ApiClient::resetUserPassword(qint64 userId, QString newPassword) {
+    const RequestOptions options =
+        RequestOptions().withBody(Json{{"newPassword", toStd(newPassword)}}).ignoringBody();
+    co_await request("PUT", QStringLiteral("/api/users/%1/password").arg(userId), options);
+}
+
+QCoro::Task<void> ApiClient::setUserStatus(qint64 userId, bool isActive) {
+    const RequestOptions options =
+        RequestOptions().withBody(Json{{"isActive", isActive}}).ignoringBody();
+    co_await request("PUT", QStringLiteral("/api/users/%1/status").arg(userId), options);
+}
+
+QCoro::Task<QList<RegisteredDevice>> ApiClient::getRegisteredDevices() {
+    const auto answer = co_await request("GET", QStringLiteral("/api/admin/devices"));
+    co_return JsonReader::readList<RegisteredDevice>(*answer);
+}
+
+QCoro::Task<PairingCode> ApiClient::createPairingCode(qint64 registerId) {
+    const RequestOptions options = RequestOptions().withBody(Json{{"registerId", registerId}});
+    const auto answer =
+        co_await request("POST", QStringLiteral("/api/admin/devices/pairing-codes"), options);
+    co_return PairingCode::fromJson(*answer);
+}
+
+QCoro::Task<void> ApiClient::setDeviceStatus(qint64 deviceId, bool isActive) {
+    const RequestOptions options =
+        RequestOptions().withBody(Json{{"isActive", isActive}}).ignoringBody();
+    co_await request("PUT", QStringLiteral("/api/admin/devices/%1/status").arg(deviceId),
+                     options);
+}
+
+QCoro::Task<void> ApiClient::deleteRegisteredDevice(qint64 deviceId) {
+    const RequestOptions options = RequestOptions().ignoringBody();
+    co_await request("DELETE", QStringLiteral("/api/admin/devices/%1").arg(deviceId), options);
+}

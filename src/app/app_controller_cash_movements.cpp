@@ -1,0 +1,41 @@
+#include "app/app_controller.h"
+
+QCoro::Task<void> AppController::reloadCashMovements() {
+    cashMovements_ = co_await requireApi()->getCashMovements();
+}
+
+QCoro::Task<void> AppController::loadCashMovements() {
+    auto action = run<void>([this] { return reloadCashMovements(); }, /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<CashMovement> AppController::createCashMovement(CashMovementDraft movement) {
+    if (!currentRegister_ || !cashSession_) {
+        throw ApiException(QStringLiteral("افتح الصندوق قبل تسجيل حركة مالية."));
+    }
+    // The till and the session as they are now, whatever a refresh does meanwhile.
+    const qint64 registerId = currentRegister_->id;
+    const qint64 cashSessionId = cashSession_->id;
+    auto action = run<CashMovement>([this, movement, registerId, cashSessionId] {
+        return cashMovementSteps(movement, registerId, cashSessionId);
+    });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<CashMovement> AppController::cashMovementSteps(CashMovementDraft movement,
+                                                           qint64 registerId,
+                                                           qint64 cashSessionId) {
+    auto posting = requireApi()->createCashMovement(registerId, cashSessionId, movement);
+    CashMovement recorded = co_await std::move(posting);
+    auto reload = reloadAfterChange([this] { return reloadCashMovements(); });
+    co_await std::move(reload);
+    co_return recorded;
+}
+
+QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshCashMovements(
+    ApiClientPtr client) {
+    QList<CashMovement> movements = co_await client->getCashMovements();
+    co_return RefreshApply([this, movements = std::move(movements)]() mutable {
+        cashMovements_ = std::move(movements);
+    });
+}
