@@ -10,8 +10,8 @@ QCoro::Task<QList<ManagedRegister>> ApiClient::getManagedRegisters() {
 }
 
 QCoro::Task<ManagedRegister> ApiClient::createRegister(QString name, QString deviceCode) {
-    const RequestOptions options = RequestOptions().withBody(
-        Json{{"name", toStd(name)}, {"deviceCode", toStd(deviceCode)}});
+    const RequestOptions options =
+        RequestOptions().withBody(Json{{"name", toStd(name)}, {"deviceCode", toStd(deviceCode)}});
     const auto answer = co_await request("POST", QStringLiteral("/api/admin/registers"), options);
     co_return ManagedRegister::fromJson(*answer);
 }
@@ -66,8 +66,7 @@ QCoro::Task<PairingCode> ApiClient::createPairingCode(qint64 registerId) {
 QCoro::Task<void> ApiClient::setDeviceStatus(qint64 deviceId, bool isActive) {
     const RequestOptions options =
         RequestOptions().withBody(Json{{"isActive", isActive}}).ignoringBody();
-    co_await request("PUT", QStringLiteral("/api/admin/devices/%1/status").arg(deviceId),
-                     options);
+    co_await request("PUT", QStringLiteral("/api/admin/devices/%1/status").arg(deviceId), options);
 }
 
 QCoro::Task<void> ApiClient::deleteRegisteredDevice(qint64 deviceId) {

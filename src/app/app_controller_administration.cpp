@@ -74,8 +74,7 @@ QCoro::Task<void> AppController::resetUserPassword(ManagedUser user, QString new
 
 QCoro::Task<void> AppController::setUserStatus(ManagedUser user, bool isActive) {
     const qint64 userId = user.id;
-    auto action =
-        run<void>([this, userId, isActive] { return userStatusSteps(userId, isActive); });
+    auto action = run<void>([this, userId, isActive] { return userStatusSteps(userId, isActive); });
     co_await std::move(action);
 }
 
@@ -108,8 +107,8 @@ QCoro::Task<void> AppController::deviceListSteps() {
 }
 
 QCoro::Task<PairingCode> AppController::createPairingCode(qint64 registerId) {
-    auto action =
-        run<PairingCode>([this, registerId] { return requireApi()->createPairingCode(registerId); });
+    auto action = run<PairingCode>(
+        [this, registerId] { return requireApi()->createPairingCode(registerId); });
     co_return co_await std::move(action);
 }
 
@@ -142,17 +141,17 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshMa
     ApiClientPtr client) {
     QList<ManagedRegister> managed = co_await client->getManagedRegisters();
     TillState till = co_await loadTillState(client);
-    co_return RefreshApply(
-        [this, managed = std::move(managed), till = std::move(till)]() mutable {
-            managedRegisters_ = std::move(managed);
-            applyTillState(std::move(till));
-        });
+    co_return RefreshApply([this, managed = std::move(managed), till = std::move(till)]() mutable {
+        managedRegisters_ = std::move(managed);
+        applyTillState(std::move(till));
+    });
 }
 
 QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshUsers(
     ApiClientPtr client) {
     QList<ManagedUser> users = co_await client->getUsers();
-    co_return RefreshApply([this, users = std::move(users)]() mutable { users_ = std::move(users); });
+    co_return RefreshApply(
+        [this, users = std::move(users)]() mutable { users_ = std::move(users); });
 }
 
 QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshDevices(
@@ -161,6 +160,7 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshDe
         co_return std::nullopt;
     }
     QList<RegisteredDevice> devices = co_await client->getRegisteredDevices();
-    co_return RefreshApply(
-        [this, devices = std::move(devices)]() mutable { registeredDevices_ = std::move(devices); });
+    co_return RefreshApply([this, devices = std::move(devices)]() mutable {
+        registeredDevices_ = std::move(devices);
+    });
 }

@@ -24,9 +24,9 @@ QByteArray userJson(int id, int role = 3, bool active = true) {
 
 QByteArray deviceJson(int id, std::optional<int> registerId = 1) {
     const QByteArray till = registerId ? QByteArray::number(*registerId) : QByteArray("null");
-    const QByteArray name = registerId ? QByteArray(R"("كاشير )") +
-                                             QByteArray::number(*registerId) + R"(")"
-                                       : QByteArray("null");
+    const QByteArray name =
+        registerId ? QByteArray(R"("كاشير )") + QByteArray::number(*registerId) + R"(")"
+                   : QByteArray("null");
     return R"({"id":)" + QByteArray::number(id) + R"(,"deviceName":"PC )" + QByteArray::number(id) +
            R"(","registerId":)" + till + R"(,"registerName":)" + name +
            R"(,"isActive":true,"pairedAtUtc":"2026-12-01T08:00:00Z",)"
@@ -54,7 +54,8 @@ void logInAsAdministrator(ControllerFixture& f, int role = 1) {
     f.server.onJson("POST", "/api/users", userJson(7));
     f.server.on("PUT", "/api/users/6/status", ScriptedResponse::empty(204));
     f.server.on("PUT", "/api/users/6/password", ScriptedResponse::empty(204));
-    f.server.onJson("GET", "/api/admin/devices", fixtures::array({deviceJson(9, {}), deviceJson(12)}));
+    f.server.onJson("GET", "/api/admin/devices",
+                    fixtures::array({deviceJson(9, {}), deviceJson(12)}));
     f.server.on("PUT", "/api/admin/devices/12/status", ScriptedResponse::empty(204));
     f.server.on("DELETE", "/api/admin/devices/12", ScriptedResponse::empty(204));
     f.server.onJson("POST", "/api/admin/devices/pairing-codes",
@@ -126,10 +127,9 @@ void ControllerAdministrationTest::tillChangesReloadTheTillsAndTheCurrentTill() 
     ControllerFixture f;
     logInAsAdministrator(f);
     awaitTask(operation(f.controller));
-    QCOMPARE(f.server.log(),
-             (QStringList{request, "GET /api/admin/registers", "GET /api/registers",
-                          "GET /api/cash-sessions/current?registerId=1",
-                          "GET /api/suspended-carts?registerId=1"}));
+    QCOMPARE(f.server.log(), (QStringList{request, "GET /api/admin/registers", "GET /api/registers",
+                                          "GET /api/cash-sessions/current?registerId=1",
+                                          "GET /api/suspended-carts?registerId=1"}));
     QCOMPARE(f.server.requests().front().body, body);
     QCOMPARE(ids(f.controller.managedRegisters()), (QList<qint64>{1, 2, 3}));
     QVERIFY(!f.controller.errorMessage());
@@ -253,9 +253,9 @@ void ControllerAdministrationTest::pairingCodeAndDeviceChanges() {
     f.forget();
     awaitTask(f.controller.setDeviceStatus(device(12), false));
     awaitTask(f.controller.deleteRegisteredDevice(device(12)));
-    QCOMPARE(f.server.log(), (QStringList{"PUT /api/admin/devices/12/status",
-                                          "GET /api/admin/devices", "DELETE /api/admin/devices/12",
-                                          "GET /api/admin/devices"}));
+    QCOMPARE(f.server.log(),
+             (QStringList{"PUT /api/admin/devices/12/status", "GET /api/admin/devices",
+                          "DELETE /api/admin/devices/12", "GET /api/admin/devices"}));
     QCOMPARE(f.server.requests().front().body, QByteArray(R"({"isActive":false})"));
     QVERIFY(f.server.requests().at(2).body.isEmpty());
     QCOMPARE(ids(f.controller.registeredDevices()), QList<qint64>{9});
@@ -267,23 +267,23 @@ void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload_data() {
     QTest::newRow("new till") << Operation([](AppController& c) {
         return c.createRegister(RegisterDraft{QStringLiteral("كاشير 4"), QStringLiteral("POS-04")});
     }) << QByteArray("/api/admin/registers");
-    QTest::newRow("till switched") << Operation([](AppController& c) {
-        return c.setRegisterStatus(till(2), false);
-    }) << QByteArray("/api/registers");
+    QTest::newRow("till switched")
+        << Operation([](AppController& c) { return c.setRegisterStatus(till(2), false); })
+        << QByteArray("/api/registers");
     QTest::newRow("new user") << Operation([](AppController& c) {
         return c.createUser(UserDraft{.username = QStringLiteral("a"),
                                       .password = QStringLiteral("12345678"),
                                       .displayName = QStringLiteral("أ")});
     }) << QByteArray("/api/users");
-    QTest::newRow("user switched") << Operation([](AppController& c) {
-        return c.setUserStatus(user(6), false);
-    }) << QByteArray("/api/users");
-    QTest::newRow("device switched") << Operation([](AppController& c) {
-        return c.setDeviceStatus(device(12), false);
-    }) << QByteArray("/api/admin/devices");
-    QTest::newRow("device deleted") << Operation([](AppController& c) {
-        return c.deleteRegisteredDevice(device(12));
-    }) << QByteArray("/api/admin/devices");
+    QTest::newRow("user switched")
+        << Operation([](AppController& c) { return c.setUserStatus(user(6), false); })
+        << QByteArray("/api/users");
+    QTest::newRow("device switched")
+        << Operation([](AppController& c) { return c.setDeviceStatus(device(12), false); })
+        << QByteArray("/api/admin/devices");
+    QTest::newRow("device deleted")
+        << Operation([](AppController& c) { return c.deleteRegisteredDevice(device(12)); })
+        << QByteArray("/api/admin/devices");
 }
 
 void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload() {

@@ -97,8 +97,8 @@ void ControllerCashMovementsTest::postsTheMovementThenReloads() {
         .note = QStringLiteral("إيداع بنكي"),
     }));
 
-    QCOMPARE(f.server.log(), (QStringList{"POST /api/cash-movements",
-                                          "GET /api/cash-movements?limit=200"}));
+    QCOMPARE(f.server.log(),
+             (QStringList{"POST /api/cash-movements", "GET /api/cash-movements?limit=200"}));
     const Json body = bodyOf(f.server.requests().front());
     QStringList keys;
     for (const auto& [key, value] : body.items()) {
@@ -156,8 +156,8 @@ void ControllerCashMovementsTest::everyMovementHasItsOwnRequestId() {
     const QString first = QString::fromStdString(bodyOf(posts.at(0))["clientRequestId"]);
     const QString second = QString::fromStdString(bodyOf(posts.at(1))["clientRequestId"]);
     QVERIFY(first != second);
-    static const QRegularExpression uuid4(QStringLiteral(
-        "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    static const QRegularExpression uuid4(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     QVERIFY2(uuid4.match(first).hasMatch(), qPrintable(first));
     QVERIFY2(uuid4.match(second).hasMatch(), qPrintable(second));
 }
@@ -193,8 +193,8 @@ void ControllerCashMovementsTest::aRecordedMovementSurvivesAFailedReload() {
     // The server recorded it: the call succeeds, so nobody records it twice, and the banner
     // says the list could not be reloaded.
     QVERIFY(outcome.succeeded);
-    QCOMPARE(f.server.log(), (QStringList{"POST /api/cash-movements",
-                                          "GET /api/cash-movements?limit=200"}));
+    QCOMPARE(f.server.log(),
+             (QStringList{"POST /api/cash-movements", "GET /api/cash-movements?limit=200"}));
     QCOMPARE(f.controller.errorMessage(), kHttp500);
     QCOMPARE(amounts(f.controller.cashMovements()), QList<double>{2000});
     QVERIFY(!f.controller.busy());

@@ -51,9 +51,8 @@ const char* kDevice =
     R"({"id":9,"deviceName":"Till PC","registerId":1,"registerName":"الكاشير الرئيسي",)"
     R"("isActive":true,"pairedAtUtc":"2026-12-01T08:00:00Z","lastSeenAtUtc":"2026-12-15T10:00:00Z"})";
 
-const char* kPairing =
-    R"({"code":"04815162","registerId":2,"registerName":"الكاشير الثاني",)"
-    R"("expiresAtUtc":"2026-12-15T10:10:00Z"})";
+const char* kPairing = R"({"code":"04815162","registerId":2,"registerName":"الكاشير الثاني",)"
+                       R"("expiresAtUtc":"2026-12-15T10:10:00Z"})";
 
 }  // namespace
 
@@ -93,9 +92,9 @@ void AdministrationRecordsTest::cashMovementKeepsItsFieldsAndAnyTypeCode() {
 void AdministrationRecordsTest::cashMovementNeedsItsUnkeptKeys_data() {
     QTest::addColumn<Json>("answer");
     const Json movement = parse(kMovement);
-    for (const char* key : {"id", "cashSessionId", "registerId", "wasAlreadyProcessed",
-                            "registerName", "movementType", "amount", "category", "createdBy",
-                            "createdAtUtc"}) {
+    for (const char* key :
+         {"id", "cashSessionId", "registerId", "wasAlreadyProcessed", "registerName",
+          "movementType", "amount", "category", "createdBy", "createdAtUtc"}) {
         QTest::addRow("without %s", key) << without(movement, key);
     }
     QTest::newRow("flag as a number") << with(movement, "wasAlreadyProcessed", 0);
@@ -117,8 +116,8 @@ void AdministrationRecordsTest::managedRecordsRequireEveryKey_data() {
     for (const char* key : {"id", "username", "displayName", "role", "isActive"}) {
         QTest::addRow("user without %s", key) << without(parse(kUser), key) << true;
     }
-    QTest::newRow("till open as text") << with(parse(kRegister), "hasOpenCashSession", "yes")
-                                       << false;
+    QTest::newRow("till open as text")
+        << with(parse(kRegister), "hasOpenCashSession", "yes") << false;
     QTest::newRow("user role as text") << with(parse(kUser), "role", "1") << true;
 }
 
@@ -163,8 +162,8 @@ void AdministrationRecordsTest::deviceAndPairingNeedTheirDates_data() {
     QTest::addColumn<Json>("answer");
     QTest::addColumn<bool>("isDevice");
     QTest::newRow("device without last seen") << without(parse(kDevice), "lastSeenAtUtc") << true;
-    QTest::newRow("device paired unreadable") << with(parse(kDevice), "pairedAtUtc", "soon")
-                                              << true;
+    QTest::newRow("device paired unreadable")
+        << with(parse(kDevice), "pairedAtUtc", "soon") << true;
     QTest::newRow("device till as text") << with(parse(kDevice), "registerId", "1") << true;
     QTest::newRow("code without expiry") << without(parse(kPairing), "expiresAtUtc") << false;
     QTest::newRow("code without till id") << without(parse(kPairing), "registerId") << false;

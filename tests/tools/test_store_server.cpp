@@ -243,15 +243,16 @@ void StoreServerTest::pairingAndRequiredPairing() {
     Shop shop(options);
     QVERIFY(shop.started);
     const QString firstCode = shop.server->pairingCode();
-    QCOMPARE(firstCode.size(), 6);
+    // Eight digits: the only form the login screen takes.
+    QCOMPARE(firstCode.size(), 8);
 
     auto api = shop.client(QStringLiteral("new-pc"));
     const ApiException unknown = refusalOf(api->login(kCashier, kCashierPassword));
     QCOMPARE(unknown.statusCode(), 403);
     QCOMPARE(unknown.code(), QStringLiteral("device_not_registered"));
 
-    const QString wrongCode =
-        firstCode == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+    const QString wrongCode = firstCode == QStringLiteral("00000000") ? QStringLiteral("11111111")
+                                                                      : QStringLiteral("00000000");
     const ApiException wrong = refusalOf(api->pairDevice(wrongCode));
     QCOMPARE(wrong.code(), QStringLiteral("invalid_pairing_code"));
 

@@ -392,14 +392,21 @@ QByteArray demoJpeg(int index) {
 
 DemoData makeDemoData(const QString& pictureTime) {
     DemoData data;
+    const auto user = [](qint64 id, const char* username, const char* password,
+                         const QString& displayName, int role) {
+        DemoUser u;
+        u.id = id;
+        u.username = QString::fromLatin1(username);
+        u.password = QString::fromLatin1(password);
+        u.displayName = displayName;
+        u.role = role;
+        return u;
+    };
     data.users = {
-        {1, QStringLiteral("admin"), QStringLiteral("admin1234"), QStringLiteral("نادية بلقاسم"),
-         1},
-        {2, QStringLiteral("manager"), QStringLiteral("manager1234"), QStringLiteral("كريم حداد"),
-         2},
-        {3, QStringLiteral("cashier"), QStringLiteral("cashier1234"), QStringLiteral("أمينة سعدي"),
-         3},
-        {4, QStringLiteral("stock"), QStringLiteral("stock1234"), QStringLiteral("ياسين مراد"), 4},
+        user(1, "admin", "admin1234", QStringLiteral("نادية بلقاسم"), 1),
+        user(2, "manager", "manager1234", QStringLiteral("كريم حداد"), 2),
+        user(3, "cashier", "cashier1234", QStringLiteral("أمينة سعدي"), 3),
+        user(4, "stock", "stock1234", QStringLiteral("ياسين مراد"), 4),
     };
     data.registers = {
         {1, QStringLiteral("الكاشير الرئيسي"), QStringLiteral("TILL-01"), true},

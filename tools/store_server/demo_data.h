@@ -6,14 +6,19 @@
 #include <QString>
 #include <optional>
 
+#include "password_digest.h"
+
 namespace store_server {
 
 struct DemoUser {
     qint64 id = 0;
     QString username;
+    // The demo setting the shop starts with; the server keeps only its digest and empties it.
     QString password;
     QString displayName;
     int role = 3;  // 1 administrator, 2 manager, 3 cashier, 4 stock manager
+    bool isActive = true;
+    PasswordDigest passwordDigest;
 };
 
 struct DemoRegister {

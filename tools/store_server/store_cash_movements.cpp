@@ -1,9 +1,21 @@
 #include <algorithm>
+#include <cmath>
 
 #include "store_server.h"
 #include "wire.h"
 
 namespace store_server {
+
+namespace {
+
+constexpr int maxCategoryLength = 120;
+constexpr int maxNoteLength = 500;
+
+[[noreturn]] void invalidMovement(const QString& message) {
+    refuse(400, "invalid_cash_movement", message);
+}
+
+}  // namespace
 
 const StoreServer::CashMovementRecord& StoreServer::recordCashMovement(
     const CashSessionRecord& session, int movementType, double amount, const QString& category,
@@ -49,6 +61,57 @@ HttpResponse StoreServer::cashMovementList(const HttpRequest& request) const {
         list.push_back(cashMovementJson(*it));
     }
     return HttpResponse::json(200, list);
+}
+
+double StoreServer::cashMovementsNet(qint64 cashSessionId) const {
+    // Money in the drawer goes up with a deposit and down with everything else.
+    double net = 0;
+    for (const CashMovementRecord& movement : cashMovements_) {
+        if (movement.cashSessionId == cashSessionId) {
+            net += movement.movementType == 2 ? movement.amount : -movement.amount;
+        }
+    }
+    return round2(net);
+}
+
+HttpResponse StoreServer::createCashMovement(const HttpRequest& request, const Session& session) {
+    requireSellingRole(session);
+    const Json body = bodyObject(request);
+    const QString requestId = requestIdOf(body);
+    // The same request again is the movement already recorded.
+    if (auto repeated = repeatedAnswer(cashMovementByRequestId_, requestId)) {
+        return *repeated;
+    }
+    const qint64 registerId = requireInteger(body, "registerId");
+    const qint64 cashSessionId = requireInteger(body, "cashSessionId");
+    const qint64 type = requireInteger(body, "movementType");
+    const double amount = requireNumber(body, "amount");
+    const QString category = trimmed(requireString(body, "category"));
+    const std::optional<QString> rawNote = optionalString(body, "note");
+    const QString note = rawNote ? trimmed(*rawNote) : QString();
+    // Supplier payments (4) are recorded by the payment itself, never by hand.
+    if (type < 1 || type > 3) {
+        invalidMovement(QStringLiteral("نوع حركة الصندوق غير مدعوم."));
+    }
+    if (amount <= 0 || std::fabs(amount * 100 - std::round(amount * 100)) > 1e-6) {
+        invalidMovement(
+            QStringLiteral("المبلغ يجب أن يكون أكبر من صفر وبخانتين عشريتين على الأكثر."));
+    }
+    if (category.isEmpty() || category.size() > maxCategoryLength ||
+        note.size() > maxNoteLength) {
+        invalidMovement(QStringLiteral(
+            "التصنيف مطلوب (120 حرفًا على الأكثر) والملاحظة 500 حرف على الأكثر."));
+    }
+    const CashSessionRecord* cash = openSessionOf(registerId);
+    if (!cash || cash->id != cashSessionId) {
+        refuse(409, "open_cash_session_required",
+               QStringLiteral("افتح صندوقًا للمستخدم والكاشي الحاليين أولًا."));
+    }
+    const CashMovementRecord& movement =
+        recordCashMovement(*cash, int(type), amount, category,
+                           note.isEmpty() ? std::nullopt : std::optional(note), session.userId);
+    cashMovementByRequestId_.insert(requestId, movement.answer);
+    return HttpResponse::json(200, movement.answer);
 }
 
 }  // namespace store_server

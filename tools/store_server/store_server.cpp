@@ -104,7 +104,7 @@ QString StoreServerOptions::usage() {
         "                           [--drop-first-sale] [--test-endpoints] [--verbose]\n"
         "  --port N            listen on 127.0.0.1:N (default 5088; 0 = any free port)\n"
         "  --require-pairing   refuse devices that have not been paired at login\n"
-        "  --pairing-code CODE the first pairing code (default: six random digits)\n"
+        "  --pairing-code CODE the first pairing code (default: eight random digits)\n"
         "  --drop-first-sale   record the first sale, then cut its answer off\n"
         "  --test-endpoints    serve GET /api/_test/sales-count\n"
         "  --verbose           one line per request on stderr\n"
@@ -130,8 +130,16 @@ QHash<QString, QString> StoreServerOptions::passwordsFromEnvironment(
 
 StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)), data_(makeDemoData(utcNowText())) {
+    // Passwords are kept as salted digests only, the demo settings included.
     for (DemoUser& user : data_.users) {
-        user.password = options_.passwords.value(user.username, user.password);
+        user.passwordDigest =
+            PasswordDigest::of(options_.passwords.value(user.username, user.password));
+        user.password.clear();
+        nextUserId_ = std::max(nextUserId_, user.id + 1);
+    }
+    options_.passwords.clear();
+    for (const DemoRegister& till : data_.registers) {
+        nextRegisterId_ = std::max(nextRegisterId_, till.id + 1);
     }
     pairingCode_ = options_.pairingCode;
     if (pairingCode_.isEmpty()) {
@@ -172,8 +180,8 @@ void StoreServer::setStreamKeepAliveInterval(int ms) {
 }
 
 void StoreServer::renewPairingCode() {
-    pairingCode_ =
-        QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QChar(u'0'));
+    // Eight digits, the form the login screen takes.
+    pairingCode_ = newPairingCode();
 }
 
 HttpResponse StoreServer::handle(const HttpRequest& request) {
@@ -342,8 +350,61 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         return createPurchase(request, session);
     }
     if (is({u"cash-movements"})) {
+        if (request.method == "GET") {
+            return cashMovementList(request);
+        }
+        expectMethod(request, "POST");
+        return createCashMovement(request, session);
+    }
+
+    // Tills, users and trusted devices.
+    if (is({u"users"})) {
+        if (request.method == "GET") {
+            return users();
+        }
+        expectMethod(request, "POST");
+        requireAdministrator(session);
+        return createUser(request);
+    }
+    if (is({u"users", u"#", u"password"})) {
+        expectMethod(request, "PUT");
+        requireAdministrator(session);
+        return resetPassword(idAt(1), request);
+    }
+    if (is({u"users", u"#", u"status"})) {
+        expectMethod(request, "PUT");
+        requireAdministrator(session);
+        return setUserStatus(idAt(1), request, session);
+    }
+    if (!s.isEmpty() && s.first() == u"admin") {
+        requireAdministrator(session);
+    }
+    if (is({u"admin", u"registers"})) {
+        if (request.method == "GET") {
+            return managedRegisters();
+        }
+        expectMethod(request, "POST");
+        return createRegister(request);
+    }
+    if (is({u"admin", u"registers", u"#", u"status"})) {
+        expectMethod(request, "PUT");
+        return setRegisterStatus(idAt(2), request);
+    }
+    if (is({u"admin", u"devices"})) {
         expectMethod(request, "GET");
-        return cashMovementList(request);
+        return devices();
+    }
+    if (is({u"admin", u"devices", u"pairing-codes"})) {
+        expectMethod(request, "POST");
+        return createPairingCode(request);
+    }
+    if (is({u"admin", u"devices", u"#", u"status"})) {
+        expectMethod(request, "PUT");
+        return setDeviceStatus(idAt(2), request, session);
+    }
+    if (is({u"admin", u"devices", u"#"})) {
+        expectMethod(request, "DELETE");
+        return deleteDevice(idAt(2), session);
     }
     notFound();
 }
@@ -365,6 +426,9 @@ const StoreServer::Session& StoreServer::authenticate(const HttpRequest& request
     if (it->expiresAtMs < QDateTime::currentMSecsSinceEpoch()) {
         sessions_.remove(token);
         refuse(401, "authentication_required", QStringLiteral("انتهت جلسة الدخول."));
+    }
+    if (Device* device = deviceRecord(it->deviceRecordId)) {
+        device->lastSeenAtUtc = utcNowText();
     }
     return *it;
 }
@@ -389,13 +453,19 @@ HttpResponse StoreServer::pair(const HttpRequest& request) {
     }
     const Json body = bodyObject(request);
     const std::optional<QString> code = optionalString(body, "code");
-    if (!code || trimmed(*code).isEmpty() || trimmed(*code) != pairingCode_) {
+    const QString typed = code ? trimmed(*code) : QString();
+    // The printed code pairs with the first active till; a code made on the devices page
+    // with the till it was made for.
+    const bool printed = !typed.isEmpty() && typed == pairingCode_;
+    const std::optional<PairingOffer> offer =
+        printed || typed.isEmpty() ? std::nullopt : takePairingOffer(typed);
+    if (!printed && !offer) {
         refuse(400, "invalid_pairing_code",
                QStringLiteral("رمز الاقتران غير صالح أو منتهي أو مستعمل."));
     }
     const DemoRegister* till = nullptr;
     for (const DemoRegister& r : data_.registers) {
-        if (r.isActive) {
+        if (r.isActive && (printed || r.id == offer->registerId)) {
             till = &r;
             break;
         }
@@ -414,14 +484,22 @@ HttpResponse StoreServer::pair(const HttpRequest& request) {
         }
     }
     if (!device) {
-        devices_.append(Device{nextDeviceId_++, deviceId, name, std::nullopt});
+        Device paired;
+        paired.id = nextDeviceId_++;
+        paired.deviceId = deviceId;
+        devices_.append(paired);
         device = &devices_.last();
     }
     device->name = name;
     device->registerId = till->id;
+    device->isActive = true;
+    device->pairedAtUtc = utcNowText();
+    device->lastSeenAtUtc = device->pairedAtUtc;
     // A code serves one pairing.
-    renewPairingCode();
-    emit pairingCodeChanged(pairingCode_);
+    if (printed) {
+        renewPairingCode();
+        emit pairingCodeChanged(pairingCode_);
+    }
     return HttpResponse::json(200, Json{{"deviceId", device->id},
                                         {"deviceName", toStd(device->name)},
                                         {"registerId", till->id},
@@ -438,7 +516,7 @@ HttpResponse StoreServer::login(const HttpRequest& request) {
     const DemoUser* user = nullptr;
     for (const DemoUser& u : data_.users) {
         if (toStd(u.username) == username.get<std::string>() &&
-            toStd(u.password) == password.get<std::string>()) {
+            u.passwordDigest.matches(fromStd(password.get<std::string>()))) {
             user = &u;
         }
     }
@@ -446,12 +524,15 @@ HttpResponse StoreServer::login(const HttpRequest& request) {
         refuse(401, "invalid_credentials",
                QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة."));
     }
+    if (!user->isActive) {
+        refuse(403, "account_disabled", QStringLiteral("هذا الحساب معطل. راجع مدير النظام."));
+    }
     const QString deviceId = trimmed(QString::fromUtf8(request.header("X-Device-Id")));
     if (deviceId.isEmpty()) {
         refuse(400, "device_identity_required", QStringLiteral("معرف الجهاز مفقود."));
     }
-    const Device* device = nullptr;
-    for (const Device& d : devices_) {
+    Device* device = nullptr;
+    for (Device& d : devices_) {
         if (d.deviceId == deviceId) {
             device = &d;
         }
@@ -463,10 +544,18 @@ HttpResponse StoreServer::login(const HttpRequest& request) {
         }
         // Without --require-pairing every device is trusted at its first login.
         QString name = trimmed(QString::fromUtf8(request.header("X-Device-Name")));
-        devices_.append(
-            Device{nextDeviceId_++, deviceId, name.isEmpty() ? deviceId : name, std::nullopt});
+        Device trusted;
+        trusted.id = nextDeviceId_++;
+        trusted.deviceId = deviceId;
+        trusted.name = name.isEmpty() ? deviceId : name;
+        trusted.pairedAtUtc = utcNowText();
+        devices_.append(trusted);
         device = &devices_.last();
     }
+    if (!device->isActive) {
+        refuse(403, "device_disabled", QStringLiteral("عطّل مالك النظام هذا الجهاز."));
+    }
+    device->lastSeenAtUtc = utcNowText();
     Session session;
     session.token = randomToken();
     session.userId = user->id;
@@ -515,7 +604,8 @@ Json StoreServer::cashSessionJson(const CashSessionRecord& session) {
               {"openingAmount", session.openingAmount},
               {"status", session.open ? "open" : "closed"}};
     if (!session.open) {
-        const double expected = round2(session.openingAmount + session.cashSales);
+        const double expected =
+            round2(session.openingAmount + session.cashSales + session.cashMovementsNet);
         json["closedAtUtc"] = toStd(session.closedAtUtc);
         json["cashSalesAmount"] = round2(session.cashSales);
         json["expectedAmount"] = expected;
@@ -579,6 +669,7 @@ HttpResponse StoreServer::closeCashSession(qint64 id, const HttpRequest& request
         }
         record.open = false;
         record.closedAtUtc = utcNowText();
+        record.cashMovementsNet = cashMovementsNet(record.id);
         record.countedAmount = counted;
         record.note = note ? std::optional(trimmed(*note)) : std::nullopt;
         return HttpResponse::json(200, cashSessionJson(record));

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,6 +86,9 @@ private:
         QString deviceId;
         QString name;
         std::optional<qint64> registerId;
+        bool isActive = true;
+        QString pairedAtUtc;
+        QString lastSeenAtUtc;
     };
     struct Session {
         QString token;
@@ -105,6 +109,7 @@ private:
         double countedAmount = 0;
         std::optional<QString> note;
         double cashSales = 0;
+        double cashMovementsNet = 0;  // the session's cash movements, counted when it closes
     };
     struct Line {
         qint64 productId = 0;
@@ -142,6 +147,13 @@ private:
         qint64 userId = 0;
         QString createdAtUtc;
         QList<Line> lines;
+    };
+    // A one-time code made on the devices page: it pairs one device with its till.
+    struct PairingOffer {
+        QString code;
+        qint64 registerId = 0;
+        QString expiresAtUtc;
+        qint64 expiresAtMs = 0;
     };
     struct Reading {  // a scanned code read by the profiles
         bool matched = false;
@@ -223,6 +235,34 @@ private:
                                                  qint64 userId);
     HttpResponse cashMovementList(const HttpRequest& request) const;
     Json cashMovementJson(const CashMovementRecord& movement) const;
+    HttpResponse createCashMovement(const HttpRequest& request, const Session& session);
+    // Deposits less expenses, withdrawals and supplier payments of one cash session.
+    double cashMovementsNet(qint64 cashSessionId) const;
+
+    // Tills, users and trusted devices (store_administration.cpp).
+    void requireAdministrator(const Session& session) const;
+    HttpResponse managedRegisters() const;
+    HttpResponse createRegister(const HttpRequest& request);
+    HttpResponse setRegisterStatus(qint64 id, const HttpRequest& request);
+    HttpResponse users() const;
+    HttpResponse createUser(const HttpRequest& request);
+    HttpResponse resetPassword(qint64 id, const HttpRequest& request);
+    HttpResponse setUserStatus(qint64 id, const HttpRequest& request, const Session& session);
+    HttpResponse devices() const;
+    HttpResponse createPairingCode(const HttpRequest& request);
+    HttpResponse setDeviceStatus(qint64 id, const HttpRequest& request, const Session& session);
+    HttpResponse deleteDevice(qint64 id, const Session& session);
+    Json managedRegisterJson(const DemoRegister& till) const;
+    static Json userJson(const DemoUser& user);
+    Json deviceJson(const Device& device) const;
+    // The offer a typed code stands for, if it is one and still valid; spent offers go.
+    std::optional<PairingOffer> takePairingOffer(const QString& code);
+    QString newPairingCode() const;
+    // Ends the sessions (and their stock streams) the predicate picks.
+    void endSessionsWhere(const std::function<bool(const Session&)>& ends);
+    DemoUser* userRecord(qint64 id);
+    DemoRegister* registerRecord(qint64 id);
+    Device* deviceRecord(qint64 id);
 
     DemoProduct* findProduct(qint64 id);
     const DemoProduct* findProduct(qint64 id) const;
@@ -254,6 +294,10 @@ private:
     qint64 nextSaleId_ = 1;
     qint64 nextSaleItemId_ = 1;
     qint64 nextSuspendedId_ = 1;
+    QHash<QString, Json> cashMovementByRequestId_;  // the first answer to each request
+    QList<PairingOffer> pairingOffers_;
+    qint64 nextUserId_ = 1;
+    qint64 nextRegisterId_ = 1;
 };
 
 }  // namespace store_server

@@ -130,6 +130,14 @@ std::optional<QDateTime> parseInstant(const QString& text) {
     return time.toUTC();
 }
 
+bool requireBoolean(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    if (!value || !value->is_boolean()) {
+        invalidMember(key, QStringLiteral("قيمة منطقية"));
+    }
+    return value->get<bool>();
+}
+
 qint64 queryInteger(const HttpRequest& request, const QString& name,
                     std::optional<qint64> fallback) {
     const std::optional<QString> text = request.queryValue(name);

@@ -45,6 +45,7 @@ double requireNumber(const Json& object, const char* key);
 QString requireString(const Json& object, const char* key);
 std::optional<QString> optionalString(const Json& object, const char* key);
 const Json& requireArray(const Json& object, const char* key);
+bool requireBoolean(const Json& object, const char* key);
 
 // The trimmed "clientRequestId" of a body that records money or stock, or a 400 refusal.
 QString requestIdOf(const Json& body);

@@ -1,0 +1,330 @@
+#include <QtTest>
+
+#include "demo_data.h"
+#include "store_server.h"
+#include "tools/demo_shop.h"
+
+namespace {
+
+const QString kAdmin = QStringLiteral("admin");
+const QString kAdminPassword = QStringLiteral("admin1234");
+
+CashMovementDraft movement(qint64 type, double amount,
+                           const QString& category = QStringLiteral("نقل"),
+                           std::optional<QString> note = std::nullopt) {
+    return CashMovementDraft{
+        .movementType = type, .amount = amount, .category = category, .note = std::move(note)};
+}
+
+Json postJson(ApiClient& api, const QString& path, const Json& body) {
+    const RequestOptions options = RequestOptions().withBody(body);
+    return *awaitTask(api.request("POST", path, options));
+}
+
+const ManagedRegister* tillById(const QList<ManagedRegister>& tills, qint64 id) {
+    for (const ManagedRegister& till : tills) {
+        if (till.id == id) {
+            return &till;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class StoreAdministrationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void movementsAreBookedOnTheOpenSession();
+    void movementRefusals_data();
+    void movementRefusals();
+    void aRepeatedMovementIsRecordedOnce();
+    void tillsAreCreatedAndSwitched();
+    void onlyTheAdministratorAdministers();
+    void passwordsAreKeptAsSaltedDigests();
+    void usersAreCreatedResetAndSwitched();
+    void pairingCodesPairANewDeviceWithTheirTill();
+    void devicesAreSwitchedAndDeleted();
+};
+
+void StoreAdministrationTest::movementsAreBookedOnTheOpenSession() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const CashSession cash = awaitTask(admin->openCashSession(1, 1000));
+    QVERIFY(awaitTask(admin->getCashMovements()).isEmpty());
+
+    const CashMovement expense = awaitTask(admin->createCashMovement(
+        1, cash.id, movement(1, 350.255, QStringLiteral("تنظيف"), QStringLiteral("  مواد  "))));
+    QCOMPARE(expense.amount, 350.26);
+    QCOMPARE(expense.registerName, QStringLiteral("الكاشير الرئيسي"));
+    QCOMPARE(expense.createdBy, QStringLiteral("نادية بلقاسم"));
+    QCOMPARE(expense.note, QStringLiteral("مواد"));
+    awaitTask(admin->createCashMovement(1, cash.id, movement(2, 2000)));
+    awaitTask(admin->createCashMovement(1, cash.id, movement(3, 500, QStringLiteral("بنك"))));
+
+    // The latest first.
+    const QList<CashMovement> listed = awaitTask(admin->getCashMovements());
+    QCOMPARE(listed.size(), 3);
+    QCOMPARE(listed.at(0).movementType, 3);
+    QCOMPARE(listed.at(2).category, QStringLiteral("تنظيف"));
+
+    // The drawer's expected amount counts them: 1000 - 350.26 + 2000 - 500.
+    const Json closing =
+        postJson(*admin, QStringLiteral("/api/cash-sessions/%1/close").arg(cash.id),
+                 Json{{"countedAmount", 2149.74}, {"note", nullptr}});
+    QCOMPARE(closing["expectedAmount"].get<double>(), 2149.74);
+    QCOMPARE(closing["difference"].get<double>(), 0.0);
+    const ApiException closed = refusalOf(admin->createCashMovement(1, cash.id, movement(1, 5)));
+    QCOMPARE(closed.code(), QStringLiteral("open_cash_session_required"));
+    QCOMPARE(awaitTask(admin->getCashMovements()).size(), 3);
+}
+
+void StoreAdministrationTest::movementRefusals_data() {
+    QTest::addColumn<qint64>("type");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("supplier payment by hand") << qint64(4) << 10.0 << "نقل"
+                                              << "invalid_cash_movement";
+    QTest::newRow("unknown type") << qint64(0) << 10.0 << "نقل"
+                                  << "invalid_cash_movement";
+    QTest::newRow("zero") << qint64(1) << 0.0 << "نقل"
+                          << "invalid_cash_movement";
+    QTest::newRow("negative") << qint64(2) << -5.0 << "نقل"
+                              << "invalid_cash_movement";
+    QTest::newRow("blank category") << qint64(1) << 10.0 << "   "
+                                    << "invalid_cash_movement";
+}
+
+void StoreAdministrationTest::movementRefusals() {
+    QFETCH(qint64, type);
+    QFETCH(double, amount);
+    QFETCH(QString, category);
+    QFETCH(QString, code);
+    Shop shop;
+    QVERIFY(shop.started);
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const CashSession cash = awaitTask(admin->openCashSession(1, 0));
+    const ApiException refused =
+        refusalOf(admin->createCashMovement(1, cash.id, movement(type, amount, category)));
+    QCOMPARE(refused.statusCode(), 400);
+    QCOMPARE(refused.code(), code);
+    QVERIFY(awaitTask(admin->getCashMovements()).isEmpty());
+}
+
+void StoreAdministrationTest::aRepeatedMovementIsRecordedOnce() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const CashSession cash = awaitTask(admin->openCashSession(2, 0));
+    const Json body = {{"clientRequestId", "a3c1b8e0-5d2f-4c6a-9b7e-0f1e2d3c4b5a"},
+                       {"registerId", 2},
+                       {"cashSessionId", cash.id},
+                       {"movementType", 2},
+                       {"amount", 100},
+                       {"category", "فكة"},
+                       {"note", nullptr}};
+    const Json first = postJson(*admin, QStringLiteral("/api/cash-movements"), body);
+    const Json again = postJson(*admin, QStringLiteral("/api/cash-movements"), body);
+    QCOMPARE(first["wasAlreadyProcessed"], false);
+    QCOMPARE(again["wasAlreadyProcessed"], true);
+    QCOMPARE(again["id"], first["id"]);
+    QCOMPARE(awaitTask(admin->getCashMovements()).size(), 1);
+}
+
+void StoreAdministrationTest::tillsAreCreatedAndSwitched() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const ManagedRegister created =
+        awaitTask(admin->createRegister(QStringLiteral("الكاشير 4"), QStringLiteral("POS-04")));
+    QVERIFY(created.isActive && !created.hasOpenCashSession);
+    QCOMPARE(
+        refusalOf(admin->createRegister(QStringLiteral("أخرى"), QStringLiteral("pos-04"))).code(),
+        QStringLiteral("duplicate_register_code"));
+    QCOMPARE(refusalOf(admin->createRegister(QStringLiteral("ا"), QStringLiteral("POS-05")))
+                 .statusCode(),
+             400);
+
+    // A till with an open cash session stays on.
+    awaitTask(admin->openCashSession(1, 0));
+    const QList<ManagedRegister> tills = awaitTask(admin->getManagedRegisters());
+    QCOMPARE(tills.size(), 4);
+    QVERIFY(tillById(tills, 1)->hasOpenCashSession);
+    QVERIFY(!tillById(tills, 3)->isActive);
+    QCOMPARE(refusalOf(admin->setRegisterStatus(1, false)).code(),
+             QStringLiteral("register_has_open_cash_session"));
+
+    // Switched off, the new till is no longer among the tills a login chooses from.
+    awaitTask(admin->setRegisterStatus(created.id, false));
+    QVERIFY(!tillById(awaitTask(admin->getManagedRegisters()), created.id)->isActive);
+    QList<qint64> active;
+    for (const RegisterInfo& till : awaitTask(admin->getRegisters())) {
+        active.push_back(till.id);
+    }
+    QCOMPARE(active, (QList<qint64>{1, 2}));
+    awaitTask(admin->setRegisterStatus(3, true));
+    QCOMPARE(awaitTask(admin->getRegisters()).size(), 3);
+}
+
+void StoreAdministrationTest::onlyTheAdministratorAdministers() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto manager = shop.loggedIn(QStringLiteral("manager"), QStringLiteral("manager1234"));
+    QCOMPARE(refusalOf(manager->getManagedRegisters()).code(), QStringLiteral("admin_required"));
+    QCOMPARE(refusalOf(manager->getRegisteredDevices()).code(), QStringLiteral("admin_required"));
+    QCOMPARE(refusalOf(manager->createPairingCode(1)).code(), QStringLiteral("admin_required"));
+    QCOMPARE(refusalOf(manager->setUserStatus(3, false)).code(), QStringLiteral("admin_required"));
+    QCOMPARE(refusalOf(manager->resetUserPassword(3, QStringLiteral("12345678"))).code(),
+             QStringLiteral("admin_required"));
+    // The user list feeds the cashier filters of the sales pages.
+    QCOMPARE(awaitTask(manager->getUsers()).size(), 4);
+}
+
+void StoreAdministrationTest::passwordsAreKeptAsSaltedDigests() {
+    StoreServerOptions options;
+    options.passwords = {{QStringLiteral("cashier"), QStringLiteral("admin1234")}};
+    Shop shop(options);
+    QVERIFY(shop.started);
+    const QList<store_server::DemoUser>& users = shop.server->data().users;
+    for (const store_server::DemoUser& user : users) {
+        QVERIFY2(user.password.isEmpty(), qPrintable(user.username));
+        QVERIFY(!user.passwordDigest.isEmpty());
+    }
+    // The same password twice gives two digests.
+    QCOMPARE(users.at(2).username, QStringLiteral("cashier"));
+    QVERIFY(users.at(0).passwordDigest.key != users.at(2).passwordDigest.key);
+    QVERIFY(users.at(0).passwordDigest.matches(kAdminPassword));
+    QVERIFY(users.at(2).passwordDigest.matches(kAdminPassword));
+    QVERIFY(!users.at(2).passwordDigest.matches(kCashierPassword));
+}
+
+void StoreAdministrationTest::usersAreCreatedResetAndSwitched() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const QString blanks = QStringLiteral("        ");
+    const ManagedUser created = awaitTask(admin->createUser(UserDraft{
+        .username = QStringLiteral("samir"),
+        .password = blanks,
+        .displayName = QStringLiteral("سمير"),
+        .role = 3,
+    }));
+    QCOMPARE(created.role, 3);
+    QVERIFY(created.isActive);
+    QCOMPARE(awaitTask(admin->getUsers()).size(), 5);
+    // Eight blanks are a password like any other.
+    auto samir = shop.loggedIn(QStringLiteral("samir"), blanks, QStringLiteral("pc-samir"));
+
+    QCOMPARE(refusalOf(admin->createUser(UserDraft{.username = QStringLiteral("SAMIR"),
+                                                   .password = QStringLiteral("12345678"),
+                                                   .displayName = QStringLiteral("آخر")}))
+                 .code(),
+             QStringLiteral("duplicate_username"));
+    QCOMPARE(refusalOf(admin->createUser(UserDraft{.username = QStringLiteral("nour"),
+                                                   .password = QStringLiteral("1234567"),
+                                                   .displayName = QStringLiteral("نور")}))
+                 .code(),
+             QStringLiteral("weak_password"));
+    QCOMPARE(refusalOf(admin->resetUserPassword(created.id, QStringLiteral("short"))).code(),
+             QStringLiteral("weak_password"));
+
+    // A reset password logs in at once; the old one no longer does.
+    awaitTask(admin->resetUserPassword(created.id, QStringLiteral("nouveau-2026")));
+    QCOMPARE(refusalOf(shop.client(QStringLiteral("pc-x"))->login(QStringLiteral("samir"), blanks))
+                 .code(),
+             QStringLiteral("invalid_credentials"));
+    shop.loggedIn(QStringLiteral("samir"), QStringLiteral("nouveau-2026"), QStringLiteral("pc-x"));
+
+    // Switched off: its sessions end and it cannot log in; the administrator cannot switch
+    // off the account in use.
+    awaitTask(admin->setUserStatus(created.id, false));
+    QCOMPARE(refusalOf(samir->getRegisters()).statusCode(), 401);
+    QCOMPARE(refusalOf(shop.client(QStringLiteral("pc-x"))
+                           ->login(QStringLiteral("samir"), QStringLiteral("nouveau-2026")))
+                 .code(),
+             QStringLiteral("account_disabled"));
+    QCOMPARE(refusalOf(admin->setUserStatus(1, false)).code(),
+             QStringLiteral("cannot_disable_current_user"));
+    awaitTask(admin->setUserStatus(created.id, true));
+    shop.loggedIn(QStringLiteral("samir"), QStringLiteral("nouveau-2026"), QStringLiteral("pc-x"));
+}
+
+void StoreAdministrationTest::pairingCodesPairANewDeviceWithTheirTill() {
+    StoreServerOptions options;
+    options.requirePairing = true;
+    options.pairingCode = QStringLiteral("11223344");
+    Shop shop(options);
+    QVERIFY(shop.started);
+    auto owner = shop.client(QStringLiteral("owner-pc"));
+    awaitTask(owner->pairDevice(QStringLiteral("11223344")));
+    awaitTask(owner->login(kAdmin, kAdminPassword));
+    const QString printed = shop.server->pairingCode();
+
+    const PairingCode code = awaitTask(owner->createPairingCode(2));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8}$")).match(code.code).hasMatch(),
+             qPrintable(code.code));
+    QCOMPARE(code.registerName, QStringLiteral("الكاشير الثاني"));
+    QCOMPARE(refusalOf(owner->createPairingCode(3)).code(), QStringLiteral("register_not_found"));
+
+    auto fresh = shop.client(QStringLiteral("fresh-pc"));
+    QCOMPARE(refusalOf(fresh->login(kCashier, kCashierPassword)).code(),
+             QStringLiteral("device_not_registered"));
+    const PairDeviceResult paired = awaitTask(fresh->pairDevice(code.code));
+    QCOMPARE(paired.registerId, 2);
+    QCOMPARE(paired.registerName, code.registerName);
+    awaitTask(fresh->login(kCashier, kCashierPassword));
+    // Spent; the printed code is untouched by it.
+    QCOMPARE(refusalOf(shop.client(QStringLiteral("third-pc"))->pairDevice(code.code)).code(),
+             QStringLiteral("invalid_pairing_code"));
+    QCOMPARE(shop.server->pairingCode(), printed);
+
+    const QList<RegisteredDevice> listed = awaitTask(owner->getRegisteredDevices());
+    QCOMPARE(listed.size(), 2);
+    QCOMPARE(listed.at(1).deviceName, QStringLiteral("Till PC"));
+    QCOMPARE(listed.at(1).registerId, 2);
+    QCOMPARE(listed.at(1).registerName, QStringLiteral("الكاشير الثاني"));
+    QVERIFY(listed.at(1).isActive);
+}
+
+void StoreAdministrationTest::devicesAreSwitchedAndDeleted() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword, QStringLiteral("owner-pc"));
+    auto till = shop.loggedIn(kCashier, kCashierPassword, QStringLiteral("till-pc"));
+    QList<RegisteredDevice> listed = awaitTask(admin->getRegisteredDevices());
+    QCOMPARE(listed.size(), 2);
+    // Trusted at its first login without pairing: the owner's device has no till.
+    QVERIFY(!listed.at(0).registerId);
+    const qint64 own = listed.at(0).id;
+    const qint64 other = listed.at(1).id;
+
+    QCOMPARE(refusalOf(admin->setDeviceStatus(own, false)).code(),
+             QStringLiteral("cannot_disable_current_device"));
+    QCOMPARE(refusalOf(admin->deleteRegisteredDevice(own)).code(),
+             QStringLiteral("cannot_delete_current_device"));
+
+    // Switched off: its session ends and it is refused until switched on again.
+    awaitTask(admin->setDeviceStatus(other, false));
+    QCOMPARE(refusalOf(till->getRegisters()).statusCode(), 401);
+    QCOMPARE(
+        refusalOf(
+            shop.client(QStringLiteral("till-pc"))->login(kCashier, kCashierPassword))
+            .code(),
+        QStringLiteral("device_disabled"));
+    QVERIFY(!awaitTask(admin->getRegisteredDevices()).at(1).isActive);
+    awaitTask(admin->setDeviceStatus(other, true));
+    till = shop.loggedIn(kCashier, kCashierPassword, QStringLiteral("till-pc"));
+
+    awaitTask(admin->deleteRegisteredDevice(other));
+    QCOMPARE(refusalOf(till->getRegisters()).statusCode(), 401);
+    listed = awaitTask(admin->getRegisteredDevices());
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.at(0).id, own);
+    QCOMPARE(refusalOf(admin->deleteRegisteredDevice(other)).statusCode(), 404);
+}
+
+QTEST_MAIN(StoreAdministrationTest)
+#include "test_store_administration.moc"
