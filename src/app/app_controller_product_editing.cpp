@@ -48,10 +48,14 @@ QCoro::Task<void> AppController::saveProductSteps(std::optional<Product> edited,
         failure = std::current_exception();
     }
     // The list shows what the server now holds, also when the picture step failed.
-    co_await reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
-    if (failure) {
-        std::rethrow_exception(failure);
+    auto reload = reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
+    if (!failure) {
+        co_await settleReloadAfterRecordedChange(std::move(reload));
+        co_return;
     }
+    // The save already failed: a failed reload reports instead, as the last thing that happened.
+    co_await std::move(reload);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<QString> AppController::generateProductBarcode() {

@@ -6,6 +6,7 @@
 #include "models/cash_movement.h"
 #include "models/product.h"
 #include "models/product_draft.h"
+#include "models/product_form.h"
 #include "models/product_image.h"
 #include "models/purchase.h"
 #include "models/refresh_section.h"

@@ -5,16 +5,6 @@
 #include <QDir>
 #include <QProcess>
 
-LocalOperationException::LocalOperationException(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message) {}
-
-FileSystemException::FileSystemException(const QString& message, const QString& path,
-                                         std::optional<QString> osError)
-    : LocalOperationException(message), path_(path), osError_(std::move(osError)) {}
-
-ProcessException::ProcessException(const QString& message, const QString& program)
-    : LocalOperationException(message), program_(program) {}
-
 namespace ReceiptPrintAdapter {
 
 const QString printFailedText =

@@ -5,41 +5,8 @@
 #include <QStringList>
 
 #include <optional>
-#include <stdexcept>
 
-// Local work that failed (a file or a process), with the text the user is shown as it is.
-class LocalOperationException : public std::runtime_error {
-public:
-    explicit LocalOperationException(const QString& message);
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
-};
-
-// A file could not be written, or a file's printing failed.
-class FileSystemException : public LocalOperationException {
-public:
-    FileSystemException(const QString& message, const QString& path,
-                        std::optional<QString> osError = std::nullopt);
-    const QString& path() const { return path_; }
-    // The operating system's own description, when there is one.
-    const std::optional<QString>& osError() const { return osError_; }
-
-private:
-    QString path_;
-    std::optional<QString> osError_;
-};
-
-// A program could not be started; the message is the platform's.
-class ProcessException : public LocalOperationException {
-public:
-    ProcessException(const QString& message, const QString& program);
-    const QString& program() const { return program_; }
-
-private:
-    QString program_;
-};
+#include "core/local_failure.h"
 
 // Prints a text file on the default printer with the system's own program: the text editor's
 // print switch on Windows, CUPS' lp elsewhere.

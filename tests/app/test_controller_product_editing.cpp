@@ -169,6 +169,8 @@ private slots:
     void createFailures();
     void updateFailures_data();
     void updateFailures();
+    void recordedSaveSurvivesAFailedReload_data();
+    void recordedSaveSurvivesAFailedReload();
     void saveClearsTheLastError();
     void cartLinesGetTheReloadedRecords();
     void generatedBarcode_data();
@@ -369,9 +371,6 @@ void TestControllerProductEditing::createFailures_data() {
     QTest::newRow("upload refused, then the reload fails")
         << created << unsupported << broken << qsizetype(6) << kHttp500 << std::optional<QString>()
         << QStringList{post, upload, reload} << before;
-    QTest::newRow("only the reload fails")
-        << created << uploaded << broken << qsizetype(6) << kHttp500 << std::optional<QString>()
-        << QStringList{post, upload, reload} << before;
 }
 
 void TestControllerProductEditing::createFailures() {
@@ -433,9 +432,6 @@ void TestControllerProductEditing::updateFailures_data() {
     QTest::newRow("update refused, then the reload fails")
         << duplicate << removed << broken << kHttp500 << std::optional<QString>()
         << QStringList{put, reload};
-    QTest::newRow("only the reload fails")
-        << updated << removed << broken << kHttp500 << std::optional<QString>()
-        << QStringList{put, remove, reload};
 }
 
 void TestControllerProductEditing::updateFailures() {
@@ -463,6 +459,39 @@ void TestControllerProductEditing::updateFailures() {
     checkWrapped(f, text, code);
     // The list is what the server holds now, unless its reload failed.
     QCOMPARE(f.controller.products().size(), text == kHttp500 ? 2 : 0);
+}
+
+void TestControllerProductEditing::recordedSaveSurvivesAFailedReload_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QStringList>("log");
+    const QString reload = QString::fromUtf8(kList);
+    QTest::newRow("created with its picture")
+        << false
+        << QStringList{QStringLiteral("POST /api/products"),
+                       QStringLiteral("PUT /api/products/77/image"), reload};
+    QTest::newRow("updated, picture removed")
+        << true
+        << QStringList{QStringLiteral("PUT /api/products/5"),
+                       QStringLiteral("DELETE /api/products/5/image"), reload};
+}
+
+void TestControllerProductEditing::recordedSaveSurvivesAFailedReload() {
+    // The server has the change: reporting a failure would have the user save it again.
+    QFETCH(bool, editing);
+    QFETCH(QStringList, log);
+    ControllerFixture f;
+    logInWithSearch(f);
+    f.server.on("GET", "/api/products", ScriptedResponse::text(500, {}));
+
+    const TaskOutcome outcome =
+        editing ? outcomeOf(f.controller.updateProduct(editedProduct(true), pieceDraft(),
+                                                       std::nullopt, true))
+                : outcomeOf(f.controller.createProduct(pieceDraft(), picture()));
+    QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
+    QCOMPARE(f.server.log(), log);
+    // The reload's failure reaches the banner; the list stays as it was.
+    checkWrapped(f, kHttp500, std::nullopt);
+    QCOMPARE(productIds(f.controller.products()), (QList<qint64>{kEditedId, kNewId}));
 }
 
 void TestControllerProductEditing::saveClearsTheLastError() {

@@ -82,6 +82,8 @@ private slots:
     void deleteAnswered204Reloads();
     void failedSaveOrDeleteLeavesTheList_data();
     void failedSaveOrDeleteLeavesTheList();
+    void recordedSaveOrDeleteSurvivesAFailedReload_data();
+    void recordedSaveOrDeleteSurvivesAFailedReload();
     void everyOperationNeedsALogin();
 };
 
@@ -280,8 +282,6 @@ void ControllerScaleTest::failedSaveOrDeleteLeavesTheList_data() {
     QTest::newRow("incomplete profile answer")
         << false << 200 << QByteArray(R"({"id":5,"name":"x"})") << 200
         << AppController::unexpectedErrorText << QString() << false;
-    QTest::newRow("reload after the save fails")
-        << false << 200 << profileJson(5, "ملصقات السعر") << 500 << kHttp500 << QString() << true;
     QTest::newRow("built-in template")
         << true << 409 << QByteArray(R"({"code":"system_scale_profile_cannot_be_deleted"})") << 200
         << QStringLiteral("يمكن تعديل القالب المدمج أو تعطيله، ولا يمكن حذفه.")
@@ -290,8 +290,6 @@ void ControllerScaleTest::failedSaveOrDeleteLeavesTheList_data() {
         << true << 409 << QByteArray(R"({"code":"scale_profile_in_use"})") << 200
         << QStringLiteral("ملف الميزان مرتبط ببيانات تشغيلية؛ عطّله بدل حذفه.")
         << QStringLiteral("scale_profile_in_use") << false;
-    QTest::newRow("reload after the delete fails")
-        << true << 204 << QByteArray() << 500 << kHttp500 << QString() << true;
 }
 
 void ControllerScaleTest::failedSaveOrDeleteLeavesTheList() {
@@ -326,6 +324,36 @@ void ControllerScaleTest::failedSaveOrDeleteLeavesTheList() {
     QCOMPARE(c.errorCode(), code.isEmpty() ? std::nullopt : std::optional(code));
     QCOMPARE(ids(c.scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
     QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), reloaded ? 1 : 0);
+    QCOMPARE(f.notifications(), 2);
+    QVERIFY(!c.busy());
+}
+
+void ControllerScaleTest::recordedSaveOrDeleteSurvivesAFailedReload_data() {
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("save") << false;
+    QTest::newRow("delete") << true;
+}
+
+void ControllerScaleTest::recordedSaveOrDeleteSurvivesAFailedReload() {
+    // The server has recorded the change: a failure report would have it made twice.
+    QFETCH(bool, deleting);
+    ControllerFixture f;
+    seedProfiles(f);
+    f.logIn();
+    AppController& c = f.controller;
+    awaitTask(c.loadScaleBarcodeProfiles());
+    f.forget();
+    f.server.on("DELETE", "/api/scale-barcode-profiles/1", ScriptedResponse::empty(204));
+    f.server.onJson("PUT", "/api/scale-barcode-profiles/2", profileJson(5, "ملصقات السعر"));
+    f.server.onJson("GET", "/api/scale-barcode-profiles", "{}", 500);
+
+    const TaskOutcome outcome = outcomeOf(deleting ? c.deleteScaleBarcodeProfile(1)
+                                                   : c.saveScaleBarcodeProfile(priceLabels(2)));
+    QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
+    QCOMPARE(c.errorMessage(), std::optional(kHttp500));
+    QCOMPARE(c.errorCode(), std::optional<QString>());
+    QCOMPARE(ids(c.scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
+    QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), 1);
     QCOMPARE(f.notifications(), 2);
     QVERIFY(!c.busy());
 }
