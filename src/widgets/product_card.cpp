@@ -2,6 +2,7 @@
 
 #include "app/app_controller.h"
 #include "widgets/product_image_view.h"
+#include "widgets/virtual_tile_list.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -486,20 +486,24 @@ ProductsGrid::ProductsGrid(AppController& controller, QWidget* parent)
     empty_->setObjectName(QStringLiteral("productsGridEmpty"));
     stack_->addWidget(empty_);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("productsGridScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(false);
-    scroll_->viewport()->setAutoFillBackground(false);
-    canvas_ = new QWidget();
-    canvas_->setObjectName(QStringLiteral("productsGridCanvas"));
-    canvas_->setAutoFillBackground(false);
-    scroll_->setWidget(canvas_);
-    scroll_->viewport()->installEventFilter(this);
-    stack_->addWidget(scroll_);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &ProductsGrid::layoutCards);
+    list_ = new VirtualTileList(
+        [this](QWidget* canvas) {
+            auto* card = new ProductCard(canvas);
+            connect(card, &ProductCard::tapped, this,
+                    [this, card] { emit productSelected(card->product()); });
+            return card;
+        },
+        [this](QWidget* tile, int index) { bindCard(static_cast<ProductCard*>(tile), index); },
+        this);
+    list_->setGridForWidth([](int width) {
+        const Metrics m = metricsFor(width);
+        return VirtualTileList::Grid{m.columns, m.tileHeight, spacing};
+    });
+    // The visible card fills the tile; its shadow spills into the gaps.
+    list_->setTileMargins(AppPaint::cardShadowMargins());
+    list_->scrollArea()->setObjectName(QStringLiteral("productsGridScroll"));
+    list_->scrollArea()->widget()->setObjectName(QStringLiteral("productsGridCanvas"));
+    stack_->addWidget(list_);
 
     connect(&controller_, &AppController::changed, this, &ProductsGrid::refresh);
     refresh();
@@ -510,7 +514,7 @@ void ProductsGrid::setCardsEnabled(bool enabled) {
         return;
     }
     cardsEnabled_ = enabled;
-    for (ProductCard* card : std::as_const(cardsById_)) {
+    for (ProductCard* card : cards()) {
         card->setTapEnabled(enabled);
     }
 }
@@ -521,104 +525,37 @@ bool ProductsGrid::showsEmptyState() const {
 
 QList<ProductCard*> ProductsGrid::cards() const {
     QList<ProductCard*> list;
-    for (const Product& product : shown_) {
-        if (ProductCard* card = cardsById_.value(product.id)) {
-            list.append(card);
-        }
+    for (QWidget* tile : list_->tiles()) {
+        list.append(static_cast<ProductCard*>(tile));
     }
     return list;
 }
 
 ProductCard* ProductsGrid::cardFor(qint64 productId) const {
-    return cardsById_.value(productId);
+    return static_cast<ProductCard*>(list_->tileFor(productId));
+}
+
+QScrollArea* ProductsGrid::scrollArea() const {
+    return list_->scrollArea();
 }
 
 void ProductsGrid::refresh() {
     QList<Product> shown;
+    QList<qint64> ids;
     for (const Product& product : controller_.products()) {
         if (product.isActive) {
             shown.append(product);
+            ids.append(product.id);
         }
     }
     shown_ = std::move(shown);
-    stack_->setCurrentWidget(shown_.isEmpty() ? static_cast<QWidget*>(empty_) : scroll_);
-    layoutCards();
+    imageHeaders_ = controller_.productImageHeaders();
+    stack_->setCurrentWidget(shown_.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
+    list_->setKeys(std::move(ids));
 }
 
-void ProductsGrid::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    layoutCards();
-}
-
-bool ProductsGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
-        // The scroll bar coming or going changes the room for the columns.
-        layoutCards();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-ProductCard* ProductsGrid::takeCard() {
-    if (!spare_.isEmpty()) {
-        return spare_.takeLast();
-    }
-    auto* card = new ProductCard(canvas_);
-    connect(card, &ProductCard::tapped, this,
-            [this, card] { emit productSelected(card->product()); });
-    return card;
-}
-
-void ProductsGrid::layoutCards() {
-    const Metrics m = metrics();
-    const int count = int(shown_.size());
-    const int rows = (count + m.columns - 1) / m.columns;
-    const int rowStep = m.tileHeight + spacing;
-    const int viewportWidth = scroll_->viewport()->width();
-    const int viewportHeight = scroll_->viewport()->height();
-    const int contentHeight = rows > 0 ? rows * rowStep - spacing : 0;
-    canvas_->resize(viewportWidth, contentHeight);
-
-    // Only the rows in view, and one on either side, have cards.
-    const int top = scroll_->verticalScrollBar()->value();
-    const int firstRow = std::max(0, top / rowStep - 1);
-    const int lastRow = std::min(rows - 1, (top + viewportHeight) / rowStep + 1);
-    const int first = firstRow * m.columns;
-    const int last = std::min(count - 1, (lastRow + 1) * m.columns - 1);
-
-    QHash<qint64, ProductCard*> kept;
-    for (int index = first; index <= last && count > 0; ++index) {
-        const qint64 id = shown_.at(index).id;
-        if (ProductCard* card = cardsById_.take(id)) {
-            kept.insert(id, card);
-        }
-    }
-    for (ProductCard* card : std::as_const(cardsById_)) {
-        card->hide();
-        spare_.append(card);
-    }
-    cardsById_ = std::move(kept);
-
-    const qreal columnWidth = (viewportWidth - spacing * (m.columns - 1)) / qreal(m.columns);
-    const QMargins shadow = AppPaint::cardShadowMargins();
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const HeaderList headers = controller_.productImageHeaders();
-    for (int index = first; index <= last && count > 0; ++index) {
-        const Product& product = shown_.at(index);
-        ProductCard* card = cardsById_.value(product.id);
-        if (card == nullptr) {
-            card = takeCard();
-            cardsById_.insert(product.id, card);
-        }
-        card->setProduct(product, controller_.productImageUrl(product), headers);
-        card->setTapEnabled(cardsEnabled_);
-        const int row = index / m.columns;
-        const int column = index % m.columns;
-        const int logicalColumn = rtl ? m.columns - 1 - column : column;
-        const int x0 = int(std::round(logicalColumn * (columnWidth + spacing)));
-        const int x1 = int(std::round(logicalColumn * (columnWidth + spacing) + columnWidth));
-        // The visible card fills the tile; its shadow spills into the gaps.
-        const QRect tile(x0, row * rowStep, x1 - x0, m.tileHeight);
-        card->setGeometry(tile.marginsAdded(shadow));
-        card->show();
-    }
+void ProductsGrid::bindCard(ProductCard* card, int index) {
+    const Product& product = shown_.at(index);
+    card->setProduct(product, controller_.productImageUrl(product), imageHeaders_);
+    card->setTapEnabled(cardsEnabled_);
 }

@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
+class VirtualTileList;
 
 // Number texts of the till's screens.
 namespace TillFormat {
@@ -144,7 +145,7 @@ public:
     // Cards that exist now (those in view and just around it), in product order.
     QList<ProductCard*> cards() const;
     ProductCard* cardFor(qint64 productId) const;
-    QScrollArea* scrollArea() const { return scroll_; }
+    QScrollArea* scrollArea() const;
     AppEmptyState* emptyState() const { return empty_; }
 
     // Re-reads the controller; connected to its changed() signal.
@@ -153,21 +154,14 @@ public:
 signals:
     void productSelected(const Product& product);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void layoutCards();
-    ProductCard* takeCard();
+    void bindCard(ProductCard* card, int index);
 
     AppController& controller_;
     bool cardsEnabled_ = true;
     QList<Product> shown_;
+    HeaderList imageHeaders_;
     QStackedLayout* stack_ = nullptr;
     AppEmptyState* empty_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* canvas_ = nullptr;
-    QHash<qint64, ProductCard*> cardsById_;
-    QList<ProductCard*> spare_;
+    VirtualTileList* list_ = nullptr;
 };
