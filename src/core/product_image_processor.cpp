@@ -368,9 +368,10 @@ QCoro::Task<ProductImagePayload> ProductImageProcessor::fromFile(QString path) {
     if (outcome.jpeg.isEmpty() || outcome.jpeg.size() > maxPictureBytes) {
         throw FormatException(compressionMessage);
     }
-    co_return ProductImagePayload{
-        .bytes = outcome.jpeg,
-        .fileName = fileNameFor(path),
-        .contentType = QStringLiteral("image/jpeg"),
-    };
+    // Named first: g++ 12 may destroy an aggregate written in a co_return twice.
+    ProductImagePayload payload;
+    payload.bytes = outcome.jpeg;
+    payload.fileName = fileNameFor(path);
+    payload.contentType = QStringLiteral("image/jpeg");
+    co_return payload;
 }

@@ -20,6 +20,7 @@
 #include "screens/back_office_placeholder.h"
 #include "screens/cash_dialogs.h"
 #include "screens/pos_page.h"
+#include "screens/products_screen.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
@@ -55,7 +56,10 @@ const QList<HomeDestination>& allDestinations() {
              return page;
          }},
         {"سجل البيع", "history", "history", S::salesHistory, notStockManager, nullptr},
-        {"المنتجات", "inventory_2", "inventory_2", S::products, everyRole, nullptr},
+        {"المنتجات", "inventory_2", "inventory_2", S::products, everyRole,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new ProductsPage(controller);
+         }},
         {"الموازين والباركود", "scale", "scale", S::scaleBarcodeProfiles, backOffice, nullptr},
         {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice, nullptr},
         {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice, nullptr},

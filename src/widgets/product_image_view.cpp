@@ -248,6 +248,17 @@ void ProductImageView::reset() {
     showFallback();
 }
 
+void ProductImageView::setImage(const QImage& image) {
+    detachFetch();
+    url_.reset();
+    keepingOld_ = false;
+    if (image.isNull()) {
+        showFallback();
+    } else {
+        showPicture(image);
+    }
+}
+
 void ProductImageView::detachFetch() {
     disconnect(progressConnection_);
     disconnect(doneConnection_);

@@ -37,6 +37,9 @@ public:
     void setSource(const std::optional<QString>& url, const HeaderList& headers);
     // Forgets the picture on screen at once; for a view that now shows another product.
     void reset();
+    // Shows a picture held in memory (one chosen on this PC and not uploaded yet) instead of
+    // any address; a null image shows the fallback tile.
+    void setImage(const QImage& image);
 
     State state() const { return state_; }
     std::optional<QString> url() const { return url_; }

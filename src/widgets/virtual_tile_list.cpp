@@ -19,8 +19,9 @@ VirtualTileList::VirtualTileList(MakeTile makeTile, BindTile bindTile, QWidget* 
     scroll_->setWidgetResizable(false);
     scroll_->viewport()->setAutoFillBackground(false);
     canvas_ = new QWidget();
-    canvas_->setAutoFillBackground(false);
     scroll_->setWidget(canvas_);
+    // setWidget() turns the fill on: the tiles lie on whatever holds the list.
+    canvas_->setAutoFillBackground(false);
     scroll_->viewport()->installEventFilter(this);
     layout->addWidget(scroll_);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,

@@ -11,6 +11,7 @@
 #include "support/await.h"
 #include "support/memory_settings_store.h"
 #include "tools/demo_shop.h"
+#include "support/test_pictures.h"
 
 using store_server::StoreServer;
 using store_server::StoreServerOptions;
@@ -96,6 +97,8 @@ private slots:
     void everyRouteButTheOpenOnesWantsAToken();
     void pairingAndRequiredPairing();
     void productsPickerAndPictures();
+    void productsAreCreatedChangedAndRefused();
+    void picturesAreKeptServedAndRemoved();
     void cashSessionOpensOnceAndCloses();
     void saleIsRecordedOnceAndDetailed();
     void saleRefusals();
@@ -734,6 +737,128 @@ void StoreServerTest::httpFraming() {
     const QByteArray garbage = exchange("HELLO\r\n\r\n");
     QVERIFY2(garbage.startsWith("HTTP/1.1 400 "), garbage.constData());
     QVERIFY(garbage.contains("\"code\":\"bad_request\""));
+}
+
+namespace {
+
+const QString kManager = QStringLiteral("manager");
+const QString kManagerPassword = QStringLiteral("manager1234");
+
+ProductDraft newPiece(const QString& sku, std::optional<QString> barcode = std::nullopt) {
+    ProductDraft draft;
+    draft.sku = sku;
+    draft.barcode = std::move(barcode);
+    draft.name = QStringLiteral("شاي");
+    draft.salePrice = 320;
+    draft.costPrice = 260;
+    draft.openingStock = 5;
+    return draft;
+}
+
+}  // namespace
+
+void StoreServerTest::productsAreCreatedChangedAndRefused() {
+    Shop shop;
+    QVERIFY2(shop.started, qPrintable(shop.error));
+    auto api = shop.loggedIn(kManager, kManagerPassword);
+
+    const Product created = awaitTask(api->createProduct(newPiece(QStringLiteral("TEA-9"))));
+    QCOMPARE(created.stockQuantity, 5.0);
+    QCOMPARE(created.unitName, QStringLiteral("قطعة"));
+    QVERIFY(created.trackStock);
+    QCOMPARE(productById(*api, created.id).name, QStringLiteral("شاي"));
+
+    // A weighed product with its scale settings; a barcode the server made for it.
+    const Json generated = awaitTask(api->generateProductBarcode());
+    const QString barcode = QString::fromStdString(generated["barcode"].get<std::string>());
+    QCOMPARE(barcode.size(), 13);
+    QCOMPARE(barcode, store_server::withEan13CheckDigit(barcode.left(12)));
+    ProductDraft weighed = newPiece(QStringLiteral("CHS-9"), barcode);
+    weighed.openingStock = 0;
+    weighed.measureMode = ProductMeasureMode::weight;
+    weighed.scalePlu = QStringLiteral("00099");
+    weighed.minimumSaleQuantity = 0.05;
+    weighed.scaleBarcodeProfileId = 1;
+    const Product cheese = awaitTask(api->createProduct(weighed));
+    QCOMPARE(cheese.unitName, QStringLiteral("كغ"));
+    QVERIFY(awaitTask(api->generateProductBarcode())["barcode"].get<std::string>() !=
+            barcode.toStdString());
+
+    // Changed while its stock is 0: sold by piece from now on, inactive.
+    ProductDraft asPiece = newPiece(QStringLiteral("CHS-9"), barcode);
+    asPiece.isActive = false;
+    const Product changed = awaitTask(api->updateProduct(cheese.id, asPiece));
+    QVERIFY(!changed.isActive);
+    QVERIFY(!changed.isWeighed());
+    QCOMPARE(changed.scalePlu, std::optional<QString>());
+
+    // What a real server refuses.
+    const auto codeOf = [](const ApiException& e) { return e.code().value_or(QString()); };
+    QCOMPARE(codeOf(refusalOf(api->createProduct(newPiece(QStringLiteral("tea-9"))))),
+             QStringLiteral("duplicate_product_identifier"));
+    QCOMPARE(codeOf(refusalOf(api->createProduct(newPiece(QStringLiteral("X-1"), barcode)))),
+             QStringLiteral("duplicate_product_identifier"));
+    ProductDraft samePlu = weighed;
+    samePlu.sku = QStringLiteral("X-2");
+    samePlu.barcode.reset();
+    samePlu.scalePlu = QStringLiteral("12");  // the tomatoes' PLU 00012
+    QCOMPARE(codeOf(refusalOf(api->createProduct(samePlu))),
+             QStringLiteral("duplicate_product_identifier"));
+    ProductDraft noPlu = weighed;
+    noPlu.sku = QStringLiteral("X-3");
+    noPlu.barcode.reset();
+    noPlu.scalePlu.reset();
+    QCOMPARE(codeOf(refusalOf(api->createProduct(noPlu))),
+             QStringLiteral("invalid_weight_product"));
+    ProductDraft negative = newPiece(QStringLiteral("X-4"));
+    negative.salePrice = -1;
+    QCOMPARE(refusalOf(api->createProduct(negative)).statusCode(), std::optional(400));
+    // Milk has stock: how it is sold cannot change.
+    ProductDraft milk = newPiece(QStringLiteral("MLK-001"), QStringLiteral("6130000100012"));
+    milk.measureMode = ProductMeasureMode::weight;
+    milk.scalePlu = QStringLiteral("00077");
+    QCOMPARE(codeOf(refusalOf(api->updateProduct(1, milk))),
+             QStringLiteral("measure_mode_requires_zero_stock"));
+    QCOMPARE(refusalOf(api->updateProduct(999, newPiece(QStringLiteral("Z")))).statusCode(),
+             std::optional(404));
+    // A cashier may not touch the catalogue.
+    auto cashier = shop.loggedIn(kCashier, kCashierPassword, QStringLiteral("till-pc-2"));
+    QCOMPARE(codeOf(refusalOf(cashier->createProduct(newPiece(QStringLiteral("C-1"))))),
+             QStringLiteral("access_denied"));
+    QCOMPARE(codeOf(refusalOf(cashier->generateProductBarcode())), QStringLiteral("access_denied"));
+}
+
+void StoreServerTest::picturesAreKeptServedAndRemoved() {
+    Shop shop;
+    QVERIFY2(shop.started, qPrintable(shop.error));
+    auto api = shop.loggedIn(kManager, kManagerPassword);
+    const Product created = awaitTask(api->createProduct(newPiece(QStringLiteral("TEA-9"))));
+    QVERIFY(!created.hasImage);
+
+    const QByteArray jpeg = test_pictures::encode(test_pictures::photo(QSize(768, 1024)), "jpeg");
+    const Product uploaded =
+        awaitTask(api->uploadProductImage(jpeg, QStringLiteral("tea.jpg"), created.id));
+    QVERIFY(uploaded.hasImage);
+    QVERIFY(uploaded.imageUpdatedAtUtc.has_value());
+    const QByteArray served =
+        awaitTask(api->download(QStringLiteral("/api/products/%1/image").arg(created.id)));
+    QCOMPARE(served, jpeg);
+
+    // Another upload is another version, so another picture address.
+    const Product again =
+        awaitTask(api->uploadProductImage(jpeg, QStringLiteral("tea.jpg"), created.id));
+    QVERIFY(*again.imageUpdatedAtUtc > *uploaded.imageUpdatedAtUtc);
+    QVERIFY(api->productImageUrl(again) != api->productImageUrl(uploaded));
+
+    // Bytes that are no picture are refused.
+    QCOMPARE(
+        refusalOf(api->uploadProductImage("just text", QStringLiteral("a.jpg"), created.id)).code(),
+        std::optional(QStringLiteral("unsupported_product_image")));
+
+    awaitTask(api->deleteProductImage(created.id));
+    QVERIFY(!productById(*api, created.id).hasImage);
+    QCOMPARE(refusalOf(api->deleteProductImage(created.id)).code(),
+             std::optional(QStringLiteral("product_image_not_found")));
 }
 
 QTEST_GUILESS_MAIN(StoreServerTest)

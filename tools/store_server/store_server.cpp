@@ -266,8 +266,19 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         return closeCashSession(idAt(1), request, session);
     }
     if (is({u"products"})) {
+        if (request.method == "POST") {
+            return createProduct(request, session);
+        }
         expectMethod(request, "GET");
         return products(request);
+    }
+    if (is({u"products", u"#"})) {
+        expectMethod(request, "PUT");
+        return updateProduct(idAt(1), request, session);
+    }
+    if (is({u"products", u"generate-barcode"})) {
+        expectMethod(request, "POST");
+        return generateProductBarcode(session);
     }
     if (is({u"products", u"picker"})) {
         expectMethod(request, "GET");
@@ -278,6 +289,12 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         return stockEvents(session);
     }
     if (is({u"products", u"#", u"image"})) {
+        if (request.method == "PUT") {
+            return uploadProductImage(idAt(1), request, session);
+        }
+        if (request.method == "DELETE") {
+            return deleteProductImage(idAt(1), session);
+        }
         expectMethod(request, "GET");
         return productImage(idAt(1));
     }

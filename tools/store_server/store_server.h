@@ -194,6 +194,37 @@ private:
     static Json profileJson(const DemoScaleProfile& profile);
     Json readingJson(const Reading& reading) const;
 
+    // Product editing and pictures (store_product_editing.cpp).
+    struct ProductFields {
+        QString sku;
+        std::optional<QString> barcode;
+        QString name;
+        double salePrice = 0;
+        double costPrice = 0;
+        double openingStock = 0;
+        double minimumStock = 0;
+        bool trackExpiry = false;
+        bool isActive = true;
+        int measureMode = 0;
+        std::optional<QString> scalePlu;
+        double priceBasisQuantity = 1;
+        double roundingIncrement = 0.001;
+        double tareWeight = 0;
+        double minimumSaleQuantity = 0.001;
+        std::optional<double> maximumSaleQuantity;
+        bool allowManualMeasure = true;
+        std::optional<qint64> scaleBarcodeProfileId;
+    };
+    void requireCatalogueRole(const Session& session) const;
+    ProductFields readProductFields(const Json& body, bool creating) const;
+    void requireUnique(const ProductFields& fields, std::optional<qint64> exceptId) const;
+    static void applyProductFields(DemoProduct& product, const ProductFields& fields);
+    HttpResponse createProduct(const HttpRequest& request, const Session& session);
+    HttpResponse updateProduct(qint64 id, const HttpRequest& request, const Session& session);
+    HttpResponse generateProductBarcode(const Session& session);
+    HttpResponse uploadProductImage(qint64 id, const HttpRequest& request, const Session& session);
+    HttpResponse deleteProductImage(qint64 id, const Session& session);
+
     // Sales, suspended carts, the stock stream (store_sales.cpp).
     HttpResponse createSale(const HttpRequest& request, const Session& session);
     HttpResponse saleDetails(qint64 id) const;
@@ -298,6 +329,7 @@ private:
     QList<PairingOffer> pairingOffers_;
     qint64 nextUserId_ = 1;
     qint64 nextRegisterId_ = 1;
+    qint64 nextInternalBarcode_ = 1;
 };
 
 }  // namespace store_server

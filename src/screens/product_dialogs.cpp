@@ -1,0 +1,412 @@
+#include "screens/product_dialogs.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/app_controller.h"
+#include "core/local_failure.h"
+#include "core/product_image_processor.h"
+#include "screens/product_form_fields.h"
+#include "widgets/app_switch.h"
+#include "widgets/app_ui.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/fire_and_forget.h"
+
+namespace {
+
+using Field = ProductForm::Field;
+
+const QString expiryTitle = QStringLiteral("تتبع الصلاحية حسب الدُفعات");
+
+// Scrolls its content only when the window is too short for it: it asks for the content's
+// whole height, which the dialog's card then bounds by the window.
+class FittingScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    // The form grows (the weight card, messages under fields): the dialog's card follows.
+    void setContent(QWidget* content) {
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            askAgain();
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        if (content == nullptr) {
+            return QScrollArea::sizeHint();
+        }
+        const int bar = verticalScrollBar()->sizeHint().width();
+        // Wrapped texts make the form taller at the width it really has than at its own.
+        const int height = width() > 0 && content->hasHeightForWidth()
+                               ? heightForWidth(width())
+                               : content->sizeHint().height();
+        return QSize(content->sizeHint().width() + bar, height);
+    }
+    QSize minimumSizeHint() const override { return QSize(200, 120); }
+    bool hasHeightForWidth() const override {
+        return widget() != nullptr && widget()->hasHeightForWidth();
+    }
+    // With room for the scroll bar: a form that fits never shows one.
+    // The content is never made shorter than its minimum, which its layout may put above the
+    // height it asks for.
+    int heightForWidth(int width) const override {
+        const QWidget* content = widget();
+        return std::max(content->heightForWidth(width - verticalScrollBar()->sizeHint().width()),
+                        content->minimumSizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        // The height asked for depends on the width: ask again at the new one.
+        if (event->size().width() != event->oldSize().width()) {
+            askAgain();
+        }
+    }
+
+private:
+    // Every widget up to the dialog holds an old answer until told otherwise.
+    void askAgain() {
+        for (QWidget* w = this; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+            w->updateGeometry();
+        }
+    }
+};
+
+QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
+    auto* layout = new QHBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (QWidget* widget : widgets) {
+        layout->addWidget(widget, 1, Qt::AlignTop);
+    }
+    return layout;
+}
+
+}  // namespace
+
+ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Product> edited,
+                                     QWidget* parent)
+    : AppDialog(parent),
+      controller_(controller),
+      edited_(std::move(edited)),
+      form_(edited_ ? ProductForm::forProduct(*edited_) : ProductForm::forNewProduct()) {
+    const bool editing = edited_.has_value();
+    const bool stockIsZero = !editing || EditProductDialog::stockIsZero(*edited_);
+    setObjectName(editing ? QStringLiteral("editProductDialog")
+                          : QStringLiteral("addProductDialog"));
+    setTitle(editing ? QStringLiteral("تعديل المنتج") : QStringLiteral("إضافة منتج"));
+    setIcon(editing ? QStringLiteral("edit") : QStringLiteral("inventory_2"));
+    card()->setFixedWidth(dialogWidth);
+
+    auto* scroll = new FittingScrollArea(this);
+    scroll->setObjectName(QStringLiteral("productFormScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 8, 0);
+    column->setSpacing(14);
+
+    picture_ = new ProductImageEditor(content);
+    connect(picture_, &ProductImageEditor::chooseRequested, this,
+            [this] { fireAndForget(chooseImage()); });
+    connect(picture_, &ProductImageEditor::removeRequested, this, &ProductFormDialog::removeImage);
+    column->addWidget(picture_);
+
+    AppTextField* name = makeProductTextField(QStringLiteral("اسم المنتج"), false, content);
+    name->setObjectName(QStringLiteral("productName"));
+    AppTextField* sku = makeProductTextField(QStringLiteral("رمز المنتج SKU"), true, content);
+    sku->setObjectName(QStringLiteral("productSku"));
+    bind(name, Field::name);
+    bind(sku, Field::sku);
+    column->addLayout(row({name, sku}));
+
+    barcode_ = new BarcodeField(content);
+    bind(barcode_->field(), Field::barcode);
+    connect(barcode_, &BarcodeField::generateRequested, this,
+            [this] { fireAndForget(generateBarcode()); });
+    column->addWidget(barcode_);
+
+    weights_ = new WeightedProductEditor(controller_.scaleBarcodeProfiles(), content);
+    weights_->setModeChangeable(stockIsZero);
+    for (auto it = weights_->fields().cbegin(); it != weights_->fields().cend(); ++it) {
+        bind(it.value(), it.key());
+    }
+    connect(weights_, &WeightedProductEditor::modeChosen, this, [this](ProductMeasureMode mode) {
+        form_.chooseMeasureMode(mode);
+        showForm();
+    });
+    connect(weights_, &WeightedProductEditor::manualWeightChanged, this,
+            [this](bool allowed) { form_.allowManualMeasure = allowed; });
+    connect(weights_, &WeightedProductEditor::profileChosen, this,
+            [this](std::optional<qint64> id) { form_.scaleBarcodeProfileId = id; });
+    column->addWidget(weights_);
+
+    AppTextField* salePrice = makeProductNumberField(QString(), content);
+    salePrice->setObjectName(QStringLiteral("productSalePrice"));
+    AppTextField* costPrice = makeProductNumberField(QString(), content);
+    costPrice->setObjectName(QStringLiteral("productCostPrice"));
+    AppTextField* minimumStock = makeProductNumberField(QStringLiteral("حد التنبيه"), content);
+    minimumStock->setObjectName(QStringLiteral("productMinimumStock"));
+    bind(salePrice, Field::salePrice);
+    bind(costPrice, Field::costPrice);
+    bind(minimumStock, Field::minimumStock);
+
+    expiry_ = new AppSwitchTile(
+        expiryTitle,
+        !editing
+            ? QStringLiteral("يبدأ الرصيد بصفر، ثم يُستلم برقم دفعة وتاريخ انتهاء من المشتريات.")
+        : stockIsZero ? QStringLiteral("سيُطلب رقم الدفعة وتاريخ الانتهاء عند الشراء.")
+                      : QStringLiteral("يمكن تغيير هذا الخيار فقط عندما يصبح الرصيد صفرًا."),
+        content);
+    expiry_->setObjectName(QStringLiteral("productTrackExpiry"));
+    expiry_->setEnabled(stockIsZero);
+    connect(expiry_, &AppSwitchTile::toggled, this, [this](bool on) {
+        if (showingForm_) {
+            return;
+        }
+        form_.setTrackExpiry(on);
+        showForm();
+    });
+
+    if (!editing) {
+        column->addWidget(expiry_);
+        column->addLayout(row({salePrice, costPrice}));
+        AppTextField* openingStock =
+            makeProductNumberField(QStringLiteral("الرصيد الافتتاحي"), content);
+        openingStock->setObjectName(QStringLiteral("productOpeningStock"));
+        bind(openingStock, Field::openingStock);
+        column->addLayout(row({openingStock, minimumStock}));
+    } else {
+        column->addLayout(row({salePrice, costPrice, minimumStock}));
+        active_ = new AppSwitchTile(
+            QStringLiteral("المنتج مفعل للبيع"),
+            QStringLiteral("تغيير الرصيد يتم من الجرد أو المشتريات، وليس من هنا."), content);
+        active_->setObjectName(QStringLiteral("productIsActive"));
+        connect(active_, &AppSwitchTile::toggled, this, [this](bool on) { form_.isActive = on; });
+        column->addWidget(active_);
+        column->addWidget(expiry_);
+    }
+    column->addStretch(1);
+    scroll->setContent(content);
+    // setWidget() turns the fill on; the form lies on the card.
+    content->setAutoFillBackground(false);
+    contentLayout()->addWidget(scroll);
+
+    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
+    cancel_->setObjectName(QStringLiteral("productDialogCancel"));
+    save_ = addButton(editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ المنتج"),
+                      AppTheme::ButtonKind::Filled, QStringLiteral("check"));
+    save_->setObjectName(QStringLiteral("productDialogSave"));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save_, &QPushButton::clicked, this, &ProductFormDialog::submit);
+
+    showForm();
+    showPicture();
+    updateButtons();
+}
+
+AppTextField* ProductFormDialog::field(Field which) const {
+    return fields_.value(which);
+}
+
+void ProductFormDialog::bind(AppTextField* field, Field which) {
+    fields_.insert(which, field);
+    field->setText(form_.text(which));
+    connect(field, &AppTextField::textChanged, this,
+            [this, which](const QString& text) { form_.text(which) = text; });
+}
+
+void ProductFormDialog::showForm() {
+    showingForm_ = true;
+    for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
+        if (it.value()->text() != form_.text(it.key())) {
+            it.value()->setText(form_.text(it.key()));
+        }
+    }
+    weights_->showForm(form_);
+    fields_.value(Field::salePrice)->setLabel(ProductForm::salePriceLabel(form_.measureMode));
+    fields_.value(Field::costPrice)->setLabel(ProductForm::costPriceLabel(form_.measureMode));
+    expiry_->setChecked(form_.trackExpiry);
+    if (active_ != nullptr) {
+        active_->setChecked(form_.isActive);
+    }
+    showingForm_ = false;
+}
+
+void ProductFormDialog::showPicture() {
+    ProductImageEditor::State state;
+    if (edited_ && !removalRequested_) {
+        state.storedUrl = controller_.productImageUrl(*edited_);
+        state.headers = controller_.productImageHeaders();
+    }
+    if (chosen_) {
+        state.chosen = chosenPreview_;
+    }
+    state.processing = processing_;
+    state.error = imageError_;
+    // Adding: only a chosen picture can go. Editing: the stored one too, until its removal is
+    // asked for.
+    state.removable = edited_ ? !removalRequested_ && (edited_->hasImage || chosen_.has_value())
+                              : chosen_.has_value();
+    picture_->setState(state);
+}
+
+void ProductFormDialog::updateButtons() {
+    const bool waiting = processing_ || generating_;
+    save_->setEnabled(!waiting);
+    cancel_->setEnabled(!waiting);
+}
+
+void ProductFormDialog::submit() {
+    const QMap<Field, QString> messages = form_.check();
+    for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
+        it.value()->setErrorText(messages.value(it.key()));
+    }
+    if (!messages.isEmpty()) {
+        return;
+    }
+    result_ = ProductDialogResult{
+        .draft = form_.draft(),
+        .image = chosen_,
+        .removeImage = edited_.has_value() && removalRequested_,
+    };
+    accept();
+}
+
+QCoro::Task<void> ProductFormDialog::generateBarcode() {
+    const QPointer<ProductFormDialog> self(this);
+    generating_ = true;
+    barcode_->setGenerating(true);
+    updateButtons();
+    std::optional<QString> barcode;
+    try {
+        auto generating = controller_.generateProductBarcode();
+        barcode = co_await std::move(generating);
+    } catch (...) {
+        // The banner behind the dialog shows what the controller stored.
+    }
+    if (self == nullptr) {
+        co_return;
+    }
+    if (barcode) {
+        barcode_->field()->setText(*barcode);
+    }
+    generating_ = false;
+    barcode_->setGenerating(false);
+    updateButtons();
+}
+
+QCoro::Task<void> ProductFormDialog::chooseImage() {
+    const QPointer<ProductFormDialog> self(this);
+    processing_ = true;
+    imageError_.reset();
+    showPicture();
+    updateButtons();
+
+    FileDialogs::OpenFileRequest request{
+        .title = QStringLiteral("صورة المنتج"),
+        .typeName = QStringLiteral("صور المنتجات"),
+        .extensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                       QStringLiteral("webp")},
+    };
+    auto choosing = FileDialogs::chooseFileToOpen(this, request);
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (self == nullptr) {
+        co_return;
+    }
+    if (path) {
+        std::optional<ProductImagePayload> payload;
+        std::exception_ptr failure;
+        try {
+            auto normalising = ProductImageProcessor::fromFile(*path);
+            payload = co_await std::move(normalising);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self == nullptr) {
+            co_return;
+        }
+        if (payload) {
+            chosen_ = std::move(payload);
+            chosenPreview_ = QImage::fromData(chosen_->bytes, "JPEG");
+            removalRequested_ = false;
+        } else {
+            imageError_ = cleanFailureText(failure);
+        }
+    }
+    processing_ = false;
+    showPicture();
+    updateButtons();
+}
+
+void ProductFormDialog::removeImage() {
+    chosen_.reset();
+    chosenPreview_ = QImage();
+    imageError_.reset();
+    if (edited_) {
+        removalRequested_ = true;
+    }
+    showPicture();
+}
+
+QCoro::Task<std::optional<ProductDialogResult>> ProductFormDialog::askResult() {
+    const QPointer<ProductFormDialog> self(this);
+    QCoro::Task<int> running = run();
+    const int outcome = co_await std::move(running);
+    if (self == nullptr || outcome != QDialog::Accepted) {
+        co_return std::nullopt;
+    }
+    co_return self->result_;
+}
+
+QCoro::Task<std::optional<ProductDialogResult>> ProductFormDialog::askThenDelete(
+    ProductFormDialog* dialog) {
+    const QPointer<ProductFormDialog> guard(dialog);
+    auto asking = dialog->askResult();
+    std::optional<ProductDialogResult> result = co_await std::move(asking);
+    if (guard != nullptr) {
+        guard->deleteLater();
+    }
+    co_return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+AddProductDialog::AddProductDialog(AppController& controller, QWidget* parent)
+    : ProductFormDialog(controller, std::nullopt, parent) {}
+
+QCoro::Task<std::optional<ProductDialogResult>> AddProductDialog::ask(QWidget* parent,
+                                                                      AppController& controller) {
+    return askThenDelete(new AddProductDialog(controller, parent));
+}
+
+EditProductDialog::EditProductDialog(AppController& controller, const Product& product,
+                                     QWidget* parent)
+    : ProductFormDialog(controller, product, parent) {}
+
+QCoro::Task<std::optional<ProductDialogResult>> EditProductDialog::ask(QWidget* parent,
+                                                                       AppController& controller,
+                                                                       Product product) {
+    return askThenDelete(new EditProductDialog(controller, product, parent));
+}

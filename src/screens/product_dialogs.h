@@ -1,0 +1,127 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QImage>
+#include <QMap>
+#include <optional>
+
+#include "models/product.h"
+#include "models/product_form.h"
+#include "widgets/app_dialog.h"
+
+class AppController;
+class AppSwitchTile;
+class AppTextField;
+class BarcodeField;
+class ProductImageEditor;
+class QLabel;
+class QPushButton;
+class WeightedProductEditor;
+
+// The product form in a dialog: picture card, name and SKU, barcode with its generation, the
+// sale-settings card, the switches and the figures. It sends nothing: it closes with a
+// ProductDialogResult that its page hands to the controller. The add and edit dialogs below
+// are its two configurations.
+class ProductFormDialog : public AppDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int dialogWidth = 650;
+    using Field = ProductForm::Field;
+
+    // Runs the dialog and completes with its result, or none when it was cancelled or dismissed.
+    QCoro::Task<std::optional<ProductDialogResult>> askResult();
+
+    // Checks every shown field; with a message under each failing one the dialog stays open,
+    // otherwise it closes with the result.
+    void submit();
+    // Asks the server for an internal barcode; a failure leaves the field as it was (the
+    // controller has stored its text for the banner).
+    QCoro::Task<void> generateBarcode();
+    // Lets the user choose a picture file and normalises it; a failure shows in the picture card
+    // and keeps the picture chosen before.
+    QCoro::Task<void> chooseImage();
+    void removeImage();
+
+    bool isEditing() const { return edited_.has_value(); }
+    const ProductForm& form() const { return form_; }
+    const std::optional<ProductDialogResult>& result() const { return result_; }
+    bool isProcessingImage() const { return processing_; }
+    bool isGeneratingBarcode() const { return generating_; }
+    const std::optional<ProductImagePayload>& chosenImage() const { return chosen_; }
+    bool isRemovalRequested() const { return removalRequested_; }
+    const std::optional<QString>& imageError() const { return imageError_; }
+
+    AppTextField* field(Field field) const;
+    BarcodeField* barcodeField() const { return barcode_; }
+    WeightedProductEditor* weightEditor() const { return weights_; }
+    ProductImageEditor* imageEditor() const { return picture_; }
+    AppSwitchTile* expirySwitch() const { return expiry_; }
+    // Null in the add dialog.
+    AppSwitchTile* activeSwitch() const { return active_; }
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+protected:
+    // `edited` is the product being changed, none for a new one.
+    ProductFormDialog(AppController& controller, std::optional<Product> edited,
+                      QWidget* parent = nullptr);
+
+    static QCoro::Task<std::optional<ProductDialogResult>> askThenDelete(ProductFormDialog* dialog);
+
+private:
+    void bind(AppTextField* field, Field which);
+    // Shows the form's values in the widgets after a rule changed them.
+    void showForm();
+    void showPicture();
+    void updateButtons();
+
+    AppController& controller_;
+    std::optional<Product> edited_;
+    ProductForm form_;
+    std::optional<ProductDialogResult> result_;
+    std::optional<ProductImagePayload> chosen_;
+    QImage chosenPreview_;
+    bool removalRequested_ = false;
+    bool processing_ = false;
+    bool generating_ = false;
+    std::optional<QString> imageError_;
+    bool showingForm_ = false;
+
+    QMap<Field, AppTextField*> fields_;
+    ProductImageEditor* picture_ = nullptr;
+    BarcodeField* barcode_ = nullptr;
+    WeightedProductEditor* weights_ = nullptr;
+    AppSwitchTile* expiry_ = nullptr;
+    AppSwitchTile* active_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* save_ = nullptr;
+};
+
+// "إضافة منتج": a new product, over the controller's scale profiles.
+class AddProductDialog : public ProductFormDialog {
+    Q_OBJECT
+
+public:
+    explicit AddProductDialog(AppController& controller, QWidget* parent = nullptr);
+
+    // Opens over the parent's window; the dialog is deleted afterwards.
+    static QCoro::Task<std::optional<ProductDialogResult>> ask(QWidget* parent,
+                                                               AppController& controller);
+};
+
+// "تعديل المنتج": the product as it was when the dialog opened. How it is sold and whether it
+// tracks expiry may change only while its stock is exactly 0.
+class EditProductDialog : public ProductFormDialog {
+    Q_OBJECT
+
+public:
+    EditProductDialog(AppController& controller, const Product& product, QWidget* parent = nullptr);
+
+    static QCoro::Task<std::optional<ProductDialogResult>> ask(QWidget* parent,
+                                                               AppController& controller,
+                                                               Product product);
+
+    // A stock that is not a number counts as not zero.
+    static bool stockIsZero(const Product& product) { return product.stockQuantity == 0; }
+};

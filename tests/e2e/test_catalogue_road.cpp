@@ -1,0 +1,262 @@
+// The whole client against the stand-in store server run as its own program: a manager keeps
+// the catalogue through the products page and its dialogs, then a cashier finds no catalogue
+// actions there.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/app_controller.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+#include "screens/orvane_pos_app.h"
+#include "screens/product_dialogs.h"
+#include "screens/product_form_fields.h"
+#include "screens/products_screen.h"
+#include "support/await.h"
+#include "support/memory_settings_store.h"
+#include "support/renders.h"
+#include "support/stand_in_server.h"
+#include "support/test_pictures.h"
+#include "support/widget_driving.h"
+#include "theme/app_theme.h"
+#include "widgets/app_dropdown.h"
+#include "widgets/app_text_field.h"
+#include "widgets/elided_label.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/product_image_view.h"
+
+namespace {
+
+using Field = ProductForm::Field;
+
+const QString cheeseSku = QStringLiteral("FRM-77");
+
+// The client as it starts at a back-office PC: its own settings, nobody logged in.
+struct BackOffice {
+    MemorySettingsStore store;
+    std::unique_ptr<OrvanePosApp> app;
+
+    BackOffice() {
+        store.values = {
+            {QStringLiteral("legacySettingsMigrated"), true},
+            {QStringLiteral("deviceId"), QStringLiteral("7a1c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f61")},
+            {QStringLiteral("deviceName"), QStringLiteral("Office PC")},
+        };
+        app = std::make_unique<OrvanePosApp>(store);
+        app->resize(1400, 1000);
+        app->show();
+    }
+
+    AppController& controller() const { return app->controller(); }
+    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
+    ProductsPage* page() const { return app->findChild<ProductsPage*>(); }
+
+    bool settled(int timeoutMs = 8000) const {
+        return QTest::qWaitFor(
+            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
+            timeoutMs);
+    }
+
+    std::optional<Product> product(const QString& sku) const {
+        for (const Product& p : controller().products()) {
+            if (p.sku == sku) {
+                return p;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+QLineEdit* fieldIn(QWidget* parent, const char* name) {
+    auto* field = parent ? parent->findChild<AppTextField*>(QString::fromLatin1(name)) : nullptr;
+    return field ? field->lineEdit() : nullptr;
+}
+
+}  // namespace
+
+#define STEP(call)                        \
+    do {                                  \
+        call;                             \
+        if (QTest::currentTestFailed()) { \
+            return;                       \
+        }                                 \
+    } while (false)
+
+class CatalogueRoadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+    void cleanup() { FileDialogs::setOpenFileChooser({}); }
+
+    void aManagerKeepsTheCatalogueAndACashierOnlyLooks();
+
+private:
+    void logIn(BackOffice& office, const QString& server, const QString& user,
+               const QString& password);
+    void openProductsPage(BackOffice& office);
+    void searchFor(BackOffice& office, const QString& text);
+    void logOut(BackOffice& office);
+};
+
+void CatalogueRoadTest::logIn(BackOffice& office, const QString& server, const QString& user,
+                              const QString& password) {
+    QVERIFY(
+        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Login; }, 10000));
+    auto* login = qobject_cast<LoginScreen*>(office.app->screen());
+    QVERIFY(login);
+    typeInto(fieldIn(login, "serverField"), server);
+    typeInto(fieldIn(login, "usernameField"), user);
+    typeInto(fieldIn(login, "passwordField"), password);
+    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Home; }, 10000),
+        qPrintable(office.controller().errorMessage().value_or(QString())));
+    QVERIFY(office.settled());
+}
+
+void CatalogueRoadTest::openProductsPage(BackOffice& office) {
+    QToolButton* entry = nullptr;
+    for (QToolButton* button :
+         office.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
+        if (button->text() == QStringLiteral("المنتجات")) {
+            entry = button;
+        }
+    }
+    QVERIFY(clickWhenReady(entry));
+    QVERIFY(office.page());
+    QTRY_VERIFY(office.page()->isVisible());
+    QVERIFY(office.settled());
+    // The demo shop's products are there.
+    QTRY_VERIFY(!office.page()->showsEmptyState());
+}
+
+void CatalogueRoadTest::searchFor(BackOffice& office, const QString& text) {
+    QVERIFY(office.settled());
+    typeInto(office.page()->searchField()->lineEdit(), text);
+    QTRY_VERIFY(!office.page()->isSearchPending());
+    QVERIFY(office.settled());
+    QTRY_COMPARE(office.controller().productSearch(), text);
+}
+
+void CatalogueRoadTest::logOut(BackOffice& office) {
+    QVERIFY(clickWhenReady(office.app->findChild<QWidget*>(QStringLiteral("accountButton"))));
+    QVERIFY(clickMenuEntry(QStringLiteral("logout")));
+    QTRY_COMPARE(office.app->route(), OrvanePosApp::Route::Login);
+}
+
+void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM), {});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    // A phone photo lying on its side: 4000 x 3000 with EXIF orientation 6.
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("fromage frais.jpg"));
+    {
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test_pictures::jpegWithOrientation(test_pictures::photo(QSize(4000, 3000)), 6));
+    }
+    FileDialogs::setOpenFileChooser([photo](const FileDialogs::OpenFileRequest&) { return photo; });
+
+    BackOffice office;
+    STEP(logIn(office, server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
+    STEP(openProductsPage(office));
+    ProductsPage* page = office.page();
+    // The demo shop's catalogue with its pictures, as the README's run command shows it.
+    QTRY_VERIFY(page->tileFor(1) != nullptr &&
+                page->tileFor(1)->imageView()->state() == ProductImageView::State::Picture);
+    QVERIFY(office.app->grab().save(renderPath(QStringLiteral("catalogue_home"))));
+
+    // A new weighed product with its picture.
+    QVERIFY(clickWhenReady(page->newProductButton()));
+    QPointer<AddProductDialog> adding = waitForModal<AddProductDialog>(8000);
+    QVERIFY(adding);
+    fieldIn(adding, "productName")->insert(QStringLiteral("جبن طري"));
+    typeInto(fieldIn(adding, "productSku"), cheeseSku);
+    QComboBox* mode = adding->weightEditor()->modeDropdown()->comboBox();
+    mode->setFocus();
+    QTest::keyClick(mode, Qt::Key_Down);
+    QVERIFY(adding->weightEditor()->weightSection()->isVisible());
+    typeInto(fieldIn(adding, "productPlu"), QStringLiteral("00077"));
+    typeInto(fieldIn(adding, "productSalePrice"), QStringLiteral("950"));
+    typeInto(fieldIn(adding, "productCostPrice"), QStringLiteral("700,5"));
+    typeInto(fieldIn(adding, "productOpeningStock"), QStringLiteral("12.5"));
+    QVERIFY(clickWhenReady(adding->imageEditor()->chooseButton()));
+    QVERIFY(QTest::qWaitFor([&] { return adding->chosenImage().has_value(); }, 15000));
+    QCOMPARE(adding->chosenImage()->fileName, QStringLiteral("fromage_frais.jpg"));
+    QVERIFY(clickWhenReady(adding->saveButton()));
+    QTRY_VERIFY(!adding);
+    QVERIFY(office.settled());
+    QVERIFY2(!office.controller().errorMessage(),
+             qPrintable(office.controller().errorMessage().value_or(QString())));
+    std::optional<Product> cheese = office.product(cheeseSku);
+    QVERIFY(cheese);
+    QVERIFY(cheese->isWeighed());
+    QVERIFY(cheese->hasImage);
+    QCOMPARE(cheese->stockQuantity, 12.5);
+
+    // Its tile shows the picture the stand-in serves back: upright, 768 x 1024.
+    STEP(searchFor(office, cheeseSku));
+    ProductRowTile* tile = nullptr;
+    QTRY_VERIFY((tile = page->tileFor(cheese->id)) != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(tile->imageView()->state(), ProductImageView::State::Picture, 8000);
+    QCOMPARE(tile->imageView()->image().size(), QSize(768, 1024));
+    QCOMPARE(tile->priceLabel()->text(), QStringLiteral("950.00 دج / 1 كغ"));
+    QCOMPARE(tile->nameLabel()->text(), QStringLiteral("جبن طري"));
+
+    // A new price.
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QPointer<EditProductDialog> editing = waitForModal<EditProductDialog>(8000);
+    QVERIFY(editing);
+    QCOMPARE(editing->field(Field::salePrice)->text(), QStringLiteral("950.00"));
+    // Stock on hand: how it is sold stays as it is.
+    QVERIFY(!editing->weightEditor()->modeDropdown()->comboBox()->isEnabled());
+    typeInto(fieldIn(editing, "productSalePrice"), QStringLiteral("990"));
+    QVERIFY(clickWhenReady(editing->saveButton()));
+    QTRY_VERIFY(!editing);
+    QVERIFY(office.settled());
+    QTRY_COMPARE(page->tileFor(cheese->id)->priceLabel()->text(),
+                 QStringLiteral("990.00 دج / 1 كغ"));
+
+    // Its picture removed.
+    QTest::mouseClick(page->tileFor(cheese->id), Qt::LeftButton);
+    editing = waitForModal<EditProductDialog>(8000);
+    QVERIFY(editing);
+    QVERIFY(clickWhenReady(editing->imageEditor()->removeButton()));
+    QVERIFY(clickWhenReady(editing->saveButton()));
+    QTRY_VERIFY(!editing);
+    QVERIFY(office.settled());
+    QTRY_VERIFY(!office.product(cheeseSku)->hasImage);
+    QTRY_COMPARE(page->tileFor(cheese->id)->imageView()->state(),
+                 ProductImageView::State::Fallback);
+    QVERIFY(!office.controller().errorMessage());
+    STEP(logOut(office));
+
+    // A cashier sees the catalogue, with no way to change it.
+    STEP(logIn(office, server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
+    STEP(openProductsPage(office));
+    page = office.page();
+    QVERIFY(!page->newProductButton()->isVisible());
+    QVERIFY(!page->importButton()->isVisible());
+    STEP(searchFor(office, cheeseSku));
+    QTRY_VERIFY(page->tileFor(cheese->id) != nullptr);
+    tile = page->tileFor(cheese->id);
+    QVERIFY(!tile->showsEditMark());
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QVERIFY(office.settled());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+QTEST_MAIN(CatalogueRoadTest)
+#include "test_catalogue_road.moc"
