@@ -41,17 +41,6 @@ void AppController::notify() {
     }
 }
 
-QCoro::Task<void> AppController::settleReloadAfterRecordedChange(QCoro::Task<void> reload) {
-    try {
-        co_await std::move(reload);
-    } catch (const ApiException& error) {
-        errorMessage_ = error.message();
-        errorCode_ = error.code();
-    } catch (...) {
-        errorMessage_ = unexpectedErrorText;
-    }
-}
-
 ApiClientPtr AppController::requireApi() const {
     if (!api_) {
         throw ApiException(QStringLiteral("سجل الدخول أولًا."));

@@ -188,11 +188,6 @@ protected:
     template <typename T>
     QCoro::Task<T> run(std::function<QCoro::Task<T>()> action, bool clearLastError = true);
 
-    // Record, then reload: awaits a reload that follows a change the server has recorded. Its
-    // failure never makes the change look failed (the user would record it twice); its text
-    // and code are stored for the banner instead, and the call returns normally.
-    QCoro::Task<void> settleReloadAfterRecordedChange(QCoro::Task<void> reload);
-
     // The current login's client; "سجل الدخول أولًا." when logged out.
     ApiClientPtr requireApi() const;
     ApiClientPtr makeApiClient(const QString& serverUrl) const;

@@ -48,12 +48,15 @@ QCoro::Task<void> AppController::saveProductSteps(std::optional<Product> edited,
         failure = std::current_exception();
     }
     // The list shows what the server now holds, also when the picture step failed.
-    auto reload = reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
     if (!failure) {
-        co_await settleReloadAfterRecordedChange(std::move(reload));
+        auto reload = reloadAfterChange([this] {
+            return reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
+        });
+        co_await std::move(reload);
         co_return;
     }
     // The save already failed: a failed reload reports instead, as the last thing that happened.
+    auto reload = reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
     co_await std::move(reload);
     std::rethrow_exception(failure);
 }

@@ -21,8 +21,9 @@ QCoro::Task<void> AppController::saveScaleBarcodeProfile(ScaleBarcodeProfileDraf
     auto action = run<void>([this, profile]() -> QCoro::Task<void> {
         return [](AppController* self, ScaleBarcodeProfileDraft draft) -> QCoro::Task<void> {
             (void)co_await self->requireApi()->saveScaleBarcodeProfile(draft);
-            auto reload = self->reloadScaleBarcodeProfiles();
-            co_await self->settleReloadAfterRecordedChange(std::move(reload));
+            auto reload =
+                self->reloadAfterChange([self] { return self->reloadScaleBarcodeProfiles(); });
+            co_await std::move(reload);
         }(this, profile);
     });
     co_await std::move(action);
@@ -40,8 +41,9 @@ QCoro::Task<void> AppController::deleteScaleBarcodeProfile(qint64 id) {
     auto action = run<void>([this, id]() -> QCoro::Task<void> {
         return [](AppController* self, qint64 profileId) -> QCoro::Task<void> {
             co_await self->requireApi()->deleteScaleBarcodeProfile(profileId);
-            auto reload = self->reloadScaleBarcodeProfiles();
-            co_await self->settleReloadAfterRecordedChange(std::move(reload));
+            auto reload =
+                self->reloadAfterChange([self] { return self->reloadScaleBarcodeProfiles(); });
+            co_await std::move(reload);
         }(this, id);
     });
     co_await std::move(action);

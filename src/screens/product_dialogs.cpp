@@ -17,10 +17,10 @@
 #include "core/local_failure.h"
 #include "core/product_image_processor.h"
 #include "screens/product_form_fields.h"
-#include "widgets/app_switch.h"
 #include "widgets/app_ui.h"
-#include "widgets/file_dialogs.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/open_file_seam.h"
+#include "widgets/switch_tile.h"
 
 namespace {
 
@@ -156,10 +156,15 @@ ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Pr
         form_.chooseMeasureMode(mode);
         showForm();
     });
-    connect(weights_, &WeightedProductEditor::manualWeightChanged, this,
-            [this](bool allowed) { form_.allowManualMeasure = allowed; });
+    connect(weights_, &WeightedProductEditor::manualWeightChanged, this, [this](bool allowed) {
+        form_.allowManualMeasure = allowed;
+        showForm();
+    });
     connect(weights_, &WeightedProductEditor::profileChosen, this,
-            [this](std::optional<qint64> id) { form_.scaleBarcodeProfileId = id; });
+            [this](std::optional<qint64> id) {
+                form_.scaleBarcodeProfileId = id;
+                showForm();
+            });
     column->addWidget(weights_);
 
     AppTextField* salePrice = makeProductNumberField(QString(), content);
@@ -172,7 +177,7 @@ ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Pr
     bind(costPrice, Field::costPrice);
     bind(minimumStock, Field::minimumStock);
 
-    expiry_ = new AppSwitchTile(
+    expiry_ = new SwitchTile(
         expiryTitle,
         !editing
             ? QStringLiteral("يبدأ الرصيد بصفر، ثم يُستلم برقم دفعة وتاريخ انتهاء من المشتريات.")
@@ -181,10 +186,7 @@ ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Pr
         content);
     expiry_->setObjectName(QStringLiteral("productTrackExpiry"));
     expiry_->setEnabled(stockIsZero);
-    connect(expiry_, &AppSwitchTile::toggled, this, [this](bool on) {
-        if (showingForm_) {
-            return;
-        }
+    connect(expiry_, &SwitchTile::toggleRequested, this, [this](bool on) {
         form_.setTrackExpiry(on);
         showForm();
     });
@@ -199,11 +201,14 @@ ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Pr
         column->addLayout(row({openingStock, minimumStock}));
     } else {
         column->addLayout(row({salePrice, costPrice, minimumStock}));
-        active_ = new AppSwitchTile(
+        active_ = new SwitchTile(
             QStringLiteral("المنتج مفعل للبيع"),
             QStringLiteral("تغيير الرصيد يتم من الجرد أو المشتريات، وليس من هنا."), content);
         active_->setObjectName(QStringLiteral("productIsActive"));
-        connect(active_, &AppSwitchTile::toggled, this, [this](bool on) { form_.isActive = on; });
+        connect(active_, &SwitchTile::toggleRequested, this, [this](bool on) {
+            form_.isActive = on;
+            showForm();
+        });
         column->addWidget(active_);
         column->addWidget(expiry_);
     }
@@ -238,7 +243,6 @@ void ProductFormDialog::bind(AppTextField* field, Field which) {
 }
 
 void ProductFormDialog::showForm() {
-    showingForm_ = true;
     for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
         if (it.value()->text() != form_.text(it.key())) {
             it.value()->setText(form_.text(it.key()));
@@ -247,11 +251,10 @@ void ProductFormDialog::showForm() {
     weights_->showForm(form_);
     fields_.value(Field::salePrice)->setLabel(ProductForm::salePriceLabel(form_.measureMode));
     fields_.value(Field::costPrice)->setLabel(ProductForm::costPriceLabel(form_.measureMode));
-    expiry_->setChecked(form_.trackExpiry);
+    expiry_->setOn(form_.trackExpiry);
     if (active_ != nullptr) {
-        active_->setChecked(form_.isActive);
+        active_->setOn(form_.isActive);
     }
-    showingForm_ = false;
 }
 
 void ProductFormDialog::showPicture() {
@@ -324,13 +327,13 @@ QCoro::Task<void> ProductFormDialog::chooseImage() {
     showPicture();
     updateButtons();
 
-    FileDialogs::OpenFileRequest request{
+    OpenFileRequest request{
         .title = QStringLiteral("صورة المنتج"),
         .typeName = QStringLiteral("صور المنتجات"),
         .extensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                        QStringLiteral("webp")},
     };
-    auto choosing = FileDialogs::chooseFileToOpen(this, request);
+    auto choosing = OpenFileSeam::choosePath(this, request);
     const std::optional<QString> path = co_await std::move(choosing);
     if (self == nullptr) {
         co_return;

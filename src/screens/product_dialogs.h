@@ -10,12 +10,12 @@
 #include "widgets/app_dialog.h"
 
 class AppController;
-class AppSwitchTile;
 class AppTextField;
 class BarcodeField;
 class ProductImageEditor;
 class QLabel;
 class QPushButton;
+class SwitchTile;
 class WeightedProductEditor;
 
 // The product form in a dialog: picture card, name and SKU, barcode with its generation, the
@@ -56,9 +56,9 @@ public:
     BarcodeField* barcodeField() const { return barcode_; }
     WeightedProductEditor* weightEditor() const { return weights_; }
     ProductImageEditor* imageEditor() const { return picture_; }
-    AppSwitchTile* expirySwitch() const { return expiry_; }
+    SwitchTile* expirySwitch() const { return expiry_; }
     // Null in the add dialog.
-    AppSwitchTile* activeSwitch() const { return active_; }
+    SwitchTile* activeSwitch() const { return active_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* cancelButton() const { return cancel_; }
 
@@ -86,14 +86,13 @@ private:
     bool processing_ = false;
     bool generating_ = false;
     std::optional<QString> imageError_;
-    bool showingForm_ = false;
 
     QMap<Field, AppTextField*> fields_;
     ProductImageEditor* picture_ = nullptr;
     BarcodeField* barcode_ = nullptr;
     WeightedProductEditor* weights_ = nullptr;
-    AppSwitchTile* expiry_ = nullptr;
-    AppSwitchTile* active_ = nullptr;
+    SwitchTile* expiry_ = nullptr;
+    SwitchTile* active_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;
 };

@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "widgets/app_dropdown.h"
-#include "widgets/app_switch.h"
+#include <algorithm>
+
 #include "widgets/app_ui.h"
 #include "widgets/button_busy_icon.h"
+#include "widgets/option_dropdown.h"
 #include "widgets/product_image_view.h"
+#include "widgets/switch_tile.h"
 
 namespace {
 
@@ -92,16 +94,17 @@ WeightedProductEditor::WeightedProductEditor(const QList<ScaleBarcodeProfile>& p
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
-    mode_ = new AppDropdown(QStringLiteral("طريقة بيع المنتج"), this);
+    mode_ = new OptionDropdown(QStringLiteral("طريقة بيع المنتج"), this);
     mode_->setObjectName(QStringLiteral("productMeasureMode"));
+    mode_->setNoneEntry(std::nullopt);
+    QList<DropdownOption> modes;
     for (ProductMeasureMode mode : {ProductMeasureMode::piece, ProductMeasureMode::weight}) {
-        mode_->comboBox()->addItem(label(mode), wireCode(mode));
+        modes.append({wireCode(mode), label(mode)});
     }
+    mode_->setOptions(modes);
     // Chosen again counts too: choosing weight always switches expiry tracking off.
-    connect(mode_->comboBox(), &QComboBox::activated, this, [this](int index) {
-        if (!updating_) {
-            emit modeChosen(productMeasureModeFromCode(mode_->comboBox()->itemData(index).toInt()));
-        }
+    connect(mode_, &OptionDropdown::valueChosen, this, [this](std::optional<qint64> code) {
+        emit modeChosen(productMeasureModeFromCode(code.value_or(0)));
     });
     column->addWidget(mode_);
     modeNote_ =
@@ -122,20 +125,15 @@ WeightedProductEditor::WeightedProductEditor(const QList<ScaleBarcodeProfile>& p
     plu->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     fields_.insert(Field::plu, plu);
 
-    profile_ = new AppDropdown(QStringLiteral("ملف باركود الميزان"), weightSection_);
+    profile_ = new OptionDropdown(QStringLiteral("ملف باركود الميزان"), weightSection_);
     profile_->setObjectName(QStringLiteral("productScaleProfile"));
-    profile_->comboBox()->addItem(QStringLiteral("بدون ملف محدد"));
+    profile_->setNoneEntry(QStringLiteral("بدون ملف محدد"));
+    QList<DropdownOption> offered;
     for (const ScaleBarcodeProfile& p : profiles) {
-        profile_->comboBox()->addItem(p.isActive ? p.name : p.name + QStringLiteral(" (غير مفعّل)"),
-                                      p.id);
+        offered.append({p.id, p.isActive ? p.name : p.name + QStringLiteral(" (غير مفعّل)")});
     }
-    connect(profile_->comboBox(), &QComboBox::activated, this, [this](int index) {
-        if (updating_) {
-            return;
-        }
-        const QVariant id = profile_->comboBox()->itemData(index);
-        emit profileChosen(id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt);
-    });
+    profile_->setOptions(offered);
+    connect(profile_, &OptionDropdown::valueChosen, this, &WeightedProductEditor::profileChosen);
     weights->addLayout(fieldRow({plu, profile_}));
 
     for (const ProductForm::WeightSetting& setting : ProductForm::weightSettings()) {
@@ -154,15 +152,12 @@ WeightedProductEditor::WeightedProductEditor(const QList<ScaleBarcodeProfile>& p
     weights->addLayout(
         fieldRow({fields_.value(Field::minimumSale), fields_.value(Field::maximumSale)}));
 
-    manual_ = new AppSwitchTile(
+    manual_ = new SwitchTile(
         QStringLiteral("السماح بإدخال الوزن يدويًا"),
         QStringLiteral("عند تعطيله، لا يُباع المنتج إلا بباركود صادر من الميزان."), weightSection_);
     manual_->setObjectName(QStringLiteral("productManualWeight"));
-    connect(manual_, &AppSwitchTile::toggled, this, [this](bool allowed) {
-        if (!updating_) {
-            emit manualWeightChanged(allowed);
-        }
-    });
+    connect(manual_, &SwitchTile::toggleRequested, this,
+            &WeightedProductEditor::manualWeightChanged);
     weights->addWidget(manual_);
     weights->addWidget(makeNote(QStringLiteral("سعر البيع والتكلفة يُفهمان لكل قاعدة السعر المحددة، "
                                                "والرصيد يُخزن بالكيلوغرام بدقة ثلاث منازل."),
@@ -171,26 +166,26 @@ WeightedProductEditor::WeightedProductEditor(const QList<ScaleBarcodeProfile>& p
 }
 
 void WeightedProductEditor::showForm(const ProductForm& form) {
-    updating_ = true;
-    mode_->comboBox()->setCurrentIndex(form.isWeighed() ? 1 : 0);
+    mode_->setValue(wireCode(form.measureMode));
     weightSection_->setVisible(form.isWeighed());
     for (auto it = fields_.cbegin(); it != fields_.cend(); ++it) {
         if (it.value()->text() != form.text(it.key())) {
             it.value()->setText(form.text(it.key()));
         }
     }
-    manual_->setChecked(form.allowManualMeasure);
-    int profileIndex = 0;
-    if (form.scaleBarcodeProfileId) {
-        const int found = profile_->comboBox()->findData(*form.scaleBarcodeProfileId);
-        profileIndex = found > 0 ? found : 0;
-    }
-    profile_->comboBox()->setCurrentIndex(profileIndex);
-    updating_ = false;
+    manual_->setOn(form.allowManualMeasure);
+    // A profile the list does not offer shows as none, the first entry.
+    const QList<DropdownOption> options = profile_->options();
+    const bool offered =
+        form.scaleBarcodeProfileId &&
+        std::any_of(options.cbegin(), options.cend(), [&form](const DropdownOption& option) {
+            return option.id == *form.scaleBarcodeProfileId;
+        });
+    profile_->setValue(offered ? form.scaleBarcodeProfileId : std::nullopt);
 }
 
 void WeightedProductEditor::setModeChangeable(bool changeable) {
-    mode_->comboBox()->setEnabled(changeable);
+    mode_->setEnabled(changeable);
     modeNote_->setVisible(!changeable);
 }
 

@@ -11,13 +11,13 @@
 #include "models/product_form.h"
 #include "models/scale_barcode.h"
 
-class AppDropdown;
-class AppSwitchTile;
 class AppTextField;
 class ButtonBusyIcon;
+class OptionDropdown;
 class ProductImageView;
 class QLabel;
 class QPushButton;
+class SwitchTile;
 
 // The pieces the add and edit product dialogs are built from. They show and report; the rules
 // live in ProductForm and the dialogs apply them.
@@ -58,14 +58,15 @@ class WeightedProductEditor : public QWidget {
 public:
     WeightedProductEditor(const QList<ScaleBarcodeProfile>& profiles, QWidget* parent = nullptr);
 
-    // Shows the form's mode, texts, switch and profile; the dropdowns report choices only.
+    // Shows the form's mode, texts, switch and profile. The dropdowns and the switch report the
+    // user's choices and show what this is given.
     void showForm(const ProductForm& form);
     // The measure mode may change (the note under the dropdown says when it may not).
     void setModeChangeable(bool changeable);
 
-    AppDropdown* modeDropdown() const { return mode_; }
-    AppDropdown* profileDropdown() const { return profile_; }
-    AppSwitchTile* manualWeightSwitch() const { return manual_; }
+    OptionDropdown* modeDropdown() const { return mode_; }
+    OptionDropdown* profileDropdown() const { return profile_; }
+    SwitchTile* manualWeightSwitch() const { return manual_; }
     QLabel* modeNote() const { return modeNote_; }
     QWidget* weightSection() const { return weightSection_; }
     // PLU and the five weight numbers, by field.
@@ -80,13 +81,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppDropdown* mode_ = nullptr;
+    OptionDropdown* mode_ = nullptr;
     QLabel* modeNote_ = nullptr;
     QWidget* weightSection_ = nullptr;
-    AppDropdown* profile_ = nullptr;
-    AppSwitchTile* manual_ = nullptr;
+    OptionDropdown* profile_ = nullptr;
+    SwitchTile* manual_ = nullptr;
     QMap<ProductForm::Field, AppTextField*> fields_;
-    bool updating_ = false;
 };
 
 // The picture card: the preview (the chosen picture, else the stored one, else an add-photo

@@ -18,7 +18,7 @@
 #include "widgets/fire_and_forget.h"
 #include "widgets/product_card.h"
 #include "widgets/product_image_view.h"
-#include "widgets/search_debounce.h"
+#include "widgets/search_field.h"
 #include "widgets/virtual_tile_list.h"
 
 namespace {
@@ -93,7 +93,7 @@ ProductRowTile::ProductRowTile(QWidget* parent) : QWidget(parent) {
 
 QString ProductRowTile::detailsLine(const Product& product) {
     QString line = product.sku + QStringLiteral("  •  المخزون ") +
-                   shortestDecimal(product.stockQuantity) + u' ' + product.unitName;
+                   formatShortestDecimal(product.stockQuantity) + u' ' + product.unitName;
     if (product.trackExpiry) {
         line += QStringLiteral("  •  يتتبع الصلاحية");
     }
@@ -192,13 +192,13 @@ ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
         QStringLiteral("inventory_2"), {import_, new_}, this);
     column->addWidget(header_);
 
-    search_ = new AppTextField(QStringLiteral("البحث في المنتجات"), this);
+    search_ = new SearchField(QStringLiteral("البحث في المنتجات"), searchDebounceMs, this);
     search_->setObjectName(QStringLiteral("productsSearch"));
-    search_->setLeadingIcon(QStringLiteral("search"));
     column->addWidget(search_);
-    debounce_ = new SearchDebounce(searchDebounceMs, this);
-    connect(search_, &AppTextField::textEdited, debounce_, &SearchDebounce::schedule);
-    connect(debounce_, &SearchDebounce::fired, this,
+    connect(search_, &SearchField::searchRequested, this,
+            [this](const QString& text) { fireAndForget(controller_.searchProducts(text)); });
+    // Enter searches at once, for the text as it is.
+    connect(search_, &SearchField::submitted, this,
             [this](const QString& text) { fireAndForget(controller_.searchProducts(text)); });
 
     auto* card = new AppCard(this);
@@ -258,7 +258,7 @@ ProductRowTile* ProductsPage::tileFor(qint64 productId) const {
 }
 
 bool ProductsPage::isSearchPending() const {
-    return debounce_->isPending();
+    return search_->isSearchPending();
 }
 
 void ProductsPage::updateFromController() {

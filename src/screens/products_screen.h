@@ -10,14 +10,13 @@
 class AppController;
 class AppEmptyState;
 class AppPageHeader;
-class AppTextField;
 class ElidedLabel;
 class ProductImageView;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
-class SearchDebounce;
+class SearchField;
 class VirtualTileList;
 
 // One product of the products page: picture, name (grey when inactive), the code and stock
@@ -99,7 +98,7 @@ public:
     AppPageHeader* header() const { return header_; }
     QPushButton* importButton() const { return import_; }
     QPushButton* newProductButton() const { return new_; }
-    AppTextField* searchField() const { return search_; }
+    SearchField* searchField() const { return search_; }
     bool showsEmptyState() const;
     AppEmptyState* emptyState() const { return empty_; }
     VirtualTileList* list() const { return list_; }
@@ -125,9 +124,8 @@ private:
     AppPageHeader* header_ = nullptr;
     QPushButton* import_ = nullptr;
     QPushButton* new_ = nullptr;
-    AppTextField* search_ = nullptr;
+    SearchField* search_ = nullptr;
     QStackedLayout* stack_ = nullptr;
     AppEmptyState* empty_ = nullptr;
     VirtualTileList* list_ = nullptr;
-    SearchDebounce* debounce_ = nullptr;
 };

@@ -26,11 +26,12 @@
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
-#include "widgets/app_dropdown.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
-#include "widgets/file_dialogs.h"
+#include "widgets/open_file_seam.h"
+#include "widgets/option_dropdown.h"
 #include "widgets/product_image_view.h"
+#include "widgets/search_field.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ private slots:
         QApplication::setLayoutDirection(Qt::RightToLeft);
         AppTheme::apply(*qApp);
     }
-    void cleanup() { FileDialogs::setOpenFileChooser({}); }
+    void cleanup() { OpenFileSeam::setChooser({}); }
 
     void aManagerKeepsTheCatalogueAndACashierOnlyLooks();
 
@@ -167,7 +168,7 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(test_pictures::jpegWithOrientation(test_pictures::photo(QSize(4000, 3000)), 6));
     }
-    FileDialogs::setOpenFileChooser([photo](const FileDialogs::OpenFileRequest&) { return photo; });
+    OpenFileSeam::setChooser([photo](const OpenFileRequest&) { return photo; });
 
     BackOffice office;
     STEP(logIn(office, server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
@@ -184,7 +185,7 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
     QVERIFY(adding);
     fieldIn(adding, "productName")->insert(QStringLiteral("جبن طري"));
     typeInto(fieldIn(adding, "productSku"), cheeseSku);
-    QComboBox* mode = adding->weightEditor()->modeDropdown()->comboBox();
+    QComboBox* mode = adding->weightEditor()->modeDropdown();
     mode->setFocus();
     QTest::keyClick(mode, Qt::Key_Down);
     QVERIFY(adding->weightEditor()->weightSection()->isVisible());
@@ -221,7 +222,7 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
     QVERIFY(editing);
     QCOMPARE(editing->field(Field::salePrice)->text(), QStringLiteral("950.00"));
     // Stock on hand: how it is sold stays as it is.
-    QVERIFY(!editing->weightEditor()->modeDropdown()->comboBox()->isEnabled());
+    QVERIFY(!editing->weightEditor()->modeDropdown()->isEnabled());
     typeInto(fieldIn(editing, "productSalePrice"), QStringLiteral("990"));
     QVERIFY(clickWhenReady(editing->saveButton()));
     QTRY_VERIFY(!editing);

@@ -17,11 +17,12 @@
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
-#include "widgets/app_dropdown.h"
-#include "widgets/app_switch.h"
 #include "widgets/app_text_field.h"
-#include "widgets/file_dialogs.h"
+#include "widgets/open_file_seam.h"
+#include "widgets/option_dropdown.h"
 #include "widgets/product_image_view.h"
+#include "widgets/status_switch.h"
+#include "widgets/switch_tile.h"
 
 namespace {
 
@@ -106,11 +107,20 @@ Product stocked(double stock, bool weighed = false) {
                 : R"("trackExpiry":false)"));
 }
 
-void chooseMode(ProductFormDialog* dialog, ProductMeasureMode mode) {
-    QComboBox* box = dialog->weightEditor()->modeDropdown()->comboBox();
-    const int index = box->findData(wireCode(mode));
+// Chooses an entry as a click in the dropdown's list does.
+void chooseIn(QComboBox* box, int index) {
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+void chooseMode(ProductFormDialog* dialog, ProductMeasureMode mode) {
+    QComboBox* box = dialog->weightEditor()->modeDropdown();
+    chooseIn(box, box->findData(QVariant::fromValue(qint64(wireCode(mode)))));
+}
+
+// A tap on a form switch, as the user gives it.
+void tap(SwitchTile* tile) {
+    QTest::mouseClick(tile->toggle(), Qt::LeftButton);
 }
 
 }  // namespace
@@ -123,7 +133,7 @@ private slots:
         QApplication::setLayoutDirection(Qt::RightToLeft);
         AppTheme::apply(*qApp);
     }
-    void cleanup() { FileDialogs::setOpenFileChooser({}); }
+    void cleanup() { OpenFileSeam::setChooser({}); }
 
     void addStartsFromItsInitialValues();
     void expiryTrackingResetsTheOpeningStock();
@@ -151,15 +161,15 @@ void ProductDialogsTest::addStartsFromItsInitialValues() {
     QCOMPARE(dialog->field(Field::tare)->text(), QStringLiteral("0.000"));
     QCOMPARE(dialog->field(Field::minimumSale)->text(), QStringLiteral("0.050"));
     QVERIFY(!dialog->weightEditor()->weightSection()->isVisibleTo(dialog));
-    QVERIFY(dialog->weightEditor()->modeDropdown()->comboBox()->isEnabled());
+    QVERIFY(dialog->weightEditor()->modeDropdown()->isEnabled());
     QVERIFY(!dialog->weightEditor()->modeNote()->isVisibleTo(dialog));
-    QVERIFY(!dialog->expirySwitch()->isChecked());
+    QVERIFY(!dialog->expirySwitch()->isOn());
     QVERIFY(dialog->activeSwitch() == nullptr);
     QVERIFY(!dialog->imageEditor()->removeButton()->isVisibleTo(dialog));
     QCOMPARE(dialog->imageEditor()->chooseButton()->text(), QStringLiteral("اختيار صورة"));
     QCOMPARE(dialog->saveButton()->text(), QStringLiteral("حفظ المنتج"));
     // The profile dropdown: none first, then the profiles, an inactive one marked.
-    QComboBox* profiles = dialog->weightEditor()->profileDropdown()->comboBox();
+    QComboBox* profiles = dialog->weightEditor()->profileDropdown();
     QCOMPARE(profiles->count(), 3);
     QCOMPARE(profiles->itemText(0), QStringLiteral("بدون ملف محدد"));
     QCOMPARE(profiles->itemText(2), QStringLiteral("ملصق قديم (غير مفعّل)"));
@@ -174,8 +184,8 @@ void ProductDialogsTest::expiryTrackingResetsTheOpeningStock() {
     QVERIFY(dialog);
     AppTextField* opening = dialog->field(Field::openingStock);
     typeInto(opening->lineEdit(), QStringLiteral("5"));
-    QTest::mouseClick(dialog->expirySwitch()->toggle(), Qt::LeftButton);
-    QVERIFY(dialog->expirySwitch()->isChecked());
+    tap(dialog->expirySwitch());
+    QVERIFY(dialog->expirySwitch()->isOn());
     QCOMPARE(opening->text(), QStringLiteral("0"));
     QVERIFY(opening->lineEdit()->isEnabled());
     typeInto(opening->lineEdit(), QStringLiteral("5"));
@@ -194,30 +204,29 @@ void ProductDialogsTest::weightShowsTheScaleCardAndSwitchesExpiryOff() {
     DialogRig rig;
     auto [dialog, running] = rig.open<AddProductDialog>();
     QVERIFY(dialog);
-    dialog->expirySwitch()->setChecked(true);
+    tap(dialog->expirySwitch());
     chooseMode(dialog, ProductMeasureMode::weight);
     QVERIFY(dialog->weightEditor()->weightSection()->isVisibleTo(dialog));
-    QVERIFY(!dialog->expirySwitch()->isChecked());
+    QVERIFY(!dialog->expirySwitch()->isOn());
     QCOMPARE(dialog->field(Field::salePrice)->label(), QStringLiteral("سعر البيع لقاعدة الوزن"));
     QCOMPARE(dialog->field(Field::costPrice)->label(), QStringLiteral("تكلفة قاعدة الوزن"));
     // Weight chosen again switches it off again; on again while weighed is allowed.
-    dialog->expirySwitch()->setChecked(true);
+    tap(dialog->expirySwitch());
     chooseMode(dialog, ProductMeasureMode::weight);
-    QVERIFY(!dialog->expirySwitch()->isChecked());
-    dialog->expirySwitch()->setChecked(true);
+    QVERIFY(!dialog->expirySwitch()->isOn());
+    tap(dialog->expirySwitch());
     QVERIFY(dialog->form().trackExpiry);
 
     // Piece and back: no profile, the earlier weight texts.
-    QComboBox* profiles = dialog->weightEditor()->profileDropdown()->comboBox();
-    profiles->setCurrentIndex(1);
-    emit profiles->activated(1);
+    QComboBox* profiles = dialog->weightEditor()->profileDropdown();
+    chooseIn(profiles, 1);
     QCOMPARE(dialog->form().scaleBarcodeProfileId, std::optional<qint64>(1));
     typeInto(dialog->field(Field::weightStep)->lineEdit(), QStringLiteral("0.010"));
     chooseMode(dialog, ProductMeasureMode::piece);
     QVERIFY(!dialog->weightEditor()->weightSection()->isVisibleTo(dialog));
     QCOMPARE(dialog->field(Field::salePrice)->label(), QStringLiteral("سعر البيع"));
     chooseMode(dialog, ProductMeasureMode::weight);
-    QCOMPARE(dialog->weightEditor()->profileDropdown()->displayedText(),
+    QCOMPARE(dialog->weightEditor()->profileDropdown()->shownText(),
              QStringLiteral("بدون ملف محدد"));
     QCOMPARE(dialog->field(Field::weightStep)->text(), QStringLiteral("0.010"));
     dialog->reject();
@@ -306,7 +315,7 @@ void ProductDialogsTest::stockLocksModeAndExpiry() {
     auto [dialog, running] = rig.open<EditProductDialog>(product);
     QVERIFY(dialog);
     QCOMPARE(dialog->title(), QStringLiteral("تعديل المنتج"));
-    QCOMPARE(dialog->weightEditor()->modeDropdown()->comboBox()->isEnabled(), !locked);
+    QCOMPARE(dialog->weightEditor()->modeDropdown()->isEnabled(), !locked);
     QCOMPARE(dialog->weightEditor()->modeNote()->isVisibleTo(dialog), locked);
     QCOMPARE(dialog->weightEditor()->modeNote()->text(),
              QStringLiteral("يمكن تغيير طريقة البيع فقط عندما يصبح رصيد المنتج صفرًا."));
@@ -331,10 +340,10 @@ void ProductDialogsTest::editSwitchesAndPieceConversion() {
     QCOMPARE(dialog->field(Field::minimumStock)->text(), QStringLiteral("1.0"));
     QCOMPARE(dialog->field(Field::weightStep)->text(), QStringLiteral("0.005"));
     QCOMPARE(dialog->field(Field::maximumSale)->text(), QStringLiteral("3.000"));
-    QCOMPARE(dialog->weightEditor()->profileDropdown()->displayedText(),
+    QCOMPARE(dialog->weightEditor()->profileDropdown()->shownText(),
              QStringLiteral("ملصق الوزن EAN-13"));
-    QVERIFY(dialog->activeSwitch()->isChecked());
-    QTest::mouseClick(dialog->activeSwitch()->toggle(), Qt::LeftButton);
+    QVERIFY(dialog->activeSwitch()->isOn());
+    tap(dialog->activeSwitch());
     chooseMode(dialog, ProductMeasureMode::piece);
     QVERIFY(clickWhenReady(dialog->saveButton()));
     QTRY_VERIFY(running->done);
@@ -398,8 +407,7 @@ void ProductDialogsTest::pictureFailuresShowInTheCard() {
     const QString text = rig.file(QStringLiteral("text.png"), "not a picture");
     const QString empty = rig.file(QStringLiteral("empty.png"), {});
     std::optional<QString> answer = good;
-    FileDialogs::setOpenFileChooser(
-        [&answer](const FileDialogs::OpenFileRequest&) { return answer; });
+    OpenFileSeam::setChooser([&answer](const OpenFileRequest&) { return answer; });
     ProductImageEditor* card = dialog->imageEditor();
 
     QVERIFY(clickWhenReady(card->chooseButton()));
@@ -443,7 +451,7 @@ void ProductDialogsTest::processingDisablesTheButtonsAndSurvivesDismissal() {
     const QString big =
         rig.file(QStringLiteral("big.jpg"),
                  test_pictures::jpegWithOrientation(test_pictures::photo(QSize(4000, 3000)), 6));
-    FileDialogs::setOpenFileChooser([big](const FileDialogs::OpenFileRequest&) { return big; });
+    OpenFileSeam::setChooser([big](const OpenFileRequest&) { return big; });
     auto [dialog, running] = rig.open<AddProductDialog>();
     QVERIFY(dialog);
     RunningTask<> choosing(dialog->chooseImage());
@@ -471,7 +479,7 @@ void ProductDialogsTest::renders() {
     const QString photo =
         rig.file(QStringLiteral("photo.jpg"),
                  test_pictures::encode(test_pictures::photo(QSize(800, 600)), "jpeg"));
-    FileDialogs::setOpenFileChooser([photo](const FileDialogs::OpenFileRequest&) { return photo; });
+    OpenFileSeam::setChooser([photo](const OpenFileRequest&) { return photo; });
     {
         auto [dialog, running] = rig.open<AddProductDialog>();
         QVERIFY(dialog);

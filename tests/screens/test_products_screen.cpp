@@ -21,8 +21,9 @@
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
-#include "widgets/file_dialogs.h"
+#include "widgets/open_file_seam.h"
 #include "widgets/product_image_view.h"
+#include "widgets/search_field.h"
 #include "widgets/virtual_tile_list.h"
 
 Q_DECLARE_METATYPE(Product)
@@ -74,7 +75,7 @@ private slots:
         QApplication::setLayoutDirection(Qt::RightToLeft);
         AppTheme::apply(*qApp);
     }
-    void cleanup() { FileDialogs::setOpenFileChooser({}); }
+    void cleanup() { OpenFileSeam::setChooser({}); }
 
     void priceLabels_data();
     void priceLabels();
@@ -296,7 +297,7 @@ void ProductsScreenTest::addSendsTheProductThenItsPictureThenReloads() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(test_pictures::encode(test_pictures::photo(QSize(1600, 1200)), "png"));
     }
-    FileDialogs::setOpenFileChooser([photo](const FileDialogs::OpenFileRequest& request) {
+    OpenFileSeam::setChooser([photo](const OpenFileRequest& request) {
         return request.extensions == QStringList{"jpg", "jpeg", "png", "webp"}
                    ? std::optional(photo)
                    : std::nullopt;
@@ -367,7 +368,7 @@ void ProductsScreenTest::editPictureSteps() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(test_pictures::encode(test_pictures::photo(QSize(300, 200)), "jpeg"));
     }
-    FileDialogs::setOpenFileChooser([photo](const FileDialogs::OpenFileRequest&) { return photo; });
+    OpenFileSeam::setChooser([photo](const OpenFileRequest&) { return photo; });
     rig.f.forget();
 
     QTest::mouseClick(rig.page->tileFor(3), Qt::LeftButton);

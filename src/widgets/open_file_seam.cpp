@@ -1,26 +1,26 @@
-#include "widgets/file_dialogs.h"
+#include "widgets/open_file_seam.h"
 
 #include <qcoro/qcorosignal.h>
 #include <QFileDialog>
 #include <QPointer>
 
-namespace FileDialogs {
+namespace OpenFileSeam {
 
 namespace {
 
-OpenFileChooser& chooserSlot() {
-    static OpenFileChooser chooser;
+Chooser& chooserSlot() {
+    static Chooser chooser;
     return chooser;
 }
 
 }  // namespace
 
-void setOpenFileChooser(OpenFileChooser chooser) {
+void setChooser(Chooser chooser) {
     chooserSlot() = std::move(chooser);
 }
 
-QCoro::Task<std::optional<QString>> chooseFileToOpen(QWidget* parent, OpenFileRequest request) {
-    if (const OpenFileChooser& chooser = chooserSlot()) {
+QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, OpenFileRequest request) {
+    if (const Chooser& chooser = chooserSlot()) {
         co_return chooser(request);
     }
     QStringList patterns;
@@ -44,4 +44,4 @@ QCoro::Task<std::optional<QString>> chooseFileToOpen(QWidget* parent, OpenFileRe
     co_return files.constFirst();
 }
 
-}  // namespace FileDialogs
+}  // namespace OpenFileSeam
