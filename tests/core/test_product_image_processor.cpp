@@ -76,6 +76,7 @@ private slots:
     void storedSizes_data();
     void storedSizes();
     void orientationIsAppliedToThePixels();
+    void aPhotoAboveQtsDefaultDecodeLimitIsRead();
     void transparencyBecomesWhite();
     void bicubicAveragesWhatItShrinks();
     void fileNames_data();
@@ -191,6 +192,18 @@ void TestProductImageProcessor::orientationIsAppliedToThePixels() {
     QCOMPARE(stored.orientation, QImageIOHandler::TransformationNone);
     QVERIFY(near(stored.image.pixel(384, 200), Qt::red));
     QVERIFY(near(stored.image.pixel(384, 824), Qt::blue));
+}
+
+void TestProductImageProcessor::aPhotoAboveQtsDefaultDecodeLimitIsRead() {
+    // 8195 x 8195 at 32 bits a pixel is 256.2 MiB decoded, above what Qt allows by default; odd
+    // sides leave the codec no reduction while decoding.
+    QImage huge(QSize(8195, 8195), QImage::Format_RGB32);
+    huge.fill(qRgb(30, 140, 90));
+    const QString path = write(QStringLiteral("huge.jpg"), encoded(huge, "jpeg"));
+    huge = QImage();
+    const Decoded stored = decode(awaitTask(ProductImageProcessor::fromFile(path)).bytes);
+    QCOMPARE(stored.image.size(), QSize(1024, 1024));
+    QVERIFY(near(stored.image.pixel(512, 512), QColor(30, 140, 90), 6));
 }
 
 void TestProductImageProcessor::transparencyBecomesWhite() {
