@@ -299,7 +299,8 @@ void ProductsPage::printLabels(const Product& product) {
     }
 }
 
-QCoro::Task<void> ProductsPage::addProduct() {
+QCoro::Task<std::optional<ProductDialogResult>> ProductsPage::askForProduct(
+    std::optional<Product> edited) {
     const QPointer<ProductsPage> self(this);
     AppController& controller = controller_;
     try {
@@ -307,14 +308,30 @@ QCoro::Task<void> ProductsPage::addProduct() {
         auto loading = controller.loadScaleBarcodeProfiles();
         co_await std::move(loading);
     } catch (...) {
-        co_return;
+        co_return std::nullopt;
     }
     if (self == nullptr || !self->isVisible()) {
-        co_return;
+        co_return std::nullopt;
     }
-    auto asking = AddProductDialog::ask(window(), controller);
+    std::optional<ProductDialogResult> result;
+    if (edited) {
+        auto asking = EditProductDialog::ask(window(), controller, *edited);
+        result = co_await std::move(asking);
+    } else {
+        auto asking = AddProductDialog::ask(window(), controller);
+        result = co_await std::move(asking);
+    }
+    if (self == nullptr || !self->isVisible()) {
+        co_return std::nullopt;
+    }
+    co_return result;
+}
+
+QCoro::Task<void> ProductsPage::addProduct() {
+    AppController& controller = controller_;
+    auto asking = askForProduct(std::nullopt);
     const std::optional<ProductDialogResult> result = co_await std::move(asking);
-    if (!result || self == nullptr || !self->isVisible()) {
+    if (!result) {
         co_return;
     }
     try {
@@ -326,20 +343,10 @@ QCoro::Task<void> ProductsPage::addProduct() {
 }
 
 QCoro::Task<void> ProductsPage::editProduct(Product product) {
-    const QPointer<ProductsPage> self(this);
     AppController& controller = controller_;
-    try {
-        auto loading = controller.loadScaleBarcodeProfiles();
-        co_await std::move(loading);
-    } catch (...) {
-        co_return;
-    }
-    if (self == nullptr || !self->isVisible()) {
-        co_return;
-    }
-    auto asking = EditProductDialog::ask(window(), controller, product);
+    auto asking = askForProduct(product);
     const std::optional<ProductDialogResult> result = co_await std::move(asking);
-    if (!result || self == nullptr || !self->isVisible()) {
+    if (!result) {
         co_return;
     }
     try {

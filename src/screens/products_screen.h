@@ -6,6 +6,7 @@
 
 #include "core/http_exchange.h"
 #include "models/product.h"
+#include "models/product_form.h"
 
 class AppController;
 class AppEmptyState;
@@ -114,6 +115,9 @@ signals:
     void bulkImportRequested();
 
 private:
+    // Loads the scale profiles, then runs the add or edit dialog; none when the load failed,
+    // the dialog was cancelled or the page is no longer shown.
+    QCoro::Task<std::optional<ProductDialogResult>> askForProduct(std::optional<Product> edited);
     void updateFromController();
     void bindTile(ProductRowTile* tile, int index);
     void tileTapped(const Product& product);

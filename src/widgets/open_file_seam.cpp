@@ -1,8 +1,8 @@
 #include "widgets/open_file_seam.h"
 
-#include <qcoro/qcorosignal.h>
 #include <QFileDialog>
-#include <QPointer>
+
+#include "widgets/native_file_dialog.h"
 
 namespace OpenFileSeam {
 
@@ -27,18 +27,13 @@ QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, OpenFileRequest 
     for (const QString& extension : request.extensions) {
         patterns.append(QStringLiteral("*.") + extension);
     }
-    const QPointer<QFileDialog> dialog = new QFileDialog(parent, request.title);
+    auto* dialog = new QFileDialog(parent, request.title);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(request.typeName + QStringLiteral(" (") + patterns.join(u' ') + u')');
-    dialog->open();
-    const std::optional<int> result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (dialog == nullptr) {
-        co_return std::nullopt;
-    }
-    const QStringList files = dialog->selectedFiles();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || files.isEmpty()) {
+    auto choosing = chosenFiles(dialog);
+    const QStringList files = co_await std::move(choosing);
+    if (files.isEmpty()) {
         co_return std::nullopt;
     }
     co_return files.constFirst();

@@ -2,11 +2,10 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <qcoro/qcorosignal.h>
+#include "widgets/native_file_dialog.h"
 
 namespace {
 
@@ -43,21 +42,16 @@ QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, QString suggeste
         const std::optional<QString> path = chooser()(parent, suggestedName, type);
         co_return path ? std::optional(withExtension(*path, type)) : std::nullopt;
     }
-    const QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    auto* dialog = new QFileDialog(parent);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("%1 (*.%2)").arg(type.label, type.extension));
     dialog->setDefaultSuffix(type.extension);
     dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog->selectFile(suggestedName);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (dialog == nullptr) {
-        co_return std::nullopt;
-    }
-    const QStringList files = dialog->selectedFiles();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || files.isEmpty()) {
+    auto choosing = chosenFiles(dialog);
+    const QStringList files = co_await std::move(choosing);
+    if (files.isEmpty()) {
         co_return std::nullopt;
     }
     co_return withExtension(files.first(), type);

@@ -75,20 +75,7 @@ struct BackOffice {
     }
 };
 
-QLineEdit* fieldIn(QWidget* parent, const char* name) {
-    auto* field = parent ? parent->findChild<AppTextField*>(QString::fromLatin1(name)) : nullptr;
-    return field ? field->lineEdit() : nullptr;
-}
-
 }  // namespace
-
-#define STEP(call)                        \
-    do {                                  \
-        call;                             \
-        if (QTest::currentTestFailed()) { \
-            return;                       \
-        }                                 \
-    } while (false)
 
 class CatalogueRoadTest : public QObject {
     Q_OBJECT
@@ -116,9 +103,9 @@ void CatalogueRoadTest::logIn(BackOffice& office, const QString& server, const Q
         QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Login; }, 10000));
     auto* login = qobject_cast<LoginScreen*>(office.app->screen());
     QVERIFY(login);
-    typeInto(fieldIn(login, "serverField"), server);
-    typeInto(fieldIn(login, "usernameField"), user);
-    typeInto(fieldIn(login, "passwordField"), password);
+    typeInto(editorOf(login, "serverField"), server);
+    typeInto(editorOf(login, "usernameField"), user);
+    typeInto(editorOf(login, "passwordField"), password);
     QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
     QVERIFY2(
         QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Home; }, 10000),
@@ -183,16 +170,16 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
     QVERIFY(clickWhenReady(page->newProductButton()));
     QPointer<AddProductDialog> adding = waitForModal<AddProductDialog>(8000);
     QVERIFY(adding);
-    fieldIn(adding, "productName")->insert(QStringLiteral("جبن طري"));
-    typeInto(fieldIn(adding, "productSku"), cheeseSku);
+    editorOf(adding, "productName")->insert(QStringLiteral("جبن طري"));
+    typeInto(editorOf(adding, "productSku"), cheeseSku);
     QComboBox* mode = adding->weightEditor()->modeDropdown();
     mode->setFocus();
     QTest::keyClick(mode, Qt::Key_Down);
     QVERIFY(adding->weightEditor()->weightSection()->isVisible());
-    typeInto(fieldIn(adding, "productPlu"), QStringLiteral("00077"));
-    typeInto(fieldIn(adding, "productSalePrice"), QStringLiteral("950"));
-    typeInto(fieldIn(adding, "productCostPrice"), QStringLiteral("700,5"));
-    typeInto(fieldIn(adding, "productOpeningStock"), QStringLiteral("12.5"));
+    typeInto(editorOf(adding, "productPlu"), QStringLiteral("00077"));
+    typeInto(editorOf(adding, "productSalePrice"), QStringLiteral("950"));
+    typeInto(editorOf(adding, "productCostPrice"), QStringLiteral("700,5"));
+    typeInto(editorOf(adding, "productOpeningStock"), QStringLiteral("12.5"));
     QVERIFY(clickWhenReady(adding->imageEditor()->chooseButton()));
     QVERIFY(QTest::qWaitFor([&] { return adding->chosenImage().has_value(); }, 15000));
     QCOMPARE(adding->chosenImage()->fileName, QStringLiteral("fromage_frais.jpg"));
@@ -223,7 +210,7 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
     QCOMPARE(editing->field(Field::salePrice)->text(), QStringLiteral("950.00"));
     // Stock on hand: how it is sold stays as it is.
     QVERIFY(!editing->weightEditor()->modeDropdown()->isEnabled());
-    typeInto(fieldIn(editing, "productSalePrice"), QStringLiteral("990"));
+    typeInto(editorOf(editing, "productSalePrice"), QStringLiteral("990"));
     QVERIFY(clickWhenReady(editing->saveButton()));
     QTRY_VERIFY(!editing);
     QVERIFY(office.settled());

@@ -9,6 +9,25 @@
 #include <QTest>
 #include <QVariant>
 
+#include "widgets/app_text_field.h"
+
+// Runs a step that checks as it goes and stops the test where the step failed.
+#ifndef STEP
+#define STEP(call)                        \
+    do {                                  \
+        call;                             \
+        if (QTest::currentTestFailed()) { \
+            return;                       \
+        }                                 \
+    } while (false)
+#endif
+
+// The editor of the named text field among the parent's children, or nullptr.
+inline QLineEdit* editorOf(QWidget* parent, const char* name) {
+    auto* field = parent ? parent->findChild<AppTextField*>(QString::fromLatin1(name)) : nullptr;
+    return field ? field->lineEdit() : nullptr;
+}
+
 // Replaces a field's text by typing. Latin-1 text only: QTest::keyClicks aborts on other text.
 inline void typeInto(QLineEdit* editor, const QString& text) {
     QVERIFY2(editor != nullptr, "no such field");

@@ -91,8 +91,8 @@ void StoreServer::requireCatalogueRole(const Session& session) const {
     }
 }
 
-StoreServer::ProductFields StoreServer::readProductFields(const Json& body, bool creating) const {
-    ProductFields f;
+DemoProduct StoreServer::readProductFields(const Json& body, bool creating) const {
+    DemoProduct f;
     f.sku = trimmed(requireString(body, "sku"));
     f.barcode = optionalString(body, "barcode");
     if (f.barcode) {
@@ -104,7 +104,7 @@ StoreServer::ProductFields StoreServer::readProductFields(const Json& body, bool
     f.name = trimmed(requireString(body, "name"));
     f.salePrice = requireNumber(body, "salePrice");
     f.costPrice = requireNumber(body, "costPrice");
-    f.openingStock = creating ? requireNumber(body, "openingStock") : 0;
+    f.stockQuantity = creating ? requireNumber(body, "openingStock") : 0;
     f.minimumStock = requireNumber(body, "minimumStock");
     f.trackExpiry = readBool(body, "trackExpiry");
     f.isActive = creating ? true : readBool(body, "isActive");
@@ -121,7 +121,7 @@ StoreServer::ProductFields StoreServer::readProductFields(const Json& body, bool
     if (f.sku.isEmpty() || f.name.isEmpty()) {
         refuse(400, "validation_failed", QStringLiteral("اسم المنتج ورمزه مطلوبان."));
     }
-    if (f.salePrice < 0 || f.costPrice < 0 || f.openingStock < 0 || f.minimumStock < 0) {
+    if (f.salePrice < 0 || f.costPrice < 0 || f.stockQuantity < 0 || f.minimumStock < 0) {
         refuse(400, "validation_failed", QStringLiteral("الأسعار والكميات لا يمكن أن تكون سالبة."));
     }
     if (f.measureMode != 0 && f.measureMode != 1) {
@@ -150,7 +150,7 @@ StoreServer::ProductFields StoreServer::readProductFields(const Json& body, bool
     return f;
 }
 
-void StoreServer::requireUnique(const ProductFields& f, std::optional<qint64> exceptId) const {
+void StoreServer::requireUnique(const DemoProduct& f, std::optional<qint64> exceptId) const {
     for (const DemoProduct& p : data_.products) {
         if (exceptId && p.id == *exceptId) {
             continue;
@@ -166,7 +166,7 @@ void StoreServer::requireUnique(const ProductFields& f, std::optional<qint64> ex
     }
 }
 
-void StoreServer::applyProductFields(DemoProduct& p, const ProductFields& f) {
+void StoreServer::applyProductFields(DemoProduct& p, const DemoProduct& f) {
     p.sku = f.sku;
     p.barcode = f.barcode;
     p.name = f.name;
@@ -190,7 +190,7 @@ void StoreServer::applyProductFields(DemoProduct& p, const ProductFields& f) {
 HttpResponse StoreServer::createProduct(const HttpRequest& request, const Session& session) {
     requireCatalogueRole(session);
     const Json body = bodyObject(request);
-    const ProductFields fields = readProductFields(body, /*creating=*/true);
+    const DemoProduct fields = readProductFields(body, /*creating=*/true);
     requireUnique(fields, std::nullopt);
     DemoProduct product;
     qint64 highest = 0;
@@ -199,7 +199,7 @@ HttpResponse StoreServer::createProduct(const HttpRequest& request, const Sessio
     }
     product.id = highest + 1;
     product.trackStock = true;
-    product.stockQuantity = fields.openingStock;
+    product.stockQuantity = fields.stockQuantity;
     applyProductFields(product, fields);
     data_.products.append(product);
     return HttpResponse::json(201, productJson(data_.products.last()));
@@ -213,7 +213,7 @@ HttpResponse StoreServer::updateProduct(qint64 id, const HttpRequest& request,
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
     }
     const Json body = bodyObject(request);
-    const ProductFields fields = readProductFields(body, /*creating=*/false);
+    const DemoProduct fields = readProductFields(body, /*creating=*/false);
     // How a product is sold and whether it tracks expiry follow its stock: zero to change.
     const bool locked = product->stockQuantity != 0;
     if (locked && (fields.measureMode != product->measureMode ||

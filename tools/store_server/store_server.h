@@ -195,30 +195,13 @@ private:
     Json readingJson(const Reading& reading) const;
 
     // Product editing and pictures (store_product_editing.cpp).
-    struct ProductFields {
-        QString sku;
-        std::optional<QString> barcode;
-        QString name;
-        double salePrice = 0;
-        double costPrice = 0;
-        double openingStock = 0;
-        double minimumStock = 0;
-        bool trackExpiry = false;
-        bool isActive = true;
-        int measureMode = 0;
-        std::optional<QString> scalePlu;
-        double priceBasisQuantity = 1;
-        double roundingIncrement = 0.001;
-        double tareWeight = 0;
-        double minimumSaleQuantity = 0.001;
-        std::optional<double> maximumSaleQuantity;
-        bool allowManualMeasure = true;
-        std::optional<qint64> scaleBarcodeProfileId;
-    };
     void requireCatalogueRole(const Session& session) const;
-    ProductFields readProductFields(const Json& body, bool creating) const;
-    void requireUnique(const ProductFields& fields, std::optional<qint64> exceptId) const;
-    static void applyProductFields(DemoProduct& product, const ProductFields& fields);
+    // The catalogue values of a create or update body, checked; a new product's opening stock
+    // as its stock quantity.
+    DemoProduct readProductFields(const Json& body, bool creating) const;
+    void requireUnique(const DemoProduct& fields, std::optional<qint64> exceptId) const;
+    // Copies the catalogue values; the id, stock and picture stay.
+    static void applyProductFields(DemoProduct& product, const DemoProduct& fields);
     HttpResponse createProduct(const HttpRequest& request, const Session& session);
     HttpResponse updateProduct(qint64 id, const HttpRequest& request, const Session& session);
     HttpResponse generateProductBarcode(const Session& session);
