@@ -4,6 +4,7 @@
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "theme/app_theme.h"
+#include "widgets/app_accessibility.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/progress_spinner.h"
 
@@ -40,6 +41,8 @@ OrvanePosApp::OrvanePosApp(SettingsStore& settingsStore, HomeScreenFactory homeS
     : QWidget(parent),
       controller_(std::make_unique<AppController>(settingsStore)),
       homeScreenFactory_(std::move(homeScreenFactory)) {
+    // Before any widget has an accessibility interface: screen readers get the fixed ones.
+    AppAccessibility::install();
     setObjectName(QStringLiteral("orvanePosApp"));
     setWindowTitle(title);
     // The frame around every route; dialogs follow the application's direction, set in main.

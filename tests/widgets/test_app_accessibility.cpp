@@ -1,0 +1,185 @@
+// A screen reader reading the sale page while its lists change under it.
+#include "widgets/app_accessibility.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QHash>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+#include "screens/home_screen.h"
+#include "screens/orvane_pos_app.h"
+#include "screens/pos_page.h"
+#include "support/controller_fixture.h"
+#include "support/widget_driving.h"
+#include "theme/app_theme.h"
+#include "widgets/app_text_field.h"
+#include "widgets/product_card.h"
+
+namespace {
+
+// What a screen reader holds between two of its requests: the objects it learnt of, from the
+// events the client sent and from walking the tree, by their ids, each with the number of
+// children it read then. Its next requests ask for children by those numbers.
+class ScreenReader {
+public:
+    void learn(QAccessibleInterface* iface) {
+        if (iface == nullptr || !iface->isValid()) {
+            return;
+        }
+        counts_.insert(QAccessible::uniqueId(iface), iface->childCount());
+    }
+
+    void walk(QAccessibleInterface* iface) {
+        if (iface == nullptr || !iface->isValid() ||
+            counts_.contains(QAccessible::uniqueId(iface))) {
+            return;
+        }
+        learn(iface);
+        for (int i = 0; i < iface->childCount(); ++i) {
+            walk(iface->child(i));
+        }
+    }
+
+    // One child request per remembered child, as the bridge serves them: the object by its id,
+    // dropped when it is gone, then the child at that index and what a reader reads of it.
+    int askByRememberedCounts() const {
+        int answered = 0;
+        for (auto it = counts_.cbegin(); it != counts_.cend(); ++it) {
+            QAccessibleInterface* iface = QAccessible::accessibleInterface(it.key());
+            if (iface == nullptr || !iface->isValid()) {
+                continue;
+            }
+            for (int i = 0; i < it.value(); ++i) {
+                if (QAccessibleInterface* child = iface->child(i)) {
+                    (void)child->text(QAccessible::Name);
+                    (void)child->role();
+                    (void)child->state();
+                    (void)child->childCount();
+                    ++answered;
+                }
+            }
+        }
+        return answered;
+    }
+
+    int remembered(QAccessibleInterface* iface) const {
+        return counts_.value(QAccessible::uniqueId(iface), -1);
+    }
+
+private:
+    QHash<QAccessible::Id, int> counts_;
+};
+
+ScreenReader* listening = nullptr;
+
+// The bridge looks at the source of every event the client sends.
+void readerUpdateHandler(QAccessibleEvent* event) {
+    if (listening != nullptr) {
+        listening->learn(event->accessibleInterface());
+    }
+}
+
+QByteArray products(int count) {
+    QList<QByteArray> list;
+    for (int id = 1; id <= count; ++id) {
+        list.append(fixtures::product(id, "منتج " + QByteArray::number(id)));
+    }
+    return fixtures::array(list);
+}
+
+// Every interface under `iface`, the root included.
+void collect(QAccessibleInterface* iface, QList<QAccessibleInterface*>& out) {
+    if (iface == nullptr || !iface->isValid() || out.contains(iface)) {
+        return;
+    }
+    out.append(iface);
+    for (int i = 0; i < iface->childCount(); ++i) {
+        collect(iface->child(i), out);
+    }
+}
+
+}  // namespace
+
+class AppAccessibilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+        // The client's root installs the fixed interfaces before it builds any widget.
+        MemorySettingsStore rootStore;
+        OrvanePosApp root(rootStore);
+        QAccessible::installUpdateHandler(readerUpdateHandler);
+    }
+
+    void cleanupTestCase() { QAccessible::installUpdateHandler(nullptr); }
+
+    void readerAsksByCountsFromBeforeTheListShrank();
+    void everyInterfaceAnswersAnIndexPastItsChildrenWithNothing();
+};
+
+// The typing search answers with one product: the grid's scroll bar goes, and with it one of
+// the scroll area's children. A reader that counted two children asks for the second.
+void AppAccessibilityTest::readerAsksByCountsFromBeforeTheListShrank() {
+    ControllerFixture fixture;
+    fixture.server.on("GET", "/api/products", [](const RecordedRequest& request) {
+        const bool narrowed = request.query().contains("search=zz");
+        return ScriptedResponse::json(200, products(narrowed ? 1 : 30));
+    });
+    fixture.logIn(true);
+
+    ScreenReader reader;
+    listening = &reader;
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    auto* grid = home.posPage()->findChild<ProductsGrid*>();
+    QVERIFY(grid);
+    QScrollArea* gridScroll = grid->scrollArea();
+    QTRY_VERIFY(gridScroll->verticalScrollBar()->isVisible());
+    QAccessibleInterface* gridScrollIface = QAccessible::queryAccessibleInterface(gridScroll);
+    reader.walk(QAccessible::queryAccessibleInterface(&home));
+    QCOMPARE(reader.remembered(gridScrollIface), 2);  // the viewport and the scroll bar
+
+    QLineEdit* scan = home.posPage()->scanField()->lineEdit();
+    typeInto(scan, QStringLiteral("zz"));
+    QTRY_COMPARE(grid->shownProducts().size(), 1);
+    QTRY_VERIFY(!gridScroll->verticalScrollBar()->isVisible());
+
+    QVERIFY(reader.askByRememberedCounts() > 0);
+    QCOMPARE(gridScrollIface->childCount(), 1);
+    QCOMPARE(gridScrollIface->child(1), nullptr);
+    listening = nullptr;
+}
+
+// No interface of the home screen hands back a child it does not have.
+void AppAccessibilityTest::everyInterfaceAnswersAnIndexPastItsChildrenWithNothing() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products", products(12));
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    fixture.controller.addToCart(fixture.controller.products().at(0));
+
+    QList<QAccessibleInterface*> all;
+    collect(QAccessible::queryAccessibleInterface(&home), all);
+    QVERIFY(all.size() > 50);
+    for (QAccessibleInterface* iface : std::as_const(all)) {
+        const int count = iface->childCount();
+        const QByteArray what =
+            iface->object() ? QByteArray(iface->object()->metaObject()->className()) : "?";
+        QVERIFY2(iface->child(count) == nullptr, what.constData());
+        QVERIFY2(iface->child(count + 1) == nullptr, what.constData());
+        QVERIFY2(iface->child(-1) == nullptr, what.constData());
+    }
+}
+
+QTEST_MAIN(AppAccessibilityTest)
+#include "test_app_accessibility.moc"
