@@ -199,6 +199,7 @@ protected:
     void synchronizeCartProductSnapshots();
 
     QCoro::Task<QList<SuspendedCartSummary>> fetchSuspendedCarts(qint64 registerId);
+    QCoro::Task<void> reloadSuspendedCarts(qint64 registerId);
     QCoro::Task<void> refreshActiveRegisters();
     QCoro::Task<void> reloadScaleBarcodeProfiles();
 
@@ -255,7 +256,9 @@ private:
     QCoro::Task<SuspendedCartSummary> suspendSteps(QString title, qint64 registerId);
     QCoro::Task<void> restoreSteps(SuspendedCartSummary summary, qint64 registerId);
     QCoro::Task<void> discardSteps(SuspendedCartSummary summary, qint64 registerId);
-    void requireNoPendingSale(const QString& text) const;
+    // Refuses, like a cart change, while a sale awaits verification: the text is stored for the
+    // banner, one notification, and the refusal is thrown to the caller.
+    void refuseWhileSalePending(const QString& text);
     QCoro::Task<void> loadSupplierSteps(QString search);
     QCoro::Task<void> saveSupplierSteps(std::optional<Supplier> edited, QString name,
                                         std::optional<QString> phone,

@@ -8,7 +8,9 @@ QCoro::Task<void> AppController::openCash(double openingAmount) {
         return [](AppController* self, double amount) -> QCoro::Task<void> {
             const qint64 registerId = self->currentRegister_->id;
             self->cashSession_ = co_await self->requireApi()->openCashSession(registerId, amount);
-            self->suspendedCarts_ = co_await self->fetchSuspendedCarts(registerId);
+            auto loading = self->reloadAfterChange(
+                [self, registerId] { return self->reloadSuspendedCarts(registerId); });
+            co_await std::move(loading);
         }(this, openingAmount);
     });
     co_await std::move(action);
@@ -19,7 +21,7 @@ QCoro::Task<void> AppController::closeCash(double countedAmount, std::optional<Q
         co_return;
     }
     // Closing empties the cart; a sale whose outcome is unknown must be settled first.
-    requireNoPendingSale(
+    refuseWhileSalePending(
         QStringLiteral("لا يمكن إغلاق الصندوق قبل التحقق من عملية البيع السابقة."));
     auto action = run<void>([this, countedAmount, note]() -> QCoro::Task<void> {
         return [](AppController* self, double amount,

@@ -23,9 +23,11 @@ bool outcomeUnknown(const std::exception_ptr& failure) {
 
 }  // namespace
 
-void AppController::requireNoPendingSale(const QString& text) const {
+void AppController::refuseWhileSalePending(const QString& text) {
     // The pending sale's identifier must never travel with another cart.
     if (pendingSaleRequestId_) {
+        errorMessage_ = text;
+        notify();
         throw ApiException(text);
     }
 }
@@ -92,7 +94,9 @@ QCoro::Task<SaleResult> AppController::saleSteps(CheckoutPayment payment,
     *answered = true;
     pendingSaleRequestId_.reset();
     cart_.clear();
-    co_await reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+    auto reloading = reloadAfterChange(
+        [this] { return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false); });
+    co_await std::move(reloading);
     co_return result;
 }
 

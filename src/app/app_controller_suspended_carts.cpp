@@ -13,6 +13,10 @@ QCoro::Task<QList<SuspendedCartSummary>> AppController::fetchSuspendedCarts(qint
     co_return co_await requireApi()->getSuspendedCarts(registerId);
 }
 
+QCoro::Task<void> AppController::reloadSuspendedCarts(qint64 registerId) {
+    suspendedCarts_ = co_await fetchSuspendedCarts(registerId);
+}
+
 QCoro::Task<void> AppController::loadSuspendedCarts() {
     if (!currentRegister_) {
         suspendedCarts_.clear();
@@ -37,7 +41,7 @@ QCoro::Task<SuspendedCartSummary> AppController::suspendCurrentCart(QString titl
     if (cart_.isEmpty()) {
         throw ApiException(QStringLiteral("السلة فارغة."));
     }
-    requireNoPendingSale(pendingCartText);
+    refuseWhileSalePending(pendingCartText);
     const qint64 registerId = currentRegister_->id;
     auto action = run<SuspendedCartSummary>(
         [this, title, registerId] { return suspendSteps(title, registerId); });
@@ -52,7 +56,9 @@ QCoro::Task<SuspendedCartSummary> AppController::suspendSteps(QString title, qin
     SuspendedCartSummary summary =
         co_await requireApi()->suspendCart(std::move(lines), registerId, title);
     cart_.clear();
-    suspendedCarts_ = co_await fetchSuspendedCarts(registerId);
+    auto reloading =
+        reloadAfterChange([this, registerId] { return reloadSuspendedCarts(registerId); });
+    co_await std::move(reloading);
     co_return summary;
 }
 
@@ -66,7 +72,7 @@ QCoro::Task<void> AppController::restoreSuspendedCart(SuspendedCartSummary summa
     if (!cart_.isEmpty()) {
         throw ApiException(QStringLiteral("علّق أو أفرغ السلة الحالية أولًا."));
     }
-    requireNoPendingSale(pendingCartText);
+    refuseWhileSalePending(pendingCartText);
     const qint64 registerId = currentRegister_->id;
     auto action =
         run<void>([this, summary, registerId] { return restoreSteps(summary, registerId); });
@@ -104,7 +110,9 @@ QCoro::Task<void> AppController::restoreSteps(SuspendedCartSummary summary, qint
         }));
     }
     co_await requireApi()->discardSuspendedCart(summary.id);
-    suspendedCarts_ = co_await fetchSuspendedCarts(registerId);
+    auto reloading =
+        reloadAfterChange([this, registerId] { return reloadSuspendedCarts(registerId); });
+    co_await std::move(reloading);
 }
 
 QCoro::Task<void> AppController::discardSuspendedCart(SuspendedCartSummary summary) {
@@ -119,5 +127,7 @@ QCoro::Task<void> AppController::discardSuspendedCart(SuspendedCartSummary summa
 
 QCoro::Task<void> AppController::discardSteps(SuspendedCartSummary summary, qint64 registerId) {
     co_await requireApi()->discardSuspendedCart(summary.id);
-    suspendedCarts_ = co_await fetchSuspendedCarts(registerId);
+    auto reloading =
+        reloadAfterChange([this, registerId] { return reloadSuspendedCarts(registerId); });
+    co_await std::move(reloading);
 }

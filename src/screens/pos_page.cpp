@@ -17,8 +17,8 @@
 #include "widgets/app_ui.h"
 #include "widgets/cart_panel.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/search_debounce.h"
 #include "widgets/product_card.h"
+#include "widgets/search_debounce.h"
 
 namespace {
 
@@ -298,6 +298,9 @@ QCoro::Task<void> PosPage::processBarcode(QString text) {
     if (code.isEmpty() || !cashOpen()) {
         co_return;
     }
+    // The search its typing scheduled would replace the list the scan leaves, and the
+    // background refresh would go on repeating it.
+    searchDebounce_->cancel();
     std::optional<ScaleBarcodeResolution> resolution;
     if (isPrintableAscii(code)) {
         try {

@@ -87,18 +87,21 @@ void ControllerCashTest::openCashFailures_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("opened");
 
     QTest::newRow("already open at the server")
         << ScriptedResponse::json(409, R"({"code":"cash_session_already_open"})")
         << ScriptedResponse::json(200, "[]") << qint64(0)
-        << QStringLiteral("يوجد صندوق مفتوح على هذا الكاشير.") << "cash_session_already_open" << 1;
+        << QStringLiteral("يوجد صندوق مفتوح على هذا الكاشير.") << "cash_session_already_open" << 1
+        << false;
     QTest::newRow("session answer malformed")
         << ScriptedResponse::json(200, R"({"id":41,"registerId":1})")
-        << ScriptedResponse::json(200, "[]") << qint64(0) << kUnexpected << "" << 1;
-    // The cash is open all the same: the session stays although its carts did not load.
+        << ScriptedResponse::json(200, "[]") << qint64(0) << kUnexpected << "" << 1 << false;
+    // The server opened the cash: the opening stands although its carts did not load, and the
+    // banner tells why their list is empty.
     QTest::newRow("suspended carts fail")
         << ScriptedResponse::json(200, fixtures::cashSession(41)) << ScriptedResponse::empty(500)
-        << qint64(41) << kHttp500 << "" << 2;
+        << qint64(41) << kHttp500 << "" << 2 << true;
 }
 
 void ControllerCashTest::openCashFailures() {
@@ -108,13 +111,14 @@ void ControllerCashTest::openCashFailures() {
     QFETCH(QString, message);
     QFETCH(QString, code);
     QFETCH(int, requests);
+    QFETCH(bool, opened);
 
     Rig rig;
     rig.login(0);
     rig.server.on("POST", "/api/cash-sessions/open", openAnswer);
     rig.server.on("GET", "/api/suspended-carts", cartsAnswer);
     const Outcome outcome = outcomeOf(rig.controller.openCash(500));
-    QVERIFY(!outcome.succeeded);
+    QCOMPARE(outcome.succeeded, opened);
     QCOMPARE(rig.sent().size(), requests);
     QCOMPARE(rig.controller.cashSession().has_value(), cashAfter != 0);
     if (cashAfter != 0) {

@@ -96,7 +96,7 @@ private slots:
     void retryAfterLostAnswerRecordsOnce();
     void failureClasses_data();
     void failureClasses();
-    void productReloadFailingAfterSale();
+    void recordedSaleStandsWhenTheReloadFails();
     void preconditionsChangeNothing();
     void saleDetailsAreReadDirectly();
     void saleDetailsWhenLoggedOut();
@@ -374,7 +374,7 @@ void ControllerSaleTest::failureClasses() {
     QVERIFY(c.cart().isEmpty());
 }
 
-void ControllerSaleTest::productReloadFailingAfterSale() {
+void ControllerSaleTest::recordedSaleStandsWhenTheReloadFails() {
     ControllerFixture f;
     seedCatalogue(f.server);
     f.logIn();
@@ -384,11 +384,18 @@ void ControllerSaleTest::productReloadFailingAfterSale() {
     SaleDesk desk(f.server);
     f.server.on("GET", "/api/products", ScriptedResponse::neverAnswer());
 
-    const TaskOutcome outcome = outcomeOf(c.completeSale(cashPayment()));
-    QVERIFY(outcome.apiFailure);
+    // The sale is recorded: the cashier gets its result (a failure would have the goods rung up
+    // again), and the banner tells why the list did not reload.
+    std::optional<SaleResult> result;
+    try {
+        result = awaitTask(c.completeSale(cashPayment()));
+    } catch (const ApiException& error) {
+        QFAIL(qPrintable(error.message()));
+    }
+    QVERIFY(result);
+    QCOMPARE(result->saleNumber, QStringLiteral("S-000041"));
     const QString timeout = QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products.");
-    QCOMPARE(outcome.apiFailure->message(), timeout);
-    // The sale was recorded: nothing to repeat, nothing to append.
+    // Nothing to repeat, nothing appended.
     QVERIFY(!c.pendingSaleRequestId());
     QVERIFY(c.cart().isEmpty());
     QCOMPARE(c.errorMessage(), timeout);
@@ -539,9 +546,11 @@ void ControllerSaleTest::closeCashRefusedWhileSalePending() {
     QCOMPARE(outcome.failureText(), kPendingClose);
     QVERIFY(!outcome.apiFailure->statusCode() && !outcome.apiFailure->code());
     QVERIFY(f.server.log().isEmpty());
-    QCOMPARE(f.notifications(), 0);
+    // Not silent: the banner shows the refusal; the earlier message gives way to it.
+    QVERIFY(message != kPendingClose);
+    QCOMPARE(f.notifications(), 1);
     QVERIFY(!c.busy());
-    QCOMPARE(c.errorMessage(), message);
+    QCOMPARE(c.errorMessage(), kPendingClose);
     QCOMPARE(c.cashSession(), CashSession{ControllerFixture::cashSessionId});
     QCOMPARE(c.cart(), lines);
     QCOMPARE(c.pendingSaleRequestId(), pending);

@@ -78,7 +78,7 @@ private slots:
     void suspendTitleIsTrimmedOrNull();
     void suspendPreconditions();
     void failedSuspensionKeepsTheCart();
-    void suspensionWhoseReloadFailsHasEmptiedTheCart();
+    void recordedChangeStandsWhenTheListReloadFails();
     void restoreChecksInOrder();
     void restoreRefusedWhileSalePending();
     void inactiveProductBeatsStockShortage();
@@ -210,10 +210,11 @@ void ControllerSuspendedCartsTest::suspendPreconditions() {
         QVERIFY2(outcome.failureText() == test.text, test.name);
         QVERIFY2(!outcome.apiFailure->statusCode() && !outcome.apiFailure->code(), test.name);
         QVERIFY2(f.server.log().isEmpty(), test.name);
-        QVERIFY2(f.notifications() == 0, test.name);
         QVERIFY2(!c.busy(), test.name);
-        QVERIFY2(c.errorMessage() == before, test.name);
         QVERIFY2(c.cart().size() == cartSize, test.name);
+        // The screens test the first three themselves; the pending sale reaches the banner.
+        QVERIFY2(f.notifications() == (test.pendingSale ? 1 : 0), test.name);
+        QVERIFY2(c.errorMessage() == (test.pendingSale ? test.text : before), test.name);
     }
 }
 
@@ -241,19 +242,40 @@ void ControllerSuspendedCartsTest::failedSuspensionKeepsTheCart() {
     QCOMPARE(c.cart(), lines);
 }
 
-void ControllerSuspendedCartsTest::suspensionWhoseReloadFailsHasEmptiedTheCart() {
-    ControllerFixture f;
-    seedStore(f);
-    f.logIn();
-    AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
-    f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
-    f.server.onJson("GET", "/api/suspended-carts", "{}", 500);
+// Parking, restoring and deleting are recorded once the server has answered them: a failed
+// reload of the list afterwards must not have the cashier do them again.
+void ControllerSuspendedCartsTest::recordedChangeStandsWhenTheListReloadFails() {
+    enum class Change { suspend, restore, discard };
+    for (const Change change : {Change::suspend, Change::restore, Change::discard}) {
+        const char* name = change == Change::suspend   ? "suspend"
+                           : change == Change::restore ? "restore"
+                                                       : "discard";
+        ControllerFixture f;
+        seedStore(f);
+        f.logIn();
+        AppController& c = f.controller;
+        if (change == Change::suspend) {
+            c.addToCart(c.products().at(0));
+        }
+        f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
+        f.server.onJson("GET", "/api/suspended-carts/5",
+                        detailJson(5, {itemJson(fixtures::product(1, "حليب", 120, 10), 2)}));
+        f.server.on("DELETE", "/api/suspended-carts/5", ScriptedResponse::empty(204));
+        f.server.onJson("GET", "/api/suspended-carts", "{}", 500);
+        f.forget();
 
-    QCOMPARE(outcomeOf(c.suspendCurrentCart(QString())).failureText(), kHttp500);
-    QVERIFY(c.cart().isEmpty());  // the cart is safe on the server
-    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
-    QCOMPARE(c.errorMessage(), kHttp500);
+        const TaskOutcome outcome =
+            change == Change::suspend   ? outcomeOf(c.suspendCurrentCart(QString()))
+            : change == Change::restore ? outcomeOf(c.restoreSuspendedCart(summary(5)))
+                                        : outcomeOf(c.discardSuspendedCart(summary(5)));
+        QVERIFY2(outcome.succeeded, name);
+        QVERIFY2(c.errorMessage() == kHttp500, name);
+        QVERIFY2(f.notifications() == 2, name);
+        QVERIFY2(!c.busy(), name);
+        // The list keeps what it had; the cart shows what the change did.
+        QVERIFY2(ids(c.suspendedCarts()) == (QList<qint64>{5, 6}), name);
+        QVERIFY2(c.cart().size() == (change == Change::restore ? 1 : 0), name);
+    }
 }
 
 void ControllerSuspendedCartsTest::restoreChecksInOrder() {
@@ -321,8 +343,10 @@ void ControllerSuspendedCartsTest::restoreRefusedWhileSalePending() {
     const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
     QCOMPARE(outcome.failureText(), kPendingCart);
     QVERIFY(f.server.log().isEmpty());
-    QCOMPARE(f.notifications(), 0);
-    QCOMPARE(c.errorMessage(), message);
+    // Refused out loud: the banner shows why.
+    QVERIFY(message != kPendingCart);
+    QCOMPARE(f.notifications(), 1);
+    QCOMPARE(c.errorMessage(), kPendingCart);
     QVERIFY(c.cart().isEmpty());
     QCOMPARE(c.pendingSaleRequestId(), pending);
 

@@ -1,14 +1,21 @@
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
+#include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
+#include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
+#include "screens/suspended_carts_dialog.h"
 #include "support/controller_fixture.h"
+#include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_lifecycle.h"
+#include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
 
 class HomeScreenTest : public QObject {
@@ -32,6 +39,9 @@ private slots:
     void frameFollowsCashState();
     void refreshWaitsForNothingCovering();
     void scanAddsPieceProductAndClosedCashDoesNothing();
+    void enterCancelsTheTypingSearch();
+    void refusalsWhileASaleAwaitsVerificationReachTheBanner();
+    void recordedSaleWhoseReloadFailsShowsItsNumber();
 };
 
 void HomeScreenTest::destinationsPerRole_data() {
@@ -162,6 +172,117 @@ void HomeScreenTest::scanAddsPieceProductAndClosedCashDoesNothing() {
     awaitTask(page->processBarcode(QStringLiteral("حليب")));
     QVERIFY(fixture.server.log().value(0).startsWith(QStringLiteral("GET /api/products?search=")));
     QCOMPARE(fixture.controller.cart().front()->quantity, 2.0);
+}
+
+// A scanner types the code, then Enter: the search the typing scheduled must not run after the
+// scan, or the grid shows the search for the code and the refresh keeps repeating it.
+void HomeScreenTest::enterCancelsTheTypingSearch() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products",
+                          fixtures::array({fixtures::product(5, "حليب", 120, 10),
+                                           fixtures::product(6, "خبز", 20, 10)}));
+    fixture.server.onJson(
+        "POST", "/api/scale-barcodes/resolve",
+        R"({"matched":true,"isScaleBarcode":false,"barcode":"613000005","product":)" +
+            fixtures::product(5, "حليب", 120, 10) + "}");
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    PosPage* page = home.posPage();
+    QLineEdit* scan = page->scanField()->lineEdit();
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.refreshingSections().isEmpty(); }));
+    fixture.forget();
+
+    typeInto(scan, QStringLiteral("613000005"));
+    QVERIFY(page->isSearchPending());
+    QTest::keyClick(scan, Qt::Key_Return);
+    QVERIFY(!page->isSearchPending());
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.cart().size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return scan->text().isEmpty() && !fixture.controller.busy(); }));
+    QVERIFY(!page->isSearchPending());
+    QVERIFY(fixture.server.log().contains(QStringLiteral("GET /api/products?search=&limit=200")));
+    for (const QString& request : fixture.server.log()) {
+        QVERIFY2(!request.contains(QStringLiteral("search=613000005")), qPrintable(request));
+    }
+    QCOMPARE(fixture.controller.productSearch(), QString());
+    QCOMPARE(fixture.controller.products().size(), 2);
+}
+
+// Closing the cash and parking the cart are refused while a sale awaits verification; the
+// cashier reads why in the banner instead of seeing the dialog close on nothing.
+void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
+    const QString closeRefused =
+        QStringLiteral("لا يمكن إغلاق الصندوق قبل التحقق من عملية البيع السابقة.");
+    const QString suspendRefused =
+        QStringLiteral("لا يمكن تعديل السلة قبل التحقق من عملية البيع السابقة.");
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    fixture.controller.addToCart(fixture.controller.products().value(0));
+    (void)fixture.leaveSalePending();
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    auto* banner = home.findChild<QWidget*>(QStringLiteral("errorBanner"));
+    auto* bannerText = home.findChild<QLabel*>(QStringLiteral("errorText"));
+    QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
+    QVERIFY(!banner->isVisibleTo(&home));
+
+    // Close the cash from the account menu.
+    QTest::mouseClick(home.findChild<QToolButton*>(QStringLiteral("accountButton")),
+                      Qt::LeftButton);
+    QVERIFY(clickMenuEntry(QStringLiteral("close_cash")));
+    QPointer<CloseCashDialog> closing = waitForModal<CloseCashDialog>();
+    QVERIFY(closing);
+    typeInto(closing->findChild<AppTextField*>(QStringLiteral("closeCashCounted"))->lineEdit(),
+             QStringLiteral("5000"));
+    QVERIFY(clickWhenReady(closing->findChild<QPushButton*>(QStringLiteral("closeCashConfirm"))));
+    QVERIFY(QTest::qWaitFor([&] { return banner->isVisibleTo(&home); }));
+    QCOMPARE(bannerText->text(), closeRefused);
+    QVERIFY(fixture.controller.cashSession());
+    QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
+
+    // Park the cart from the cart panel.
+    QVERIFY(clickWhenReady(home.findChild<QPushButton*>(QStringLiteral("suspendCartButton"))));
+    QPointer<AppDialog> naming = waitForModal<AppDialog>();
+    QVERIFY(naming);
+    QVERIFY(clickWhenReady(naming->findChild<QPushButton*>(QStringLiteral("suspendCartConfirm"))));
+    QVERIFY(QTest::qWaitFor([&] { return banner->isVisibleTo(&home); }));
+    QCOMPARE(bannerText->text(), suspendRefused);
+    QCOMPARE(fixture.controller.cart().size(), 1);
+}
+
+// Record, then reload: the list failing to reload after the sale leaves the sale done, with its
+// number and the receipt on offer, and the reason in the banner.
+void HomeScreenTest::recordedSaleWhoseReloadFailsShowsItsNumber() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products",
+                          fixtures::array({fixtures::product(5, "حليب", 120, 10)}));
+    fixture.logIn(true);
+    fixture.controller.addToCart(fixture.controller.products().value(0));
+    fixture.server.onJson("POST", "/api/sales", saleResultJson(41));
+    fixture.server.on("GET", "/api/products", ScriptedResponse::empty(500));
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.refreshingSections().isEmpty(); }));
+
+    QVERIFY(clickWhenReady(home.findChild<QPushButton*>(QStringLiteral("checkoutButton"))));
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+    QVERIFY(paying);
+    QVERIFY(clickWhenReady(paying->findChild<QPushButton*>(QStringLiteral("checkoutConfirm"))));
+    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
+    QVERIFY2(done, qPrintable(fixture.controller.errorMessage().value_or(QString())));
+    QCOMPARE(done->saleNumberLabel()->text(), QStringLiteral("S-000123"));
+    QVERIFY(fixture.controller.cart().isEmpty());
+    QVERIFY(!fixture.controller.pendingSaleRequestId());
+    QVERIFY(home.findChild<QWidget*>(QStringLiteral("errorBanner"))->isVisibleTo(&home));
+    QCOMPARE(home.findChild<QLabel*>(QStringLiteral("errorText"))->text(),
+             QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));
+    done->reject();
 }
 
 QTEST_MAIN(HomeScreenTest)
