@@ -105,6 +105,7 @@ private slots:
 
     void aCashiersDay();
     void aLostSaleAnswerIsSoldOnce();
+    void aNewTillPairsWithTheCodeTheStandInPrints();
 
 private:
     // Logs in through the screen, the till chosen, and opens the cash with 5000 DA.
@@ -337,6 +338,43 @@ void TillRoadTest::aLostSaleAnswerIsSoldOnce() {
     QVERIFY(!controller.pendingSaleRequestId());
     QVERIFY(!controller.errorMessage());
     QCOMPARE(server.salesCount(), std::optional<int>(1));
+}
+
+// A till the stand-in does not know is refused at login until it is paired with the code the
+// stand-in prints, typed into the pairing dialog as a cashier would.
+void TillRoadTest::aNewTillPairsWithTheCodeTheStandInPrints() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
+                         {QStringLiteral("--require-pairing")});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    const std::optional<QString> code = server.readPairingCode();
+    QVERIFY(code);
+
+    Till till;
+    QVERIFY(
+        QTest::qWaitFor([&] { return till.app->route() == OrvanePosApp::Route::Login; }, 10000));
+    auto* login = qobject_cast<LoginScreen*>(till.app->screen());
+    QVERIFY(login);
+    typeInto(fieldIn(login, "serverField"), server.baseUrl());
+    typeInto(fieldIn(login, "usernameField"), QStringLiteral("cashier"));
+    typeInto(fieldIn(login, "passwordField"), QStringLiteral("cashier1234"));
+    QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return till.controller().errorCode() == QStringLiteral("device_not_registered"); },
+        10000));
+    QVERIFY(child<QWidget>(login, "pairingHint")->isVisible());
+
+    QVERIFY(clickWhenReady(child<QPushButton>(login, "pairButton")));
+    QPointer<PairingDialog> pairing = waitForModal<PairingDialog>();
+    QVERIFY(pairing);
+    QLineEdit* codeField = fieldIn(pairing, "pairingCodeField");
+    typeInto(codeField, *code);
+    QCOMPARE(codeField->text(), *code);  // every digit went in
+    QVERIFY(clickWhenReady(child<QPushButton>(pairing, "pairingConfirmButton")));
+    // Paired, then logged in at once with the name and password already typed.
+    QVERIFY2(QTest::qWaitFor([&] { return till.app->route() == OrvanePosApp::Route::Home; }, 10000),
+             qPrintable(till.controller().errorMessage().value_or(QString())));
+    QCOMPARE(till.controller().currentRegister()->id, 1);
 }
 
 QTEST_MAIN(TillRoadTest)

@@ -78,6 +78,25 @@ bool StandInServer::start(QString* error) {
     return false;
 }
 
+std::optional<QString> StandInServer::readPairingCode(int timeoutMs) {
+    static const QRegularExpression printed(QStringLiteral("^pairing code: (\\S+)"));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (!process_.canReadLine() && !process_.waitForReadyRead(200)) {
+            if (process_.state() == QProcess::NotRunning) {
+                break;
+            }
+            continue;
+        }
+        const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+        if (const QRegularExpressionMatch match = printed.match(line); match.hasMatch()) {
+            return match.captured(1);
+        }
+    }
+    return std::nullopt;
+}
+
 QString StandInServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }

@@ -17,6 +17,8 @@ public:
     // Starts the program with `--port 0` and the arguments, and waits for the port it reports.
     bool start(QString* error);
     QString baseUrl() const;
+    // The pairing code it printed after its port, or nothing when none came.
+    std::optional<QString> readPairingCode(int timeoutMs = 10000);
     // What its test endpoint reports (started with --test-endpoints), or nothing on a failure.
     std::optional<int> salesCount() const;
 
