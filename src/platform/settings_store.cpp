@@ -4,13 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include "core/json.h"
-
-#ifdef Q_OS_WIN
-#include <QSettings>
-#endif
 
 namespace {
 
@@ -30,50 +27,88 @@ Json readFile(const QString& path) {
     return document;
 }
 
-#ifdef Q_OS_WIN
-class RegistrySettingsStore : public SettingsStore {
-public:
-    RegistrySettingsStore()
-        : settings_(QStringLiteral("HKEY_CURRENT_USER\\Software\\OrvanePOS"),
-                    QSettings::NativeFormat) {}
+// The stored forms of QSettingsStore.
+const QString integerTag = QStringLiteral("@Integer(");
+const QString textTag = QStringLiteral("@Text(");
+const QString trueText = QStringLiteral("true");
+const QString falseText = QStringLiteral("false");
 
-    std::optional<SettingValue> read(const QString& key) override {
-        if (settings_.status() != QSettings::NoError) {
-            throw SettingsStoreError("registry cannot be read");
-        }
-        if (!settings_.contains(key)) {
-            return std::nullopt;
-        }
-        const QVariant value = settings_.value(key);
-        switch (value.typeId()) {
-            case QMetaType::QString:
-                return SettingValue(value.toString());
-            case QMetaType::Bool:
-                return SettingValue(value.toBool());
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                return SettingValue(value.toLongLong());
-            default:
-                throw SettingsStoreError("registry value of an unknown type");
-        }
-    }
-
-    void write(const QString& key, const SettingValue& value) override {
-        std::visit([&](const auto& v) { settings_.setValue(key, QVariant::fromValue(v)); }, value);
-        settings_.sync();
-        if (settings_.status() != QSettings::NoError) {
-            throw SettingsStoreError("registry cannot be written");
-        }
-    }
-
-private:
-    QSettings settings_;
-};
-#endif
+QString between(const QString& form, const QString& tag) {
+    return form.mid(tag.size(), form.size() - tag.size() - 1);
+}
 
 }  // namespace
+
+QSettingsStore::QSettingsStore(std::unique_ptr<QSettings> settings)
+    : settings_(std::move(settings)) {}
+
+QSettingsStore::~QSettingsStore() = default;
+
+QVariant QSettingsStore::encode(const SettingValue& value) {
+    if (const auto* flag = std::get_if<bool>(&value)) {
+        return *flag ? trueText : falseText;
+    }
+    if (const auto* integer = std::get_if<qint64>(&value)) {
+        return integerTag + QString::number(*integer) + u')';
+    }
+    const QString& text = std::get<QString>(value);
+    // A text that reads like another type's form is wrapped, so it comes back as a text.
+    if (text == trueText || text == falseText || text.startsWith(integerTag) ||
+        text.startsWith(textTag)) {
+        return textTag + text + u')';
+    }
+    return text;
+}
+
+SettingValue QSettingsStore::decode(const QVariant& stored) {
+    switch (stored.typeId()) {
+        case QMetaType::Bool:
+            return stored.toBool();
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            // A registry number, as earlier versions wrote integers.
+            return stored.toLongLong();
+        case QMetaType::QString:
+            break;
+        default:
+            throw SettingsStoreError("setting of an unknown type");
+    }
+    const QString form = stored.toString();
+    if (form == trueText || form == falseText) {
+        return form == trueText;
+    }
+    if (form.startsWith(integerTag) && form.endsWith(u')')) {
+        bool ok = false;
+        const qint64 integer = between(form, integerTag).toLongLong(&ok);
+        if (!ok) {
+            throw SettingsStoreError("damaged integer setting");
+        }
+        return integer;
+    }
+    if (form.startsWith(textTag) && form.endsWith(u')')) {
+        return between(form, textTag);
+    }
+    return form;
+}
+
+std::optional<SettingValue> QSettingsStore::read(const QString& key) {
+    if (settings_->status() != QSettings::NoError) {
+        throw SettingsStoreError("settings cannot be read");
+    }
+    if (!settings_->contains(key)) {
+        return std::nullopt;
+    }
+    return decode(settings_->value(key));
+}
+
+void QSettingsStore::write(const QString& key, const SettingValue& value) {
+    settings_->setValue(key, encode(value));
+    settings_->sync();
+    if (settings_->status() != QSettings::NoError) {
+        throw SettingsStoreError("settings cannot be written");
+    }
+}
 
 std::optional<SettingValue> FileSettingsStore::read(const QString& key) {
     const Json document = readFile(path_);
@@ -125,7 +160,8 @@ void FileSettingsStore::write(const QString& key, const SettingValue& value) {
 
 std::unique_ptr<SettingsStore> makePlatformSettingsStore() {
 #ifdef Q_OS_WIN
-    return std::make_unique<RegistrySettingsStore>();
+    return std::make_unique<QSettingsStore>(std::make_unique<QSettings>(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\OrvanePOS"), QSettings::NativeFormat));
 #else
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return std::make_unique<FileSettingsStore>(folder + QStringLiteral("/OrvanePOS/settings.json"));
