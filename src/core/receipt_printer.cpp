@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <exception>
@@ -122,12 +123,15 @@ QString ReceiptPrinter::receiptFileName(const QString& saleNumber) {
     return name + QStringLiteral(".txt");
 }
 
-QString ReceiptPrinter::receiptFilePath(const QString& saleNumber) {
-    return QDir(QDir::tempPath()).filePath(receiptFileName(saleNumber));
-}
-
 QCoro::Task<void> ReceiptPrinter::printSale(SaleDetails details) {
-    const QString path = receiptFilePath(details.saleNumber);
+    // A folder of its own (readable by this user only) for every print: a file left under the
+    // fixed name by a crash, or put there by another user, cannot block or replace this one,
+    // and two prints of one sale never share a file. The folder goes with the coroutine.
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("orvane_receipt_XXXXXX")));
+    const QString path = folder.filePath(receiptFileName(details.saleNumber));
+    if (!folder.isValid()) {
+        throw FileSystemException(folder.errorString(), path, folder.errorString());
+    }
     writeReceiptFile(path, composeText(details));
 
     std::exception_ptr failure;

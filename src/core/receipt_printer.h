@@ -10,10 +10,10 @@
 // temporary file, printed by the system's print program and deleted again.
 class ReceiptPrinter {
 public:
-    // Writes the receipt to its file in the temporary folder (UTF-8, no byte-order mark; a file
-    // that is already there is never overwritten: that fails with FileSystemException), prints
-    // it and deletes the file, also when printing failed. Failures are those of
-    // ReceiptPrintAdapter::printFile and of writing the file.
+    // Writes the receipt (UTF-8, no byte-order mark) to its file in a fresh folder of its own
+    // inside the temporary folder, prints it and removes file and folder, also when printing
+    // failed. A file left in the temporary folder by anyone never blocks a print, and is never
+    // touched. Failures are those of ReceiptPrintAdapter::printFile and of writing the file.
     static QCoro::Task<void> printSale(SaleDetails details);
 
     // The receipt's text: every line ends with a line feed, the last one included.
@@ -23,7 +23,6 @@ public:
     static QString dateTime(const QDateTime& value);
 
     // "orvane_", the sale number with every character outside A-Z, a-z, 0-9, ".", "_" and "-"
-    // replaced by "_", then ".txt": a sale number never leaves the temporary folder.
+    // replaced by "_", then ".txt": a sale number never leaves the receipt's folder.
     static QString receiptFileName(const QString& saleNumber);
-    static QString receiptFilePath(const QString& saleNumber);
 };

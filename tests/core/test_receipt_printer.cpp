@@ -78,12 +78,14 @@ struct FakePrinter {
             qFatal("cannot write the fake print program");
         }
         const QString out = folder.path();
-        script.write(QStringLiteral("#!/bin/sh\n"
-                                    "printf '%s\\n' \"$#\" \"$1\" > '%1/args'\n"
-                                    "cp \"$1\" '%1/received'\n"
-                                    "%2\n")
-                         .arg(out, exitLine)
-                         .toUtf8());
+        script.write(
+            QStringLiteral(
+                "#!/bin/sh\n"
+                "printf '%s\\n' \"$#\" \"$1\" \"$(stat -c %A \"$(dirname \"$1\")\")\" > '%1/args'\n"
+                "cp \"$1\" '%1/received'\n"
+                "%2\n")
+                .arg(out, exitLine)
+                .toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -294,8 +296,8 @@ private slots:
         QFETCH(QString, saleNumber);
         QFETCH(QString, fileName);
         QCOMPARE(ReceiptPrinter::receiptFileName(saleNumber), fileName);
-        QCOMPARE(QFileInfo(ReceiptPrinter::receiptFilePath(saleNumber)).absolutePath(),
-                 QDir::tempPath());
+        const QDir folder(QDir::tempPath());
+        QCOMPARE(QFileInfo(folder.filePath(fileName)).absolutePath(), folder.absolutePath());
     }
 
     void printsTheFileAndDeletesIt_data() {
@@ -316,7 +318,6 @@ private slots:
         FakePrinter printer(programs_.path(), exitLine);
         qputenv("ORVANE_PRINT_COMMAND", printer.program.toUtf8());
         const SaleDetails sale = cashSale();
-        const QString path = ReceiptPrinter::receiptFilePath(sale.saleNumber);
 
         std::optional<FileSystemException> failure;
         try {
@@ -325,13 +326,22 @@ private slots:
             failure = error;
         }
         QCOMPARE(!failure.has_value(), succeeds);
+        // The program got the one file, under its cleaned name in a folder of its own inside
+        // the temporary folder, as UTF-8 without a byte-order mark.
+        const QStringList arguments = printer.arguments();
+        QCOMPARE(arguments.size(), 3);
+        QCOMPARE(arguments.at(0), QStringLiteral("1"));
+        const QString path = arguments.at(1);
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("orvane_S-000123.txt"));
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        QCOMPARE(QFileInfo(folder.absolutePath()).canonicalFilePath(), QDir::tempPath());
+        QVERIFY(folder.fileName().startsWith(QStringLiteral("orvane_receipt_")));
+        QCOMPARE(arguments.at(2), QStringLiteral("drwx------"));
         if (failure) {
             QCOMPARE(failure->message(), ReceiptPrintAdapter::printFailedText);
             QCOMPARE(failure->path(), path);
             QVERIFY(!failure->osError().has_value());
         }
-        // The program got the one file, as UTF-8 without a byte-order mark.
-        QCOMPARE(printer.arguments(), QStringList({QStringLiteral("1"), path}));
         const QByteArray bytes = printer.received();
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(bytes, ReceiptPrinter::composeText(sale).toUtf8());
@@ -350,9 +360,12 @@ private slots:
         SaleDetails sale = cashSale();
         sale.saleNumber = QStringLiteral("../S 1");
         awaitTask(ReceiptPrinter::printSale(sale), 10000);
-        const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("orvane_.._S_1.txt"));
-        QCOMPARE(printer.arguments(), QStringList({QStringLiteral("1"), path}));
-        QVERIFY(!QFile::exists(path));
+        const QStringList arguments = printer.arguments();
+        QCOMPARE(arguments.value(0), QStringLiteral("1"));
+        QCOMPARE(QFileInfo(arguments.value(1)).fileName(), QStringLiteral("orvane_.._S_1.txt"));
+        QVERIFY(!QFile::exists(arguments.value(1)));
+        QVERIFY(
+            QDir(QDir::tempPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
 
     void programThatCannotStartFailsAtOnce() {
@@ -374,30 +387,38 @@ private slots:
         QCOMPARE(failure->program(), missing);
         QVERIFY(!failure->message().isEmpty());
         QVERIFY(clock.elapsed() < 5000);
-        QVERIFY(!QFile::exists(ReceiptPrinter::receiptFilePath(sale.saleNumber)));
+        QVERIFY(
+            QDir(QDir::tempPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
 
-    void existingFileIsNeverOverwritten() {
+    // A receipt file left under the fixed name in the shared temporary folder (by a crash, or
+    // by another user) used to make every print of that sale fail. Two prints of the same
+    // sale, one after the other, both print, and the file there is not touched.
+    void aLeftoverFileNeitherBlocksNorIsTouched() {
+#if !defined(Q_OS_LINUX)
+        QSKIP("the print program is replaceable on Linux only");
+#endif
         FakePrinter printer(programs_.path(), QStringLiteral("exit 0"));
         qputenv("ORVANE_PRINT_COMMAND", printer.program.toUtf8());
         const SaleDetails sale = cashSale();
-        const QString path = ReceiptPrinter::receiptFilePath(sale.saleNumber);
+        const QString leftover =
+            QDir(QDir::tempPath()).filePath(QStringLiteral("orvane_S-000123.txt"));
         {
-            QFile other(path);
+            QFile other(leftover);
             QVERIFY(other.open(QIODevice::WriteOnly));
             other.write("someone else's");
         }
-        std::optional<FileSystemException> failure;
-        try {
+        QStringList printedPaths;
+        for (int print = 0; print < 2; ++print) {
             awaitTask(ReceiptPrinter::printSale(sale), 10000);
-        } catch (const FileSystemException& error) {
-            failure = error;
+            QCOMPARE(printer.received(), ReceiptPrinter::composeText(sale).toUtf8());
+            printedPaths.append(printer.arguments().value(1));
+            QVERIFY(!QFile::exists(printedPaths.last()));
         }
-        QVERIFY(failure.has_value());
-        QCOMPARE(failure->path(), path);
-        QVERIFY(failure->message() != ReceiptPrintAdapter::printFailedText);
-        QVERIFY(printer.arguments().isEmpty());
-        QFile other(path);
+        QVERIFY(!printedPaths.contains(leftover));
+        QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{QStringLiteral("orvane_S-000123.txt")});
+        QFile other(leftover);
         QVERIFY(other.open(QIODevice::ReadOnly));
         QCOMPARE(other.readAll(), QByteArray("someone else's"));
     }

@@ -232,7 +232,6 @@ void SaleFlowTest::scanWeighPayAndPrint() {
     QVERIFY(scan->text().isEmpty());
     const SaleDetails details = SaleDetails::fromJson(Json::parse(saleDetailsJson().toStdString()));
     QCOMPARE(printer.printedText(), std::optional<QString>(ReceiptPrinter::composeText(details)));
-    QVERIFY(!QFile::exists(ReceiptPrinter::receiptFilePath(QStringLiteral("S-000123"))));
     QVERIFY(printer.leftoverFiles().isEmpty());
     QTRY_VERIFY(!done);
 }
