@@ -1,6 +1,7 @@
 #include "screens/home_screen.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/menu_button.h"
 #include "widgets/pos_shortcut_filter.h"
 
 namespace {
@@ -214,7 +216,7 @@ void HomeScreen::buildTitleBar(QVBoxLayout* column) {
     row->addWidget(tillPill_);
     row->addWidget(cashPill_);
 
-    accountButton_ = new QToolButton(bar);
+    accountButton_ = new MenuButton(bar);
     accountButton_->setObjectName(QStringLiteral("accountButton"));
     accountButton_->setToolTip(QStringLiteral("الحساب"));
     accountButton_->setAccessibleName(QStringLiteral("الحساب"));
@@ -223,7 +225,7 @@ void HomeScreen::buildTitleBar(QVBoxLayout* column) {
     accountButton_->setFixedSize(38, 38);
     accountButton_->setStyleSheet(QStringLiteral(
         "QToolButton { background: rgba(199,164,98,0.16); border-radius: 19px; border: none; }"));
-    connect(accountButton_, &QToolButton::clicked, this, &HomeScreen::showAccountMenu);
+    buildAccountMenu();
     row->addWidget(accountButton_);
     column->addWidget(bar);
 
@@ -373,6 +375,20 @@ QToolButton* HomeScreen::makeNavigationButton(int index, const QString& name,
     item->setToolButtonStyle(style);
     item->setIconSize(QSize(22, 22));
     connect(item, &QToolButton::clicked, this, [this, index] { selectDestination(index); });
+    // A screen reader's toggle checks the entry without a click: it selects all the same.
+    connect(item, &QToolButton::toggled, this, [this, index](bool checked) {
+        if (checked && index != shownIndex()) {
+            selectDestination(index);
+        }
+    });
+    // One entry is always the shown one: a toggle cannot uncheck it.
+    if (auto* group = parent->findChild<QButtonGroup*>(QString(), Qt::FindDirectChildrenOnly)) {
+        group->addButton(item, index);
+    } else {
+        group = new QButtonGroup(parent);
+        group->setExclusive(true);
+        group->addButton(item, index);
+    }
     return item;
 }
 
@@ -470,6 +486,7 @@ void HomeScreen::updateFromController() {
     busyBar_->setVisible(controller_.busy());
     errorBanner_->setVisible(controller_.errorMessage().has_value());
     errorText_->setText(controller_.errorMessage().value_or(QString()));
+    updateAccountMenu();
     updateNavigation();
 }
 
@@ -493,36 +510,47 @@ void HomeScreen::showEvent(QShowEvent* event) {
     }
 }
 
-void HomeScreen::showAccountMenu() {
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("accountMenu"));
+void HomeScreen::buildAccountMenu() {
+    accountMenu_ = new QMenu(this);
+    accountMenu_->setObjectName(QStringLiteral("accountMenu"));
+    auto* head = new QWidget(accountMenu_);
+    auto* headColumn = new QVBoxLayout(head);
+    headColumn->setContentsMargins(14, 8, 14, 8);
+    accountName_ = makeLabel(QString(), AppTheme::TextRole::TitleSmall, head);
+    accountRole_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, head);
+    headColumn->addWidget(accountName_);
+    headColumn->addWidget(accountRole_);
+    auto* headAction = new QWidgetAction(accountMenu_);
+    headAction->setDefaultWidget(head);
+    headAction->setEnabled(false);
+    accountMenu_->addAction(headAction);
+    accountMenu_->addSeparator();
+    closeCashAction_ = new QAction(materialIcon(QStringLiteral("lock_clock"), 20, AppTheme::text),
+                                   QStringLiteral("إغلاق الصندوق"), accountMenu_);
+    closeCashAction_->setData(QStringLiteral("close_cash"));
+    connect(closeCashAction_, &QAction::triggered, this, [this] { fireAndForget(closeCash()); });
+    logoutAction_ = accountMenu_->addAction(
+        materialIcon(QStringLiteral("logout"), 20, AppTheme::text), QStringLiteral("تسجيل الخروج"));
+    logoutAction_->setData(QStringLiteral("logout"));
+    connect(logoutAction_, &QAction::triggered, this,
+            [this] { fireAndForget(controller_.logout()); });
+    accountButton_->setPopupMenu(accountMenu_);
+}
+
+void HomeScreen::updateAccountMenu() {
     if (const auto& session = controller_.session()) {
-        auto* head = new QWidget(menu);
-        auto* headColumn = new QVBoxLayout(head);
-        headColumn->setContentsMargins(14, 8, 14, 8);
-        auto* name = makeLabel(session->displayName, AppTheme::TextRole::TitleSmall, head);
-        auto* roleText = makeLabel(roleLabel(session->role), AppTheme::TextRole::BodySmall, head);
-        headColumn->addWidget(name);
-        headColumn->addWidget(roleText);
-        auto* headAction = new QWidgetAction(menu);
-        headAction->setDefaultWidget(head);
-        headAction->setEnabled(false);
-        menu->addAction(headAction);
+        accountName_->setText(session->displayName);
+        accountRole_->setText(roleLabel(session->role));
     }
-    menu->addSeparator();
-    if (controller_.cashSession()) {
-        QAction* close =
-            menu->addAction(materialIcon(QStringLiteral("lock_clock"), 20, AppTheme::text),
-                            QStringLiteral("إغلاق الصندوق"));
-        close->setData(QStringLiteral("close_cash"));
-        connect(close, &QAction::triggered, this, [this] { fireAndForget(closeCash()); });
+    // Offered only while a cash session is open; the entry is taken out, not hidden, so that
+    // screen readers do not list it either.
+    const bool cashOpen = controller_.cashSession().has_value();
+    const bool offered = accountMenu_->actions().contains(closeCashAction_);
+    if (cashOpen && !offered) {
+        accountMenu_->insertAction(logoutAction_, closeCashAction_);
+    } else if (!cashOpen && offered) {
+        accountMenu_->removeAction(closeCashAction_);
     }
-    QAction* logout = menu->addAction(materialIcon(QStringLiteral("logout"), 20, AppTheme::text),
-                                      QStringLiteral("تسجيل الخروج"));
-    logout->setData(QStringLiteral("logout"));
-    connect(logout, &QAction::triggered, this, [this] { fireAndForget(controller_.logout()); });
-    menu->popup(accountButton_->mapToGlobal(QPoint(0, accountButton_->height())));
 }
 
 bool HomeScreen::canRefresh() const {

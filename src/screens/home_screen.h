@@ -13,7 +13,10 @@ class AppController;
 class HomeScreen;
 class PosPage;
 class ElidedLabel;
+class MenuButton;
+class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QScrollArea;
 class QStackedWidget;
@@ -78,7 +81,8 @@ private:
     void updateFromController();
     void updateNavigation();
     void updateLayoutForWidth();
-    void showAccountMenu();
+    void buildAccountMenu();
+    void updateAccountMenu();
 
     AppController& controller_;
     QList<const HomeDestination*> destinations_;
@@ -87,7 +91,12 @@ private:
     ElidedLabel* pageLabel_ = nullptr;
     StatusPill* tillPill_ = nullptr;
     StatusPill* cashPill_ = nullptr;
-    QToolButton* accountButton_ = nullptr;
+    MenuButton* accountButton_ = nullptr;
+    QMenu* accountMenu_ = nullptr;
+    QLabel* accountName_ = nullptr;
+    QLabel* accountRole_ = nullptr;
+    QAction* closeCashAction_ = nullptr;
+    QAction* logoutAction_ = nullptr;
     QProgressBar* busyBar_ = nullptr;
     QWidget* errorBanner_ = nullptr;
     QLabel* errorText_ = nullptr;

@@ -199,6 +199,12 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     }
     methods_->button(cashMethod)->setChecked(true);
     connect(methods_, &QButtonGroup::idClicked, this, &CheckoutPaymentDialog::selectMethod);
+    // A screen reader's toggle checks a segment without a click: it chooses all the same.
+    connect(methods_, &QButtonGroup::idToggled, this, [this](int method, bool checked) {
+        if (checked && method != method_) {
+            selectMethod(method);
+        }
+    });
     column->addWidget(segments);
 
     cashPartArea_ = new QWidget(content);

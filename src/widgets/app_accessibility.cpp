@@ -2,7 +2,10 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
+#include <QMenu>
 #include <QScrollBar>
+
+#include "widgets/menu_button.h"
 
 namespace {
 
@@ -55,7 +58,52 @@ private:
     }
 };
 
+// A button whose menu is its one child, present whether the menu is open or not; its press
+// action clicks the button, which opens the menu.
+class MenuButtonAccessible : public QAccessibleWidget {
+public:
+    explicit MenuButtonAccessible(MenuButton* button)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        return state;
+    }
+
+    int childCount() const override { return menu() != nullptr ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && menu() != nullptr ? QAccessible::queryAccessibleInterface(menu())
+                                               : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && menu() != nullptr && child->object() == menu() ? 0 : -1;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction(), showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& actionName) override {
+        if (!widget()->isEnabled()) {
+            return;
+        }
+        if (actionName == pressAction() || actionName == showMenuAction()) {
+            button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    MenuButton* button() const { return static_cast<MenuButton*>(widget()); }
+    QMenu* menu() const { return button()->popupMenu(); }
+};
+
 QAccessibleInterface* clientInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String("MenuButton")) {
+        auto* button = qobject_cast<MenuButton*>(object);
+        return button != nullptr ? new MenuButtonAccessible(button) : nullptr;
+    }
     // The names under which Qt itself makes the scroll area's interface; subclasses with an
     // interface of their own (text editors, item views) never reach these names.
     if (className != QLatin1String("QScrollArea") &&

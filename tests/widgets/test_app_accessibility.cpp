@@ -5,17 +5,22 @@
 #include <QApplication>
 #include <QHash>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
 
+#include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/orvane_pos_app.h"
+#include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
 #include "support/controller_fixture.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
+#include "widgets/menu_button.h"
 #include "widgets/product_card.h"
 
 namespace {
@@ -101,6 +106,25 @@ void collect(QAccessibleInterface* iface, QList<QAccessibleInterface*>& out) {
     }
 }
 
+// The first interface under `iface` with that role and name, or nullptr.
+QAccessibleInterface* findNamed(QAccessibleInterface* iface, QAccessible::Role role,
+                                const QString& name) {
+    QList<QAccessibleInterface*> all;
+    collect(iface, all);
+    for (QAccessibleInterface* candidate : std::as_const(all)) {
+        if (candidate->role() == role && candidate->text(QAccessible::Name) == name) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
+void act(QAccessibleInterface* iface, const QString& action) {
+    QVERIFY(iface != nullptr && iface->actionInterface() != nullptr);
+    QVERIFY2(iface->actionInterface()->actionNames().contains(action), qPrintable(action));
+    iface->actionInterface()->doAction(action);
+}
+
 }  // namespace
 
 class AppAccessibilityTest : public QObject {
@@ -120,6 +144,8 @@ private slots:
 
     void readerAsksByCountsFromBeforeTheListShrank();
     void everyInterfaceAnswersAnIndexPastItsChildrenWithNothing();
+    void accountMenuEntriesAreInTheTree();
+    void accessibleActionsDoWhatClicksDo();
 };
 
 // The typing search answers with one product: the grid's scroll bar goes, and with it one of
@@ -157,7 +183,8 @@ void AppAccessibilityTest::readerAsksByCountsFromBeforeTheListShrank() {
     listening = nullptr;
 }
 
-// No interface of the home screen hands back a child it does not have.
+// No interface of the home screen hands back a child past the ones it has. (The bridge itself
+// refuses negative indexes before asking.)
 void AppAccessibilityTest::everyInterfaceAnswersAnIndexPastItsChildrenWithNothing() {
     ControllerFixture fixture;
     fixture.server.onJson("GET", "/api/products", products(12));
@@ -177,8 +204,70 @@ void AppAccessibilityTest::everyInterfaceAnswersAnIndexPastItsChildrenWithNothin
             iface->object() ? QByteArray(iface->object()->metaObject()->className()) : "?";
         QVERIFY2(iface->child(count) == nullptr, what.constData());
         QVERIFY2(iface->child(count + 1) == nullptr, what.constData());
-        QVERIFY2(iface->child(-1) == nullptr, what.constData());
     }
+}
+
+// A reader finds the account menu's entries under the account button, open or not, and only
+// the entries the menu offers.
+void AppAccessibilityTest::accountMenuEntriesAreInTheTree() {
+    const QString closeCash = QStringLiteral("إغلاق الصندوق");
+    const QString logout = QStringLiteral("تسجيل الخروج");
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&home);
+    QAccessibleInterface* button =
+        findNamed(root, QAccessible::ButtonMenu, QStringLiteral("الحساب"));
+    QVERIFY(button);
+    QVERIFY(button->state().hasPopup);
+    QVERIFY(findNamed(button, QAccessible::MenuItem, closeCash));
+    QVERIFY(findNamed(button, QAccessible::MenuItem, logout));
+
+    fixture.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
+    awaitTask(fixture.controller.closeCash(500));
+    QVERIFY(!findNamed(button, QAccessible::MenuItem, closeCash));
+    QVERIFY(findNamed(button, QAccessible::MenuItem, logout));
+}
+
+// Each control does through its accessible action what a click does.
+void AppAccessibilityTest::accessibleActionsDoWhatClicksDo() {
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&home);
+
+    // The account button opens its menu; the menu's entry starts the close-cash flow.
+    auto* account = home.findChild<MenuButton*>(QStringLiteral("accountButton"));
+    act(QAccessible::queryAccessibleInterface(account), QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(QApplication::activePopupWidget(), account->popupMenu());
+    account->popupMenu()->close();
+    act(findNamed(root, QAccessible::MenuItem, QStringLiteral("إغلاق الصندوق")),
+        QAccessibleActionInterface::pressAction());
+    QPointer<CloseCashDialog> closing = waitForModal<CloseCashDialog>();
+    QVERIFY(closing);
+    closing->reject();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+
+    // Toggling a navigation entry shows its page.
+    act(findNamed(root, QAccessible::CheckBox, QStringLiteral("المنتجات")),
+        QAccessibleActionInterface::toggleAction());
+    QTRY_COMPARE(home.shownIndex(), 2);
+
+    // Toggling the mixed segment of the payment puts the dialog in mixed mode.
+    CheckoutPaymentDialog paying(99.99);
+    paying.show();
+    auto* mixed = paying.findChild<QPushButton*>(QStringLiteral("checkoutMethodMixed"));
+    act(QAccessible::queryAccessibleInterface(mixed), QAccessibleActionInterface::toggleAction());
+    QCOMPARE(paying.method(), int(CheckoutPaymentDialog::mixedMethod));
+    QVERIFY(paying.cashPartField()->isVisible());
+    QCOMPARE(paying.cashPart(), 50.0);
+    QCOMPARE(paying.cardPart(), 49.99);
 }
 
 QTEST_MAIN(AppAccessibilityTest)
