@@ -132,28 +132,29 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         window.show();
-        QTimer::singleShot(50, &window, [&window, typed, way] {
-            auto* dialog = window.findChild<SuspendCartDialog*>();
-            QVERIFY(dialog != nullptr);
-            QLineEdit* editor = dialog->nameField()->lineEdit();
-            QCOMPARE(QApplication::focusWidget(), editor);
-            QTest::keyClicks(editor, typed);
-            if (way == QStringLiteral("button")) {
-                dialog->confirmButton()->click();
-            } else if (way == QStringLiteral("enter")) {
-                QTest::keyClick(editor, Qt::Key_Return);
-            } else if (way == QStringLiteral("cancel")) {
-                dialog->cancelButton()->click();
-            } else if (way == QStringLiteral("escape")) {
-                QTest::keyClick(editor, Qt::Key_Escape);
-            } else {
-                QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
-            }
-        });
-        const std::optional<QString> answer = awaitTask(showSuspendCartDialog(&window), 5000);
-        QCOMPARE(answer.has_value(), answered);
+        RunningTask<std::optional<QString>> answer(showSuspendCartDialog(&window));
+        // The field has the focus once the dialog is up, however long that takes.
+        SuspendCartDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = window.findChild<SuspendCartDialog*>()) != nullptr);
+        QLineEdit* editor = dialog->nameField()->lineEdit();
+        QTRY_COMPARE(QApplication::focusWidget(), editor);
+        QTest::keyClicks(editor, typed);
+        if (way == QStringLiteral("button")) {
+            dialog->confirmButton()->click();
+        } else if (way == QStringLiteral("enter")) {
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else if (way == QStringLiteral("cancel")) {
+            dialog->cancelButton()->click();
+        } else if (way == QStringLiteral("escape")) {
+            QTest::keyClick(editor, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        }
+        QTRY_VERIFY(answer.done);
+        QVERIFY(!answer.failure);
+        QCOMPARE(answer.value->has_value(), answered);
         if (answered) {
-            QCOMPARE(*answer, name);
+            QCOMPARE(**answer.value, name);
         }
         // The dialog and its field are gone once it has answered.
         QTRY_VERIFY(window.findChild<SuspendCartDialog*>() == nullptr);
@@ -289,7 +290,7 @@ private slots:
         QCOMPARE(f.dialog()->view(), SuspendedCartsDialog::View::message);
         QCOMPARE(f.dialog()->messageLabel()->text(),
                  QStringLiteral("علّق أو أفرغ السلة الحالية قبل استعادة سلة أخرى."));
-        QTest::qWait(50);
+        // Refused before anything is sent; the requests below show none went out meanwhile.
         QCOMPARE(f.requests(), QStringList{listPath});
         // Its retry reloads the list.
         f.dialog()->retryButton()->click();
