@@ -32,15 +32,20 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
     }
     refreshingSections_.insert(section);
     const ApiClientPtr client = api_;
+    // Closing the client resumes a refresh only later, when the controller may be gone.
+    const QPointer<AppController> self(this);
     bool applied = false;
     try {
         const std::optional<RefreshApply> apply = co_await (this->*loader)(client);
-        if (apply && client == api_ && session_ && !busy_) {
+        if (self && apply && client == api_ && session_ && !busy_) {
             (*apply)();
             applied = true;
         }
     } catch (...) {
         // A quiet refresh shows nothing: the next tick tries again.
+    }
+    if (!self) {
+        co_return;
     }
     refreshingSections_.remove(section);
     if (applied && client == api_ && session_) {

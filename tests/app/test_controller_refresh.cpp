@@ -61,6 +61,7 @@ private slots:
     void failuresAreSwallowed();
     void resultDroppedAfterLogoutOrWhileBusy();
     void sectionsWithoutDataYetDoNothing();
+    void controllerGoneBeforeTheAnswer();
 };
 
 void ControllerRefreshTest::pointOfSaleReloadsInOrderAndNotifiesOnce() {
@@ -205,6 +206,29 @@ void ControllerRefreshTest::sectionsWithoutDataYetDoNothing() {
         refresh(section);
     }
     QCOMPARE(requestLog().size(), 0);
+}
+
+void ControllerRefreshTest::controllerGoneBeforeTheAnswer() {
+    // A page's timer starts a refresh and the controller goes (a test ends, the window
+    // closes) before the answer: the closed client's failure resumes the refresh later, and
+    // it must not touch the controller then. The controller lives in storage that is spoiled
+    // once it is destroyed, so a refresh that still reads it fails at once.
+    loginWithCashOpen();
+    controller.reset();
+    alignas(AppController) std::array<std::byte, sizeof(AppController)> storage;
+    auto* doomed = new (storage.data()) AppController(*store);
+    doomed->setApiTimeouts(
+        {.connect = std::chrono::milliseconds(5000), .opening = std::chrono::milliseconds(8000)});
+    awaitTask(doomed->initialize());
+    awaitTask(doomed->login(server->baseUrl(), QStringLiteral("cashier"), QStringLiteral("pw")));
+    server->clearLog();
+    auto gate = server->hold("GET", "/api/products");
+    auto loading = doomed->refreshDesktopSection(Section::products);
+    QVERIFY(QTest::qWaitFor([&] { return !requestLog().isEmpty(); }));
+    doomed->~AppController();
+    storage.fill(std::byte{0xA5});
+    awaitTask(std::move(loading));
+    gate->open();
 }
 
 QTEST_MAIN(ControllerRefreshTest)
