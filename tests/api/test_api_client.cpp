@@ -1,6 +1,6 @@
 #include <qcoro/qcorotask.h>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 #include "api/api_client.h"
 #include "core/api_exception.h"

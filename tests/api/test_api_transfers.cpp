@@ -1,7 +1,7 @@
 #include <qcoro/qcorotask.h>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 #include "api/api_client.h"
 #include "core/api_exception.h"

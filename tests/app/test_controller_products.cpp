@@ -1,3 +1,5 @@
+#include <QSignalSpy>
+
 #include "support/session_rig.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <QElapsedTimer>
 #include <QUrl>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 #include "app/app_controller.h"

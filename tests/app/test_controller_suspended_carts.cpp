@@ -1,5 +1,5 @@
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 #include <ctime>
 
 #include "api/api_client.h"

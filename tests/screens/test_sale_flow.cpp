@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include "core/receipt_printer.h"
 #include "screens/home_screen.h"

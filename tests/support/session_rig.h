@@ -3,7 +3,7 @@
 // A store server, a settings store holding a known device and an initialised controller,
 // shared by the controller tests.
 #include <qcoro/qcorotask.h>
-#include <QtTest>
+#include <QTest>
 
 #include "app/app_controller.h"
 #include "support/await.h"

@@ -1,5 +1,6 @@
 #include <QTcpSocket>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <memory>
 
 #include "app/app_controller.h"
