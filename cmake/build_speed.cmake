@@ -1,0 +1,62 @@
+# Build time (docs/architecture.md, "Build time"): a fresh build and every test must stay within
+# minutes on a 2-core machine. Each setting here was kept because a measured build showed it pays.
+
+# Generating a target's moc files does not wait for the libraries it links: nothing here
+# generates headers another target includes.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
+# Test code (the tests, their fixtures, the stand-in store server, benchmarks) is never shipped:
+# it is optimised for debugging and carries line tables only, which halves its compile time.
+# The client and its libraries keep the build type's flags.
+set(ORVANE_TEST_COMPILE_OPTIONS -Og -g1 CACHE STRING
+  "Compile options appended for tests, test fixtures, the stand-in store server and benchmarks")
+
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ORVANE_HAVE_LLD)
+
+function(orvane_test_code target)
+  target_compile_options(${target} PRIVATE ${ORVANE_TEST_COMPILE_OPTIONS})
+  get_target_property(type ${target} TYPE)
+  if(ORVANE_HAVE_LLD AND type STREQUAL "EXECUTABLE")
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
+  endif()
+endfunction()
+
+# moc is also given the compiler's own include folders, and then reads the whole standard library
+# behind every include for nothing: a wrapper leaves those folders out (the same moc output in a
+# fifth of the time). orvane_speed_up_moc() sets it on every target once all are defined.
+function(orvane_speed_up_moc)
+  get_target_property(moc Qt6::moc LOCATION)
+  if(NOT CMAKE_HOST_UNIX OR NOT moc)
+    return()
+  endif()
+  list(JOIN CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES "|" implicit)
+  set(wrapper ${CMAKE_BINARY_DIR}/moc_without_system_includes)
+  file(CONFIGURE OUTPUT ${wrapper} @ONLY CONTENT [=[#!/bin/sh
+# moc without the compiler's implicit include folders (written by cmake/build_speed.cmake).
+implicit="|@implicit@|"
+for arg; do
+  shift
+  case "$arg" in
+    -I*) case "$implicit" in *"|${arg#-I}|"*) continue ;; esac ;;
+  esac
+  set -- "$@" "$arg"
+done
+exec "@moc@" "$@"
+]=])
+  file(CHMOD ${wrapper} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_directory_property(subdirs DIRECTORY ${dir} SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_directory_property(targets DIRECTORY ${dir} BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(automoc ${target} AUTOMOC)
+      if(automoc)
+        set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${wrapper})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
