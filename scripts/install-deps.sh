@@ -9,6 +9,8 @@ packages=(
   libgl-dev qcoro-qt6-dev nlohmann-json3-dev
   fonts-noto-core fonts-dejavu-core fonts-material-design-icons-iconfont
   lld  # links the test executables in a third of the time
+  # barcode labels: the symbols, and reading them back in tests
+  libzint-dev zbar-tools poppler-utils
 )
 
 missing=()

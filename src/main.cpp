@@ -2,6 +2,7 @@
 #include "screens/home_screen.h"
 #include "screens/orvane_pos_app.h"
 #include "theme/app_theme.h"
+#include "widgets/system_label_print_service.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -17,6 +18,9 @@ int main(int argc, char* argv[]) {
     // The one locale of the application; Arabic texts are its own, not a translation.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppTheme::apply(app);
+    // Barcode labels go through the system print dialog.
+    SystemLabelPrintService labelPrinting;
+    LabelPrintService::install(&labelPrinting);
 
     // Outlives the root, which owns the controller that reads and writes it.
     const std::unique_ptr<SettingsStore> settings = makePlatformSettingsStore();

@@ -133,9 +133,13 @@ QString AppDialog::title() const {
 }
 
 void AppDialog::setIcon(const QString& iconName) {
+    setIcon(iconName, AppTheme::secondary);
+}
+
+void AppDialog::setIcon(const QString& iconName, const QColor& color) {
     const bool hasIcon = !iconName.isEmpty();
     if (hasIcon) {
-        iconLabel_->setPixmap(materialPixmap(iconName, 24, AppTheme::secondary));
+        iconLabel_->setPixmap(materialPixmap(iconName, 24, color));
     }
     iconLabel_->setVisible(hasIcon);
     // With an icon the title is centred under it.

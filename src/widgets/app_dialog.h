@@ -26,6 +26,8 @@ public:
     void setTitle(const QString& title);
     QString title() const;
     void setIcon(const QString& iconName);
+    // The icon in another colour than gold (a result's green check, a warning's orange).
+    void setIcon(const QString& iconName, const QColor& color);
 
     // The dialog's own content, between the title and the buttons.
     QVBoxLayout* contentLayout() const { return contentLayout_; }

@@ -104,6 +104,7 @@ private slots:
     void saleIsRecordedOnceAndDetailed();
     void saleRefusals();
     void scaleLabelsAreReadAndSold();
+    void scaleProfilesAreCreatedChangedAndDeleted();
     void suspendedCartRoundTrip();
     void stockStreamSendsReadyThenStock();
     void droppedFirstSaleIsRecordedOnceOnRetry();
@@ -543,6 +544,105 @@ void StoreServerTest::scaleLabelsAreReadAndSold() {
     QVERIFY(tested.matched);
     QCOMPARE(refusalOf(api->testScaleBarcodeProfile(99, label)).code(),
              QStringLiteral("scale_profile_not_found"));
+}
+
+namespace {
+
+ScaleBarcodeProfileDraft countLabels(std::optional<qint64> id = std::nullopt) {
+    ScaleBarcodeProfileDraft draft;
+    draft.id = id;
+    draft.name = QStringLiteral("ملصقات العدد");
+    draft.symbology = ScaleBarcodeSymbology::code128;
+    draft.prefixPattern = QStringLiteral("2?");
+    draft.totalLength = 13;
+    draft.pluStartPosition = 3;
+    draft.pluLength = 5;
+    draft.valueKind = ScaleBarcodeValueKind::weight;
+    draft.valueStartPosition = 8;
+    draft.valueLength = 5;
+    draft.valueDecimalPlaces = 3;
+    draft.checksumMode = ScaleBarcodeChecksumMode::ean13;
+    draft.priceRoundingTolerance = 0.5;
+    draft.priority = 100;
+    draft.isActive = false;
+    return draft;
+}
+
+}  // namespace
+
+void StoreServerTest::scaleProfilesAreCreatedChangedAndDeleted() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn(QStringLiteral("manager"), QStringLiteral("manager1234"));
+    const int before = static_cast<int>(awaitTask(api->getScaleBarcodeProfiles()).size());
+
+    // Created inactive; the test reads with the saved profile whether or not it is active.
+    const ScaleBarcodeProfile created = awaitTask(api->saveScaleBarcodeProfile(countLabels()));
+    QVERIFY(!created.isActive && !created.isSystemTemplate);
+    QCOMPARE(created.prefixPattern, QStringLiteral("2?"));
+    QList<ScaleBarcodeProfile> listed = awaitTask(api->getScaleBarcodeProfiles());
+    QCOMPARE(listed.size(), before + 1);
+    QCOMPARE(listed.last().id, created.id);
+    const QString label = weightLabel(QStringLiteral("00031"), 1234);
+    const ScaleBarcodeResolution tested = awaitTask(api->testScaleBarcodeProfile(created.id, label));
+    QVERIFY(tested.matched);
+    QCOMPARE(tested.profileName, created.name);
+    // An inactive profile takes no part at the till: the weight template reads the label.
+    QCOMPARE(awaitTask(api->resolveScaleBarcode(label)).profileId, std::optional<qint64>(1));
+
+    // Updated in place; the same name again is refused.
+    ScaleBarcodeProfileDraft change = countLabels(created.id);
+    change.prefixPattern = QStringLiteral("23");
+    change.isActive = true;
+    QCOMPARE(awaitTask(api->saveScaleBarcodeProfile(change)).prefixPattern, QStringLiteral("23"));
+    QCOMPARE(refusalOf(api->saveScaleBarcodeProfile(countLabels())).code(),
+             QStringLiteral("duplicate_scale_profile"));
+    // A value running past the code's length, or a prefix with letters, is refused.
+    ScaleBarcodeProfileDraft tooLong = countLabels();
+    tooLong.name = QStringLiteral("طويل");
+    tooLong.pluStartPosition = 12;
+    QCOMPARE(refusalOf(api->saveScaleBarcodeProfile(tooLong)).code(),
+             QStringLiteral("invalid_scale_profile"));
+    tooLong.pluStartPosition = 3;
+    tooLong.prefixPattern = QStringLiteral("2A");
+    QCOMPARE(refusalOf(api->saveScaleBarcodeProfile(tooLong)).code(),
+             QStringLiteral("invalid_scale_profile"));
+
+    // The built-in template keeps its name but takes every other change.
+    ScaleBarcodeProfileDraft renamed = countLabels(1);
+    renamed.name = QStringLiteral("اسم آخر");
+    renamed.prefixPattern = QStringLiteral("21");
+    renamed.isActive = true;
+    const ScaleBarcodeProfile template1 = awaitTask(api->saveScaleBarcodeProfile(renamed));
+    QCOMPARE(template1.name, QStringLiteral("ملصق الوزن EAN-13"));
+    QVERIFY(template1.isSystemTemplate);
+    QCOMPARE(template1.priceRoundingTolerance, 0.5);
+
+    // Deleting: the template and a profile in use are refused with their codes; an unused one
+    // goes, answered with no content; a cashier may change nothing.
+    QCOMPARE(refusalOf(api->deleteScaleBarcodeProfile(1)).code(),
+             QStringLiteral("system_scale_profile_cannot_be_deleted"));
+    auto cashier = shop.loggedIn(kCashier, kCashierPassword, QStringLiteral("till-pc-2"));
+    QCOMPARE(refusalOf(cashier->deleteScaleBarcodeProfile(created.id)).code(),
+             QStringLiteral("access_denied"));
+    QCOMPARE(refusalOf(cashier->saveScaleBarcodeProfile(countLabels())).code(),
+             QStringLiteral("access_denied"));
+    awaitTask(api->deleteScaleBarcodeProfile(created.id));
+    QCOMPARE(awaitTask(api->getScaleBarcodeProfiles()).size(), before);
+    QCOMPARE(refusalOf(api->deleteScaleBarcodeProfile(created.id)).code(),
+             QStringLiteral("scale_profile_not_found"));
+    QCOMPARE(refusalOf(api->saveScaleBarcodeProfile(countLabels(created.id))).code(),
+             QStringLiteral("scale_profile_not_found"));
+    // Profile 2 is used by no product, but once a till has sold with it, it stays.
+    const ScaleBarcodeResolution priced = awaitTask(cashier->resolveScaleBarcode(
+        store_server::withEan13CheckDigit(QStringLiteral("220004504500"))));
+    QCOMPARE(priced.profileId, std::optional<qint64>(2));
+    const CashSession cash = awaitTask(cashier->openCashSession(1, 0));
+    CartLine pricedLine = line(*priced.product, *priced.quantity, priced.barcode, priced.profileId);
+    pricedLine.embeddedTotal = priced.embeddedTotal;
+    awaitTask(cashier->createSale(cashSale({pricedLine}, cash.id, 1000)));
+    QCOMPARE(refusalOf(api->deleteScaleBarcodeProfile(2)).code(),
+             QStringLiteral("scale_profile_in_use"));
 }
 
 void StoreServerTest::suspendedCartRoundTrip() {

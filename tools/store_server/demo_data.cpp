@@ -472,7 +472,19 @@ DemoData makeDemoData(const QString& pictureTime) {
     price.valueKind = 2;
     price.valueDecimalPlaces = 1;
     price.priority = 2;
-    data.scaleProfiles = {weight, price};
+    // The shop's own count labels: not used by any product yet, switched off until tested.
+    DemoScaleProfile count;
+    count.id = 3;
+    count.name = QStringLiteral("ملصق العدد Code 128");
+    count.symbology = 3;
+    count.prefixPattern = QStringLiteral("23");
+    count.valueKind = 3;
+    count.valueDecimalPlaces = 0;
+    count.checksumMode = 0;
+    count.priceRoundingTolerance = 1;
+    count.priority = 3;
+    count.isActive = false;
+    data.scaleProfiles = {weight, price, count};
     addDemoPurchasing(data);
     return data;
 }

@@ -298,6 +298,17 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         expectMethod(request, "GET");
         return productImage(idAt(1));
     }
+    // Scale profile editing (store_scale_profiles.cpp).
+    if (is({u"scale-barcode-profiles"}) && request.method == "POST") {
+        return createScaleProfile(request, session);
+    }
+    if (is({u"scale-barcode-profiles", u"#"})) {
+        if (request.method == "PUT") {
+            return updateScaleProfile(idAt(1), request, session);
+        }
+        expectMethod(request, "DELETE");
+        return deleteScaleProfile(idAt(1), session);
+    }
     if (is({u"scale-barcode-profiles"})) {
         expectMethod(request, "GET");
         return scaleProfiles();

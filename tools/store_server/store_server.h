@@ -208,6 +208,15 @@ private:
     HttpResponse uploadProductImage(qint64 id, const HttpRequest& request, const Session& session);
     HttpResponse deleteProductImage(qint64 id, const Session& session);
 
+    // Scale profile editing (store_scale_profiles.cpp).
+    void requireBackOfficeRole(const Session& session) const;
+    DemoScaleProfile readProfileBody(const HttpRequest& request) const;
+    void requireUniqueProfileName(const QString& name, qint64 exceptId) const;
+    HttpResponse createScaleProfile(const HttpRequest& request, const Session& session);
+    HttpResponse updateScaleProfile(qint64 id, const HttpRequest& request, const Session& session);
+    HttpResponse deleteScaleProfile(qint64 id, const Session& session);
+    DemoScaleProfile* findProfile(qint64 id);
+
     // Sales, suspended carts, the stock stream (store_sales.cpp).
     HttpResponse createSale(const HttpRequest& request, const Session& session);
     HttpResponse saleDetails(qint64 id) const;
