@@ -21,7 +21,9 @@
 #include "screens/back_office_placeholder.h"
 #include "screens/cash_dialogs.h"
 #include "screens/pos_page.h"
+#include "screens/barcode_label_dialog.h"
 #include "screens/products_screen.h"
+#include "screens/scale_barcode_profiles_screen.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
@@ -60,9 +62,18 @@ const QList<HomeDestination>& allDestinations() {
         {"سجل البيع", "history", "history", S::salesHistory, notStockManager, nullptr},
         {"المنتجات", "inventory_2", "inventory_2", S::products, everyRole,
          [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new ProductsPage(controller);
+             auto* page = new ProductsPage(controller);
+             // The label button opens the barcode label dialog over the page.
+             QObject::connect(page, &ProductsPage::labelPrintRequested, page,
+                              [page](const Product& product) {
+                                  fireAndForget(BarcodeLabelDialog::show(product, page->window()));
+                              });
+             return page;
          }},
-        {"الموازين والباركود", "scale", "scale", S::scaleBarcodeProfiles, backOffice, nullptr},
+        {"الموازين والباركود", "scale", "scale", S::scaleBarcodeProfiles, backOffice,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new ScaleBarcodeProfilesScreen(controller);
+         }},
         {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice, nullptr},
         {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice, nullptr},
         {"الجرد", "fact_check", "fact_check", S::inventory, backOffice, nullptr},
