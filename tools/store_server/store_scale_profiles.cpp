@@ -36,13 +36,6 @@ bool partFits(qint64 start, qint64 length, qint64 total) {
 
 }  // namespace
 
-void StoreServer::requireBackOfficeRole(const Session& session) const {
-    const DemoUser* user = findUser(session.userId);
-    if (!user || user->role == 3) {
-        refuse(403, "access_denied", QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية."));
-    }
-}
-
 DemoScaleProfile StoreServer::readProfileBody(const HttpRequest& request) const {
     const Json body = bodyObject(request);
     DemoScaleProfile p;

@@ -209,7 +209,6 @@ private:
     HttpResponse deleteProductImage(qint64 id, const Session& session);
 
     // Scale profile editing (store_scale_profiles.cpp).
-    void requireBackOfficeRole(const Session& session) const;
     DemoScaleProfile readProfileBody(const HttpRequest& request) const;
     void requireUniqueProfileName(const QString& name, qint64 exceptId) const;
     HttpResponse createScaleProfile(const HttpRequest& request, const Session& session);
