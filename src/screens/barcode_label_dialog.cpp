@@ -234,7 +234,7 @@ bool BarcodeLabelDialog::isPreviewBuilding() const {
 }
 
 QString BarcodeLabelDialog::previewFailure() const {
-    return preview_->currentWidget() == buildFailure_ ? buildFailure_->text() : QString();
+    return preview_->currentWidget() == buildFailure_ ? buildFailure_->text().mid(1) : QString();
 }
 
 void BarcodeLabelDialog::updateControls() {
@@ -266,7 +266,9 @@ void BarcodeLabelDialog::updateControls() {
 
 void BarcodeLabelDialog::setErrorText(std::optional<QString> text) {
     errorText_ = std::move(text);
-    errorLabel_->setText(errorText_.value_or(QString()));
+    // A right-to-left mark first: a text that opens with a Latin word still starts at the
+    // right edge and reads in the dialog's direction.
+    errorLabel_->setText(errorText_ ? QChar(0x200F) + *errorText_ : QString());
     errorLabel_->setVisible(errorText_.has_value());
     errorGap_->setVisible(errorText_.has_value());
 }
@@ -320,7 +322,7 @@ QCoro::Task<void> BarcodeLabelDialog::buildPreview(quint64 generation,
     if (pdf) {
         self->showDocument(*pdf, options);
     } else {
-        self->buildFailure_->setText(failureText(failure));
+        self->buildFailure_->setText(QChar(0x200F) + failureText(failure));
         self->preview_->setCurrentWidget(self->buildFailure_);
     }
     emit self->previewShown();
