@@ -1,5 +1,6 @@
 #include "screens/barcode_label_dialog.h"
 
+#include <qcoro/qcorotimer.h>
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
@@ -307,10 +308,17 @@ void BarcodeLabelDialog::rebuildPreview() {
 QCoro::Task<void> BarcodeLabelDialog::buildPreview(quint64 generation,
                                                     BarcodeLabelOptions options) {
     const QPointer<BarcodeLabelDialog> self(this);
+    // The build starts from the event loop, never inside the key press that asked for it, and
+    // not at all when a newer change came meanwhile.
+    auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(yielding);
+    if (!self || generation != self->generation_) {
+        co_return;
+    }
     std::optional<QByteArray> pdf;
     std::exception_ptr failure;
     try {
-        auto building = BarcodeLabelPrinter::buildPdf(product_, options);
+        auto building = BarcodeLabelPrinter::buildPdf(self->product_, options);
         pdf = co_await std::move(building);
     } catch (...) {
         failure = std::current_exception();

@@ -63,7 +63,8 @@ public:
     void setFormat(BarcodeLabelFormat format);
 
     // The preview: the document shown (none while it builds, fails or shows the hint), the
-    // options it was built for and how many builds were started.
+    // options it was built for and how many builds were asked for (a build still waiting to
+    // start when a newer one is asked for never starts).
     QPdfDocument* previewDocument() const { return document_; }
     std::optional<BarcodeLabelOptions> previewOptions() const { return shownOptions_; }
     quint64 previewBuildsStarted() const { return generation_; }

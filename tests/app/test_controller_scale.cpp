@@ -10,16 +10,7 @@ const QString kLoginFirst = QStringLiteral("سجل الدخول أولًا.");
 const QString kHttp500 = QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).");
 
 QByteArray profileJson(int id, const QByteArray& name, const QByteArray& extra = {}) {
-    QByteArray json = R"({"id":)" + QByteArray::number(id) + R"(,"name":")" + name +
-                      R"(","symbology":1,"prefixPattern":"21","totalLength":13,)"
-                      R"("pluStartPosition":3,"pluLength":5,"valueKind":1,"valueStartPosition":8,)"
-                      R"("valueLength":5,"valueDecimalPlaces":3,"checksumMode":1,)"
-                      R"("priceRoundingTolerance":0.05,"priority":10,"isActive":true,)"
-                      R"("isSystemTemplate":false)";
-    if (!extra.isEmpty()) {
-        json += ',' + extra;
-    }
-    return json + '}';
+    return fixtures::scaleProfile(id, name, extra);
 }
 
 QList<qint64> ids(const QList<ScaleBarcodeProfile>& profiles) {

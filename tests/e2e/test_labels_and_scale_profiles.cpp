@@ -16,6 +16,7 @@
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
 #include "screens/scale_barcode_profiles_screen.h"
+#include "support/client_under_test.h"
 #include "support/fake_label_print_service.h"
 #include "support/label_pdf_reading.h"
 #include "support/memory_settings_store.h"
@@ -29,34 +30,10 @@ namespace {
 // Red cheese, 1.234 kg, on the demo's weight label.
 const QString cheeseLabel = QStringLiteral("2100031012343");
 
-struct Office {
-    MemorySettingsStore store;
-    std::unique_ptr<OrvanePosApp> app;
-
-    Office() {
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), QStringLiteral("0b6f3c1a-2d4e-4f5a-9b8c-7d6e5f4a3b21")},
-            {QStringLiteral("deviceName"), QStringLiteral("Office PC")},
-        };
-        app = std::make_unique<OrvanePosApp>(store);
-        app->resize(1400, 900);
-        app->show();
-    }
-
-    AppController& controller() const { return app->controller(); }
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
-
-    template <typename T>
-    T* find(const QString& name) const {
-        return app->findChild<T*>(name);
-    }
-
-    bool settled(int timeoutMs = 5000) const {
-        return QTest::qWaitFor(
-            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
-            timeoutMs);
-    }
+struct Office : ClientUnderTest {
+    Office()
+        : ClientUnderTest(QStringLiteral("0b6f3c1a-2d4e-4f5a-9b8c-7d6e5f4a3b21"),
+                          QStringLiteral("Office PC")) {}
 
     // Shows the destination with that navigation label.
     bool open(const QString& label) const {
@@ -69,25 +46,7 @@ struct Office {
     }
 };
 
-template <typename T>
-T* child(QWidget* parent, const char* name) {
-    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-}
-
-QLineEdit* fieldIn(QWidget* parent, const char* name) {
-    auto* field = child<AppTextField>(parent, name);
-    return field ? field->lineEdit() : nullptr;
-}
-
 }  // namespace
-
-#define STEP(call)                        \
-    do {                                  \
-        call;                             \
-        if (QTest::currentTestFailed()) { \
-            return;                       \
-        }                                 \
-    } while (false)
 
 class LabelsAndScaleProfilesTest : public QObject {
     Q_OBJECT

@@ -19,6 +19,7 @@
 #include "screens/pos_page.h"
 #include "screens/suspended_carts_dialog.h"
 #include "support/await.h"
+#include "support/client_under_test.h"
 #include "support/fake_print_program.h"
 #include "support/memory_settings_store.h"
 #include "support/stand_in_server.h"
@@ -38,61 +39,16 @@ constexpr qint64 cheeseId = 12;
 const QString cheeseLabel = QStringLiteral("2100031012343");
 constexpr qint64 tomatoesId = 11;
 
-// The client as it starts at a till: its own settings, nobody logged in.
-struct Till {
-    MemorySettingsStore store;
-    std::unique_ptr<OrvanePosApp> app;
+// The client as it starts at a till.
+struct Till : ClientUnderTest {
+    Till()
+        : ClientUnderTest(QStringLiteral("5d0c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f60"),
+                          QStringLiteral("Till PC")) {}
 
-    Till() {
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), QStringLiteral("5d0c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f60")},
-            {QStringLiteral("deviceName"), QStringLiteral("Till PC")},
-        };
-        app = std::make_unique<OrvanePosApp>(store);
-        app->resize(1400, 900);
-        app->show();
-    }
-
-    AppController& controller() const { return app->controller(); }
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
     PosPage* page() const { return home() ? home()->posPage() : nullptr; }
-
-    template <typename T>
-    T* find(const QString& name) const {
-        return app->findChild<T*>(name);
-    }
-
-    // No action and no background refresh in flight: a refresh that overlapped the next
-    // step's action could bring back what it had read before.
-    bool settled(int timeoutMs = 5000) const {
-        return QTest::qWaitFor(
-            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
-            timeoutMs);
-    }
 };
 
-template <typename T>
-T* child(QWidget* parent, const char* name) {
-    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-}
-
-// The editor of a named text field, or nullptr.
-QLineEdit* fieldIn(QWidget* parent, const char* name) {
-    auto* field = child<AppTextField>(parent, name);
-    return field ? field->lineEdit() : nullptr;
-}
-
 }  // namespace
-
-// Runs a step that checks as it goes and stops the test where the step failed.
-#define STEP(call)                        \
-    do {                                  \
-        call;                             \
-        if (QTest::currentTestFailed()) { \
-            return;                       \
-        }                                 \
-    } while (false)
 
 class TillRoadTest : public QObject {
     Q_OBJECT

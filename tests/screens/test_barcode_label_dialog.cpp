@@ -231,8 +231,11 @@ void BarcodeLabelDialogTest::aStaleBuildNeverReplacesANewerOne() {
     QVERIFY(dialog.isShowingHint());
     QSignalSpy shown(&dialog, &BarcodeLabelDialog::previewShown);
     const quint64 before = dialog.previewBuildsStarted();
-    // Typed one key at a time: builds for 5, 50 and 500 all start, the last one is shown.
-    QTest::keyClicks(copies, QStringLiteral("500"));
+    // Three changes faster than any build ends (no event is handled between them): builds for
+    // 5, 50 and 500 all start, only the last one is shown.
+    for (const QString& text : {QStringLiteral("5"), QStringLiteral("50"), QStringLiteral("500")}) {
+        copies->setText(text);
+    }
     QCOMPARE(dialog.previewBuildsStarted(), before + 3);
     QVERIFY(previewSettles(dialog));
     QTRY_COMPARE(shown.size(), 1);

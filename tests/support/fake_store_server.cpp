@@ -108,6 +108,19 @@ QByteArray cashSession(int id, int registerId) {
            R"("status":"open"})";
 }
 
+QByteArray scaleProfile(int id, const QByteArray& name, const QByteArray& extra) {
+    QByteArray json = R"({"id":)" + QByteArray::number(id) + R"(,"name":")" + name +
+                      R"(","symbology":1,"prefixPattern":"21","totalLength":13,)"
+                      R"("pluStartPosition":3,"pluLength":5,"valueKind":1,"valueStartPosition":8,)"
+                      R"("valueLength":5,"valueDecimalPlaces":3,"checksumMode":1,)"
+                      R"("priceRoundingTolerance":0.05,"priority":10,"isActive":true,)"
+                      R"("isSystemTemplate":false)";
+    if (!extra.isEmpty()) {
+        json += ',' + extra;
+    }
+    return json + '}';
+}
+
 QByteArray product(int id, const QByteArray& name, double price, double stock,
                    const QByteArray& extra) {
     QByteArray json = R"({"id":)" + QByteArray::number(id) + R"(,"sku":"SKU)" +

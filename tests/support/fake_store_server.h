@@ -54,6 +54,9 @@ QByteArray cashSession(int id, int registerId = 1);
 QByteArray product(int id, const QByteArray& name, double price = 100, double stock = 10,
                    const QByteArray& extra = {});
 QByteArray array(const QList<QByteArray>& items);
+// A scale barcode profile: the EAN-13 weight layout, active, not a template; extra is merged
+// in last, e.g. R"("isSystemTemplate":true)".
+QByteArray scaleProfile(int id, const QByteArray& name, const QByteArray& extra = {});
 QByteArray suspendedCartSummary(int id, int registerId = 1, const QByteArray& title = "زبون");
 
 }  // namespace fixtures
