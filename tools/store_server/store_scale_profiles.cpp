@@ -14,15 +14,6 @@ namespace {
            QStringLiteral("تحقق من طول الباركود والبادئة ومواضع PLU والقيمة ورقم الفحص."));
 }
 
-bool requireBoolean(const Json& body, const char* key) {
-    const auto it = body.find(key);
-    if (it == body.end() || !it->is_boolean()) {
-        refuse(400, "validation_failed",
-               QStringLiteral("الحقل %1 يجب أن يكون قيمة منطقية.").arg(QString::fromLatin1(key)));
-    }
-    return it->get<bool>();
-}
-
 bool prefixIsValid(const QString& prefix) {
     return !prefix.isEmpty() && prefix.size() <= 20 &&
            std::all_of(prefix.begin(), prefix.end(),
