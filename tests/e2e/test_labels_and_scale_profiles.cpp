@@ -9,12 +9,15 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/app_controller.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
+#include "screens/barcode_label_dialog.h"
 #include "screens/orvane_pos_app.h"
+#include "screens/products_screen.h"
 #include "screens/scale_barcode_profiles_screen.h"
 #include "support/client_under_test.h"
 #include "support/fake_label_print_service.h"
@@ -24,6 +27,7 @@
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
+#include "widgets/option_dropdown.h"
 
 namespace {
 
@@ -61,6 +65,7 @@ private slots:
 
 private:
     void logIn(Office& office, const QString& serverAddress);
+    void printLabelsFromTheProductsPage(Office& office, FakeLabelPrintService& printing);
     void setUpTestAndDeleteAProfile(Office& office);
 };
 
@@ -78,6 +83,51 @@ void LabelsAndScaleProfilesTest::logIn(Office& office, const QString& serverAddr
         qPrintable(office.controller().errorMessage().value_or(QString())));
     QCOMPARE(office.controller().session()->role, 2);
     QVERIFY(office.settled());
+}
+
+// The label button of a product's tile opens the label dialog; thirty A4 labels go to the
+// print flow on two sheets whose bars a scanner reads as the product's barcode.
+void LabelsAndScaleProfilesTest::printLabelsFromTheProductsPage(Office& office,
+                                                               FakeLabelPrintService& printing) {
+    QVERIFY(office.open(QStringLiteral("المنتجات")));
+    ProductsPage* page = nullptr;
+    QTRY_VERIFY((page = office.app->findChild<ProductsPage*>()) != nullptr);
+    ProductRowTile* tile = nullptr;
+    QTRY_VERIFY((tile = page->tileFor(1)) != nullptr && tile->labelButton()->isVisible());
+    const auto product = std::find_if(office.controller().products().cbegin(),
+                                      office.controller().products().cend(),
+                                      [](const Product& p) { return p.id == 1; });
+    QVERIFY(product != office.controller().products().cend());
+    const QString barcode = product->barcode.value_or(QString()).trimmed();
+    QVERIFY(!barcode.isEmpty());
+
+    QVERIFY(clickWhenReady(tile->labelButton()));
+    auto* dialog = waitForModal<BarcodeLabelDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->product().id, 1);
+    QTRY_VERIFY(!dialog->isPreviewBuilding());
+    dialog->formatDropdown()->setCurrentIndex(1);  // "صفحة A4 لاصقات", picked as a user does
+    emit dialog->formatDropdown()->activated(1);
+    QCOMPARE(dialog->format(), BarcodeLabelFormat::a4);
+    typeInto(dialog->copiesField()->lineEdit(), QStringLiteral("30"));
+    QTRY_VERIFY(!dialog->isPreviewBuilding());
+    QVERIFY(clickWhenReady(dialog->printButton()));
+    QTRY_COMPARE(printing.jobs.size(), 1);
+    QTRY_VERIFY(!dialog->isPrinting());
+    QVERIFY(!dialog->errorText());
+
+    const LabelPdf printed(printing.jobs.front().pdf);
+    QCOMPARE(printed.pageCount(), 2);
+    if (!zbarimgPath().isEmpty()) {
+        const std::optional<QStringList> read = decodeBarcodes(printed.render(1, 300));
+        QVERIFY(read);
+        QVERIFY(!read->isEmpty());  // a scanner in front of the sheet reads a label
+        for (const QString& code : *read) {
+            QCOMPARE(code, barcode);
+        }
+    }
+    QVERIFY(clickWhenReady(dialog->closeButton()));
+    QTRY_VERIFY(!dialog->isVisible());
 }
 
 void LabelsAndScaleProfilesTest::setUpTestAndDeleteAProfile(Office& office) {
@@ -148,6 +198,7 @@ void LabelsAndScaleProfilesTest::aManagerPrintsLabelsAndSetsUpAScaleProfile() {
 
     Office office;
     STEP(logIn(office, server.baseUrl()));
+    STEP(printLabelsFromTheProductsPage(office, printing));
     STEP(setUpTestAndDeleteAProfile(office));
 }
 
