@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "models/cash_movement.h"
 #include "models/product.h"
 #include "models/product_draft.h"
+#include "models/product_import.h"
 #include "models/purchase.h"
 #include "models/sale.h"
 #include "models/scale_barcode.h"
@@ -209,6 +211,15 @@ public:
     QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
     QCoro::Task<void> setDeviceStatus(qint64 deviceId, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(qint64 deviceId);
+
+    // Bulk product import (api_product_import.cpp). The server checks barcodes, creates the
+    // products and reads and writes the workbooks; the client moves workbooks as bytes.
+    QCoro::Task<ProductImportParseResponse> parseProductImportWorkbook(QByteArray bytes,
+                                                                       QString fileName);
+    QCoro::Task<ProductImportAnalyzeResponse> analyzeProductImport(QStringList barcodes);
+    QCoro::Task<ProductImportCommitResponse> commitProductImport(
+        bool createMissingCategories, QList<ProductImportRowModel> rows);
+    QCoro::Task<QByteArray> buildProductImportTemplate(QList<ProductImportRowModel> rows);
 
     // File transfers (api_transfers.cpp).
     // Multipart uploads and byte downloads: longer head limits than ordinary requests and

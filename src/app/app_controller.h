@@ -142,6 +142,18 @@ public:
     QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
 
+    // Bulk product import (app_controller_product_import.cpp). The four server steps keep the
+    // last error and reload nothing; the picture upload and the product reload go to the
+    // server directly, without the busy flag, and leave their failures to the import.
+    QCoro::Task<ProductImportParseResponse> parseProductImportWorkbook(QByteArray bytes,
+                                                                       QString fileName);
+    QCoro::Task<ProductImportAnalyzeResponse> analyzeProductImport(QStringList barcodes);
+    QCoro::Task<QByteArray> buildProductImportTemplate(QList<ProductImportRowModel> rows);
+    QCoro::Task<ProductImportCommitResponse> commitProductImportBatch(
+        bool createMissingCategories, QList<ProductImportRowModel> rows);
+    QCoro::Task<void> uploadImportedProductImage(ProductImagePayload payload, qint64 productId);
+    QCoro::Task<void> refreshProductsAfterImport();
+
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);

@@ -8,6 +8,7 @@
 #include "models/product_draft.h"
 #include "models/product_form.h"
 #include "models/product_image.h"
+#include "models/product_import.h"
 #include "models/purchase.h"
 #include "models/refresh_section.h"
 #include "models/sale.h"
