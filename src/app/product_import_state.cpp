@@ -1,0 +1,596 @@
+#include "app/product_import_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+
+#include "app/app_controller.h"
+#include "core/api_exception.h"
+#include "core/local_failure.h"
+#include "core/product_image_processor.h"
+#include "core/text.h"
+
+namespace {
+
+const QString duplicatePictureMessage =
+    QStringLiteral("يوجد أكثر من ملف صورة يحمل نفس الباركود داخل المجلد.");
+
+QList<ProductImportRowModel> valuesOf(const ProductImportRows& rows) {
+    QList<ProductImportRowModel> values;
+    values.reserve(rows.size());
+    for (const ProductImportRowPtr& row : rows) {
+        values.append(*row);
+    }
+    return values;
+}
+
+}  // namespace
+
+namespace ProductImportFolder {
+
+bool isSupportedImage(const QString& path) {
+    const QString lower = path.toLower();
+    return lower.endsWith(u".jpg") || lower.endsWith(u".jpeg") || lower.endsWith(u".png") ||
+           lower.endsWith(u".webp");
+}
+
+ProductImportRows rowsOf(const QStringList& sortedPaths) {
+    ProductImportRows rows;
+    QSet<QString> stems;
+    qint64 index = 0;
+    for (const QString& path : sortedPaths) {
+        auto row = std::make_shared<ProductImportRowModel>();
+        const QString fileName = importFileName(path);
+        const QString stem = importFileStem(fileName);
+        row->sourceIndex = ++index;
+        row->barcode = stem;
+        row->sku = stem;
+        row->imageFile = fileName;
+        row->imagePath = path;
+        const QString key = stem.toLower();
+        if (stems.contains(key)) {
+            row->action = ProductImportAction::skip;
+            row->issueMessage = duplicatePictureMessage;
+        }
+        stems.insert(key);
+        rows.append(row);
+    }
+    return rows;
+}
+
+ProductImportRows scan(const QString& folder) {
+    const QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable()) {
+        throw FileSystemException(QStringLiteral("تعذرت قراءة مجلد الصور."), folder);
+    }
+    // Hidden files too: a picture named ".png" is one. Links count by what they point to.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList paths;
+    for (const QFileInfo& entry : entries) {
+        if (entry.isFile() && isSupportedImage(entry.filePath())) {
+            paths.append(entry.filePath());
+        }
+    }
+    // QString compares UTF-16 code units: upper-case letters sort before lower-case ones.
+    std::sort(paths.begin(), paths.end());
+    return rowsOf(paths);
+}
+
+}  // namespace ProductImportFolder
+
+ProductImportState::ProductImportState(AppController& controller)
+    : controller_(controller), ocrRunner_(ProductOcrRunner::platform()) {}
+
+ProductImportState::~ProductImportState() = default;
+
+std::shared_ptr<ProductImportState> ProductImportState::create(AppController& controller) {
+    // A step may still unwind inside a signal of the state when its last holder lets go.
+    return std::shared_ptr<ProductImportState>(new ProductImportState(controller),
+                                               [](ProductImportState* state) {
+                                                   state->deleteLater();
+                                               });
+}
+
+QString ProductImportState::failureText(const std::exception_ptr& failure) {
+    return cleanFailureText(failure);
+}
+
+void ProductImportState::message(const QString& text) {
+    if (view_) {
+        view_->showNotice(text);
+    }
+}
+
+void ProductImportState::begin(const QString& label) {
+    busy_ = true;
+    progressLabel_ = label;
+    emit changed();
+}
+
+void ProductImportState::end() {
+    busy_ = false;
+    progressLabel_.clear();
+    emit changed();
+}
+
+void ProductImportState::setProgress(int done, int total) {
+    progressDone_ = done;
+    progressTotal_ = total;
+    emit changed();
+}
+
+ProductImportRows ProductImportState::visibleRows() const {
+    ProductImportRows visible;
+    for (const ProductImportRowPtr& row : rows_) {
+        if (passesFilter(*row, filter_)) {
+            visible.append(row);
+        }
+    }
+    return visible;
+}
+
+void ProductImportState::setFilter(ProductImportFilter filter) {
+    filter_ = filter;
+    emit changed();
+}
+
+void ProductImportState::setCreateMissingCategories(bool on) {
+    if (busy_) {
+        return;
+    }
+    createMissingCategories_ = on;
+    emit changed();
+}
+
+void ProductImportState::setRowAction(const ProductImportRowPtr& row, ProductImportAction action) {
+    row->action = action;
+    emit changed();
+}
+
+void ProductImportState::rowEdited() {
+    emit changed();
+}
+
+void ProductImportState::applyDefaults() {
+    if (!applyImportDefaults(rows_, defaults_)) {
+        message(QStringLiteral("تحقق من القيم الرقمية الافتراضية."));
+        return;
+    }
+    emit changed();
+    message(QStringLiteral("تم تطبيق القيم الافتراضية على صفوف الإنشاء."));
+}
+
+QCoro::Task<void> ProductImportState::scanFolder(QString folder) {
+    if (busy_) {
+        co_return;
+    }
+    const auto keep = shared_from_this();
+    begin(QStringLiteral("قراءة أسماء الصور..."));
+    setProgress(0, 0);
+    std::exception_ptr failure;
+    try {
+        ProductImportRows scanned = ProductImportFolder::scan(folder);
+        if (isShown()) {
+            folderPath_ = folder;
+            rows_ = std::move(scanned);
+            issueCount_ = 0;
+            setProgress(0, int(rows_.size()));
+            if (!rows_.isEmpty()) {
+                auto analysis = analyzeBatches();
+                co_await std::move(analysis);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        message(failureText(failure));
+    }
+    end();
+}
+
+QCoro::Task<void> ProductImportState::analyzeRows() {
+    if (busy_ || rows_.isEmpty()) {
+        co_return;
+    }
+    const auto keep = shared_from_this();
+    begin(QString());
+    auto analysis = analyzeBatches();
+    co_await std::move(analysis);
+    end();
+}
+
+QCoro::Task<void> ProductImportState::analyzeBatches() {
+    const ProductImportRows rows = rows_;
+    if (rows.isEmpty()) {
+        co_return;
+    }
+    AppController& controller = controller_;
+    progressLabel_ = QStringLiteral("التحقق من الباركود والمنتجات الموجودة...");
+    setProgress(0, int(rows.size()));
+    std::exception_ptr failure;
+    try {
+        for (qsizetype start = 0; start < rows.size(); start += analysisBatchSize) {
+            const ProductImportRows batch = rows.mid(start, analysisBatchSize);
+            QStringList barcodes;
+            for (const ProductImportRowPtr& row : batch) {
+                barcodes.append(row->barcode);
+            }
+            auto asking = controller.analyzeProductImport(barcodes);
+            const ProductImportAnalyzeResponse answer = co_await std::move(asking);
+            // Items pair with barcodes by position: another count cannot be paired at all.
+            if (answer.items.size() != batch.size()) {
+                throw JsonShapeException(
+                    QStringLiteral("أعاد الخادم %1 نتيجة فحص لـ %2 باركود مرسل.")
+                        .arg(answer.items.size())
+                        .arg(batch.size())
+                        .toStdString());
+            }
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                ProductImportRowModel& row = *batch.at(i);
+                const ProductImportAnalyzeItem& item = answer.items.at(i);
+                row.existingProductId = item.existingProductId;
+                row.existingProductName = item.existingProductName;
+                if (!item.isValid) {
+                    // Only a message the item has: a duplicate picture keeps its own.
+                    if (item.validationMessage) {
+                        row.issueMessage = item.validationMessage;
+                    }
+                    row.action = ProductImportAction::skip;
+                } else if (item.existingProductId && !row.issueMessage) {
+                    row.action = ProductImportAction::skip;
+                }
+            }
+            setProgress(int(start + batch.size()), int(rows.size()));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        emit changed();
+        message(failureText(failure));
+    }
+}
+
+QCoro::Task<void> ProductImportState::importWorkbook(QString path) {
+    if (busy_) {
+        co_return;
+    }
+    const auto keep = shared_from_this();
+    AppController& controller = controller_;
+    begin(QStringLiteral("قراءة ومراجعة ملف Excel..."));
+    std::exception_ptr failure;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw FileSystemException(QStringLiteral("تعذرت قراءة ملف Excel."), path,
+                                      file.errorString());
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        auto reading = controller.parseProductImportWorkbook(bytes, importFileName(path));
+        const ProductImportParseResponse answer = co_await std::move(reading);
+
+        // Pictures follow their barcode, whatever its letter case; the later row wins.
+        QHash<QString, QString> pictures;
+        for (const ProductImportRowPtr& row : std::as_const(rows_)) {
+            if (row->imagePath) {
+                pictures.insert(row->barcode.toLower(), *row->imagePath);
+            }
+        }
+        ProductImportRows read;
+        for (const ProductImportRowModel& item : answer.items) {
+            auto row = std::make_shared<ProductImportRowModel>(item);
+            const auto picture = pictures.constFind(row->barcode.toLower());
+            if (picture != pictures.constEnd()) {
+                row->imagePath = *picture;
+                if (!row->imageFile) {
+                    row->imageFile = importFileName(*picture);
+                }
+            }
+            read.append(row);
+        }
+        rows_ = std::move(read);
+        issueCount_ = answer.issues.size();
+        emit changed();
+        auto analysis = analyzeBatches();
+        co_await std::move(analysis);
+        message(issueCount_ > 0 ? QStringLiteral("تم تحميل الملف مع ") +
+                                      QString::number(issueCount_) +
+                                      QStringLiteral(" ملاحظة تحتاج مراجعة.")
+                                : QStringLiteral("تم تحميل ملف Excel بنجاح."));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        message(failureText(failure));
+    }
+    end();
+}
+
+QCoro::Task<void> ProductImportState::exportWorkbook(QString path) {
+    if (busy_ || rows_.isEmpty()) {
+        co_return;
+    }
+    const auto keep = shared_from_this();
+    AppController& controller = controller_;
+    begin(QStringLiteral("إنشاء ملف Excel..."));
+    std::exception_ptr failure;
+    try {
+        auto building = controller.buildProductImportTemplate(valuesOf(rows_));
+        const QByteArray bytes = co_await std::move(building);
+        if (fileWriter_) {
+            fileWriter_(path, bytes);
+        }
+        message(QStringLiteral("تم حفظ ملف Excel. عدّل البيانات ثم أعد استيراده."));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        message(failureText(failure));
+    }
+    end();
+}
+
+ProductImportState::CommitCheck ProductImportState::checkCommit() const {
+    qint64 toCreate = 0;
+    qint64 imageOnly = 0;
+    qint64 unnamed = 0;
+    for (const ProductImportRowPtr& row : rows_) {
+        if (row->action == ProductImportAction::create) {
+            ++toCreate;
+            unnamed += trimText(row->name).isEmpty() ? 1 : 0;
+        } else if (row->action == ProductImportAction::imageOnly) {
+            ++imageOnly;
+        }
+    }
+    CommitCheck check;
+    if (unnamed > 0) {
+        check.refusal = QStringLiteral("يوجد ") + QString::number(unnamed) +
+                        QStringLiteral(" صف إنشاء بدون اسم منتج. أكملها أو غيّر الإجراء إلى تخطي.");
+    } else if (toCreate == 0 && imageOnly == 0) {
+        check.refusal = QStringLiteral("لا توجد صفوف محددة للإنشاء أو تحديث الصورة.");
+    }
+    check.confirmation =
+        QStringLiteral("سيتم إنشاء ") + QString::number(toCreate) +
+        QStringLiteral(" منتج وتحديث صورة ") + QString::number(imageOnly) +
+        QStringLiteral(" منتج موجود.\n\nلا يتم حذف أي منتج، ولا يتغير مخزون المنتجات الموجودة. "
+                       "المخزون الافتتاحي للمنتجات الجديدة يمر عبر سجل المخزون الرسمي.");
+    return check;
+}
+
+ProductImportRowPtr ProductImportState::rowWithSourceIndex(qint64 sourceIndex) const {
+    for (const ProductImportRowPtr& row : rows_) {
+        if (row->sourceIndex == sourceIndex) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+QCoro::Task<bool> ProductImportState::uploadPicture(ProductImportCommitItem target) {
+    const ProductImportRowPtr row = rowWithSourceIndex(target.sourceIndex);
+    if (!row || !row->imagePath || !QFileInfo(*row->imagePath).isFile()) {
+        co_return false;
+    }
+    AppController& controller = controller_;
+    const QString path = *row->imagePath;
+    try {
+        auto normalising = ProductImageProcessor::fromFile(path);
+        const ProductImagePayload payload = co_await std::move(normalising);
+        auto uploading = controller.uploadImportedProductImage(payload, *target.productId);
+        co_await std::move(uploading);
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<void> ProductImportState::commitImport() {
+    if (busy_ || rows_.isEmpty()) {
+        co_return;
+    }
+    const CommitCheck check = checkCommit();
+    if (check.refusal) {
+        message(*check.refusal);
+        co_return;
+    }
+    const auto keep = shared_from_this();
+    if (!view_) {
+        co_return;
+    }
+    auto asking = view_->confirmCommit(QStringLiteral("تأكيد الاستيراد الجماعي"), check.confirmation);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !isShown() || busy_) {
+        co_return;
+    }
+
+    AppController& controller = controller_;
+    ProductImportRows toSend;
+    int toCreateOrPicture = 0;
+    for (const ProductImportRowPtr& row : std::as_const(rows_)) {
+        if (row->action != ProductImportAction::skip) {
+            toSend.append(row);
+        }
+        toCreateOrPicture += row->action == ProductImportAction::create ||
+                                     row->action == ProductImportAction::imageOnly
+                                 ? 1
+                                 : 0;
+    }
+    begin(QStringLiteral("إنشاء المنتجات على الخادم..."));
+    setProgress(0, toCreateOrPicture);
+    const bool categories = createMissingCategories_;
+    ProductImportSummary summary;
+    std::exception_ptr failure;
+    try {
+        QList<ProductImportCommitItem> results;
+        for (qsizetype start = 0; start < toSend.size(); start += commitBatchSize) {
+            const QList<ProductImportRowModel> batch =
+                valuesOf(toSend.mid(start, commitBatchSize));
+            auto sending = controller.commitProductImportBatch(categories, batch);
+            const ProductImportCommitResponse answer = co_await std::move(sending);
+            results.append(answer.items);
+            summary.created += answer.created;
+            summary.failed += answer.failed;
+            setProgress(int(std::min<qsizetype>(start + batch.size(), toSend.size())),
+                        progressTotal_);
+        }
+
+        QList<ProductImportCommitItem> targets;
+        for (const ProductImportCommitItem& item : std::as_const(results)) {
+            if (item.isUploadTarget()) {
+                targets.append(item);
+            }
+        }
+        progressLabel_ = QStringLiteral("معالجة ورفع صور المنتجات...");
+        setProgress(0, int(targets.size()));
+        for (qsizetype i = 0; i < targets.size(); i += 2) {
+            // Two at a time: both start before either is awaited.
+            auto first = uploadPicture(targets.at(i));
+            std::optional<QCoro::Task<bool>> second;
+            if (i + 1 < targets.size()) {
+                second.emplace(uploadPicture(targets.at(i + 1)));
+            }
+            const bool firstUploaded = co_await std::move(first);
+            (firstUploaded ? summary.uploaded : summary.needRetry) += 1;
+            int finished = 1;
+            if (second) {
+                const bool secondUploaded = co_await std::move(*second);
+                (secondUploaded ? summary.uploaded : summary.needRetry) += 1;
+                ++finished;
+            }
+            setProgress(progressDone_ + finished, int(targets.size()));
+        }
+
+        auto refreshing = controller.refreshProductsAfterImport();
+        co_await std::move(refreshing);
+
+        if (isShown()) {
+            auto showing = view_->showSummary(summary);
+            co_await std::move(showing);
+            if (isShown()) {
+                auto analysis = analyzeBatches();
+                co_await std::move(analysis);
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        message(failureText(failure));
+    }
+    end();
+}
+
+QCoro::Task<void> ProductImportState::suggestNamesSmart() {
+    if (busy_ || rows_.isEmpty()) {
+        co_return;
+    }
+    ProductImportRows toRecognise;
+    for (const ProductImportRowPtr& row : std::as_const(rows_)) {
+        if (trimText(row->name).isEmpty() && row->imagePath && !isBlank(*row->imagePath)) {
+            toRecognise.append(row);
+        }
+    }
+    if (toRecognise.isEmpty()) {
+        message(QStringLiteral("لا توجد صفوف بدون اسم تحتاج اقتراحًا."));
+        co_return;
+    }
+    const auto keep = shared_from_this();
+    begin(QStringLiteral("تحليل الصور بالـ OCR الذكي متعدد اللغات..."));
+    setProgress(0, int(toRecognise.size()));
+
+    std::optional<QList<ProductImportOcrResult>> results;
+    std::exception_ptr failure;
+    try {
+        const std::weak_ptr<ProductImportState> weak = keep;
+        auto recognising = ProductImportOcr::recognize(
+            valuesOf(toRecognise),
+            [weak](int done, int total) {
+                if (const auto state = weak.lock()) {
+                    state->setProgress(done, total);
+                }
+            },
+            ocrRunner_);
+        results = co_await std::move(recognising);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        message(QStringLiteral("تعذر تشغيل OCR الذكي: ") + failureText(failure) +
+                QStringLiteral("\nلم يتم تعديل أي منتج ويمكنك الاستمرار عبر Excel."));
+        end();
+        co_return;
+    }
+
+    QHash<QString, ProductImportOcrResult> byBarcode;
+    for (const ProductImportOcrResult& result : std::as_const(*results)) {
+        byBarcode.insert(result.barcode.toLower(), result);
+    }
+    int read = 0;
+    int suggested = 0;
+    int refused = 0;
+    int errors = 0;
+    std::optional<QString> firstError;
+    QStringList languages;
+    for (const ProductImportRowPtr& row : std::as_const(toRecognise)) {
+        const auto found = byBarcode.constFind(row->barcode.toLower());
+        if (found == byBarcode.constEnd()) {
+            continue;
+        }
+        const ProductImportOcrResult& result = *found;
+        row->ocrText = result.text;
+        row->ocrError = result.error;
+        row->ocrLanguage = result.language;
+        row->ocrConfidence = result.confidence;
+        const QString language = trimText(result.language.value_or(QString()));
+        if (!language.isEmpty() && !languages.contains(language)) {
+            languages.append(language);
+        }
+        if (!isBlank(result.text)) {
+            ++read;
+        } else if (result.error && !isBlank(*result.error)) {
+            ++errors;
+            if (!firstError) {
+                firstError = trimText(*result.error);
+            }
+        }
+        if (trimText(row->name).isEmpty() && !isBlank(result.suggestedName)) {
+            row->name = trimText(result.suggestedName);
+            row->nameSource = language.isEmpty() ? QStringLiteral("OCR ذكي")
+                                                 : QStringLiteral("OCR ذكي ") + language;
+            ++suggested;
+        } else if (!isBlank(result.text) && isBlank(result.suggestedName)) {
+            ++refused;
+        }
+    }
+    if (!isShown()) {
+        end();
+        co_return;
+    }
+    int stillUnnamed = 0;
+    for (const ProductImportRowPtr& row : std::as_const(toRecognise)) {
+        stillUnnamed += trimText(row->name).isEmpty() ? 1 : 0;
+    }
+    emit changed();
+    QString summary = QStringLiteral("OCR قرأ ") + QString::number(read) +
+                      QStringLiteral(" صورة • أسماء مقترحة: ") + QString::number(suggested) +
+                      QStringLiteral(" • نصوص رُفضت لضعف الجودة: ") + QString::number(refused) +
+                      QStringLiteral(" • يحتاج مراجعة: ") + QString::number(stillUnnamed);
+    if (errors > 0) {
+        summary += QStringLiteral(" • أخطاء: ") + QString::number(errors);
+    }
+    if (!languages.isEmpty()) {
+        summary += QStringLiteral(" • اللغات المختارة: ") + languages.join(QStringLiteral(", "));
+    }
+    message(summary);
+    if (read == 0 && firstError) {
+        message(QStringLiteral("OCR لم يتمكن من قراءة أي صورة. أول خطأ: ") + *firstError);
+    }
+    end();
+}
