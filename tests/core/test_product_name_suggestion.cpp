@@ -1,6 +1,6 @@
 // The name picked from a photo's recognised lines: cleaning, scoring, the second line, the
 // confidence and the two thresholds that refuse a name.
-#include <QtTest>
+#include <QTest>
 
 #include "core/product_name_suggestion.h"
 
