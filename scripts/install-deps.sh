@@ -13,6 +13,8 @@ packages=(
   libzint-dev zbar-tools poppler-utils
   # The bulk import's recognition helper (orvane-ocr) and its French, English and Arabic data.
   libtesseract-dev tesseract-ocr-fra tesseract-ocr-eng tesseract-ocr-ara
+  # The stand-in's import workbook, written and read back.
+  libxlsxwriter-dev libzip-dev
 )
 
 missing=()

@@ -346,6 +346,22 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         requireSellingRole(session);
         return discardSuspendedCart(idAt(1));
     }
+    if (is({u"product-import", u"analyze"})) {
+        expectMethod(request, "POST");
+        return analyzeProductImport(request, session);
+    }
+    if (is({u"product-import", u"template.xlsx"})) {
+        expectMethod(request, "POST");
+        return productImportTemplate(request, session);
+    }
+    if (is({u"product-import", u"parse-xlsx"})) {
+        expectMethod(request, "POST");
+        return parseProductImportWorkbook(request, session);
+    }
+    if (is({u"product-import", u"commit"})) {
+        expectMethod(request, "POST");
+        return commitProductImport(request, session);
+    }
     if (is({u"suppliers"})) {
         requireBackOfficeRole(session);
         if (request.method == "GET") {

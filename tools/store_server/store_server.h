@@ -286,6 +286,15 @@ private:
     DemoRegister* registerRecord(qint64 id);
     Device* deviceRecord(qint64 id);
 
+    // The bulk product import (store_product_import.cpp).
+    HttpResponse analyzeProductImport(const HttpRequest& request, const Session& session) const;
+    HttpResponse productImportTemplate(const HttpRequest& request, const Session& session) const;
+    HttpResponse parseProductImportWorkbook(const HttpRequest& request,
+                                            const Session& session) const;
+    HttpResponse commitProductImport(const HttpRequest& request, const Session& session);
+    // The product whose barcode this is, ignoring letter case.
+    const DemoProduct* productWithBarcode(const QString& barcode) const;
+
     DemoProduct* findProduct(qint64 id);
     const DemoProduct* findProduct(qint64 id) const;
     const DemoRegister* findRegister(qint64 id) const;
@@ -321,6 +330,10 @@ private:
     qint64 nextUserId_ = 1;
     qint64 nextRegisterId_ = 1;
     qint64 nextInternalBarcode_ = 1;
+    // The categories products may name, and the category of each imported product.
+    QStringList productCategories_ = {QStringLiteral("مشروبات"), QStringLiteral("ألبان"),
+                                      QStringLiteral("بقالة"), QStringLiteral("منظفات")};
+    QHash<qint64, QString> productCategoryOf_;
 };
 
 }  // namespace store_server

@@ -200,4 +200,37 @@ QString utcNowText(qint64 offsetSeconds) {
            QStringLiteral(".%1Z").arg(micros % 1000000, 6, 10, QChar(u'0'));
 }
 
+std::optional<QByteArray> formPart(const HttpRequest& request, const QByteArray& name) {
+    const QByteArray type = request.header("content-type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (!type.trimmed().toLower().startsWith("multipart/form-data") || at < 0) {
+        return std::nullopt;
+    }
+    QByteArray boundary = type.mid(at + 9).trimmed();
+    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() >= 2) {
+        boundary = boundary.mid(1, boundary.size() - 2);
+    }
+    const QByteArray delimiter = "--" + boundary;
+    const QByteArray& body = request.body;
+    qsizetype start = body.indexOf(delimiter);
+    while (start >= 0) {
+        const qsizetype headStart = start + delimiter.size() + 2;  // past CRLF
+        const qsizetype headEnd = body.indexOf("\r\n\r\n", headStart);
+        if (headEnd < 0) {
+            return std::nullopt;
+        }
+        const qsizetype next = body.indexOf("\r\n" + delimiter, headEnd + 4);
+        if (next < 0) {
+            return std::nullopt;
+        }
+        const QByteArray head = body.mid(headStart, headEnd - headStart);
+        if (head.contains("name=\"" + name + "\"")) {
+            return body.mid(headEnd + 4, next - headEnd - 4);
+        }
+        start = next + 2;
+    }
+    return std::nullopt;
+}
+
+
 }  // namespace store_server

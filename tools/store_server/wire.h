@@ -74,4 +74,8 @@ double round3(double value);
 // UTC with microseconds, e.g. "2026-03-01T08:30:00.123456Z", for now and offset from now.
 QString utcNowText(qint64 offsetSeconds = 0);
 
+// The content of the form part of that name in a multipart/form-data body; none when the
+// body is not such a form or has no such part.
+std::optional<QByteArray> formPart(const HttpRequest& request, const QByteArray& name);
+
 }  // namespace store_server
