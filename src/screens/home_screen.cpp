@@ -22,6 +22,7 @@
 #include "screens/cash_dialogs.h"
 #include "screens/pos_page.h"
 #include "screens/barcode_label_dialog.h"
+#include "screens/product_bulk_import_screen.h"
 #include "screens/products_screen.h"
 #include "screens/scale_barcode_profiles_screen.h"
 #include "widgets/app_lifecycle.h"
@@ -73,6 +74,16 @@ const QList<HomeDestination>& allDestinations() {
         {"الموازين والباركود", "scale", "scale", S::scaleBarcodeProfiles, backOffice,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new ScaleBarcodeProfilesScreen(controller);
+         [](AppController& controller, HomeScreen& home) -> QWidget* {
+             auto* page = new ProductsPage(controller);
+             QObject::connect(page, &ProductsPage::bulkImportRequested, &home,
+                              [&controller, &home] {
+                                  auto* import = new ProductBulkImportPage(controller);
+                                  QObject::connect(import, &ProductBulkImportPage::closeRequested,
+                                                   import, &QObject::deleteLater);
+                                  home.pushPage(import);
+                              });
+             return page;
          }},
         {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice, nullptr},
         {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice, nullptr},
@@ -511,6 +522,22 @@ void HomeScreen::updateLayoutForWidth() {
 void HomeScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateLayoutForWidth();
+    if (pushed_) {
+        pushed_->setGeometry(rect());
+    }
+}
+
+void HomeScreen::pushPage(QWidget* page) {
+    if (pushed_) {
+        page->deleteLater();
+        return;
+    }
+    pushed_ = page;
+    page->setParent(this);
+    page->setGeometry(rect());
+    page->show();
+    page->raise();
+    page->setFocus();
 }
 
 void HomeScreen::showEvent(QShowEvent* event) {
@@ -567,7 +594,7 @@ void HomeScreen::updateAccountMenu() {
 bool HomeScreen::canRefresh() const {
     return isVisible() && !controller_.busy() && AppLifecycle::instance().isResumed() &&
            !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
-           !destinations_.isEmpty();
+           !pushed_ && !destinations_.isEmpty();
 }
 
 QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {

@@ -66,6 +66,11 @@ public:
     QCoro::Task<void> refreshActiveDesktopPage();
     bool canRefresh() const;
 
+    // A full page over the whole frame (the bulk import): shown until it is deleted; while it
+    // is there the background refresh waits. One at a time: another one is dropped.
+    void pushPage(QWidget* page);
+    QWidget* pushedPage() const { return pushed_; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -115,4 +120,5 @@ private:
     QTimer* refreshTimer_ = nullptr;
     PosPage* posPage_ = nullptr;
     bool firstFrameRefreshed_ = false;
+    QPointer<QWidget> pushed_;
 };

@@ -13,7 +13,33 @@ Chooser& chooserSlot() {
     return chooser;
 }
 
+FolderChooser& folderChooserSlot() {
+    static FolderChooser chooser;
+    return chooser;
+}
+
 }  // namespace
+
+void setFolderChooser(FolderChooser chooser) {
+    folderChooserSlot() = std::move(chooser);
+}
+
+QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString acceptLabel) {
+    if (const FolderChooser& chooser = folderChooserSlot()) {
+        co_return chooser(acceptLabel);
+    }
+    auto* dialog = new QFileDialog(parent, acceptLabel);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, acceptLabel);
+    auto choosing = chosenFiles(dialog);
+    const QStringList folders = co_await std::move(choosing);
+    if (folders.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return folders.constFirst();
+}
 
 void setChooser(Chooser chooser) {
     chooserSlot() = std::move(chooser);

@@ -32,4 +32,10 @@ QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, OpenFileRequest 
 // Replaces the native dialog (tests); an empty chooser puts it back.
 void setChooser(Chooser chooser);
 
+// Choosing one existing folder (the bulk import's photos), its confirm button reading
+// `acceptLabel`; none when cancelled. Tests answer with setFolderChooser.
+using FolderChooser = std::function<std::optional<QString>(const QString& acceptLabel)>;
+QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString acceptLabel);
+void setFolderChooser(FolderChooser chooser);
+
 }  // namespace OpenFileSeam
