@@ -1,0 +1,268 @@
+// The whole client against the stand-in store server run as its own program: a manager opens
+// the bulk import from the products page, scans a folder of photos named by barcode, has names
+// read from the photos by orvane-ocr, sends the rows through the review workbook and back,
+// commits, and finds the new products with their pictures on the products page.
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "app/app_controller.h"
+#include "core/product_import_ocr.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+#include "screens/orvane_pos_app.h"
+#include "screens/product_bulk_import_screen.h"
+#include "screens/products_screen.h"
+#include "support/memory_settings_store.h"
+#include "support/renders.h"
+#include "support/stand_in_server.h"
+#include "support/widget_driving.h"
+#include "theme/app_theme.h"
+#include "widgets/app_text_field.h"
+#include "widgets/open_file_seam.h"
+#include "widgets/save_file_seam.h"
+#include "widgets/search_field.h"
+
+namespace {
+
+// The demo shop's first product, whose barcode a photo of the folder carries.
+const QString existingBarcode = QStringLiteral("6130000100012");
+const QString oilBarcode = QStringLiteral("6135873000773");
+const QString riceBarcode = QStringLiteral("6135873000780");
+
+// A product label as a phone would see it: the name in large print across the upper half, a
+// weight and a line of small print under it.
+void writeLabel(const QString& path, const QString& name, const QString& small) {
+    QImage image(900, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    QFont big(QStringLiteral("DejaVu Sans"));
+    big.setPixelSize(64);
+    big.setBold(true);
+    painter.setFont(big);
+    painter.drawText(QRect(40, 120, 820, 120), Qt::AlignCenter, name);
+    QFont note(QStringLiteral("DejaVu Sans"));
+    note.setPixelSize(26);
+    painter.setFont(note);
+    painter.drawText(QRect(40, 380, 820, 60), Qt::AlignCenter, small);
+    painter.end();
+    QVERIFY(image.save(path));
+}
+
+struct BackOffice {
+    MemorySettingsStore store;
+    std::unique_ptr<OrvanePosApp> app;
+
+    BackOffice() {
+        store.values = {
+            {QStringLiteral("legacySettingsMigrated"), true},
+            {QStringLiteral("deviceId"), QStringLiteral("5b2d7a1e-8f3b-4c2d-9e7a-1b2c3d4e5f62")},
+            {QStringLiteral("deviceName"), QStringLiteral("Office PC")},
+        };
+        app = std::make_unique<OrvanePosApp>(store);
+        app->resize(1400, 1000);
+        app->show();
+    }
+    AppController& controller() const { return app->controller(); }
+    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
+    bool settled(int timeoutMs = 8000) const {
+        return QTest::qWaitFor(
+            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
+            timeoutMs);
+    }
+};
+
+ProductImportRowPtr rowWithBarcode(ProductBulkImportPage* page, const QString& barcode,
+                                   ProductImportAction action) {
+    for (const ProductImportRowPtr& row : page->state().rows()) {
+        if (row->barcode == barcode && row->action == action) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class BulkImportRoadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+        qputenv("ORVANE_OCR_PROGRAM", QByteArrayLiteral(ORVANE_OCR_PROGRAM));
+    }
+    void cleanup() {
+        OpenFileSeam::setChooser({});
+        OpenFileSeam::setFolderChooser({});
+        SaveFileSeam::setChooser({});
+    }
+
+    void aManagerImportsAFolderOfPhotos();
+};
+
+void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM), {});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+
+    // The folder: two new products, one already in the shop, one picture repeated.
+    QTemporaryDir folder;
+    writeLabel(folder.filePath(oilBarcode + ".png"), QStringLiteral("Huile de tournesol"),
+               QStringLiteral("1 L"));
+    writeLabel(folder.filePath(riceBarcode + ".jpg"), QStringLiteral("Riz basmati"),
+               QStringLiteral("Poids net 1 kg"));
+    writeLabel(folder.filePath(riceBarcode + ".png"), QStringLiteral("Riz basmati"),
+               QStringLiteral("copie"));
+    writeLabel(folder.filePath(existingBarcode + ".jpg"), QStringLiteral("Lait entier"),
+               QStringLiteral("1 L"));
+    QTemporaryDir workbooks;
+    const QString workbook = workbooks.filePath(QStringLiteral("review.xlsx"));
+
+    BackOffice office;
+    QVERIFY(QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Login; },
+                            10000));
+    auto* login = qobject_cast<LoginScreen*>(office.app->screen());
+    typeInto(editorOf(login, "serverField"), server.baseUrl());
+    typeInto(editorOf(login, "usernameField"), QStringLiteral("manager"));
+    typeInto(editorOf(login, "passwordField"), QStringLiteral("manager1234"));
+    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
+    QVERIFY(QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Home; },
+                            10000));
+    QVERIFY(office.settled());
+
+    // Products page, then its bulk import button.
+    for (QToolButton* button :
+         office.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
+        if (button->text() == QStringLiteral("المنتجات")) {
+            QVERIFY(clickWhenReady(button));
+        }
+    }
+    ProductsPage* products = office.app->findChild<ProductsPage*>();
+    QVERIFY(products);
+    QVERIFY(clickWhenReady(products->importButton()));
+    QPointer<ProductBulkImportPage> page =
+        qobject_cast<ProductBulkImportPage*>(office.home()->pushedPage());
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible());
+
+    // The scan: four rows, the repeated picture and the shop's product set to skip.
+    const QString chosen = folder.path();
+    OpenFileSeam::setFolderChooser([chosen](const QString&) { return chosen; });
+    QVERIFY(clickWhenReady(page->scanButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy() && page->state().rows().size() == 4, 15000);
+    QCOMPARE(page->statCards().at(0)->value(), QStringLiteral("4"));
+    QCOMPARE(page->statCards().at(1)->value(), QStringLiteral("1"));
+    QCOMPARE(page->statCards().at(2)->value(), QStringLiteral("2"));
+    QVERIFY(rowWithBarcode(page, existingBarcode, ProductImportAction::skip));
+    QVERIFY(rowWithBarcode(page, riceBarcode, ProductImportAction::skip)->issueMessage);
+
+    // Names read from the photos.
+    QVERIFY(clickWhenReady(page->suggestButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy(), 120000);
+    const ProductImportRowPtr oil = rowWithBarcode(page, oilBarcode, ProductImportAction::create);
+    const ProductImportRowPtr rice = rowWithBarcode(page, riceBarcode, ProductImportAction::create);
+    QVERIFY(oil && rice);
+    QVERIFY2(oil->name.contains(QStringLiteral("tournesol"), Qt::CaseInsensitive) ||
+                 rice->name.contains(QStringLiteral("basmati"), Qt::CaseInsensitive),
+             qPrintable(page->notices().join(u'\n')));
+    QVERIFY(page->notices().last().startsWith(QStringLiteral("OCR قرأ ")));
+    QVERIFY(office.app->grab().save(renderPath(QStringLiteral("bulk_import_road_named"))));
+
+    // Whatever the recognition missed is named by hand in the row dialog.
+    for (const ProductImportRowPtr& row : {oil, rice}) {
+        if (!row->name.trimmed().isEmpty()) {
+            continue;
+        }
+        ImportRowTile* tile = page->tileFor(row->barcode);
+        QVERIFY(tile);
+        QVERIFY(clickWhenReady(tile->editButton()));
+        QPointer<ImportRowDialog> dialog = waitForModal<ImportRowDialog>(5000);
+        QVERIFY(dialog);
+        typeInto(editorOf(dialog, "importRowName"), QStringLiteral("Produit ") + row->barcode);
+        QVERIFY(clickWhenReady(dialog->saveButton()));
+        QTRY_VERIFY(!dialog);
+    }
+    const QString oilName = oil->name;
+
+    // Out to the review workbook and back: the pictures follow their barcodes.
+    SaveFileSeam::setChooser(
+        [workbook](QWidget*, const QString&, const SaveFileType&) { return workbook; });
+    QVERIFY(clickWhenReady(page->exportButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy() && QFile::exists(workbook), 15000);
+    OpenFileSeam::setChooser([workbook](const OpenFileRequest&) { return workbook; });
+    QVERIFY(clickWhenReady(page->importButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !page->state().busy() &&
+            page->notices().last() == QStringLiteral("تم تحميل ملف Excel بنجاح."),
+        15000);
+    QCOMPARE(page->state().rows().size(), 4);
+    const ProductImportRowPtr oilBack =
+        rowWithBarcode(page, oilBarcode, ProductImportAction::create);
+    QVERIFY(oilBack);
+    QCOMPARE(oilBack->name, oilName);
+    QCOMPARE(oilBack->imagePath, std::optional<QString>(folder.filePath(oilBarcode + ".png")));
+
+    // The commit, confirmed; its summary; the rows then belong to existing products.
+    QVERIFY(clickWhenReady(page->commitButton()));
+    QPointer<AppDialog> confirm = waitForModal<AppDialog>(5000);
+    QVERIFY(confirm);
+    QCOMPARE(confirm->objectName(), QStringLiteral("commitConfirmation"));
+    QPushButton* start = nullptr;
+    for (QPushButton* button : confirm->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("بدء الاستيراد")) {
+            start = button;
+        }
+    }
+    QVERIFY(clickWhenReady(start));
+    QPointer<AppDialog> summary;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            summary = qobject_cast<AppDialog*>(QApplication::activeModalWidget());
+            return summary && summary->objectName() == QStringLiteral("importSummary");
+        },
+        30000));
+    const QString lines = summary->findChild<QLabel*>(QStringLiteral("summaryLines"))->text();
+    QVERIFY2(lines.contains(QStringLiteral("تم إنشاء المنتجات: 2")), qPrintable(lines));
+    QVERIFY2(lines.contains(QStringLiteral("الصور المرفوعة: 2")), qPrintable(lines));
+    for (QPushButton* button : summary->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("تم")) {
+            QVERIFY(clickWhenReady(button));
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy(), 15000);
+    QCOMPARE(page->statCards().at(1)->value(), QStringLiteral("3"));
+    QCOMPARE(page->statCards().at(2)->value(), QStringLiteral("0"));
+
+    // Back on the products page: the new products, each with its picture.
+    QVERIFY(clickWhenReady(page->backButton()));
+    QTRY_VERIFY(!page);
+    QVERIFY(office.settled());
+    typeInto(products->searchField()->lineEdit(), QStringLiteral("61358730007"));
+    QTRY_COMPARE_WITH_TIMEOUT(office.controller().productSearch(), QStringLiteral("61358730007"),
+                              8000);
+    QVERIFY(office.settled());
+    int withPictures = 0;
+    for (const Product& product : office.controller().products()) {
+        if (product.barcode == oilBarcode || product.barcode == riceBarcode) {
+            withPictures += product.hasImage ? 1 : 0;
+        }
+    }
+    QCOMPARE(withPictures, 2);
+    QVERIFY(office.app->grab().save(renderPath(QStringLiteral("bulk_import_road_products"))));
+}
+
+QTEST_MAIN(BulkImportRoadTest)
+#include "test_bulk_import_road.moc"
