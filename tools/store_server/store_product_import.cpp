@@ -212,15 +212,15 @@ SheetRows sheetRows(const QByteArray& xml, const QStringList& strings) {
                     value += reader.readElementText();
                 }
             }
-            if (type == u"s") {
+            if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int index = value.toInt(&ok);
                 if (!ok || index < 0 || index >= strings.size()) {
                     unreadableWorkbook();
                 }
                 value = strings.at(index);
-            } else if (type == u"b") {
-                value = value == u"1" ? yesLabel : noLabel;
+            } else if (type == QLatin1String("b")) {
+                value = value == QLatin1String("1") ? yesLabel : noLabel;
             }
             if (column >= 0) {
                 rows.last().second.insert(column, value);
@@ -482,7 +482,7 @@ HttpResponse StoreServer::parseProductImportWorkbook(const HttpRequest& request,
         int actionCode = 1;
         if (const qsizetype labelAt = actionLabels.indexOf(action); labelAt >= 0) {
             actionCode = int(labelAt) + 1;
-        } else if (action == u"2" || action == u"3") {
+        } else if (action == QLatin1String("2") || action == QLatin1String("3")) {
             actionCode = action.toInt();
         }
         const QString sku = cell("sku");
@@ -496,11 +496,11 @@ HttpResponse StoreServer::parseProductImportWorkbook(const HttpRequest& request,
             {"openingStock", number("openingStock", 0)},
             {"minimumStock", number("minimumStock", 0)},
             {"categoryName", optionalText("categoryName")},
-            {"measureMode", mode == weightLabel || mode == u"1" ? 1 : 0},
+            {"measureMode", mode == weightLabel || mode == QLatin1String("1") ? 1 : 0},
             {"scalePlu", optionalText("scalePlu")},
             {"priceBasisQuantity", number("priceBasisQuantity", 1)},
-            {"trackExpiry", expiry == yesLabel || expiry == u"1" ||
-                                expiry.compare(u"true", Qt::CaseInsensitive) == 0},
+            {"trackExpiry", expiry == yesLabel || expiry == QLatin1String("1") ||
+                                expiry.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0},
             {"action", actionCode},
             {"imageFile", optionalText("imageFile")},
         });
