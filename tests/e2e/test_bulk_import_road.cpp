@@ -243,7 +243,8 @@ void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
         }
     }
     QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy(), 15000);
-    QCOMPARE(page->statCards().at(1)->value(), QStringLiteral("3"));
+    // Both rows of the repeated picture name the new rice product now.
+    QCOMPARE(page->statCards().at(1)->value(), QStringLiteral("4"));
     QCOMPARE(page->statCards().at(2)->value(), QStringLiteral("0"));
 
     // Back on the products page: the new products, each with its picture.
