@@ -71,7 +71,8 @@ struct PageRig {
         f.server.on("POST", "/api/product-import/analyze", analyze);
         f.logIn();
         page = std::make_unique<ProductBulkImportPage>(f.controller);
-        page->resize(1180, 860);
+        // Tall enough for ten tiles below the header, the cards and the defaults.
+        page->resize(1180, 1900);
         page->show();
         if (!QTest::qWaitForWindowExposed(page.get())) {
             qWarning("the page was not shown");
@@ -137,7 +138,7 @@ void ProductBulkImportScreenTest::anEmptyPageOffersOnlyTheScanAndTheWorkbook() {
         QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
     }
     QVERIFY(page.folderLabel()->isHidden());
-    QVERIFY(page.progressBar()->isHidden());
+    QVERIFY(!page.progressBar()->isVisible());
     // A cancelled folder dialog changes nothing and sends nothing.
     OpenFileSeam::setFolderChooser([](const QString&) { return std::optional<QString>(); });
     rig.f.server.clearLog();
@@ -221,11 +222,7 @@ void ProductBulkImportScreenTest::theTileShowsTheRowsClassAndFindings() {
     // Pictures are read off the UI thread and then shown.
     QTRY_COMPARE(fresh->thumbnail()->shown(), ImportRowThumbnail::Shown::picture);
 
-    // A broken file shows the broken icon; a row without a picture the no-picture icon.
-    QFile broken(rig.folder.filePath("N4.png"));
-    QVERIFY(broken.open(QIODevice::WriteOnly));
-    broken.write("not a picture");
-    broken.close();
+    // A file that cannot be shown gives the broken icon; no picture the no-picture icon.
     ImportRowThumbnail probe;
     probe.setPath(rig.folder.filePath("N4.png") + QStringLiteral("-missing"));
     QTRY_COMPARE(probe.shown(), ImportRowThumbnail::Shown::broken);
