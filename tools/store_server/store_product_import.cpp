@@ -167,8 +167,8 @@ QByteArray firstSheetPath(zip_t* archive) {
     while (!links.atEnd() && !relationId.isEmpty()) {
         links.readNext();
         if (links.isStartElement() && links.name() == u"Relationship" &&
-            links.attributes().value(u"Id") == relationId) {
-            QString target = links.attributes().value(u"Target").toString();
+            links.attributes().value(QLatin1String("Id")) == relationId) {
+            QString target = links.attributes().value(QLatin1String("Target")).toString();
             // A target is relative to xl/ unless it starts at the archive's root.
             target = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
             return target.toUtf8();
@@ -198,12 +198,12 @@ SheetRows sheetRows(const QByteArray& xml, const QStringList& strings) {
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement() && reader.name() == u"row") {
-            const qint64 declared = reader.attributes().value(u"r").toLongLong();
+            const qint64 declared = reader.attributes().value(QLatin1String("r")).toLongLong();
             rowNumber = declared > 0 ? declared : rowNumber + 1;
-            rows.append({rowNumber, {}});
+            rows.append(std::make_pair(rowNumber, QHash<int, QString>()));
         } else if (reader.isStartElement() && reader.name() == u"c" && !rows.isEmpty()) {
-            const QString reference = reader.attributes().value(u"r").toString();
-            const QString type = reader.attributes().value(u"t").toString();
+            const QString reference = reader.attributes().value(QLatin1String("r")).toString();
+            const QString type = reader.attributes().value(QLatin1String("t")).toString();
             const int column = columnOf(reference);
             QString value;
             while (!(reader.isEndElement() && reader.name() == u"c") && !reader.atEnd()) {
