@@ -1,7 +1,7 @@
 // The controller's bulk import operations against a fake store server: the four wrapped steps
 // (bodies, time-outs, busy flag, the last error kept or replaced), the direct picture upload and
 // the product reload after an import.
-#include <QTest>
+#include <QtTest>
 
 #include "support/controller_fixture.h"
 

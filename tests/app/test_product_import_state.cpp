@@ -2,7 +2,7 @@
 // the analysis in batches, the workbook round trip, the commit with its paired picture uploads,
 // the name suggestion through a stand-in recognition program, and a page that goes away while
 // a commit runs.
-#include <QTest>
+#include <QtTest>
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The recognition runner: batches of 60 in a private temporary folder, the strict reading of
 // the output lines, progress, failures and the folder always deleted; then the orvane-ocr
 // helper itself on a picture painted with French and Arabic text.
-#include <QTest>
+#include <QtTest>
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The bulk import's records as the server sends and takes them, and the import page's rules
 // that need no widgets: row classes and filters, counts, the defaults and the row dialog's save.
-#include <QTest>
+#include <QtTest>
 
 #include "core/api_exception.h"
 #include "core/number_text.h"
