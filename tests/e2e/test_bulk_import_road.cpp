@@ -29,6 +29,7 @@
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
+#include "widgets/app_ui.h"
 #include "widgets/open_file_seam.h"
 #include "widgets/save_file_seam.h"
 #include "widgets/search_field.h"
