@@ -99,7 +99,7 @@ void ControllerProductImportTest::wrappedStepsSendTheirBodiesAndKeepTheLastError
     QCOMPARE(parsed.issues.size(), 1);
     const RecordedRequest upload =
         rig.server.requestsTo("POST", "/api/product-import/parse-xlsx").front();
-    QVERIFY(upload.body.contains("name=\"workbook\"; filename=\"______2026.xlsx\""));
+    QVERIFY(upload.body.contains("name=\"workbook\"; filename=\"_______2026.xlsx\""));
 
     // Each step raised and lowered the one busy flag, and none cleared the stored error.
     QCOMPARE(rig.notifications(), 8);

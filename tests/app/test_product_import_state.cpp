@@ -198,7 +198,7 @@ void ProductImportStateTest::folderScanBuildsRowsInCodeUnitOrder() {
              std::size_t(9));
     QVERIFY(!rig.state->busy());
     QCOMPARE(rig.state->progressLabel(), QString());
-    QVERIFY(rig.view.notices.isEmpty());
+    QVERIFY2(rig.view.notices.isEmpty(), qPrintable(rig.view.notices.join(u"|")));
 }
 
 void ProductImportStateTest::aNewScanReplacesEverythingAndAFailedOneNothing() {

@@ -159,7 +159,7 @@ void StoreProductImportTest::commitCreatesProductsAndNamesPictureTargets() {
     const Product product = productById(*api, id);
     QCOMPARE(product.name, QStringLiteral("Huile de tournesol"));
     QCOMPARE(product.stockQuantity, 12.0);
-    const QByteArray jpeg = encode(photo(QSize(40, 30)), "jpeg");
+    const QByteArray jpeg = test_pictures::encode(test_pictures::photo(QSize(40, 30)), "jpeg");
     const Product withPicture = awaitTask(api->uploadProductImage(jpeg, QStringLiteral("p.jpg"), id));
     QVERIFY(withPicture.hasImage);
 
