@@ -32,7 +32,9 @@ struct SilentView : ProductImportView {
 
 ScriptedResponse analyze(const RecordedRequest& request) {
     Json items = Json::array();
-    for (const Json& barcode : bodyOf(request).at("barcodes")) {
+    // The body outlives the loop: a member of a temporary would not.
+    const Json body = bodyOf(request);
+    for (const Json& barcode : body.at("barcodes")) {
         items.push_back({{"barcode", barcode}, {"isValid", true}});
     }
     return ScriptedResponse::json(

@@ -54,7 +54,9 @@ void touch(const QString& path) {
 // invalid without one, "OLD…" an existing product.
 ScriptedResponse analyze(const RecordedRequest& request) {
     Json items = Json::array();
-    for (const Json& barcode : bodyOf(request).at("barcodes")) {
+    // The body outlives the loop: a member of a temporary would not.
+    const Json body = bodyOf(request);
+    for (const Json& barcode : body.at("barcodes")) {
         const QString code = QString::fromStdString(barcode.get<std::string>()).toUpper();
         Json item = {{"barcode", barcode}, {"isValid", !code.startsWith("BAD")}};
         if (code.startsWith("BAD") && !code.startsWith("BADQUIET")) {
@@ -74,7 +76,9 @@ ScriptedResponse analyze(const RecordedRequest& request) {
 // Commit answers: every row created as product 1000 + its source index.
 ScriptedResponse commit(const RecordedRequest& request) {
     Json items = Json::array();
-    for (const Json& row : bodyOf(request).at("items")) {
+    // The body outlives the loop: a member of a temporary would not.
+    const Json body = bodyOf(request);
+    for (const Json& row : body.at("items")) {
         const qint64 index = row.at("sourceIndex").get<qint64>();
         items.push_back({{"sourceIndex", index},
                          {"barcode", row.at("barcode")},

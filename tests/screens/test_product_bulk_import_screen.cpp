@@ -33,7 +33,9 @@ namespace {
 // Analysis answers: "OLD…" an existing product (no name for "OLDX…"), "BAD…" invalid.
 ScriptedResponse analyze(const RecordedRequest& request) {
     Json items = Json::array();
-    for (const Json& barcode : bodyOf(request).at("barcodes")) {
+    // The body outlives the loop: a member of a temporary would not.
+    const Json body = bodyOf(request);
+    for (const Json& barcode : body.at("barcodes")) {
         const QString code = QString::fromStdString(barcode.get<std::string>());
         Json item = {{"barcode", barcode}, {"isValid", !code.startsWith("BAD")}};
         if (code.startsWith("BAD")) {
