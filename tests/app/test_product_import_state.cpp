@@ -349,7 +349,8 @@ void ProductImportStateTest::commitSendsBatchesOfAHundredAndUploadsPictures() {
     QCOMPARE(bodyOf(batches.front()).at("createMissingCategories"), Json(true));
     QSet<qint64> sent;
     for (const RecordedRequest& batch : batches) {
-        for (const Json& row : bodyOf(batch).at("items")) {
+        const Json body = bodyOf(batch);
+        for (const Json& row : body.at("items")) {
             sent.insert(row.at("sourceIndex").get<qint64>());
         }
     }
