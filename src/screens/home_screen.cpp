@@ -62,20 +62,14 @@ const QList<HomeDestination>& allDestinations() {
          }},
         {"سجل البيع", "history", "history", S::salesHistory, notStockManager, nullptr},
         {"المنتجات", "inventory_2", "inventory_2", S::products, everyRole,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
+         [](AppController& controller, HomeScreen& home) -> QWidget* {
              auto* page = new ProductsPage(controller);
              // The label button opens the barcode label dialog over the page.
              QObject::connect(page, &ProductsPage::labelPrintRequested, page,
                               [page](const Product& product) {
                                   fireAndForget(BarcodeLabelDialog::show(product, page->window()));
                               });
-             return page;
-         }},
-        {"الموازين والباركود", "scale", "scale", S::scaleBarcodeProfiles, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new ScaleBarcodeProfilesScreen(controller);
-         [](AppController& controller, HomeScreen& home) -> QWidget* {
-             auto* page = new ProductsPage(controller);
+             // The bulk import button opens the import as a full page over the home screen.
              QObject::connect(page, &ProductsPage::bulkImportRequested, &home,
                               [&controller, &home] {
                                   auto* import = new ProductBulkImportPage(controller);
@@ -84,6 +78,10 @@ const QList<HomeDestination>& allDestinations() {
                                   home.pushPage(import);
                               });
              return page;
+         }},
+        {"الموازين والباركود", "scale", "scale", S::scaleBarcodeProfiles, backOffice,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new ScaleBarcodeProfilesScreen(controller);
          }},
         {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice, nullptr},
         {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice, nullptr},
