@@ -320,6 +320,8 @@ ImportRowDialog::ImportRowDialog(ProductImportRowPtr row, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
+                                         " { background: transparent; }"));
     auto* body = new QWidget(scroll);
     body->setFixedWidth(columnWidth);
     auto* column = new QVBoxLayout(body);
@@ -530,7 +532,7 @@ ProductBulkImportPage::ProductBulkImportPage(AppController& controller, QWidget*
     };
     addCard(QStringLiteral("الصور المقروءة"), QStringLiteral("photo_library"), std::nullopt);
     addCard(QStringLiteral("منتجات موجودة"), QStringLiteral("inventory_2"), AppTheme::tertiary);
-    addCard(QStringLiteral("جاهز للإنشاء"), QStringLiteral("add_circle"), green700);
+    addCard(QStringLiteral("جاهز للإنشاء"), QStringLiteral("check_circle"), green700);
     addCard(QStringLiteral("يحتاج مراجعة"), QStringLiteral("warning"), orange);
     content->addWidget(cards);
 
@@ -691,7 +693,9 @@ void ProductBulkImportPage::updateFromState() {
     categories_->setOn(s.createMissingCategories());
 
     folder_->setVisible(s.folderPath().has_value());
-    folder_->setText(QStringLiteral("المجلد: ") + s.folderPath().value_or(QString()));
+    // The path runs left to right inside the Arabic line, its slashes where they belong.
+    folder_->setText(QStringLiteral("المجلد: ") + QChar(0x2066) + s.folderPath().value_or(QString()) +
+                     QChar(0x2069));
 
     progressArea_->setVisible(busy);
     if (s.progressTotal() > 0) {
