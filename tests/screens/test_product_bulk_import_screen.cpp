@@ -16,6 +16,7 @@
 
 #include "screens/home_screen.h"
 #include "screens/product_bulk_import_screen.h"
+#include "screens/products_screen.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "theme/app_theme.h"
@@ -157,7 +158,8 @@ void ProductBulkImportScreenTest::cardsAndFiltersCountEveryRow() {
     rig.scan({"OLD1", "OLD2", "BADOLD3", "BAD4", "N5", "N6", "N7", "N8", "N9", "N10"});
     ProductBulkImportPage& page = *rig.page;
     QVERIFY(!page.showsEmptyState());
-    QCOMPARE(page.folderLabel()->text(), QStringLiteral("المجلد: ") + rig.folder.path());
+    QCOMPARE(page.folderLabel()->text(),
+             QStringLiteral("المجلد: ") + QChar(0x2066) + rig.folder.path() + QChar(0x2069));
     // Existing and invalid rows were set to skip by the analysis: 6 left to create.
     QCOMPARE(rig.cardValues(), (QStringList{"10", "3", "6", "2"}));
     QVERIFY(page.suggestButton()->isEnabled() && page.commitButton()->isEnabled());
@@ -316,14 +318,10 @@ void ProductBulkImportScreenTest::theProductsPageOpensThePageOverTheHomeScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&home));
     const QList<QString> labels = home.destinationLabels();
     home.selectDestination(int(labels.indexOf(QStringLiteral("المنتجات"))));
-    QPushButton* open = nullptr;
-    for (QPushButton* button : home.findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("استيراد جماعي") && button->isVisible()) {
-            open = button;
-        }
-    }
-    QVERIFY(open);
-    open->click();
+    auto* products = home.findChild<ProductsPage*>();
+    QVERIFY(products);
+    QTRY_VERIFY(products->importButton()->isVisible() && products->importButton()->isEnabled());
+    products->importButton()->click();
     auto* page = qobject_cast<ProductBulkImportPage*>(home.pushedPage());
     QVERIFY(page);
     QCOMPARE(page->geometry(), home.rect());
