@@ -208,7 +208,8 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
 
     HttpAnswer answer;
     try {
-        answer = co_await exchanger_.send(request, method, body, options.responseTimeout);
+        answer = co_await exchanger_.send(request, method, body, options.responseTimeout,
+                                          options.sendOnce);
     } catch (const TransportException& failure) {
         throw transportFailure(failure, shownPath);
     }

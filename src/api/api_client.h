@@ -17,6 +17,7 @@
 #include "models/administration.h"
 #include "models/cart_line.h"
 #include "models/cash_movement.h"
+#include "models/operations.h"
 #include "models/product.h"
 #include "models/product_draft.h"
 #include "models/product_import.h"
@@ -58,10 +59,18 @@ public:
         copy.responseTimeout = limit;
         return copy;
     }
+    // Never sent a second time: Qt silently resends a request whose connection closed before
+    // the answer's head, which must not happen to a request that cannot be repeated safely.
+    RequestOptions sentOnce() const {
+        RequestOptions copy = *this;
+        copy.sendOnce = true;
+        return copy;
+    }
 
     std::optional<Json> body;
     bool allowNoContent = false;
     bool ignoreBody = false;
+    bool sendOnce = false;
     std::chrono::milliseconds responseTimeout{15000};
 };
 
@@ -192,6 +201,19 @@ public:
     QCoro::Task<QList<CashMovement>> getCashMovements();
     QCoro::Task<CashMovement> createCashMovement(qint64 registerId, qint64 cashSessionId,
                                                  CashMovementDraft movement);
+
+    // The store server's health, backups, safe restore, exports and support bundle
+    // (api_operations.cpp). A backup name or data set that would not stay one path segment is
+    // refused before anything is sent; the restore is sent once, never again by the client.
+    QCoro::Task<OperationsStatus> getOperationsStatus();
+    QCoro::Task<QList<BackupFile>> getOperationBackups();
+    QCoro::Task<BackupFile> createManualBackup();
+    QCoro::Task<RestoreStarted> startSafeRestore(BackupFile backup);
+    QCoro::Task<QByteArray> downloadOperationsExport(QString dataset);
+    QCoro::Task<QByteArray> downloadSupportBundle();
+    static QString uriComponent(const QString& text);
+    static QString backupRestorePath(const QString& fileName);
+    static QString operationsExportPath(const QString& dataset);
 
     // The time that recorded purchases and payments carry; tests set a clock of their own.
     void setClock(std::function<Timestamp()> clock) { clock_ = std::move(clock); }

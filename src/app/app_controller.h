@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -154,6 +155,22 @@ public:
     QCoro::Task<void> uploadImportedProductImage(ProductImagePayload payload, qint64 productId);
     QCoro::Task<void> refreshProductsAfterImport();
 
+    // The store server's health, backups, safe restore, exports and support bundle
+    // (app_controller_operations.cpp). A recorded backup or restore is not made to look failed
+    // by the reload after it; a restore is sent once per call and only for a listed backup;
+    // exports and bundles are saved into the export folder and their full path returned.
+    QCoro::Task<void> loadOperations();
+    QCoro::Task<BackupFile> createManualBackup();
+    QCoro::Task<RestoreStarted> startSafeRestore(BackupFile backup);
+    QCoro::Task<QString> exportOperationsData(QString dataset);
+    QCoro::Task<QString> createSupportBundle();
+    // The local time as yyyyMMdd_HHmmss, which names the saved files.
+    QString fileTimestamp() const;
+    const std::optional<OperationsStatus>& operationsStatus() const { return operationsStatus_; }
+    const QList<BackupFile>& backups() const { return backups_; }
+    // Tests fix the local time that names saved files.
+    void setLocalClock(std::function<QDateTime()> clock) { localClock_ = std::move(clock); }
+
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
@@ -243,6 +260,7 @@ protected:
     QCoro::Task<std::optional<RefreshApply>> refreshManagedRegisters(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshUsers(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshDevices(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshOperations(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -302,6 +320,18 @@ private:
     QCoro::Task<void> deviceListSteps();
     QCoro::Task<void> deviceStatusSteps(qint64 deviceId, bool isActive);
     QCoro::Task<void> deviceDeletionSteps(qint64 deviceId);
+
+    // Operations (app_controller_operations.cpp).
+    QCoro::Task<void> reloadOperations();
+    QCoro::Task<BackupFile> manualBackupSteps();
+    QCoro::Task<RestoreStarted> restoreSteps(BackupFile backup);
+    QCoro::Task<QString> exportSteps(QString dataset);
+    QCoro::Task<QString> supportBundleSteps();
+    QString saveDownloadedFile(const QString& name, const QByteArray& bytes) const;
+    std::optional<OperationsStatus> operationsStatus_;
+    QList<BackupFile> backups_;
+    std::function<QDateTime()> localClock_;
+    bool restoreSending_ = false;
 
     SettingsStore& settingsStore_;
     ApiTimeouts apiTimeouts_;

@@ -94,7 +94,8 @@ void HttpExchanger::prepare(QNetworkRequest& request) {
 
 QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray method,
                                             QByteArray body,
-                                            std::chrono::milliseconds headTimeout) {
+                                            std::chrono::milliseconds headTimeout,
+                                            bool sendOnce) {
     if (closed_) {
         throw TransportException(TransportFailureKind::Socket,
                                  QStringLiteral("The client was closed."));
@@ -144,6 +145,24 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
         }
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, headArrived);
+    if (sendOnce) {
+        auto sent = std::make_shared<bool>(false);
+        const auto markSent = [sent] { *sent = true; };
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, markSent);
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                         [markSent](qint64 done, qint64) {
+                             if (done > 0) {
+                                 markSent();
+                             }
+                         });
+        // Qt connects again only to resend: the server may have acted on the first copy.
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [sent, expire] {
+            if (*sent) {
+                expire(TransportFailureKind::Socket,
+                       "The connection closed before the answer; the request is not sent again.");
+            }
+        });
+    }
     if (body.isEmpty()) {
         // Qt signals nothing between connecting and the head for a request without a body, so
         // opening cannot be told apart from waiting: the head limit runs from the start.

@@ -58,8 +58,10 @@ public:
     const ApiTimeouts& timeouts() const { return timeouts_; }
 
     // Throws TransportException when no whole answer arrived. Any HTTP status is an answer.
+    // With `sendOnce`, a second connection attempt after the request went out (Qt's silent
+    // resend when a connection closes before the head) ends the exchange instead.
     QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray method, QByteArray body,
-                                 std::chrono::milliseconds headTimeout);
+                                 std::chrono::milliseconds headTimeout, bool sendOnce = false);
 
     void abortAll();
     bool isClosed() const { return closed_; }

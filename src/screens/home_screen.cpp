@@ -19,6 +19,7 @@
 
 #include "app/app_controller.h"
 #include "screens/back_office_placeholder.h"
+#include "screens/operations_screen.h"
 #include "screens/cash_dialogs.h"
 #include "screens/pos_page.h"
 #include "screens/barcode_label_dialog.h"
@@ -89,7 +90,10 @@ const QList<HomeDestination>& allDestinations() {
         {"الصلاحية والتالف", "event_busy", "event_busy", S::expiry, backOffice, nullptr},
         {"الأجهزة الموثوقة", "verified_user", "verified_user", S::devices, administrator, nullptr},
         {"صحة النظام والنسخ", "health_and_safety", "health_and_safety", S::operations,
-         administrator, nullptr},
+         administrator,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new OperationsScreen(controller);
+         }},
         {"المستخدمون", "manage_accounts", "manage_accounts", S::users, administrator, nullptr},
         {"الكاشيات", "point_of_sale", "point_of_sale", S::registers, administrator, nullptr},
         {"حركات الصندوق", "account_balance_wallet", "account_balance_wallet", S::cashMovements,

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QUrl>
 #include <cmath>
 #include <cstdio>
 
@@ -79,6 +80,22 @@ std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& a
                 return std::nullopt;
             }
             options.pairingCode = trimmed(*text);
+        } else if (argument == u"--backup-folder") {
+            const std::optional<QString> text = value();
+            if (!text || text->isEmpty()) {
+                *error = QStringLiteral("--backup-folder needs a folder");
+                return std::nullopt;
+            }
+            options.backupFolder = *text;
+        } else if (argument == u"--restore-step-ms") {
+            const std::optional<QString> text = value();
+            bool ok = false;
+            const int ms = text ? text->toInt(&ok) : -1;
+            if (!ok || ms < 0) {
+                *error = QStringLiteral("--restore-step-ms needs a number of milliseconds");
+                return std::nullopt;
+            }
+            options.restoreStepMs = ms;
         } else if (inlineValue) {
             *error = QStringLiteral("%1 takes no value").arg(argument);
             return std::nullopt;
@@ -102,12 +119,15 @@ QString StoreServerOptions::usage() {
     return QStringLiteral(
         "usage: orvane_store_server [--port N] [--require-pairing] [--pairing-code CODE]\n"
         "                           [--drop-first-sale] [--test-endpoints] [--verbose]\n"
+        "                           [--backup-folder DIR] [--restore-step-ms N]\n"
         "  --port N            listen on 127.0.0.1:N (default 5088; 0 = any free port)\n"
         "  --require-pairing   refuse devices that have not been paired at login\n"
         "  --pairing-code CODE the first pairing code (default: eight random digits)\n"
         "  --drop-first-sale   record the first sale, then cut its answer off\n"
         "  --test-endpoints    serve GET /api/_test/sales-count\n"
         "  --verbose           one line per request on stderr\n"
+        "  --backup-folder DIR write backups there (default: a temporary folder per run)\n"
+        "  --restore-step-ms N how long each state of a safe restore lasts (default 1500)\n"
         "environment:\n"
         "  ORVANE_DEMO_PASSWORD_ADMIN, _MANAGER, _CASHIER, _STOCK\n"
         "                      the demo users' passwords instead of the documented ones\n");
@@ -145,6 +165,8 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
     if (pairingCode_.isEmpty()) {
         renewPairingCode();
     }
+    // The nightly backup the shop starts with, so the operations page has one to show.
+    writeBackup(QStringLiteral("auto"));
 }
 
 StoreServer::~StoreServer() = default;
@@ -191,6 +213,7 @@ HttpResponse StoreServer::handle(const HttpRequest& request) {
     } catch (const Refusal& refusal) {
         response = refusal.toResponse();
     }
+    logRequest(request, response);
     if (options_.verbose) {
         // The path only: bodies carry passwords and headers carry tokens.
         std::fprintf(stderr, "%s %s -> %d%s\n", request.method.constData(),
@@ -449,6 +472,32 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     if (is({u"admin", u"devices", u"#"})) {
         expectMethod(request, "DELETE");
         return deleteDevice(idAt(2), session);
+    }
+    // Health, backups, the safe restore, exports and the support bundle.
+    if (is({u"admin", u"operations", u"status"})) {
+        expectMethod(request, "GET");
+        return operationsStatus(request);
+    }
+    if (is({u"admin", u"operations", u"backups"})) {
+        if (request.method == "POST") {
+            return createBackup();
+        }
+        expectMethod(request, "GET");
+        return backupList();
+    }
+    if (s.size() == 5 && s.at(0) == u"admin" && s.at(1) == u"operations" &&
+        s.at(2) == u"backups" && s.at(4) == u"restore") {
+        expectMethod(request, "POST");
+        return startRestore(QUrl::fromPercentEncoding(s.at(3).toUtf8()), request);
+    }
+    if (s.size() == 4 && s.at(0) == u"admin" && s.at(1) == u"operations" &&
+        s.at(2) == u"export") {
+        expectMethod(request, "GET");
+        return exportDataset(QUrl::fromPercentEncoding(s.at(3).toUtf8()));
+    }
+    if (is({u"admin", u"operations", u"support-bundle"})) {
+        expectMethod(request, "GET");
+        return supportBundle(request);
     }
     notFound();
 }

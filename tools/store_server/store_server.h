@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -24,6 +25,10 @@ struct StoreServerOptions {
     bool requirePairing = false;  // unknown devices are refused at login
     bool verbose = false;         // one line per request on stderr
     QString pairingCode;          // empty: a random six-digit code
+    // Operations: where backups are written (empty: a temporary folder of this run) and how
+    // long each state of a safe restore lasts.
+    QString backupFolder;
+    int restoreStepMs = 1500;
     // User name to password; a demo user left out keeps the password the README gives.
     QHash<QString, QString> passwords;
 
@@ -72,6 +77,8 @@ public:
     };
     const QList<CashMovementRecord>& cashMovements() const { return cashMovements_; }
     void setStreamKeepAliveInterval(int ms);
+    // Operations (store_operations.cpp): the folder the backups are written to.
+    QString backupFolder() const;
 
     // Answers one request; the HTTP layer calls it, tests may too.
     HttpResponse handle(const HttpRequest& request);
@@ -261,6 +268,26 @@ private:
     // Deposits less expenses, withdrawals and supplier payments of one cash session.
     double cashMovementsNet(qint64 cashSessionId) const;
 
+    // Health, backups, the safe restore, exports and the support bundle (store_operations.cpp).
+    // A backup keeps the shop's whole state beside its JSON snapshot file; the restore brings
+    // that state back once the file's SHA-256 still matches.
+    struct ShopState;
+    struct BackupRecord;
+    ShopState captureShop() const;
+    void restoreShop(const ShopState& state);
+    Json snapshotJson() const;
+    const BackupRecord& writeBackup(const QString& kind);
+    Json backupJson(const BackupRecord& backup) const;
+    HttpResponse operationsStatus(const HttpRequest& request) const;
+    HttpResponse backupList() const;
+    HttpResponse createBackup();
+    HttpResponse startRestore(const QString& fileName, const HttpRequest& request);
+    void advanceRestore(const QString& jobId);
+    void setRestoreState(const QString& status, const QString& message);
+    HttpResponse exportDataset(const QString& dataset) const;
+    HttpResponse supportBundle(const HttpRequest& request) const;
+    void logRequest(const HttpRequest& request, const HttpResponse& response);
+
     // Tills, users and trusted devices (store_administration.cpp).
     void requireAdministrator(const Session& session) const;
     HttpResponse managedRegisters() const;
@@ -334,6 +361,16 @@ private:
     QStringList productCategories_ = {QStringLiteral("مشروبات"), QStringLiteral("ألبان"),
                                       QStringLiteral("بقالة"), QStringLiteral("منظفات")};
     QHash<qint64, QString> productCategoryOf_;
+
+    // Operations (store_operations.cpp). Every member above that holds shop state is copied
+    // by captureShop and put back by restoreShop: a concern that adds state adds it there.
+    std::unique_ptr<QTemporaryDir> temporaryBackupFolder_;
+    QList<std::shared_ptr<BackupRecord>> backups_;  // newest first
+    Json lastRestore_;                              // null until a restore was started
+    QString restoreJobId_;
+    std::shared_ptr<BackupRecord> restoreSource_;
+    bool restoreRunning_ = false;
+    QStringList requestLog_;  // the latest requests, method, path and status only
 };
 
 }  // namespace store_server

@@ -1,0 +1,116 @@
+#include "app/app_controller.h"
+
+#include <QDateTime>
+
+#include "platform/export_folder.h"
+
+// The store server's health and backups, the safe restore, and the exports and support bundles
+// saved into the export folder. The steps of one operation run one after the other.
+
+QCoro::Task<void> AppController::reloadOperations() {
+    ApiClientPtr client = requireApi();
+    // The status is kept when the backup list fails after it.
+    operationsStatus_ = co_await client->getOperationsStatus();
+    backups_ = co_await client->getOperationBackups();
+}
+
+QCoro::Task<void> AppController::loadOperations() {
+    auto action = run<void>([this] { return reloadOperations(); }, /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<BackupFile> AppController::createManualBackup() {
+    auto action = run<BackupFile>([this] { return manualBackupSteps(); });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<BackupFile> AppController::manualBackupSteps() {
+    BackupFile backup = co_await requireApi()->createManualBackup();
+    auto reload = reloadAfterChange([this] { return reloadOperations(); });
+    co_await std::move(reload);
+    co_return backup;
+}
+
+QCoro::Task<RestoreStarted> AppController::startSafeRestore(BackupFile backup) {
+    // One confirmation, one request: a second call while the first is unanswered sends nothing.
+    if (restoreSending_) {
+        throw ApiException(QStringLiteral("توجد عملية استعادة قيد التنفيذ."), std::nullopt,
+                           QStringLiteral("restore_already_running"));
+    }
+    restoreSending_ = true;
+    std::exception_ptr failure;
+    std::optional<RestoreStarted> started;
+    try {
+        auto action = run<RestoreStarted>([this, backup] { return restoreSteps(backup); });
+        started = co_await std::move(action);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    restoreSending_ = false;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return std::move(*started);
+}
+
+QCoro::Task<RestoreStarted> AppController::restoreSteps(BackupFile backup) {
+    ApiClientPtr client = requireApi();
+    // The confirmation names a backup the server listed, never a name typed or made up here.
+    bool listed = false;
+    for (const BackupFile& known : backups_) {
+        listed = listed || known.fileName == backup.fileName;
+    }
+    if (!listed) {
+        throw ApiException(QStringLiteral("ملف النسخة الاحتياطية غير موجود."), std::nullopt,
+                           QStringLiteral("backup_file_not_found"));
+    }
+    RestoreStarted started = co_await client->startSafeRestore(backup);
+    auto reload = reloadAfterChange([this]() -> QCoro::Task<void> {
+        operationsStatus_ = co_await requireApi()->getOperationsStatus();
+    });
+    co_await std::move(reload);
+    co_return started;
+}
+
+QCoro::Task<QString> AppController::exportOperationsData(QString dataset) {
+    auto action = run<QString>([this, dataset] { return exportSteps(dataset); });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<QString> AppController::exportSteps(QString dataset) {
+    const QByteArray bytes = co_await requireApi()->downloadOperationsExport(dataset);
+    co_return saveDownloadedFile(
+        QStringLiteral("orvane_") + dataset + u'_' + fileTimestamp() + QStringLiteral(".csv"),
+        bytes);
+}
+
+QCoro::Task<QString> AppController::createSupportBundle() {
+    auto action = run<QString>([this] { return supportBundleSteps(); });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<QString> AppController::supportBundleSteps() {
+    const QByteArray bytes = co_await requireApi()->downloadSupportBundle();
+    co_return saveDownloadedFile(
+        QStringLiteral("orvane_support_") + fileTimestamp() + QStringLiteral(".zip"), bytes);
+}
+
+QString AppController::fileTimestamp() const {
+    const QDateTime now = localClock_ ? localClock_() : QDateTime::currentDateTime();
+    return QString::number(now.date().year()) + now.toString(QStringLiteral("MMdd_HHmmss"));
+}
+
+QString AppController::saveDownloadedFile(const QString& name, const QByteArray& bytes) const {
+    return ExportFolder::save(ExportFolder::platformFolder(), name, bytes);
+}
+
+QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshOperations(
+    ApiClientPtr client) {
+    OperationsStatus status = co_await client->getOperationsStatus();
+    QList<BackupFile> backups = co_await client->getOperationBackups();
+    co_return RefreshApply(
+        [this, status = std::move(status), backups = std::move(backups)]() mutable {
+            operationsStatus_ = std::move(status);
+            backups_ = std::move(backups);
+        });
+}

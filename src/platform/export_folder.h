@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <optional>
+
+class QProcessEnvironment;
+
+// The folder on this PC where the operations page saves data exports and support bundles:
+// "Documents", then "OrvanePOS Exports", under the user's profile folder (USERPROFILE, else
+// HOME, else the current working folder), joined with the platform's separator.
+namespace ExportFolder {
+
+inline constexpr const char* folderName = "OrvanePOS Exports";
+
+struct Base {
+    std::optional<QString> userProfile;  // USERPROFILE
+    std::optional<QString> home;         // HOME
+    QString workingFolder;
+
+    static Base fromEnvironment(const QProcessEnvironment& environment);
+};
+
+// A variable that is set but empty counts as unset: an empty base would put the folder at the
+// root of the drive.
+QString folderFor(const Base& base, QChar separator);
+
+// The folder for this process's environment, with the platform's separator.
+QString platformFolder();
+QChar platformSeparator();
+
+// Creates the folder (and its parents) and writes the file whole, replacing one of the same
+// name; returns its full path. Fails with FileSystemException.
+QString save(const QString& folder, const QString& name, const QByteArray& bytes);
+
+}  // namespace ExportFolder

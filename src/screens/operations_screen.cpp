@@ -1,0 +1,686 @@
+#include "screens/operations_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/app_controller.h"
+#include "core/text.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/metric_card_grid.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/text_lines.h"
+
+namespace {
+
+// The colours of health marks, the disk bar and the restore card: a dark shade and a light fill.
+struct Shade {
+    QColor dark;
+    QColor light;
+};
+const Shade green{QColor::fromRgb(0x2E7D32), QColor::fromRgb(0xE8F5E9)};
+const Shade orange{QColor::fromRgb(0xEF6C00), QColor::fromRgb(0xFFF3E0)};
+const Shade red{QColor::fromRgb(0xC62828), QColor::fromRgb(0xFFEBEE)};
+const Shade blue{QColor::fromRgb(0x1565C0), QColor::fromRgb(0xE3F2FD)};
+const QColor deepOrange = QColor::fromRgb(0xE64A19);
+
+constexpr int cardGap = 12;
+
+QLabel* iconLabel(const QString& iconName, int size, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(materialPixmap(iconName, size, color));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QLabel* weightedLabel(AppTheme::TextRole role, QFont::Weight weight, QWidget* parent) {
+    QLabel* label = makeLabel(QString(), role, parent);
+    QFont font = label->font();
+    font.setWeight(weight);
+    label->setFont(font);
+    return label;
+}
+
+// At most two lines, the second cut with an ellipsis.
+class TwoLineText : public QWidget {
+public:
+    explicit TwoLineText(QWidget* parent) : QWidget(parent) {
+        setFont(AppTheme::font(AppTheme::TextRole::BodySmall));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    void setText(const QString& text) {
+        text_ = text;
+        update();
+    }
+    QSize sizeHint() const override { return {120, fontMetrics().lineSpacing() * 2}; }
+    QSize minimumSizeHint() const override { return {40, fontMetrics().lineSpacing() * 2}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(AppTheme::mutedText);
+        const int line = fontMetrics().lineSpacing();
+        const QStringList lines = wrappedLines(text_, font(), width(), 2);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            drawLine(painter, QRect(0, static_cast<int>(i) * line, width(), line), lines.at(i),
+                     layoutDirection());
+        }
+    }
+
+private:
+    QString text_;
+};
+
+// The used share of the disk as a bar 8 high with rounded ends.
+class ShareBar : public QWidget {
+public:
+    explicit ShareBar(QWidget* parent) : QWidget(parent) { setFixedHeight(8); }
+    void set(double share, const QColor& color) {
+        share_ = share;
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF track(rect());
+        painter.setBrush(AppTheme::withAlpha(color_, 0.16));
+        painter.drawRoundedRect(track, 4, 4);
+        if (share_ > 0) {
+            QRectF filled = track;
+            filled.setWidth(track.width() * share_);
+            // The used part grows from the start edge of the reading direction.
+            if (layoutDirection() == Qt::RightToLeft) {
+                filled.moveRight(track.right());
+            }
+            painter.setBrush(color_);
+            painter.drawRoundedRect(filled, 4, 4);
+        }
+    }
+
+private:
+    double share_ = 0;
+    QColor color_ = blue.dark;
+};
+
+Shade restoreShade(const QString& status) {
+    if (status == u"completed") {
+        return green;
+    }
+    if (status == u"rolled_back") {
+        return orange;
+    }
+    if (status == u"failed") {
+        return red;
+    }
+    return blue;
+}
+
+}  // namespace
+
+namespace operations_page {
+
+HealthCard::HealthCard(const QString& iconName, const QString& title, QWidget* parent)
+    : AppCard(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout();
+    head->setSpacing(8);
+    head->addWidget(iconLabel(iconName, 22, AppTheme::primary, this));
+    title_ = weightedLabel(AppTheme::TextRole::TitleSmall, QFont::Bold, this);
+    title_->setText(title);
+    head->addWidget(title_, 1);
+    mark_ = new QLabel(this);
+    mark_->setFixedSize(22, 22);
+    head->addWidget(mark_);
+    column->addLayout(head);
+    value_ = weightedLabel(AppTheme::TextRole::HeadlineSmall, QFont::Black, this);
+    column->addWidget(value_);
+    auto* detail = new TwoLineText(this);
+    detailBox_ = detail;
+    column->addWidget(detail);
+    column->addStretch(1);
+    setPadding(QMargins(18, 16, 18, 16));
+}
+
+void HealthCard::set(const QString& value, const QString& detail, bool good) {
+    value_->setText(value);
+    detail_ = detail;
+    static_cast<TwoLineText*>(detailBox_)->setText(detail);
+    if (!marked_ || good != good_) {
+        mark_->setPixmap(good ? materialPixmap(QStringLiteral("check_circle"), 22, green.dark)
+                              : materialPixmap(QStringLiteral("error"), 22, red.dark));
+    }
+    good_ = good;
+    marked_ = true;
+}
+
+QString HealthCard::title() const {
+    return title_->text();
+}
+
+QString HealthCard::value() const {
+    return value_->text();
+}
+
+DiskCard::DiskCard(QWidget* parent) : AppCard(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout();
+    head->setSpacing(8);
+    head->addWidget(iconLabel(QStringLiteral("storage"), 22, AppTheme::primary, this));
+    QLabel* title = weightedLabel(AppTheme::TextRole::TitleSmall, QFont::Bold, this);
+    title->setText(QStringLiteral("مساحة قرص النسخ"));
+    head->addWidget(title, 1);
+    column->addLayout(head);
+    free_ = weightedLabel(AppTheme::TextRole::HeadlineSmall, QFont::Bold, this);
+    column->addWidget(free_);
+    bar_ = new ShareBar(this);
+    column->addWidget(bar_);
+    total_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, this, AppTheme::mutedText);
+    column->addWidget(total_);
+    column->addStretch(1);
+    setPadding(QMargins(18, 16, 18, 16));
+}
+
+void DiskCard::set(qint64 totalBytes, qint64 freeBytes) {
+    const double share = diskUsedShare(totalBytes, freeBytes);
+    critical_ = diskShareIsCritical(share);
+    barShare_ = std::clamp(share, 0.0, 1.0);
+    static_cast<ShareBar*>(bar_)->set(barShare_, critical_ ? red.dark : blue.dark);
+    free_->setText(byteCountText(freeBytes) + QStringLiteral(" متاحة"));
+    total_->setText(QStringLiteral("من أصل ") + byteCountText(totalBytes));
+}
+
+QString DiskCard::freeText() const {
+    return free_->text();
+}
+
+QString DiskCard::totalText() const {
+    return total_->text();
+}
+
+RestoreCard::RestoreCard(QWidget* parent) : AppCard(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setSpacing(14);
+    auto* spinner = new ProgressSpinner(22, this);
+    spinner_ = spinner;
+    spinner->hide();
+    row->addWidget(spinner, 0, Qt::AlignTop);
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(24, 24);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    title_ = weightedLabel(AppTheme::TextRole::TitleMedium, QFont::Black, this);
+    texts->addWidget(title_);
+    body_ = makeLabel(QString(), AppTheme::TextRole::BodyMedium, this);
+    body_->setWordWrap(true);
+    texts->addWidget(body_);
+    row->addLayout(texts, 1);
+    setPadding(QMargins(18, 16, 18, 16));
+}
+
+void RestoreCard::set(const RestoreStatus& restore) {
+    const Shade shade = restoreShade(restore.status);
+    color_ = shade.dark;
+    fill_ = shade.light;
+    const bool running = restore.isRunning();
+    static_cast<ProgressSpinner*>(spinner_)->setColor(shade.dark);
+    spinner_->setVisible(running);
+    icon_->setVisible(!running);
+    icon_->setPixmap(materialPixmap(QStringLiteral("restore"), 24, shade.dark));
+    title_->setText(OperationsScreen::restoreTitle(restore.status));
+    AppTheme::setTextColor(title_, shade.dark);
+    body_->setText(restore.message + u'\n' + QStringLiteral("آخر تحديث: ") +
+                   OperationsScreen::dateText(restore.updatedAtUtc));
+    update();
+}
+
+QString RestoreCard::title() const {
+    return title_->text();
+}
+
+QString RestoreCard::body() const {
+    return body_->text();
+}
+
+bool RestoreCard::showsSpinner() const {
+    return !spinner_->isHidden();
+}
+
+void RestoreCard::paintCard(QPainter& painter, const QRectF& card) {
+    AppPaint::drawCard(painter, card, radius(), fill_.isValid() ? fill_ : blue.light,
+                       AppTheme::withAlpha(color_.isValid() ? color_ : blue.dark, 0.35));
+}
+
+BackupRow::BackupRow(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 8, 4, 8);
+    row->setSpacing(12);
+    row->addWidget(iconLabel(QStringLiteral("backup"), 24, AppTheme::primary, this));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    name_ = weightedLabel(AppTheme::TextRole::TitleSmall, QFont::Bold, this);
+    texts->addWidget(name_);
+    details_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, this, AppTheme::mutedText);
+    texts->addWidget(details_);
+    row->addLayout(texts, 1);
+    restore_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("استعادة"),
+                          QStringLiteral("restore"), this);
+    restore_->setAutoDefault(false);
+    connect(restore_, &QPushButton::clicked, this, [this] { emit restoreRequested(backup_); });
+    row->addWidget(restore_);
+}
+
+void BackupRow::set(const BackupFile& backup, bool restoreEnabled) {
+    backup_ = backup;
+    name_->setText(backup.fileName);
+    QString details = OperationsScreen::dateText(backup.createdAtUtc) + QStringLiteral(" • ") +
+                      byteCountText(backup.fileSizeBytes);
+    if (backup.sha256) {
+        details += QStringLiteral(" • SHA-256 مسجل");
+    }
+    details_->setText(details);
+    restore_->setEnabled(restoreEnabled);
+}
+
+QString BackupRow::name() const {
+    return name_->text();
+}
+
+QString BackupRow::details() const {
+    return details_->text();
+}
+
+}  // namespace operations_page
+
+using namespace operations_page;
+
+OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("operationsScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(scroll);
+    page->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+
+    refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
+                          QStringLiteral("refresh"));
+    refresh_->setObjectName(QStringLiteral("operationsRefresh"));
+    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(refresh()); });
+    backup_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("نسخة يدوية الآن"),
+                         QStringLiteral("backup"));
+    backup_->setObjectName(QStringLiteral("operationsBackup"));
+    connect(backup_, &QPushButton::clicked, this, [this] { fireAndForget(createBackup()); });
+    header_ = new AppPageHeader(
+        QStringLiteral("صحة النظام والنسخ الاحتياطي"),
+        QStringLiteral("راقب الخادم وقاعدة البيانات والنسخ الاحتياطية ونفّذ التصدير والاستعادة "
+                       "الآمنة من شاشة واحدة."),
+        QStringLiteral("health_and_safety"), {refresh_, backup_}, page);
+    column->addWidget(header_);
+
+    auto* spinnerCard = new AppCard(page);
+    auto* spinnerRow = new QHBoxLayout(spinnerCard);
+    spinnerRow->addWidget(new ProgressSpinner(40, spinnerCard), 0, Qt::AlignCenter);
+    spinnerCard->setPadding(QMargins(24, 32, 24, 32));
+    spinnerCard_ = spinnerCard;
+    column->addWidget(spinnerCard_);
+
+    content_ = new QWidget(page);
+    auto* body = new QVBoxLayout(content_);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(16);
+
+    grid_ = new MetricCardGrid({{1100, 4}, {700, 2}}, cardGap, content_);
+    grid_->setRowGap(cardGap);
+    healthCards_ = {
+        new HealthCard(QStringLiteral("dns"), QStringLiteral("خدمة الخادم"), grid_),
+        new HealthCard(QStringLiteral("storage"), QStringLiteral("MySQL"), grid_),
+        new HealthCard(QStringLiteral("system_update"), QStringLiteral("الإصدارات"), grid_),
+    };
+    for (HealthCard* card : healthCards_) {
+        grid_->addCard(card);
+    }
+    disk_ = new DiskCard(grid_);
+    grid_->addCard(disk_);
+    body->addWidget(grid_);
+
+    restoreCard_ = new RestoreCard(content_);
+    body->addWidget(restoreCard_);
+
+    auto* exports = new QWidget();
+    auto* flow = new FlowLayout(exports, 8, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const QList<QPair<QString, QString>> datasets = {
+        {QStringLiteral("products"), QStringLiteral("المنتجات")},
+        {QStringLiteral("stock"), QStringLiteral("المخزون")},
+        {QStringLiteral("sales"), QStringLiteral("المبيعات")},
+        {QStringLiteral("suppliers"), QStringLiteral("الموردون")},
+    };
+    for (const auto& [key, label] : datasets) {
+        QPushButton* button =
+            makeButton(AppTheme::ButtonKind::Outlined,
+                       QStringLiteral("تصدير ") + label + QStringLiteral(" CSV"),
+                       QStringLiteral("download"), exports);
+        button->setObjectName(QStringLiteral("operationsExport_") + key);
+        connect(button, &QPushButton::clicked, this,
+                [this, key, label] { fireAndForget(exportData(key, label)); });
+        flow->addWidget(button);
+        exportButtons_.append(button);
+    }
+    support_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("حزمة تشخيص للدعم"),
+                          QStringLiteral("support_agent"), exports);
+    support_->setObjectName(QStringLiteral("operationsSupportBundle"));
+    connect(support_, &QPushButton::clicked, this, [this] { fireAndForget(createSupportBundle()); });
+    flow->addWidget(support_);
+    body->addWidget(new AppSectionCard(
+        QStringLiteral("التصدير وحزمة الدعم"),
+        QStringLiteral("تحفظ الملفات داخل Documents\\OrvanePOS Exports على هذا الجهاز."), exports,
+        content_));
+
+    auto* backups = new QWidget();
+    auto* backupColumn = new QVBoxLayout(backups);
+    backupColumn->setContentsMargins(0, 0, 0, 0);
+    backupColumn->setSpacing(0);
+    noBackups_ = makeLabel(QStringLiteral("لا توجد نسخة احتياطية بعد"),
+                           AppTheme::TextRole::BodyMedium, backups, AppTheme::mutedText);
+    backupColumn->addWidget(noBackups_);
+    backupRowsLayout_ = new QVBoxLayout();
+    backupRowsLayout_->setSpacing(0);
+    backupColumn->addLayout(backupRowsLayout_);
+    body->addWidget(
+        new AppSectionCard(QStringLiteral("النسخ الاحتياطية على الخادم"), QString(), backups,
+                           content_));
+    body->addStretch(1);
+    column->addWidget(content_);
+    column->addStretch(1);
+
+    connect(&controller_, &AppController::changed, this, &OperationsScreen::updateFromController);
+    updateFromController();
+    // Loaded once the home screen has put the page up, like every page of the role.
+    QMetaObject::invokeMethod(
+        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+}
+
+QString OperationsScreen::dateText(const Timestamp& time) {
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString OperationsScreen::restoreTitle(const QString& status) {
+    static const QHash<QString, QString> titles = {
+        {QStringLiteral("started"), QStringLiteral("بدأ التحقق")},
+        {QStringLiteral("validated"), QStringLiteral("تم التحقق")},
+        {QStringLiteral("restoring"), QStringLiteral("الاستعادة جارية")},
+        {QStringLiteral("completed"), QStringLiteral("اكتملت الاستعادة")},
+        {QStringLiteral("rolled_back"), QStringLiteral("تم الرجوع الآمن")},
+        {QStringLiteral("failed"), QStringLiteral("فشلت الاستعادة")},
+    };
+    return titles.value(status, status);
+}
+
+QList<BackupRow*> OperationsScreen::backupRows() const {
+    QList<BackupRow*> shown;
+    for (BackupRow* row : rows_) {
+        if (!row->isHidden()) {
+            shown.append(row);
+        }
+    }
+    return shown;
+}
+
+void OperationsScreen::updateFromController() {
+    const bool busy = controller_.busy();
+    refresh_->setEnabled(!busy);
+    backup_->setEnabled(!busy);
+    for (QPushButton* button : exportButtons_) {
+        button->setEnabled(!busy);
+    }
+    support_->setEnabled(!busy);
+
+    const std::optional<OperationsStatus>& status = controller_.operationsStatus();
+    spinnerCard_->setVisible(!status);
+    content_->setVisible(status.has_value());
+    if (!status) {
+        return;
+    }
+    healthCards_.at(0)->set(
+        status->serviceStatus == u"running" ? QStringLiteral("تعمل") : QStringLiteral("متوقفة"),
+        status->serviceName + QStringLiteral(" • API ") + status->apiVersion,
+        status->apiReachable);
+    healthCards_.at(1)->set(
+        status->databaseReachable ? QStringLiteral("متاحة") : QStringLiteral("غير متاحة"),
+        status->databaseReachable
+            ? QString::number(std::llround(status->databaseLatencyMilliseconds)) +
+                  QStringLiteral(" ms")
+            : QStringLiteral("تحقق من خدمة MySQL"),
+        status->databaseReachable);
+    healthCards_.at(2)->set(QStringLiteral("العميل ") + status->clientVersion,
+                            QStringLiteral("الخادم ") + status->apiVersion +
+                                QStringLiteral(" • Schema ") + status->schemaVersion,
+                            status->versionsCompatible());
+    disk_->set(status->diskTotalBytes, status->diskFreeBytes);
+
+    restoreCard_->setVisible(status->lastRestore.has_value());
+    if (status->lastRestore) {
+        restoreCard_->set(*status->lastRestore);
+    }
+    const bool restoreRunning = status->lastRestore && status->lastRestore->isRunning();
+
+    const QList<BackupFile>& backups = controller_.backups();
+    const int shown = static_cast<int>(std::min<qsizetype>(backups.size(), shownBackups));
+    noBackups_->setVisible(backups.isEmpty());
+    while (rows_.size() < shown) {
+        auto* row = new BackupRow(noBackups_->parentWidget());
+        connect(row, &BackupRow::restoreRequested, this,
+                [this](const BackupFile& backup) { fireAndForget(restore(backup)); });
+        backupRowsLayout_->addWidget(row);
+        rows_.append(row);
+    }
+    for (int i = 0; i < rows_.size(); ++i) {
+        BackupRow* row = rows_.at(i);
+        row->setVisible(i < shown);
+        if (i < shown) {
+            row->set(backups.at(i), !busy && !restoreRunning);
+        }
+    }
+}
+
+QCoro::Task<void> OperationsScreen::load() {
+    if (loadStarted_ || !isVisible()) {
+        co_return;
+    }
+    // The flag stays after a failure: the refresh button and the background refresh load.
+    loadStarted_ = true;
+    auto loading = controller_.loadOperations();
+    try {
+        co_await std::move(loading);
+    } catch (...) {
+        // The banner shows what the controller stored.
+    }
+}
+
+QCoro::Task<void> OperationsScreen::refresh() {
+    auto loading = controller_.loadOperations();
+    try {
+        co_await std::move(loading);
+    } catch (...) {
+    }
+}
+
+void OperationsScreen::showUnstoredRefusal(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& refusal) {
+        if (controller_.errorMessage() != refusal.message()) {
+            AppNotice::show(window(), refusal.message());
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> OperationsScreen::createBackup() {
+    QPointer<OperationsScreen> self(this);
+    std::optional<BackupFile> made;
+    try {
+        auto making = controller_.createManualBackup();
+        made = co_await std::move(making);
+    } catch (...) {
+    }
+    if (made && self) {
+        AppNotice::show(window(), QStringLiteral("تم إنشاء النسخة: ") + made->fileName);
+    }
+}
+
+QCoro::Task<void> OperationsScreen::exportData(QString dataset, QString label) {
+    QPointer<OperationsScreen> self(this);
+    std::optional<QString> path;
+    try {
+        auto saving = controller_.exportOperationsData(dataset);
+        path = co_await std::move(saving);
+    } catch (...) {
+    }
+    if (path && self) {
+        AppNotice::show(window(), QStringLiteral("تم تصدير ") + label + QStringLiteral(" إلى:") +
+                                      u'\n' + *path);
+    }
+}
+
+QCoro::Task<void> OperationsScreen::createSupportBundle() {
+    QPointer<OperationsScreen> self(this);
+    std::optional<QString> path;
+    try {
+        auto saving = controller_.createSupportBundle();
+        path = co_await std::move(saving);
+    } catch (...) {
+    }
+    if (path && self) {
+        AppNotice::show(window(), QStringLiteral("تم حفظ حزمة الدعم في:") + u'\n' + *path);
+    }
+}
+
+QCoro::Task<void> OperationsScreen::restore(BackupFile backup) {
+    QPointer<OperationsScreen> self(this);
+    auto asking = RestoreConfirmDialog::ask(window(), backup.fileName);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self) {
+        co_return;
+    }
+    std::optional<RestoreStarted> started;
+    std::exception_ptr failure;
+    try {
+        auto restoring = controller_.startSafeRestore(backup);
+        started = co_await std::move(restoring);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        showUnstoredRefusal(failure);
+        co_return;
+    }
+    AppNotice::show(window(),
+                    QStringLiteral("بدأ التحقق والاستعادة الآمنة (") + started->jobId +
+                        QStringLiteral("). قد ينقطع الاتصال مؤقتًا ثم تعود الخدمة تلقائيًا."),
+                    restoreNoticeMs);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const QString RestoreConfirmDialog::confirmationWord = QStringLiteral("استعادة");
+
+bool RestoreConfirmDialog::confirms(const QString& typed) {
+    return trimText(typed) == confirmationWord;
+}
+
+RestoreConfirmDialog::RestoreConfirmDialog(const QString& fileName, QWidget* parent)
+    : AppDialog(parent) {
+    setObjectName(QStringLiteral("restoreConfirmDialog"));
+    setDismissOnOutsideClick(false);
+    setIcon(QStringLiteral("warning"), deepOrange);
+    setTitle(QStringLiteral("تأكيد الاستعادة الآمنة"));
+
+    auto* box = new QWidget(this);
+    box->setFixedWidth(560);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* chosen = new QHBoxLayout();
+    chosen->setSpacing(4);
+    chosen->addWidget(makeLabel(QStringLiteral("النسخة المحددة: "),
+                                AppTheme::TextRole::BodyLarge, box));
+    QLabel* name = weightedLabel(AppTheme::TextRole::BodyLarge, QFont::Bold, box);
+    name->setObjectName(QStringLiteral("restoreConfirmFileName"));
+    name->setText(fileName);
+    chosen->addWidget(name, 1);
+    column->addLayout(chosen);
+    QLabel* explanation = makeLabel(
+        QStringLiteral("يجب إغلاق جميع الصناديق. سينشئ النظام نسخة جديدة قبل الاستعادة، ويفحص "
+                       "الملف في قاعدة مؤقتة، ثم يعيد تشغيل خدمة الخادم. عند الفشل يحاول الرجوع "
+                       "تلقائيًا."),
+        AppTheme::TextRole::BodyMedium, box, AppTheme::mutedText);
+    explanation->setWordWrap(true);
+    column->addWidget(explanation);
+    field_ = new AppTextField(QStringLiteral("اكتب كلمة «استعادة» للتأكيد"), box);
+    field_->setObjectName(QStringLiteral("restoreConfirmField"));
+    column->addWidget(field_);
+    contentLayout()->addWidget(box);
+
+    cancel_ = addButton(QStringLiteral("إلغاء"));
+    start_ = addButton(QStringLiteral("ابدأ الاستعادة"), AppTheme::ButtonKind::Filled,
+                       QStringLiteral("restore"));
+    start_->setObjectName(QStringLiteral("restoreConfirmStart"));
+    start_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; "
+                                         "color: white; } QPushButton:disabled { "
+                                         "background: rgba(230,74,25,0.35); "
+                                         "border-color: transparent; }")
+                              .arg(deepOrange.name()));
+    // Enter must not start a restore: neither button is a default one.
+    for (QPushButton* button : {cancel_, start_}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    start_->setEnabled(false);
+    connect(field_, &AppTextField::textChanged, this,
+            [this](const QString& text) { start_->setEnabled(confirms(text)); });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(start_, &QPushButton::clicked, this, [this] {
+        if (confirms(field_->text())) {
+            accept();
+        }
+    });
+    // The typed word does not outlive the dialog.
+    connect(this, &QDialog::finished, this, [this] { field_->setText(QString()); });
+}
+
+QCoro::Task<bool> RestoreConfirmDialog::ask(QWidget* parent, QString fileName) {
+    const QPointer<RestoreConfirmDialog> dialog = new RestoreConfirmDialog(fileName, parent);
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
+    if (dialog != nullptr) {
+        dialog->deleteLater();
+    }
+    co_return result == QDialog::Accepted;
+}

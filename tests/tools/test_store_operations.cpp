@@ -1,0 +1,258 @@
+#include <zip.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "store_server.h"
+#include "tools/demo_shop.h"
+
+namespace {
+
+const QString kAdmin = QStringLiteral("admin");
+const QString kAdminPassword = QStringLiteral("admin1234");
+
+StoreServerOptions quickRestores(const QString& folder = {}) {
+    StoreServerOptions options;
+    options.restoreStepMs = 30;
+    options.backupFolder = folder;
+    return options;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The names of the files in a ZIP archive, read with libzip.
+QStringList zipEntries(const QByteArray& bytes, QByteArray* firstEntry = nullptr) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), bytes.size(), 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    QStringList names;
+    if (archive) {
+        for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+            names.append(QString::fromUtf8(zip_get_name(archive, i, 0)));
+        }
+        if (firstEntry && !names.isEmpty()) {
+            zip_stat_t stat;
+            zip_stat_index(archive, 0, 0, &stat);
+            zip_file_t* file = zip_fopen_index(archive, 0, 0);
+            firstEntry->resize(static_cast<qsizetype>(stat.size));
+            zip_fread(file, firstEntry->data(), stat.size);
+            zip_fclose(file);
+        }
+        zip_discard(archive);
+    } else if (source) {
+        zip_source_free(source);
+    }
+    zip_error_fini(&error);
+    return names;
+}
+
+CartLine line(const Product& product, double quantity) {
+    CartLine l;
+    l.product = product;
+    l.quantity = quantity;
+    return l;
+}
+
+// One cash sale of a product, the cash opened before and closed after.
+void sellOnce(ApiClient& api, const Product& product) {
+    const CashSession cash = awaitTask(api.openCashSession(1, 500));
+    ApiClient::SaleRequest sale;
+    sale.clientRequestId = ApiClient::newGuid();
+    sale.registerId = 1;
+    sale.cashSessionId = cash.id;
+    sale.lines = {line(product, 1)};
+    sale.payments = {SalePaymentDraft{SalePaymentMethod::cash, product.salePrice}};
+    sale.cashReceived = product.salePrice;
+    awaitTask(api.createSale(sale));
+    awaitTask(api.closeCashSession(cash.id, std::nullopt, 500 + product.salePrice));
+}
+
+// Reads the status until the last restore has finished; the states seen on the way.
+QStringList followRestore(ApiClient& api) {
+    QStringList seen;
+    const bool finished = QTest::qWaitFor(
+        [&] {
+            const OperationsStatus status = awaitTask(api.getOperationsStatus());
+            if (status.lastRestore &&
+                (seen.isEmpty() || seen.last() != status.lastRestore->status)) {
+                seen.append(status.lastRestore->status);
+            }
+            return status.lastRestore && !status.lastRestore->isRunning();
+        },
+        20000);
+    return finished ? seen : seen << QStringLiteral("<still running>");
+}
+
+}  // namespace
+
+class StoreOperationsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statusIsPlausibleAndCompatible();
+    void manualBackupIsARealSnapshotFile();
+    void restoreBringsTheShopBack();
+    void restoreRefusals();
+    void aChangedBackupFileFailsTheRestore();
+    void exportsAndSupportBundle();
+};
+
+void StoreOperationsTest::statusIsPlausibleAndCompatible() {
+    Shop shop(quickRestores());
+    QVERIFY(shop.started);
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const OperationsStatus status = awaitTask(admin->getOperationsStatus());
+    QVERIFY(status.apiReachable && status.databaseReachable);
+    QCOMPARE(status.clientVersion, QString::fromLatin1(ApiClient::clientVersion));
+    QVERIFY(status.versionsCompatible());
+    QVERIFY(status.diskTotalBytes > 0);
+    QVERIFY(status.diskFreeBytes > 0 && status.diskFreeBytes <= status.diskTotalBytes);
+    QVERIFY(!status.lastRestore);
+    // The shop starts with its nightly backup.
+    const QList<BackupFile> backups = awaitTask(admin->getOperationBackups());
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(backups.front().fileName.startsWith(QStringLiteral("orvane_auto_")));
+
+    // The operations are the administrator's.
+    auto cashier = shop.loggedIn(kCashier, kCashierPassword, QStringLiteral("till-pc-2"));
+    QCOMPARE(refusalOf(cashier->getOperationsStatus()).statusCode(), 403);
+    QCOMPARE(refusalOf(cashier->createManualBackup()).statusCode(), 403);
+}
+
+void StoreOperationsTest::manualBackupIsARealSnapshotFile() {
+    QTemporaryDir folder;
+    Shop shop(quickRestores(folder.path()));
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const BackupFile first = awaitTask(admin->createManualBackup());
+    const BackupFile second = awaitTask(admin->createManualBackup());
+    QVERIFY(first.fileName != second.fileName);
+    QCOMPARE(awaitTask(admin->getOperationBackups()).front().fileName, second.fileName);
+
+    const QByteArray bytes = fileBytes(QDir(folder.path()).filePath(second.fileName));
+    QCOMPARE(bytes.size(), second.fileSizeBytes);
+    QCOMPARE(*second.sha256,
+             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    const Json snapshot = Json::parse(bytes.toStdString());
+    for (const char* concern : {"products", "sales", "suspendedCarts", "cashSessions",
+                                "cashMovements", "suppliers", "purchases", "supplierPayments",
+                                "batches", "users", "registers", "devices",
+                                "scaleBarcodeProfiles"}) {
+        QVERIFY2(snapshot.contains(concern) && snapshot.at(concern).is_array(), concern);
+    }
+    QCOMPARE(snapshot.at("products").size(), shop.server->data().products.size());
+    // Passwords stay out of the snapshot, digests included.
+    QVERIFY(!bytes.contains("password"));
+}
+
+void StoreOperationsTest::restoreBringsTheShopBack() {
+    Shop shop(quickRestores());
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const Product milk = productById(*admin, 1);
+    const BackupFile backup = awaitTask(admin->createManualBackup());
+
+    // After the backup: a sale and a new supplier.
+    sellOnce(*admin, milk);
+    awaitTask(admin->createSupplier(QStringLiteral("مورد جديد"), std::nullopt, std::nullopt,
+                                    std::nullopt));
+    QCOMPARE(shop.server->salesCount(), 1);
+    const qsizetype suppliersAfter = awaitTask(admin->getSuppliers()).size();
+    QVERIFY(productById(*admin, 1).stockQuantity != milk.stockQuantity);
+
+    const RestoreStarted started = awaitTask(admin->startSafeRestore(backup));
+    QVERIFY(!started.jobId.isEmpty());
+    const QStringList seen = followRestore(*admin);
+    QCOMPARE(seen.last(), QStringLiteral("completed"));
+    QVERIFY(seen.size() >= 2 || seen.front() == u"completed");
+
+    QCOMPARE(shop.server->salesCount(), 0);
+    QCOMPARE(productById(*admin, 1).stockQuantity, milk.stockQuantity);
+    QCOMPARE(awaitTask(admin->getSuppliers()).size(), suppliersAfter - 1);
+    // The shop as it was before the restore was kept as a backup of its own.
+    const QList<BackupFile> backups = awaitTask(admin->getOperationBackups());
+    QVERIFY(backups.front().fileName.startsWith(QStringLiteral("orvane_prerestore_")));
+    // Logged in before, logged in after.
+    QVERIFY(!awaitTask(admin->getRegisters()).isEmpty());
+}
+
+void StoreOperationsTest::restoreRefusals() {
+    Shop shop(quickRestores());
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const BackupFile backup = awaitTask(admin->getOperationBackups()).front();
+    const auto restoreWith = [&](const QString& path, const QString& confirmation) {
+        const RequestOptions options =
+            RequestOptions().withBody(Json{{"confirmation", toStd(confirmation)}});
+        return refusalOf(admin->request("POST", path, options));
+    };
+    const QString path = ApiClient::backupRestorePath(backup.fileName);
+    QCOMPARE(restoreWith(path, QStringLiteral("RESTORE")).code(),
+             QStringLiteral("restore_confirmation_required"));
+    QCOMPARE(restoreWith(path, QStringLiteral("restore ") + backup.fileName).code(),
+             QStringLiteral("restore_confirmation_required"));
+    QCOMPARE(restoreWith(ApiClient::backupRestorePath(QStringLiteral("nope.json")),
+                         QStringLiteral("RESTORE nope.json"))
+                 .code(),
+             QStringLiteral("backup_file_not_found"));
+
+    const CashSession cash = awaitTask(admin->openCashSession(1, 100));
+    QCOMPARE(refusalOf(admin->startSafeRestore(backup)).code(),
+             QStringLiteral("restore_open_cash_sessions"));
+    awaitTask(admin->closeCashSession(cash.id, std::nullopt, 100));
+
+    awaitTask(admin->startSafeRestore(backup));
+    QCOMPARE(refusalOf(admin->startSafeRestore(backup)).code(),
+             QStringLiteral("restore_already_running"));
+    QCOMPARE(refusalOf(admin->createManualBackup()).code(),
+             QStringLiteral("restore_already_running"));
+    QCOMPARE(followRestore(*admin).last(), QStringLiteral("completed"));
+}
+
+void StoreOperationsTest::aChangedBackupFileFailsTheRestore() {
+    QTemporaryDir folder;
+    Shop shop(quickRestores(folder.path()));
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const BackupFile backup = awaitTask(admin->createManualBackup());
+    awaitTask(admin->createSupplier(QStringLiteral("مورد بعد النسخة"), std::nullopt,
+                                    std::nullopt, std::nullopt));
+    const qsizetype suppliers = awaitTask(admin->getSuppliers()).size();
+    QFile file(QDir(folder.path()).filePath(backup.fileName));
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(" ");
+    file.close();
+
+    awaitTask(admin->startSafeRestore(backup));
+    QCOMPARE(followRestore(*admin).last(), QStringLiteral("failed"));
+    QCOMPARE(awaitTask(admin->getSuppliers()).size(), suppliers);
+}
+
+void StoreOperationsTest::exportsAndSupportBundle() {
+    Shop shop(quickRestores());
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const QByteArray products = awaitTask(admin->downloadOperationsExport(QStringLiteral("products")));
+    QVERIFY(products.startsWith("\xEF\xBB\xBF" "id,sku,barcode,name"));
+    for (const auto& product : shop.server->data().products) {
+        QVERIFY(QString::fromUtf8(products).contains(product.name));
+    }
+    for (const char* dataset : {"stock", "sales", "suppliers"}) {
+        const QByteArray csv =
+            awaitTask(admin->downloadOperationsExport(QString::fromLatin1(dataset)));
+        QVERIFY2(csv.contains("\r\n"), dataset);
+    }
+    QCOMPARE(refusalOf(admin->download(QStringLiteral("/api/admin/operations/export/users")))
+                 .statusCode(),
+             404);
+
+    QByteArray status;
+    const QByteArray bundle = awaitTask(admin->downloadSupportBundle());
+    QCOMPARE(zipEntries(bundle, &status), (QStringList{"status.json", "server.log"}));
+    QVERIFY(Json::parse(status.toStdString()).at("apiReachable").get<bool>());
+}
+
+QTEST_GUILESS_MAIN(StoreOperationsTest)
+#include "test_store_operations.moc"

@@ -1,0 +1,497 @@
+#include <zip.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStorageInfo>
+#include <QSysInfo>
+#include <QTimer>
+
+#include "store_server.h"
+#include "wire.h"
+
+// Health, backups, the safe restore, exports and the support bundle of the stand-in. A backup
+// is a real file (a JSON snapshot of the shop with its SHA-256); the server also keeps the
+// shop's state beside it, which a restore puts back once the file has been checked.
+
+namespace store_server {
+
+// Everything of the shop a backup holds. Sessions and pairing codes are not shop data: the
+// people logged in stay logged in across a restore.
+struct StoreServer::ShopState {
+    DemoData data;
+    QList<Device> devices;
+    QList<CashSessionRecord> cashSessions;
+    std::map<qint64, SaleRecord> sales;
+    QHash<QString, qint64> saleByRequestId;
+    std::map<qint64, SuspendedCart> suspendedCarts;
+    QHash<QString, Json> suspendedByRequestId;
+    QList<CashMovementRecord> cashMovements;
+    QHash<QString, Json> purchaseByRequestId;
+    QHash<QString, Json> paymentByRequestId;
+    QHash<QString, Json> cashMovementByRequestId;
+    qint64 nextDeviceId = 1;
+    qint64 nextCashSessionId = 1;
+    qint64 nextSaleId = 1;
+    qint64 nextSaleItemId = 1;
+    qint64 nextSuspendedId = 1;
+    qint64 nextUserId = 1;
+    qint64 nextRegisterId = 1;
+    qint64 nextInternalBarcode = 1;
+    QStringList productCategories;
+    QHash<qint64, QString> productCategoryOf;
+};
+
+struct StoreServer::BackupRecord {
+    QString fileName;
+    QString path;
+    qint64 sizeBytes = 0;
+    QString createdAtUtc;
+    QString sha256;
+    ShopState state;
+};
+
+namespace {
+
+constexpr const char* kApiVersion = "0.15.0";
+constexpr const char* kSchemaVersion = "014";
+constexpr qsizetype kLogLines = 200;
+
+QString fileStamp() {
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+// A CSV field: quoted when it holds a separator, a quote or a line break.
+QString csvField(const QString& text) {
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
+        !text.contains(u'\r')) {
+        return text;
+    }
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString csvNumber(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+QByteArray csvBytes(const QList<QStringList>& rows) {
+    // A byte order mark lets spreadsheet programs read the Arabic names as UTF-8.
+    QByteArray bytes = "\xEF\xBB\xBF";
+    for (const QStringList& row : rows) {
+        QStringList fields;
+        for (const QString& field : row) {
+            fields.append(csvField(field));
+        }
+        bytes += fields.join(u',').toUtf8() + "\r\n";
+    }
+    return bytes;
+}
+
+// An archive in memory with the given files, through libzip.
+QByteArray zipArchive(const QList<QPair<QString, QByteArray>>& files) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
+    if (!archive) {
+        if (buffer) {
+            zip_source_free(buffer);
+        }
+        zip_error_fini(&error);
+        refuse(500, "support_bundle_failed", QStringLiteral("تعذر إنشاء حزمة الدعم."));
+    }
+    zip_source_keep(buffer);
+    for (const auto& [name, bytes] : files) {
+        zip_source_t* file = zip_source_buffer(archive, bytes.constData(),
+                                               static_cast<zip_uint64_t>(bytes.size()), 0);
+        if (!file || zip_file_add(archive, name.toUtf8().constData(), file,
+                                  ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(file);
+        }
+    }
+    QByteArray result;
+    if (zip_close(archive) == 0 && zip_source_open(buffer) == 0) {
+        zip_source_seek(buffer, 0, SEEK_END);
+        const zip_int64_t size = zip_source_tell(buffer);
+        zip_source_seek(buffer, 0, SEEK_SET);
+        if (size > 0) {
+            result.resize(static_cast<qsizetype>(size));
+            zip_source_read(buffer, result.data(), static_cast<zip_uint64_t>(size));
+        }
+        zip_source_close(buffer);
+    } else {
+        zip_discard(archive);
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    if (result.isEmpty()) {
+        refuse(500, "support_bundle_failed", QStringLiteral("تعذر إنشاء حزمة الدعم."));
+    }
+    return result;
+}
+
+}  // namespace
+
+StoreServer::ShopState StoreServer::captureShop() const {
+    ShopState state;
+    state.data = data_;
+    state.devices = devices_;
+    state.cashSessions = cashSessions_;
+    state.sales = sales_;
+    state.saleByRequestId = saleByRequestId_;
+    state.suspendedCarts = suspendedCarts_;
+    state.suspendedByRequestId = suspendedByRequestId_;
+    state.cashMovements = cashMovements_;
+    state.purchaseByRequestId = purchaseByRequestId_;
+    state.paymentByRequestId = paymentByRequestId_;
+    state.cashMovementByRequestId = cashMovementByRequestId_;
+    state.nextDeviceId = nextDeviceId_;
+    state.nextCashSessionId = nextCashSessionId_;
+    state.nextSaleId = nextSaleId_;
+    state.nextSaleItemId = nextSaleItemId_;
+    state.nextSuspendedId = nextSuspendedId_;
+    state.nextUserId = nextUserId_;
+    state.nextRegisterId = nextRegisterId_;
+    state.nextInternalBarcode = nextInternalBarcode_;
+    state.productCategories = productCategories_;
+    state.productCategoryOf = productCategoryOf_;
+    return state;
+}
+
+void StoreServer::restoreShop(const ShopState& state) {
+    data_ = state.data;
+    devices_ = state.devices;
+    cashSessions_ = state.cashSessions;
+    sales_ = state.sales;
+    saleByRequestId_ = state.saleByRequestId;
+    suspendedCarts_ = state.suspendedCarts;
+    suspendedByRequestId_ = state.suspendedByRequestId;
+    cashMovements_ = state.cashMovements;
+    purchaseByRequestId_ = state.purchaseByRequestId;
+    paymentByRequestId_ = state.paymentByRequestId;
+    cashMovementByRequestId_ = state.cashMovementByRequestId;
+    // Identifiers never go back: a number handed out after the backup is not handed out again.
+    nextDeviceId_ = std::max(nextDeviceId_, state.nextDeviceId);
+    nextCashSessionId_ = std::max(nextCashSessionId_, state.nextCashSessionId);
+    nextSaleId_ = std::max(nextSaleId_, state.nextSaleId);
+    nextSaleItemId_ = std::max(nextSaleItemId_, state.nextSaleItemId);
+    nextSuspendedId_ = std::max(nextSuspendedId_, state.nextSuspendedId);
+    nextUserId_ = std::max(nextUserId_, state.nextUserId);
+    nextRegisterId_ = std::max(nextRegisterId_, state.nextRegisterId);
+    nextInternalBarcode_ = std::max(nextInternalBarcode_, state.nextInternalBarcode);
+    productCategories_ = state.productCategories;
+    productCategoryOf_ = state.productCategoryOf;
+}
+
+Json StoreServer::snapshotJson() const {
+    const auto listOf = [](const auto& items, const auto& write) {
+        Json list = Json::array();
+        for (const auto& item : items) {
+            list.push_back(write(item));
+        }
+        return list;
+    };
+    Json sales = Json::array();
+    for (const auto& [id, sale] : sales_) {
+        Json entry = sale.result;
+        entry["registerId"] = sale.registerId;
+        entry["cashSessionId"] = sale.cashSessionId;
+        entry["userId"] = sale.userId;
+        entry["soldAtUtc"] = toStd(sale.soldAtUtc);
+        sales.push_back(entry);
+    }
+    Json carts = Json::array();
+    for (const auto& [id, cart] : suspendedCarts_) {
+        carts.push_back(suspendedSummaryJson(cart));
+    }
+    Json batches = Json::array();
+    for (const DemoBatch& batch : data_.batches) {
+        batches.push_back(Json{{"id", batch.id},
+                               {"productId", batch.productId},
+                               {"batchNumber", toStd(batch.batchNumber)},
+                               {"expiryDate", toStd(batch.expiryDate)},
+                               {"quantityReceived", batch.quantityReceived},
+                               {"quantityRemaining", batch.quantityRemaining},
+                               {"purchaseId", batch.purchaseId}});
+    }
+    Json payments = Json::array();
+    for (const DemoSupplierPayment& payment : data_.supplierPayments) {
+        payments.push_back(Json{{"id", payment.id},
+                                {"paymentNumber", toStd(payment.paymentNumber)},
+                                {"supplierId", payment.supplierId},
+                                {"method", payment.method},
+                                {"amount", payment.amount},
+                                {"paidAtUtc", toStd(payment.paidAtUtc)}});
+    }
+    return Json{
+        {"format", "orvane-store-snapshot"},
+        {"schemaVersion", kSchemaVersion},
+        {"createdAtUtc", toStd(utcNowText())},
+        {"products", listOf(data_.products, [this](const auto& p) { return productJson(p); })},
+        {"scaleBarcodeProfiles",
+         listOf(data_.scaleProfiles, [](const auto& p) { return profileJson(p); })},
+        {"sales", sales},
+        {"suspendedCarts", carts},
+        {"cashSessions", listOf(cashSessions_, [](const auto& c) { return cashSessionJson(c); })},
+        {"cashMovements",
+         listOf(cashMovements_, [this](const auto& m) { return cashMovementJson(m); })},
+        {"suppliers", listOf(data_.suppliers, [this](const auto& s) { return supplierJson(s); })},
+        {"purchases",
+         listOf(data_.purchases, [this](const auto& p) { return purchaseSummaryJson(p); })},
+        {"supplierPayments", payments},
+        {"batches", batches},
+        {"users", listOf(data_.users, [](const auto& u) { return userJson(u); })},
+        {"registers",
+         listOf(data_.registers, [this](const auto& r) { return managedRegisterJson(r); })},
+        {"devices", listOf(devices_, [this](const auto& d) { return deviceJson(d); })},
+    };
+}
+
+QString StoreServer::backupFolder() const {
+    if (!options_.backupFolder.isEmpty()) {
+        return options_.backupFolder;
+    }
+    return temporaryBackupFolder_ ? temporaryBackupFolder_->path() : QString();
+}
+
+const StoreServer::BackupRecord& StoreServer::writeBackup(const QString& kind) {
+    if (options_.backupFolder.isEmpty() && !temporaryBackupFolder_) {
+        temporaryBackupFolder_ = std::make_unique<QTemporaryDir>();
+    }
+    const QString folder = backupFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        refuse(500, "backup_failed", QStringLiteral("فشل إنشاء النسخة الاحتياطية."));
+    }
+    const QString stem = QStringLiteral("orvane_%1_%2").arg(kind, fileStamp());
+    QString fileName = stem + QStringLiteral(".json");
+    for (int n = 2; QFile::exists(QDir(folder).filePath(fileName)); ++n) {
+        fileName = stem + QStringLiteral("_%1.json").arg(n);
+    }
+    const QByteArray bytes = QByteArray::fromStdString(snapshotJson().dump(2));
+    auto backup = std::make_shared<BackupRecord>();
+    backup->fileName = fileName;
+    backup->path = QDir(folder).filePath(fileName);
+    QFile file(backup->path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        refuse(500, "backup_failed", QStringLiteral("فشل إنشاء النسخة الاحتياطية."));
+    }
+    file.close();
+    backup->sizeBytes = bytes.size();
+    backup->createdAtUtc = utcNowText();
+    backup->sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    backup->state = captureShop();
+    backups_.prepend(backup);
+    return *backup;
+}
+
+Json StoreServer::backupJson(const BackupRecord& backup) const {
+    return Json{{"fileName", toStd(backup.fileName)},
+                {"fileSizeBytes", backup.sizeBytes},
+                {"createdAtUtc", toStd(backup.createdAtUtc)},
+                {"sha256", toStd(backup.sha256)}};
+}
+
+HttpResponse StoreServer::operationsStatus(const HttpRequest& request) const {
+    // The database check: reading the whole shop once, timed.
+    QElapsedTimer latency;
+    latency.start();
+    (void)captureShop();
+    const double latencyMs = static_cast<double>(latency.nsecsElapsed()) / 1e6;
+    const QStorageInfo disk(backupFolder().isEmpty() ? QDir::tempPath() : backupFolder());
+    return HttpResponse::json(
+        200,
+        Json{{"apiReachable", true},
+             {"databaseReachable", true},
+             {"databaseLatencyMilliseconds", latencyMs},
+             {"serviceName", "OrvaneStoreServer"},
+             {"serviceStatus", "running"},
+             {"apiVersion", kApiVersion},
+             {"clientVersion",
+              toStd(request.queryValue(QStringLiteral("clientVersion")).value_or(QString()))},
+             {"schemaVersion", kSchemaVersion},
+             {"serverTimeUtc", toStd(utcNowText())},
+             {"operatingSystem", toStd(QSysInfo::prettyProductName())},
+             {"diskTotalBytes", disk.isValid() ? disk.bytesTotal() : 0},
+             {"diskFreeBytes", disk.isValid() ? disk.bytesAvailable() : 0},
+             {"latestBackup", backups_.isEmpty() ? Json() : backupJson(*backups_.first())},
+             {"lastRestore", lastRestore_}});
+}
+
+HttpResponse StoreServer::backupList() const {
+    Json list = Json::array();
+    for (const auto& backup : backups_) {
+        list.push_back(backupJson(*backup));
+    }
+    return HttpResponse::json(200, list);
+}
+
+HttpResponse StoreServer::createBackup() {
+    if (restoreRunning_) {
+        refuse(409, "restore_already_running", QStringLiteral("توجد عملية استعادة قيد التنفيذ."));
+    }
+    const BackupRecord& backup = writeBackup(QStringLiteral("manual"));
+    return HttpResponse::json(201, Json{{"backup", backupJson(backup)}});
+}
+
+HttpResponse StoreServer::startRestore(const QString& fileName, const HttpRequest& request) {
+    const Json body = bodyObject(request);
+    const std::optional<QString> confirmation = optionalString(body, "confirmation");
+    if (!confirmation || *confirmation != QStringLiteral("RESTORE ") + fileName) {
+        refuse(400, "restore_confirmation_required",
+               QStringLiteral("لم يتم تأكيد الاستعادة بصورة صحيحة."));
+    }
+    std::shared_ptr<BackupRecord> source;
+    for (const auto& backup : backups_) {
+        if (backup->fileName == fileName) {
+            source = backup;
+        }
+    }
+    if (!source) {
+        refuse(404, "backup_file_not_found", QStringLiteral("ملف النسخة الاحتياطية غير موجود."));
+    }
+    if (restoreRunning_) {
+        refuse(409, "restore_already_running", QStringLiteral("توجد عملية استعادة قيد التنفيذ."));
+    }
+    for (const CashSessionRecord& session : cashSessions_) {
+        if (session.open) {
+            refuse(409, "restore_open_cash_sessions",
+                   QStringLiteral("يجب إغلاق جميع الصناديق قبل استعادة نسخة احتياطية."));
+        }
+    }
+    // The shop as it is now is kept first, so a restore can always be undone.
+    const BackupRecord& before = writeBackup(QStringLiteral("prerestore"));
+    restoreRunning_ = true;
+    restoreSource_ = source;
+    restoreJobId_ = QStringLiteral("restore-%1").arg(fileStamp());
+    lastRestore_ = Json{{"jobId", toStd(restoreJobId_)},
+                        {"status", "started"},
+                        {"message", ""},
+                        {"backupFileName", toStd(source->fileName)},
+                        {"preRestoreBackupFileName", toStd(before.fileName)},
+                        {"updatedAtUtc", ""}};
+    setRestoreState(QStringLiteral("started"), QStringLiteral("بدأ فحص النسخة الاحتياطية."));
+    const QString jobId = restoreJobId_;
+    QTimer::singleShot(options_.restoreStepMs, this, [this, jobId] { advanceRestore(jobId); });
+    return HttpResponse::json(202, Json{{"jobId", toStd(jobId)},
+                                        {"status", "started"},
+                                        {"message", "بدأت الاستعادة الآمنة."}});
+}
+
+void StoreServer::setRestoreState(const QString& status, const QString& message) {
+    lastRestore_["status"] = toStd(status);
+    lastRestore_["message"] = toStd(message);
+    lastRestore_["updatedAtUtc"] = toStd(utcNowText());
+}
+
+void StoreServer::advanceRestore(const QString& jobId) {
+    if (jobId != restoreJobId_ || !restoreRunning_ || !restoreSource_) {
+        return;
+    }
+    const QString status = QString::fromStdString(lastRestore_.value("status", std::string()));
+    const auto next = [this, jobId] {
+        QTimer::singleShot(options_.restoreStepMs, this, [this, jobId] { advanceRestore(jobId); });
+    };
+    if (status == u"started") {
+        // The file must still be the one that was written.
+        QFile file(restoreSource_->path);
+        const bool intact =
+            file.open(QIODevice::ReadOnly) &&
+            QString::fromLatin1(
+                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()) ==
+                restoreSource_->sha256;
+        if (!intact) {
+            restoreRunning_ = false;
+            setRestoreState(QStringLiteral("failed"),
+                            QStringLiteral("ملف النسخة الاحتياطية غير صالح. لم يتغير شيء."));
+            return;
+        }
+        setRestoreState(QStringLiteral("validated"),
+                        QStringLiteral("تم التحقق من النسخة في قاعدة مؤقتة."));
+        next();
+    } else if (status == u"validated") {
+        setRestoreState(QStringLiteral("restoring"), QStringLiteral("تجري استعادة البيانات."));
+        next();
+    } else if (status == u"restoring") {
+        restoreShop(restoreSource_->state);
+        restoreRunning_ = false;
+        setRestoreState(QStringLiteral("completed"),
+                        QStringLiteral("تمت استعادة النسخة ") + restoreSource_->fileName + u'.');
+        QList<qint64> productIds;
+        for (const DemoProduct& product : data_.products) {
+            productIds.append(product.id);
+        }
+        announceStock(productIds);
+    }
+}
+
+HttpResponse StoreServer::exportDataset(const QString& dataset) const {
+    QList<QStringList> rows;
+    if (dataset == u"products") {
+        rows.append({"id", "sku", "barcode", "name", "unit", "salePrice", "costPrice",
+                     "stockQuantity", "isActive"});
+        for (const DemoProduct& p : data_.products) {
+            rows.append({QString::number(p.id), p.sku, p.barcode.value_or(QString()), p.name,
+                         p.unitName, csvNumber(p.salePrice), csvNumber(p.costPrice),
+                         QString::number(p.stockQuantity, 'f', 3),
+                         p.isActive ? QStringLiteral("true") : QStringLiteral("false")});
+        }
+    } else if (dataset == u"stock") {
+        rows.append({"productId", "sku", "name", "stockQuantity", "minimumStock", "unit",
+                     "trackStock"});
+        for (const DemoProduct& p : data_.products) {
+            rows.append({QString::number(p.id), p.sku, p.name,
+                         QString::number(p.stockQuantity, 'f', 3),
+                         QString::number(p.minimumStock, 'f', 3), p.unitName,
+                         p.trackStock ? QStringLiteral("true") : QStringLiteral("false")});
+        }
+    } else if (dataset == u"sales") {
+        rows.append({"saleNumber", "soldAtUtc", "register", "cashier", "subtotal", "discount",
+                     "total"});
+        for (const auto& [id, sale] : sales_) {
+            const DemoRegister* till = findRegister(sale.registerId);
+            const DemoUser* cashier = findUser(sale.userId);
+            rows.append({sale.saleNumber, sale.soldAtUtc, till ? till->name : QString(),
+                         cashier ? cashier->displayName : QString(), csvNumber(sale.subtotal),
+                         csvNumber(sale.discountAmount), csvNumber(sale.total)});
+        }
+    } else if (dataset == u"suppliers") {
+        rows.append({"id", "name", "phone", "address", "isActive", "balance"});
+        for (const DemoSupplier& s : data_.suppliers) {
+            rows.append({QString::number(s.id), s.name, s.phone.value_or(QString()),
+                         s.address.value_or(QString()),
+                         s.isActive ? QStringLiteral("true") : QStringLiteral("false"),
+                         csvNumber(supplierPurchasesTotal(s.id) - supplierPaymentsTotal(s.id))});
+        }
+    } else {
+        refuse(404, "resource_not_found", QStringLiteral("المسار المطلوب غير موجود على الخادم."));
+    }
+    return HttpResponse::bytes("text/csv; charset=utf-8", csvBytes(rows));
+}
+
+HttpResponse StoreServer::supportBundle(const HttpRequest& request) const {
+    const HttpResponse status = operationsStatus(request);
+    QByteArray log = requestLog_.join(u'\n').toUtf8();
+    log += '\n';
+    const QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("status.json"), status.body},
+        {QStringLiteral("server.log"), log},
+    };
+    return HttpResponse::bytes("application/zip", zipArchive(files));
+}
+
+void StoreServer::logRequest(const HttpRequest& request, const HttpResponse& response) {
+    // The path only: bodies carry passwords and headers carry tokens.
+    requestLog_.append(QStringLiteral("%1 %2 %3 -> %4")
+                           .arg(utcNowText(), QString::fromLatin1(request.method),
+                                QString::fromUtf8(request.path))
+                           .arg(response.status));
+    if (requestLog_.size() > kLogLines) {
+        requestLog_.removeFirst();
+    }
+}
+
+}  // namespace store_server
