@@ -14,7 +14,8 @@ packages=(
   # The bulk import's recognition helper (orvane-ocr) and its French, English and Arabic data.
   libtesseract-dev tesseract-ocr-fra tesseract-ocr-eng tesseract-ocr-ara
   # The stand-in's import workbook, written and read back.
-  libxlsxwriter-dev libzip-dev
+  libxlsxwriter-dev
+  libzip-dev  # the bulk import's workbook read back; the support bundle is a ZIP archive
 )
 
 missing=()

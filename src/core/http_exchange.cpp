@@ -1,5 +1,8 @@
 #include "core/http_exchange.h"
 
+#include <QIODevice>
+#include <cstring>
+
 #include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -17,6 +20,37 @@ struct HttpExchanger::InFlight {
 };
 
 namespace {
+
+// A request body that can be read once only: sequential, and not a QBuffer (whose bytes Qt
+// would read again directly).
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override {
+        return (bytes_.size() - position_) + QIODevice::bytesAvailable();
+    }
+    bool atEnd() const override { return position_ >= bytes_.size() && QIODevice::atEnd(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 count = std::min<qint64>(maxSize, bytes_.size() - position_);
+        if (count <= 0) {
+            return position_ >= bytes_.size() ? -1 : 0;
+        }
+        std::memcpy(data, bytes_.constData() + position_, static_cast<size_t>(count));
+        position_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 position_ = 0;
+};
 
 // A body shorter than its Content-Length (left unchecked for HEAD and when Qt has decoded a
 // compressed body, whose length the header does not give).
@@ -102,7 +136,18 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
     }
     prepare(request);
     auto state = std::make_shared<InFlight>();
-    QNetworkReply* reply = manager_->sendCustomRequest(request, method, body);
+    QNetworkReply* reply = nullptr;
+    if (sendOnce) {
+        // Qt resends a request whose connection closed before the answer's head, but only
+        // when it can read the body again: an unbuffered body that cannot rewind goes once.
+        auto* oneShot = new OneShotBody(body);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        reply = manager_->sendCustomRequest(request, method, oneShot);
+        oneShot->setParent(reply);
+    } else {
+        reply = manager_->sendCustomRequest(request, method, body);
+    }
     state->reply = reply;
     inFlight_.push_back(state);
 
@@ -145,24 +190,6 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
         }
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, headArrived);
-    if (sendOnce) {
-        auto sent = std::make_shared<bool>(false);
-        const auto markSent = [sent] { *sent = true; };
-        QObject::connect(reply, &QNetworkReply::requestSent, reply, markSent);
-        QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                         [markSent](qint64 done, qint64) {
-                             if (done > 0) {
-                                 markSent();
-                             }
-                         });
-        // Qt connects again only to resend: the server may have acted on the first copy.
-        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [sent, expire] {
-            if (*sent) {
-                expire(TransportFailureKind::Socket,
-                       "The connection closed before the answer; the request is not sent again.");
-            }
-        });
-    }
     if (body.isEmpty()) {
         // Qt signals nothing between connecting and the head for a request without a body, so
         // opening cannot be told apart from waiting: the head limit runs from the start.

@@ -58,8 +58,8 @@ public:
     const ApiTimeouts& timeouts() const { return timeouts_; }
 
     // Throws TransportException when no whole answer arrived. Any HTTP status is an answer.
-    // With `sendOnce`, a second connection attempt after the request went out (Qt's silent
-    // resend when a connection closes before the head) ends the exchange instead.
+    // With `sendOnce`, the body goes unbuffered and cannot be read twice, so Qt's silent resend
+    // of a request whose connection closed before the head fails instead of repeating it.
     QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray method, QByteArray body,
                                  std::chrono::milliseconds headTimeout, bool sendOnce = false);
 

@@ -8,6 +8,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_controller.h"
@@ -378,7 +381,9 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
         {QStringLiteral("sales"), QStringLiteral("المبيعات")},
         {QStringLiteral("suppliers"), QStringLiteral("الموردون")},
     };
-    for (const auto& [key, label] : datasets) {
+    for (const auto& dataset : datasets) {
+        const QString key = dataset.first;
+        const QString label = dataset.second;
         QPushButton* button =
             makeButton(AppTheme::ButtonKind::Outlined,
                        QStringLiteral("تصدير ") + label + QStringLiteral(" CSV"),
@@ -507,7 +512,7 @@ void OperationsScreen::updateFromController() {
 }
 
 QCoro::Task<void> OperationsScreen::load() {
-    if (loadStarted_ || !isVisible()) {
+    if (loadStarted_) {
         co_return;
     }
     // The flag stays after a failure: the refresh button and the background refresh load.

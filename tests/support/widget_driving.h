@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -35,6 +36,16 @@ inline void typeInto(QLineEdit* editor, const QString& text) {
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_Backspace);
     QTest::keyClicks(editor, text);
+}
+
+// Types text key by key as a keyboard does, any script (keyClicks takes Latin-1 only).
+inline void typeText(QLineEdit* editor, const QString& text) {
+    QVERIFY2(editor != nullptr, "no such field");
+    editor->setFocus();
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+    }
 }
 
 // The modal dialog of type T once it is shown, or nullptr after `timeoutMs`.

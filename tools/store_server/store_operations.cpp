@@ -113,7 +113,9 @@ QByteArray zipArchive(const QList<QPair<QString, QByteArray>>& files) {
         }
     }
     QByteArray result;
-    if (zip_close(archive) == 0 && zip_source_open(buffer) == 0) {
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+    } else if (zip_source_open(buffer) == 0) {
         zip_source_seek(buffer, 0, SEEK_END);
         const zip_int64_t size = zip_source_tell(buffer);
         zip_source_seek(buffer, 0, SEEK_SET);
@@ -122,8 +124,6 @@ QByteArray zipArchive(const QList<QPair<QString, QByteArray>>& files) {
             zip_source_read(buffer, result.data(), static_cast<zip_uint64_t>(size));
         }
         zip_source_close(buffer);
-    } else {
-        zip_discard(archive);
     }
     zip_source_free(buffer);
     zip_error_fini(&error);
