@@ -157,7 +157,7 @@ HealthCard::HealthCard(const QString& iconName, const QString& title, QWidget* p
 
 void HealthCard::set(const QString& value, const QString& detail, bool good) {
     value_->setText(value);
-    detail_ = detail;
+    detail_ = QString(detail).remove(QChar(0x200E));
     static_cast<TwoLineText*>(detailBox_)->setText(detail);
     if (!marked_ || good != good_) {
         mark_->setPixmap(good ? materialPixmap(QStringLiteral("check_circle"), 22, green.dark)
@@ -172,7 +172,7 @@ QString HealthCard::title() const {
 }
 
 QString HealthCard::value() const {
-    return value_->text();
+    return QString(value_->text()).remove(QChar(0x200E));
 }
 
 DiskCard::DiskCard(QWidget* parent) : AppCard(parent) {
@@ -267,6 +267,7 @@ void RestoreCard::paintCard(QPainter& painter, const QRectF& card) {
 }
 
 BackupRow::BackupRow(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 8, 4, 8);
     row->setSpacing(12);
@@ -342,12 +343,18 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
                        "الآمنة من شاشة واحدة."),
         QStringLiteral("health_and_safety"), {refresh_, backup_}, page);
     column->addWidget(header_);
+    // Blocks keep the height they need; the page scrolls rather than squeezing them.
+    const auto keepHeight = [](QWidget* block) {
+        block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    };
+    keepHeight(header_);
 
     auto* spinnerCard = new AppCard(page);
     auto* spinnerRow = new QHBoxLayout(spinnerCard);
     spinnerRow->addWidget(new ProgressSpinner(40, spinnerCard), 0, Qt::AlignCenter);
     spinnerCard->setPadding(QMargins(24, 32, 24, 32));
     spinnerCard_ = spinnerCard;
+    keepHeight(spinnerCard_);
     column->addWidget(spinnerCard_);
 
     content_ = new QWidget(page);
@@ -367,9 +374,11 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     }
     disk_ = new DiskCard(grid_);
     grid_->addCard(disk_);
+    keepHeight(grid_);
     body->addWidget(grid_);
 
     restoreCard_ = new RestoreCard(content_);
+    keepHeight(restoreCard_);
     body->addWidget(restoreCard_);
 
     auto* exports = new QWidget();
@@ -399,10 +408,12 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     support_->setObjectName(QStringLiteral("operationsSupportBundle"));
     connect(support_, &QPushButton::clicked, this, [this] { fireAndForget(createSupportBundle()); });
     flow->addWidget(support_);
-    body->addWidget(new AppSectionCard(
+    auto* exportCard = new AppSectionCard(
         QStringLiteral("التصدير وحزمة الدعم"),
         QStringLiteral("تحفظ الملفات داخل Documents\\OrvanePOS Exports على هذا الجهاز."), exports,
-        content_));
+        content_);
+    keepHeight(exportCard);
+    body->addWidget(exportCard);
 
     auto* backups = new QWidget();
     auto* backupColumn = new QVBoxLayout(backups);
@@ -414,10 +425,12 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     backupRowsLayout_ = new QVBoxLayout();
     backupRowsLayout_->setSpacing(0);
     backupColumn->addLayout(backupRowsLayout_);
-    body->addWidget(
-        new AppSectionCard(QStringLiteral("النسخ الاحتياطية على الخادم"), QString(), backups,
-                           content_));
+    auto* backupCard = new AppSectionCard(QStringLiteral("النسخ الاحتياطية على الخادم"),
+                                          QString(), backups, content_);
+    keepHeight(backupCard);
+    body->addWidget(backupCard);
     body->addStretch(1);
+    keepHeight(content_);
     column->addWidget(content_);
     column->addStretch(1);
 
@@ -476,12 +489,13 @@ void OperationsScreen::updateFromController() {
     healthCards_.at(1)->set(
         status->databaseReachable ? QStringLiteral("متاحة") : QStringLiteral("غير متاحة"),
         status->databaseReachable
-            ? QString::number(std::llround(status->databaseLatencyMilliseconds)) +
-                  QStringLiteral(" ms")
+            ? leftToRightRun(QString::number(std::llround(status->databaseLatencyMilliseconds)) +
+                             QStringLiteral(" ms"))
             : QStringLiteral("تحقق من خدمة MySQL"),
         status->databaseReachable);
-    healthCards_.at(2)->set(QStringLiteral("العميل ") + status->clientVersion,
-                            QStringLiteral("الخادم ") + status->apiVersion +
+    // Versions read left to right inside the Arabic lines ("0.15.0+34", not "34+0.15.0").
+    healthCards_.at(2)->set(QStringLiteral("العميل ") + leftToRightRun(status->clientVersion),
+                            QStringLiteral("الخادم ") + leftToRightRun(status->apiVersion) +
                                 QStringLiteral(" • Schema ") + status->schemaVersion,
                             status->versionsCompatible());
     disk_->set(status->diskTotalBytes, status->diskFreeBytes);

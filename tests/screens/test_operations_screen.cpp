@@ -180,7 +180,7 @@ void OperationsScreenTest::diskCard_data() {
         << QByteArray(R"({"diskTotalBytes":0,"diskFreeBytes":0})") << "غير معروف متاحة"
         << "من أصل غير معروف" << 0.0 << false;
     QTest::newRow("more free than total: clamped")
-        << QByteArray(R"({"diskTotalBytes":1000,"diskFreeBytes":2000})") << "1000 B متاحة"
+        << QByteArray(R"({"diskTotalBytes":1000,"diskFreeBytes":2000})") << "2.0 KB متاحة"
         << "من أصل 1000 B" << 0.0 << false;
 }
 
@@ -252,6 +252,8 @@ void OperationsScreenTest::thirtyBackupsAreShown() {
     // The list shrinks in place, and an empty list says so.
     rig.f.server.onJson("GET", kBackupsPath, backups(1));
     awaitTask(rig.page->refresh());
+    QCOMPARE(rig.f.controller.errorMessage().value_or(QString()), QString());
+    QCOMPARE(rig.f.controller.backups().size(), 1);
     QCOMPARE(rig.page->backupRows().size(), 1);
     QVERIFY(rig.page->backupRows().front()->details().endsWith(QStringLiteral(" • SHA-256 مسجل")));
     rig.f.server.onJson("GET", kBackupsPath, "[]");
