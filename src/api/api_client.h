@@ -18,6 +18,7 @@
 #include "models/cart_line.h"
 #include "models/cash_movement.h"
 #include "models/operations.h"
+#include "models/expiry.h"
 #include "models/product.h"
 #include "models/product_draft.h"
 #include "models/product_import.h"
@@ -214,6 +215,13 @@ public:
     static QString uriComponent(const QString& text);
     static QString backupRestorePath(const QString& fileName);
     static QString operationsExportPath(const QString& dataset);
+    // Batches by expiry and the damage log, over one request (api_expiry.cpp). Each damage
+    // record carries a new request identifier; a quantity that is not finite is refused before
+    // anything is sent.
+    QCoro::Task<ExpiryDashboard> getExpiryDashboard(ExpiryDashboardQuery query = {});
+    QCoro::Task<DamageRecord> createDamageRecord(qint64 productId, double quantity, QString reason,
+                                                 qint64 reasonType,
+                                                 std::optional<qint64> stockBatchId);
 
     // The time that recorded purchases and payments carry; tests set a clock of their own.
     void setClock(std::function<Timestamp()> clock) { clock_ = std::move(clock); }

@@ -170,6 +170,12 @@ public:
     const QList<BackupFile>& backups() const { return backups_; }
     // Tests fix the local time that names saved files.
     void setLocalClock(std::function<QDateTime()> clock) { localClock_ = std::move(clock); }
+    // Batches by expiry and the damage log (app_controller_expiry.cpp). The load remembers its
+    // query before anything is sent, also when it then fails. A recorded damage reloads the
+    // dashboard for the default query and the product list for the empty search; once the
+    // server has recorded it, a failed reload is stored for the banner and does not fail it.
+    QCoro::Task<void> loadExpiryDashboard(ExpiryDashboardQuery query);
+    QCoro::Task<void> recordDamage(DamageDraft draft);
 
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied.
@@ -200,6 +206,8 @@ public:
     const QList<ManagedRegister>& managedRegisters() const { return managedRegisters_; }
     const QList<ManagedUser>& users() const { return users_; }
     const QList<RegisteredDevice>& registeredDevices() const { return registeredDevices_; }
+    const ExpiryDashboardQuery& expiryQuery() const { return expiryQuery_; }
+    const std::optional<ExpiryDashboard>& expiryDashboard() const { return expiryDashboard_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -261,6 +269,7 @@ protected:
     QCoro::Task<std::optional<RefreshApply>> refreshUsers(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshDevices(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshOperations(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshExpiry(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -320,6 +329,8 @@ private:
     QCoro::Task<void> deviceListSteps();
     QCoro::Task<void> deviceStatusSteps(qint64 deviceId, bool isActive);
     QCoro::Task<void> deviceDeletionSteps(qint64 deviceId);
+    QCoro::Task<void> loadExpirySteps(ExpiryDashboardQuery query);
+    QCoro::Task<void> damageSteps(DamageDraft draft);
 
     // Operations (app_controller_operations.cpp).
     QCoro::Task<void> reloadOperations();
@@ -361,6 +372,9 @@ private:
     QList<ManagedRegister> managedRegisters_;
     QList<ManagedUser> users_;
     QList<RegisteredDevice> registeredDevices_;
+
+    ExpiryDashboardQuery expiryQuery_;
+    std::optional<ExpiryDashboard> expiryDashboard_;
 
     QSet<DesktopRefreshSection> refreshingSections_;
 

@@ -22,6 +22,8 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
             return &AppController::refreshDevices;
         case DesktopRefreshSection::operations:
             return &AppController::refreshOperations;
+        case DesktopRefreshSection::expiry:
+            return &AppController::refreshExpiry;
         default:
             return nullptr;
     }
@@ -137,5 +139,13 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshPu
                             suppliers = std::move(suppliers)]() mutable {
         purchases_ = std::move(purchases);
         suppliers_ = std::move(suppliers);
+    });
+}
+
+QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshExpiry(
+    ApiClientPtr client) {
+    ExpiryDashboard dashboard = co_await client->getExpiryDashboard(expiryQuery_);
+    co_return RefreshApply([this, dashboard = std::move(dashboard)]() mutable {
+        expiryDashboard_ = std::move(dashboard);
     });
 }

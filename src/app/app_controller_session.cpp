@@ -127,4 +127,6 @@ void AppController::resetSessionState() {
     registeredDevices_.clear();
     operationsStatus_.reset();
     backups_.clear();
+    expiryQuery_ = ExpiryDashboardQuery();
+    expiryDashboard_.reset();
 }

@@ -329,6 +329,72 @@ void addDemoPurchasing(DemoData& data) {
     payment(3, 3, 18400, 2, nullptr, "مقاصة مع مرتجعات");
 }
 
+// Categories, a few batches older than the demo purchases (opening stock: two already expired,
+// one within the month) and a short damage log, so the expiry page has every colour.
+void addDemoExpiry(DemoData& data) {
+    data.categories = {{1, QStringLiteral("ألبان وأجبان")},
+                       {2, QStringLiteral("بقالة")},
+                       {3, QStringLiteral("مشروبات")},
+                       {4, QStringLiteral("خضر وفواكه")}};
+    for (const auto& [productId, categoryId] :
+         QList<std::pair<qint64, qint64>>{{1, 1}, {9, 1}, {12, 1}, {2, 2}, {3, 2}, {4, 2},
+                                          {5, 2}, {6, 2}, {8, 2}, {15, 2}, {7, 3}, {10, 3},
+                                          {11, 4}, {13, 4}, {14, 4}}) {
+        data.productCategories.insert(productId, categoryId);
+    }
+    const auto product = [&](qint64 id) -> DemoProduct& {
+        for (DemoProduct& p : data.products) {
+            if (p.id == id) {
+                return p;
+            }
+        }
+        return data.products.first();
+    };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto utcDaysAgo = [&](int days, int hour) {
+        QDateTime at = now.addDays(-days);
+        at.setTime(QTime(hour, 40));
+        if (at > now) {
+            at = now.addSecs(-600);  // never in the future
+        }
+        return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("Z");
+    };
+    // Opening stock: what is left of these batches is part of the products' stock.
+    const auto opening = [&](qint64 productId, const char* number, int expiresInDays,
+                             double received, double remaining) {
+        DemoProduct& p = product(productId);
+        p.stockQuantity = std::round((p.stockQuantity + remaining) * 1000) / 1000;
+        data.batches.append({data.batches.size() + 1, productId, QString::fromLatin1(number),
+                             QDate::currentDate().addDays(expiresInDays).toString(
+                                 QStringLiteral("yyyy-MM-dd")),
+                             received, remaining, p.costPrice, 0, utcDaysAgo(60, 8)});
+        return data.batches.last().id;
+    };
+    const qint64 oldLaban = opening(9, "LBN-0298", -3, 12, 2);
+    opening(12, "CHS-0130", -10, 3, 0.75);
+    opening(8, "PAS-2309", 12, 40, 6);
+
+    const auto damage = [&](qint64 productId, std::optional<qint64> batchId, double quantity,
+                            int reasonType, const QString& reason, qint64 userId, int days) {
+        const DemoProduct& p = product(productId);
+        DemoDamage d;
+        d.id = data.damages.size() + 1;
+        d.productId = productId;
+        d.stockBatchId = batchId;
+        d.quantity = quantity;
+        d.unitCost = p.costPrice;
+        d.lossAmount = purchaseLineAmount(quantity, p.costPrice, p.priceBasisQuantity);
+        d.reasonType = reasonType;
+        d.reason = reason;
+        d.userId = userId;
+        d.recordedAtUtc = utcDaysAgo(days, 11);
+        data.damages.append(d);
+    };
+    damage(1, std::nullopt, 2, 1, QStringLiteral("عبوات مثقوبة عند التفريغ"), 4, 9);
+    damage(9, oldLaban, 4, 2, QStringLiteral("انتهاء الصلاحية"), 4, 2);
+    damage(11, std::nullopt, 1.5, 3, QStringLiteral("فرز الخضر الذابلة"), 2, 0);
+}
+
 }  // namespace
 
 int ean13CheckDigit(const QString& first12) {
@@ -486,6 +552,7 @@ DemoData makeDemoData(const QString& pictureTime) {
     count.isActive = false;
     data.scaleProfiles = {weight, price, count};
     addDemoPurchasing(data);
+    addDemoExpiry(data);
     return data;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -135,6 +136,26 @@ struct DemoBatch {
     QString receivedAtUtc;
 };
 
+// Product categories the expiry filters offer, and write-offs of damaged or expired stock with
+// the loss they cost when recorded.
+struct DemoCategory {
+    qint64 id = 0;
+    QString name;
+};
+
+struct DemoDamage {
+    qint64 id = 0;
+    qint64 productId = 0;
+    std::optional<qint64> stockBatchId;
+    double quantity = 0;
+    double unitCost = 0;
+    double lossAmount = 0;
+    int reasonType = 1;  // 1 damaged, 2 expired, 3 other reason
+    QString reason;
+    qint64 userId = 0;
+    QString recordedAtUtc;
+};
+
 struct DemoData {
     QList<DemoUser> users;
     QList<DemoRegister> registers;
@@ -144,6 +165,9 @@ struct DemoData {
     QList<DemoPurchase> purchases;  // oldest first
     QList<DemoSupplierPayment> supplierPayments;  // oldest first
     QList<DemoBatch> batches;
+    QList<DemoCategory> categories;
+    QHash<qint64, qint64> productCategories;  // product id -> category id
+    QList<DemoDamage> damages;  // oldest first
 };
 
 // The shop the stand-in server starts with. `pictureTime` stamps the products that have a

@@ -416,6 +416,16 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         expectMethod(request, "POST");
         return createPurchase(request, session);
     }
+    if (is({u"inventory", u"expiry"})) {
+        expectMethod(request, "GET");
+        requireBackOfficeRole(session);
+        return expiryDashboard(request);
+    }
+    if (is({u"inventory", u"damages"})) {
+        expectMethod(request, "POST");
+        requireBackOfficeRole(session);
+        return createDamage(request, session);
+    }
     if (is({u"cash-movements"})) {
         if (request.method == "GET") {
             return cashMovementList(request);

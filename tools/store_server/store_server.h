@@ -256,6 +256,13 @@ private:
     HttpResponse createPurchase(const HttpRequest& request, const Session& session);
     Json purchaseSummaryJson(const DemoPurchase& purchase) const;
 
+    // Batches by expiry and the damage log (store_expiry.cpp).
+    HttpResponse expiryDashboard(const HttpRequest& request) const;
+    HttpResponse createDamage(const HttpRequest& request, const Session& session);
+    Json batchJson(const DemoBatch& batch) const;
+    Json damageJson(const DemoDamage& damage) const;
+    bool damageMatches(const DemoDamage& damage, const HttpRequest& request) const;
+
     // Cash movements (store_cash_movements.cpp).
     const CashMovementRecord& recordCashMovement(const CashSessionRecord& session,
                                                  int movementType, double amount,
@@ -346,6 +353,7 @@ private:
     QList<CashMovementRecord> cashMovements_;
     QHash<QString, Json> purchaseByRequestId_;  // the first answer to each request
     QHash<QString, Json> paymentByRequestId_;
+    QHash<QString, Json> damageByRequestId_;  // the first answer to each request
     bool firstSaleDropped_ = false;
     qint64 nextDeviceId_ = 1;
     qint64 nextCashSessionId_ = 1;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "models/expiry.h"
+#include "models/product.h"
+
+// What the damage dialog returns: one write-off to record.
+struct DamageDraft {
+    Product product;
+    std::optional<StockBatch> batch;
+    double quantity = 0;  // above 0, finite, within what is left
+    qint64 reasonType = DamageReason::damaged;
+    QString reason;  // trimmed, never empty
+};
+
+// The one refusal of the damage dialog.
+extern const QString damageInputErrorText;
+
+// The products a damage can be recorded for: active ones that track stock, in list order.
+QList<Product> damageProductsOffered(const QList<Product>& products);
+// The given batches of one product, in the given order.
+QList<StockBatch> batchesOfProduct(const QList<StockBatch>& batches, qint64 productId);
+
+// How the dialog opens: for a batch, its product (when offered) and the batch; an expired
+// batch brings the loss type "expired" and its reason text.
+struct DamageDialogStart {
+    qsizetype productIndex = 0;
+    std::optional<StockBatch> batch;
+    qint64 reasonType = DamageReason::damaged;
+    QString reason;
+};
+DamageDialogStart damageDialogStart(const QList<Product>& offered,
+                                    const std::optional<StockBatch>& initialBatch);
+
+// The draft when the input is acceptable: a number (a "," read as the decimal point, finite)
+// above 0 and not above what is left (the batch's remaining quantity, else the product's
+// stock), a reason that is not blank, and a batch for a product that tracks expiry.
+std::optional<DamageDraft> checkDamageDraft(const Product& product,
+                                            const std::optional<StockBatch>& batch,
+                                            const QString& quantityText, qint64 reasonType,
+                                            const QString& reasonText);

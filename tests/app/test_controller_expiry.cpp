@@ -1,0 +1,211 @@
+// The controller's expiry operations against a fake store server: the remembered query, the
+// damage record with its reloads (default query, every product), a recorded damage whose reload
+// fails, and the expiry page's background refresh.
+#include <QTest>
+
+#include "support/controller_fixture.h"
+
+namespace {
+
+QByteArray dashboardWith(int expired) {
+    return R"({"expiredBatchCount":)" + QByteArray::number(expired) +
+           R"(,"expiringSoonBatchCount":0,"expiredStockValue":0,"expiringSoonStockValue":0,)"
+           R"("batches":[],"recentDamageRecords":[]})";
+}
+const QByteArray kDamage =
+    R"({"id":1,"productId":1,"productName":"حليب","stockBatchId":null,"batchNumber":null,)"
+    R"("reasonType":1,"quantity":2,"unitCost":80,"lossAmount":160,"reason":"كسر",)"
+    R"("recordedBy":"ياسين","recordedAtUtc":"2026-03-01T11:40:00Z"})";
+const QString kServerFailure = QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).");
+const QString kDefaultDashboard = QStringLiteral(
+    "GET /api/inventory/expiry?days=90&batchStatus=all&batchPage=1&batchPageSize=50&"
+    "damagePage=1&damagePageSize=50");
+const QString kPost = QStringLiteral("POST /api/inventory/damages");
+const QString kReloadProducts = QStringLiteral("GET /api/products?search=&limit=200");
+
+ExpiryDashboardQuery expiredOnPage2() {
+    ExpiryDashboardQuery q;
+    q.batchStatus = QStringLiteral("expired");
+    q.batchPage = 2;
+    return q;
+}
+const QString kExpiredOnPage2 = QStringLiteral(
+    "GET /api/inventory/expiry?days=90&batchStatus=expired&batchPage=2&batchPageSize=50&"
+    "damagePage=1&damagePageSize=50");
+
+DamageDraft draft() {
+    return DamageDraft{productFromJson(fixtures::product(1, "حليب")), std::nullopt, 2,
+                       DamageReason::damaged, QStringLiteral("كسر")};
+}
+
+struct Rig : ControllerFixture {
+    Rig() {
+        server.onJson("GET", "/api/inventory/expiry", dashboardWith(1));
+        server.onJson("POST", "/api/inventory/damages", kDamage, 201);
+        logIn();
+    }
+};
+
+}  // namespace
+
+class ControllerExpiryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadRemembersItsQueryEvenWhenItFails();
+    void damageReloadsTheDefaultDashboardAndEveryProduct();
+    void aRecordedDamageWhoseReloadFailsIsDone_data();
+    void aRecordedDamageWhoseReloadFailsIsDone();
+    void aRefusedDamageReloadsNothing();
+    void refreshRepeatsTheRememberedQuery();
+    void logoutForgetsTheDashboard();
+};
+
+void ControllerExpiryTest::loadRemembersItsQueryEvenWhenItFails() {
+    Rig rig;
+    QCOMPARE(rig.controller.expiryQuery(), ExpiryDashboardQuery());
+    QVERIFY(!rig.controller.expiryDashboard());
+    awaitTask(rig.controller.loadExpiryDashboard({}));
+    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 1);
+
+    rig.server.onJson("GET", "/api/inventory/expiry", "{}", 500);
+    rig.forget();
+    QCOMPARE(outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2())).failureText(),
+             kServerFailure);
+    QCOMPARE(rig.controller.expiryQuery(), expiredOnPage2());
+    // The last answer stays on screen, the failure goes to the banner.
+    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 1);
+    QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
+    QCOMPARE(rig.server.log(), QStringList{kExpiredOnPage2});
+
+    // A load keeps the last error; an answer that breaks the reading rules stores the
+    // unexpected text.
+    rig.server.onJson("GET", "/api/inventory/expiry", "");
+    const TaskOutcome empty = outcomeOf(rig.controller.loadExpiryDashboard({}));
+    QVERIFY(empty.otherFailure);
+    QCOMPARE(rig.controller.errorMessage(), std::optional(AppController::unexpectedErrorText));
+    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 1);
+}
+
+void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
+    Rig rig;
+    rig.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "حليب")}));
+    awaitTask(rig.controller.searchProducts(QStringLiteral("حليب")));
+    auto line = std::make_shared<CartLine>();
+    line->product = rig.controller.products().front();
+    line->quantity = 1;
+    const_cast<Cart&>(rig.controller.cart()).push_back(line);
+    (void)outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2()));
+    rig.server.onJson("GET", "/api/inventory/expiry", dashboardWith(2));
+    rig.server.onJson("GET", "/api/products",
+                      fixtures::array({fixtures::product(1, "حليب", 100, 8),
+                                       fixtures::product(2, "شاي")}));
+    rig.forget();
+
+    awaitTask(rig.controller.recordDamage(draft()));
+    QCOMPARE(rig.server.log(), (QStringList{kPost, kDefaultDashboard, kReloadProducts}));
+    const Json body = bodyOf(rig.server.requestsTo("POST", "/api/inventory/damages").front());
+    QCOMPARE(body.at("productId"), Json(1));
+    QVERIFY(body.at("stockBatchId").is_null());
+    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 2);
+    QCOMPARE(rig.controller.expiryQuery(), expiredOnPage2());
+    QCOMPARE(rig.controller.products().size(), 2);
+    QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(rig.controller.cart().front()->product.stockQuantity, 10.0);
+    QCOMPARE(rig.notifications(), 2);
+    QVERIFY(rig.seen.front().busy);
+    QVERIFY(!rig.controller.errorMessage());
+
+    // The batch's id goes with a batch.
+    DamageDraft withBatch = draft();
+    withBatch.batch = StockBatch{};
+    withBatch.batch->id = 5;
+    awaitTask(rig.controller.recordDamage(withBatch));
+    QCOMPARE(bodyOf(rig.server.requestsTo("POST", "/api/inventory/damages").last())
+                 .at("stockBatchId"),
+             Json(5));
+}
+
+void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone_data() {
+    QTest::addColumn<QByteArray>("failingPath");
+    QTest::addColumn<int>("expiredAfter");
+    QTest::addColumn<int>("productsAfter");
+    QTest::newRow("dashboard reload fails") << QByteArray("/api/inventory/expiry") << 1 << 2;
+    QTest::newRow("products reload fails") << QByteArray("/api/products") << 2 << 0;
+}
+
+void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone() {
+    QFETCH(QByteArray, failingPath);
+    QFETCH(int, expiredAfter);
+    QFETCH(int, productsAfter);
+    Rig rig;
+    awaitTask(rig.controller.loadExpiryDashboard({}));
+    rig.server.onJson("GET", "/api/inventory/expiry", dashboardWith(2));
+    rig.server.onJson("GET", "/api/products",
+                      fixtures::array({fixtures::product(1, "حليب"), fixtures::product(2, "شاي")}));
+    rig.server.onJson("GET", failingPath, "{}", 500);
+    rig.forget();
+
+    const TaskOutcome outcome = outcomeOf(rig.controller.recordDamage(draft()));
+    // The loss is written off: the dialog's flow goes on, the banner shows the reload's failure.
+    QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
+    QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
+    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, expiredAfter);
+    QCOMPARE(rig.controller.products().size(), productsAfter);
+    QCOMPARE(rig.server.log(), (QStringList{kPost, kDefaultDashboard, kReloadProducts}));
+    QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
+    QVERIFY(!rig.seen.last().busy);
+    QCOMPARE(rig.server.requestsTo("POST", "/api/inventory/damages").size(), 1);
+}
+
+void ControllerExpiryTest::aRefusedDamageReloadsNothing() {
+    Rig rig;
+    rig.server.onJson("POST", "/api/inventory/damages",
+                      R"({"code":"insufficient_stock","message":"x"})", 409);
+    const TaskOutcome refused = outcomeOf(rig.controller.recordDamage(draft()));
+    QCOMPARE(refused.failureText(), QStringLiteral("الكمية المطلوبة غير متوفرة في المخزون."));
+    QCOMPARE(rig.controller.errorMessage(), std::optional(refused.failureText()));
+    QCOMPARE(rig.server.log(), QStringList{kPost});
+
+    rig.forget();
+    DamageDraft infinite = draft();
+    infinite.quantity = std::numeric_limits<double>::infinity();
+    QVERIFY(!outcomeOf(rig.controller.recordDamage(infinite)).succeeded);
+    QVERIFY(rig.server.log().isEmpty());
+}
+
+void ControllerExpiryTest::refreshRepeatsTheRememberedQuery() {
+    Rig rig;
+    (void)outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2()));
+    rig.server.onJson("GET", "/api/inventory/expiry", dashboardWith(3));
+    rig.forget();
+    awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::expiry));
+    QCOMPARE(rig.server.log(), QStringList{kExpiredOnPage2});
+    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 3);
+    QCOMPARE(rig.notifications(), 1);
+
+    // A failed refresh shows nothing and keeps the answer.
+    rig.server.onJson("GET", "/api/inventory/expiry", "{}", 500);
+    rig.forget();
+    awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::expiry));
+    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 3);
+    QCOMPARE(rig.notifications(), 0);
+    QVERIFY(!rig.controller.errorMessage());
+}
+
+void ControllerExpiryTest::logoutForgetsTheDashboard() {
+    Rig rig;
+    awaitTask(rig.controller.loadExpiryDashboard(expiredOnPage2()));
+    rig.server.onJson("POST", "/api/auth/logout", "{}");
+    awaitTask(rig.controller.logout());
+    QVERIFY(!rig.controller.expiryDashboard());
+    QCOMPARE(rig.controller.expiryQuery(), ExpiryDashboardQuery());
+    // Logged out, the load still remembers its query, then fails inside the wrapper.
+    const TaskOutcome outcome = outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2()));
+    QCOMPARE(outcome.failureText(), QStringLiteral("سجل الدخول أولًا."));
+    QCOMPARE(rig.controller.errorMessage(), std::optional(outcome.failureText()));
+    QCOMPARE(rig.controller.expiryQuery(), expiredOnPage2());
+}
+
+QTEST_MAIN(ControllerExpiryTest)
+#include "test_controller_expiry.moc"
