@@ -20,6 +20,7 @@
 #include "app/app_controller.h"
 #include "screens/back_office_placeholder.h"
 #include "screens/operations_screen.h"
+#include "screens/expiry_screen.h"
 #include "screens/cash_dialogs.h"
 #include "screens/pos_page.h"
 #include "screens/barcode_label_dialog.h"
@@ -87,7 +88,10 @@ const QList<HomeDestination>& allDestinations() {
         {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice, nullptr},
         {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice, nullptr},
         {"الجرد", "fact_check", "fact_check", S::inventory, backOffice, nullptr},
-        {"الصلاحية والتالف", "event_busy", "event_busy", S::expiry, backOffice, nullptr},
+        {"الصلاحية والتالف", "event_busy", "event_busy", S::expiry, backOffice,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new ExpiryScreen(controller);
+         }},
         {"الأجهزة الموثوقة", "verified_user", "verified_user", S::devices, administrator, nullptr},
         {"صحة النظام والنسخ", "health_and_safety", "health_and_safety", S::operations,
          administrator,

@@ -1,6 +1,6 @@
 // What the expiry requests send and accept: the dashboard's path and query, the damage body's
 // keys in order with its null batch and fresh request identifiers, and refusals before sending.
-#include <QTest>
+#include <QtTest>
 
 #include "api/api_client.h"
 #include "support/await.h"

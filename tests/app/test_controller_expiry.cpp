@@ -1,7 +1,7 @@
 // The controller's expiry operations against a fake store server: the remembered query, the
 // damage record with its reloads (default query, every product), a recorded damage whose reload
 // fails, and the expiry page's background refresh.
-#include <QTest>
+#include <QtTest>
 
 #include "support/controller_fixture.h"
 

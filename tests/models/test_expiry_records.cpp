@@ -1,6 +1,6 @@
 // Expiry records and rules: the dashboard query in its order, the answer's defaults and checked
 // keys, batch colours by days left, the damage dialog's checks and the page's filter state.
-#include <QTest>
+#include <QtTest>
 
 #include "core/json_reader.h"
 #include "models/damage_draft.h"

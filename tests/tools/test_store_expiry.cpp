@@ -1,7 +1,7 @@
 // The stand-in's expiry dashboard and damage records through the client's own ApiClient: demo
 // batches in every state, purchases opening batches, write-offs lowering batch and stock once
 // per request, and the damage log's filters and pages.
-#include <QTest>
+#include <QtTest>
 
 #include "api/api_client.h"
 #include "demo_data.h"
@@ -204,13 +204,13 @@ void StoreExpiryTest::damageRefusals() {
                  .code(),
              std::optional<QString>(QStringLiteral("batch_not_found")));
     QCOMPARE(refusalOf(api->createDamageRecord(milkId, 1, QStringLiteral("  "), 1, std::nullopt))
-                 .status(),
+                 .statusCode(),
              std::optional(400));
     QCOMPARE(refusalOf(api->createDamageRecord(milkId, 0, QStringLiteral("x"), 1, std::nullopt))
-                 .status(),
+                 .statusCode(),
              std::optional(400));
     QCOMPARE(refusalOf(api->createDamageRecord(milkId, 1, QStringLiteral("x"), 4, std::nullopt))
-                 .status(),
+                 .statusCode(),
              std::optional(400));
     QCOMPARE(refusalOf(api->createDamageRecord(milkId, 1e6, QStringLiteral("x"), 1, std::nullopt))
                  .code(),
@@ -291,9 +291,9 @@ void StoreExpiryTest::cashiersSeeNoExpiry() {
     Shop shop;
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn();
-    QCOMPARE(refusalOf(api->getExpiryDashboard()).status(), std::optional(403));
+    QCOMPARE(refusalOf(api->getExpiryDashboard()).statusCode(), std::optional(403));
     QCOMPARE(refusalOf(api->createDamageRecord(milkId, 1, QStringLiteral("x"), 1, std::nullopt))
-                 .status(),
+                 .statusCode(),
              std::optional(403));
 }
 

@@ -1,0 +1,213 @@
+// The whole client against the stand-in store server run as its own program: a stock manager
+// finds an expired batch in red on the expiry page, writes part of it off through the damage
+// dialog, sees the batch and the damage log follow, and filters the log by period and type.
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "app/app_controller.h"
+#include "screens/damage_dialog.h"
+#include "screens/expiry_screen.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+#include "screens/orvane_pos_app.h"
+#include "support/memory_settings_store.h"
+#include "support/renders.h"
+#include "support/stand_in_server.h"
+#include "support/widget_driving.h"
+#include "theme/app_theme.h"
+#include "widgets/app_notice.h"
+#include "widgets/app_text_field.h"
+#include "widgets/option_dropdown.h"
+#include "widgets/period_chips.h"
+
+namespace {
+
+// The demo laban batch that expired three days ago, with 2 left.
+const QString expiredBatch = QStringLiteral("LBN-0298");
+
+struct BackOffice {
+    MemorySettingsStore store;
+    std::unique_ptr<OrvanePosApp> app;
+
+    BackOffice() {
+        store.values = {
+            {QStringLiteral("legacySettingsMigrated"), true},
+            {QStringLiteral("deviceId"), QStringLiteral("5b2d7f30-1c4e-4a8b-9d6e-2f3a4b5c6d7e")},
+            {QStringLiteral("deviceName"), QStringLiteral("Stock PC")},
+        };
+        app = std::make_unique<OrvanePosApp>(store);
+        app->resize(1400, 1000);
+        app->show();
+    }
+
+    AppController& controller() const { return app->controller(); }
+    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
+    ExpiryScreen* page() const { return app->findChild<ExpiryScreen*>(); }
+
+    bool settled(int timeoutMs = 8000) const {
+        return QTest::qWaitFor(
+            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
+            timeoutMs);
+    }
+
+    // The row of a batch on the page, by its number; -1 when it is not listed.
+    int batchRow(const QString& number) const {
+        const auto& dashboard = controller().expiryDashboard();
+        if (!dashboard) {
+            return -1;
+        }
+        for (int i = 0; i < dashboard->batches.size(); ++i) {
+            if (dashboard->batches.at(i).batchNumber == number) {
+                return i;
+            }
+        }
+        return -1;
+    }
+};
+
+void choose(OptionDropdown* dropdown, qint64 value) {
+    const int index = dropdown->findData(QVariant::fromValue<qint64>(value));
+    QVERIFY2(index >= 0, "no such entry");
+    dropdown->setCurrentIndex(index);
+    emit dropdown->activated(index);
+}
+
+}  // namespace
+
+class ExpiryRoadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    void aStockManagerWritesOffAnExpiredBatch();
+
+private:
+    void logIn(BackOffice& office, const QString& server);
+    void openExpiryPage(BackOffice& office);
+};
+
+void ExpiryRoadTest::logIn(BackOffice& office, const QString& server) {
+    QVERIFY(
+        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Login; }, 10000));
+    auto* login = qobject_cast<LoginScreen*>(office.app->screen());
+    QVERIFY(login);
+    typeInto(editorOf(login, "serverField"), server);
+    typeInto(editorOf(login, "usernameField"), QStringLiteral("stock"));
+    typeInto(editorOf(login, "passwordField"), QStringLiteral("stock1234"));
+    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Home; }, 10000),
+        qPrintable(office.controller().errorMessage().value_or(QString())));
+    QVERIFY(office.settled());
+}
+
+void ExpiryRoadTest::openExpiryPage(BackOffice& office) {
+    QToolButton* entry = nullptr;
+    for (QToolButton* button :
+         office.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
+        if (button->text() == QStringLiteral("الصلاحية والتالف")) {
+            entry = button;
+        }
+    }
+    QVERIFY(clickWhenReady(entry));
+    QVERIFY(office.page());
+    QTRY_VERIFY(office.page()->isVisible());
+    QVERIFY(office.settled());
+    QTRY_VERIFY(!office.page()->showsSpinner());
+}
+
+void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM), {});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    BackOffice office;
+    STEP(logIn(office, server.baseUrl()));
+    STEP(openExpiryPage(office));
+    ExpiryScreen* page = office.page();
+
+    // The demo batches, the expired one in red with its days since expiry.
+    int row = -1;
+    QTRY_VERIFY((row = office.batchRow(expiredBatch)) >= 0);
+    QTRY_VERIFY(page->batchList()->rows().size() > row);
+    ExpiryListRow* batch = page->batchList()->rows().at(row);
+    QCOMPARE(batch->content().tone, ExpiryScreen::toneColor(ExpiryTone::expired));
+    QVERIFY(batch->content().subtitle.contains(QStringLiteral("منتهية منذ 3 يوم")));
+    QCOMPARE(batch->content().amount, QStringLiteral("2.0"));
+    QVERIFY(page->metricCards().at(0)->value().toInt() >= 2);
+    QVERIFY(office.app->grab().save(renderPath(QStringLiteral("expiry_road_batches"))));
+
+    // Its damage button opens the dialog on that batch, as an expiry loss.
+    QVERIFY(clickWhenReady(batch->actionButton()));
+    QPointer<DamageDialog> dialog = waitForModal<DamageDialog>(8000);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->batch()->batchNumber, expiredBatch);
+    QCOMPARE(dialog->reasonType(), DamageReason::expired);
+    QCOMPARE(dialog->reasonField()->text(), QStringLiteral("انتهاء الصلاحية"));
+    QVERIFY(dialog->batchDropdown()->isVisible());
+    // More than the batch holds is refused in the dialog.
+    typeInto(dialog->quantityField()->lineEdit(), QStringLiteral("2,5"));
+    QVERIFY(clickWhenReady(dialog->confirmButton()));
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(dialog->reasonField()->hasError());
+    typeInto(dialog->quantityField()->lineEdit(), QStringLiteral("1,5"));
+    QVERIFY(clickWhenReady(dialog->confirmButton()));
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY(AppNotice::current(office.app.get()) != nullptr &&
+                AppNotice::current(office.app.get())->text() ==
+                    QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح."));
+    QVERIFY(office.settled());
+    QVERIFY2(!office.controller().errorMessage(),
+             qPrintable(office.controller().errorMessage().value_or(QString())));
+
+    // The batch keeps what is left; the stock went down with it.
+    QTRY_VERIFY((row = office.batchRow(expiredBatch)) >= 0 &&
+                page->batchList()->rows().at(row)->content().amount == QStringLiteral("0.5"));
+    for (const Product& product : office.controller().products()) {
+        if (product.sku == QStringLiteral("LBN-001")) {
+            QCOMPARE(product.stockQuantity, 5.0 - 1.5);
+        }
+    }
+
+    // The damage log has it on top.
+    page->selectTab(ExpiryScreen::damageTab);
+    QTRY_VERIFY(page->damageList()->isVisible());
+    QVERIFY(!page->damageList()->rows().isEmpty());
+    const ExpiryListRow::Content newest = page->damageList()->rows().front()->content();
+    QVERIFY(newest.title.contains(QStringLiteral("منتهي الصلاحية")));
+    QVERIFY(newest.subtitle.startsWith(QStringLiteral("الدفعة ") + expiredBatch));
+    QVERIFY(newest.subtitle.contains(QStringLiteral("ياسين مراد")));
+    QVERIFY(newest.amount.contains(QStringLiteral("1.5")));
+    QCOMPARE(newest.detail, QStringLiteral("120.00 دج"));
+    const qint64 allRecords = office.controller().expiryDashboard()->damageResultCount;
+
+    // Filtered by today and the expiry type: today's expiry losses only.
+    QVERIFY(clickWhenReady(page->damagePeriods()->chip(PeriodPreset::today)));
+    choose(page->lossType(), DamageReason::expired);
+    QVERIFY(clickWhenReady(page->applyDamageButton()));
+    QVERIFY(office.settled());
+    QTRY_COMPARE(office.controller().expiryQuery().damageReasonType, std::optional<qint64>(2));
+    const ExpiryDashboardQuery sent = office.controller().expiryQuery();
+    QCOMPARE(sent.damageFrom, std::optional(QDate::currentDate()));
+    QCOMPARE(sent.damageTo, std::optional(QDate::currentDate()));
+    const auto& filtered = office.controller().expiryDashboard();
+    QTRY_VERIFY(filtered->damageResultCount >= 1 && filtered->damageResultCount < allRecords);
+    for (const DamageRecord& record : filtered->recentDamageRecords) {
+        QCOMPARE(record.reasonType, DamageReason::expired);
+        QCOMPARE(record.recordedAtUtc.toLocalTime().date(), QDate::currentDate());
+    }
+    QCOMPARE(page->damageList()->rows().size(), filtered->recentDamageRecords.size());
+    QVERIFY(office.app->grab().save(renderPath(QStringLiteral("expiry_road_damage_log"))));
+}
+
+QTEST_MAIN(ExpiryRoadTest)
+#include "test_expiry_road.moc"
