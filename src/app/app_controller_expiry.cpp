@@ -10,7 +10,9 @@ QCoro::Task<void> AppController::loadExpiryDashboard(ExpiryDashboardQuery query)
 
 QCoro::Task<void> AppController::loadExpirySteps(ExpiryDashboardQuery query) {
     const ApiClientPtr client = requireApi();
-    expiryDashboard_ = co_await client->getExpiryDashboard(query);
+    // Named first: g++ 12 destroys a query copied inside a co_await expression twice.
+    auto fetching = client->getExpiryDashboard(query);
+    expiryDashboard_ = co_await std::move(fetching);
 }
 
 QCoro::Task<void> AppController::recordDamage(DamageDraft draft) {

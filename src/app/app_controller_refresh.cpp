@@ -144,7 +144,8 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshPu
 
 QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshExpiry(
     ApiClientPtr client) {
-    ExpiryDashboard dashboard = co_await client->getExpiryDashboard(expiryQuery_);
+    auto fetching = client->getExpiryDashboard(expiryQuery_);
+    ExpiryDashboard dashboard = co_await std::move(fetching);
     co_return RefreshApply([this, dashboard = std::move(dashboard)]() mutable {
         expiryDashboard_ = std::move(dashboard);
     });

@@ -22,6 +22,7 @@
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
+#include "widgets/app_ui.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
