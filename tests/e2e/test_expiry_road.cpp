@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QtTest>
 #include <QToolButton>
@@ -71,6 +72,19 @@ struct BackOffice {
         return -1;
     }
 };
+
+// Scrolls the page to a control before a click, as the user would: clicks land where the window
+// shows them.
+QWidget* reveal(QWidget* widget) {
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(widget, 20, 20);
+            QCoreApplication::sendPostedEvents();
+            break;
+        }
+    }
+    return widget;
+}
 
 void choose(OptionDropdown* dropdown, qint64 value) {
     const int index = dropdown->findData(QVariant::fromValue<qint64>(value));
@@ -148,9 +162,16 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     QVERIFY(office.app->grab().save(renderPath(QStringLiteral("expiry_road_batches"))));
 
     // Its damage button opens the dialog on that batch, as an expiry loss.
-    QVERIFY(clickWhenReady(batch->actionButton()));
+    QVERIFY(clickWhenReady(reveal(batch->actionButton())));
     QPointer<DamageDialog> dialog = waitForModal<DamageDialog>(8000);
-    QVERIFY(dialog);
+    QVERIFY2(dialog, qPrintable(QStringLiteral("%1 products; notice: %2; modal: %3")
+                                    .arg(office.controller().products().size())
+                                    .arg(AppNotice::current(office.app.get())
+                                             ? AppNotice::current(office.app.get())->text()
+                                             : QString())
+                                    .arg(QApplication::activeModalWidget()
+                                             ? QApplication::activeModalWidget()->objectName()
+                                             : QString())));
     QCOMPARE(dialog->batch()->batchNumber, expiredBatch);
     QCOMPARE(dialog->reasonType(), DamageReason::expired);
     QCOMPARE(dialog->reasonField()->text(), QStringLiteral("انتهاء الصلاحية"));
@@ -192,9 +213,9 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     const qint64 allRecords = office.controller().expiryDashboard()->damageResultCount;
 
     // Filtered by today and the expiry type: today's expiry losses only.
-    QVERIFY(clickWhenReady(page->damagePeriods()->chip(PeriodPreset::today)));
+    QVERIFY(clickWhenReady(reveal(page->damagePeriods()->chip(PeriodPreset::today))));
     choose(page->lossType(), DamageReason::expired);
-    QVERIFY(clickWhenReady(page->applyDamageButton()));
+    QVERIFY(clickWhenReady(reveal(page->applyDamageButton())));
     QVERIFY(office.settled());
     QTRY_COMPARE(office.controller().expiryQuery().damageReasonType, std::optional<qint64>(2));
     const ExpiryDashboardQuery sent = office.controller().expiryQuery();
