@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/json_reader.h"
+#include "core/number_text.h"
 #include "core/text.h"
 
 PurchaseSummary PurchaseSummary::fromJson(const Json& value) {
@@ -77,4 +78,36 @@ PurchaseResult PurchaseResult::fromJson(const Json& value) {
     result.totalAmount = json.number("totalAmount");
     json.requireBoolean("wasAlreadyProcessed");
     return result;
+}
+
+QString purchaseLineFormula(const PurchaseLineDraft& line) {
+    const QString cost = formatTwoDecimals(line.unitCost) + QStringLiteral(" دج");
+    if (!line.product.isWeighed()) {
+        return formatQuantity(line.quantity) + QStringLiteral(" × ") + cost;
+    }
+    const QString unit = QStringLiteral(" ") + line.product.unitName;
+    return formatQuantity(line.quantity) + unit + QStringLiteral(" × ") + cost +
+           QStringLiteral(" ÷ ") + formatQuantity(line.product.priceBasisQuantity) + unit;
+}
+
+QString purchaseLineDetail(const PurchaseLineDraft& line) {
+    QString text = purchaseLineFormula(line);
+    if (line.batchNumber) {
+        text += QStringLiteral(" • دفعة ") + leftToRightIsolate(*line.batchNumber);
+        if (line.expiryDate) {
+            text += QStringLiteral(" • ") + leftToRightIsolate(dateValue(*line.expiryDate));
+        }
+    }
+    return text;
+}
+
+QString purchaseRowDetail(const PurchaseSummary& purchase) {
+    QString text = leftToRightIsolate(purchase.purchasedAtUtc.toLocalTime().toString(
+                       QStringLiteral("yyyy-MM-dd HH:mm"))) +
+                   QStringLiteral(" • ") + QString::number(purchase.itemCount) +
+                   QStringLiteral(" منتج");
+    if (purchase.supplierInvoice && !purchase.supplierInvoice->isEmpty()) {
+        text += QStringLiteral(" • فاتورة ") + leftToRightIsolate(*purchase.supplierInvoice);
+    }
+    return text;
 }

@@ -55,6 +55,16 @@ PurchaseLineCheck checkPurchaseLine(const QList<PurchaseLineDraft>& lines, const
                                     std::optional<double> unitCost, const QString& batchNumber,
                                     const std::optional<QDate>& expiryDate);
 
+// The line's sum as the dialog shows it: "3 × 33.33 دج" for a piece product; for a weighed one
+// the quantity and cost with their unit and price basis, "1.25 كغ × 640.00 دج ÷ 1 كغ".
+QString purchaseLineFormula(const PurchaseLineDraft& line);
+// The formula, then " • دفعة ", the batch number, " • " and the expiry date for a line with a
+// batch.
+QString purchaseLineDetail(const PurchaseLineDraft& line);
+// The purchases list's second line: local time, the number of products and, when there is one,
+// the supplier's invoice ("2026-03-01 09:30 • 2 منتج • فاتورة MH-1").
+QString purchaseRowDetail(const PurchaseSummary& purchase);
+
 // What the purchase dialog returns.
 struct PurchaseDraft {
     Supplier supplier;

@@ -1,5 +1,6 @@
 #include "models/supplier.h"
 
+#include <QStringList>
 #include <cmath>
 
 #include "core/json_reader.h"
@@ -47,6 +48,16 @@ Supplier Supplier::fromJson(const Json& value) {
     supplier.isActive = json.boolean("isActive");
     supplier.balance = json.number("balance");
     return supplier;
+}
+
+QString supplierContactLine(const Supplier& supplier) {
+    QStringList parts;
+    for (const std::optional<QString>& part : {supplier.phone, supplier.address}) {
+        if (part && !trimText(*part).isEmpty()) {
+            parts.push_back(part == supplier.phone ? leftToRightIsolate(*part) : *part);
+        }
+    }
+    return parts.join(QStringLiteral(" • "));
 }
 
 SupplierLedgerEntry SupplierLedgerEntry::fromJson(const Json& value) {
