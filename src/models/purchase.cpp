@@ -43,8 +43,8 @@ double purchaseTotal(const QList<PurchaseLineDraft>& lines) {
 }
 
 PurchaseLineCheck checkPurchaseLine(const QList<PurchaseLineDraft>& lines, const Product& product,
-                                    std::optional<double> quantity,
-                                    std::optional<double> unitCost, const QString& batchNumber,
+                                    std::optional<double> quantity, std::optional<double> unitCost,
+                                    const QString& batchNumber,
                                     const std::optional<QDate>& expiryDate) {
     if (!quantity || !std::isfinite(*quantity) || *quantity <= 0 || !unitCost ||
         !std::isfinite(*unitCost) || *unitCost < 0) {
@@ -102,10 +102,10 @@ QString purchaseLineDetail(const PurchaseLineDraft& line) {
 }
 
 QString purchaseRowDetail(const PurchaseSummary& purchase) {
-    QString text = leftToRightIsolate(purchase.purchasedAtUtc.toLocalTime().toString(
-                       QStringLiteral("yyyy-MM-dd HH:mm"))) +
-                   QStringLiteral(" • ") + QString::number(purchase.itemCount) +
-                   QStringLiteral(" منتج");
+    QString text =
+        leftToRightIsolate(
+            purchase.purchasedAtUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
+        QStringLiteral(" • ") + QString::number(purchase.itemCount) + QStringLiteral(" منتج");
     if (purchase.supplierInvoice && !purchase.supplierInvoice->isEmpty()) {
         text += QStringLiteral(" • فاتورة ") + leftToRightIsolate(*purchase.supplierInvoice);
     }

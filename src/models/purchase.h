@@ -51,8 +51,8 @@ struct PurchaseLineCheck {
     QString error;
 };
 PurchaseLineCheck checkPurchaseLine(const QList<PurchaseLineDraft>& lines, const Product& product,
-                                    std::optional<double> quantity,
-                                    std::optional<double> unitCost, const QString& batchNumber,
+                                    std::optional<double> quantity, std::optional<double> unitCost,
+                                    const QString& batchNumber,
                                     const std::optional<QDate>& expiryDate);
 
 // The line's sum as the dialog shows it: "3 × 33.33 دج" for a piece product; for a weighed one

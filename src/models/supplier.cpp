@@ -105,8 +105,8 @@ SupplierPayment SupplierPayment::fromJson(const Json& value) {
 const QString SupplierDraft::nameRequiredText = QStringLiteral("اسم المورد مطلوب.");
 
 std::optional<SupplierDraft> SupplierDraft::fromTexts(const QString& name, const QString& phone,
-                                                      const QString& address,
-                                                      const QString& notes, bool isActive) {
+                                                      const QString& address, const QString& notes,
+                                                      bool isActive) {
     const QString trimmedName = trimText(name);
     if (trimmedName.isEmpty()) {
         return std::nullopt;

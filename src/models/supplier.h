@@ -90,7 +90,7 @@ struct SupplierPaymentDraft {
 
     static constexpr int referenceMaxLength = 120;
     static constexpr int noteMaxLength = 500;
-    static const QString amountRequiredText;      // "أدخل مبلغًا أكبر من صفر."
+    static const QString amountRequiredText;  // "أدخل مبلغًا أكبر من صفر."
     static const QString amountAboveBalanceText;  // "المبلغ أكبر من الرصيد المستحق."
 };
 

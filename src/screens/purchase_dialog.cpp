@@ -26,7 +26,8 @@ public:
     explicit LineTile(QWidget* parent) : ListTile(parent) {
         amount = makeLabel(QString(), AppTheme::TextRole::TitleSmall, this);
         amount->setObjectName(QStringLiteral("purchaseLineAmount"));
-        remove = makeIconButton(QStringLiteral("delete_outline"), QStringLiteral("حذف السطر"), this);
+        remove =
+            makeIconButton(QStringLiteral("delete_outline"), QStringLiteral("حذف السطر"), this);
         remove->setObjectName(QStringLiteral("purchaseLineRemove"));
         trailing()->addWidget(amount);
         trailing()->addWidget(remove);
@@ -86,12 +87,11 @@ PurchaseDialog::PurchaseDialog(QList<Supplier> suppliers, Product firstProduct,
     }
     supplierField_->setOptions(options);
     supplierField_->setValue(supplier_.id);
-    connect(supplierField_, &OptionDropdown::valueChosen, this,
-            [this](std::optional<qint64> id) {
-                if (id) {
-                    chooseSupplier(*id);
-                }
-            });
+    connect(supplierField_, &OptionDropdown::valueChosen, this, [this](std::optional<qint64> id) {
+        if (id) {
+            chooseSupplier(*id);
+        }
+    });
     invoiceField_ = new AppTextField(QStringLiteral("رقم فاتورة المورد"), content);
     invoiceField_->setObjectName(QStringLiteral("purchaseInvoice"));
     first->addWidget(supplierField_, 1);
@@ -105,7 +105,8 @@ PurchaseDialog::PurchaseDialog(QList<Supplier> suppliers, Product firstProduct,
     last->setSpacing(16);
     noteField_ = new AppTextField(QStringLiteral("ملاحظة اختيارية"), content);
     noteField_->setObjectName(QStringLiteral("purchaseNote"));
-    totalLabel_ = makeLabel(QString(), AppTheme::TextRole::HeadlineSmall, content, AppTheme::primary);
+    totalLabel_ =
+        makeLabel(QString(), AppTheme::TextRole::HeadlineSmall, content, AppTheme::primary);
     totalLabel_->setObjectName(QStringLiteral("purchaseTotal"));
     last->addWidget(noteField_, 1);
     last->addWidget(totalLabel_);
@@ -128,16 +129,17 @@ QWidget* PurchaseDialog::buildEntry(ProductPageLoader loadPage) {
     auto* entry = new QWidget(this);
     entry->setObjectName(QStringLiteral("purchaseEntry"));
     entry->setAttribute(Qt::WA_StyledBackground);
-    entry->setStyleSheet(QStringLiteral("QWidget#purchaseEntry { background: %1; border-radius: 14px; }")
-                             .arg(AppTheme::css(AppTheme::withAlpha(AppTheme::primary, 0.06))));
+    entry->setStyleSheet(
+        QStringLiteral("QWidget#purchaseEntry { background: %1; border-radius: 14px; }")
+            .arg(AppTheme::css(AppTheme::withAlpha(AppTheme::primary, 0.06))));
     auto* column = new QVBoxLayout(entry);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(10);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    productField_ = new ProductPickerField(QStringLiteral("المنتج"), product_, std::move(loadPage),
-                                           {}, entry);
+    productField_ =
+        new ProductPickerField(QStringLiteral("المنتج"), product_, std::move(loadPage), {}, entry);
     connect(productField_, &ProductPickerField::picked, this, &PurchaseDialog::chooseProduct);
     quantityField_ = new AppTextField(QString(), entry);
     quantityField_->setObjectName(QStringLiteral("purchaseQuantity"));
@@ -165,8 +167,8 @@ QWidget* PurchaseDialog::buildEntry(ProductPageLoader loadPage) {
     batchField_ = new AppTextField(QStringLiteral("رقم الدفعة"), expiryRow_);
     batchField_->setObjectName(QStringLiteral("purchaseBatch"));
     batchField_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
-    expiryButton_ = makeButton(AppTheme::ButtonKind::Outlined, QString(),
-                               QStringLiteral("event"), expiryRow_);
+    expiryButton_ =
+        makeButton(AppTheme::ButtonKind::Outlined, QString(), QStringLiteral("event"), expiryRow_);
     expiryButton_->setObjectName(QStringLiteral("purchaseExpiry"));
     expiryButton_->setAutoDefault(false);
     connect(expiryButton_, &QPushButton::clicked, this,
@@ -227,9 +229,8 @@ QCoro::Task<std::optional<PurchaseDraft>> PurchaseDialog::ask(QWidget* parent,
                                                               QList<Supplier> suppliers,
                                                               Product firstProduct,
                                                               ProductPageLoader loadPage) {
-    const QPointer<PurchaseDialog> dialog =
-        new PurchaseDialog(std::move(suppliers), std::move(firstProduct), std::move(loadPage),
-                           parent);
+    const QPointer<PurchaseDialog> dialog = new PurchaseDialog(
+        std::move(suppliers), std::move(firstProduct), std::move(loadPage), parent);
     QCoro::Task<std::optional<PurchaseDraft>> asking = dialog->run();
     std::optional<PurchaseDraft> draft = co_await std::move(asking);
     if (dialog != nullptr) {
@@ -307,8 +308,8 @@ QCoro::Task<void> PurchaseDialog::chooseExpiryDate() {
     DateOptions options;
     options.first = today;
     options.last = QDate(today.year() + 20, 1, 1);
-    options.initial = expiryDate_ ? *expiryDate_
-                                  : QDateTime::currentDateTime().addSecs(30 * 24 * 3600).date();
+    options.initial =
+        expiryDate_ ? *expiryDate_ : QDateTime::currentDateTime().addSecs(30 * 24 * 3600).date();
     options.helpText = QStringLiteral("تاريخ انتهاء الصلاحية");
     QCoro::Task<std::optional<QDate>> asking = DateDialog::ask(this, options);
     const std::optional<QDate> chosen = co_await std::move(asking);

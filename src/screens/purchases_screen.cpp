@@ -76,20 +76,20 @@ PurchasesScreen::PurchasesScreen(AppController& controller, QWidget* parent)
     area_ = new QStackedWidget(card);
     empty_ = new AppEmptyState(
         QStringLiteral("receipt_long"), QStringLiteral("لا توجد مشتريات مسجلة"),
-        QStringLiteral("عند تسجيل أول فاتورة شراء ستظهر هنا مع المورد والإجمالي والتاريخ."),
-        area_);
+        QStringLiteral("عند تسجيل أول فاتورة شراء ستظهر هنا مع المورد والإجمالي والتاريخ."), area_);
     area_->addWidget(empty_);
-    list_ = new VirtualTileList([](QWidget* parent) -> QWidget* { return new PurchaseTile(parent); },
-                                [this](QWidget* widget, int row) {
-                                    auto* tile = static_cast<PurchaseTile*>(widget);
-                                    const PurchaseSummary& p = controller_.purchases().at(row);
-                                    tile->setLead(p.purchaseNumber);
-                                    tile->setTitle(p.supplierName, /*bold=*/false);
-                                    tile->setSubtitle(purchaseRowDetail(p));
-                                    tile->total->setText(formatMoney(p.totalAmount));
-                                    tile->setDividerShown(row + 1 < controller_.purchases().size());
-                                },
-                                area_);
+    list_ =
+        new VirtualTileList([](QWidget* parent) -> QWidget* { return new PurchaseTile(parent); },
+                            [this](QWidget* widget, int row) {
+                                auto* tile = static_cast<PurchaseTile*>(widget);
+                                const PurchaseSummary& p = controller_.purchases().at(row);
+                                tile->setLead(p.purchaseNumber);
+                                tile->setTitle(p.supplierName, /*bold=*/false);
+                                tile->setSubtitle(purchaseRowDetail(p));
+                                tile->total->setText(formatMoney(p.totalAmount));
+                                tile->setDividerShown(row + 1 < controller_.purchases().size());
+                            },
+                            area_);
     list_->setObjectName(QStringLiteral("purchasesList"));
     showAsTileColumn(list_);
     area_->addWidget(list_);

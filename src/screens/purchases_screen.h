@@ -22,7 +22,7 @@ class PurchasesScreen : public QWidget {
 
 public:
     static const QString noActiveSupplierText;  // "أضف موردًا مفعلًا قبل تسجيل المشتريات."
-    static const QString noProductsText;        // "أضف المنتجات أولًا قبل تسجيل المشتريات."
+    static const QString noProductsText;  // "أضف المنتجات أولًا قبل تسجيل المشتريات."
 
     explicit PurchasesScreen(AppController& controller, QWidget* parent = nullptr);
 

@@ -158,12 +158,13 @@ QWidget* SupplierStatementDialog::buildStatement() {
                                   QStringLiteral("yyyy-MM-dd HH:mm"))));
             // The sign before the digits, as it reads in a right-to-left line.
             tile->amount->setText(
-                leftToRightIsolate((purchase ? QStringLiteral("+") : QStringLiteral("-")) +
-                                   formatTwoDecimals(purchase ? entry.debitAmount
-                                                              : entry.creditAmount)) +
+                leftToRightIsolate(
+                    (purchase ? QStringLiteral("+") : QStringLiteral("-")) +
+                    formatTwoDecimals(purchase ? entry.debitAmount : entry.creditAmount)) +
                 QStringLiteral(" دج"));
             AppTheme::setTextColor(tile->amount, color);
-            tile->balance->setText(QStringLiteral("الرصيد ") + formatTwoDecimals(entry.balanceAfter));
+            tile->balance->setText(QStringLiteral("الرصيد ") +
+                                   formatTwoDecimals(entry.balanceAfter));
             tile->setDividerShown(row + 1 < statement_->entries.size());
         },
         entriesArea_);
@@ -214,9 +215,8 @@ void SupplierStatementDialog::showState() {
         paymentsCard_->setValue(formatMoney(statement_->totalPayments));
         balanceCard_->setValue(formatMoney(statement_->balance));
         balanceCard_->setAccent(statement_->balance > 0 ? AppTheme::red : AppTheme::teal);
-        entriesArea_->setCurrentWidget(statement_->entries.isEmpty()
-                                           ? static_cast<QWidget*>(noEntries_)
-                                           : ledger_);
+        entriesArea_->setCurrentWidget(
+            statement_->entries.isEmpty() ? static_cast<QWidget*>(noEntries_) : ledger_);
         QList<qint64> keys;
         for (qsizetype i = 0; i < statement_->entries.size(); ++i) {
             keys.push_back(i);
@@ -324,8 +324,9 @@ SupplierPaymentDialog::SupplierPaymentDialog(const Supplier& supplier, bool cash
     balance_->setObjectName(QStringLiteral("paymentBalance"));
     balance_->setAttribute(Qt::WA_StyledBackground);
     balance_->setContentsMargins(14, 10, 14, 10);
-    balance_->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
-                                .arg(AppTheme::css(AppTheme::withAlpha(AppTheme::deepOrange, 0.1))));
+    balance_->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;")
+            .arg(AppTheme::css(AppTheme::withAlpha(AppTheme::deepOrange, 0.1))));
     column->addWidget(balance_);
 
     methodField_ = new OptionDropdown(QStringLiteral("طريقة الدفع"), content);
@@ -342,8 +343,8 @@ SupplierPaymentDialog::SupplierPaymentDialog(const Supplier& supplier, bool cash
     if (!cashAllowed_) {
         // Cash leaves the drawer of an open cash session only.
         if (auto* model = qobject_cast<QStandardItemModel*>(methodField_->model())) {
-            const int index = methodField_->findData(QVariant::fromValue<qint64>(
-                wireCode(SupplierPaymentMethod::cash)));
+            const int index = methodField_->findData(
+                QVariant::fromValue<qint64>(wireCode(SupplierPaymentMethod::cash)));
             if (QStandardItem* item = index >= 0 ? model->item(index) : nullptr) {
                 item->setEnabled(false);
             }
@@ -370,8 +371,8 @@ SupplierPaymentDialog::SupplierPaymentDialog(const Supplier& supplier, bool cash
     reference_->setMaxLength(SupplierPaymentDraft::referenceMaxLength);
     column->addWidget(reference_);
 
-    note_ = new AppTextField(QStringLiteral("ملاحظة اختيارية"), AppTextField::Mode::MultiLine,
-                             content);
+    note_ =
+        new AppTextField(QStringLiteral("ملاحظة اختيارية"), AppTextField::Mode::MultiLine, content);
     note_->setObjectName(QStringLiteral("paymentNote"));
     note_->setMaxLines(2);
     note_->setMaxLength(SupplierPaymentDraft::noteMaxLength);

@@ -33,8 +33,7 @@ public:
 
     // Opens the dialog over the parent's window and completes once it is closed; the dialog
     // is deleted afterwards.
-    static QCoro::Task<void> showFor(QWidget* parent, AppController& controller,
-                                     Supplier supplier);
+    static QCoro::Task<void> showFor(QWidget* parent, AppController& controller, Supplier supplier);
 
     QCoro::Task<void> loadStatement();
     QCoro::Task<void> addPayment();

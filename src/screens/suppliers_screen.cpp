@@ -76,9 +76,8 @@ SuppliersScreen::SuppliersScreen(AppController& controller, QWidget* parent)
     search_ = new SearchField(QStringLiteral("البحث بالاسم أو رقم الهاتف"), searchPauseMs, this);
     search_->setObjectName(QStringLiteral("suppliersSearch"));
     // No search on Enter and no minimum length: only the pause after typing.
-    connect(search_, &SearchField::searchRequested, this, [this](const QString& text) {
-        fireAndForget(controller_.loadSuppliers(text));
-    });
+    connect(search_, &SearchField::searchRequested, this,
+            [this](const QString& text) { fireAndForget(controller_.loadSuppliers(text)); });
     column->addWidget(search_);
 
     auto* card = new AppCard(this);
@@ -86,8 +85,8 @@ SuppliersScreen::SuppliersScreen(AppController& controller, QWidget* parent)
     cardColumn->setContentsMargins(card->padding());
     card->setLayout(cardColumn);
     area_ = new QStackedWidget(card);
-    empty_ = new AppEmptyState(QStringLiteral("local_shipping"), QStringLiteral("لا يوجد موردون بعد"),
-                               QString(), area_);
+    empty_ = new AppEmptyState(QStringLiteral("local_shipping"),
+                               QStringLiteral("لا يوجد موردون بعد"), QString(), area_);
     area_->addWidget(empty_);
     list_ = new VirtualTileList(
         [this](QWidget* parent) -> QWidget* {

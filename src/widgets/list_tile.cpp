@@ -31,10 +31,9 @@ protected:
         if (!tile_->avatarIcon().isEmpty()) {
             const QPixmap icon = materialPixmap(tile_->avatarIcon(), 22, iconColor);
             const QSize side = icon.deviceIndependentSize().toSize();
-            painter.drawPixmap(QRect(QPoint((width() - side.width()) / 2,
-                                            (height() - side.height()) / 2),
-                                     side),
-                               icon);
+            painter.drawPixmap(
+                QRect(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), side),
+                icon);
         }
     }
 
@@ -100,10 +99,8 @@ void ListTile::setTitle(const QString& text, bool bold, const QColor& color) {
     if (bold != titleBold_ || color != titleColor_) {
         titleBold_ = bold;
         titleColor_ = color;
-        AppTheme::setTextStyle(title_,
-                               bold ? AppTheme::TextRole::TitleSmall
-                                    : AppTheme::TextRole::BodyMedium,
-                               color);
+        AppTheme::setTextStyle(
+            title_, bold ? AppTheme::TextRole::TitleSmall : AppTheme::TextRole::BodyMedium, color);
     }
 }
 
@@ -139,9 +136,8 @@ void ListTile::paintEvent(QPaintEvent*) {
 }
 
 void showAsTileColumn(VirtualTileList* list) {
-    list->setGridForWidth([](int) {
-        return VirtualTileList::Grid{.columns = 1, .tileHeight = ListTile::rowHeight};
-    });
+    list->setGridForWidth(
+        [](int) { return VirtualTileList::Grid{.columns = 1, .tileHeight = ListTile::rowHeight}; });
     list->scrollArea()->setStyleSheet(QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
 }

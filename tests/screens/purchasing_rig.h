@@ -38,13 +38,12 @@ inline QByteArray purchaseRow(int id, const QByteArray& number, const QByteArray
            QByteArray::number(total) + R"(,"itemCount":)" + QByteArray::number(items) + '}';
 }
 
-inline QByteArray entry(int id, int type, const QByteArray& reference, double debit,
-                        double credit, double balanceAfter) {
+inline QByteArray entry(int id, int type, const QByteArray& reference, double debit, double credit,
+                        double balanceAfter) {
     return R"({"id":)" + QByteArray::number(id) + R"(,"entryType":)" + QByteArray::number(type) +
-           R"(,"referenceNumber":")" + reference +
-           R"(","description":"","debitAmount":)" + QByteArray::number(debit) +
-           R"(,"creditAmount":)" + QByteArray::number(credit) + R"(,"balanceAfter":)" +
-           QByteArray::number(balanceAfter) +
+           R"(,"referenceNumber":")" + reference + R"(","description":"","debitAmount":)" +
+           QByteArray::number(debit) + R"(,"creditAmount":)" + QByteArray::number(credit) +
+           R"(,"balanceAfter":)" + QByteArray::number(balanceAfter) +
            R"(,"occurredAtUtc":"2026-03-01T08:30:00Z","createdBy":"ياسين مراد"})";
 }
 
@@ -52,8 +51,8 @@ inline QByteArray statement(const QByteArray& supplierJson, double purchases, do
                             const QList<QByteArray>& entries) {
     return R"({"supplier":)" + supplierJson + R"(,"totalPurchases":)" +
            QByteArray::number(purchases) + R"(,"totalPayments":)" + QByteArray::number(payments) +
-           R"(,"balance":)" + QByteArray::number(purchases - payments) +
-           R"(,"entries":)" + fixtures::array(entries) + '}';
+           R"(,"balance":)" + QByteArray::number(purchases - payments) + R"(,"entries":)" +
+           fixtures::array(entries) + '}';
 }
 
 inline const QByteArray kPayment =
@@ -66,10 +65,11 @@ inline const QByteArray kPurchaseResult =
 
 // Milk by the piece, pasta tracking expiry, cheese by weight.
 inline QByteArray catalogue() {
-    return fixtures::array({fixtures::product(1, "حليب كامل الدسم", 120, 48),
-                            fixtures::product(8, "معكرونة 500 غ", 90, 60, R"("trackExpiry":true)"),
-                            fixtures::product(12, "جبن أحمر", 2400, 4.25,
-                                              R"("measureMode":1,"unitName":"كغ","costPrice":1900)")});
+    return fixtures::array(
+        {fixtures::product(1, "حليب كامل الدسم", 120, 48),
+         fixtures::product(8, "معكرونة 500 غ", 90, 60, R"("trackExpiry":true)"),
+         fixtures::product(12, "جبن أحمر", 2400, 4.25,
+                           R"("measureMode":1,"unitName":"كغ","costPrice":1900)")});
 }
 
 struct Rig : ControllerFixture {
@@ -77,20 +77,21 @@ struct Rig : ControllerFixture {
 
     explicit Rig(bool cashOpen = true) {
         server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(2));
-        server.onJson("GET", "/api/suppliers",
-                      fixtures::array({supplier(1, "مطاحن الهضاب", 1700, true, "0550123456",
-                                                "سطيف"),
-                                       supplier(2, "ملبنة الصومام", 1500),
-                                       supplier(4, "شركة التوابل القديمة", 0, false)}));
-        server.onJson("GET", "/api/purchases",
-                      fixtures::array({purchaseRow(3, "P20260301-0003", "مطاحن الهضاب", 4200, 2,
-                                                   "MH-2291"),
-                                       purchaseRow(2, "P20260220-0002", "ملبنة الصومام", 800, 1)}));
+        server.onJson(
+            "GET", "/api/suppliers",
+            fixtures::array({supplier(1, "مطاحن الهضاب", 1700, true, "0550123456", "سطيف"),
+                             supplier(2, "ملبنة الصومام", 1500),
+                             supplier(4, "شركة التوابل القديمة", 0, false)}));
+        server.onJson(
+            "GET", "/api/purchases",
+            fixtures::array({purchaseRow(3, "P20260301-0003", "مطاحن الهضاب", 4200, 2, "MH-2291"),
+                             purchaseRow(2, "P20260220-0002", "ملبنة الصومام", 800, 1)}));
         server.onJson("POST", "/api/purchases", kPurchaseResult, 201);
         server.onJson("GET", "/api/products", catalogue());
         server.onJson("GET", "/api/products/picker",
-                      R"({"items":)" + catalogue() + R"(,"totalCount":3,"page":1,"totalPages":1,)"
-                      R"("pageSize":50})");
+                      R"({"items":)" + catalogue() +
+                          R"(,"totalCount":3,"page":1,"totalPages":1,)"
+                          R"("pageSize":50})");
         server.onJson("GET", "/api/suppliers/2/statement",
                       statement(supplier(2, "ملبنة الصومام", 1500), 2000, 500,
                                 {entry(1, 1, "P20260220-0002", 2000, 0, 2000),

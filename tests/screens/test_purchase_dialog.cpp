@@ -8,9 +8,9 @@
 #include <QtTest>
 
 #include "screens/purchase_dialog.h"
+#include "screens/purchasing_rig.h"
 #include "support/renders.h"
 #include "support/widget_driving.h"
-#include "screens/purchasing_rig.h"
 #include "widgets/app_text_field.h"
 #include "widgets/list_tile.h"
 #include "widgets/option_dropdown.h"
@@ -19,9 +19,9 @@
 namespace {
 
 Product product(int id, const QByteArray& extra = {}) {
-    return productFromJson(fixtures::product(id, "منتج " + QByteArray::number(id), 100, 10,
-                                             R"("costPrice":33.333)" +
-                                                 (extra.isEmpty() ? QByteArray() : "," + extra)));
+    return productFromJson(fixtures::product(
+        id, "منتج " + QByteArray::number(id), 100, 10,
+        R"("costPrice":33.333)" + (extra.isEmpty() ? QByteArray() : "," + extra)));
 }
 
 const Product kMilk = product(1);
@@ -129,14 +129,24 @@ void PurchaseDialogTest::entryChecks_data() {
     QTest::addColumn<QString>("cost");
     QTest::addColumn<QString>("error");
     const QString numbers = QStringLiteral("أدخل كمية وتكلفة صحيحتين.");
-    QTest::newRow("quantity 0") << "0" << "5" << numbers;
-    QTest::newRow("quantity as text") << "two" << "5" << numbers;
-    QTest::newRow("infinite quantity") << "1e999" << "5" << numbers;
-    QTest::newRow("quantity inf") << "inf" << "5" << numbers;
-    QTest::newRow("cost nan") << "1" << "nan" << numbers;
-    QTest::newRow("negative cost") << "1" << "-1" << numbers;
-    QTest::newRow("cost 0 is accepted") << "1" << "0" << "";
-    QTest::newRow("comma as a point") << "2,5" << "1,25" << "";
+    QTest::newRow("quantity 0") << "0"
+                                << "5" << numbers;
+    QTest::newRow("quantity as text") << "two"
+                                      << "5" << numbers;
+    QTest::newRow("infinite quantity") << "1e999"
+                                       << "5" << numbers;
+    QTest::newRow("quantity inf") << "inf"
+                                  << "5" << numbers;
+    QTest::newRow("cost nan") << "1"
+                              << "nan" << numbers;
+    QTest::newRow("negative cost") << "1"
+                                   << "-1" << numbers;
+    QTest::newRow("cost 0 is accepted") << "1"
+                                        << "0"
+                                        << "";
+    QTest::newRow("comma as a point") << "2,5"
+                                      << "1,25"
+                                      << "";
 }
 
 void PurchaseDialogTest::entryChecks() {
@@ -186,8 +196,7 @@ void PurchaseDialogTest::expiryFieldsOnlyForTrackedProducts() {
     d.dialog->addLine();
     QCOMPARE(d.dialog->errorText(), QString());
     QCOMPARE(d.dialog->lines().front().batchNumber, std::optional<QString>(QStringLiteral("B-1")));
-    QTRY_COMPARE(d.lineSubtitle(0),
-                 QStringLiteral("1 × 33.33 دج • دفعة B-1 • 2027-03-05"));
+    QTRY_COMPARE(d.lineSubtitle(0), QStringLiteral("1 × 33.33 دج • دفعة B-1 • 2027-03-05"));
     d.dialog->chooseProduct(kMilk);
     QVERIFY(!d.dialog->expiryRow()->isVisible());
 }

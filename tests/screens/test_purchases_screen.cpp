@@ -74,8 +74,8 @@ private slots:
 void PurchasesScreenTest::firstLoadTakesEverySupplierThenThePurchases() {
     Page p(false);
     QTRY_VERIFY(p.page->isLoaded());
-    QTRY_COMPARE(p.rig.requests(), (QStringList{"GET /api/suppliers?search=",
-                                                "GET /api/purchases?limit=200"}));
+    QTRY_COMPARE(p.rig.requests(),
+                 (QStringList{"GET /api/suppliers?search=", "GET /api/purchases?limit=200"}));
     QTRY_VERIFY(!p.rig.controller.busy());
     // Once per page life.
     awaitTask(p.page->load());
@@ -97,7 +97,8 @@ void PurchasesScreenTest::rowsShowTheServersPurchases() {
     QCOMPARE(p.row(0)->lead(), QStringLiteral("P20260301-0003"));
     QCOMPARE(p.row(0)->title(), QStringLiteral("مطاحن الهضاب"));
     // 08:30 UTC is 09:30 here.
-    QCOMPARE(purchasing::shown(p.row(0)->subtitle()), QStringLiteral("2026-03-01 09:30 • 2 منتج • فاتورة MH-2291"));
+    QCOMPARE(purchasing::shown(p.row(0)->subtitle()),
+             QStringLiteral("2026-03-01 09:30 • 2 منتج • فاتورة MH-2291"));
     QCOMPARE(purchasing::shown(p.row(1)->subtitle()), QStringLiteral("2026-03-01 09:30 • 1 منتج"));
     QCOMPARE(p.row(0)->findChild<QLabel*>(QStringLiteral("purchaseRowTotal"))->text(),
              QStringLiteral("4200.00 دج"));
@@ -193,13 +194,14 @@ void PurchasesScreenTest::aPurchaseRecordedWhoseReloadFailsStillShowsItsNumber()
 
 void PurchasesScreenTest::aFailedPurchaseShowsNoResult() {
     Page p;
-    p.rig.server.onJson("POST", "/api/purchases",
-                        R"({"code":"supplier_not_found","message":"x"})", 404);
+    p.rig.server.onJson("POST", "/api/purchases", R"({"code":"supplier_not_found","message":"x"})",
+                        404);
     p.recordOneLine();
     QTRY_VERIFY(p.rig.controller.errorMessage().has_value());
     QTRY_VERIFY(!p.rig.controller.busy());
     QVERIFY(waitForModal<PurchaseDoneDialog>(300) == nullptr);
-    QCOMPARE(p.rig.controller.errorMessage(), std::optional(QStringLiteral("المورد غير موجود أو غير مفعل.")));
+    QCOMPARE(p.rig.controller.errorMessage(),
+             std::optional(QStringLiteral("المورد غير موجود أو غير مفعل.")));
 }
 
 void PurchasesScreenTest::renders() {

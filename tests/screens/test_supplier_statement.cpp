@@ -100,10 +100,14 @@ void SupplierStatementTest::loadsUnderTheBusyFlagAndShowsFiguresAndLedger() {
     QCOMPARE(s.entry(1)->title(), QStringLiteral("دفعة مورد"));
     QCOMPARE(purchasing::shown(s.entry(0)->subtitle()),
              QStringLiteral("P20260220-0002 • ياسين مراد • 2026-03-01 09:30"));
-    QVERIFY(s.entry(0)->findChild<QLabel*>(QStringLiteral("ledgerAmount"))->text().contains(
-        QStringLiteral("+2000.00")));
-    QVERIFY(s.entry(1)->findChild<QLabel*>(QStringLiteral("ledgerAmount"))->text().contains(
-        QStringLiteral("-500.00")));
+    QVERIFY(s.entry(0)
+                ->findChild<QLabel*>(QStringLiteral("ledgerAmount"))
+                ->text()
+                .contains(QStringLiteral("+2000.00")));
+    QVERIFY(s.entry(1)
+                ->findChild<QLabel*>(QStringLiteral("ledgerAmount"))
+                ->text()
+                .contains(QStringLiteral("-500.00")));
     QCOMPARE(s.entry(1)->findChild<QLabel*>(QStringLiteral("ledgerBalance"))->text(),
              QStringLiteral("الرصيد 1500.00"));
     QVERIFY(s.dialog->payButton()->isEnabled());
@@ -116,8 +120,10 @@ void SupplierStatementTest::loadsUnderTheBusyFlagAndShowsFiguresAndLedger() {
     awaitTask(s.dialog->loadStatement());
     QTRY_VERIFY(s.entry(0) != nullptr);
     QCOMPARE(s.entry(0)->title(), QStringLiteral("دفعة مورد"));
-    QVERIFY(s.entry(0)->findChild<QLabel*>(QStringLiteral("ledgerAmount"))->text().contains(
-        QStringLiteral("-0.00")));
+    QVERIFY(s.entry(0)
+                ->findChild<QLabel*>(QStringLiteral("ledgerAmount"))
+                ->text()
+                .contains(QStringLiteral("-0.00")));
     QCOMPARE(s.dialog->balanceCard()->accent(), AppTheme::teal);
     s.rig.server.onJson("GET", kStatementPath,
                         purchasing::statement(purchasing::supplier(2, "ملبنة", 0), 0, 0, {}));
@@ -167,9 +173,9 @@ void SupplierStatementTest::payingNeedsABalance() {
     QFETCH(double, balance);
     QFETCH(bool, enabled);
     Rig rig;
-    rig.server.onJson("GET", kStatementPath,
-                      purchasing::statement(purchasing::supplier(2, "ملبنة", balance), 100,
-                                            100 - balance, {}));
+    rig.server.onJson(
+        "GET", kStatementPath,
+        purchasing::statement(purchasing::supplier(2, "ملبنة", balance), 100, 100 - balance, {}));
     SupplierStatementDialog dialog(rig.controller, dairy(balance), rig.window.get());
     dialog.open();
     QTRY_VERIFY(dialog.statement().has_value() && !dialog.isLoading());
@@ -189,8 +195,7 @@ void SupplierStatementTest::buttonsWaitWhileAPaymentIsRecorded() {
     Statement s;
     const auto gate = s.rig.server.hold("POST", "/api/suppliers/2/payments");
     s.rig.server.onJson("GET", kStatementPath,
-                        purchasing::statement(purchasing::supplier(2, "ملبنة", 0), 2000, 2000,
-                                              {}));
+                        purchasing::statement(purchasing::supplier(2, "ملبنة", 0), 2000, 2000, {}));
     s.pay(2, QStringLiteral("1500"));
     QTRY_VERIFY(s.dialog->isSaving());
     QVERIFY(!s.dialog->closeButton()->isEnabled());
@@ -248,8 +253,7 @@ void SupplierStatementTest::paymentDialogMethods() {
     Rig rig;
     for (const bool cash : {true, false}) {
         SupplierPaymentDialog dialog(dairy(), cash, rig.window.get());
-        QCOMPARE(dialog.method(),
-                 cash ? SupplierPaymentMethod::cash : SupplierPaymentMethod::bank);
+        QCOMPARE(dialog.method(), cash ? SupplierPaymentMethod::cash : SupplierPaymentMethod::bank);
         QCOMPARE(dialog.methodField()->shownText(),
                  cash ? QStringLiteral("نقدي") : QStringLiteral("تحويل/بنك"));
         const auto* model = qobject_cast<QStandardItemModel*>(dialog.methodField()->model());
@@ -268,10 +272,13 @@ void SupplierStatementTest::paymentDialogAmounts_data() {
     QTest::addColumn<QString>("error");
     QTest::addColumn<double>("amount");
     const QString positive = SupplierPaymentDraft::amountRequiredText;
-    QTest::newRow("the balance") << "1500" << "" << 1500.0;
-    QTest::newRow("a thousandth above") << "1500.001" << "" << 1500.001;
+    QTest::newRow("the balance") << "1500"
+                                 << "" << 1500.0;
+    QTest::newRow("a thousandth above") << "1500.001"
+                                        << "" << 1500.001;
     QTest::newRow("above") << "1500.0011" << SupplierPaymentDraft::amountAboveBalanceText << 0.0;
-    QTest::newRow("comma") << " 1,5 " << "" << 1.5;
+    QTest::newRow("comma") << " 1,5 "
+                           << "" << 1.5;
     QTest::newRow("zero") << "0" << positive << 0.0;
     QTest::newRow("negative") << "-5" << positive << 0.0;
     QTest::newRow("text") << "خمسة" << positive << 0.0;
@@ -324,8 +331,10 @@ void SupplierStatementTest::renders() {
     QTRY_VERIFY(s.entry(1) != nullptr);
     renderOver(s.rig.window.get(), s.dialog, QStringLiteral("supplier_statement"));
     // One ledger row, large enough to read the signs.
-    QVERIFY(s.entry(0)->grab().scaled(s.entry(0)->size() * 2).save(
-        renderPath(QStringLiteral("supplier_ledger_row"))));
+    QVERIFY(s.entry(0)
+                ->grab()
+                .scaled(s.entry(0)->size() * 2)
+                .save(renderPath(QStringLiteral("supplier_ledger_row"))));
     auto* payment = new SupplierPaymentDialog(dairy(), false, s.rig.window.get());
     payment->open();
     QVERIFY(QTest::qWaitForWindowExposed(payment));

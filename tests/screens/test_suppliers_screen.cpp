@@ -101,11 +101,11 @@ void SuppliersScreenTest::clearingTheSearchListsEverySupplier() {
 
 void SuppliersScreenTest::rowsShowBalanceStateAndContacts() {
     Page p;
-    p.rig.server.onJson("GET", "/api/suppliers",
-                        fixtures::array({purchasing::supplier(1, "مطاحن", 1700, true, "0550123456",
-                                                              "سطيف"),
-                                         purchasing::supplier(2, "ملبنة", 0.01, true, {}, "بجاية"),
-                                         purchasing::supplier(4, "قديم", 0, false)}));
+    p.rig.server.onJson(
+        "GET", "/api/suppliers",
+        fixtures::array({purchasing::supplier(1, "مطاحن", 1700, true, "0550123456", "سطيف"),
+                         purchasing::supplier(2, "ملبنة", 0.01, true, {}, "بجاية"),
+                         purchasing::supplier(4, "قديم", 0, false)}));
     awaitTask(p.rig.controller.loadSuppliers());
     QTRY_VERIFY(p.row(2) != nullptr);
     QCOMPARE(p.row(0)->title(), QStringLiteral("مطاحن"));
@@ -236,8 +236,8 @@ void SuppliersScreenTest::theListFollowsTheStatementsPayments() {
     QVERIFY(clickWhenReady(statement->closeButton()));
     QTRY_VERIFY(!statement);
     // After the statement closes the list is loaded again with the page's own search.
-    QTRY_COMPARE(p.rig.requests(), (QStringList{"GET /api/suppliers/2/statement",
-                                                "GET /api/suppliers?search=m"}));
+    QTRY_COMPARE(p.rig.requests(),
+                 (QStringList{"GET /api/suppliers/2/statement", "GET /api/suppliers?search=m"}));
 }
 
 void SuppliersScreenTest::renders() {
