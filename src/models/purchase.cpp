@@ -19,9 +19,12 @@ PurchaseSummary PurchaseSummary::fromJson(const Json& value) {
     return summary;
 }
 
+double PurchaseLineDraft::priceBasisOf(const Product& product) {
+    return product.priceBasisQuantity > 0 ? product.priceBasisQuantity : 1.0;
+}
+
 double PurchaseLineDraft::total() const {
-    const double basis = product.priceBasisQuantity > 0 ? product.priceBasisQuantity : 1.0;
-    return roundMoney(quantity * unitCost / basis);
+    return roundMoney(quantity * unitCost / priceBasis());
 }
 
 Json PurchaseLineDraft::toWireJson() const {
@@ -87,7 +90,7 @@ QString purchaseLineFormula(const PurchaseLineDraft& line) {
     }
     const QString unit = QStringLiteral(" ") + line.product.unitName;
     return formatQuantity(line.quantity) + unit + QStringLiteral(" × ") + cost +
-           QStringLiteral(" ÷ ") + formatQuantity(line.product.priceBasisQuantity) + unit;
+           QStringLiteral(" ÷ ") + formatQuantity(line.priceBasis()) + unit;
 }
 
 QString purchaseLineDetail(const PurchaseLineDraft& line) {

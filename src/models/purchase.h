@@ -35,6 +35,9 @@ struct PurchaseLineDraft {
     // zero). A price basis of 0 or less counts as 1: a broken product record must not put a
     // division by zero on screen.
     double total() const;
+    // The price basis amounts are computed with: the product's, or 1 when it is not above 0.
+    double priceBasis() const { return priceBasisOf(product); }
+    static double priceBasisOf(const Product& product);
     // The line as the purchase request carries it; the unit cost goes with two decimals.
     Json toWireJson() const;
 };

@@ -52,8 +52,9 @@ QString unitCostLabel(const Product& product) {
     if (!product.isWeighed()) {
         return QStringLiteral("تكلفة الوحدة");
     }
-    return QStringLiteral("تكلفة قاعدة الوزن (") + formatQuantity(product.priceBasisQuantity) +
-           QStringLiteral(" ") + product.unitName + QStringLiteral(")");
+    return QStringLiteral("تكلفة قاعدة الوزن (") +
+           formatQuantity(PurchaseLineDraft::priceBasisOf(product)) + QStringLiteral(" ") +
+           product.unitName + QStringLiteral(")");
 }
 
 }  // namespace
