@@ -230,24 +230,13 @@ QCoro::Task<std::optional<PurchaseDraft>> PurchaseDialog::ask(QWidget* parent,
                                                               QList<Supplier> suppliers,
                                                               Product firstProduct,
                                                               ProductPageLoader loadPage) {
-    const QPointer<PurchaseDialog> dialog = new PurchaseDialog(
-        std::move(suppliers), std::move(firstProduct), std::move(loadPage), parent);
-    QCoro::Task<std::optional<PurchaseDraft>> asking = dialog->run();
-    std::optional<PurchaseDraft> draft = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return draft;
+    return askOnce(new PurchaseDialog(std::move(suppliers), std::move(firstProduct),
+                                      std::move(loadPage), parent),
+                   &PurchaseDialog::accepted_);
 }
 
 QCoro::Task<std::optional<PurchaseDraft>> PurchaseDialog::run() {
-    const QPointer<PurchaseDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
+    return runForResult(this, &PurchaseDialog::accepted_);
 }
 
 void PurchaseDialog::chooseProduct(const Product& product) {

@@ -206,10 +206,5 @@ PurchaseDoneDialog::PurchaseDoneDialog(const PurchaseResult& result, QWidget* pa
 }
 
 QCoro::Task<void> PurchaseDoneDialog::showResult(QWidget* parent, PurchaseResult result) {
-    const QPointer<PurchaseDoneDialog> dialog = new PurchaseDoneDialog(result, parent);
-    QCoro::Task<int> running = dialog->run();
-    (void)co_await std::move(running);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
+    return showOnce(new PurchaseDoneDialog(result, parent));
 }

@@ -178,13 +178,7 @@ QWidget* SupplierStatementDialog::buildStatement() {
 
 QCoro::Task<void> SupplierStatementDialog::showFor(QWidget* parent, AppController& controller,
                                                    Supplier supplier) {
-    const QPointer<SupplierStatementDialog> dialog =
-        new SupplierStatementDialog(controller, std::move(supplier), parent);
-    QCoro::Task<int> running = dialog->run();
-    (void)co_await std::move(running);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
+    return showOnce(new SupplierStatementDialog(controller, std::move(supplier), parent));
 }
 
 SupplierStatementDialog::View SupplierStatementDialog::view() const {
@@ -390,24 +384,12 @@ SupplierPaymentDialog::SupplierPaymentDialog(const Supplier& supplier, bool cash
 QCoro::Task<std::optional<SupplierPaymentDraft>> SupplierPaymentDialog::ask(QWidget* parent,
                                                                             Supplier supplier,
                                                                             bool cashAllowed) {
-    const QPointer<SupplierPaymentDialog> dialog =
-        new SupplierPaymentDialog(supplier, cashAllowed, parent);
-    QCoro::Task<std::optional<SupplierPaymentDraft>> asking = dialog->run();
-    std::optional<SupplierPaymentDraft> draft = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return draft;
+    return askOnce(new SupplierPaymentDialog(supplier, cashAllowed, parent),
+                   &SupplierPaymentDialog::accepted_);
 }
 
 QCoro::Task<std::optional<SupplierPaymentDraft>> SupplierPaymentDialog::run() {
-    const QPointer<SupplierPaymentDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
+    return runForResult(this, &SupplierPaymentDialog::accepted_);
 }
 
 bool SupplierPaymentDialog::isOffered(SupplierPaymentMethod method) const {

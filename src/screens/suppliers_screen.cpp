@@ -260,23 +260,11 @@ SupplierDialog::SupplierDialog(const std::optional<Supplier>& supplier, QWidget*
 
 QCoro::Task<std::optional<SupplierDraft>> SupplierDialog::ask(QWidget* parent,
                                                               std::optional<Supplier> supplier) {
-    const QPointer<SupplierDialog> dialog = new SupplierDialog(supplier, parent);
-    QCoro::Task<std::optional<SupplierDraft>> asking = dialog->run();
-    std::optional<SupplierDraft> draft = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return draft;
+    return askOnce(new SupplierDialog(supplier, parent), &SupplierDialog::accepted_);
 }
 
 QCoro::Task<std::optional<SupplierDraft>> SupplierDialog::run() {
-    const QPointer<SupplierDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
+    return runForResult(this, &SupplierDialog::accepted_);
 }
 
 void SupplierDialog::submit() {
