@@ -97,6 +97,8 @@ void SuppliersScreenTest::clearingTheSearchListsEverySupplier() {
     QVERIFY(editor->text().isEmpty());
     QTRY_COMPARE(p.supplierSearches(),
                  (QStringList{"GET /api/suppliers?search=x", "GET /api/suppliers?search="}));
+    // The answer is awaited: a controller destroyed with its search in flight is resumed by it.
+    QTRY_VERIFY(!p.rig.controller.busy());
 }
 
 void SuppliersScreenTest::rowsShowBalanceStateAndContacts() {
