@@ -50,3 +50,7 @@ bool isBlank(const QString& text) {
 double roundMoney(double value) {
     return std::round(value * 100.0) / 100.0;
 }
+
+QString leftToRightIsolate(const QString& text) {
+    return QChar(0x2066) + text + QChar(0x2069);
+}

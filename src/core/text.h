@@ -10,3 +10,8 @@ bool isBlank(const QString& text);
 
 // Money travels with two decimals, halves away from zero.
 double roundMoney(double value);
+
+// The text as an isolated left-to-right run (LRI ... PDI) inside a right-to-left line: a date,
+// a signed amount or a code after Arabic words keeps its order ("2026-03-01", "+2000.00") and
+// does not turn the line's own direction.
+QString leftToRightIsolate(const QString& text);

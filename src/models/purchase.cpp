@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/json_reader.h"
+#include "core/number_text.h"
 #include "core/text.h"
 
 PurchaseSummary PurchaseSummary::fromJson(const Json& value) {
@@ -18,9 +19,12 @@ PurchaseSummary PurchaseSummary::fromJson(const Json& value) {
     return summary;
 }
 
+double PurchaseLineDraft::priceBasisOf(const Product& product) {
+    return product.priceBasisQuantity > 0 ? product.priceBasisQuantity : 1.0;
+}
+
 double PurchaseLineDraft::total() const {
-    const double basis = product.priceBasisQuantity > 0 ? product.priceBasisQuantity : 1.0;
-    return roundMoney(quantity * unitCost / basis);
+    return roundMoney(quantity * unitCost / priceBasis());
 }
 
 Json PurchaseLineDraft::toWireJson() const {
@@ -42,8 +46,8 @@ double purchaseTotal(const QList<PurchaseLineDraft>& lines) {
 }
 
 PurchaseLineCheck checkPurchaseLine(const QList<PurchaseLineDraft>& lines, const Product& product,
-                                    std::optional<double> quantity,
-                                    std::optional<double> unitCost, const QString& batchNumber,
+                                    std::optional<double> quantity, std::optional<double> unitCost,
+                                    const QString& batchNumber,
                                     const std::optional<QDate>& expiryDate) {
     if (!quantity || !std::isfinite(*quantity) || *quantity <= 0 || !unitCost ||
         !std::isfinite(*unitCost) || *unitCost < 0) {
@@ -77,4 +81,36 @@ PurchaseResult PurchaseResult::fromJson(const Json& value) {
     result.totalAmount = json.number("totalAmount");
     json.requireBoolean("wasAlreadyProcessed");
     return result;
+}
+
+QString purchaseLineFormula(const PurchaseLineDraft& line) {
+    const QString cost = formatTwoDecimals(line.unitCost) + QStringLiteral(" دج");
+    if (!line.product.isWeighed()) {
+        return formatQuantity(line.quantity) + QStringLiteral(" × ") + cost;
+    }
+    const QString unit = QStringLiteral(" ") + line.product.unitName;
+    return formatQuantity(line.quantity) + unit + QStringLiteral(" × ") + cost +
+           QStringLiteral(" ÷ ") + formatQuantity(line.priceBasis()) + unit;
+}
+
+QString purchaseLineDetail(const PurchaseLineDraft& line) {
+    QString text = purchaseLineFormula(line);
+    if (line.batchNumber) {
+        text += QStringLiteral(" • دفعة ") + leftToRightIsolate(*line.batchNumber);
+        if (line.expiryDate) {
+            text += QStringLiteral(" • ") + leftToRightIsolate(dateValue(*line.expiryDate));
+        }
+    }
+    return text;
+}
+
+QString purchaseRowDetail(const PurchaseSummary& purchase) {
+    QString text =
+        leftToRightIsolate(
+            purchase.purchasedAtUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
+        QStringLiteral(" • ") + QString::number(purchase.itemCount) + QStringLiteral(" منتج");
+    if (purchase.supplierInvoice && !purchase.supplierInvoice->isEmpty()) {
+        text += QStringLiteral(" • فاتورة ") + leftToRightIsolate(*purchase.supplierInvoice);
+    }
+    return text;
 }

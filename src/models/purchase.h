@@ -35,6 +35,9 @@ struct PurchaseLineDraft {
     // zero). A price basis of 0 or less counts as 1: a broken product record must not put a
     // division by zero on screen.
     double total() const;
+    // The price basis amounts are computed with: the product's, or 1 when it is not above 0.
+    double priceBasis() const { return priceBasisOf(product); }
+    static double priceBasisOf(const Product& product);
     // The line as the purchase request carries it; the unit cost goes with two decimals.
     Json toWireJson() const;
 };
@@ -51,9 +54,19 @@ struct PurchaseLineCheck {
     QString error;
 };
 PurchaseLineCheck checkPurchaseLine(const QList<PurchaseLineDraft>& lines, const Product& product,
-                                    std::optional<double> quantity,
-                                    std::optional<double> unitCost, const QString& batchNumber,
+                                    std::optional<double> quantity, std::optional<double> unitCost,
+                                    const QString& batchNumber,
                                     const std::optional<QDate>& expiryDate);
+
+// The line's sum as the dialog shows it: "3 × 33.33 دج" for a piece product; for a weighed one
+// the quantity and cost with their unit and price basis, "1.25 كغ × 640.00 دج ÷ 1 كغ".
+QString purchaseLineFormula(const PurchaseLineDraft& line);
+// The formula, then " • دفعة ", the batch number, " • " and the expiry date for a line with a
+// batch.
+QString purchaseLineDetail(const PurchaseLineDraft& line);
+// The purchases list's second line: local time, the number of products and, when there is one,
+// the supplier's invoice ("2026-03-01 09:30 • 2 منتج • فاتورة MH-1").
+QString purchaseRowDetail(const PurchaseSummary& purchase);
 
 // What the purchase dialog returns.
 struct PurchaseDraft {

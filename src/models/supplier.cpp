@@ -1,5 +1,6 @@
 #include "models/supplier.h"
 
+#include <QStringList>
 #include <cmath>
 
 #include "core/json_reader.h"
@@ -49,6 +50,16 @@ Supplier Supplier::fromJson(const Json& value) {
     return supplier;
 }
 
+QString supplierContactLine(const Supplier& supplier) {
+    QStringList parts;
+    for (const std::optional<QString>& part : {supplier.phone, supplier.address}) {
+        if (part && !trimText(*part).isEmpty()) {
+            parts.push_back(part == supplier.phone ? leftToRightIsolate(*part) : *part);
+        }
+    }
+    return parts.join(QStringLiteral(" • "));
+}
+
 SupplierLedgerEntry SupplierLedgerEntry::fromJson(const Json& value) {
     const JsonReader json(value);
     SupplierLedgerEntry entry;
@@ -94,8 +105,8 @@ SupplierPayment SupplierPayment::fromJson(const Json& value) {
 const QString SupplierDraft::nameRequiredText = QStringLiteral("اسم المورد مطلوب.");
 
 std::optional<SupplierDraft> SupplierDraft::fromTexts(const QString& name, const QString& phone,
-                                                      const QString& address,
-                                                      const QString& notes, bool isActive) {
+                                                      const QString& address, const QString& notes,
+                                                      bool isActive) {
     const QString trimmedName = trimText(name);
     if (trimmedName.isEmpty()) {
         return std::nullopt;

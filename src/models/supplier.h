@@ -31,6 +31,10 @@ struct Supplier {
     friend bool operator==(const Supplier&, const Supplier&) = default;
 };
 
+// The suppliers list's second line: the phone and the address that are there, joined by " • ";
+// empty when there is neither.
+QString supplierContactLine(const Supplier& supplier);
+
 // One movement of a supplier's account: a purchase invoice (type 1) or a payment (any other
 // type).
 struct SupplierLedgerEntry {
@@ -86,7 +90,7 @@ struct SupplierPaymentDraft {
 
     static constexpr int referenceMaxLength = 120;
     static constexpr int noteMaxLength = 500;
-    static const QString amountRequiredText;      // "أدخل مبلغًا أكبر من صفر."
+    static const QString amountRequiredText;  // "أدخل مبلغًا أكبر من صفر."
     static const QString amountAboveBalanceText;  // "المبلغ أكبر من الرصيد المستحق."
 };
 

@@ -26,7 +26,9 @@
 #include "screens/barcode_label_dialog.h"
 #include "screens/product_bulk_import_screen.h"
 #include "screens/products_screen.h"
+#include "screens/purchases_screen.h"
 #include "screens/scale_barcode_profiles_screen.h"
+#include "screens/suppliers_screen.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
@@ -85,8 +87,14 @@ const QList<HomeDestination>& allDestinations() {
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new ScaleBarcodeProfilesScreen(controller);
          }},
-        {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice, nullptr},
-        {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice, nullptr},
+        {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new SuppliersScreen(controller);
+         }},
+        {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new PurchasesScreen(controller);
+         }},
         {"الجرد", "fact_check", "fact_check", S::inventory, backOffice, nullptr},
         {"الصلاحية والتالف", "event_busy", "event_busy", S::expiry, backOffice,
          [](AppController& controller, HomeScreen&) -> QWidget* {

@@ -51,6 +51,14 @@ public:
     static inline const QColor surfaceContainerHighest = QColor::fromRgba(0xFFE1E3E0);
     static inline const QColor onSurfaceVariant = QColor::fromRgba(0xFF404943);
 
+    // Status colours of the back-office pages: debts and purchases (deep orange), payments and
+    // settled accounts (green), what is due (red), nothing due (teal), inactive entries (grey).
+    static inline const QColor deepOrange = QColor::fromRgba(0xFFFF5722);
+    static inline const QColor green = QColor::fromRgba(0xFF4CAF50);
+    static inline const QColor red = QColor::fromRgba(0xFFF44336);
+    static inline const QColor teal = QColor::fromRgba(0xFF009688);
+    static inline const QColor grey200 = QColor::fromRgba(0xFFEEEEEE);
+
     // Measure-mode colour coding of products and cart lines.
     static inline const QColor pieceColor = primary;
     static inline const QColor weightColor = gold;

@@ -250,3 +250,12 @@ void AppDialog::keyPressEvent(QKeyEvent* event) {
     }
     QDialog::keyPressEvent(event);
 }
+
+QCoro::Task<void> showOnce(AppDialog* dialog) {
+    const QPointer<AppDialog> guard(dialog);
+    QCoro::Task<int> running = dialog->run();
+    (void)co_await std::move(running);
+    if (guard != nullptr) {
+        guard->deleteLater();
+    }
+}

@@ -77,3 +77,37 @@ private:
     bool closeOnEscape_ = true;
     bool pressedOutside_ = false;
 };
+
+// Opens a form dialog and completes with the result it kept on accepting (`accepted`, a
+// member of the dialog), or none when it was cancelled, dismissed or destroyed first.
+//
+//   QCoro::Task<std::optional<Draft>> FormDialog::run() {
+//       return runForResult(this, &FormDialog::accepted_);
+//   }
+template <typename Dialog, typename Result>
+QCoro::Task<std::optional<Result>> runForResult(Dialog* dialog,
+                                                std::optional<Result> Dialog::*accepted) {
+    const QPointer<Dialog> self(dialog);
+    QCoro::Task<int> running = static_cast<AppDialog*>(dialog)->run();
+    const int result = co_await std::move(running);
+    if (self == nullptr || result != QDialog::Accepted) {
+        co_return std::nullopt;
+    }
+    co_return (*self).*accepted;
+}
+
+// The same for a dialog made for this one question, deleted once it is answered.
+template <typename Dialog, typename Result>
+QCoro::Task<std::optional<Result>> askOnce(Dialog* dialog,
+                                           std::optional<Result> Dialog::*accepted) {
+    const QPointer<Dialog> guard(dialog);
+    QCoro::Task<std::optional<Result>> asking = runForResult(dialog, accepted);
+    std::optional<Result> result = co_await std::move(asking);
+    if (guard != nullptr) {
+        guard->deleteLater();
+    }
+    co_return result;
+}
+
+// Opens a dialog made to be shown once and completes when it is closed; it is deleted then.
+QCoro::Task<void> showOnce(AppDialog* dialog);

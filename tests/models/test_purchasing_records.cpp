@@ -83,6 +83,7 @@ private slots:
     void lineAmounts_data();
     void lineAmounts();
     void lineOnTheWire();
+    void lineFormulas();
     void lineChecksInOrder_data();
     void lineChecksInOrder();
     void acceptedLinesCarryBatchesOnlyWhenTracked();
@@ -230,6 +231,28 @@ void PurchasingRecordsTest::lineOnTheWire() {
                              .toWireJson();
     QCOMPARE(tracked.at("batchNumber"), Json("L-7"));
     QCOMPARE(tracked.at("expiryDate"), Json("2027-03-05"));
+}
+
+void PurchasingRecordsTest::lineFormulas() {
+    Product weighed = product(false, 0.1);
+    weighed.measureMode = ProductMeasureMode::weight;
+    weighed.unitName = QStringLiteral("كغ");
+    Product broken = weighed;
+    broken.priceBasisQuantity = 0;
+    const struct {
+        PurchaseLineDraft line;
+        QString formula;
+    } cases[] = {
+        {{product(), 3, 33.333, {}, {}}, QStringLiteral("3 × 33.33 دج")},
+        {{product(), 1.0004, 2, {}, {}}, QStringLiteral("1 × 2.00 دج")},
+        {{weighed, 0.25, 80, {}, {}}, QStringLiteral("0.25 كغ × 80.00 دج ÷ 0.1 كغ")},
+        // The basis the amount used, not a division by zero.
+        {{broken, 2, 5, {}, {}}, QStringLiteral("2 كغ × 5.00 دج ÷ 1 كغ")},
+    };
+    for (const auto& c : cases) {
+        QCOMPARE(purchaseLineFormula(c.line), c.formula);
+    }
+    QCOMPARE(cases[3].line.total(), 10.0);
 }
 
 void PurchasingRecordsTest::lineChecksInOrder_data() {

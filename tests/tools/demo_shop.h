@@ -62,7 +62,7 @@ public:
     QString error;
 };
 
-Product productById(ApiClient& api, qint64 id) {
+inline Product productById(ApiClient& api, qint64 id) {
     for (const Product& p : awaitTask(api.getProducts())) {
         if (p.id == id) {
             return p;

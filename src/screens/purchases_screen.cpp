@@ -1,0 +1,210 @@
+#include "screens/purchases_screen.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/app_controller.h"
+#include "core/number_text.h"
+#include "screens/purchase_dialog.h"
+#include "widgets/app_ui.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/list_tile.h"
+#include "widgets/virtual_tile_list.h"
+
+namespace {
+
+class PurchaseTile : public ListTile {
+public:
+    explicit PurchaseTile(QWidget* parent) : ListTile(parent) {
+        setAvatar(QStringLiteral("inventory"), AppTheme::primary,
+                  AppTheme::withAlpha(AppTheme::primary, 0.12));
+        total = makeLabel(QString(), AppTheme::TextRole::TitleSmall, this, AppTheme::primary);
+        total->setObjectName(QStringLiteral("purchaseRowTotal"));
+        trailing()->addWidget(total);
+    }
+    QLabel* total = nullptr;
+};
+
+QList<Supplier> activeSuppliers(const QList<Supplier>& suppliers) {
+    QList<Supplier> active;
+    for (const Supplier& s : suppliers) {
+        if (s.isActive) {
+            active.push_back(s);
+        }
+    }
+    return active;
+}
+
+}  // namespace
+
+const QString PurchasesScreen::noActiveSupplierText =
+    QStringLiteral("أضف موردًا مفعلًا قبل تسجيل المشتريات.");
+const QString PurchasesScreen::noProductsText =
+    QStringLiteral("أضف المنتجات أولًا قبل تسجيل المشتريات.");
+
+PurchasesScreen::PurchasesScreen(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("purchasesScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
+                          QStringLiteral("refresh"));
+    refresh_->setObjectName(QStringLiteral("purchasesRefresh"));
+    create_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تسجيل شراء"),
+                         QStringLiteral("add"));
+    create_->setObjectName(QStringLiteral("purchasesCreate"));
+    header_ = new AppPageHeader(
+        QStringLiteral("المشتريات واستلام المخزون"),
+        QStringLiteral("سجّل فواتير الموردين واستلام البضاعة مع تحديث المخزون وسعر التكلفة "
+                       "تلقائيًا."),
+        QStringLiteral("receipt_long"), {refresh_, create_}, this);
+    column->addWidget(header_);
+    connect(refresh_, &QPushButton::clicked, this,
+            [this] { fireAndForget(controller_.loadPurchases()); });
+    connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(createPurchase()); });
+
+    auto* card = new AppCard(this);
+    auto* cardColumn = new QVBoxLayout;
+    cardColumn->setContentsMargins(card->padding());
+    card->setLayout(cardColumn);
+    area_ = new QStackedWidget(card);
+    empty_ = new AppEmptyState(
+        QStringLiteral("receipt_long"), QStringLiteral("لا توجد مشتريات مسجلة"),
+        QStringLiteral("عند تسجيل أول فاتورة شراء ستظهر هنا مع المورد والإجمالي والتاريخ."), area_);
+    area_->addWidget(empty_);
+    list_ =
+        new VirtualTileList([](QWidget* parent) -> QWidget* { return new PurchaseTile(parent); },
+                            [this](QWidget* widget, int row) {
+                                auto* tile = static_cast<PurchaseTile*>(widget);
+                                const PurchaseSummary& p = controller_.purchases().at(row);
+                                tile->setLead(p.purchaseNumber);
+                                tile->setTitle(p.supplierName, /*bold=*/false);
+                                tile->setSubtitle(purchaseRowDetail(p));
+                                tile->total->setText(formatMoney(p.totalAmount));
+                                tile->setDividerShown(row + 1 < controller_.purchases().size());
+                            },
+                            area_);
+    list_->setObjectName(QStringLiteral("purchasesList"));
+    showAsTileColumn(list_);
+    area_->addWidget(list_);
+    cardColumn->addWidget(area_);
+    column->addWidget(card, 1);
+
+    connect(&controller_, &AppController::changed, this, &PurchasesScreen::updateFromController);
+    updateFromController();
+    // After the first frame: every page of the role loads right after login.
+    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
+}
+
+void PurchasesScreen::updateFromController() {
+    const bool busy = controller_.busy();
+    refresh_->setEnabled(!busy);
+    create_->setEnabled(!busy);
+    const QList<PurchaseSummary>& purchases = controller_.purchases();
+    area_->setCurrentWidget(purchases.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
+    QList<qint64> keys;
+    keys.reserve(purchases.size());
+    for (qsizetype i = 0; i < purchases.size(); ++i) {
+        keys.push_back(i);
+    }
+    list_->setKeys(keys);
+}
+
+QCoro::Task<void> PurchasesScreen::load() {
+    const QPointer<PurchasesScreen> self(this);
+    if (loaded_) {
+        co_return;
+    }
+    loaded_ = true;
+    // All suppliers, which also makes the empty text the remembered supplier search; a failure
+    // of either load ends it (the banner shows why).
+    try {
+        auto suppliers = controller_.loadSuppliers(QString());
+        co_await std::move(suppliers);
+        if (self == nullptr) {
+            co_return;
+        }
+        auto purchases = controller_.loadPurchases();
+        co_await std::move(purchases);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> PurchasesScreen::createPurchase() {
+    const QPointer<PurchasesScreen> self(this);
+    const QList<Supplier> suppliers = activeSuppliers(controller_.suppliers());
+    if (suppliers.isEmpty()) {
+        AppNotice::show(this, noActiveSupplierText);
+        co_return;
+    }
+    if (controller_.products().isEmpty()) {
+        AppNotice::show(this, noProductsText);
+        co_return;
+    }
+    AppController* controller = &controller_;
+    // Every product of the catalogue can be bought, active or not.
+    ProductPageLoader loader = [controller](qint64 page, qint64 pageSize, QString search) {
+        return controller->loadProductPickerPage(page, pageSize, search);
+    };
+    QCoro::Task<std::optional<PurchaseDraft>> asking =
+        PurchaseDialog::ask(window(), suppliers, controller_.products().front(), loader);
+    const std::optional<PurchaseDraft> draft = co_await std::move(asking);
+    if (self == nullptr || !draft) {
+        co_return;
+    }
+    std::optional<PurchaseResult> result;
+    try {
+        auto recording = controller_.createPurchase(draft->lines, draft->notes, draft->supplier,
+                                                    draft->supplierInvoice);
+        result = co_await std::move(recording);
+    } catch (...) {
+        // Not recorded: the banner shows the stored reason; the lines are not kept.
+    }
+    if (self == nullptr || !result) {
+        co_return;
+    }
+    QCoro::Task<void> showing = PurchaseDoneDialog::showResult(window(), *result);
+    co_await std::move(showing);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PurchaseDoneDialog::PurchaseDoneDialog(const PurchaseResult& result, QWidget* parent)
+    : AppDialog(parent) {
+    setObjectName(QStringLiteral("purchaseDoneDialog"));
+    setIcon(QStringLiteral("check_circle"), AppTheme::green);
+    setTitle(QStringLiteral("تم تسجيل الشراء"));
+    auto* content = new QWidget(this);
+    content->setMinimumWidth(380);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    number_ = makeLabel(result.purchaseNumber, AppTheme::TextRole::HeadlineSmall, content);
+    number_->setObjectName(QStringLiteral("purchaseDoneNumber"));
+    number_->setLayoutDirection(Qt::LeftToRight);
+    number_->setAlignment(Qt::AlignCenter);
+    number_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(number_);
+    total_ = makeLabel(formatMoney(result.totalAmount), AppTheme::TextRole::TitleMedium, content);
+    total_->setObjectName(QStringLiteral("purchaseDoneTotal"));
+    total_->setAlignment(Qt::AlignCenter);
+    column->addWidget(total_);
+    auto* note = makeLabel(QStringLiteral("تم تحديث المخزون وسعر التكلفة تلقائيًا."),
+                           AppTheme::TextRole::BodyMedium, content, AppTheme::mutedText);
+    note->setAlignment(Qt::AlignCenter);
+    column->addWidget(note);
+    contentLayout()->addWidget(content, 0, Qt::AlignHCenter);
+    ok_ = addButton(QStringLiteral("حسنًا"), AppTheme::ButtonKind::Filled);
+    ok_->setObjectName(QStringLiteral("purchaseDoneOk"));
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QCoro::Task<void> PurchaseDoneDialog::showResult(QWidget* parent, PurchaseResult result) {
+    return showOnce(new PurchaseDoneDialog(result, parent));
+}

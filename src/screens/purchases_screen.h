@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "models/purchase.h"
+#include "widgets/app_dialog.h"
+
+class AppController;
+class AppEmptyState;
+class AppPageHeader;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class VirtualTileList;
+
+// The purchase invoices recorded on the server, newest first as the server sends them, and
+// the entry of a new one through PurchaseDialog. Everything shown is the controller's.
+class PurchasesScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    static const QString noActiveSupplierText;  // "أضف موردًا مفعلًا قبل تسجيل المشتريات."
+    static const QString noProductsText;  // "أضف المنتجات أولًا قبل تسجيل المشتريات."
+
+    explicit PurchasesScreen(AppController& controller, QWidget* parent = nullptr);
+
+    // Every supplier, then the purchases; once per page life.
+    QCoro::Task<void> load();
+    // Checks that there is something to buy from and to buy, takes the invoice through the
+    // dialog, records it and shows its number.
+    QCoro::Task<void> createPurchase();
+    bool isLoaded() const { return loaded_; }
+
+    AppPageHeader* header() const { return header_; }
+    QPushButton* refreshButton() const { return refresh_; }
+    QPushButton* createButton() const { return create_; }
+    AppEmptyState* emptyState() const { return empty_; }
+    VirtualTileList* list() const { return list_; }
+
+private:
+    void updateFromController();
+
+    AppController& controller_;
+    bool loaded_ = false;
+    AppPageHeader* header_ = nullptr;
+    QPushButton* refresh_ = nullptr;
+    QPushButton* create_ = nullptr;
+    QStackedWidget* area_ = nullptr;
+    AppEmptyState* empty_ = nullptr;
+    VirtualTileList* list_ = nullptr;
+};
+
+// The outcome of a recorded purchase: its number (selectable), its total and the note that
+// stock and costs followed; "حسنًا" closes it.
+class PurchaseDoneDialog : public AppDialog {
+    Q_OBJECT
+
+public:
+    PurchaseDoneDialog(const PurchaseResult& result, QWidget* parent = nullptr);
+
+    // Opens the dialog over the parent's window and completes once it is closed; the dialog
+    // is deleted afterwards.
+    static QCoro::Task<void> showResult(QWidget* parent, PurchaseResult result);
+
+    QLabel* numberLabel() const { return number_; }
+    QLabel* totalLabel() const { return total_; }
+    QPushButton* okButton() const { return ok_; }
+
+private:
+    QLabel* number_ = nullptr;
+    QLabel* total_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};

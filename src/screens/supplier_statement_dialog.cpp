@@ -1,0 +1,424 @@
+#include "screens/supplier_statement_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "app/app_controller.h"
+#include "core/number_text.h"
+#include "core/text.h"
+#include "widgets/app_ui.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/list_tile.h"
+#include "widgets/metric_card_grid.h"
+#include "widgets/option_dropdown.h"
+#include "widgets/progress_spinner.h"
+#include "widgets/virtual_tile_list.h"
+
+namespace {
+
+// One movement of the account: a purchase invoice raises the balance, a payment lowers it.
+class EntryTile : public ListTile {
+public:
+    explicit EntryTile(QWidget* parent) : ListTile(parent) {
+        auto* figures = new QVBoxLayout;
+        figures->setSpacing(0);
+        amount = makeLabel(QString(), AppTheme::TextRole::TitleSmall, this);
+        amount->setObjectName(QStringLiteral("ledgerAmount"));
+        amount->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        balance = makeLabel(QString(), AppTheme::TextRole::LabelMedium, this, AppTheme::mutedText);
+        balance->setObjectName(QStringLiteral("ledgerBalance"));
+        balance->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        figures->addWidget(amount);
+        figures->addWidget(balance);
+        trailing()->addLayout(figures);
+    }
+    QLabel* amount = nullptr;
+    QLabel* balance = nullptr;
+};
+
+AppStatCard* makeMetric(const QString& label, const QString& icon, const QColor& accent,
+                        QWidget* parent) {
+    auto* card = new AppStatCard(label, formatMoney(0), icon, std::nullopt, accent, parent);
+    card->setArrangement(AppStatCard::Arrangement::LabelFirst);
+    card->setTinted(true);
+    return card;
+}
+
+}  // namespace
+
+const QString SupplierStatementDialog::loadFailedText =
+    QStringLiteral("تعذر تحميل كشف حساب المورد.");
+const QString SupplierStatementDialog::paymentFailedText =
+    QStringLiteral("تعذر تسجيل دفعة المورد.");
+
+SupplierStatementDialog::SupplierStatementDialog(AppController& controller, Supplier supplier,
+                                                 QWidget* parent)
+    : AppDialog(parent), controller_(controller), supplier_(std::move(supplier)) {
+    setObjectName(QStringLiteral("supplierStatementDialog"));
+    setIcon(QStringLiteral("account_balance_wallet"));
+    setTitle(QStringLiteral("كشف حساب ") + supplier_.name);
+
+    area_ = new QStackedWidget(this);
+    area_->setFixedSize(contentWidth, contentHeight);
+    spinnerView_ = new QWidget(area_);
+    auto* spinnerColumn = new QVBoxLayout(spinnerView_);
+    spinnerColumn->addWidget(new ProgressSpinner(40, spinnerView_), 0, Qt::AlignCenter);
+    area_->addWidget(spinnerView_);
+    failureView_ = buildFailure();
+    area_->addWidget(failureView_);
+    statementView_ = buildStatement();
+    area_->addWidget(statementView_);
+    contentLayout()->addWidget(area_);
+
+    close_ = addButton(QStringLiteral("إغلاق"), AppTheme::ButtonKind::Text);
+    close_->setObjectName(QStringLiteral("statementClose"));
+    refresh_ = addButton(QStringLiteral("تحديث"), AppTheme::ButtonKind::Outlined,
+                         QStringLiteral("refresh"));
+    refresh_->setObjectName(QStringLiteral("statementRefresh"));
+    pay_ = addButton(QStringLiteral("تسجيل دفعة"), AppTheme::ButtonKind::Filled,
+                     QStringLiteral("payments"));
+    pay_->setObjectName(QStringLiteral("statementPay"));
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(loadStatement()); });
+    connect(pay_, &QPushButton::clicked, this, [this] { fireAndForget(addPayment()); });
+
+    showState();
+    fireAndForget(loadStatement());
+}
+
+QWidget* SupplierStatementDialog::buildFailure() {
+    auto* view = new QWidget(area_);
+    auto* column = new QVBoxLayout(view);
+    column->addStretch(1);
+    auto* icon = new QLabel(view);
+    icon->setPixmap(materialPixmap(QStringLiteral("error_outline"), 48, AppTheme::error));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    failureText_ = makeLabel(QString(), AppTheme::TextRole::BodyLarge, view);
+    failureText_->setObjectName(QStringLiteral("statementFailure"));
+    failureText_->setAlignment(Qt::AlignCenter);
+    failureText_->setWordWrap(true);
+    column->addWidget(failureText_);
+    retry_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("إعادة المحاولة"),
+                        QStringLiteral("refresh"), view);
+    retry_->setObjectName(QStringLiteral("statementRetry"));
+    connect(retry_, &QPushButton::clicked, this, [this] { fireAndForget(loadStatement()); });
+    column->addWidget(retry_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
+}
+
+QWidget* SupplierStatementDialog::buildStatement() {
+    auto* view = new QWidget(area_);
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    auto* metrics = new MetricCardGrid({{0, 3}}, 12, view);
+    purchasesCard_ = makeMetric(QStringLiteral("إجمالي المشتريات"), QStringLiteral("inventory_2"),
+                                AppTheme::deepOrange, metrics);
+    paymentsCard_ = makeMetric(QStringLiteral("إجمالي المدفوع"), QStringLiteral("payments"),
+                               AppTheme::green, metrics);
+    balanceCard_ = makeMetric(QStringLiteral("الرصيد المستحق"),
+                              QStringLiteral("account_balance_wallet"), AppTheme::teal, metrics);
+    for (AppStatCard* card : {purchasesCard_, paymentsCard_, balanceCard_}) {
+        metrics->addCard(card);
+    }
+    column->addWidget(metrics);
+
+    auto* card = new AppCard(view);
+    auto* cardColumn = new QVBoxLayout;
+    cardColumn->setContentsMargins(card->padding());
+    card->setLayout(cardColumn);
+    entriesArea_ = new QStackedWidget(card);
+    noEntries_ = makeLabel(QStringLiteral("لا توجد حركات في حساب المورد"),
+                           AppTheme::TextRole::BodyMedium, entriesArea_, AppTheme::mutedText);
+    noEntries_->setObjectName(QStringLiteral("statementNoEntries"));
+    noEntries_->setAlignment(Qt::AlignCenter);
+    entriesArea_->addWidget(noEntries_);
+    ledger_ = new VirtualTileList(
+        [](QWidget* parent) -> QWidget* { return new EntryTile(parent); },
+        [this](QWidget* widget, int row) {
+            auto* tile = static_cast<EntryTile*>(widget);
+            const SupplierLedgerEntry& entry = statement_->entries.at(row);
+            const bool purchase = entry.isPurchase();
+            const QColor color = purchase ? AppTheme::deepOrange : AppTheme::green;
+            tile->setAvatar(purchase ? QStringLiteral("inventory_2") : QStringLiteral("payments"),
+                            color, AppTheme::withAlpha(color, 0.12));
+            tile->setTitle(purchase ? QStringLiteral("فاتورة شراء") : QStringLiteral("دفعة مورد"),
+                           true, color);
+            tile->setSubtitle(leftToRightIsolate(entry.referenceNumber) + QStringLiteral(" • ") +
+                              entry.createdBy + QStringLiteral(" • ") +
+                              leftToRightIsolate(entry.occurredAtUtc.toLocalTime().toString(
+                                  QStringLiteral("yyyy-MM-dd HH:mm"))));
+            // The sign before the digits, as it reads in a right-to-left line.
+            tile->amount->setText(
+                leftToRightIsolate(
+                    (purchase ? QStringLiteral("+") : QStringLiteral("-")) +
+                    formatTwoDecimals(purchase ? entry.debitAmount : entry.creditAmount)) +
+                QStringLiteral(" دج"));
+            AppTheme::setTextColor(tile->amount, color);
+            tile->balance->setText(QStringLiteral("الرصيد ") +
+                                   formatTwoDecimals(entry.balanceAfter));
+            tile->setDividerShown(row + 1 < statement_->entries.size());
+        },
+        entriesArea_);
+    ledger_->setObjectName(QStringLiteral("statementLedger"));
+    showAsTileColumn(ledger_);
+    entriesArea_->addWidget(ledger_);
+    cardColumn->addWidget(entriesArea_);
+    column->addWidget(card, 1);
+    return view;
+}
+
+QCoro::Task<void> SupplierStatementDialog::showFor(QWidget* parent, AppController& controller,
+                                                   Supplier supplier) {
+    return showOnce(new SupplierStatementDialog(controller, std::move(supplier), parent));
+}
+
+SupplierStatementDialog::View SupplierStatementDialog::view() const {
+    if (loading_ && !statement_) {
+        return View::Loading;
+    }
+    if (error_ && !statement_) {
+        return View::Failure;
+    }
+    return View::Statement;
+}
+
+void SupplierStatementDialog::showState() {
+    switch (view()) {
+        case View::Loading:
+            area_->setCurrentWidget(spinnerView_);
+            break;
+        case View::Failure:
+            failureText_->setText(error_.value_or(QString()));
+            area_->setCurrentWidget(failureView_);
+            break;
+        case View::Statement:
+            area_->setCurrentWidget(statementView_);
+            break;
+    }
+    if (statement_) {
+        purchasesCard_->setValue(formatMoney(statement_->totalPurchases));
+        paymentsCard_->setValue(formatMoney(statement_->totalPayments));
+        balanceCard_->setValue(formatMoney(statement_->balance));
+        balanceCard_->setAccent(statement_->balance > 0 ? AppTheme::red : AppTheme::teal);
+        entriesArea_->setCurrentWidget(
+            statement_->entries.isEmpty() ? static_cast<QWidget*>(noEntries_) : ledger_);
+        QList<qint64> keys;
+        for (qsizetype i = 0; i < statement_->entries.size(); ++i) {
+            keys.push_back(i);
+        }
+        ledger_->setKeys(keys);
+        ledger_->refresh();
+    }
+    close_->setEnabled(!saving_);
+    refresh_->setEnabled(!saving_ && !loading_);
+    pay_->setEnabled(!saving_ && !loading_ && statement_ && statement_->balance > 0);
+    pay_->setText(saving_ ? QStringLiteral("جارٍ الحفظ...") : QStringLiteral("تسجيل دفعة"));
+    // While a payment is being recorded nothing closes the dialog, as its close button says.
+    setDismissOnOutsideClick(!saving_);
+    setCloseOnEscape(!saving_);
+}
+
+QCoro::Task<void> SupplierStatementDialog::loadStatement() {
+    const QPointer<SupplierStatementDialog> self(this);
+    loading_ = true;
+    error_.reset();
+    showState();
+    std::optional<SupplierStatement> loaded;
+    try {
+        auto loading = controller_.getSupplierStatement(supplier_);
+        loaded = co_await std::move(loading);
+    } catch (...) {
+    }
+    if (self == nullptr) {
+        co_return;
+    }
+    if (loaded) {
+        statement_ = std::move(loaded);
+    } else {
+        // A statement loaded before stays shown; the reason shows where there is none.
+        error_ = controller_.errorMessage().value_or(loadFailedText);
+    }
+    loading_ = false;
+    showState();
+}
+
+QCoro::Task<void> SupplierStatementDialog::addPayment() {
+    const QPointer<SupplierStatementDialog> self(this);
+    if (!statement_ || statement_->balance <= 0 || saving_) {
+        co_return;
+    }
+    const Supplier supplier = statement_->supplier;
+    QCoro::Task<std::optional<SupplierPaymentDraft>> asking =
+        SupplierPaymentDialog::ask(this, supplier, controller_.cashSession().has_value());
+    const std::optional<SupplierPaymentDraft> draft = co_await std::move(asking);
+    if (self == nullptr || !draft) {
+        co_return;
+    }
+    saving_ = true;
+    showState();
+    bool paid = false;
+    std::optional<QString> failure;
+    try {
+        auto paying = controller_.createSupplierPayment(supplier, draft->method, draft->amount,
+                                                        draft->reference, draft->note);
+        (void)co_await std::move(paying);
+        paid = true;
+    } catch (const ApiException& error) {
+        // The failure's own words: a refusal before anything was sent (the cash closed
+        // meanwhile) stores nothing, and an older stored text would tell another story.
+        failure = error.message();
+    } catch (...) {
+        failure = controller_.errorMessage().value_or(paymentFailedText);
+    }
+    if (self == nullptr) {
+        co_return;
+    }
+    if (paid) {
+        QCoro::Task<void> reloading = loadStatement();
+        co_await std::move(reloading);
+        if (self == nullptr) {
+            co_return;
+        }
+    } else {
+        AppNotice::show(this, failure.value_or(paymentFailedText));
+    }
+    saving_ = false;
+    showState();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SupplierPaymentDialog::SupplierPaymentDialog(const Supplier& supplier, bool cashAllowed,
+                                             QWidget* parent)
+    : AppDialog(parent),
+      supplier_(supplier),
+      cashAllowed_(cashAllowed),
+      method_(cashAllowed ? SupplierPaymentMethod::cash : SupplierPaymentMethod::bank) {
+    setObjectName(QStringLiteral("supplierPaymentDialog"));
+    setIcon(QStringLiteral("payments"));
+    setTitle(QStringLiteral("دفعة إلى ") + supplier_.name);
+
+    auto* content = new QWidget(this);
+    content->setFixedWidth(500);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    balance_ = makeLabel(QStringLiteral("الرصيد المستحق: ") + formatMoney(supplier_.balance),
+                         AppTheme::TextRole::TitleSmall, content);
+    balance_->setObjectName(QStringLiteral("paymentBalance"));
+    balance_->setAttribute(Qt::WA_StyledBackground);
+    balance_->setContentsMargins(14, 10, 14, 10);
+    balance_->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 12px;")
+            .arg(AppTheme::css(AppTheme::withAlpha(AppTheme::deepOrange, 0.1))));
+    column->addWidget(balance_);
+
+    methodField_ = new OptionDropdown(QStringLiteral("طريقة الدفع"), content);
+    methodField_->setObjectName(QStringLiteral("paymentMethod"));
+    methodField_->setNoneEntry(std::nullopt);
+    QList<DropdownOption> options;
+    for (const SupplierPaymentMethod method : supplierPaymentMethods()) {
+        const bool unavailableCash = method == SupplierPaymentMethod::cash && !cashAllowed_;
+        options.push_back({wireCode(method), unavailableCash
+                                                 ? QStringLiteral("نقدي — يتطلب صندوقًا مفتوحًا")
+                                                 : label(method)});
+    }
+    methodField_->setOptions(options);
+    if (!cashAllowed_) {
+        // Cash leaves the drawer of an open cash session only.
+        if (auto* model = qobject_cast<QStandardItemModel*>(methodField_->model())) {
+            const int index = methodField_->findData(
+                QVariant::fromValue<qint64>(wireCode(SupplierPaymentMethod::cash)));
+            if (QStandardItem* item = index >= 0 ? model->item(index) : nullptr) {
+                item->setEnabled(false);
+            }
+        }
+    }
+    methodField_->setValue(wireCode(method_));
+    connect(methodField_, &OptionDropdown::valueChosen, this, [this](std::optional<qint64> code) {
+        if (code) {
+            chooseMethod(supplierPaymentMethodFromCode(*code));
+        }
+    });
+    column->addWidget(methodField_);
+
+    amount_ = new AppTextField(QStringLiteral("المبلغ بالدينار"), content);
+    amount_->setObjectName(QStringLiteral("paymentAmount"));
+    amount_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
+    amount_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(amount_, &AppTextField::returnPressed, this, &SupplierPaymentDialog::submit);
+    column->addWidget(amount_);
+
+    reference_ = new AppTextField(QStringLiteral("مرجع الدفع اختياري"), content);
+    reference_->setObjectName(QStringLiteral("paymentReference"));
+    reference_->setHint(QStringLiteral("رقم التحويل أو وصل الدفع"));
+    reference_->setMaxLength(SupplierPaymentDraft::referenceMaxLength);
+    column->addWidget(reference_);
+
+    note_ =
+        new AppTextField(QStringLiteral("ملاحظة اختيارية"), AppTextField::Mode::MultiLine, content);
+    note_->setObjectName(QStringLiteral("paymentNote"));
+    note_->setMaxLines(2);
+    note_->setMaxLength(SupplierPaymentDraft::noteMaxLength);
+    column->addWidget(note_);
+    contentLayout()->addWidget(content);
+
+    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
+    cancel_->setObjectName(QStringLiteral("paymentCancel"));
+    confirm_ = addButton(QStringLiteral("تسجيل الدفعة"), AppTheme::ButtonKind::Filled);
+    confirm_->setObjectName(QStringLiteral("paymentConfirm"));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm_, &QPushButton::clicked, this, &SupplierPaymentDialog::submit);
+}
+
+QCoro::Task<std::optional<SupplierPaymentDraft>> SupplierPaymentDialog::ask(QWidget* parent,
+                                                                            Supplier supplier,
+                                                                            bool cashAllowed) {
+    return askOnce(new SupplierPaymentDialog(supplier, cashAllowed, parent),
+                   &SupplierPaymentDialog::accepted_);
+}
+
+QCoro::Task<std::optional<SupplierPaymentDraft>> SupplierPaymentDialog::run() {
+    return runForResult(this, &SupplierPaymentDialog::accepted_);
+}
+
+bool SupplierPaymentDialog::isOffered(SupplierPaymentMethod method) const {
+    return method != SupplierPaymentMethod::cash || cashAllowed_;
+}
+
+void SupplierPaymentDialog::chooseMethod(SupplierPaymentMethod method) {
+    if (isOffered(method)) {
+        method_ = method;
+    }
+    methodField_->setValue(wireCode(method_));
+}
+
+void SupplierPaymentDialog::submit() {
+    const std::optional<double> amount = parseNumber(amount_->text());
+    const QString error = supplierPaymentAmountError(amount, supplier_.balance);
+    if (!error.isEmpty()) {
+        amount_->setErrorText(error);
+        return;
+    }
+    amount_->setErrorText(QString());
+    accepted_ = SupplierPaymentDraft{.method = method_,
+                                     .amount = *amount,
+                                     .reference = nullableText(reference_->text()),
+                                     .note = nullableText(note_->text())};
+    accept();
+}
+
+void SupplierPaymentDialog::showEvent(QShowEvent* event) {
+    AppDialog::showEvent(event);
+    amount_->setFocus(Qt::OtherFocusReason);
+}

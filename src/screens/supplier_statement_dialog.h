@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+#include "models/supplier.h"
+#include "widgets/app_dialog.h"
+
+class AppController;
+class AppStatCard;
+class AppTextField;
+class OptionDropdown;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class VirtualTileList;
+
+// A supplier's account: the totals of purchases and payments, the balance due and the ledger,
+// loaded through the controller and kept here; a payment is recorded from it through
+// SupplierPaymentDialog, after which the statement is loaded again. It shows its own failures.
+class SupplierStatementDialog : public AppDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int contentWidth = 920;
+    static constexpr int contentHeight = 590;
+    static const QString loadFailedText;     // "تعذر تحميل كشف حساب المورد."
+    static const QString paymentFailedText;  // "تعذر تسجيل دفعة المورد."
+
+    SupplierStatementDialog(AppController& controller, Supplier supplier,
+                            QWidget* parent = nullptr);
+
+    // Opens the dialog over the parent's window and completes once it is closed; the dialog
+    // is deleted afterwards.
+    static QCoro::Task<void> showFor(QWidget* parent, AppController& controller, Supplier supplier);
+
+    QCoro::Task<void> loadStatement();
+    QCoro::Task<void> addPayment();
+
+    enum class View { Loading, Failure, Statement };
+    View view() const;
+    const std::optional<SupplierStatement>& statement() const { return statement_; }
+    bool isLoading() const { return loading_; }
+    bool isSaving() const { return saving_; }
+    const std::optional<QString>& errorText() const { return error_; }
+
+    AppStatCard* purchasesCard() const { return purchasesCard_; }
+    AppStatCard* paymentsCard() const { return paymentsCard_; }
+    AppStatCard* balanceCard() const { return balanceCard_; }
+    VirtualTileList* ledger() const { return ledger_; }
+    QLabel* noEntriesLabel() const { return noEntries_; }
+    QLabel* failureLabel() const { return failureText_; }
+    QPushButton* retryButton() const { return retry_; }
+    QPushButton* closeButton() const { return close_; }
+    QPushButton* refreshButton() const { return refresh_; }
+    QPushButton* payButton() const { return pay_; }
+
+private:
+    QWidget* buildStatement();
+    QWidget* buildFailure();
+    void showState();
+
+    AppController& controller_;
+    Supplier supplier_;
+    std::optional<SupplierStatement> statement_;
+    bool loading_ = true;
+    bool saving_ = false;
+    std::optional<QString> error_;
+
+    QStackedWidget* area_ = nullptr;
+    QWidget* spinnerView_ = nullptr;
+    QWidget* failureView_ = nullptr;
+    QWidget* statementView_ = nullptr;
+    QLabel* failureText_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    AppStatCard* purchasesCard_ = nullptr;
+    AppStatCard* paymentsCard_ = nullptr;
+    AppStatCard* balanceCard_ = nullptr;
+    QStackedWidget* entriesArea_ = nullptr;
+    QLabel* noEntries_ = nullptr;
+    VirtualTileList* ledger_ = nullptr;
+    QPushButton* close_ = nullptr;
+    QPushButton* refresh_ = nullptr;
+    QPushButton* pay_ = nullptr;
+};
+
+// How much to pay a supplier, by which method, with an optional reference and note. Cash is
+// offered only when the till's cash session is open. It closes with a SupplierPaymentDraft and
+// sends nothing itself.
+class SupplierPaymentDialog : public AppDialog {
+    Q_OBJECT
+
+public:
+    SupplierPaymentDialog(const Supplier& supplier, bool cashAllowed, QWidget* parent = nullptr);
+
+    static QCoro::Task<std::optional<SupplierPaymentDraft>> ask(QWidget* parent, Supplier supplier,
+                                                                bool cashAllowed);
+    QCoro::Task<std::optional<SupplierPaymentDraft>> run();
+
+    // Checks the amount and closes with the draft, or shows why not and stays open.
+    void submit();
+    void chooseMethod(SupplierPaymentMethod method);
+
+    SupplierPaymentMethod method() const { return method_; }
+    // Whether the method can be chosen in the dropdown.
+    bool isOffered(SupplierPaymentMethod method) const;
+
+    QLabel* balanceLabel() const { return balance_; }
+    OptionDropdown* methodField() const { return methodField_; }
+    AppTextField* amountField() const { return amount_; }
+    AppTextField* referenceField() const { return reference_; }
+    AppTextField* noteField() const { return note_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* confirmButton() const { return confirm_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    Supplier supplier_;
+    bool cashAllowed_;
+    SupplierPaymentMethod method_;
+    QLabel* balance_ = nullptr;
+    OptionDropdown* methodField_ = nullptr;
+    AppTextField* amount_ = nullptr;
+    AppTextField* reference_ = nullptr;
+    AppTextField* note_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* confirm_ = nullptr;
+    std::optional<SupplierPaymentDraft> accepted_;
+};

@@ -1,0 +1,285 @@
+#include "screens/suppliers_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/app_controller.h"
+#include "core/number_text.h"
+#include "screens/supplier_statement_dialog.h"
+#include "widgets/app_ui.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/list_tile.h"
+#include "widgets/search_field.h"
+#include "widgets/status_switch.h"
+#include "widgets/virtual_tile_list.h"
+
+namespace {
+
+// A supplier's row: the balance owed under its label, the state chip and the two actions.
+class SupplierTile : public ListTile {
+public:
+    explicit SupplierTile(QWidget* parent) : ListTile(parent) {
+        auto* owed = new QVBoxLayout;
+        owed->setSpacing(0);
+        auto* caption = makeLabel(QStringLiteral("الرصيد المستحق"), AppTheme::TextRole::LabelSmall,
+                                  this, AppTheme::mutedText);
+        balance = makeLabel(QString(), AppTheme::TextRole::TitleSmall, this);
+        balance->setObjectName(QStringLiteral("supplierBalance"));
+        owed->addWidget(caption);
+        owed->addWidget(balance);
+        trailing()->addLayout(owed);
+        state = new TintedPill(QFont::Bold, QMargins(10, 4, 10, 4), this);
+        state->setObjectName(QStringLiteral("supplierState"));
+        trailing()->addWidget(state);
+        account = makeIconButton(QStringLiteral("account_balance_wallet"),
+                                 QStringLiteral("كشف الحساب والمدفوعات"), this);
+        account->setObjectName(QStringLiteral("supplierAccount"));
+        edit = makeIconButton(QStringLiteral("edit"), QStringLiteral("تعديل المورد"), this);
+        edit->setObjectName(QStringLiteral("supplierEdit"));
+        trailing()->addWidget(account);
+        trailing()->addWidget(edit);
+    }
+    QLabel* balance = nullptr;
+    TintedPill* state = nullptr;
+    QToolButton* account = nullptr;
+    QToolButton* edit = nullptr;
+    int row = -1;
+};
+
+}  // namespace
+
+SuppliersScreen::SuppliersScreen(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("suppliersScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    create_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("مورد جديد"),
+                         QStringLiteral("person_add"));
+    create_->setObjectName(QStringLiteral("suppliersCreate"));
+    header_ = new AppPageHeader(
+        QStringLiteral("إدارة الموردين"),
+        QStringLiteral("تابع بيانات الموردين، الأرصدة المستحقة، وكشوف الحساب من مكان واحد."),
+        QStringLiteral("local_shipping"), {create_}, this);
+    column->addWidget(header_);
+    connect(create_, &QPushButton::clicked, this,
+            [this] { fireAndForget(saveSupplier(std::nullopt)); });
+
+    search_ = new SearchField(QStringLiteral("البحث بالاسم أو رقم الهاتف"), searchPauseMs, this);
+    search_->setObjectName(QStringLiteral("suppliersSearch"));
+    // No search on Enter and no minimum length: only the pause after typing.
+    connect(search_, &SearchField::searchRequested, this,
+            [this](const QString& text) { fireAndForget(controller_.loadSuppliers(text)); });
+    column->addWidget(search_);
+
+    auto* card = new AppCard(this);
+    auto* cardColumn = new QVBoxLayout;
+    cardColumn->setContentsMargins(card->padding());
+    card->setLayout(cardColumn);
+    area_ = new QStackedWidget(card);
+    empty_ = new AppEmptyState(QStringLiteral("local_shipping"),
+                               QStringLiteral("لا يوجد موردون بعد"), QString(), area_);
+    area_->addWidget(empty_);
+    list_ = new VirtualTileList(
+        [this](QWidget* parent) -> QWidget* {
+            auto* tile = new SupplierTile(parent);
+            connect(tile->account, &QToolButton::clicked, this, [this, tile] {
+                if (tile->row >= 0 && tile->row < controller_.suppliers().size()) {
+                    fireAndForget(openAccount(controller_.suppliers().at(tile->row)));
+                }
+            });
+            connect(tile->edit, &QToolButton::clicked, this, [this, tile] {
+                if (tile->row >= 0 && tile->row < controller_.suppliers().size()) {
+                    fireAndForget(saveSupplier(controller_.suppliers().at(tile->row)));
+                }
+            });
+            return tile;
+        },
+        [this](QWidget* widget, int row) {
+            auto* tile = static_cast<SupplierTile*>(widget);
+            const Supplier& s = controller_.suppliers().at(row);
+            tile->row = row;
+            tile->setAvatar(QStringLiteral("local_shipping"), AppTheme::onPrimaryContainer,
+                            s.isActive ? AppTheme::primaryContainer : AppTheme::grey200);
+            tile->setTitle(s.name);
+            tile->setSubtitle(supplierContactLine(s));
+            tile->balance->setText(formatMoney(s.balance));
+            AppTheme::setTextColor(tile->balance,
+                                   s.balance > 0 ? AppTheme::deepOrange : AppTheme::green);
+            tile->state->set(s.isActive ? QStringLiteral("مفعل") : QStringLiteral("معطل"),
+                             s.isActive ? AppTheme::primary : AppTheme::mutedText);
+            const bool busy = controller_.busy();
+            tile->account->setEnabled(!busy);
+            tile->edit->setEnabled(!busy);
+            tile->setDividerShown(row + 1 < controller_.suppliers().size());
+        },
+        area_);
+    list_->setObjectName(QStringLiteral("suppliersList"));
+    showAsTileColumn(list_);
+    area_->addWidget(list_);
+    cardColumn->addWidget(area_);
+    column->addWidget(card, 1);
+
+    connect(&controller_, &AppController::changed, this, &SuppliersScreen::updateFromController);
+    updateFromController();
+    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
+}
+
+QString SuppliersScreen::searchText() const {
+    return search_->text();
+}
+
+void SuppliersScreen::updateFromController() {
+    create_->setEnabled(!controller_.busy());
+    const QList<Supplier>& suppliers = controller_.suppliers();
+    area_->setCurrentWidget(suppliers.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
+    QList<qint64> keys;
+    keys.reserve(suppliers.size());
+    for (const Supplier& s : suppliers) {
+        keys.push_back(s.id);
+    }
+    list_->setKeys(keys);
+}
+
+QCoro::Task<void> SuppliersScreen::load() {
+    if (loaded_) {
+        co_return;
+    }
+    loaded_ = true;
+    try {
+        auto loading = controller_.loadSuppliers(QString());
+        co_await std::move(loading);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> SuppliersScreen::saveSupplier(std::optional<Supplier> supplier) {
+    const QPointer<SuppliersScreen> self(this);
+    QCoro::Task<std::optional<SupplierDraft>> asking = SupplierDialog::ask(window(), supplier);
+    const std::optional<SupplierDraft> draft = co_await std::move(asking);
+    if (self == nullptr || !draft) {
+        co_return;
+    }
+    try {
+        if (supplier) {
+            auto saving = controller_.updateSupplier(*supplier, draft->name, draft->phone,
+                                                     draft->address, draft->notes, draft->isActive);
+            co_await std::move(saving);
+        } else {
+            auto saving =
+                controller_.createSupplier(draft->name, draft->phone, draft->address, draft->notes);
+            co_await std::move(saving);
+        }
+    } catch (...) {
+        // The banner shows the stored reason.
+    }
+}
+
+QCoro::Task<void> SuppliersScreen::openAccount(Supplier supplier) {
+    const QPointer<SuppliersScreen> self(this);
+    QCoro::Task<void> showing = SupplierStatementDialog::showFor(window(), controller_, supplier);
+    co_await std::move(showing);
+    if (self == nullptr) {
+        co_return;
+    }
+    // The balances shown follow the payments made in the statement.
+    try {
+        auto loading = controller_.loadSuppliers(search_->text());
+        co_await std::move(loading);
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SupplierDialog::SupplierDialog(const std::optional<Supplier>& supplier, QWidget* parent)
+    : AppDialog(parent) {
+    setObjectName(QStringLiteral("supplierDialog"));
+    setIcon(QStringLiteral("local_shipping"));
+    setTitle(supplier ? QStringLiteral("تعديل المورد") : QStringLiteral("إضافة مورد"));
+
+    auto* content = new QWidget(this);
+    content->setFixedWidth(520);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    name_ = new AppTextField(QStringLiteral("اسم المورد"), content);
+    name_->setObjectName(QStringLiteral("supplierName"));
+    phone_ = new AppTextField(QStringLiteral("رقم الهاتف"), content);
+    phone_->setObjectName(QStringLiteral("supplierPhone"));
+    phone_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
+    phone_->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    address_ = new AppTextField(QStringLiteral("العنوان"), content);
+    address_->setObjectName(QStringLiteral("supplierAddress"));
+    notes_ = new AppTextField(QStringLiteral("ملاحظات اختيارية"), AppTextField::Mode::MultiLine,
+                              content);
+    notes_->setObjectName(QStringLiteral("supplierNotes"));
+    notes_->setMaxLines(2);
+    for (AppTextField* field : {name_, phone_, address_, notes_}) {
+        column->addWidget(field);
+    }
+    if (supplier) {
+        name_->setText(supplier->name);
+        phone_->setText(supplier->phone.value_or(QString()));
+        address_->setText(supplier->address.value_or(QString()));
+        notes_->setText(supplier->notes.value_or(QString()));
+        isActive_ = supplier->isActive;
+        auto* activeRow = new QHBoxLayout;
+        auto* activeLabel =
+            makeLabel(QStringLiteral("المورد مفعل"), AppTheme::TextRole::BodyLarge, content);
+        active_ = new StatusSwitch(content);
+        active_->setObjectName(QStringLiteral("supplierActive"));
+        active_->setAccessibleName(QStringLiteral("المورد مفعل"));
+        active_->setOn(isActive_);
+        // The form's own state: the switch shows what the dialog will save.
+        connect(active_, &StatusSwitch::toggleRequested, this, [this](bool on) {
+            isActive_ = on;
+            active_->setOn(on);
+        });
+        activeRow->addWidget(activeLabel, 1);
+        activeRow->addWidget(active_);
+        column->addLayout(activeRow);
+    }
+    contentLayout()->addWidget(content);
+
+    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
+    cancel_->setObjectName(QStringLiteral("supplierCancel"));
+    save_ = addButton(QStringLiteral("حفظ"), AppTheme::ButtonKind::Filled);
+    save_->setObjectName(QStringLiteral("supplierSave"));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save_, &QPushButton::clicked, this, &SupplierDialog::submit);
+}
+
+QCoro::Task<std::optional<SupplierDraft>> SupplierDialog::ask(QWidget* parent,
+                                                              std::optional<Supplier> supplier) {
+    return askOnce(new SupplierDialog(supplier, parent), &SupplierDialog::accepted_);
+}
+
+QCoro::Task<std::optional<SupplierDraft>> SupplierDialog::run() {
+    return runForResult(this, &SupplierDialog::accepted_);
+}
+
+void SupplierDialog::submit() {
+    const std::optional<SupplierDraft> draft = SupplierDraft::fromTexts(
+        name_->text(), phone_->text(), address_->text(), notes_->text(), isActive_);
+    if (!draft) {
+        name_->setErrorText(SupplierDraft::nameRequiredText);
+        return;
+    }
+    name_->setErrorText(QString());
+    accepted_ = draft;
+    accept();
+}
+
+void SupplierDialog::showEvent(QShowEvent* event) {
+    AppDialog::showEvent(event);
+    name_->setFocus(Qt::OtherFocusReason);
+}
