@@ -84,8 +84,8 @@ QList<qint64> offeredUserRoles() {
     return {3, 4, 2, 1};
 }
 
-UserForm readUserForm(const QString& displayName, const QString& username,
-                      const QString& password, qint64 role) {
+UserForm readUserForm(const QString& displayName, const QString& username, const QString& password,
+                      qint64 role) {
     UserForm form;
     form.displayNameError = requiredFieldError(displayName);
     form.usernameError = requiredFieldError(username);

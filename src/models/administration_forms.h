@@ -48,5 +48,5 @@ struct UserForm {
     std::optional<QString> passwordError;
 };
 // The names trimmed, the password exactly as typed.
-UserForm readUserForm(const QString& displayName, const QString& username,
-                      const QString& password, qint64 role);
+UserForm readUserForm(const QString& displayName, const QString& username, const QString& password,
+                      qint64 role);

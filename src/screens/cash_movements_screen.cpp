@@ -35,9 +35,8 @@ public:
         auto* icon = new QLabel(this);
         icon->setPixmap(materialPixmap(QStringLiteral("info"), 22, AppTheme::accentOrange));
         row->addWidget(icon);
-        QLabel* text =
-            makeLabel(QStringLiteral("افتح الصندوق لتسجيل مصروف أو إيداع أو سحب."),
-                      AppTheme::TextRole::BodyMedium, this);
+        QLabel* text = makeLabel(QStringLiteral("افتح الصندوق لتسجيل مصروف أو إيداع أو سحب."),
+                                 AppTheme::TextRole::BodyMedium, this);
         text->setObjectName(QStringLiteral("cashMovementsClosedText"));
         text->setWordWrap(true);
         row->addWidget(text, 1);
@@ -131,7 +130,8 @@ CashMovementsScreen::CashMovementsScreen(AppController& controller, QWidget* par
             &CashMovementsScreen::updateFromController);
     updateFromController();
     // Loaded once the home screen has put the page up, like every page of the role.
-    QMetaObject::invokeMethod(this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> CashMovementsScreen::load() {
@@ -179,8 +179,7 @@ void CashMovementsScreen::showMovement(RecordRow* row, const CashMovement& movem
     row->setTitle(movement.category);
     row->setSubtitle(movement.registerName + QStringLiteral(" • ") + movement.createdBy +
                      QStringLiteral(" • ") + QChar(0x2066) +
-                     ReceiptPrinter::dateTime(movement.createdAtUtc.toLocalTime()) +
-                     QChar(0x2069));
+                     ReceiptPrinter::dateTime(movement.createdAtUtc.toLocalTime()) + QChar(0x2069));
     row->setNote(movement.note);
     auto* amount = row->findChild<QLabel*>(QStringLiteral("cashMovementAmount"));
     amount->setText(formatMoney(movement.amount));
@@ -235,7 +234,8 @@ CashMovementDialog::CashMovementDialog(QWidget* parent) : AppDialog(parent) {
     category_->setMaxLength(maxCategoryLength);
     contentLayout()->addWidget(category_);
 
-    note_ = new AppTextField(QStringLiteral("ملاحظة اختيارية"), AppTextField::Mode::MultiLine, this);
+    note_ =
+        new AppTextField(QStringLiteral("ملاحظة اختيارية"), AppTextField::Mode::MultiLine, this);
     note_->setObjectName(QStringLiteral("cashMovementNote"));
     note_->setMaxLines(2);
     note_->setMaxLength(maxNoteLength);

@@ -38,8 +38,8 @@ QCoro::Task<bool> confirmDeletion(QWidget* parent, QString deviceName) {
     confirm->contentLayout()->addWidget(text);
     QPushButton* cancel = confirm->addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
     cancel->setObjectName(QStringLiteral("deviceDeleteCancel"));
-    QPushButton* remove = confirm->addButton(QStringLiteral("حذف الجهاز"),
-                                             AppTheme::ButtonKind::Filled, QStringLiteral("delete"));
+    QPushButton* remove = confirm->addButton(
+        QStringLiteral("حذف الجهاز"), AppTheme::ButtonKind::Filled, QStringLiteral("delete"));
     remove->setObjectName(QStringLiteral("deviceDeleteConfirm"));
     QObject::connect(cancel, &QPushButton::clicked, confirm, &QDialog::reject);
     QObject::connect(remove, &QPushButton::clicked, confirm, &QDialog::accept);
@@ -90,8 +90,8 @@ DevicesScreen::DevicesScreen(AppController& controller, QWidget* parent)
     auto* heading = new QWidget;
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(4, 4, 4, 0);
-    QLabel* title = makeLabel(QStringLiteral("الأجهزة الموثوقة"),
-                              AppTheme::TextRole::HeadlineSmall, heading);
+    QLabel* title =
+        makeLabel(QStringLiteral("الأجهزة الموثوقة"), AppTheme::TextRole::HeadlineSmall, heading);
     title->setObjectName(QStringLiteral("devicesHeading"));
     headingRow->addWidget(title, 1);
     add_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("إضافة جهاز"),
@@ -189,10 +189,10 @@ void DevicesScreen::updateFromController() {
         row->setBadge(device.registerId ? QStringLiteral("point_of_sale")
                                         : QStringLiteral("admin_panel_settings"),
                       AppTheme::primary);
-        row->setTitle(own ? device.deviceName + QStringLiteral(" — هذا الجهاز") : device.deviceName);
-        row->setSubtitle(device.registerName
-                             ? QStringLiteral("الكاشير: ") + *device.registerName
-                             : QStringLiteral("جهاز إدارة المالك"));
+        row->setTitle(own ? device.deviceName + QStringLiteral(" — هذا الجهاز")
+                          : device.deviceName);
+        row->setSubtitle(device.registerName ? QStringLiteral("الكاشير: ") + *device.registerName
+                                             : QStringLiteral("جهاز إدارة المالك"));
         StatusSwitch* active = switchOf(row);
         active->setOn(device.isActive);
         active->setEnabled(!busy && !own);
@@ -306,8 +306,7 @@ QCoro::Task<std::optional<qint64>> PairingTillDialog::ask(QWidget* parent,
 
 // ---------------------------------------------------------------------------------------------
 
-PairingCodeDialog::PairingCodeDialog(const PairingCode& code, QWidget* parent)
-    : AppDialog(parent) {
+PairingCodeDialog::PairingCodeDialog(const PairingCode& code, QWidget* parent) : AppDialog(parent) {
     setObjectName(QStringLiteral("pairingCodeDialog"));
     setIcon(QStringLiteral("link"));
     setTitle(QStringLiteral("رمز الاقتران لمرة واحدة"));

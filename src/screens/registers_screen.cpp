@@ -44,7 +44,8 @@ RegistersScreen::RegistersScreen(AppController& controller, QWidget* parent)
 
     connect(&controller_, &AppController::changed, this, &RegistersScreen::updateFromController);
     updateFromController();
-    QMetaObject::invokeMethod(this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
 }
 
 StatusSwitch* RegistersScreen::switchOf(RecordRow* row) {
@@ -61,7 +62,8 @@ RecordRow* RegistersScreen::makeRow() {
     connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
         const int index = list_->indexOf(row);
         if (index >= 0 && index < controller_.managedRegisters().size()) {
-            fireAndForget(controller_.setRegisterStatus(controller_.managedRegisters().at(index), on));
+            fireAndForget(
+                controller_.setRegisterStatus(controller_.managedRegisters().at(index), on));
         }
     });
     return row;

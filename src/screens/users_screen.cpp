@@ -25,8 +25,8 @@ void makePasswordEditor(AppTextField* field) {
     QLineEdit* editor = field->lineEdit();
     editor->setLayoutDirection(Qt::LeftToRight);
     editor->setEchoMode(QLineEdit::Password);
-    editor->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData |
-                                Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    editor->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                Qt::ImhNoAutoUppercase);
 }
 
 // setText also drops the editor's undo history, which would hold the typed text.
@@ -52,17 +52,18 @@ UsersScreen::UsersScreen(AppController& controller, QWidget* parent)
         QStringLiteral("أنشئ حسابًا مستقلًا لكل عامل وحدد دوره وحالته بدل مشاركة حساب المدير."),
         QStringLiteral("manage_accounts"), {new_}, this));
 
-    list_ = new RecordList(QStringLiteral("manage_accounts"),
-                           QStringLiteral("لا توجد حسابات لعرضها"),
-                           QStringLiteral("أنشئ أول مستخدم ليظهر هنا مع الدور وحالة التفعيل."),
-                           RecordList::Scrolling::Rows, this);
+    list_ =
+        new RecordList(QStringLiteral("manage_accounts"), QStringLiteral("لا توجد حسابات لعرضها"),
+                       QStringLiteral("أنشئ أول مستخدم ليظهر هنا مع الدور وحالة التفعيل."),
+                       RecordList::Scrolling::Rows, this);
     list_->setObjectName(QStringLiteral("usersList"));
     list_->setRowFactory([this] { return makeRow(); });
     column->addWidget(list_, 1);
 
     connect(&controller_, &AppController::changed, this, &UsersScreen::updateFromController);
     updateFromController();
-    QMetaObject::invokeMethod(this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
 }
 
 StatusSwitch* UsersScreen::switchOf(RecordRow* row) {
@@ -164,9 +165,9 @@ void UsersScreen::updateFromController() {
         const ManagedUser& user = users.at(i);
         const bool own = current == user.id;
         RecordRow* row = list_->row(i);
-        row->setBadge(user.role == 3 ? QStringLiteral("point_of_sale")
-                                     : QStringLiteral("manage_accounts"),
-                      AppTheme::primary);
+        row->setBadge(
+            user.role == 3 ? QStringLiteral("point_of_sale") : QStringLiteral("manage_accounts"),
+            AppTheme::primary);
         row->setTitle(user.displayName, QFont::ExtraBold);
         row->setChip(own ? QStringLiteral("الحساب الحالي") : QString());
         row->setSubtitle(user.username + QStringLiteral(" • ") + userRoleLabel(user.role));
@@ -233,8 +234,8 @@ UserDialog::UserDialog(QWidget* parent) : AppDialog(parent) {
 void UserDialog::setPasswordHidden(bool hidden) {
     passwordHidden_ = hidden;
     password_->lineEdit()->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    AppTheme::setButtonIcon(reveal_, hidden ? QStringLiteral("visibility")
-                                            : QStringLiteral("visibility_off"));
+    AppTheme::setButtonIcon(
+        reveal_, hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
     const QString tip =
         hidden ? QStringLiteral("إظهار كلمة المرور") : QStringLiteral("إخفاء كلمة المرور");
     reveal_->setToolTip(tip);
@@ -262,8 +263,8 @@ QCoro::Task<std::optional<UserDraft>> UserDialog::run() {
 }
 
 void UserDialog::submit() {
-    const UserForm form = readUserForm(displayName_->text(), username_->text(),
-                                       password_->text(), role_->value().value_or(3));
+    const UserForm form = readUserForm(displayName_->text(), username_->text(), password_->text(),
+                                       role_->value().value_or(3));
     displayName_->setErrorText(form.displayNameError.value_or(QString()));
     username_->setErrorText(form.usernameError.value_or(QString()));
     password_->setErrorText(form.passwordError.value_or(QString()));

@@ -20,7 +20,6 @@ QString isolated(const QString& text, Qt::LayoutDirection direction) {
     return QChar(0x2066) + text + QChar(0x2069);
 }
 
-
 }  // namespace
 
 // A round tile in a light tint of its colour with the icon in the colour itself.
@@ -44,8 +43,7 @@ protected:
         painter.setBrush(AppTheme::withAlpha(color_, 0.12));
         painter.drawEllipse(QRectF(rect()));
         const qreal inset = (badgeSide - badgeIconSide) / 2.0;
-        AppIcons::paint(painter, QRectF(inset, inset, badgeIconSide, badgeIconSide), icon_,
-                        color_);
+        AppIcons::paint(painter, QRectF(inset, inset, badgeIconSide, badgeIconSide), icon_, color_);
     }
 
 private:

@@ -69,16 +69,16 @@ void AdministrationFormsTest::cashMovementCategoryAndNote() {
     QCOMPARE(blankNote.draft->category, QStringLiteral("نقل"));
     QVERIFY(!blankNote.draft->note);
 
-    const CashMovementForm note = readCashMovementForm(
-        CashMovement::withdrawal, QStringLiteral("50"), QStringLiteral("بنك"),
-        QStringLiteral("\n إيداع بنكي \n"));
+    const CashMovementForm note =
+        readCashMovementForm(CashMovement::withdrawal, QStringLiteral("50"), QStringLiteral("بنك"),
+                             QStringLiteral("\n إيداع بنكي \n"));
     QCOMPARE(note.draft->note, QStringLiteral("إيداع بنكي"));
 }
 
 void AdministrationFormsTest::movementTypeNames() {
     const QList<std::pair<qint64, QString>> table = {
-        {1, QStringLiteral("مصروف")},   {2, QStringLiteral("إيداع")},
-        {3, QStringLiteral("سحب")},     {4, QStringLiteral("دفع مورد")},
+        {1, QStringLiteral("مصروف")},      {2, QStringLiteral("إيداع")},
+        {3, QStringLiteral("سحب")},        {4, QStringLiteral("دفع مورد")},
         {0, QStringLiteral("حركة صندوق")}, {9, QStringLiteral("حركة صندوق")},
     };
     for (const auto& [type, label] : table) {
@@ -98,11 +98,26 @@ void AdministrationFormsTest::tillDrafts_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("sentName");  // empty: refused
     QTest::addColumn<QString>("sentCode");
-    QTest::newRow("code cleaned") << "  الكاشير 3 " << " pos-03 " << "الكاشير 3" << "POS-03";
-    QTest::newRow("inner blanks and digits") << "Till b" << "a b-9" << "Till b" << "A B-9";
-    QTest::newRow("one letter name") << " ك " << "POS-03" << "" << "";
-    QTest::newRow("two character code") << "الكاشير" << " p3 " << "" << "";
-    QTest::newRow("both short") << "" << "" << "" << "";
+    QTest::newRow("code cleaned") << "  الكاشير 3 "
+                                  << " pos-03 "
+                                  << "الكاشير 3"
+                                  << "POS-03";
+    QTest::newRow("inner blanks and digits") << "Till b"
+                                             << "a b-9"
+                                             << "Till b"
+                                             << "A B-9";
+    QTest::newRow("one letter name") << " ك "
+                                     << "POS-03"
+                                     << ""
+                                     << "";
+    QTest::newRow("two character code") << "الكاشير"
+                                        << " p3 "
+                                        << ""
+                                        << "";
+    QTest::newRow("both short") << ""
+                                << ""
+                                << ""
+                                << "";
 }
 
 void AdministrationFormsTest::tillDrafts() {
@@ -126,11 +141,18 @@ void AdministrationFormsTest::userForms_data() {
     QTest::addColumn<std::optional<QString>>("usernameError");
     QTest::addColumn<std::optional<QString>>("passwordError");
     const std::optional<QString> none;
-    QTest::newRow("valid") << "سمير" << " samir " << "12345678" << none << none << none;
-    QTest::newRow("eight blanks") << "سمير" << "samir" << "        " << none << none << none;
-    QTest::newRow("seven characters") << "سمير" << "samir" << "1234567" << none << none
-                                      << std::optional(kShortPassword);
-    QTest::newRow("blank names") << "   " << "\t" << "12345678" << std::optional(kRequired)
+    QTest::newRow("valid") << "سمير"
+                           << " samir "
+                           << "12345678" << none << none << none;
+    QTest::newRow("eight blanks") << "سمير"
+                                  << "samir"
+                                  << "        " << none << none << none;
+    QTest::newRow("seven characters") << "سمير"
+                                      << "samir"
+                                      << "1234567" << none << none << std::optional(kShortPassword);
+    QTest::newRow("blank names") << "   "
+                                 << "\t"
+                                 << "12345678" << std::optional(kRequired)
                                  << std::optional(kRequired) << none;
 }
 

@@ -44,7 +44,8 @@ struct Page : PageFixture {
         server.onJson("GET", "/api/cash-movements", listed);
         server.onJson("POST", "/api/cash-movements", movementJson(5, 1, 75, "نقل"));
         page = show<CashMovementsScreen>();
-        QTRY_COMPARE(controller.cashMovements().size(), QJsonDocument::fromJson(listed).array().size());
+        QTRY_COMPARE(controller.cashMovements().size(),
+                     QJsonDocument::fromJson(listed).array().size());
         settled();
     }
 
@@ -123,7 +124,8 @@ void CashMovementsScreenTest::listsEachKindInItsColour() {
 void CashMovementsScreenTest::emptyList() {
     Page p(/*cashOpen=*/true, "[]");
     QVERIFY(p.page->list()->showsEmptyState());
-    QCOMPARE(p.page->list()->emptyState()->title(), QStringLiteral("لا توجد حركات صندوق مسجلة بعد"));
+    QCOMPARE(p.page->list()->emptyState()->title(),
+             QStringLiteral("لا توجد حركات صندوق مسجلة بعد"));
     QVERIFY(p.page->closedCashCard()->isHidden());
     p.render(QStringLiteral("cash_movements_empty"));
 }
@@ -151,10 +153,15 @@ void CashMovementsScreenTest::dialogValidatesOnSave_data() {
     QTest::addColumn<QString>("categoryError");
     const QString amountError = QStringLiteral("أدخل مبلغًا أكبر من صفر");
     const QString categoryError = QStringLiteral("التصنيف مطلوب");
-    QTest::newRow("zero") << "0" << "نقل" << amountError << "";
-    QTest::newRow("negative") << "-5" << "نقل" << amountError << "";
-    QTest::newRow("letters") << "abc" << "نقل" << amountError << "";
-    QTest::newRow("blank category") << "12" << "   " << "" << categoryError;
+    QTest::newRow("zero") << "0"
+                          << "نقل" << amountError << "";
+    QTest::newRow("negative") << "-5"
+                              << "نقل" << amountError << "";
+    QTest::newRow("letters") << "abc"
+                             << "نقل" << amountError << "";
+    QTest::newRow("blank category") << "12"
+                                    << "   "
+                                    << "" << categoryError;
 }
 
 void CashMovementsScreenTest::dialogValidatesOnSave() {

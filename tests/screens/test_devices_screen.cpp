@@ -42,7 +42,7 @@ struct Page : PageFixture {
     DevicesScreen* page = nullptr;
 
     explicit Page(const QByteArray& tills = fixtures::array({tillJson(1, false), tillJson(2, true),
-                                                              tillJson(3, true)}),
+                                                             tillJson(3, true)}),
                   const QByteArray& devices = kDevices, int role = 1)
         : PageFixture(role) {
         server.onJson("GET", "/api/admin/devices", devices);
@@ -155,8 +155,9 @@ void DevicesScreenTest::deletingAfterConfirmation() {
         if (!yes) {
             p.render(QStringLiteral("device_delete_confirm"), confirm);
         }
-        confirm->findChild<QPushButton*>(yes ? QStringLiteral("deviceDeleteConfirm")
-                                             : QStringLiteral("deviceDeleteCancel"))
+        confirm
+            ->findChild<QPushButton*>(yes ? QStringLiteral("deviceDeleteConfirm")
+                                          : QStringLiteral("deviceDeleteCancel"))
             ->click();
         QTRY_VERIFY(!confirm || !confirm->isVisible());
         if (!yes) {

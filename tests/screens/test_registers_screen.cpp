@@ -16,8 +16,8 @@ namespace {
 QByteArray tillJson(int id, const QByteArray& name, const QByteArray& code, bool active,
                     bool open) {
     return R"({"id":)" + QByteArray::number(id) + R"(,"name":")" + name + R"(","deviceCode":")" +
-           code + R"(","isActive":)" + (active ? "true" : "false") +
-           R"(,"hasOpenCashSession":)" + (open ? "true" : "false") + '}';
+           code + R"(","isActive":)" + (active ? "true" : "false") + R"(,"hasOpenCashSession":)" +
+           (open ? "true" : "false") + '}';
 }
 
 const QByteArray kTills = fixtures::array({
@@ -130,8 +130,10 @@ void RegistersScreenTest::emptyAnswer() {
 void RegistersScreenTest::dialogRefusesShortNamesAndCodes_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("code");
-    QTest::newRow("one letter name") << "ك" << "POS-03";
-    QTest::newRow("two character code") << "الكاشير 3" << " P3 ";
+    QTest::newRow("one letter name") << "ك"
+                                     << "POS-03";
+    QTest::newRow("two character code") << "الكاشير 3"
+                                        << " P3 ";
 }
 
 void RegistersScreenTest::dialogRefusesShortNamesAndCodes() {

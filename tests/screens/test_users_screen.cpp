@@ -107,9 +107,18 @@ void UsersScreenTest::createDialogValidatesAndSendsThePasswordAsTyped_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("nameError");
     QTest::addColumn<QString>("passwordError");
-    QTest::newRow("blank display name") << "   " << "samir" << "12345678" << kRequired << "";
-    QTest::newRow("seven characters") << "سمير" << "samir" << "1234567" << "" << kShort;
-    QTest::newRow("eight blanks") << "سمير" << "  samir " << "        " << "" << "";
+    QTest::newRow("blank display name") << "   "
+                                        << "samir"
+                                        << "12345678" << kRequired << "";
+    QTest::newRow("seven characters") << "سمير"
+                                      << "samir"
+                                      << "1234567"
+                                      << "" << kShort;
+    QTest::newRow("eight blanks") << "سمير"
+                                  << "  samir "
+                                  << "        "
+                                  << ""
+                                  << "";
 }
 
 void UsersScreenTest::createDialogValidatesAndSendsThePasswordAsTyped() {
