@@ -43,14 +43,6 @@ RecordRow* rowTitled(RecordList* list, const QString& title) {
 
 }  // namespace
 
-#define STEP(call)                        \
-    do {                                  \
-        call;                             \
-        if (QTest::currentTestFailed()) { \
-            return;                       \
-        }                                 \
-    } while (false)
-
 class AdministrationRoadTest : public QObject {
     Q_OBJECT
 
