@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
 
 #include "app/app_controller.h"
 #include "screens/users_screen.h"
@@ -29,6 +30,14 @@ const QByteArray kUsers = fixtures::array({
     userJson(6, "amina", "أمينة سعدي", 3),
     userJson(7, "old", "حساب قديم", 7, false),
 });
+
+// What the password field holds as its dialog reports it closed (the dialog is gone soon
+// after).
+std::shared_ptr<QString> passwordLeftAtClose(QDialog* dialog, AppTextField* field) {
+    auto left = std::make_shared<QString>(QStringLiteral("not closed"));
+    QObject::connect(dialog, &QDialog::finished, dialog, [left, field] { *left = field->text(); });
+    return left;
+}
 
 const QString kRequired = QStringLiteral("هذا الحقل مطلوب.");
 const QString kShort = QStringLiteral("أدخل 8 محارف على الأقل.");
@@ -136,6 +145,8 @@ void UsersScreenTest::createDialogValidatesAndSendsThePasswordAsTyped() {
     typeInto(dialog->usernameField()->lineEdit(), username);
     typeInto(dialog->passwordField()->lineEdit(), password);
     QCOMPARE(dialog->passwordField()->lineEdit()->echoMode(), QLineEdit::Password);
+    const std::shared_ptr<QString> leftAtClose =
+        passwordLeftAtClose(dialog, dialog->passwordField());
     dialog->createButton()->click();
     const bool refused = !nameError.isEmpty() || !passwordError.isEmpty();
     if (refused) {
@@ -147,9 +158,7 @@ void UsersScreenTest::createDialogValidatesAndSendsThePasswordAsTyped() {
     }
     QTRY_VERIFY(flow.done);
     // Whatever the answer, the typed password is gone from its field.
-    if (dialog) {
-        QVERIFY(dialog->passwordField()->text().isEmpty());
-    }
+    QCOMPARE(*leftAtClose, QString());
     QVERIFY(p.settled());
     const QList<RecordedRequest> posts = p.server.requestsTo("POST", "/api/users");
     QCOMPARE(posts.size(), refused ? 0 : 1);
@@ -217,11 +226,11 @@ void UsersScreenTest::passwordResetRefusalsAndCancel() {
     QCOMPARE(dialog->passwordField()->errorText(), kShort);
     QVERIFY(dialog->isVisible());
     p.render(QStringLiteral("password_reset_dialog_error"), dialog);
+    const std::shared_ptr<QString> leftAtClose =
+        passwordLeftAtClose(dialog, dialog->passwordField());
     dialog->cancelButton()->click();
     QTRY_VERIFY(!dialog || !dialog->isVisible());
-    if (dialog) {
-        QVERIFY(dialog->passwordField()->text().isEmpty());
-    }
+    QCOMPARE(*leftAtClose, QString());
     QVERIFY(p.settled());
     QVERIFY(p.server.log().isEmpty());
     QVERIFY(AppNotice::current(p.window.get()) == nullptr);

@@ -43,6 +43,11 @@ public:
 
     // Saves the window (and a dialog over it, when given) under renders/.
     void render(const QString& name, QWidget* dialog = nullptr) {
+        // Rows filled just now are not laid out yet, and their titles would be drawn at no
+        // width; a row's layout asks its parents' in turn.
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
         if (dialog) {
             renderOver(window.get(), dialog, name);
         } else {
