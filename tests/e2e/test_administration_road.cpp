@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
-#include <QtTest>
 
 #include "app/app_controller.h"
 #include "screens/cash_dialogs.h"

@@ -2,7 +2,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 #include "app/app_controller.h"
 #include "screens/devices_screen.h"
