@@ -1,5 +1,5 @@
 #include <QRegularExpression>
-#include <QTest>
+#include <QtTest>
 #include <cmath>
 #include <limits>
 
