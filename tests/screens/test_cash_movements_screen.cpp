@@ -2,7 +2,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
+#include <QtTest>
 
 #include "app/app_controller.h"
 #include "screens/cash_movements_screen.h"

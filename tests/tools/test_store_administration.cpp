@@ -1,4 +1,4 @@
-#include <QTest>
+#include <QtTest>
 
 #include "demo_data.h"
 #include "store_server.h"
