@@ -19,16 +19,20 @@
 
 #include "app/app_controller.h"
 #include "screens/back_office_placeholder.h"
-#include "screens/operations_screen.h"
-#include "screens/expiry_screen.h"
-#include "screens/cash_dialogs.h"
-#include "screens/pos_page.h"
 #include "screens/barcode_label_dialog.h"
+#include "screens/cash_dialogs.h"
+#include "screens/cash_movements_screen.h"
+#include "screens/devices_screen.h"
+#include "screens/expiry_screen.h"
+#include "screens/operations_screen.h"
+#include "screens/pos_page.h"
 #include "screens/product_bulk_import_screen.h"
 #include "screens/products_screen.h"
 #include "screens/purchases_screen.h"
+#include "screens/registers_screen.h"
 #include "screens/scale_barcode_profiles_screen.h"
 #include "screens/suppliers_screen.h"
+#include "screens/users_screen.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
@@ -100,16 +104,28 @@ const QList<HomeDestination>& allDestinations() {
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new ExpiryScreen(controller);
          }},
-        {"الأجهزة الموثوقة", "verified_user", "verified_user", S::devices, administrator, nullptr},
+        {"الأجهزة الموثوقة", "verified_user", "verified_user", S::devices, administrator,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new DevicesScreen(controller);
+         }},
         {"صحة النظام والنسخ", "health_and_safety", "health_and_safety", S::operations,
          administrator,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new OperationsScreen(controller);
          }},
-        {"المستخدمون", "manage_accounts", "manage_accounts", S::users, administrator, nullptr},
-        {"الكاشيات", "point_of_sale", "point_of_sale", S::registers, administrator, nullptr},
+        {"المستخدمون", "manage_accounts", "manage_accounts", S::users, administrator,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new UsersScreen(controller);
+         }},
+        {"الكاشيات", "point_of_sale", "point_of_sale", S::registers, administrator,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new RegistersScreen(controller);
+         }},
         {"حركات الصندوق", "account_balance_wallet", "account_balance_wallet", S::cashMovements,
-         managers, nullptr},
+         managers,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new CashMovementsScreen(controller);
+         }},
         {"التقارير", "bar_chart", "bar_chart", S::reports, managers, nullptr},
     };
     return table;

@@ -63,6 +63,13 @@ public:
     static inline const QColor pieceColor = primary;
     static inline const QColor weightColor = gold;
 
+    // Material accents the pages name by colour: the kinds of cash movement, warnings.
+    static inline const QColor accentRed = QColor::fromRgba(0xFFF44336);
+    static inline const QColor accentGreen = QColor::fromRgba(0xFF4CAF50);
+    static inline const QColor accentOrange = QColor::fromRgba(0xFFFF9800);
+    static inline const QColor accentBrown = QColor::fromRgba(0xFF795548);
+    static inline const QColor accentBlueGrey = QColor::fromRgba(0xFF607D8B);
+
     // Corner radii.
     static constexpr int cardRadius = 18;
     static constexpr int dialogRadius = 18;

@@ -1,38 +1,13 @@
-#include <QtTest>
+#include <QTest>
 #include <functional>
 
 #include "core/api_exception.h"
 #include "models/models.h"
+#include "support/json_cases.h"
 
 Q_DECLARE_METATYPE(Json)
 
 namespace {
-
-Json parse(const char* text) {
-    return Json::parse(text);
-}
-
-// Whether reading fails the way a malformed answer fails: as a shape failure, no ApiException.
-bool failsAsShape(const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const JsonShapeException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-    return false;
-}
-
-Json without(Json value, const char* key) {
-    value.erase(key);
-    return value;
-}
-
-Json with(Json value, const char* key, Json replacement) {
-    value[key] = std::move(replacement);
-    return value;
-}
 
 const char* kMovement =
     R"({"id":7,"cashSessionId":3,"registerId":1,"registerName":"الكاشير الرئيسي",)"

@@ -6,33 +6,9 @@
 #include "core/api_exception.h"
 #include "core/json_reader.h"
 #include "models/models.h"
+#include "support/json_cases.h"
 
 namespace {
-
-Json parse(const char* text) {
-    return Json::parse(text);
-}
-
-bool failsAsShape(const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const JsonShapeException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-    return false;
-}
-
-Json with(Json value, const char* key, Json replacement) {
-    value[key] = std::move(replacement);
-    return value;
-}
-
-Json without(Json value, const char* key) {
-    value.erase(key);
-    return value;
-}
 
 const char* kSupplier =
     R"({"id":3.9,"name":"ملبنة الصومام","phone":"0661987654","address":null,"isActive":true,)"

@@ -3,34 +3,9 @@
 
 #include "core/api_exception.h"
 #include "models/models.h"
+#include "support/json_cases.h"
 
 namespace {
-
-Json parse(const char* text) {
-    return Json::parse(text);
-}
-
-// Whether reading fails the way a malformed answer fails: as a shape failure, no ApiException.
-bool failsAsShape(const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const JsonShapeException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-    return false;
-}
-
-Json without(Json value, const char* key) {
-    value.erase(key);
-    return value;
-}
-
-Json with(Json value, const char* key, Json replacement) {
-    value[key] = std::move(replacement);
-    return value;
-}
 
 const char* kSaleResult =
     R"({"id":41.9,"saleNumber":"S-000041","soldAtUtc":"2026-12-15T10:15:00Z","subtotal":300,)"

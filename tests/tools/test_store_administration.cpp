@@ -310,9 +310,7 @@ void StoreAdministrationTest::devicesAreSwitchedAndDeleted() {
     awaitTask(admin->setDeviceStatus(other, false));
     QCOMPARE(refusalOf(till->getRegisters()).statusCode(), 401);
     QCOMPARE(
-        refusalOf(
-            shop.client(QStringLiteral("till-pc"))->login(kCashier, kCashierPassword))
-            .code(),
+        refusalOf(shop.client(QStringLiteral("till-pc"))->login(kCashier, kCashierPassword)).code(),
         QStringLiteral("device_disabled"));
     QVERIFY(!awaitTask(admin->getRegisteredDevices()).at(1).isActive);
     awaitTask(admin->setDeviceStatus(other, true));

@@ -1,0 +1,291 @@
+#include "screens/cash_movements_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/app_controller.h"
+#include "core/number_text.h"
+#include "core/receipt_printer.h"
+#include "models/administration_forms.h"
+#include "widgets/app_ui.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/option_dropdown.h"
+#include "widgets/record_list.h"
+
+namespace {
+
+constexpr int dialogWidth = 480;
+constexpr int maxCategoryLength = 120;
+constexpr int maxNoteLength = 500;
+
+// The light orange card that says why no movement can be recorded.
+class ClosedCashCard : public QWidget {
+public:
+    explicit ClosedCashCard(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("cashMovementsClosedCard"));
+        auto* row = new QHBoxLayout(this);
+        // In line with the cards below, whose shadows take the same room.
+        row->setContentsMargins(AppPaint::cardShadowMargins() + QMargins(16, 12, 16, 12));
+        row->setSpacing(10);
+        auto* icon = new QLabel(this);
+        icon->setPixmap(materialPixmap(QStringLiteral("info"), 22, AppTheme::accentOrange));
+        row->addWidget(icon);
+        QLabel* text = makeLabel(QStringLiteral("افتح الصندوق لتسجيل مصروف أو إيداع أو سحب."),
+                                 AppTheme::TextRole::BodyMedium, this);
+        text->setObjectName(QStringLiteral("cashMovementsClosedText"));
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        AppPaint::drawCard(painter, QRectF(rect()).marginsRemoved(AppPaint::cardShadowMargins()),
+                           14, AppTheme::withAlpha(AppTheme::accentOrange, 0.10),
+                           AppTheme::withAlpha(AppTheme::accentOrange, 0.35));
+    }
+};
+
+}  // namespace
+
+QColor CashMovementsScreen::typeColor(qint64 movementType) {
+    switch (movementType) {
+        case CashMovement::expense:
+            return AppTheme::accentRed;
+        case CashMovement::deposit:
+            return AppTheme::accentGreen;
+        case CashMovement::withdrawal:
+            return AppTheme::accentOrange;
+        case CashMovement::supplierPayment:
+            return AppTheme::accentBrown;
+        default:
+            return AppTheme::accentBlueGrey;
+    }
+}
+
+QString CashMovementsScreen::typeIcon(qint64 movementType) {
+    switch (movementType) {
+        case CashMovement::expense:
+            return QStringLiteral("receipt");
+        case CashMovement::deposit:
+            return QStringLiteral("add_card");
+        case CashMovement::withdrawal:
+            return QStringLiteral("outbox");
+        case CashMovement::supplierPayment:
+            return QStringLiteral("local_shipping");
+        default:
+            return QStringLiteral("account_balance_wallet");
+    }
+}
+
+CashMovementsScreen::CashMovementsScreen(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("cashMovementsScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
+                          QStringLiteral("refresh"));
+    refresh_->setObjectName(QStringLiteral("cashMovementsRefresh"));
+    connect(refresh_, &QPushButton::clicked, this,
+            [this] { fireAndForget(controller_.loadCashMovements()); });
+    new_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("حركة جديدة"),
+                      QStringLiteral("add"));
+    new_->setObjectName(QStringLiteral("cashMovementsNew"));
+    connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(addMovement()); });
+    header_ = new AppPageHeader(
+        QStringLiteral("حركات الصندوق"),
+        QStringLiteral("سجّل المصروفات والإيداعات والسحوبات وراجع آخر الحركات المالية للصندوق."),
+        QStringLiteral("account_balance_wallet"), {refresh_, new_}, this);
+    column->addWidget(header_);
+
+    closedCard_ = new ClosedCashCard(this);
+    column->addWidget(closedCard_);
+
+    list_ = new RecordList(QStringLiteral("account_balance_wallet"),
+                           QStringLiteral("لا توجد حركات صندوق مسجلة بعد"),
+                           QStringLiteral("ستظهر هنا الإيداعات والسحوبات والمصروفات بعد تسجيلها."),
+                           RecordList::Scrolling::Rows, this);
+    list_->setObjectName(QStringLiteral("cashMovementsList"));
+    list_->setRowFactory([] {
+        auto* row = new RecordRow;
+        QLabel* amount = makeLabel(QString(), AppTheme::TextRole::TitleMedium, row);
+        amount->setObjectName(QStringLiteral("cashMovementAmount"));
+        QFont font = amount->font();
+        font.setWeight(QFont::ExtraBold);
+        amount->setFont(font);
+        row->trailing()->addWidget(amount);
+        return row;
+    });
+    column->addWidget(list_, 1);
+
+    connect(&controller_, &AppController::changed, this,
+            &CashMovementsScreen::updateFromController);
+    updateFromController();
+    // Loaded once the home screen has put the page up, like every page of the role.
+    QMetaObject::invokeMethod(
+        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> CashMovementsScreen::load() {
+    if (loadStarted_) {
+        co_return;
+    }
+    // The flag stays after a failure: the refresh button and the background refresh load.
+    loadStarted_ = true;
+    auto loading = controller_.loadCashMovements();
+    try {
+        co_await std::move(loading);
+    } catch (...) {
+        // The banner shows what the controller stored.
+    }
+}
+
+QCoro::Task<void> CashMovementsScreen::addMovement() {
+    QPointer<CashMovementsScreen> self(this);
+    auto asking = CashMovementDialog::ask(window());
+    const std::optional<CashMovementDraft> draft = co_await std::move(asking);
+    if (!draft || !self) {
+        co_return;
+    }
+    std::optional<QString> refusal;
+    try {
+        auto recording = controller_.createCashMovement(*draft);
+        co_await std::move(recording);
+    } catch (const ApiException& failure) {
+        // A movement refused before anything was sent (the cash closed meanwhile) is stored
+        // nowhere: its own words show here, or it would look recorded.
+        if (controller_.errorMessage() != failure.message()) {
+            refusal = failure.message();
+        }
+    } catch (...) {
+    }
+    if (refusal && self) {
+        AppNotice::show(self->window(), *refusal);
+    }
+}
+
+void CashMovementsScreen::showMovement(RecordRow* row, const CashMovement& movement) {
+    const QColor color = typeColor(movement.movementType);
+    row->setBadge(typeIcon(movement.movementType), color);
+    row->setLead(cashMovementTypeLabel(movement.movementType), color);
+    row->setTitle(movement.category);
+    row->setSubtitle(movement.registerName + QStringLiteral(" • ") + movement.createdBy +
+                     QStringLiteral(" • ") + QChar(0x2066) +
+                     ReceiptPrinter::dateTime(movement.createdAtUtc.toLocalTime()) + QChar(0x2069));
+    row->setNote(movement.note);
+    auto* amount = row->findChild<QLabel*>(QStringLiteral("cashMovementAmount"));
+    amount->setText(formatMoney(movement.amount));
+    AppTheme::setTextColor(amount, color);
+}
+
+void CashMovementsScreen::updateFromController() {
+    const bool busy = controller_.busy();
+    const bool cashOpen = controller_.cashSession().has_value();
+    refresh_->setEnabled(!busy);
+    new_->setEnabled(!busy && cashOpen);
+    closedCard_->setVisible(!cashOpen);
+    const QList<CashMovement>& movements = controller_.cashMovements();
+    list_->setRowCount(static_cast<int>(movements.size()));
+    for (int i = 0; i < movements.size(); ++i) {
+        showMovement(list_->row(i), movements.at(i));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CashMovementDialog::CashMovementDialog(QWidget* parent) : AppDialog(parent) {
+    setObjectName(QStringLiteral("cashMovementDialog"));
+    setIcon(QStringLiteral("account_balance_wallet"));
+    setTitle(QStringLiteral("تسجيل حركة صندوق"));
+    card()->setFixedWidth(dialogWidth);
+    contentLayout()->setSpacing(12);
+
+    type_ = new OptionDropdown(QStringLiteral("نوع الحركة"), this);
+    type_->setObjectName(QStringLiteral("cashMovementType"));
+    type_->setNoneEntry(std::nullopt);
+    QList<DropdownOption> types;
+    for (const CashMovementTypeChoice& choice : cashMovementTypeChoices()) {
+        types.push_back({choice.movementType, choice.label});
+    }
+    type_->setOptions(types);
+    type_->setValue(CashMovement::expense);
+    connect(type_, &OptionDropdown::valueChosen, type_,
+            [this](std::optional<qint64> value) { type_->setValue(value); });
+    contentLayout()->addWidget(type_);
+
+    amount_ = new AppTextField(QStringLiteral("المبلغ بالدينار"), this);
+    amount_->setObjectName(QStringLiteral("cashMovementAmountField"));
+    // Amounts read left to right inside the Arabic dialog ("-5", not "5-").
+    amount_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
+    amount_->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    contentLayout()->addWidget(amount_);
+
+    category_ = new AppTextField(QStringLiteral("التصنيف"), this);
+    category_->setObjectName(QStringLiteral("cashMovementCategory"));
+    category_->setHint(QStringLiteral("مثال: نقل، تنظيف، صيانة"));
+    category_->setMaxLength(maxCategoryLength);
+    contentLayout()->addWidget(category_);
+
+    note_ =
+        new AppTextField(QStringLiteral("ملاحظة اختيارية"), AppTextField::Mode::MultiLine, this);
+    note_->setObjectName(QStringLiteral("cashMovementNote"));
+    note_->setMaxLines(2);
+    note_->setMaxLength(maxNoteLength);
+    contentLayout()->addWidget(note_);
+
+    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
+    cancel_->setObjectName(QStringLiteral("cashMovementCancel"));
+    save_ = addButton(QStringLiteral("حفظ الحركة"), AppTheme::ButtonKind::Filled);
+    save_->setObjectName(QStringLiteral("cashMovementSave"));
+    for (QPushButton* button : {cancel_, save_}) {
+        button->setAutoDefault(false);
+    }
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save_, &QPushButton::clicked, this, &CashMovementDialog::submit);
+}
+
+QCoro::Task<std::optional<CashMovementDraft>> CashMovementDialog::ask(QWidget* parent) {
+    const QPointer<CashMovementDialog> dialog = new CashMovementDialog(parent);
+    QCoro::Task<std::optional<CashMovementDraft>> asking = dialog->run();
+    std::optional<CashMovementDraft> draft = co_await std::move(asking);
+    if (dialog != nullptr) {
+        dialog->deleteLater();
+    }
+    co_return draft;
+}
+
+QCoro::Task<std::optional<CashMovementDraft>> CashMovementDialog::run() {
+    const QPointer<CashMovementDialog> self(this);
+    QCoro::Task<int> running = AppDialog::run();
+    const int result = co_await std::move(running);
+    if (self == nullptr || result != QDialog::Accepted) {
+        co_return std::nullopt;
+    }
+    co_return self->accepted_;
+}
+
+void CashMovementDialog::submit() {
+    const CashMovementForm form =
+        readCashMovementForm(type_->value().value_or(CashMovement::expense), amount_->text(),
+                             category_->text(), note_->text());
+    amount_->setErrorText(form.amountError.value_or(QString()));
+    category_->setErrorText(form.categoryError.value_or(QString()));
+    if (!form.draft) {
+        return;
+    }
+    accepted_ = form.draft;
+    accept();
+}
+
+void CashMovementDialog::showEvent(QShowEvent* event) {
+    AppDialog::showEvent(event);
+    amount_->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+#include "models/cash_movement.h"
+#include "widgets/app_dialog.h"
+
+class AppController;
+class AppPageHeader;
+class AppTextField;
+class OptionDropdown;
+class QPushButton;
+class RecordList;
+class RecordRow;
+
+// The expenses, deposits and withdrawals of the till's cash outside of sales: the latest
+// movements as the server lists them, and a new one booked on the current till's open cash
+// session.
+class CashMovementsScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CashMovementsScreen(AppController& controller, QWidget* parent = nullptr);
+
+    // The first load; later ones come from "تحديث" and the background refresh.
+    QCoro::Task<void> load();
+    // Asks for a movement and records it.
+    QCoro::Task<void> addMovement();
+
+    QPushButton* refreshButton() const { return refresh_; }
+    QPushButton* newButton() const { return new_; }
+    QWidget* closedCashCard() const { return closedCard_; }
+    RecordList* list() const { return list_; }
+
+    // How a type is shown in the list: its colour and icon.
+    static QColor typeColor(qint64 movementType);
+    static QString typeIcon(qint64 movementType);
+
+private:
+    void updateFromController();
+    void showMovement(RecordRow* row, const CashMovement& movement);
+
+    AppController& controller_;
+    bool loadStarted_ = false;
+    AppPageHeader* header_ = nullptr;
+    QPushButton* refresh_ = nullptr;
+    QPushButton* new_ = nullptr;
+    QWidget* closedCard_ = nullptr;
+    RecordList* list_ = nullptr;
+};
+
+// Asks the type, amount, category and note of a new cash movement.
+class CashMovementDialog : public AppDialog {
+    Q_OBJECT
+
+public:
+    explicit CashMovementDialog(QWidget* parent = nullptr);
+
+    // Opens a dialog over the parent's window; the draft, or nothing when it was cancelled or
+    // dismissed. The dialog is deleted afterwards.
+    static QCoro::Task<std::optional<CashMovementDraft>> ask(QWidget* parent);
+    QCoro::Task<std::optional<CashMovementDraft>> run();
+
+    // Closes with the draft when every field is valid; otherwise shows the messages under the
+    // fields and stays open.
+    void submit();
+
+    OptionDropdown* typeField() const { return type_; }
+    AppTextField* amountField() const { return amount_; }
+    AppTextField* categoryField() const { return category_; }
+    AppTextField* noteField() const { return note_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* saveButton() const { return save_; }
+    const std::optional<CashMovementDraft>& accepted() const { return accepted_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    OptionDropdown* type_ = nullptr;
+    AppTextField* amount_ = nullptr;
+    AppTextField* category_ = nullptr;
+    AppTextField* note_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* save_ = nullptr;
+    std::optional<CashMovementDraft> accepted_;
+};

@@ -1,0 +1,361 @@
+#include "screens/devices_screen.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/app_controller.h"
+#include "widgets/app_ui.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/option_dropdown.h"
+#include "widgets/record_list.h"
+#include "widgets/status_switch.h"
+
+namespace {
+
+constexpr int chooserWidth = 420;
+const QString noActiveTillText = QStringLiteral("أنشئ كاشيرًا مفعّلًا أولًا.");
+
+// Asks before a trusted device is deleted for good.
+QCoro::Task<bool> confirmDeletion(QWidget* parent, QString deviceName) {
+    const QPointer<AppDialog> confirm = new AppDialog(parent);
+    confirm->setObjectName(QStringLiteral("deviceDeleteDialog"));
+    confirm->setIcon(QStringLiteral("delete"));
+    confirm->setTitle(QStringLiteral("حذف الجهاز الموثوق؟"));
+    confirm->card()->setFixedWidth(460);
+    QLabel* text = makeLabel(
+        QStringLiteral("سيتم حذف") + u' ' + u'"' + deviceName + u'"' +
+            QStringLiteral(" من الأجهزة الموثوقة وإلغاء أي جلسة مفتوحة عليه. لن يتم حذف المبيعات "
+                           "أو بيانات المخزون، ويمكن إعادة ربط الجهاز لاحقًا برمز اقتران جديد."),
+        AppTheme::TextRole::BodyMedium, nullptr, AppTheme::onSurfaceVariant);
+    text->setObjectName(QStringLiteral("deviceDeleteText"));
+    text->setWordWrap(true);
+    confirm->contentLayout()->addWidget(text);
+    QPushButton* cancel = confirm->addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
+    cancel->setObjectName(QStringLiteral("deviceDeleteCancel"));
+    QPushButton* remove = confirm->addButton(
+        QStringLiteral("حذف الجهاز"), AppTheme::ButtonKind::Filled, QStringLiteral("delete"));
+    remove->setObjectName(QStringLiteral("deviceDeleteConfirm"));
+    QObject::connect(cancel, &QPushButton::clicked, confirm, &QDialog::reject);
+    QObject::connect(remove, &QPushButton::clicked, confirm, &QDialog::accept);
+    QCoro::Task<int> running = confirm->run();
+    const int answer = co_await std::move(running);
+    if (confirm != nullptr) {
+        confirm->deleteLater();
+    }
+    co_return answer == QDialog::Accepted;
+}
+
+}  // namespace
+
+DevicesScreen::DevicesScreen(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("devicesScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // One list that scrolls as a whole, header included.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("devicesScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
+                          QStringLiteral("refresh"));
+    refresh_->setObjectName(QStringLiteral("devicesRefresh"));
+    connect(refresh_, &QPushButton::clicked, this,
+            [this] { fireAndForget(controller_.loadDevices()); });
+    column->addWidget(new AppPageHeader(
+        QStringLiteral("الأجهزة الموثوقة"),
+        QStringLiteral("راجع الأجهزة المقترنة بالكاشيات وأنشئ رموز اقتران للأجهزة الجديدة."),
+        QStringLiteral("verified_user"), {refresh_}, content));
+
+    list_ = new RecordList(QStringLiteral("devices"), QStringLiteral("لا توجد أجهزة مسجلة بعد"),
+                           QStringLiteral("أنشئ رمز اقتران ثم أضف الجهاز الجديد إلى قائمة "
+                                          "الأجهزة الموثوقة."),
+                           RecordList::Scrolling::None, content);
+    list_->setObjectName(QStringLiteral("devicesList"));
+    auto* heading = new QWidget;
+    auto* headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(4, 4, 4, 0);
+    QLabel* title =
+        makeLabel(QStringLiteral("الأجهزة الموثوقة"), AppTheme::TextRole::HeadlineSmall, heading);
+    title->setObjectName(QStringLiteral("devicesHeading"));
+    headingRow->addWidget(title, 1);
+    add_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("إضافة جهاز"),
+                      QStringLiteral("add_link"), heading);
+    add_->setObjectName(QStringLiteral("devicesAdd"));
+    connect(add_, &QPushButton::clicked, this, [this] { fireAndForget(createPairingCode()); });
+    headingRow->addWidget(add_);
+    list_->addHeader(heading);
+    QLabel* hint = makeLabel(
+        QStringLiteral("إيقاف الجهاز مؤقت ويمكن تفعيله من جديد؛ أما زر «حذف نهائي» فيزيل الجهاز "
+                       "القديم من الأجهزة الموثوقة."),
+        AppTheme::TextRole::BodySmall);
+    hint->setObjectName(QStringLiteral("devicesHint"));
+    hint->setWordWrap(true);
+    hint->setContentsMargins(4, 2, 4, 8);
+    list_->addHeader(hint);
+    list_->setRowFactory([this] { return makeRow(); });
+    column->addWidget(list_);
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    connect(&controller_, &AppController::changed, this, &DevicesScreen::updateFromController);
+    updateFromController();
+    // Started as the page is created (not at its first frame), once the event loop turns.
+    QMetaObject::invokeMethod(
+        this, [this] { fireAndForget(controller_.loadDevices()); }, Qt::QueuedConnection);
+}
+
+StatusSwitch* DevicesScreen::switchOf(RecordRow* row) {
+    return row->findChild<StatusSwitch*>(QStringLiteral("deviceActive"));
+}
+
+QPushButton* DevicesScreen::deleteButtonOf(RecordRow* row) {
+    return row->findChild<QPushButton*>(QStringLiteral("deviceDelete"));
+}
+
+QPushButton* DevicesScreen::ownDeviceButtonOf(RecordRow* row) {
+    return row->findChild<QPushButton*>(QStringLiteral("deviceInUse"));
+}
+
+bool DevicesScreen::isThisDevice(const RegisteredDevice& device) const {
+    return controller_.session() && controller_.session()->registeredDeviceId == device.id;
+}
+
+std::optional<RegisteredDevice> DevicesScreen::deviceOf(const RecordRow* row) const {
+    const int index = list_->indexOf(row);
+    if (index < 0 || index >= controller_.registeredDevices().size()) {
+        return std::nullopt;
+    }
+    return controller_.registeredDevices().at(index);
+}
+
+RecordRow* DevicesScreen::makeRow() {
+    auto* row = new RecordRow;
+    auto* active = new StatusSwitch(row);
+    active->setObjectName(QStringLiteral("deviceActive"));
+    active->setAccessibleName(QStringLiteral("تفعيل الجهاز"));
+    QPushButton* inUse = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("هذا الجهاز"),
+                                    QStringLiteral("shield"), row);
+    inUse->setObjectName(QStringLiteral("deviceInUse"));
+    inUse->setToolTip(QStringLiteral("لا يمكن حذف الجهاز المستخدم حاليًا"));
+    inUse->setEnabled(false);
+    QPushButton* remove =
+        makeButton(AppTheme::ButtonKind::Text, QStringLiteral("حذف نهائي"), QString(), row);
+    remove->setObjectName(QStringLiteral("deviceDelete"));
+    remove->setIcon(materialIcon(QStringLiteral("delete"), 20, AppTheme::error));
+    remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 800; }")
+                              .arg(AppTheme::css(AppTheme::error)));
+    row->trailing()->addWidget(active);
+    row->trailing()->addWidget(inUse);
+    row->trailing()->addWidget(remove);
+    connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
+        if (const std::optional<RegisteredDevice> device = deviceOf(row)) {
+            fireAndForget(controller_.setDeviceStatus(*device, on));
+        }
+    });
+    connect(remove, &QPushButton::clicked, this, [this, row] {
+        if (const std::optional<RegisteredDevice> device = deviceOf(row)) {
+            fireAndForget(deleteDevice(*device));
+        }
+    });
+    return row;
+}
+
+void DevicesScreen::updateFromController() {
+    const bool busy = controller_.busy();
+    refresh_->setEnabled(!busy);
+    add_->setEnabled(!busy);
+    const QList<RegisteredDevice>& devices = controller_.registeredDevices();
+    list_->setRowCount(static_cast<int>(devices.size()));
+    for (int i = 0; i < devices.size(); ++i) {
+        const RegisteredDevice& device = devices.at(i);
+        const bool own = isThisDevice(device);
+        RecordRow* row = list_->row(i);
+        row->setBadge(device.registerId ? QStringLiteral("point_of_sale")
+                                        : QStringLiteral("admin_panel_settings"),
+                      AppTheme::primary);
+        row->setTitle(own ? device.deviceName + QStringLiteral(" — هذا الجهاز")
+                          : device.deviceName);
+        row->setSubtitle(device.registerName ? QStringLiteral("الكاشير: ") + *device.registerName
+                                             : QStringLiteral("جهاز إدارة المالك"));
+        StatusSwitch* active = switchOf(row);
+        active->setOn(device.isActive);
+        active->setEnabled(!busy && !own);
+        ownDeviceButtonOf(row)->setVisible(own);
+        deleteButtonOf(row)->setVisible(!own);
+        deleteButtonOf(row)->setEnabled(!busy);
+    }
+}
+
+QCoro::Task<void> DevicesScreen::createPairingCode() {
+    QPointer<DevicesScreen> self(this);
+    QList<ManagedRegister> active;
+    for (const ManagedRegister& till : controller_.managedRegisters()) {
+        if (till.isActive) {
+            active.push_back(till);
+        }
+    }
+    if (active.isEmpty()) {
+        AppNotice::show(window(), noActiveTillText, 4000);
+        co_return;
+    }
+    auto choosing = PairingTillDialog::ask(window(), active);
+    const std::optional<qint64> registerId = co_await std::move(choosing);
+    if (!registerId || !self) {
+        co_return;
+    }
+    std::optional<PairingCode> code;
+    auto making = controller_.createPairingCode(*registerId);
+    try {
+        code = co_await std::move(making);
+    } catch (...) {
+        // Shown by the banner.
+    }
+    if (!code || !self) {
+        co_return;
+    }
+    auto showing = PairingCodeDialog::present(self->window(), *code);
+    co_await std::move(showing);
+}
+
+QCoro::Task<void> DevicesScreen::deleteDevice(RegisteredDevice device) {
+    QPointer<DevicesScreen> self(this);
+    if (isThisDevice(device)) {
+        co_return;
+    }
+    auto asking = confirmDeletion(window(), device.deviceName);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !self) {
+        co_return;
+    }
+    bool deleted = false;
+    auto deleting = controller_.deleteRegisteredDevice(device);
+    try {
+        co_await std::move(deleting);
+        deleted = true;
+    } catch (...) {
+        // Shown by the banner.
+    }
+    if (deleted && self) {
+        AppNotice::show(self->window(), QStringLiteral("تم حذف ") + device.deviceName +
+                                            QStringLiteral(" من الأجهزة الموثوقة."));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PairingTillDialog::PairingTillDialog(const QList<ManagedRegister>& activeTills, QWidget* parent)
+    : AppDialog(parent) {
+    setObjectName(QStringLiteral("pairingTillDialog"));
+    setIcon(QStringLiteral("add_link"));
+    setTitle(QStringLiteral("إنشاء رمز اقتران"));
+    card()->setFixedWidth(chooserWidth);
+
+    till_ = new OptionDropdown(QStringLiteral("الكاشير"), this);
+    till_->setObjectName(QStringLiteral("pairingTill"));
+    till_->setNoneEntry(std::nullopt);
+    QList<DropdownOption> options;
+    for (const ManagedRegister& till : activeTills) {
+        options.push_back({till.id, till.name + QStringLiteral(" — ") + till.deviceCode});
+    }
+    till_->setOptions(options);
+    if (!activeTills.isEmpty()) {
+        till_->setValue(activeTills.front().id);
+    }
+    connect(till_, &OptionDropdown::valueChosen, till_,
+            [this](std::optional<qint64> value) { till_->setValue(value); });
+    contentLayout()->addWidget(till_);
+
+    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
+    cancel_->setObjectName(QStringLiteral("pairingTillCancel"));
+    create_ = addButton(QStringLiteral("إنشاء"), AppTheme::ButtonKind::Filled);
+    create_->setObjectName(QStringLiteral("pairingTillCreate"));
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(create_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QCoro::Task<std::optional<qint64>> PairingTillDialog::ask(QWidget* parent,
+                                                          QList<ManagedRegister> tills) {
+    const QPointer<PairingTillDialog> dialog = new PairingTillDialog(tills, parent);
+    QCoro::Task<int> running = dialog->run();
+    const int result = co_await std::move(running);
+    std::optional<qint64> chosen;
+    if (dialog != nullptr) {
+        if (result == QDialog::Accepted) {
+            chosen = dialog->till_->value();
+        }
+        dialog->deleteLater();
+    }
+    co_return chosen;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PairingCodeDialog::PairingCodeDialog(const PairingCode& code, QWidget* parent) : AppDialog(parent) {
+    setObjectName(QStringLiteral("pairingCodeDialog"));
+    setIcon(QStringLiteral("link"));
+    setTitle(QStringLiteral("رمز الاقتران لمرة واحدة"));
+    setDismissOnOutsideClick(false);
+    card()->setFixedWidth(440);
+    contentLayout()->setSpacing(12);
+
+    QLabel* till = makeLabel(QStringLiteral("الكاشير: ") + code.registerName,
+                             AppTheme::TextRole::TitleSmall, this);
+    till->setObjectName(QStringLiteral("pairingCodeTill"));
+    till->setAlignment(Qt::AlignCenter);
+    contentLayout()->addWidget(till);
+
+    code_ = makeLabel(code.code, AppTheme::TextRole::HeadlineLarge, this);
+    code_->setObjectName(QStringLiteral("pairingCodeText"));
+    QFont large = code_->font();
+    large.setPixelSize(38);
+    large.setWeight(QFont::Black);
+    large.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    code_->setFont(large);
+    code_->setLayoutDirection(Qt::LeftToRight);
+    code_->setAlignment(Qt::AlignCenter);
+    code_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    contentLayout()->addWidget(code_);
+
+    QLabel* hint = makeLabel(QStringLiteral("أدخل هذا الرمز على الجهاز الجديد خلال 10 دقائق. "
+                                            "يصبح الرمز غير صالح مباشرة بعد استعماله."),
+                             AppTheme::TextRole::BodyMedium, this, AppTheme::onSurfaceVariant);
+    hint->setObjectName(QStringLiteral("pairingCodeHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    contentLayout()->addWidget(hint);
+
+    copy_ = addButton(QStringLiteral("نسخ"), AppTheme::ButtonKind::Outlined,
+                      QStringLiteral("content_copy"));
+    copy_->setObjectName(QStringLiteral("pairingCodeCopy"));
+    done_ = addButton(QStringLiteral("تم"), AppTheme::ButtonKind::Filled);
+    done_->setObjectName(QStringLiteral("pairingCodeDone"));
+    const QString text = code.code;
+    connect(copy_, &QPushButton::clicked, this,
+            [text] { QGuiApplication::clipboard()->setText(text); });
+    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QCoro::Task<void> PairingCodeDialog::present(QWidget* parent, PairingCode code) {
+    const QPointer<PairingCodeDialog> dialog = new PairingCodeDialog(code, parent);
+    QCoro::Task<int> running = dialog->run();
+    co_await std::move(running);
+    if (dialog != nullptr) {
+        dialog->deleteLater();
+    }
+}

@@ -1,0 +1,185 @@
+#include "screens/registers_screen.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/app_controller.h"
+#include "models/administration_forms.h"
+#include "widgets/app_ui.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/record_list.h"
+#include "widgets/status_switch.h"
+
+namespace {
+
+constexpr int dialogWidth = 450;
+
+}  // namespace
+
+RegistersScreen::RegistersScreen(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("registersScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    new_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("كاشية جديدة"),
+                      QStringLiteral("add"));
+    new_->setObjectName(QStringLiteral("registersNew"));
+    connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(createRegister()); });
+    column->addWidget(new AppPageHeader(
+        QStringLiteral("إدارة الكاشيات"),
+        QStringLiteral("أنشئ كاشية مستقلة لكل جهاز داخل الشبكة وتابع حالة الصندوق والتفعيل."),
+        QStringLiteral("point_of_sale"), {new_}, this));
+
+    list_ = new RecordList(QStringLiteral("point_of_sale"), QStringLiteral("لا توجد كاشيات"),
+                           QStringLiteral("أضف أول كاشية لربط جهاز جديد داخل الشبكة."),
+                           RecordList::Scrolling::Rows, this);
+    list_->setObjectName(QStringLiteral("registersList"));
+    list_->setRowFactory([this] { return makeRow(); });
+    column->addWidget(list_, 1);
+
+    connect(&controller_, &AppController::changed, this, &RegistersScreen::updateFromController);
+    updateFromController();
+    QMetaObject::invokeMethod(
+        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+}
+
+StatusSwitch* RegistersScreen::switchOf(RecordRow* row) {
+    return row->findChild<StatusSwitch*>(QStringLiteral("registerActive"));
+}
+
+RecordRow* RegistersScreen::makeRow() {
+    auto* row = new RecordRow;
+    auto* active = new StatusSwitch(row);
+    active->setObjectName(QStringLiteral("registerActive"));
+    active->setAccessibleName(QStringLiteral("تفعيل الكاشية"));
+    row->trailing()->addWidget(active);
+    // The switch shows what the server last said; the reload after the change moves it.
+    connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
+        const int index = list_->indexOf(row);
+        if (index >= 0 && index < controller_.managedRegisters().size()) {
+            fireAndForget(
+                controller_.setRegisterStatus(controller_.managedRegisters().at(index), on));
+        }
+    });
+    return row;
+}
+
+QCoro::Task<void> RegistersScreen::load() {
+    if (loaded_) {
+        co_return;
+    }
+    loaded_ = true;
+    auto loading = controller_.loadManagedRegisters();
+    try {
+        co_await std::move(loading);
+    } catch (...) {
+        // Shown by the banner; later loads come from the reloads and the background refresh.
+    }
+}
+
+QCoro::Task<void> RegistersScreen::createRegister() {
+    QPointer<RegistersScreen> self(this);
+    auto asking = RegisterDialog::ask(window());
+    const std::optional<RegisterDraft> draft = co_await std::move(asking);
+    if (!draft || !self) {
+        co_return;
+    }
+    auto creating = controller_.createRegister(*draft);
+    try {
+        co_await std::move(creating);
+    } catch (...) {
+        // The banner shows what the controller stored; the new till shows in the list.
+    }
+}
+
+void RegistersScreen::updateFromController() {
+    const bool busy = controller_.busy();
+    new_->setEnabled(!busy);
+    const QList<ManagedRegister>& tills = controller_.managedRegisters();
+    list_->setRowCount(static_cast<int>(tills.size()));
+    for (int i = 0; i < tills.size(); ++i) {
+        const ManagedRegister& till = tills.at(i);
+        RecordRow* row = list_->row(i);
+        row->setBadge(QStringLiteral("point_of_sale"), AppTheme::primary);
+        row->setTitle(till.name, QFont::ExtraBold);
+        row->setSubtitle(till.hasOpenCashSession
+                             ? till.deviceCode + QStringLiteral(" • الصندوق مفتوح")
+                             : till.deviceCode,
+                         Qt::LeftToRight);
+        StatusSwitch* active = switchOf(row);
+        active->setOn(till.isActive);
+        // A till with an open cash session keeps its state, whatever it is.
+        active->setEnabled(!busy && !till.hasOpenCashSession);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+RegisterDialog::RegisterDialog(QWidget* parent) : AppDialog(parent) {
+    setObjectName(QStringLiteral("registerDialog"));
+    setIcon(QStringLiteral("point_of_sale"));
+    setTitle(QStringLiteral("إضافة كاشية"));
+    card()->setFixedWidth(dialogWidth);
+    contentLayout()->setSpacing(12);
+
+    name_ = new AppTextField(QStringLiteral("اسم الكاشية، مثال: الكاشير 2"), this);
+    name_->setObjectName(QStringLiteral("registerName"));
+    contentLayout()->addWidget(name_);
+    code_ = new AppTextField(QStringLiteral("رمز الجهاز، مثال: POS-02"), this);
+    code_->setObjectName(QStringLiteral("registerCode"));
+    // A code reads left to right, like the codes printed on the devices.
+    code_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
+    contentLayout()->addWidget(code_);
+
+    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
+    cancel_->setObjectName(QStringLiteral("registerCancel"));
+    create_ = addButton(QStringLiteral("إنشاء"), AppTheme::ButtonKind::Filled);
+    create_->setObjectName(QStringLiteral("registerCreate"));
+    // Enter in a field does nothing of its own.
+    for (QPushButton* button : {cancel_, create_}) {
+        button->setAutoDefault(false);
+    }
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(create_, &QPushButton::clicked, this, &RegisterDialog::submit);
+}
+
+QCoro::Task<std::optional<RegisterDraft>> RegisterDialog::ask(QWidget* parent) {
+    const QPointer<RegisterDialog> dialog = new RegisterDialog(parent);
+    QCoro::Task<std::optional<RegisterDraft>> asking = dialog->run();
+    std::optional<RegisterDraft> draft = co_await std::move(asking);
+    if (dialog != nullptr) {
+        dialog->deleteLater();
+    }
+    co_return draft;
+}
+
+QCoro::Task<std::optional<RegisterDraft>> RegisterDialog::run() {
+    const QPointer<RegisterDialog> self(this);
+    QCoro::Task<int> running = AppDialog::run();
+    const int result = co_await std::move(running);
+    if (self == nullptr || result != QDialog::Accepted) {
+        co_return std::nullopt;
+    }
+    co_return self->accepted_;
+}
+
+void RegisterDialog::submit() {
+    const std::optional<RegisterDraft> draft = readRegisterDraft(name_->text(), code_->text());
+    if (!draft) {
+        // Stays until the dialog closes; typing does not clear it.
+        code_->setErrorText(invalidRegisterText);
+        return;
+    }
+    accepted_ = draft;
+    accept();
+}
+
+void RegisterDialog::showEvent(QShowEvent* event) {
+    AppDialog::showEvent(event);
+    name_->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+#include "models/administration.h"
+#include "widgets/app_dialog.h"
+
+class AppController;
+class AppTextField;
+class OptionDropdown;
+class QPushButton;
+class QToolButton;
+class RecordList;
+class RecordRow;
+class StatusSwitch;
+
+// The shop's user accounts with their roles and status: new accounts through UserDialog,
+// accounts switched on and off, and a new password for any account through
+// PasswordResetDialog. The passwords pass through on their way to the server and are kept
+// nowhere.
+class UsersScreen : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit UsersScreen(AppController& controller, QWidget* parent = nullptr);
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> createUser();
+    QCoro::Task<void> resetPassword(ManagedUser user);
+
+    QPushButton* newButton() const { return new_; }
+    RecordList* list() const { return list_; }
+    static StatusSwitch* switchOf(RecordRow* row);
+    static QToolButton* passwordButtonOf(RecordRow* row);
+
+private:
+    void updateFromController();
+    RecordRow* makeRow();
+    std::optional<ManagedUser> userOf(const RecordRow* row) const;
+
+    AppController& controller_;
+    bool loaded_ = false;
+    QPushButton* new_ = nullptr;
+    RecordList* list_ = nullptr;
+};
+
+// Asks the display name, user name, password and role of a new account.
+class UserDialog : public AppDialog {
+    Q_OBJECT
+
+public:
+    explicit UserDialog(QWidget* parent = nullptr);
+
+    static QCoro::Task<std::optional<UserDraft>> ask(QWidget* parent);
+    QCoro::Task<std::optional<UserDraft>> run();
+
+    // Closes with the draft, or shows each field's message and stays open.
+    void submit();
+    // Closing clears the password from its field, whatever the answer.
+    void done(int result) override;
+
+    AppTextField* displayNameField() const { return displayName_; }
+    AppTextField* usernameField() const { return username_; }
+    AppTextField* passwordField() const { return password_; }
+    QToolButton* revealButton() const { return reveal_; }
+    OptionDropdown* roleField() const { return role_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* createButton() const { return create_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setPasswordHidden(bool hidden);
+
+    AppTextField* displayName_ = nullptr;
+    AppTextField* username_ = nullptr;
+    AppTextField* password_ = nullptr;
+    QToolButton* reveal_ = nullptr;
+    OptionDropdown* role_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* create_ = nullptr;
+    bool passwordHidden_ = true;
+    std::optional<UserDraft> accepted_;
+};
+
+// Asks a new password for one account. The text is never shown, and the field is cleared
+// when the dialog closes.
+class PasswordResetDialog : public AppDialog {
+    Q_OBJECT
+
+public:
+    explicit PasswordResetDialog(const ManagedUser& user, QWidget* parent = nullptr);
+
+    static QCoro::Task<std::optional<QString>> ask(QWidget* parent, ManagedUser user);
+    QCoro::Task<std::optional<QString>> run();
+
+    void submit();
+    void done(int result) override;
+
+    AppTextField* passwordField() const { return password_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* changeButton() const { return change_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AppTextField* password_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QPushButton* change_ = nullptr;
+    std::optional<QString> accepted_;
+};

@@ -1,0 +1,245 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/app_controller.h"
+#include "screens/devices_screen.h"
+#include "support/page_fixture.h"
+#include "support/widget_driving.h"
+#include "theme/app_theme.h"
+#include "widgets/app_notice.h"
+#include "widgets/option_dropdown.h"
+#include "widgets/record_list.h"
+#include "widgets/status_switch.h"
+
+namespace {
+
+QByteArray deviceJson(int id, const QByteArray& name, std::optional<int> till) {
+    const QByteArray registerId = till ? QByteArray::number(*till) : QByteArray("null");
+    const QByteArray registerName =
+        till ? QByteArray(R"("الكاشير )") + QByteArray::number(*till) + R"(")" : QByteArray("null");
+    return R"({"id":)" + QByteArray::number(id) + R"(,"deviceName":")" + name +
+           R"(","registerId":)" + registerId + R"(,"registerName":)" + registerName +
+           R"(,"isActive":true,"pairedAtUtc":"2026-12-01T08:00:00Z",)"
+           R"("lastSeenAtUtc":"2026-12-15T10:00:00Z"})";
+}
+
+QByteArray tillJson(int id, bool active) {
+    return R"({"id":)" + QByteArray::number(id) + R"(,"name":"الكاشير )" + QByteArray::number(id) +
+           R"(","deviceCode":"TILL-0)" + QByteArray::number(id) + R"(","isActive":)" +
+           (active ? "true" : "false") + R"(,"hasOpenCashSession":false})";
+}
+
+// The administrator works on device 9, the owner's device without a till.
+const QByteArray kDevices = fixtures::array({
+    deviceJson(9, "Owner PC", std::nullopt),
+    deviceJson(12, "Till PC 2", 2),
+});
+
+struct Page : PageFixture {
+    DevicesScreen* page = nullptr;
+
+    explicit Page(const QByteArray& tills = fixtures::array({tillJson(1, false), tillJson(2, true),
+                                                             tillJson(3, true)}),
+                  const QByteArray& devices = kDevices, int role = 1)
+        : PageFixture(role) {
+        server.onJson("GET", "/api/admin/devices", devices);
+        server.onJson("GET", "/api/admin/registers", tills);
+        server.onJson("POST", "/api/admin/devices/pairing-codes",
+                      R"({"code":"04815162","registerId":2,"registerName":"الكاشير 2",)"
+                      R"("expiresAtUtc":"2026-12-15T10:10:00Z"})");
+        server.on("PUT", "/api/admin/devices/12/status", ScriptedResponse::empty(204));
+        server.on("DELETE", "/api/admin/devices/12", ScriptedResponse::empty(204));
+        page = show<DevicesScreen>();
+        if (role == 1) {
+            QTRY_VERIFY(!server.requestsTo("GET", "/api/admin/registers").isEmpty());
+        }
+        settled();
+    }
+
+    RecordRow* row(int i) const { return page->list()->row(i); }
+};
+
+}  // namespace
+
+class DevicesScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    void theDeviceInUseIsProtected();
+    void aManagerLoadsNothing();
+    void emptyList();
+    void switchingAnotherDevice();
+    void deletingAfterConfirmation();
+    void pairingCodeForAChosenTill();
+    void cancellingTheTillChoiceSendsNothing();
+    void noActiveTill();
+};
+
+void DevicesScreenTest::theDeviceInUseIsProtected() {
+    Page p;
+    QCOMPARE(p.page->list()->rowCount(), 2);
+    RecordRow* own = p.row(0);
+    QCOMPARE(own->title(), QStringLiteral("Owner PC — هذا الجهاز"));
+    QCOMPARE(own->subtitle(), QStringLiteral("جهاز إدارة المالك"));
+    QCOMPARE(own->badgeIcon(), QStringLiteral("admin_panel_settings"));
+    QVERIFY(!DevicesScreen::switchOf(own)->isEnabled());
+    QVERIFY(DevicesScreen::ownDeviceButtonOf(own)->isVisible());
+    QVERIFY(!DevicesScreen::ownDeviceButtonOf(own)->isEnabled());
+    QCOMPARE(DevicesScreen::ownDeviceButtonOf(own)->toolTip(),
+             QStringLiteral("لا يمكن حذف الجهاز المستخدم حاليًا"));
+    QVERIFY(!DevicesScreen::deleteButtonOf(own)->isVisible());
+
+    RecordRow* other = p.row(1);
+    QCOMPARE(other->title(), QStringLiteral("Till PC 2"));
+    QCOMPARE(other->subtitle(), QStringLiteral("الكاشير: الكاشير 2"));
+    QCOMPARE(other->badgeIcon(), QStringLiteral("point_of_sale"));
+    QVERIFY(DevicesScreen::switchOf(other)->isEnabled());
+    QVERIFY(DevicesScreen::deleteButtonOf(other)->isVisible());
+    p.render(QStringLiteral("devices"));
+
+    // Called directly for the device in use, the deletion does nothing at all.
+    p.server.clearLog();
+    RunningTask<void> deletion(p.page->deleteDevice(p.controller.registeredDevices().at(0)));
+    QTRY_VERIFY(deletion.done);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(p.server.log().isEmpty());
+}
+
+void DevicesScreenTest::aManagerLoadsNothing() {
+    Page p(fixtures::array({}), kDevices, 2);
+    QVERIFY(p.settled());
+    QVERIFY(p.server.requestsTo("GET", "/api/admin/devices").isEmpty());
+    QVERIFY(p.page->list()->showsEmptyState());
+}
+
+void DevicesScreenTest::emptyList() {
+    Page p(fixtures::array({tillJson(2, true)}), "[]");
+    QVERIFY(p.page->list()->showsEmptyState());
+    QCOMPARE(p.page->list()->emptyState()->title(), QStringLiteral("لا توجد أجهزة مسجلة بعد"));
+    // The heading, the hint and the add button stay above it.
+    QVERIFY(p.page->findChild<QLabel*>(QStringLiteral("devicesHeading"))->isVisible());
+    QVERIFY(p.page->findChild<QLabel*>(QStringLiteral("devicesHint"))->isVisible());
+    QVERIFY(p.page->addButton()->isEnabled());
+    p.render(QStringLiteral("devices_empty"));
+}
+
+void DevicesScreenTest::switchingAnotherDevice() {
+    Page p;
+    p.server.clearLog();
+    DevicesScreen::switchOf(p.row(1))->click();
+    QTRY_COMPARE(p.server.log(),
+                 (QStringList{"PUT /api/admin/devices/12/status", "GET /api/admin/devices"}));
+    QCOMPARE(p.server.requests().front().body, QByteArray(R"({"isActive":false})"));
+    QVERIFY(p.settled());
+}
+
+void DevicesScreenTest::deletingAfterConfirmation() {
+    Page p;
+    p.server.clearLog();
+    // First answered no, then yes.
+    for (bool yes : {false, true}) {
+        DevicesScreen::deleteButtonOf(p.row(1))->click();
+        QPointer<AppDialog> confirm = waitForModal<AppDialog>();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->title(), QStringLiteral("حذف الجهاز الموثوق؟"));
+        auto* text = confirm->findChild<QLabel*>(QStringLiteral("deviceDeleteText"));
+        QVERIFY(text->text().startsWith(QStringLiteral("سيتم حذف \"Till PC 2\" من الأجهزة")));
+        if (!yes) {
+            p.render(QStringLiteral("device_delete_confirm"), confirm);
+        }
+        confirm
+            ->findChild<QPushButton*>(yes ? QStringLiteral("deviceDeleteConfirm")
+                                          : QStringLiteral("deviceDeleteCancel"))
+            ->click();
+        QTRY_VERIFY(!confirm || !confirm->isVisible());
+        if (!yes) {
+            QVERIFY(p.settled());
+            QVERIFY(p.server.log().isEmpty());
+        }
+    }
+    p.server.onJson("GET", "/api/admin/devices", fixtures::array({deviceJson(9, "Owner PC", {})}));
+    QTRY_COMPARE(p.server.log(),
+                 (QStringList{"DELETE /api/admin/devices/12", "GET /api/admin/devices"}));
+    QTRY_VERIFY(AppNotice::current(p.window.get()) != nullptr);
+    QCOMPARE(AppNotice::current(p.window.get())->text(),
+             QStringLiteral("تم حذف Till PC 2 من الأجهزة الموثوقة."));
+}
+
+void DevicesScreenTest::pairingCodeForAChosenTill() {
+    Page p;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    p.server.clearLog();
+    p.page->addButton()->click();
+    QPointer<PairingTillDialog> chooser = waitForModal<PairingTillDialog>();
+    QVERIFY(chooser);
+    // The active tills only, the first one chosen.
+    QList<qint64> offered;
+    for (const DropdownOption& option : chooser->tillField()->options()) {
+        offered.push_back(option.id);
+    }
+    QCOMPARE(offered, (QList<qint64>{2, 3}));
+    QCOMPARE(chooser->tillField()->shownText(), QStringLiteral("الكاشير 2 — TILL-02"));
+    p.render(QStringLiteral("pairing_till_dialog"), chooser);
+    chooser->createButton()->click();
+
+    QPointer<PairingCodeDialog> shown = waitForModal<PairingCodeDialog>(5000);
+    QVERIFY(shown);
+    QCOMPARE(p.server.log(), QStringList{"POST /api/admin/devices/pairing-codes"});
+    QCOMPARE(p.server.requests().front().body, QByteArray(R"({"registerId":2})"));
+    QCOMPARE(shown->codeLabel()->text(), QStringLiteral("04815162"));
+    QCOMPARE(shown->findChild<QLabel*>(QStringLiteral("pairingCodeTill"))->text(),
+             QStringLiteral("الكاشير: الكاشير 2"));
+    // Not on the clipboard until asked.
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    p.render(QStringLiteral("pairing_code_dialog"), shown);
+
+    // An outside click leaves it open; "نسخ" copies exactly the code and leaves it open.
+    QTest::mouseClick(shown, Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(shown->isVisible());
+    shown->copyButton()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("04815162"));
+    QVERIFY(shown->isVisible());
+    shown->doneButton()->click();
+    QTRY_VERIFY(!shown || !shown->isVisible());
+    // The list is not reloaded for it.
+    QCOMPARE(p.server.log(), QStringList{"POST /api/admin/devices/pairing-codes"});
+}
+
+void DevicesScreenTest::cancellingTheTillChoiceSendsNothing() {
+    Page p;
+    p.server.clearLog();
+    for (bool outside : {false, true}) {
+        p.page->addButton()->click();
+        QPointer<PairingTillDialog> chooser = waitForModal<PairingTillDialog>();
+        QVERIFY(chooser);
+        if (outside) {
+            QTest::mouseClick(chooser, Qt::LeftButton, {}, QPoint(3, 3));
+        } else {
+            chooser->cancelButton()->click();
+        }
+        QTRY_VERIFY(!chooser || !chooser->isVisible());
+    }
+    QVERIFY(p.settled());
+    QVERIFY(p.server.log().isEmpty());
+}
+
+void DevicesScreenTest::noActiveTill() {
+    Page p(fixtures::array({tillJson(1, false)}));
+    p.server.clearLog();
+    p.page->addButton()->click();
+    QTRY_VERIFY(AppNotice::current(p.window.get()) != nullptr);
+    QCOMPARE(AppNotice::current(p.window.get())->text(), QStringLiteral("أنشئ كاشيرًا مفعّلًا أولًا."));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(p.server.log().isEmpty());
+}
+
+QTEST_MAIN(DevicesScreenTest)
+#include "test_devices_screen.moc"
