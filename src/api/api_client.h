@@ -16,6 +16,7 @@
 #include "models/administration.h"
 #include "models/cart_line.h"
 #include "models/cash_movement.h"
+#include "models/inventory.h"
 #include "models/product.h"
 #include "models/product_draft.h"
 #include "models/purchase.h"
@@ -209,6 +210,11 @@ public:
     QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
     QCoro::Task<void> setDeviceStatus(qint64 deviceId, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(qint64 deviceId);
+    // Stock counts (api_inventory.cpp).
+    QCoro::Task<InventoryAdjustmentPage> getInventoryAdjustmentPage(InventoryAdjustmentQuery query);
+    // A stock count records a stock movement and carries no request identifier.
+    QCoro::Task<InventoryAdjustment> createInventoryAdjustment(qint64 productId, QString reason,
+                                                               double actualQuantity);
 
     // File transfers (api_transfers.cpp).
     // Multipart uploads and byte downloads: longer head limits than ordinary requests and

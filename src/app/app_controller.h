@@ -141,6 +141,13 @@ public:
     QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
     QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
+    // Stock counts (app_controller_inventory.cpp). The load remembers its query before it
+    // sends it, so that the background refresh repeats a load that failed. A count reloads
+    // the given page of the log and the product list of the empty search; once the count is
+    // recorded, a failed reload no longer fails it (its text becomes the stored error).
+    QCoro::Task<void> loadInventoryAdjustments(InventoryAdjustmentQuery query);
+    QCoro::Task<void> adjustInventory(Product product, InventoryAdjustmentQuery query,
+                                      QString reason, double actualQuantity);
 
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied.
@@ -171,6 +178,8 @@ public:
     const QList<ManagedRegister>& managedRegisters() const { return managedRegisters_; }
     const QList<ManagedUser>& users() const { return users_; }
     const QList<RegisteredDevice>& registeredDevices() const { return registeredDevices_; }
+    const InventoryAdjustmentQuery& inventoryQuery() const { return inventoryQuery_; }
+    const std::optional<InventoryAdjustmentPage>& inventoryPage() const { return inventoryPage_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -231,6 +240,7 @@ protected:
     QCoro::Task<std::optional<RefreshApply>> refreshManagedRegisters(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshUsers(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshDevices(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshInventory(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -321,6 +331,10 @@ private:
     QList<RegisteredDevice> registeredDevices_;
 
     QSet<DesktopRefreshSection> refreshingSections_;
+
+    // Stock counts.
+    InventoryAdjustmentQuery inventoryQuery_;
+    std::optional<InventoryAdjustmentPage> inventoryPage_;
 
     quint64 productRequestsStarted_ = 0;
     quint64 productAnswerApplied_ = 0;
