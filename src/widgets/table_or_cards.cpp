@@ -58,6 +58,13 @@ void TableOrCards::setBreakpoint(int width) {
     update();
 }
 
+void TableOrCards::setCardGap(int gap) {
+    cardGap_ = gap;
+    geometry_ = {};
+    updateGeometry();
+    update();
+}
+
 void TableOrCards::setCardPainter(CardPainter painter) {
     cards_ = std::move(painter);
     geometry_ = {};
@@ -142,7 +149,7 @@ const TableOrCards::Geometry& TableOrCards::geometryFor(int width) const {
             const int content = cards_.height ? cards_.height(r, inner) : 0;
             y += content + 2 * cardPadding;
             if (r + 1 < rows_.size()) {
-                y += cardGap;
+                y += cardGap_;
             }
         }
     }
@@ -175,7 +182,7 @@ QRect TableOrCards::rowRect(int row) const {
     const int top = g.tops.at(row);
     int bottom = g.tops.at(row + 1);
     if (!g.table && row + 1 < rows_.size()) {
-        bottom -= cardGap;
+        bottom -= cardGap_;
     }
     return QRect(0, top, width(), bottom - top);
 }
@@ -261,8 +268,14 @@ void TableOrCards::paintCards(QPainter& painter, const QRect& exposed, const Geo
     int row = std::max(0, int(first - g.tops.begin()) - 1);
     for (; row < rows_.size() && g.tops.at(row) <= exposed.bottom(); ++row) {
         const QRect card = rowRect(row);
-        AppPaint::drawCard(painter, QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14,
-                           AppTheme::surface, AppTheme::softOutline);
+        const QRectF frame = QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (cards_.frame) {
+            painter.save();
+            cards_.frame(painter, frame, row);
+            painter.restore();
+        } else {
+            AppPaint::drawCard(painter, frame, 14, AppTheme::surface, AppTheme::softOutline);
+        }
         if (cards_.paint) {
             painter.save();
             const QRect content = card.adjusted(cardPadding, cardPadding, -cardPadding,

@@ -47,6 +47,9 @@ public:
         // The height of the card's content (inside its padding) at that content width.
         std::function<int(int row, int width)> height;
         std::function<void(QPainter& painter, const QRect& content, int row)> paint;
+        // Optional: the card's frame, when the page marks some cards (a selected one);
+        // otherwise a light card with a soft outline.
+        std::function<void(QPainter& painter, const QRectF& card, int row)> frame;
     };
 
     explicit TableOrCards(const QList<TableColumn>& columns, QWidget* parent = nullptr);
@@ -68,7 +71,10 @@ public:
     // The visual x and width of each column at a width (right to left in an Arabic page).
     QList<QPair<int, int>> columnSpans(int width) const;
 
-    static constexpr int cardGap = 8;
+    // Between two cards; 8 unless the page says otherwise.
+    void setCardGap(int gap);
+    int cardGap() const { return cardGap_; }
+
     static constexpr int cardPadding = 14;
     static constexpr int cellPaddingX = 12;
     static constexpr int cellPaddingY = 10;
@@ -110,5 +116,6 @@ private:
     QList<QList<TableCell>> rows_;
     CardPainter cards_;
     int breakpoint_ = defaultBreakpoint;
+    int cardGap_ = 8;
     mutable Geometry geometry_;
 };

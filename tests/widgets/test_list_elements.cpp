@@ -95,7 +95,7 @@ private slots:
             QCOMPARE(list->rowRect(0).top(), 0);
             QCOMPARE(list->rowRect(0).height(), 40 + 2 * TableOrCards::cardPadding);
             QCOMPARE(list->rowRect(1).height(), 60 + 2 * TableOrCards::cardPadding);
-            QCOMPARE(list->rowRect(1).top(), list->rowRect(0).bottom() + 1 + TableOrCards::cardGap);
+            QCOMPARE(list->rowRect(1).top(), list->rowRect(0).bottom() + 1 + list->cardGap());
         }
         QCOMPARE(list->heightForWidth(width), list->rowRect(3).bottom() + 1);
         QCOMPARE(list->height(), list->heightForWidth(width));
