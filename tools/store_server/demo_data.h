@@ -50,6 +50,7 @@ struct DemoProduct {
     std::optional<double> maximumSaleQuantity;
     bool allowManualMeasure = true;
     std::optional<qint64> scaleBarcodeProfileId;
+    std::optional<qint64> categoryId;
     QByteArray imageBytes;  // empty: no picture
     QByteArray imageContentType;
     QString imageUpdatedAtUtc;
@@ -135,6 +136,25 @@ struct DemoBatch {
     QString receivedAtUtc;
 };
 
+struct DemoCategory {
+    qint64 id = 0;
+    QString name;
+};
+
+// One stock count: the product's stock set from `previousQuantity` to `newQuantity`, with the
+// cost of one price-basis quantity at the time.
+struct DemoAdjustment {
+    qint64 id = 0;
+    qint64 productId = 0;
+    double previousQuantity = 0;
+    double newQuantity = 0;
+    double unitCost = 0;
+    double lossAmount = 0;  // the shortage's cost, 0 for an increase
+    QString reason;
+    qint64 userId = 0;
+    QString adjustedAtUtc;
+};
+
 struct DemoData {
     QList<DemoUser> users;
     QList<DemoRegister> registers;
@@ -144,6 +164,8 @@ struct DemoData {
     QList<DemoPurchase> purchases;  // oldest first
     QList<DemoSupplierPayment> supplierPayments;  // oldest first
     QList<DemoBatch> batches;
+    QList<DemoCategory> categories;
+    QList<DemoAdjustment> adjustments;  // oldest first
 };
 
 // The shop the stand-in server starts with. `pictureTime` stamps the products that have a

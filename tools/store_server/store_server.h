@@ -286,6 +286,12 @@ private:
     DemoRegister* registerRecord(qint64 id);
     Device* deviceRecord(qint64 id);
 
+    // Stock counts (store_inventory.cpp).
+    HttpResponse adjustmentSearch(const HttpRequest& request) const;
+    HttpResponse createAdjustment(const HttpRequest& request, const Session& session);
+    Json adjustmentJson(const DemoAdjustment& adjustment) const;
+    const DemoCategory* findCategory(std::optional<qint64> id) const;
+
     DemoProduct* findProduct(qint64 id);
     const DemoProduct* findProduct(qint64 id) const;
     const DemoRegister* findRegister(qint64 id) const;
@@ -321,6 +327,7 @@ private:
     qint64 nextUserId_ = 1;
     qint64 nextRegisterId_ = 1;
     qint64 nextInternalBarcode_ = 1;
+    qint64 nextAdjustmentId_ = 1000;
 };
 
 }  // namespace store_server
