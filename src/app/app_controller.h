@@ -180,6 +180,9 @@ public:
     const QList<RegisteredDevice>& registeredDevices() const { return registeredDevices_; }
     const InventoryAdjustmentQuery& inventoryQuery() const { return inventoryQuery_; }
     const std::optional<InventoryAdjustmentPage>& inventoryPage() const { return inventoryPage_; }
+    // Grows with every replacement of the page, so the stock count page redraws its list only
+    // when there is a new answer.
+    quint64 inventoryPageRevision() const { return inventoryPageRevision_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -335,6 +338,8 @@ private:
     // Stock counts.
     InventoryAdjustmentQuery inventoryQuery_;
     std::optional<InventoryAdjustmentPage> inventoryPage_;
+    quint64 inventoryPageRevision_ = 0;
+    void setInventoryPage(std::optional<InventoryAdjustmentPage> page);
 
     quint64 productRequestsStarted_ = 0;
     quint64 productAnswerApplied_ = 0;

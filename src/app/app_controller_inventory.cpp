@@ -6,7 +6,7 @@ QCoro::Task<void> AppController::loadInventoryAdjustments(InventoryAdjustmentQue
     auto action = run<void>(
         [this, query]() -> QCoro::Task<void> {
             return [](AppController* self, InventoryAdjustmentQuery asked) -> QCoro::Task<void> {
-                self->inventoryPage_ = co_await self->requireApi()->getInventoryAdjustmentPage(asked);
+                self->setInventoryPage(co_await self->requireApi()->getInventoryAdjustmentPage(asked));
             }(this, query);
         },
         /*clearLastError=*/false);
@@ -24,7 +24,7 @@ QCoro::Task<void> AppController::adjustInventory(Product product, InventoryAdjus
             auto page = self->reloadAfterChange([self, client, shown]() -> QCoro::Task<void> {
                 return [](AppController* owner, ApiClientPtr api,
                           InventoryAdjustmentQuery asked) -> QCoro::Task<void> {
-                    owner->inventoryPage_ = co_await api->getInventoryAdjustmentPage(asked);
+                    owner->setInventoryPage(co_await api->getInventoryAdjustmentPage(asked));
                 }(self, client, shown);
             });
             co_await std::move(page);
@@ -43,5 +43,10 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshIn
     ApiClientPtr client) {
     InventoryAdjustmentPage page = co_await client->getInventoryAdjustmentPage(inventoryQuery_);
     co_return RefreshApply(
-        [this, page = std::move(page)]() mutable { inventoryPage_ = std::move(page); });
+        [this, page = std::move(page)]() mutable { setInventoryPage(std::move(page)); });
+}
+
+void AppController::setInventoryPage(std::optional<InventoryAdjustmentPage> page) {
+    inventoryPage_ = std::move(page);
+    ++inventoryPageRevision_;
 }

@@ -126,5 +126,5 @@ void AppController::resetSessionState() {
     users_.clear();
     registeredDevices_.clear();
     inventoryQuery_ = InventoryAdjustmentQuery();
-    inventoryPage_.reset();
+    setInventoryPage(std::nullopt);
 }

@@ -20,6 +20,7 @@
 #include "app/app_controller.h"
 #include "screens/back_office_placeholder.h"
 #include "screens/cash_dialogs.h"
+#include "screens/inventory_screen.h"
 #include "screens/pos_page.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/products_screen.h"
@@ -76,7 +77,10 @@ const QList<HomeDestination>& allDestinations() {
          }},
         {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice, nullptr},
         {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice, nullptr},
-        {"الجرد", "fact_check", "fact_check", S::inventory, backOffice, nullptr},
+        {"الجرد", "fact_check", "fact_check", S::inventory, backOffice,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new InventoryScreen(controller);
+         }},
         {"الصلاحية والتالف", "event_busy", "event_busy", S::expiry, backOffice, nullptr},
         {"الأجهزة الموثوقة", "verified_user", "verified_user", S::devices, administrator, nullptr},
         {"صحة النظام والنسخ", "health_and_safety", "health_and_safety", S::operations,

@@ -58,6 +58,11 @@ void TableOrCards::setBreakpoint(int width) {
     update();
 }
 
+void TableOrCards::setTableFramed(bool framed) {
+    tableFramed_ = framed;
+    update();
+}
+
 void TableOrCards::setCardGap(int gap) {
     cardGap_ = gap;
     geometry_ = {};
@@ -215,6 +220,10 @@ void TableOrCards::paintEvent(QPaintEvent* event) {
 void TableOrCards::paintTable(QPainter& painter, const QRect& exposed, const Geometry& g) {
     const Qt::LayoutDirection direction = layoutDirection();
     const QList<QPair<int, int>> spans = columnSpans(width());
+    if (tableFramed_) {
+        AppPaint::drawCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14,
+                           AppTheme::surface, AppTheme::softOutline);
+    }
     if (exposed.top() < g.headerHeight) {
         const QRect header(0, 0, width(), g.headerHeight);
         painter.fillPath(AppPaint::roundedRect(header, 12),
@@ -258,7 +267,7 @@ void TableOrCards::paintTable(QPainter& painter, const QRect& exposed, const Geo
             }
         }
         if (row + 1 < rows_.size()) {
-            painter.fillRect(QRect(0, bottom - 1, width(), 1), AppTheme::softOutline);
+            painter.fillRect(QRect(1, bottom - 1, width() - 2, 1), AppTheme::softOutline);
         }
     }
 }

@@ -71,6 +71,9 @@ public:
     // The visual x and width of each column at a width (right to left in an Arabic page).
     QList<QPair<int, int>> columnSpans(int width) const;
 
+    // The table on a light card of its own (the cards have theirs already).
+    void setTableFramed(bool framed);
+
     // Between two cards; 8 unless the page says otherwise.
     void setCardGap(int gap);
     int cardGap() const { return cardGap_; }
@@ -117,5 +120,6 @@ private:
     CardPainter cards_;
     int breakpoint_ = defaultBreakpoint;
     int cardGap_ = 8;
+    bool tableFramed_ = false;
     mutable Geometry geometry_;
 };
