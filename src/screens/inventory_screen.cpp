@@ -508,8 +508,10 @@ void InventoryScreen::updateFromController() {
         return;
     }
     shownRevision_ = controller_.inventoryPageRevision();
-    const InventoryAdjustmentPage& page = *answer;
+    showAnswer(*answer);
+}
 
+void InventoryScreen::showAnswer(const InventoryAdjustmentPage& page) {
     metrics_.at(0)->setValue(QString::number(page.resultCount));
     metrics_.at(1)->setValue(QString::number(page.increaseCount));
     metrics_.at(1)->setCaption(leftToRightRun(QStringLiteral("+") +

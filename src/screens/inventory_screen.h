@@ -55,6 +55,9 @@ public:
 
     // Redraws from the controller's state (what every change notification does).
     void updateFromController();
+    // Shows one answer of the log: figures, filter choices, summary, rows and pages. The
+    // answer is the controller's; the benchmark applies one directly.
+    void showAnswer(const InventoryAdjustmentPage& page);
 
     qint64 pageNumber() const { return pageNumber_; }
     const QString& direction() const { return direction_; }
