@@ -5,9 +5,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
-#include <algorithm>
-#include <cstdio>
 
+#include "bench_report.h"
 #include "models/inventory.h"
 #include "screens/inventory_screen.h"
 #include "support/controller_fixture.h"
@@ -15,15 +14,6 @@
 #include "widgets/table_or_cards.h"
 
 namespace {
-
-void report(const char* what, QList<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const double median = samples.at(samples.size() / 2);
-    const double p95 =
-        samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100));
-    std::printf("%-46s median %7.2f ms   p95 %7.2f ms   (%lld runs)\n", what, median, p95,
-                static_cast<long long>(samples.size()));
-}
 
 // 200 rows, every other one a shortage, with names long enough to wrap in places.
 InventoryAdjustmentPage answer(int variant) {

@@ -3,11 +3,11 @@
 #include "core/number_text.h"
 #include "widgets/app_ui.h"
 #include "widgets/text_lines.h"
+#include "widgets/tinted_panel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -17,27 +17,6 @@
 namespace {
 
 constexpr int dialogWidth = 620;
-
-// The preview's box, on a 6 % tint of red for a shortage and of green otherwise.
-class PreviewBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    void setTint(const QColor& color) {
-        tint_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        AppPaint::drawCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14,
-                           AppTheme::withAlpha(tint_, 0.06), AppTheme::withAlpha(tint_, 0.25));
-    }
-
-private:
-    QColor tint_ = AppTheme::green700;
-};
 
 // A small grey label over its value in bold.
 QWidget* previewValue(const QString& caption, QLabel** value, QWidget* parent) {
@@ -94,8 +73,9 @@ InventoryDialog::InventoryDialog(Product product, ProductPageLoader loadPage, QW
         showPreview();
     });
 
-    auto* box = new PreviewBox(fields);
-    previewBox_ = box;
+    // On a 6 % tint of red for a shortage, of green otherwise.
+    previewBox_ = new TintedPanel(AppTheme::green700, fields);
+    previewBox_->setAlphas(0.06, 0.25);
     auto* previewRow = new QHBoxLayout(previewBox_);
     previewRow->setContentsMargins(16, 12, 16, 12);
     previewRow->setSpacing(24);
@@ -208,7 +188,7 @@ QColor InventoryDialog::previewColor() const {
 void InventoryDialog::showPreview() {
     const InventoryPreview figures = preview();
     const QColor color = previewColor();
-    static_cast<PreviewBox*>(previewBox_)->setTint(color);
+    previewBox_->setColor(color);
     stockValue_->setText(leftToRightRun(formatQuantity(product_.stockQuantity)) + u' ' +
                          product_.unitName);
     deltaValue_->setText(

@@ -12,6 +12,7 @@ class AppTextField;
 class QLabel;
 class QPushButton;
 class QWidget;
+class TintedPanel;
 
 // A stock count: the product (through the searchable picker), the quantity found on the shelf
 // and a reason, with the current stock, the difference and the expected loss shown while
@@ -56,7 +57,7 @@ private:
     ProductPickerField* productField_ = nullptr;
     AppTextField* quantityField_ = nullptr;
     AppTextField* reasonField_ = nullptr;
-    QWidget* previewBox_ = nullptr;
+    TintedPanel* previewBox_ = nullptr;
     QWidget* scroll_ = nullptr;
     QWidget* fields_ = nullptr;
     QLabel* stockValue_ = nullptr;

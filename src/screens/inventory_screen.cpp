@@ -15,6 +15,7 @@
 #include "widgets/progress_spinner.h"
 #include "widgets/search_field.h"
 #include "widgets/text_lines.h"
+#include "widgets/tinted_panel.h"
 
 #include <QEasingCurve>
 #include <QLabel>
@@ -111,21 +112,6 @@ private:
     QList<QWidget*> fields_;
 };
 
-// The summary line on a light tint of the primary colour.
-class SummaryStrip : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        AppPaint::drawCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14,
-                           AppTheme::withAlpha(AppTheme::primary, 0.07),
-                           AppTheme::withAlpha(AppTheme::primary, 0.16));
-    }
-};
-
 QFont cardTitleFont() {
     QFont font = TableOrCards::bodyFont(true);
     font.setPixelSize(15);
@@ -205,7 +191,7 @@ InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
 
     buildFilters(body_, bodyColumn);
 
-    auto* strip = new SummaryStrip(body_);
+    auto* strip = new TintedPanel(AppTheme::primary, body_);
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(16, 12, 16, 12);
     stripRow->setSpacing(10);
