@@ -77,14 +77,6 @@ QString cell(InventoryScreen* page, int row, int column) {
 
 }  // namespace
 
-#define STEP(call)                        \
-    do {                                  \
-        call;                             \
-        if (QTest::currentTestFailed()) { \
-            return;                       \
-        }                                 \
-    } while (false)
-
 class StockCountRoadTest : public QObject {
     Q_OBJECT
 
