@@ -1,5 +1,5 @@
 // The stock count log's query, its records and the dialog's count check and preview.
-#include <QtTest>
+#include <QTest>
 
 #include "core/json_reader.h"
 #include "core/text.h"

@@ -1,6 +1,6 @@
 // The stand-in's stock counts through the client's own ApiClient: the demo log with its
 // filters, figures and pages, and a count that sets the stock and joins the log.
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 #include "api/api_client.h"
