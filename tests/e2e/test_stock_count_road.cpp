@@ -20,7 +20,7 @@
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
 #include "support/await.h"
-#include "support/memory_settings_store.h"
+#include "support/client_under_test.h"
 #include "support/stand_in_server.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
@@ -39,37 +39,16 @@ namespace {
 constexpr qint64 teaId = 5;
 
 // The client of the back office, nobody logged in yet.
-struct BackOffice {
-    MemorySettingsStore store;
-    std::unique_ptr<OrvanePosApp> app;
-
-    BackOffice() {
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), QStringLiteral("8a1d2c3b-4e5f-4a6b-9c7d-0e1f2a3b4c5d")},
-            {QStringLiteral("deviceName"), QStringLiteral("Office PC")},
-        };
-        app = std::make_unique<OrvanePosApp>(store);
-        app->resize(1400, 900);
-        app->show();
-    }
-    AppController& controller() const { return app->controller(); }
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
+struct BackOffice : ClientUnderTest {
+    BackOffice()
+        : ClientUnderTest(QStringLiteral("8a1d2c3b-4e5f-4a6b-9c7d-0e1f2a3b4c5d"),
+                          QStringLiteral("Office PC")) {}
     InventoryScreen* page() const { return app->findChild<InventoryScreen*>(); }
-    bool settled(int timeoutMs = 8000) const {
-        return QTest::qWaitFor(
-            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
-            timeoutMs);
-    }
+    bool settled() const { return ClientUnderTest::settled(8000); }
     qint64 shownCount() const {
         return controller().inventoryPage() ? controller().inventoryPage()->resultCount : -1;
     }
 };
-
-template <typename T>
-T* child(QWidget* parent, const char* name) {
-    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-}
 
 QString cell(InventoryScreen* page, int row, int column) {
     return page->list()->cell(row, column).text;
