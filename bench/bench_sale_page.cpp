@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_report.h"
 #include "core/barcode_label_printer.h"
 #include "screens/home_screen.h"
 #include "screens/pos_page.h"
@@ -16,15 +17,6 @@
 #include "widgets/product_card.h"
 
 namespace {
-
-void report(const char* what, QList<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const double median = samples.at(samples.size() / 2);
-    const double p95 =
-        samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100));
-    std::printf("%-40s median %7.2f ms   p95 %7.2f ms   (%lld runs)\n", what, median, p95,
-                static_cast<long long>(samples.size()));
-}
 
 QByteArray resolution(const QByteArray& barcode, const QByteArray& product, bool label) {
     return R"({"matched":true,"isScaleBarcode":)" + QByteArray(label ? "true" : "false") +

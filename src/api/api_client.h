@@ -19,6 +19,7 @@
 #include "models/cash_movement.h"
 #include "models/operations.h"
 #include "models/expiry.h"
+#include "models/inventory.h"
 #include "models/product.h"
 #include "models/product_draft.h"
 #include "models/product_import.h"
@@ -241,6 +242,11 @@ public:
     QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
     QCoro::Task<void> setDeviceStatus(qint64 deviceId, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(qint64 deviceId);
+    // Stock counts (api_inventory.cpp).
+    QCoro::Task<InventoryAdjustmentPage> getInventoryAdjustmentPage(InventoryAdjustmentQuery query);
+    // A stock count records a stock movement and carries no request identifier.
+    QCoro::Task<InventoryAdjustment> createInventoryAdjustment(qint64 productId, QString reason,
+                                                               double actualQuantity);
 
     // Bulk product import (api_product_import.cpp). The server checks barcodes, creates the
     // products and reads and writes the workbooks; the client moves workbooks as bytes.

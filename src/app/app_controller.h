@@ -142,6 +142,13 @@ public:
     QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
     QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
+    // Stock counts (app_controller_inventory.cpp). The load remembers its query before it
+    // sends it, so that the background refresh repeats a load that failed. A count reloads
+    // the given page of the log and the product list of the empty search; once the count is
+    // recorded, a failed reload no longer fails it (its text becomes the stored error).
+    QCoro::Task<void> loadInventoryAdjustments(InventoryAdjustmentQuery query);
+    QCoro::Task<void> adjustInventory(Product product, InventoryAdjustmentQuery query,
+                                      QString reason, double actualQuantity);
 
     // Bulk product import (app_controller_product_import.cpp). The four server steps keep the
     // last error and reload nothing; the picture upload and the product reload go to the
@@ -208,6 +215,11 @@ public:
     const QList<RegisteredDevice>& registeredDevices() const { return registeredDevices_; }
     const ExpiryDashboardQuery& expiryQuery() const { return expiryQuery_; }
     const std::optional<ExpiryDashboard>& expiryDashboard() const { return expiryDashboard_; }
+    const InventoryAdjustmentQuery& inventoryQuery() const { return inventoryQuery_; }
+    const std::optional<InventoryAdjustmentPage>& inventoryPage() const { return inventoryPage_; }
+    // Grows with every replacement of the page, so the stock count page redraws its list only
+    // when there is a new answer.
+    quint64 inventoryPageRevision() const { return inventoryPageRevision_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -270,6 +282,7 @@ protected:
     QCoro::Task<std::optional<RefreshApply>> refreshDevices(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshOperations(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshExpiry(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshInventory(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -377,6 +390,12 @@ private:
     std::optional<ExpiryDashboard> expiryDashboard_;
 
     QSet<DesktopRefreshSection> refreshingSections_;
+
+    // Stock counts.
+    InventoryAdjustmentQuery inventoryQuery_;
+    std::optional<InventoryAdjustmentPage> inventoryPage_;
+    quint64 inventoryPageRevision_ = 0;
+    void setInventoryPage(std::optional<InventoryAdjustmentPage> page);
 
     quint64 productRequestsStarted_ = 0;
     quint64 productAnswerApplied_ = 0;

@@ -24,6 +24,8 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
             return &AppController::refreshOperations;
         case DesktopRefreshSection::expiry:
             return &AppController::refreshExpiry;
+        case DesktopRefreshSection::inventory:
+            return &AppController::refreshInventory;
         default:
             return nullptr;
     }

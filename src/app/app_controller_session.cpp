@@ -129,4 +129,6 @@ void AppController::resetSessionState() {
     backups_.clear();
     expiryQuery_ = ExpiryDashboardQuery();
     expiryDashboard_.reset();
+    inventoryQuery_ = InventoryAdjustmentQuery();
+    setInventoryPage(std::nullopt);
 }

@@ -35,3 +35,6 @@ private:
 
 // Calendar date as year (at least 4 digits), month and day joined by "-".
 QString dateValue(const QDate& date);
+
+// A server time as the pages show it: local time, yyyy-MM-dd HH:mm.
+QString localMinuteText(const Timestamp& time);

@@ -8,6 +8,7 @@
 #include "models/damage_draft.h"
 #include "models/expiry.h"
 #include "models/expiry_filters.h"
+#include "models/inventory.h"
 #include "models/product.h"
 #include "models/product_draft.h"
 #include "models/product_form.h"

@@ -24,6 +24,7 @@
 #include "screens/cash_movements_screen.h"
 #include "screens/devices_screen.h"
 #include "screens/expiry_screen.h"
+#include "screens/inventory_screen.h"
 #include "screens/operations_screen.h"
 #include "screens/pos_page.h"
 #include "screens/product_bulk_import_screen.h"
@@ -99,7 +100,10 @@ const QList<HomeDestination>& allDestinations() {
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new PurchasesScreen(controller);
          }},
-        {"الجرد", "fact_check", "fact_check", S::inventory, backOffice, nullptr},
+        {"الجرد", "fact_check", "fact_check", S::inventory, backOffice,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new InventoryScreen(controller);
+         }},
         {"الصلاحية والتالف", "event_busy", "event_busy", S::expiry, backOffice,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new ExpiryScreen(controller);

@@ -193,13 +193,18 @@ QString AppTheme::fontFamily() {
 
 QFont AppTheme::baseFont() {
     QFont font(fontFamily());
-    QStringList families = {fontFamily()};
-    // Latin text, digits and symbols the Arabic face lacks come from these.
-    for (const QString& fallback : {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")}) {
-        if (QFontDatabase::hasFamily(fallback) && !families.contains(fallback)) {
-            families.append(fallback);
+    // Latin text, digits and symbols the Arabic face lacks come from these. Looked up once:
+    // the font database's answer costs more than painting a row of text.
+    static const QStringList families = [] {
+        QStringList list = {fontFamily()};
+        for (const QString& fallback :
+             {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")}) {
+            if (QFontDatabase::hasFamily(fallback) && !list.contains(fallback)) {
+                list.append(fallback);
+            }
         }
-    }
+        return list;
+    }();
     font.setFamilies(families);
     font.setPixelSize(14);
     font.setHintingPreference(QFont::PreferVerticalHinting);

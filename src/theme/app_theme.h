@@ -58,6 +58,15 @@ public:
     static inline const QColor red = QColor::fromRgba(0xFFF44336);
     static inline const QColor teal = QColor::fromRgba(0xFF009688);
     static inline const QColor grey200 = QColor::fromRgba(0xFFEEEEEE);
+    // Accents of the back-office pages: figures, statuses and signs (a shortage in red, an
+    // increase in green; the 700 shades for text).
+    static inline const QColor red700 = QColor::fromRgba(0xFFD32F2F);
+    static inline const QColor green700 = QColor::fromRgba(0xFF388E3C);
+    static inline const QColor orange = QColor::fromRgba(0xFFFF9800);
+    static inline const QColor blue = QColor::fromRgba(0xFF2196F3);
+    static inline const QColor indigo = QColor::fromRgba(0xFF3F51B5);
+    static inline const QColor brown = QColor::fromRgba(0xFF795548);
+    static inline const QColor blueGrey = QColor::fromRgba(0xFF607D8B);
 
     // Measure-mode colour coding of products and cart lines.
     static inline const QColor pieceColor = primary;

@@ -13,29 +13,36 @@
 
 namespace {
 
-constexpr int mainLines = 2;
+constexpr int maxMainLines = 2;
 constexpr int detailGap = 2;
 
 }  // namespace
 
-QFont TableOrCards::headerFont() {
+namespace {
+
+QFont sizedFont(int pixelSize, QFont::Weight weight) {
     QFont font = AppTheme::baseFont();
-    font.setPixelSize(13);
-    font.setWeight(QFont::ExtraBold);
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+}  // namespace
+
+// Made once: every row asks for them.
+QFont TableOrCards::headerFont() {
+    static const QFont font = sizedFont(13, QFont::ExtraBold);
     return font;
 }
 
 QFont TableOrCards::bodyFont(bool bold) {
-    QFont font = AppTheme::baseFont();
-    font.setPixelSize(14);
-    font.setWeight(bold ? QFont::ExtraBold : QFont::DemiBold);
-    return font;
+    static const QFont plain = sizedFont(14, QFont::DemiBold);
+    static const QFont strong = sizedFont(14, QFont::ExtraBold);
+    return bold ? strong : plain;
 }
 
 QFont TableOrCards::detailFont() {
-    QFont font = AppTheme::baseFont();
-    font.setPixelSize(12);
-    font.setWeight(QFont::Normal);
+    static const QFont font = sizedFont(12, QFont::Normal);
     return font;
 }
 
@@ -53,7 +60,19 @@ TableOrCards::TableOrCards(const QList<TableColumn>& columns, QWidget* parent)
 
 void TableOrCards::setBreakpoint(int width) {
     breakpoint_ = width;
-    geometry_ = {};
+    forgetGeometry();
+    updateGeometry();
+    update();
+}
+
+void TableOrCards::setTableFramed(bool framed) {
+    tableFramed_ = framed;
+    update();
+}
+
+void TableOrCards::setCardGap(int gap) {
+    cardGap_ = gap;
+    forgetGeometry();
     updateGeometry();
     update();
 }
@@ -67,7 +86,7 @@ void TableOrCards::setCardGap(int gap) {
 
 void TableOrCards::setCardPainter(CardPainter painter) {
     cards_ = std::move(painter);
-    geometry_ = {};
+    forgetGeometry();
     updateGeometry();
     update();
 }
@@ -77,7 +96,7 @@ void TableOrCards::setRows(QList<QList<TableCell>> rows) {
         row.resize(columns_.size());
     }
     rows_ = std::move(rows);
-    geometry_ = {};
+    forgetGeometry();
     updateGeometry();
     update();
 }
@@ -106,12 +125,42 @@ QList<QPair<int, int>> TableOrCards::columnSpans(int width) const {
     return spans;
 }
 
+void TableOrCards::forgetGeometry() {
+    geometry_ = {};
+    spare_ = {};
+}
+
+int TableOrCards::mainLines(const QString& text, bool bold, int width) const {
+    if (text.isEmpty()) {
+        return 1;
+    }
+    QHash<QString, int>& known = advances_[bold ? 1 : 0];
+    auto it = known.constFind(text);
+    if (it == known.constEnd()) {
+        if (known.size() > 4000) {
+            known.clear();
+        }
+        it = known.insert(text, QFontMetrics(bodyFont(bold)).horizontalAdvance(text));
+    }
+    if (*it <= width) {
+        return 1;
+    }
+    return std::max(1, wrappedLineCount(text, bodyFont(bold), width, maxMainLines));
+}
+
 const TableOrCards::Geometry& TableOrCards::geometryFor(int width) const {
     const bool table = ::showsTable(width, breakpoint_);
-    if (geometry_.width == width && geometry_.table == table &&
-        geometry_.tops.size() == rows_.size() + 1) {
+    const auto fits = [&](const Geometry& g) {
+        return g.width == width && g.table == table && g.tops.size() == rows_.size() + 1;
+    };
+    if (fits(geometry_)) {
         return geometry_;
     }
+    if (fits(spare_)) {
+        std::swap(geometry_, spare_);
+        return geometry_;
+    }
+    spare_ = std::move(geometry_);
     Geometry g;
     g.width = width;
     g.table = table;
@@ -121,9 +170,7 @@ const TableOrCards::Geometry& TableOrCards::geometryFor(int width) const {
         g.headerHeight = 2 * cellPaddingY + lineStep(headerFont());
         y = g.headerHeight;
         const QList<QPair<int, int>> spans = columnSpans(width);
-        const QFont body = bodyFont(false);
-        const QFont bold = bodyFont(true);
-        const int bodyStep = lineStep(body);
+        const int bodyStep = lineStep(bodyFont(false));
         const int detailStep = lineStep(detailFont());
         for (const QList<TableCell>& row : rows_) {
             g.tops.append(y);
@@ -131,10 +178,7 @@ const TableOrCards::Geometry& TableOrCards::geometryFor(int width) const {
             for (qsizetype c = 0; c < row.size(); ++c) {
                 const TableCell& cell = row.at(c);
                 const int inner = spans.at(c).second - 2 * cellPaddingX;
-                const int lines =
-                    std::max(1, wrappedLineCount(cell.text, cell.bold ? bold : body, inner,
-                                                 mainLines));
-                int h = lines * bodyStep;
+                int h = mainLines(cell.text, cell.bold, inner) * bodyStep;
                 if (!cell.detail.isEmpty()) {
                     h += detailGap + detailStep;
                 }
@@ -166,8 +210,10 @@ int TableOrCards::heightForWidth(int width) const {
 }
 
 QSize TableOrCards::sizeHint() const {
+    // The height follows the width (heightForWidth); a hint at some other width would only
+    // cost a layout of every row.
     const int w = width() > 0 ? width() : 900;
-    return QSize(w, heightForWidth(w));
+    return QSize(w, geometry_.width == w ? geometry_.tops.last() : 0);
 }
 
 QSize TableOrCards::minimumSizeHint() const {
@@ -215,6 +261,10 @@ void TableOrCards::paintEvent(QPaintEvent* event) {
 void TableOrCards::paintTable(QPainter& painter, const QRect& exposed, const Geometry& g) {
     const Qt::LayoutDirection direction = layoutDirection();
     const QList<QPair<int, int>> spans = columnSpans(width());
+    if (tableFramed_) {
+        AppPaint::drawCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14,
+                           AppTheme::surface, AppTheme::softOutline);
+    }
     if (exposed.top() < g.headerHeight) {
         const QRect header(0, 0, width(), g.headerHeight);
         painter.fillPath(AppPaint::roundedRect(header, 12),
@@ -246,7 +296,7 @@ void TableOrCards::paintTable(QPainter& painter, const QRect& exposed, const Geo
             painter.setFont(font);
             painter.setPen(cell.color.isValid() ? cell.color : AppTheme::text);
             int y = top + cellPaddingY;
-            for (const QString& line : wrappedLines(cell.text, font, inner, mainLines)) {
+            for (const QString& line : wrappedLines(cell.text, font, inner, maxMainLines)) {
                 drawLine(painter, QRect(x, y, inner, bodyStep), line, direction);
                 y += bodyStep;
             }
@@ -258,7 +308,7 @@ void TableOrCards::paintTable(QPainter& painter, const QRect& exposed, const Geo
             }
         }
         if (row + 1 < rows_.size()) {
-            painter.fillRect(QRect(0, bottom - 1, width(), 1), AppTheme::softOutline);
+            painter.fillRect(QRect(1, bottom - 1, width() - 2, 1), AppTheme::softOutline);
         }
     }
 }
@@ -298,7 +348,9 @@ void TableOrCards::mouseReleaseEvent(QMouseEvent* event) {
 
 void TableOrCards::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) {
-        geometry_ = {};
+        forgetGeometry();
+        advances_[0].clear();
+        advances_[1].clear();
         updateGeometry();
     }
     QWidget::changeEvent(event);

@@ -3,6 +3,7 @@
 #include "core/layout_rules.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -71,6 +72,9 @@ public:
     // The visual x and width of each column at a width (right to left in an Arabic page).
     QList<QPair<int, int>> columnSpans(int width) const;
 
+    // The table on a light card of its own (the cards have theirs already).
+    void setTableFramed(bool framed);
+
     // Between two cards; 8 unless the page says otherwise.
     void setCardGap(int gap);
     int cardGap() const { return cardGap_; }
@@ -108,6 +112,10 @@ private:
         QList<int> tops;  // of each row, then the end of the last
     };
     const Geometry& geometryFor(int width) const;
+    // Lines of a cell's main text at a width. Advances are kept per text: a relayout at
+    // another width, or the next answer with the same names, measures nothing again.
+    int mainLines(const QString& text, bool bold, int width) const;
+    void forgetGeometry();
     int rowAt(int y) const;
     void paintTable(QPainter& painter, const QRect& exposed, const Geometry& g);
     void paintCards(QPainter& painter, const QRect& exposed, const Geometry& g);
@@ -117,5 +125,10 @@ private:
     CardPainter cards_;
     int breakpoint_ = defaultBreakpoint;
     int cardGap_ = 8;
+    bool tableFramed_ = false;
+    // The last two widths asked for: the layout asks at the width it offers and at the one
+    // it settles on.
     mutable Geometry geometry_;
+    mutable Geometry spare_;
+    mutable QHash<QString, int> advances_[2];  // plain, bold
 };

@@ -51,8 +51,8 @@ int wrappedLineCount(const QString& text, const QFont& font, int width, int maxL
 }
 
 QString leftToRightRun(const QString& text) {
-    // A left-to-right mark makes the digits after it, and the sign between, left to right.
-    return QChar(0x200E) + text;
+    // Isolated: left to right inside, and the line around it keeps its own order.
+    return QChar(0x2066) + text + QChar(0x2069);
 }
 
 void drawLine(QPainter& painter, const QRect& box, const QString& text,

@@ -1,5 +1,5 @@
 // The product picker's local search, its pages and its texts.
-#include <QtTest>
+#include <QTest>
 
 #include "models/product_picker.h"
 

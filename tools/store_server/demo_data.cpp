@@ -1,7 +1,10 @@
 #include "demo_data.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QTimeZone>
+
+#include "wire.h"
 
 #include <array>
 #include <cmath>
@@ -329,19 +332,9 @@ void addDemoPurchasing(DemoData& data) {
     payment(3, 3, 18400, 2, nullptr, "مقاصة مع مرتجعات");
 }
 
-// Categories, a few batches older than the demo purchases (opening stock: two already expired,
+// A few batches older than the demo purchases (opening stock: two already expired,
 // one within the month) and a short damage log, so the expiry page has every colour.
 void addDemoExpiry(DemoData& data) {
-    data.categories = {{1, QStringLiteral("ألبان وأجبان")},
-                       {2, QStringLiteral("بقالة")},
-                       {3, QStringLiteral("مشروبات")},
-                       {4, QStringLiteral("خضر وفواكه")}};
-    for (const auto& [productId, categoryId] :
-         QList<std::pair<qint64, qint64>>{{1, 1}, {9, 1}, {12, 1}, {2, 2}, {3, 2}, {4, 2},
-                                          {5, 2}, {6, 2}, {8, 2}, {15, 2}, {7, 3}, {10, 3},
-                                          {11, 4}, {13, 4}, {14, 4}}) {
-        data.productCategories.insert(productId, categoryId);
-    }
     const auto product = [&](qint64 id) -> DemoProduct& {
         for (DemoProduct& p : data.products) {
             if (p.id == id) {
@@ -456,6 +449,77 @@ QByteArray demoJpeg(int index) {
     return QByteArray(reinterpret_cast<const char*>(jpeg1), sizeof(jpeg1));
 }
 
+namespace {
+
+// Categories, and the stock counts that left the stock where it stands now: each count is
+// worked back from the product's present stock, so the last one always ends on it. The times
+// lie before the start, so the period chips of the stock count page find some today,
+// yesterday and earlier.
+void addDemoStockCounts(DemoData& data) {
+    QList<DemoProduct>& p = data.products;
+    data.categories = {
+        {1, QStringLiteral("ألبان ومشتقاتها")}, {2, QStringLiteral("مواد غذائية")},
+        {3, QStringLiteral("مشروبات")},        {4, QStringLiteral("خضر وفواكه")},
+        {5, QStringLiteral("مخبزة")},          {6, QStringLiteral("توابل")},
+    };
+    const QList<QPair<qint64, qint64>> categoryOf{{1, 1}, {2, 5}, {3, 2}, {4, 2},  {5, 3},
+                                                 {6, 3}, {7, 3}, {8, 2}, {9, 1},  {10, 3},
+                                                 {11, 4}, {12, 1}, {13, 4}, {14, 4}, {15, 6}};
+    for (const auto& [productId, categoryId] : categoryOf) {
+        p[productId - 1].categoryId = categoryId;
+    }
+    struct Count {
+        qint64 productId;
+        double delta;
+        const char* reason;
+        qint64 userId;
+        qint64 hoursAgo;
+    };
+    // Oldest first.
+    const QList<Count> counts{
+        {7, -6, "جرد نهاية الشهر: عبوات مثقوبة", 2, 24 * 40},
+        {1, 5, "تصحيح رصيد بعد استلام غير مسجل", 4, 24 * 21},
+        {3, -1, "قارورة مكسورة في الرف", 4, 24 * 12},
+        {4, -2, "فرق جرد فعلي", 1, 24 * 9},
+        {5, 2, "علبتان وجدتا في المخزن", 4, 24 * 4},
+        {13, -1.5, "نقص وزن بعد الفرز", 2, 24 * 3},
+        {6, 2, "تصحيح إدخال سابق", 4, 30},
+        {3, -1, "قارورة منتهية التغليف", 4, 26},
+        {1, -2, "كسر غير مسجل", 4, 25},
+        {11, -0.75, "تلف طماطم في الصندوق", 2, 5},
+        {4, -3, "الكيس الأخير ممزق", 4, 2},
+        {7, -4, "فرق جرد فعلي", 4, 1},
+    };
+    QHash<qint64, double> stockAfter;  // walking back in time from today's stock
+    QList<DemoAdjustment> newestFirst;
+    for (qsizetype i = counts.size() - 1; i >= 0; --i) {
+        const Count& count = counts.at(i);
+        const DemoProduct& product = p.at(count.productId - 1);
+        const double after = stockAfter.value(count.productId, product.stockQuantity);
+        DemoAdjustment adjustment;
+        adjustment.id = i + 1;
+        adjustment.productId = count.productId;
+        adjustment.newQuantity = after;
+        adjustment.previousQuantity = after - count.delta;
+        adjustment.unitCost = product.costPrice;
+        adjustment.lossAmount =
+            count.delta < 0
+                ? std::round(product.costPrice * -count.delta / product.priceBasisQuantity * 100) /
+                      100
+                : 0;
+        adjustment.reason = QString::fromUtf8(count.reason);
+        adjustment.userId = count.userId;
+        adjustment.adjustedAtUtc = utcNowText(-count.hoursAgo * 3600 - 600);
+        stockAfter.insert(count.productId, adjustment.previousQuantity);
+        newestFirst.append(adjustment);
+    }
+    for (qsizetype i = newestFirst.size() - 1; i >= 0; --i) {
+        data.adjustments.append(newestFirst.at(i));
+    }
+}
+
+}  // namespace
+
 DemoData makeDemoData(const QString& pictureTime) {
     DemoData data;
     const auto user = [](qint64 id, const char* username, const char* password,
@@ -552,6 +616,7 @@ DemoData makeDemoData(const QString& pictureTime) {
     count.isActive = false;
     data.scaleProfiles = {weight, price, count};
     addDemoPurchasing(data);
+    addDemoStockCounts(data);  // gives the products their categories
     addDemoExpiry(data);
     return data;
 }

@@ -51,6 +51,7 @@ struct DemoProduct {
     std::optional<double> maximumSaleQuantity;
     bool allowManualMeasure = true;
     std::optional<qint64> scaleBarcodeProfileId;
+    std::optional<qint64> categoryId;
     QByteArray imageBytes;  // empty: no picture
     QByteArray imageContentType;
     QString imageUpdatedAtUtc;
@@ -136,13 +137,27 @@ struct DemoBatch {
     QString receivedAtUtc;
 };
 
-// Product categories the expiry filters offer, and write-offs of damaged or expired stock with
-// the loss they cost when recorded.
+// A product category (a product names it by `categoryId`).
 struct DemoCategory {
     qint64 id = 0;
     QString name;
 };
 
+// One stock count: the product's stock set from `previousQuantity` to `newQuantity`, with the
+// cost of one price-basis quantity at the time.
+struct DemoAdjustment {
+    qint64 id = 0;
+    qint64 productId = 0;
+    double previousQuantity = 0;
+    double newQuantity = 0;
+    double unitCost = 0;
+    double lossAmount = 0;  // the shortage's cost, 0 for an increase
+    QString reason;
+    qint64 userId = 0;
+    QString adjustedAtUtc;
+};
+
+// A write-off of damaged or expired stock with the loss it cost when recorded.
 struct DemoDamage {
     qint64 id = 0;
     qint64 productId = 0;
@@ -166,7 +181,7 @@ struct DemoData {
     QList<DemoSupplierPayment> supplierPayments;  // oldest first
     QList<DemoBatch> batches;
     QList<DemoCategory> categories;
-    QHash<qint64, qint64> productCategories;  // product id -> category id
+    QList<DemoAdjustment> adjustments;  // oldest first
     QList<DemoDamage> damages;  // oldest first
 };
 

@@ -62,6 +62,10 @@ double stockValue(const DemoBatch& batch) {
     return round2(batch.quantityRemaining * batch.unitCost);
 }
 
+qint64 categoryOf(const DemoProduct* product) {
+    return product ? product->categoryId.value_or(0) : 0;
+}
+
 bool contains(const QString& text, const QString& search) {
     return text.contains(search, Qt::CaseInsensitive);
 }
@@ -119,7 +123,7 @@ bool StoreServer::damageMatches(const DemoDamage& damage, const HttpRequest& req
     const std::optional<QDate> to = queryDate(request, "damageTo");
     const QString search = querySearch(request, "damageSearch");
     if ((reasonType && damage.reasonType != *reasonType) ||
-        (categoryId && data_.productCategories.value(damage.productId) != *categoryId) ||
+        (categoryId && categoryOf(findProduct(damage.productId)) != *categoryId) ||
         (userId && damage.userId != *userId)) {
         return false;
     }
@@ -194,7 +198,7 @@ HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
         const QDate expiry = QDate::fromString(batch->expiryDate, QStringLiteral("yyyy-MM-dd"));
         keep = keep && (!expiryFrom || expiry >= *expiryFrom) && (!expiryTo || expiry <= *expiryTo);
         keep = keep && (!batchCategory ||
-                        data_.productCategories.value(batch->productId) == *batchCategory);
+                        categoryOf(findProduct(batch->productId)) == *batchCategory);
         if (keep && !batchSearch.isEmpty()) {
             const DemoProduct* product = findProduct(batch->productId);
             keep = contains(batch->batchNumber, batchSearch) ||

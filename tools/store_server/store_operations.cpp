@@ -41,6 +41,8 @@ struct StoreServer::ShopState {
     qint64 nextInternalBarcode = 1;
     QStringList productCategories;
     QHash<qint64, QString> productCategoryOf;
+    QHash<QString, Json> damageByRequestId;
+    qint64 nextAdjustmentId = 1;
 };
 
 struct StoreServer::BackupRecord {
@@ -158,6 +160,8 @@ StoreServer::ShopState StoreServer::captureShop() const {
     state.nextInternalBarcode = nextInternalBarcode_;
     state.productCategories = productCategories_;
     state.productCategoryOf = productCategoryOf_;
+    state.damageByRequestId = damageByRequestId_;
+    state.nextAdjustmentId = nextAdjustmentId_;
     return state;
 }
 
@@ -182,8 +186,10 @@ void StoreServer::restoreShop(const ShopState& state) {
     nextUserId_ = std::max(nextUserId_, state.nextUserId);
     nextRegisterId_ = std::max(nextRegisterId_, state.nextRegisterId);
     nextInternalBarcode_ = std::max(nextInternalBarcode_, state.nextInternalBarcode);
+    nextAdjustmentId_ = std::max(nextAdjustmentId_, state.nextAdjustmentId);
     productCategories_ = state.productCategories;
     productCategoryOf_ = state.productCategoryOf;
+    damageByRequestId_ = state.damageByRequestId;
 }
 
 Json StoreServer::snapshotJson() const {

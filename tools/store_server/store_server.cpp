@@ -353,6 +353,16 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         expectMethod(request, "GET");
         return saleDetails(idAt(1));
     }
+    if (is({u"inventory", u"adjustments", u"search"})) {
+        expectMethod(request, "GET");
+        requireBackOfficeRole(session);
+        return adjustmentSearch(request);
+    }
+    if (is({u"inventory", u"adjustments"})) {
+        expectMethod(request, "POST");
+        requireBackOfficeRole(session);
+        return createAdjustment(request, session);
+    }
     if (is({u"suspended-carts"})) {
         if (request.method == "GET") {
             return suspendedCarts(request);

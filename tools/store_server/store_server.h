@@ -328,6 +328,11 @@ private:
     HttpResponse commitProductImport(const HttpRequest& request, const Session& session);
     // The product whose barcode this is, ignoring letter case.
     const DemoProduct* productWithBarcode(const QString& barcode) const;
+    // Stock counts (store_inventory.cpp).
+    HttpResponse adjustmentSearch(const HttpRequest& request) const;
+    HttpResponse createAdjustment(const HttpRequest& request, const Session& session);
+    Json adjustmentJson(const DemoAdjustment& adjustment) const;
+    const DemoCategory* findCategory(std::optional<qint64> id) const;
 
     DemoProduct* findProduct(qint64 id);
     const DemoProduct* findProduct(qint64 id) const;
@@ -379,6 +384,7 @@ private:
     std::shared_ptr<BackupRecord> restoreSource_;
     bool restoreRunning_ = false;
     QStringList requestLog_;  // the latest requests, method, path and status only
+    qint64 nextAdjustmentId_ = 1000;
 };
 
 }  // namespace store_server

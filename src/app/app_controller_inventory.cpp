@@ -1,0 +1,52 @@
+#include "app/app_controller.h"
+
+QCoro::Task<void> AppController::loadInventoryAdjustments(InventoryAdjustmentQuery query) {
+    // Remembered before anything is sent: the background refresh repeats even a failed load.
+    inventoryQuery_ = query;
+    auto action = run<void>(
+        [this, query]() -> QCoro::Task<void> {
+            return [](AppController* self, InventoryAdjustmentQuery asked) -> QCoro::Task<void> {
+                self->setInventoryPage(co_await self->requireApi()->getInventoryAdjustmentPage(asked));
+            }(this, query);
+        },
+        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AppController::adjustInventory(Product product, InventoryAdjustmentQuery query,
+                                                 QString reason, double actualQuantity) {
+    auto action = run<void>([this, product, query, reason, actualQuantity]() -> QCoro::Task<void> {
+        return [](AppController* self, qint64 productId, InventoryAdjustmentQuery shown,
+                  QString why, double counted) -> QCoro::Task<void> {
+            const ApiClientPtr client = self->requireApi();
+            (void)co_await client->createInventoryAdjustment(productId, why, counted);
+            // Recorded: from here on nothing may report the count as failed.
+            auto page = self->reloadAfterChange([self, client, shown]() -> QCoro::Task<void> {
+                return [](AppController* owner, ApiClientPtr api,
+                          InventoryAdjustmentQuery asked) -> QCoro::Task<void> {
+                    owner->setInventoryPage(co_await api->getInventoryAdjustmentPage(asked));
+                }(self, client, shown);
+            });
+            co_await std::move(page);
+            // The empty search's list, leaving the remembered search and the cart alone.
+            auto products = self->reloadAfterChange([self]() -> QCoro::Task<void> {
+                return self->reloadProducts(QString(), /*keepSearchText=*/true,
+                                            /*syncCart=*/false);
+            });
+            co_await std::move(products);
+        }(this, product.id, query, reason, actualQuantity);
+    });
+    co_await std::move(action);
+}
+
+QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshInventory(
+    ApiClientPtr client) {
+    InventoryAdjustmentPage page = co_await client->getInventoryAdjustmentPage(inventoryQuery_);
+    co_return RefreshApply(
+        [this, page = std::move(page)]() mutable { setInventoryPage(std::move(page)); });
+}
+
+void AppController::setInventoryPage(std::optional<InventoryAdjustmentPage> page) {
+    inventoryPage_ = std::move(page);
+    ++inventoryPageRevision_;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+// A rounded panel on a light tint of one colour with a thin border of it: a summary strip, a
+// live preview, an information card. The page lays its content out inside and may change the
+// colour as its state changes (red for a shortage, green otherwise).
+//
+//   auto* strip = new TintedPanel(AppTheme::primary);
+//   new QHBoxLayout(strip);   // the content
+class TintedPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TintedPanel(const QColor& color, QWidget* parent = nullptr);
+
+    void setColor(const QColor& color);
+    QColor color() const { return color_; }
+    // 0.07 and 0.2 unless the page says otherwise.
+    void setAlphas(double fill, double border);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor color_;
+    double fill_ = 0.07;
+    double border_ = 0.2;
+};
