@@ -20,6 +20,7 @@
 #include "models/product_draft.h"
 #include "models/purchase.h"
 #include "models/sale.h"
+#include "models/sales_records.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
 #include "models/supplier.h"
@@ -209,6 +210,17 @@ public:
     QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
     QCoro::Task<void> setDeviceStatus(qint64 deviceId, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(qint64 deviceId);
+
+    // Sales records (api_sales_records.cpp): the search, its spreadsheet and returns.
+    // The search's parameters in the order they travel; the export sends the same without
+    // "page" and "pageSize".
+    using QueryParameters = QList<std::pair<QString, QString>>;
+    static QueryParameters salesQuery(const SalesQuery& query);
+    QCoro::Task<SalesPage> getSalesPage(SalesQuery query);
+    QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
+    QCoro::Task<SaleReturnResult> createSaleReturn(qint64 saleId, qint64 registerId,
+                                                   qint64 cashSessionId, QString reason,
+                                                   QList<SaleReturnLineDraft> items);
 
     // File transfers (api_transfers.cpp).
     // Multipart uploads and byte downloads: longer head limits than ordinary requests and

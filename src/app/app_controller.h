@@ -142,6 +142,16 @@ public:
     QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
 
+    // Sales records (app_controller_sales_records.cpp). The search remembers its query before
+    // anything is sent, for the background refresh. A return first needs the till's open cash
+    // session; once the server has recorded it, a failed product reload only shows in the
+    // banner. The export is a direct call: no busy flag, no stored error.
+    QCoro::Task<void> loadSalesPage(SalesQuery query);
+    QCoro::Task<SaleReturnResult> returnSale(SaleDetails sale, QList<SaleReturnLineDraft> items,
+                                             QString reason);
+    QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
+    static const QString returnNeedsOpenCashText;  // "افتح الصندوق قبل تنفيذ الإرجاع."
+
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
@@ -171,6 +181,8 @@ public:
     const QList<ManagedRegister>& managedRegisters() const { return managedRegisters_; }
     const QList<ManagedUser>& users() const { return users_; }
     const QList<RegisteredDevice>& registeredDevices() const { return registeredDevices_; }
+    const SalesPage& salesPage() const { return salesPage_; }
+    const std::optional<SalesQuery>& lastSalesQuery() const { return lastSalesQuery_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -231,6 +243,7 @@ protected:
     QCoro::Task<std::optional<RefreshApply>> refreshManagedRegisters(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshUsers(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshDevices(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshSalesHistory(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -319,6 +332,11 @@ private:
     QList<ManagedRegister> managedRegisters_;
     QList<ManagedUser> users_;
     QList<RegisteredDevice> registeredDevices_;
+    SalesPage salesPage_;
+    std::optional<SalesQuery> lastSalesQuery_;
+    QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, QList<SaleReturnLineDraft> items,
+                                              QString reason, qint64 registerId,
+                                              qint64 cashSessionId);
 
     QSet<DesktopRefreshSection> refreshingSections_;
 

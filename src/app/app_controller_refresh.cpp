@@ -20,6 +20,8 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
             return &AppController::refreshUsers;
         case DesktopRefreshSection::devices:
             return &AppController::refreshDevices;
+        case DesktopRefreshSection::salesHistory:
+            return &AppController::refreshSalesHistory;
         default:
             return nullptr;
     }
