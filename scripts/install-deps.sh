@@ -11,6 +11,7 @@ packages=(
   lld  # links the test executables in a third of the time
   # barcode labels: the symbols, and reading them back in tests
   libzint-dev zbar-tools poppler-utils
+  libxlsxwriter-dev libzip-dev
 )
 
 missing=()
