@@ -307,7 +307,7 @@ void StoreSalesRecordsTest::returnsGiveStockBackOnce() {
     const Json again = *awaitTask(
         office->request("POST", QStringLiteral("/api/sales/%1/returns").arg(sold.result.id),
                         RequestOptions().withBody(body)));
-    QCOMPARE(again.at("returnNumber"), first.at("returnNumber"));
+    QCOMPARE(again.at("returnNumber").dump(), first.at("returnNumber").dump());
     QCOMPARE(again.at("wasAlreadyProcessed").get<bool>(), true);
     QCOMPARE(productById(*office, 1).stockQuantity, milkStock + 1);
 
