@@ -23,6 +23,7 @@
 #include "screens/pos_page.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/products_screen.h"
+#include "screens/sales_history_screen.h"
 #include "screens/scale_barcode_profiles_screen.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
@@ -59,7 +60,10 @@ const QList<HomeDestination>& allDestinations() {
              auto* page = new PosPage(controller, [&home] { fireAndForget(home.openCash()); });
              return page;
          }},
-        {"سجل البيع", "history", "history", S::salesHistory, notStockManager, nullptr},
+        {"سجل البيع", "history", "history", S::salesHistory, notStockManager,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new SalesHistoryPage(controller);
+         }},
         {"المنتجات", "inventory_2", "inventory_2", S::products, everyRole,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              auto* page = new ProductsPage(controller);
