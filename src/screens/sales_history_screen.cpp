@@ -278,9 +278,11 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
                                      QString::fromLatin1(figure.icon), std::nullopt,
                                      figure.accent, summary_);
         card->setObjectName(QStringLiteral("salesSummaryCard"));
-        // Figures read left to right, on the card's start side.
+        // Figures read left to right, on the card's start side; large sums shrink before
+        // they are cut.
         card->valueLabel()->setLayoutDirection(Qt::LeftToRight);
         card->valueLabel()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        card->valueLabel()->setShrinkLimit(0.55);
         summary_->addCard(card);
         cards_.push_back(card);
     }
