@@ -3,6 +3,7 @@
 // and a recorded return whose reload fails, the reprint's failure text and the export.
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
