@@ -13,7 +13,7 @@ packages=(
   libzint-dev zbar-tools poppler-utils
   # The bulk import's recognition helper (orvane-ocr) and its French, English and Arabic data.
   libtesseract-dev tesseract-ocr-fra tesseract-ocr-eng tesseract-ocr-ara
-  # The stand-in's import workbook, written and read back.
+  # The stand-in's workbooks (sales export, import review), written and read back.
   libxlsxwriter-dev
   libzip-dev  # the bulk import's workbook read back; the support bundle is a ZIP archive
 )

@@ -25,6 +25,7 @@
 #include "models/product_import.h"
 #include "models/purchase.h"
 #include "models/sale.h"
+#include "models/sales_records.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
 #include "models/supplier.h"
@@ -256,6 +257,17 @@ public:
     QCoro::Task<ProductImportCommitResponse> commitProductImport(
         bool createMissingCategories, QList<ProductImportRowModel> rows);
     QCoro::Task<QByteArray> buildProductImportTemplate(QList<ProductImportRowModel> rows);
+
+    // Sales records (api_sales_records.cpp): the search, its spreadsheet and returns.
+    // The search's parameters in the order they travel; the export sends the same without
+    // "page" and "pageSize".
+    using QueryParameters = QList<std::pair<QString, QString>>;
+    static QueryParameters salesQuery(const SalesQuery& query);
+    QCoro::Task<SalesPage> getSalesPage(SalesQuery query);
+    QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
+    QCoro::Task<SaleReturnResult> createSaleReturn(qint64 saleId, qint64 registerId,
+                                                   qint64 cashSessionId, QString reason,
+                                                   QList<SaleReturnLineDraft> items);
 
     // File transfers (api_transfers.cpp).
     // Multipart uploads and byte downloads: longer head limits than ordinary requests and

@@ -184,6 +184,16 @@ public:
     QCoro::Task<void> loadExpiryDashboard(ExpiryDashboardQuery query);
     QCoro::Task<void> recordDamage(DamageDraft draft);
 
+    // Sales records (app_controller_sales_records.cpp). The search remembers its query before
+    // anything is sent, for the background refresh. A return first needs the till's open cash
+    // session; once the server has recorded it, a failed product reload only shows in the
+    // banner. The export is a direct call: no busy flag, no stored error.
+    QCoro::Task<void> loadSalesPage(SalesQuery query);
+    QCoro::Task<SaleReturnResult> returnSale(SaleDetails sale, QList<SaleReturnLineDraft> items,
+                                             QString reason);
+    QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
+    static const QString returnNeedsOpenCashText;  // "افتح الصندوق قبل تنفيذ الإرجاع."
+
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
@@ -220,6 +230,8 @@ public:
     // Grows with every replacement of the page, so the stock count page redraws its list only
     // when there is a new answer.
     quint64 inventoryPageRevision() const { return inventoryPageRevision_; }
+    const SalesPage& salesPage() const { return salesPage_; }
+    const std::optional<SalesQuery>& lastSalesQuery() const { return lastSalesQuery_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -283,6 +295,7 @@ protected:
     QCoro::Task<std::optional<RefreshApply>> refreshOperations(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshExpiry(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshInventory(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshSalesHistory(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -385,6 +398,11 @@ private:
     QList<ManagedRegister> managedRegisters_;
     QList<ManagedUser> users_;
     QList<RegisteredDevice> registeredDevices_;
+    SalesPage salesPage_;
+    std::optional<SalesQuery> lastSalesQuery_;
+    QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, QList<SaleReturnLineDraft> items,
+                                              QString reason, qint64 registerId,
+                                              qint64 cashSessionId);
 
     ExpiryDashboardQuery expiryQuery_;
     std::optional<ExpiryDashboard> expiryDashboard_;

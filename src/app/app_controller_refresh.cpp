@@ -26,6 +26,8 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
             return &AppController::refreshExpiry;
         case DesktopRefreshSection::inventory:
             return &AppController::refreshInventory;
+        case DesktopRefreshSection::salesHistory:
+            return &AppController::refreshSalesHistory;
         default:
             return nullptr;
     }

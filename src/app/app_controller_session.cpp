@@ -131,4 +131,6 @@ void AppController::resetSessionState() {
     expiryDashboard_.reset();
     inventoryQuery_ = InventoryAdjustmentQuery();
     setInventoryPage(std::nullopt);
+    salesPage_ = SalesPage();
+    lastSalesQuery_.reset();
 }

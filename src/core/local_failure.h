@@ -50,3 +50,8 @@ private:
 // The text a caught failure of local work shows: the message alone for local work and server
 // failures (no type name in front), the whole text of anything else.
 QString cleanFailureText(const std::exception_ptr& failure);
+
+// The same in full, for the notices that show a failure as it came: a server failure still as
+// its message alone, local work with its kind, its message and what it was about, e.g.
+//   "FileSystemException: تعذرت الطباعة. ..., path = '/tmp/orvane_S-1.txt'".
+QString fullFailureText(const std::exception_ptr& failure);

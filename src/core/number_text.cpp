@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-std::optional<double> parseNumber(const QString& text) {
-    QString normalized = trimText(text);
-    normalized.replace(QLatin1Char(','), QLatin1Char('.'));
+namespace {
+
+std::optional<double> readDecimal(const QString& normalized) {
     // QString::toDouble alone would also take "inf", "nan" and surrounding blanks.
     static const QRegularExpression decimal(
         QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
@@ -22,6 +22,18 @@ std::optional<double> parseNumber(const QString& text) {
         return std::nullopt;
     }
     return value;
+}
+
+}  // namespace
+
+std::optional<double> parseNumber(const QString& text) {
+    QString normalized = trimText(text);
+    normalized.replace(QLatin1Char(','), QLatin1Char('.'));
+    return readDecimal(normalized);
+}
+
+std::optional<double> parsePlainNumber(const QString& text) {
+    return readDecimal(trimText(text));
 }
 
 QString formatTwoDecimals(double value) {

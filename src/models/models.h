@@ -17,6 +17,7 @@
 #include "models/purchase.h"
 #include "models/refresh_section.h"
 #include "models/sale.h"
+#include "models/sales_records.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
 #include "models/supplier.h"

@@ -31,6 +31,7 @@
 #include "screens/products_screen.h"
 #include "screens/purchases_screen.h"
 #include "screens/registers_screen.h"
+#include "screens/sales_history_screen.h"
 #include "screens/scale_barcode_profiles_screen.h"
 #include "screens/suppliers_screen.h"
 #include "screens/users_screen.h"
@@ -69,7 +70,10 @@ const QList<HomeDestination>& allDestinations() {
              auto* page = new PosPage(controller, [&home] { fireAndForget(home.openCash()); });
              return page;
          }},
-        {"سجل البيع", "history", "history", S::salesHistory, notStockManager, nullptr},
+        {"سجل البيع", "history", "history", S::salesHistory, notStockManager,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new SalesHistoryPage(controller);
+         }},
         {"المنتجات", "inventory_2", "inventory_2", S::products, everyRole,
          [](AppController& controller, HomeScreen& home) -> QWidget* {
              auto* page = new ProductsPage(controller);

@@ -40,8 +40,42 @@ QString ElidedLabel::singleLine() const {
     return line;
 }
 
+void ElidedLabel::setShrinkLimit(qreal smallestScale) {
+    shrinkLimit_ = std::clamp(smallestScale, 0.1, 1.0);
+    update();
+}
+
+QFont ElidedLabel::displayedFont() const {
+    QFont shown = font();
+    const int room = contentsRect().width();
+    const int natural = fontMetrics().horizontalAdvance(singleLine());
+    if (shrinkLimit_ >= 1 || natural <= room || natural <= 0 || room <= 0) {
+        return shown;
+    }
+    // The theme sizes its fonts in pixels; a font in points scales the same way.
+    const bool pixels = shown.pixelSize() > 0;
+    const qreal size = pixels ? shown.pixelSize() : shown.pointSizeF();
+    const qreal smallest = size * shrinkLimit_;
+    qreal scaled = std::max(smallest, size * room / natural);
+    const auto apply = [&](qreal value) {
+        if (pixels) {
+            shown.setPixelSize(std::max(1, int(value)));
+        } else {
+            shown.setPointSizeF(value);
+        }
+    };
+    apply(scaled);
+    // Whole pixel sizes and rounded metrics may still leave it a little too wide.
+    while (QFontMetrics(shown).horizontalAdvance(singleLine()) > room && scaled - 1 >= smallest) {
+        scaled -= 1;
+        apply(scaled);
+    }
+    return shown;
+}
+
 QString ElidedLabel::displayedText() const {
-    return fontMetrics().elidedText(singleLine(), elideMode_, contentsRect().width());
+    return QFontMetrics(displayedFont())
+        .elidedText(singleLine(), elideMode_, contentsRect().width());
 }
 
 bool ElidedLabel::isElided() const {
@@ -69,6 +103,7 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const Qt::Alignment aligned = QStyle::visualAlignment(layoutDirection(), alignment_);
+    painter.setFont(displayedFont());
     painter.drawText(contentsRect(), int(aligned | Qt::TextSingleLine), displayedText());
 }
 

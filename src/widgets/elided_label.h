@@ -20,6 +20,13 @@ public:
     Qt::TextElideMode elideMode() const { return elideMode_; }
     void setElideMode(Qt::TextElideMode mode);
 
+    // A text too wide for the label is painted smaller, down to this share of the font's size,
+    // before it is cut (a figure on a card). 1: never smaller, the default.
+    void setShrinkLimit(qreal smallestScale);
+    qreal shrinkLimit() const { return shrinkLimit_; }
+    // The font the text is painted in at the current width.
+    QFont displayedFont() const;
+
     // The text as painted at the current width.
     QString displayedText() const;
     bool isElided() const;
@@ -37,4 +44,5 @@ private:
     QString text_;
     Qt::Alignment alignment_ = Qt::AlignLeading | Qt::AlignVCenter;
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
+    qreal shrinkLimit_ = 1;
 };

@@ -60,15 +60,15 @@ QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, QString suggeste
 void write(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSaveError(file.errorString());
+        throw FileSaveError(file.errorString(), path);
     }
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw FileSaveError(reason);
+        throw FileSaveError(reason, path);
     }
     if (!file.commit()) {
-        throw FileSaveError(file.errorString());
+        throw FileSaveError(file.errorString(), path);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/local_failure.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -21,15 +23,12 @@ struct SaveFileType {
     static SaveFileType excel();
 };
 
-// A file could not be written; the message is the file system's description of why.
-class FileSaveError : public std::runtime_error {
+// A file could not be written; the message is the file system's description of why, the path
+// the file that was to be written.
+class FileSaveError : public FileSystemException {
 public:
-    explicit FileSaveError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    explicit FileSaveError(const QString& message, const QString& path = {})
+        : FileSystemException(message, path) {}
 };
 
 // Saving bytes from the server to a file the user chooses (spreadsheet exports). The choice

@@ -71,4 +71,33 @@ inline Product productById(ApiClient& api, qint64 id) {
     throw std::runtime_error("no such demo product");
 }
 
+inline CartLine line(const Product& product, double quantity,
+                     std::optional<QString> label = std::nullopt,
+                     std::optional<qint64> profileId = std::nullopt) {
+    CartLine l;
+    l.product = product;
+    l.quantity = quantity;
+    l.sourceScaleBarcode = std::move(label);
+    l.scaleBarcodeProfileId = profileId;
+    return l;
+}
+
+// A sale paid in cash, exactly the cart's total.
+inline ApiClient::SaleRequest cashSale(const QList<CartLine>& lines, qint64 cashSessionId,
+                                       double cashReceived,
+                                       QString requestId = ApiClient::newGuid()) {
+    double total = 0;
+    for (const CartLine& l : lines) {
+        total += l.total();
+    }
+    ApiClient::SaleRequest sale;
+    sale.clientRequestId = std::move(requestId);
+    sale.registerId = 1;
+    sale.cashSessionId = cashSessionId;
+    sale.lines = lines;
+    sale.payments = {SalePaymentDraft{SalePaymentMethod::cash, total}};
+    sale.cashReceived = cashReceived;
+    return sale;
+}
+
 }  // namespace

@@ -202,6 +202,32 @@ private slots:
         QCOMPARE(label.displayedText(), QStringLiteral("سطر ثانٍ"));
     }
 
+    void elidedLabelShrinksBeforeItCuts() {
+        ElidedLabel label(QStringLiteral("1845250.75 دج"));
+        QFont font = label.font();
+        font.setPixelSize(24);
+        label.setFont(font);
+        const int natural = label.fontMetrics().horizontalAdvance(label.text());
+        // Never smaller unless asked.
+        label.resize(natural * 3 / 4, label.sizeHint().height());
+        QCOMPARE(label.displayedFont().pixelSize(), 24);
+        QVERIFY(label.isElided());
+        // Three quarters of the room: smaller, whole, and within the room.
+        label.setShrinkLimit(0.5);
+        QVERIFY(label.displayedFont().pixelSize() < 24);
+        QVERIFY(label.displayedFont().pixelSize() >= 12);
+        QCOMPARE(label.displayedText(), label.text());
+        QVERIFY(QFontMetrics(label.displayedFont()).horizontalAdvance(label.text()) <=
+                label.contentsRect().width());
+        // A fifth of the room: down to the limit, then cut.
+        label.resize(natural / 5, label.sizeHint().height());
+        QCOMPARE(label.displayedFont().pixelSize(), 12);
+        QVERIFY(label.isElided());
+        // Room enough: the font as it is.
+        label.resize(natural + 10, label.sizeHint().height());
+        QCOMPARE(label.displayedFont().pixelSize(), 24);
+    }
+
     void pageHeaderArrangementFollowsInnerWidth_data() {
         QTest::addColumn<int>("innerWidth");
         QTest::addColumn<int>("actions");

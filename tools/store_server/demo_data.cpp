@@ -4,10 +4,11 @@
 #include <QHash>
 #include <QTimeZone>
 
-#include "wire.h"
-
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "wire.h"
 
 namespace store_server {
 
@@ -619,6 +620,153 @@ DemoData makeDemoData(const QString& pictureTime) {
     addDemoStockCounts(data);  // gives the products their categories
     addDemoExpiry(data);
     return data;
+}
+
+// The demo sales history ------------------------------------------------------------------
+
+namespace {
+
+// A small deterministic generator: the same day always shows the same demo history.
+class DemoDice {
+public:
+    explicit DemoDice(quint64 seed) : state_(seed) {}
+    int below(int n) {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((state_ >> 33) % static_cast<quint64>(n));
+    }
+    bool chance(int percent) { return below(100) < percent; }
+    template <typename T>
+    const T& pick(const QList<T>& items) {
+        return items.at(below(static_cast<int>(items.size())));
+    }
+
+private:
+    quint64 state_;
+};
+
+// Quantities a customer plausibly takes of each weighed product, in kilograms, on its step.
+QList<double> weighedChoices(const DemoProduct& product) {
+    if (product.sku == u"VEG-TOM") {
+        return {0.5, 0.75, 1, 1.25, 1.5, 2, 2.5};
+    }
+    if (product.sku == u"DAT-DGN") {
+        return {0.25, 0.5, 0.75, 1, 1.5};
+    }
+    if (product.sku == u"OLV-BLK") {
+        return {0.25, 0.4, 0.5, 0.75};
+    }
+    if (product.sku == u"SPC-MIX") {
+        return {0.05, 0.1, 0.15, 0.25};
+    }
+    return {0.5, 1};
+}
+
+const QList<int> labelGrams = {250, 312, 400, 455, 500, 620, 750};
+
+const QList<QString> returnReasons = {
+    QStringLiteral("منتج تالف"),
+    QStringLiteral("خطأ في الكمية"),
+    QStringLiteral("الزبون غيّر رأيه"),
+    QStringLiteral("تاريخ الصلاحية قريب"),
+};
+
+}  // namespace
+
+QList<DemoSale> makeDemoSalesHistory(const DemoData& data, const QDateTime& now) {
+    QList<const DemoProduct*> pieces;
+    QList<const DemoProduct*> weighedByHand;
+    const DemoProduct* labelled = nullptr;
+    for (const DemoProduct& product : data.products) {
+        if (!product.isActive) {
+            continue;
+        }
+        if (!product.isWeighed()) {
+            pieces.append(&product);
+        } else if (product.allowManualMeasure) {
+            weighedByHand.append(&product);
+        } else if (product.scalePlu) {
+            labelled = &product;
+        }
+    }
+
+    DemoDice dice(20260301);
+    QList<DemoSale> history;
+    const QDate today = now.date();
+    for (int daysAgo = 59; daysAgo >= 0; --daysAgo) {
+        const QDate day = today.addDays(-daysAgo);
+        const int count = 3 + dice.below(4);
+        for (int n = 0; n < count; ++n) {
+            DemoSale sale;
+            const int minute = 8 * 60 + dice.below(13 * 60);
+            sale.soldAt = QDateTime(day, QTime(minute / 60, minute % 60, dice.below(60)));
+            const int who = dice.below(100);
+            sale.userId = who < 60 ? 3 : who < 85 ? 2 : 1;
+            sale.registerId = sale.userId == 2 ? 2 : (sale.userId == 3 && dice.chance(20) ? 2 : 1);
+            if (daysAgo >= 45 && dice.chance(30)) {
+                sale.registerId = 3;  // the till taken out of service since
+            }
+
+            double approximate = 0;
+            QList<qint64> taken;
+            const int pieceLines = 1 + dice.below(3);
+            for (int i = 0; i < pieceLines; ++i) {
+                const DemoProduct* product = dice.pick(pieces);
+                if (taken.contains(product->id)) {
+                    continue;
+                }
+                taken.append(product->id);
+                const double quantity = 1 + dice.below(product->salePrice > 1000 ? 1 : 4);
+                sale.lines.append({product->id, quantity, std::nullopt});
+                approximate += product->salePrice * quantity;
+            }
+            if (!weighedByHand.isEmpty() && dice.chance(35)) {
+                const DemoProduct* product = dice.pick(weighedByHand);
+                const double quantity = dice.pick(weighedChoices(*product));
+                sale.lines.append({product->id, quantity, std::nullopt});
+                approximate += product->salePrice * quantity / product->priceBasisQuantity;
+            }
+            if (labelled && dice.chance(20)) {
+                const int grams = dice.pick(labelGrams);
+                const QString label =
+                    withEan13CheckDigit(QStringLiteral("21") + *labelled->scalePlu +
+                                        QStringLiteral("%1").arg(grams, 5, 10, QChar(u'0')));
+                sale.lines.append({labelled->id, grams / 1000.0, label});
+                approximate += labelled->salePrice * grams / 1000.0;
+            }
+
+            const int paid = dice.below(100);
+            sale.paid = paid < 55   ? DemoSale::Paid::cash
+                        : paid < 80 ? DemoSale::Paid::card
+                                    : DemoSale::Paid::mixed;
+            if (approximate >= 600 && dice.chance(12)) {
+                sale.discountAmount = dice.pick(QList<double>{10, 20, 50});
+            }
+            if (dice.chance(8)) {
+                DemoReturn back;
+                back.minutesAfterSale = 5 + dice.below(115);
+                back.userId = dice.chance(70) ? 2 : 1;
+                back.reason = dice.pick(returnReasons);
+                if (dice.chance(30)) {
+                    for (int i = 0; i < sale.lines.size(); ++i) {
+                        back.lines.append({i, sale.lines.at(i).quantity});
+                    }
+                } else {
+                    const int index = dice.below(static_cast<int>(sale.lines.size()));
+                    const DemoSaleLine& line = sale.lines.at(index);
+                    const bool piece =
+                        !line.scaleLabel && std::trunc(line.quantity) == line.quantity;
+                    back.lines.append({index, piece ? 1.0 : line.quantity});
+                }
+                sale.returned = back;
+            }
+            if (sale.soldAt < now) {
+                history.append(sale);
+            }
+        }
+    }
+    std::sort(history.begin(), history.end(),
+              [](const DemoSale& a, const DemoSale& b) { return a.soldAt < b.soldAt; });
+    return history;
 }
 
 }  // namespace store_server

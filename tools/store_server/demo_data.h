@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -184,6 +185,41 @@ struct DemoData {
     QList<DemoAdjustment> adjustments;  // oldest first
     QList<DemoDamage> damages;  // oldest first
 };
+
+// A sale of the demo history, as a till would have sent it; the server prices and records it
+// like any other sale. Its return, when it has one, follows on the same till and day.
+struct DemoSaleLine {
+    qint64 productId = 0;
+    double quantity = 0;
+    std::optional<QString> scaleLabel;  // a weighed line read from a scale label
+};
+
+struct DemoReturnLine {
+    int lineIndex = 0;
+    double quantity = 0;
+};
+
+struct DemoReturn {
+    int minutesAfterSale = 30;
+    qint64 userId = 2;
+    QString reason;
+    QList<DemoReturnLine> lines;
+};
+
+struct DemoSale {
+    QDateTime soldAt;  // local time
+    qint64 userId = 3;
+    qint64 registerId = 1;
+    QList<DemoSaleLine> lines;
+    enum class Paid { cash, card, mixed } paid = Paid::cash;
+    double discountAmount = 0;
+    std::optional<DemoReturn> returned;
+};
+
+// About four sales a day over the 60 days before `now` (today's only before it): several
+// cashiers and tills, cash, card and mixed payments, piece, weighed and scale-label lines, a
+// few returns. The same `now` gives the same history.
+QList<DemoSale> makeDemoSalesHistory(const DemoData& data, const QDateTime& now);
 
 // The shop the stand-in server starts with. `pictureTime` stamps the products that have a
 // picture.

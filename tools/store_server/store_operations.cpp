@@ -43,6 +43,9 @@ struct StoreServer::ShopState {
     QHash<qint64, QString> productCategoryOf;
     QHash<QString, Json> damageByRequestId;
     qint64 nextAdjustmentId = 1;
+    std::map<qint64, ReturnRecord> returns;
+    QHash<QString, qint64> returnByRequestId;
+    qint64 nextReturnId = 1;
 };
 
 struct StoreServer::BackupRecord {
@@ -162,6 +165,9 @@ StoreServer::ShopState StoreServer::captureShop() const {
     state.productCategoryOf = productCategoryOf_;
     state.damageByRequestId = damageByRequestId_;
     state.nextAdjustmentId = nextAdjustmentId_;
+    state.returns = returns_;
+    state.returnByRequestId = returnByRequestId_;
+    state.nextReturnId = nextReturnId_;
     return state;
 }
 
@@ -187,9 +193,12 @@ void StoreServer::restoreShop(const ShopState& state) {
     nextRegisterId_ = std::max(nextRegisterId_, state.nextRegisterId);
     nextInternalBarcode_ = std::max(nextInternalBarcode_, state.nextInternalBarcode);
     nextAdjustmentId_ = std::max(nextAdjustmentId_, state.nextAdjustmentId);
+    nextReturnId_ = std::max(nextReturnId_, state.nextReturnId);
     productCategories_ = state.productCategories;
     productCategoryOf_ = state.productCategoryOf;
     damageByRequestId_ = state.damageByRequestId;
+    returns_ = state.returns;
+    returnByRequestId_ = state.returnByRequestId;
 }
 
 Json StoreServer::snapshotJson() const {

@@ -46,6 +46,9 @@ QList<StoreServer::Line> StoreServer::readLines(const Json& body, bool forSale) 
             refuse(404, "product_not_found",
                    QStringLiteral("المنتج رقم %1 غير موجود.").arg(line.productId));
         }
+        line.unitPrice = product->salePrice;
+        line.unitCost = product->costPrice > 0 ? std::optional(product->costPrice) : std::nullopt;
+        line.priceBasisQuantity = product->priceBasisQuantity;
         if (line.quantity <= 0) {
             refuse(400, "validation_failed", QStringLiteral("الكمية يجب أن تكون أكبر من صفر."));
         }
@@ -111,8 +114,30 @@ double StoreServer::lineTotal(const Line& line) const {
     if (line.embeddedTotal) {
         return *line.embeddedTotal;
     }
-    const DemoProduct* product = findProduct(line.productId);
-    return round2(product->salePrice * line.quantity / product->priceBasisQuantity);
+    return round2(line.unitPrice * line.quantity / line.priceBasisQuantity);
+}
+
+QString StoreServer::saleNumberFor(qint64 id, const QDate& day) {
+    return QStringLiteral("S%1-%2")
+        .arg(day.toString(QStringLiteral("yyyyMMdd")))
+        .arg(id, 4, 10, QChar(u'0'));
+}
+
+Json StoreServer::saleAnswer(const SaleRecord& sale) {
+    Json paymentJson = Json::array();
+    for (const Payment& payment : sale.payments) {
+        paymentJson.push_back(Json{{"method", payment.method}, {"amount", payment.amount}});
+    }
+    return Json{{"id", sale.id},
+                {"saleNumber", toStd(sale.saleNumber)},
+                {"soldAtUtc", toStd(sale.soldAtUtc)},
+                {"subtotal", sale.subtotal},
+                {"discountAmount", sale.discountAmount},
+                {"total", sale.total},
+                {"payments", paymentJson},
+                {"cashReceived", sale.cashReceived},
+                {"changeDue", sale.changeDue},
+                {"wasAlreadyProcessed", false}};
 }
 
 HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& session) {
@@ -181,16 +206,12 @@ HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& 
     }
 
     SaleRecord sale;
-    double sum = 0;
-    for (const Line& line : lines) {
-        sale.lineTotals.append(lineTotal(line));
-        sum += sale.lineTotals.last();
-    }
-    sale.subtotal = round2(sum);
+    sale.lines = lines;
+    sale.discountAmount = round2(discount);
+    priceSale(sale);
     if (discount > sale.subtotal + 1e-9) {
         refuse(400, "invalid_discount", QStringLiteral("الخصم أكبر من إجمالي البيع."));
     }
-    sale.total = round2(sale.subtotal - discount);
     if (std::fabs(round2(paid) - sale.total) > 0.009) {
         refuse(400, "payment_total_mismatch",
                QStringLiteral("مجموع الدفعات %1 لا يساوي إجمالي البيع %2.")
@@ -203,19 +224,17 @@ HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& 
     }
 
     sale.id = nextSaleId_++;
-    sale.saleNumber = QStringLiteral("S%1-%2")
-                          .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))
-                          .arg(sale.id, 4, 10, QChar(u'0'));
+    sale.saleNumber = saleNumberFor(sale.id, QDate::currentDate());
     sale.soldAtUtc = utcNowText();
+    sale.soldAt = QDateTime::fromString(sale.soldAtUtc, Qt::ISODateWithMs);
     sale.userId = session.userId;
     sale.registerId = registerId;
     sale.cashSessionId = cashSessionId;
-    sale.lines = lines;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         sale.itemIds.append(nextSaleItemId_++);
+        sale.returnedQuantities.append(0);
     }
     sale.payments = payments;
-    sale.discountAmount = round2(discount);
     sale.cashReceived = round2(cashReceived);
     sale.changeDue = std::max(0.0, round2(cashReceived - cashPart));
 
@@ -230,20 +249,7 @@ HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& 
     std::sort(changed.begin(), changed.end());
     cash->cashSales += cashPart;
 
-    Json paymentJson = Json::array();
-    for (const Payment& payment : payments) {
-        paymentJson.push_back(Json{{"method", payment.method}, {"amount", payment.amount}});
-    }
-    sale.result = Json{{"id", sale.id},
-                       {"saleNumber", toStd(sale.saleNumber)},
-                       {"soldAtUtc", toStd(sale.soldAtUtc)},
-                       {"subtotal", sale.subtotal},
-                       {"discountAmount", sale.discountAmount},
-                       {"total", sale.total},
-                       {"payments", paymentJson},
-                       {"cashReceived", sale.cashReceived},
-                       {"changeDue", sale.changeDue},
-                       {"wasAlreadyProcessed", false}};
+    sale.result = saleAnswer(sale);
     const Json result = sale.result;
     saleByRequestId_.insert(requestId, sale.id);
     sales_.emplace(sale.id, std::move(sale));
@@ -273,12 +279,12 @@ HttpResponse StoreServer::saleDetails(qint64 id) const {
             {"productName", toStd(product->name)},
             {"sku", toStd(product->sku)},
             {"quantity", line.quantity},
-            {"returnedQuantity", 0},
-            {"unitPrice", product->salePrice},
+            {"returnedQuantity", round3(sale.returnedQuantities.at(i))},
+            {"unitPrice", line.unitPrice},
             {"lineTotal", sale.lineTotals.at(i)},
             {"measureMode", product->measureMode},
             {"unitName", toStd(product->unitName)},
-            {"priceBasisQuantity", product->priceBasisQuantity},
+            {"priceBasisQuantity", line.priceBasisQuantity},
             {"sourceScaleBarcode",
              line.sourceScaleBarcode ? Json(toStd(*line.sourceScaleBarcode)) : Json()},
             {"scaleBarcodeProfileId",
@@ -293,12 +299,12 @@ HttpResponse StoreServer::saleDetails(qint64 id) const {
                                         {"soldAtUtc", toStd(sale.soldAtUtc)},
                                         {"cashierName", toStd(cashier->displayName)},
                                         {"registerName", toStd(till->name)},
-                                        {"status", 1},
+                                        {"status", saleStatus(sale)},
                                         {"subtotal", sale.subtotal},
                                         {"discountAmount", sale.discountAmount},
                                         {"total", sale.total},
-                                        {"returnedAmount", 0},
-                                        {"netTotal", sale.total},
+                                        {"returnedAmount", sale.returnedAmount},
+                                        {"netTotal", round2(sale.total - sale.returnedAmount)},
                                         {"items", items},
                                         {"payments", sale.result.at("payments")},
                                         {"cashReceived", sale.cashReceived},

@@ -165,6 +165,7 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
     if (pairingCode_.isEmpty()) {
         renewPairingCode();
     }
+    seedSalesHistory(QDateTime::currentDateTime());
     // The nightly backup the shop starts with, so the operations page has one to show.
     writeBackup(QStringLiteral("auto"));
 }
@@ -348,6 +349,18 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         expectMethod(request, "POST");
         requireSellingRole(session);
         return createSale(request, session);
+    }
+    if (is({u"sales", u"search"})) {
+        expectMethod(request, "GET");
+        return salesSearch(request);
+    }
+    if (is({u"sales", u"export.xlsx"})) {
+        expectMethod(request, "GET");
+        return salesExport(request);
+    }
+    if (is({u"sales", u"#", u"returns"})) {
+        expectMethod(request, "POST");
+        return createSaleReturn(idAt(1), request, session);
     }
     if (is({u"sales", u"#"})) {
         expectMethod(request, "GET");
@@ -718,7 +731,8 @@ Json StoreServer::cashSessionJson(const CashSessionRecord& session) {
               {"status", session.open ? "open" : "closed"}};
     if (!session.open) {
         const double expected =
-            round2(session.openingAmount + session.cashSales + session.cashMovementsNet);
+            round2(session.openingAmount + session.cashSales + session.cashMovementsNet -
+                   session.cashReturns);
         json["closedAtUtc"] = toStd(session.closedAtUtc);
         json["cashSalesAmount"] = round2(session.cashSales);
         json["expectedAmount"] = expected;

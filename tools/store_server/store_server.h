@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -58,7 +60,9 @@ public:
     QString baseUrl() const;
 
     const QString& pairingCode() const { return pairingCode_; }
-    int salesCount() const { return static_cast<int>(sales_.size()); }
+    // Sales recorded by clients since start; the demo history is not counted.
+    int salesCount() const { return static_cast<int>(sales_.size()) - demoSaleCount_; }
+    int demoSaleCount() const { return demoSaleCount_; }
     int openStreamCount() const;
     const DemoData& data() const { return data_; }
     // Cash moved in or out of a till's session: expenses, deposits and withdrawals recorded at
@@ -117,6 +121,7 @@ private:
         std::optional<QString> note;
         double cashSales = 0;
         double cashMovementsNet = 0;  // the session's cash movements, counted when it closes
+        double cashReturns = 0;  // paid back in cash for returns
     };
     struct Line {
         qint64 productId = 0;
@@ -124,6 +129,10 @@ private:
         std::optional<QString> sourceScaleBarcode;
         std::optional<qint64> scaleBarcodeProfileId;
         std::optional<double> embeddedTotal;
+        // The product's terms when it was sold: later price changes leave the sale alone.
+        double unitPrice = 0;
+        std::optional<double> unitCost;
+        double priceBasisQuantity = 1;
     };
     struct Payment {
         int method = 1;
@@ -145,7 +154,44 @@ private:
         double total = 0;
         double cashReceived = 0;
         double changeDue = 0;
-        Json result;  // the first answer, with "wasAlreadyProcessed" false
+        Json result;                       // the first answer, with "wasAlreadyProcessed" false
+        QDateTime soldAt;                  // soldAtUtc as a time, for searching and sorting
+        QList<double> returnedQuantities;  // per line
+        double returnedAmount = 0;
+    };
+    struct ReturnLine {
+        qint64 saleItemId = 0;
+        qint64 productId = 0;
+        double quantity = 0;
+        double amount = 0;
+        std::optional<double> unitCost;
+    };
+    struct ReturnRecord {
+        qint64 id = 0;
+        QString returnNumber;
+        qint64 saleId = 0;
+        QString returnedAtUtc;
+        qint64 userId = 0;
+        qint64 registerId = 0;
+        qint64 cashSessionId = 0;
+        QString reason;
+        QList<ReturnLine> lines;
+        double totalAmount = 0;
+        Json result;
+    };
+    // The filters of a sales search as the query gives them.
+    struct SalesFilter {
+        QDate from;
+        QDate to;
+        QString search;
+        std::optional<qint64> cashierId;
+        std::optional<qint64> registerId;
+        std::optional<qint64> status;
+        std::optional<qint64> paymentMethod;
+        std::optional<double> minAmount;
+        std::optional<double> maxAmount;
+        std::optional<qint64> measureMode;
+        QString sort;
     };
     struct SuspendedCart {
         qint64 id = 0;
@@ -333,6 +379,25 @@ private:
     HttpResponse createAdjustment(const HttpRequest& request, const Session& session);
     Json adjustmentJson(const DemoAdjustment& adjustment) const;
     const DemoCategory* findCategory(std::optional<qint64> id) const;
+    // Sales records: the demo history, the search, its spreadsheet and returns
+    // (store_sales_records.cpp).
+    void seedSalesHistory(const QDateTime& now);
+    static QString saleNumberFor(qint64 id, const QDate& day);
+    static Json saleAnswer(const SaleRecord& sale);  // "wasAlreadyProcessed" false
+    void priceSale(SaleRecord& sale) const;
+    HttpResponse salesSearch(const HttpRequest& request) const;
+    HttpResponse salesExport(const HttpRequest& request) const;
+    HttpResponse createSaleReturn(qint64 saleId, const HttpRequest& request,
+                                  const Session& session);
+    SalesFilter readSalesFilter(const HttpRequest& request) const;
+    QList<const SaleRecord*> matchingSales(const SalesFilter& filter) const;
+    bool matches(const SaleRecord& sale, const SalesFilter& filter) const;
+    static int saleStatus(const SaleRecord& sale);
+    static int paymentKind(const SaleRecord& sale);  // 1 cash, 2 card, 3 mixed
+    Json saleRowJson(const SaleRecord& sale) const;
+    ReturnRecord recordReturn(SaleRecord& sale, const QList<ReturnLine>& lines, qint64 userId,
+                              qint64 registerId, qint64 cashSessionId, const QString& reason,
+                              const QString& returnedAtUtc);
 
     DemoProduct* findProduct(qint64 id);
     const DemoProduct* findProduct(qint64 id) const;
@@ -359,6 +424,10 @@ private:
     QHash<QString, Json> purchaseByRequestId_;  // the first answer to each request
     QHash<QString, Json> paymentByRequestId_;
     QHash<QString, Json> damageByRequestId_;  // the first answer to each request
+    std::map<qint64, ReturnRecord> returns_;
+    QHash<QString, qint64> returnByRequestId_;
+    int demoSaleCount_ = 0;
+    qint64 nextReturnId_ = 1;
     bool firstSaleDropped_ = false;
     qint64 nextDeviceId_ = 1;
     qint64 nextCashSessionId_ = 1;

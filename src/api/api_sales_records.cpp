@@ -1,0 +1,94 @@
+#include <cmath>
+
+#include "api/api_client.h"
+#include "core/query_string.h"
+#include "core/text.h"
+
+namespace {
+
+void addInteger(ApiClient::QueryParameters& parameters, const char* name,
+                const std::optional<qint64>& value) {
+    if (value) {
+        parameters.push_back({QString::fromLatin1(name), QString::number(*value)});
+    }
+}
+
+// Fixed point with two decimals from the double's exact value (1.005 gives "1.00"). A bound
+// that is not a finite number has no text the server could read, so it is left out.
+void addAmount(ApiClient::QueryParameters& parameters, const char* name,
+               const std::optional<double>& value) {
+    if (value && std::isfinite(*value)) {
+        parameters.push_back({QString::fromLatin1(name), QString::number(*value, 'f', 2)});
+    }
+}
+
+QString withQuery(const QString& path, const ApiClient::QueryParameters& parameters) {
+    QueryString query;
+    for (const auto& [name, value] : parameters) {
+        query.addText(name, value);
+    }
+    return query.appendTo(path);
+}
+
+}  // namespace
+
+ApiClient::QueryParameters ApiClient::salesQuery(const SalesQuery& query) {
+    const SalesFilters& filters = query.filters;
+    QueryParameters parameters;
+    parameters.push_back({QStringLiteral("from"), dateValue(filters.from)});
+    parameters.push_back({QStringLiteral("to"), dateValue(filters.to)});
+    const QString search = trimText(filters.search);
+    if (!search.isEmpty()) {
+        parameters.push_back({QStringLiteral("search"), search});
+    }
+    addInteger(parameters, "cashierId", filters.cashierId);
+    addInteger(parameters, "registerId", filters.registerId);
+    addInteger(parameters, "status", filters.status);
+    addInteger(parameters, "paymentMethod", filters.paymentMethod);
+    addAmount(parameters, "minAmount", filters.minAmount);
+    addAmount(parameters, "maxAmount", filters.maxAmount);
+    addInteger(parameters, "measureMode", filters.measureMode);
+    parameters.push_back({QStringLiteral("sort"), filters.sort});
+    parameters.push_back({QStringLiteral("page"), QString::number(query.page)});
+    parameters.push_back({QStringLiteral("pageSize"), QString::number(query.pageSize)});
+    return parameters;
+}
+
+QCoro::Task<SalesPage> ApiClient::getSalesPage(SalesQuery query) {
+    const QString path = withQuery(QStringLiteral("/api/sales/search"), salesQuery(query));
+    const auto answer = co_await request("GET", path);
+    co_return SalesPage::fromJson(*answer);
+}
+
+QCoro::Task<QByteArray> ApiClient::exportSalesExcel(SalesFilters filters) {
+    QueryParameters parameters = salesQuery(SalesQuery{std::move(filters), 1, 50});
+    parameters.removeIf([](const auto& parameter) {
+        return parameter.first == u"page" || parameter.first == u"pageSize";
+    });
+    co_return co_await download(withQuery(QStringLiteral("/api/sales/export.xlsx"), parameters));
+}
+
+QCoro::Task<SaleReturnResult> ApiClient::createSaleReturn(qint64 saleId, qint64 registerId,
+                                                          qint64 cashSessionId, QString reason,
+                                                          QList<SaleReturnLineDraft> items) {
+    Json lines = Json::array();
+    for (const SaleReturnLineDraft& item : items) {
+        // JSON has no infinity: the line would travel as null.
+        if (!std::isfinite(item.quantity)) {
+            throw ApiException(QStringLiteral("تحقق من كميات الإرجاع."));
+        }
+        lines.push_back({{"saleItemId", item.saleItemId}, {"quantity", item.quantity}});
+    }
+    // A new identifier for every call: each return is a movement of its own.
+    const Json body = {
+        {"clientRequestId", toStd(newGuid())},
+        {"registerId", registerId},
+        {"cashSessionId", cashSessionId},
+        {"reason", toStd(reason)},
+        {"items", lines},
+    };
+    const auto answer =
+        co_await request("POST", QStringLiteral("/api/sales/%1/returns").arg(saleId),
+                         RequestOptions().withBody(body));
+    co_return SaleReturnResult::fromJson(*answer);
+}

@@ -1,0 +1,71 @@
+#include "app/app_controller.h"
+
+const QString AppController::returnNeedsOpenCashText =
+    QStringLiteral("افتح الصندوق قبل تنفيذ الإرجاع.");
+
+QCoro::Task<void> AppController::loadSalesPage(SalesQuery query) {
+    // Remembered before anything is sent: the background refresh repeats it even when this
+    // load fails.
+    lastSalesQuery_ = query;
+    auto action = run<void>(
+        [this, query]() -> QCoro::Task<void> {
+            return [](AppController* self, SalesQuery asked) -> QCoro::Task<void> {
+                const ApiClientPtr client = self->requireApi();
+                self->salesPage_ = co_await client->getSalesPage(std::move(asked));
+            }(this, query);
+        },
+        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<SaleReturnResult> AppController::returnSale(SaleDetails sale,
+                                                        QList<SaleReturnLineDraft> items,
+                                                        QString reason) {
+    if (!currentRegister_ || !cashSession_) {
+        throw ApiException(returnNeedsOpenCashText);
+    }
+    // The till and cash session of the moment of the call, whatever happens meanwhile.
+    const qint64 registerId = currentRegister_->id;
+    const qint64 cashSessionId = cashSession_->id;
+    auto action = run<SaleReturnResult>([this, sale, items, reason, registerId, cashSessionId] {
+        return returnSteps(sale, items, reason, registerId, cashSessionId);
+    });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<SaleReturnResult> AppController::returnSteps(SaleDetails sale,
+                                                         QList<SaleReturnLineDraft> items,
+                                                         QString reason, qint64 registerId,
+                                                         qint64 cashSessionId) {
+    const ApiClientPtr client = requireApi();
+    SaleReturnResult result = co_await client->createSaleReturn(sale.id, registerId, cashSessionId,
+                                                                reason, std::move(items));
+    // Recorded: failing now would have it repeated and the goods returned twice. The stock
+    // went up; the list comes back for the empty search, leaving the remembered search and
+    // the cart lines' records as they are.
+    auto products = reloadAfterChange([this] {
+        return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+    });
+    co_await std::move(products);
+    co_return result;
+}
+
+QCoro::Task<QByteArray> AppController::exportSalesExcel(SalesFilters filters) {
+    const ApiClientPtr client = requireApi();
+    co_return co_await client->exportSalesExcel(std::move(filters));
+}
+
+QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshSalesHistory(
+    ApiClientPtr client) {
+    if (!lastSalesQuery_) {
+        co_return std::nullopt;
+    }
+    const SalesQuery query = *lastSalesQuery_;
+    SalesPage page = co_await client->getSalesPage(query);
+    co_return RefreshApply([this, query, page = std::move(page)]() mutable {
+        // A search for other filters made meanwhile owns the list now.
+        if (lastSalesQuery_ == query) {
+            salesPage_ = std::move(page);
+        }
+    });
+}

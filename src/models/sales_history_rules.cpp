@@ -1,0 +1,101 @@
+#include "models/sales_history_rules.h"
+
+#include <algorithm>
+
+#include "core/number_text.h"
+#include "core/text.h"
+#include "core/timestamp.h"
+
+namespace {
+
+// A sale line's quantities are typed and stored with at most three decimals: anything closer
+// than this is the same quantity, not a floating-point remainder of a subtraction.
+constexpr double kQuantityTolerance = 1e-9;
+
+QString threeDecimals(double value) {
+    return QString::number(value, 'f', 3);
+}
+
+bool fromScaleLabel(const SaleDetailLine& line) {
+    return line.sourceScaleBarcode && !isBlank(*line.sourceScaleBarcode);
+}
+
+}  // namespace
+
+double quantityLeft(const SaleDetailLine& line) {
+    return std::max(0.0, line.quantity - line.returnedQuantity);
+}
+
+bool hasQuantityLeft(const SaleDetails& sale) {
+    return std::any_of(sale.items.begin(), sale.items.end(),
+                       [](const SaleDetailLine& line) { return quantityLeft(line) > 0; });
+}
+
+QString saleLineDescription(const SaleDetailLine& line) {
+    if (line.measureMode == ProductMeasureMode::weight) {
+        QString text = threeDecimals(line.quantity) + u' ' + line.unitName + QStringLiteral(" × ") +
+                       formatTwoDecimals(line.unitPrice) + QStringLiteral(" دج / ") +
+                       threeDecimals(line.priceBasisQuantity) + QStringLiteral(" كغ");
+        if (fromScaleLabel(line)) {
+            text += QStringLiteral(" • ملصق ميزان");
+        }
+        if (line.returnedQuantity > 0) {
+            text += QStringLiteral(" • مرجع ") + threeDecimals(line.returnedQuantity) +
+                    QStringLiteral(" كغ");
+        }
+        return text;
+    }
+    QString text = formatShortestDecimal(line.quantity) + QStringLiteral(" × ") +
+                   formatTwoDecimals(line.unitPrice) + QStringLiteral(" دج");
+    if (line.returnedQuantity > 0) {
+        text += QStringLiteral(" • مرجع ") + formatShortestDecimal(line.returnedQuantity);
+    }
+    return text;
+}
+
+QString returnableText(const SaleDetailLine& line) {
+    if (line.measureMode == ProductMeasureMode::weight) {
+        return QStringLiteral("الوزن المتاح للإرجاع: ") + threeDecimals(quantityLeft(line)) +
+               QStringLiteral(" كغ");
+    }
+    return QStringLiteral("الكمية المتاحة للإرجاع: ") + formatShortestDecimal(quantityLeft(line));
+}
+
+std::variant<SaleReturnDraft, QString> checkSaleReturn(const SaleDetails& sale,
+                                                       const QHash<qint64, QString>& quantities,
+                                                       const QString& reason) {
+    SaleReturnDraft draft;
+    for (const SaleDetailLine& line : sale.items) {
+        const auto field = quantities.constFind(line.saleItemId);
+        if (field == quantities.constEnd()) {
+            continue;
+        }
+        // parseNumber refuses what is no finite number: JSON could not carry it anyway.
+        const std::optional<double> quantity = parseNumber(*field);
+        if (!quantity || *quantity < 0 || *quantity > quantityLeft(line) + kQuantityTolerance) {
+            return saleReturnQuantityError;
+        }
+        if (*quantity > 0) {
+            draft.items.push_back({line.saleItemId, *quantity});
+        }
+    }
+    draft.reason = trimText(reason);
+    if (draft.items.isEmpty() || draft.reason.isEmpty()) {
+        return saleReturnEmptyError;
+    }
+    return draft;
+}
+
+QString saleReturnDoneText(const SaleReturnResult& result) {
+    return QStringLiteral("تم الإرجاع ") + result.returnNumber + QStringLiteral(" بقيمة ") +
+           formatTwoDecimals(result.totalAmount) + QStringLiteral(" دج، وتم تحديث المخزون.");
+}
+
+qint64 steppedPage(qint64 page, qint64 step) {
+    return std::max<qint64>(1, page + step);
+}
+
+QString salesExportFileName(const QDate& from, const QDate& to) {
+    return QStringLiteral("مبيعات-") + dateValue(from) + u'-' + dateValue(to) +
+           QStringLiteral(".xlsx");
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <variant>
+
+#include "models/sale.h"
+#include "models/sales_records.h"
+
+// What the sales history page and its sale dialogs show and check, apart from the widgets.
+
+// What is left to return of a line: sold less returned, never below zero.
+double quantityLeft(const SaleDetailLine& line);
+// Whether some line of the sale has something left to return.
+bool hasQuantityLeft(const SaleDetails& sale);
+
+// The text under a line's product name: quantity, price and, when there are, the scale label
+// and the quantity returned.
+//   weighed: "1.250 كغ × 300.00 دج / 1.000 كغ • ملصق ميزان • مرجع 0.250 كغ"
+//   piece:   "3.0 × 120.00 دج • مرجع 1.0"
+QString saleLineDescription(const SaleDetailLine& line);
+
+// "الوزن المتاح للإرجاع: 1.500 كغ" or "الكمية المتاحة للإرجاع: 3.0".
+QString returnableText(const SaleDetailLine& line);
+
+// The return dialog's result: the trimmed reason and the lines to return, in the sale's order.
+struct SaleReturnDraft {
+    QString reason;
+    QList<SaleReturnLineDraft> items;
+
+    friend bool operator==(const SaleReturnDraft&, const SaleReturnDraft&) = default;
+};
+
+inline const QString saleReturnQuantityError = QStringLiteral("تحقق من كميات الإرجاع.");
+inline const QString saleReturnEmptyError = QStringLiteral("اختر كمية وأدخل سبب الإرجاع.");
+
+// Checks the quantities typed per sale line id (lines without a text have no field) and the
+// reason. A quantity is trimmed with a comma read as a point; one that is no finite number,
+// below zero or above what is left fails the whole return; zero leaves its line out.
+std::variant<SaleReturnDraft, QString> checkSaleReturn(const SaleDetails& sale,
+                                                       const QHash<qint64, QString>& quantities,
+                                                       const QString& reason);
+
+// "تم الإرجاع R-7 بقيمة 75.50 دج، وتم تحديث المخزون."
+QString saleReturnDoneText(const SaleReturnResult& result);
+
+// The page a step from `page` leads to; never below the first.
+qint64 steppedPage(qint64 page, qint64 step);
+
+// "مبيعات-2026-05-01-2026-05-31.xlsx"
+QString salesExportFileName(const QDate& from, const QDate& to);

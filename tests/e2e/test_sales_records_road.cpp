@@ -1,0 +1,299 @@
+// The whole client against the stand-in store server run as its own program: a cashier sells
+// at the till, then a manager finds that sale in the sales history, reprints it, returns an
+// item from it and exports the search to a workbook.
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTest>
+
+#include <memory>
+
+#include "app/app_controller.h"
+#include "screens/cash_dialogs.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+#include "screens/orvane_pos_app.h"
+#include "screens/payment_dialog.h"
+#include "screens/pos_page.h"
+#include "screens/sale_details_dialog.h"
+#include "screens/sale_return_dialog.h"
+#include "screens/sales_history_screen.h"
+#include "support/fake_print_program.h"
+#include "support/memory_settings_store.h"
+#include "support/renders.h"
+#include "support/stand_in_server.h"
+#include "support/widget_driving.h"
+#include "support/xlsx_reader.h"
+#include "theme/app_theme.h"
+#include "widgets/app_notice.h"
+#include "widgets/app_text_field.h"
+#include "widgets/app_ui.h"
+#include "widgets/period_chips.h"
+#include "widgets/save_file_seam.h"
+#include "widgets/search_field.h"
+
+namespace {
+
+// Milk of the demo shop: by the piece, 120 DA.
+const QString milkBarcode = QStringLiteral("6130000100012");
+const QString milkName = QStringLiteral("حليب كامل الدسم 1 لتر");
+
+struct Shop {
+    MemorySettingsStore store;
+    std::unique_ptr<OrvanePosApp> app;
+
+    Shop() {
+        store.values = {
+            {QStringLiteral("legacySettingsMigrated"), true},
+            {QStringLiteral("deviceId"), QStringLiteral("3b0c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f62")},
+            {QStringLiteral("deviceName"), QStringLiteral("Shop PC")},
+        };
+        app = std::make_unique<OrvanePosApp>(store);
+        app->resize(1400, 1000);
+        app->show();
+    }
+
+    AppController& controller() const { return app->controller(); }
+    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
+    SalesHistoryPage* history() const { return app->findChild<SalesHistoryPage*>(); }
+
+    bool settled(int timeoutMs = 8000) const {
+        return QTest::qWaitFor(
+            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
+            timeoutMs);
+    }
+    QString notice() const {
+        AppNotice* shown = AppNotice::current(app.get());
+        return shown ? shown->text() : QString();
+    }
+};
+
+template <typename T>
+T* child(QWidget* parent, const char* name) {
+    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+}  // namespace
+
+class SalesRecordsRoadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+    void cleanup() { SaveFileSeam::setChooser({}); }
+
+    void aSaleAtTheTillIsFoundReprintedReturnedAndExported();
+
+private:
+    void logIn(Shop& shop, const QString& server, const QString& user, const QString& password);
+    void logOut(Shop& shop);
+    // The cashier opens the cash, sells two milks for cash; the sale's number.
+    void sellTwoMilks(Shop& shop, QString* saleNumber);
+    void openHistory(Shop& shop);
+    SaleDetailsDialog* openFirstRow(Shop& shop);
+};
+
+void SalesRecordsRoadTest::logIn(Shop& shop, const QString& server, const QString& user,
+                                 const QString& password) {
+    QVERIFY(QTest::qWaitFor([&] { return shop.app->route() == OrvanePosApp::Route::Login; },
+                            10000));
+    auto* login = qobject_cast<LoginScreen*>(shop.app->screen());
+    QVERIFY(login);
+    typeInto(editorOf(login, "serverField"), server);
+    typeInto(editorOf(login, "usernameField"), user);
+    typeInto(editorOf(login, "passwordField"), password);
+    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return shop.app->route() == OrvanePosApp::Route::Home; }, 10000),
+        qPrintable(shop.controller().errorMessage().value_or(QString())));
+    QVERIFY(shop.settled());
+}
+
+void SalesRecordsRoadTest::logOut(Shop& shop) {
+    QVERIFY(clickWhenReady(shop.app->findChild<QWidget*>(QStringLiteral("accountButton"))));
+    QVERIFY(clickMenuEntry(QStringLiteral("logout")));
+    QTRY_COMPARE(shop.app->route(), OrvanePosApp::Route::Login);
+}
+
+void SalesRecordsRoadTest::sellTwoMilks(Shop& shop, QString* saleNumber) {
+    AppController& controller = shop.controller();
+    auto* open = shop.app->findChild<QPushButton*>(QStringLiteral("openCashButton"));
+    QVERIFY(clickWhenReady(open));
+    QPointer<OpenCashDialog> opening = waitForModal<OpenCashDialog>();
+    QVERIFY(opening);
+    typeInto(editorOf(opening, "openCashAmount"), QStringLiteral("5000"));
+    QVERIFY(clickWhenReady(child<QPushButton>(opening, "openCashConfirm")));
+    QVERIFY(QTest::qWaitFor([&] { return controller.cashSession().has_value(); }, 5000));
+    QVERIFY(shop.settled());
+
+    PosPage* till = shop.home()->posPage();
+    QVERIFY(till);
+    for (const double expected : {1.0, 2.0}) {
+        QVERIFY(shop.settled());
+        QLineEdit* field = till->scanField()->lineEdit();
+        typeInto(field, milkBarcode);
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return controller.cart().size() == 1 &&
+                                controller.cart().first()->quantity == expected;
+                     },
+                     5000),
+                 qPrintable(controller.errorMessage().value_or(QString())));
+        QVERIFY(QTest::qWaitFor([&] { return !till->isSearchPending(); }, 5000));
+    }
+    QVERIFY(shop.settled());
+    QVERIFY(clickWhenReady(shop.app->findChild<QPushButton*>(QStringLiteral("checkoutButton"))));
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+    QVERIFY(paying);
+    typeInto(editorOf(paying, "checkoutReceived"), QStringLiteral("500"));
+    QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));
+    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
+    QVERIFY2(done, qPrintable(controller.errorMessage().value_or(QString())));
+    *saleNumber = done->saleNumberLabel()->text();
+    QVERIFY(!saleNumber->isEmpty());
+    QVERIFY(clickWhenReady(child<QPushButton>(done, "saleDoneNewSale")));
+    QTRY_VERIFY(!done);
+    QVERIFY(shop.settled());
+}
+
+void SalesRecordsRoadTest::openHistory(Shop& shop) {
+    QToolButton* entry = nullptr;
+    for (QToolButton* button :
+         shop.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
+        if (button->text() == QStringLiteral("سجل البيع")) {
+            entry = button;
+        }
+    }
+    QVERIFY(clickWhenReady(entry));
+    QVERIFY(shop.history());
+    QTRY_VERIFY(shop.history()->isVisible());
+    // Its first search, for today.
+    QTRY_VERIFY(shop.controller().lastSalesQuery().has_value());
+    QVERIFY(shop.settled());
+}
+
+SaleDetailsDialog* SalesRecordsRoadTest::openFirstRow(Shop& shop) {
+    [&] { QTRY_COMPARE(shop.history()->rows().size(), 1); }();
+    if (QTest::currentTestFailed()) {
+        return nullptr;
+    }
+    QTest::mouseClick(shop.history()->rows().first(), Qt::LeftButton);
+    return waitForModal<SaleDetailsDialog>(8000);
+}
+
+void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
+#if !defined(Q_OS_LINUX)
+    QSKIP("the print program is replaceable on Linux only");
+#endif
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM), {});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    FakePrintProgram printer;
+    QVERIFY(printer.isValid());
+
+    Shop shop;
+    QString saleNumber;
+    STEP(logIn(shop, server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
+    STEP(sellTwoMilks(shop, &saleNumber));
+    STEP(logOut(shop));
+
+    // The manager at the same till, whose cash stays open.
+    STEP(logIn(shop, server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
+    STEP(openHistory(shop));
+    SalesHistoryPage* page = shop.history();
+    QVERIFY(shop.controller().cashSession().has_value());
+    // Today holds the demo shop's sales of the day and the one just made; this year more.
+    QVERIFY(clickWhenReady(page->periodChips()->chip(PeriodPreset::thisYear)));
+    QTRY_COMPARE(page->preset(), PeriodPreset::thisYear);
+    QVERIFY(shop.settled());
+    QTRY_VERIFY(shop.controller().salesPage().totalCount > 1);
+    QVERIFY(shop.app->grab().save(renderPath(QStringLiteral("sales_road_history"))));
+    QVERIFY(clickWhenReady(page->periodChips()->chip(PeriodPreset::today)));
+    QTRY_COMPARE(page->preset(), PeriodPreset::today);
+    QVERIFY(shop.settled());
+
+    typeInto(page->searchField()->lineEdit(), saleNumber);
+    QTRY_VERIFY(!page->searchField()->isSearchPending());
+    QVERIFY(shop.settled());
+    QTRY_COMPARE(shop.controller().salesPage().totalCount, 1);
+    QCOMPARE(page->rows().first()->numberLabel()->text(), saleNumber);
+    const SalesSummary before = shop.controller().salesPage().summary;
+    QCOMPARE(before.netTotal, 240.0);
+    QCOMPARE(before.returnedTotal, 0.0);
+
+    // Its details, then a reprint to the print program.
+    QPointer<SaleDetailsDialog> details = openFirstRow(shop);
+    QVERIFY(details);
+    QCOMPARE(details->lineTexts().first(),
+             (QStringList{milkName, QStringLiteral("2.0 × 120.00 دج"),
+                          QStringLiteral("240.00 دج")}));
+    QVERIFY(clickWhenReady(details->printButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(printer.printedText().has_value(), 8000);
+    QVERIFY(printer.printedText()->contains(saleNumber));
+    QTRY_COMPARE(shop.notice(), QStringLiteral("تم إرسال الوصل إلى طابعة Windows الافتراضية."));
+
+    // One milk back, with a reason, paid from the open cash.
+    details = openFirstRow(shop);
+    QVERIFY(details);
+    QVERIFY(clickWhenReady(details->returnButton()));
+    QPointer<SaleReturnDialog> returning = waitForModal<SaleReturnDialog>(5000);
+    QVERIFY(returning);
+    QCOMPARE(returning->fieldLines().size(), 1);
+    typeInto(returning->quantityField(returning->fieldLines().first())->lineEdit(),
+             QStringLiteral("1"));
+    returning->reasonField()->setText(QStringLiteral("عبوة تالفة"));
+    QVERIFY(clickWhenReady(returning->confirmButton()));
+    QTRY_VERIFY(!returning);
+    QTRY_VERIFY(shop.notice().startsWith(QStringLiteral("تم الإرجاع ")));
+    QVERIFY(shop.notice().endsWith(QStringLiteral(" بقيمة 120.00 دج، وتم تحديث المخزون.")));
+    QVERIFY(shop.settled());
+    QVERIFY2(!shop.controller().errorMessage(),
+             qPrintable(shop.controller().errorMessage().value_or(QString())));
+    // The figures follow.
+    QTRY_COMPARE(shop.controller().salesPage().summary.returnedTotal, 120.0);
+    QCOMPARE(shop.controller().salesPage().summary.netTotal, 120.0);
+    QTRY_COMPARE(page->rows().first()->returnedLabel()->text(),
+                 QStringLiteral("مرتجع 120.00 دج"));
+    QCOMPARE(page->rows().first()->statusPill()->text(), QStringLiteral("إرجاع جزئي"));
+
+    details = openFirstRow(shop);
+    QVERIFY(details);
+    QCOMPARE(details->lineTexts().first().at(1), QStringLiteral("2.0 × 120.00 دج • مرجع 1.0"));
+    QVERIFY(details->returnButton());
+    renderOver(shop.app.get(), details, QStringLiteral("sales_road_details"));
+    QVERIFY(clickWhenReady(details->closeButton()));
+    QTRY_VERIFY(!details);
+
+    // The search to a workbook.
+    QTemporaryDir folder;
+    QString suggested;
+    const QString path = folder.filePath(QStringLiteral("sales.xlsx"));
+    SaveFileSeam::setChooser([&](QWidget*, const QString& name, const SaveFileType&) {
+        suggested = name;
+        return std::optional<QString>(path);
+    });
+    QVERIFY(clickWhenReady(page->exportButton()));
+    QTRY_COMPARE_WITH_TIMEOUT(shop.notice(), QStringLiteral("تم حفظ ملف Excel بنجاح."), 10000);
+    const QString day = page->range().from.toString(Qt::ISODate);
+    QCOMPARE(suggested, QStringLiteral("مبيعات-") + day + u'-' + day + QStringLiteral(".xlsx"));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QString reading;
+    const std::optional<QList<QStringList>> sheet = readFirstWorksheet(saved.readAll(), &reading);
+    QVERIFY2(sheet, qPrintable(reading));
+    QCOMPARE(sheet->size(), 2);
+    QCOMPARE(sheet->first().first(), QStringLiteral("رقم الفاتورة"));
+    QCOMPARE(sheet->at(1).first(), saleNumber);
+    QVERIFY(sheet->at(1).contains(QStringLiteral("120")));
+}
+
+QTEST_MAIN(SalesRecordsRoadTest)
+#include "test_sales_records_road.moc"
