@@ -18,6 +18,7 @@
 #include "models/cash_movement.h"
 #include "models/product.h"
 #include "models/product_draft.h"
+#include "models/period_report.h"
 #include "models/purchase.h"
 #include "models/sale.h"
 #include "models/scale_barcode.h"
@@ -209,6 +210,13 @@ public:
     QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
     QCoro::Task<void> setDeviceStatus(qint64 deviceId, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(qint64 deviceId);
+
+    // Period reports (api_reports.cpp): the report and its spreadsheet for the same query,
+    // whose parameters travel as from, to, cashierId, registerId, paymentMethod (the last
+    // three only when given).
+    static QString periodReportPath(const QString& path, const ReportQuery& query);
+    QCoro::Task<PeriodReport> getPeriodReport(ReportQuery query);
+    QCoro::Task<QByteArray> exportPeriodReportExcel(ReportQuery query);
 
     // File transfers (api_transfers.cpp).
     // Multipart uploads and byte downloads: longer head limits than ordinary requests and

@@ -142,6 +142,12 @@ public:
     QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
 
+    // Period reports (app_controller_reports.cpp). The load remembers its query before
+    // anything is sent, for the background refresh, and keeps the last error; a failed load
+    // leaves the earlier report. The export is a direct call: no busy flag, no stored error.
+    QCoro::Task<void> loadPeriodReport(ReportQuery query);
+    QCoro::Task<QByteArray> exportPeriodReportExcel(ReportQuery query);
+
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
@@ -171,6 +177,8 @@ public:
     const QList<ManagedRegister>& managedRegisters() const { return managedRegisters_; }
     const QList<ManagedUser>& users() const { return users_; }
     const QList<RegisteredDevice>& registeredDevices() const { return registeredDevices_; }
+    const std::optional<PeriodReport>& periodReport() const { return periodReport_; }
+    const std::optional<ReportQuery>& lastReportQuery() const { return lastReportQuery_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -231,6 +239,7 @@ protected:
     QCoro::Task<std::optional<RefreshApply>> refreshManagedRegisters(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshUsers(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshDevices(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshReports(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -319,6 +328,9 @@ private:
     QList<ManagedRegister> managedRegisters_;
     QList<ManagedUser> users_;
     QList<RegisteredDevice> registeredDevices_;
+    std::optional<PeriodReport> periodReport_;
+    std::optional<ReportQuery> lastReportQuery_;
+    QCoro::Task<void> reportSteps(ReportQuery query);
 
     QSet<DesktopRefreshSection> refreshingSections_;
 

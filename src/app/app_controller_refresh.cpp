@@ -20,6 +20,8 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
             return &AppController::refreshUsers;
         case DesktopRefreshSection::devices:
             return &AppController::refreshDevices;
+        case DesktopRefreshSection::reports:
+            return &AppController::refreshReports;
         default:
             return nullptr;
     }

@@ -125,4 +125,6 @@ void AppController::resetSessionState() {
     managedRegisters_.clear();
     users_.clear();
     registeredDevices_.clear();
+    periodReport_.reset();
+    lastReportQuery_.reset();
 }

@@ -4,6 +4,7 @@
 #include "models/administration.h"
 #include "models/cart_line.h"
 #include "models/cash_movement.h"
+#include "models/period_report.h"
 #include "models/product.h"
 #include "models/product_draft.h"
 #include "models/product_form.h"
