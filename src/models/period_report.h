@@ -21,6 +21,7 @@ struct ReportComparison {
     QDate previousTo;
 
     static ReportComparison fromJson(const Json& value);
+    friend bool operator==(const ReportComparison&, const ReportComparison&) = default;
 };
 
 struct ReportTrendPoint {
@@ -28,6 +29,7 @@ struct ReportTrendPoint {
     double netSalesTotal = 0;
 
     static ReportTrendPoint fromJson(const Json& value);
+    friend bool operator==(const ReportTrendPoint&, const ReportTrendPoint&) = default;
 };
 
 struct ReportPaymentSummary {
@@ -36,6 +38,7 @@ struct ReportPaymentSummary {
     double percentage = 0;
 
     static ReportPaymentSummary fromJson(const Json& value);
+    friend bool operator==(const ReportPaymentSummary&, const ReportPaymentSummary&) = default;
 };
 
 struct ReportProductSummary {
@@ -46,6 +49,7 @@ struct ReportProductSummary {
     double grossProfit = 0;
 
     static ReportProductSummary fromJson(const Json& value);
+    friend bool operator==(const ReportProductSummary&, const ReportProductSummary&) = default;
 };
 
 struct ReportCategorySummary {
@@ -53,6 +57,7 @@ struct ReportCategorySummary {
     double salesTotal = 0;
 
     static ReportCategorySummary fromJson(const Json& value);
+    friend bool operator==(const ReportCategorySummary&, const ReportCategorySummary&) = default;
 };
 
 struct ReportCashierSummary {
@@ -64,6 +69,7 @@ struct ReportCashierSummary {
     double averageTicket = 0;
 
     static ReportCashierSummary fromJson(const Json& value);
+    friend bool operator==(const ReportCashierSummary&, const ReportCashierSummary&) = default;
 };
 
 struct PeriodReport {
@@ -109,6 +115,7 @@ struct PeriodReport {
     QList<ReportCashierSummary> cashiers;
 
     static PeriodReport fromJson(const Json& value);
+    friend bool operator==(const PeriodReport&, const PeriodReport&) = default;
 };
 
 // The five values of one report request: the period (both days included) and the optional

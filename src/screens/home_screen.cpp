@@ -23,6 +23,7 @@
 #include "screens/pos_page.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/products_screen.h"
+#include "screens/reports_screen.h"
 #include "screens/scale_barcode_profiles_screen.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
@@ -85,7 +86,10 @@ const QList<HomeDestination>& allDestinations() {
         {"الكاشيات", "point_of_sale", "point_of_sale", S::registers, administrator, nullptr},
         {"حركات الصندوق", "account_balance_wallet", "account_balance_wallet", S::cashMovements,
          managers, nullptr},
-        {"التقارير", "bar_chart", "bar_chart", S::reports, managers, nullptr},
+        {"التقارير", "bar_chart", "bar_chart", S::reports, managers,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new ReportsScreen(controller);
+         }},
     };
     return table;
 }
