@@ -11,6 +11,8 @@ packages=(
   lld  # links the test executables in a third of the time
   # barcode labels: the symbols, and reading them back in tests
   libzint-dev zbar-tools poppler-utils
+  # spreadsheets: the stand-in's workbooks, and reading them back in tests
+  libxlsxwriter-dev libzip-dev
 )
 
 missing=()

@@ -25,5 +25,6 @@ QCoro::Task<PeriodReport> ApiClient::getPeriodReport(ReportQuery query) {
 }
 
 QCoro::Task<QByteArray> ApiClient::exportPeriodReportExcel(ReportQuery query) {
-    co_return co_await download(periodReportPath(QStringLiteral("/api/reports/period.xlsx"), query));
+    co_return co_await download(
+        periodReportPath(QStringLiteral("/api/reports/period.xlsx"), query));
 }

@@ -103,7 +103,8 @@ PeriodReport PeriodReport::fromJson(const Json& value) {
     report.weightedSalesTotal = json.number("weightedSalesTotal");
     report.weightedGrossProfit = json.number("weightedGrossProfit");
     // Both fallbacks are required keys, so a number is always found.
-    report.grossProfit = json.optNumber("grossProfit").value_or(json.number("estimatedGrossProfit"));
+    report.grossProfit =
+        json.optNumber("grossProfit").value_or(json.number("estimatedGrossProfit"));
     report.operatingExpensesTotal =
         json.optNumber("operatingExpensesTotal").value_or(json.number("expensesTotal"));
     report.inventoryLossesTotal = json.numberOr("inventoryLossesTotal", 0);

@@ -47,13 +47,21 @@ QList<Metric> metrics(const PeriodReport& r) {
                             QString::number(r.zeroCostLineCount) + QStringLiteral(" سطر بيع"))
             : std::nullopt;
     const auto plain = [](const char* label, QString value, const char* icon) {
-        return Metric{QString::fromUtf8(label), std::move(value), QString::fromLatin1(icon),
-                      std::nullopt, std::nullopt, false};
+        return Metric{QString::fromUtf8(label),
+                      std::move(value),
+                      QString::fromLatin1(icon),
+                      std::nullopt,
+                      std::nullopt,
+                      false};
     };
     const auto compared = [](const char* label, QString value, const char* icon,
                              std::optional<double> change) {
-        return Metric{QString::fromUtf8(label), std::move(value), QString::fromLatin1(icon),
-                      change, std::nullopt, false};
+        return Metric{QString::fromUtf8(label),
+                      std::move(value),
+                      QString::fromLatin1(icon),
+                      change,
+                      std::nullopt,
+                      false};
     };
     return {
         compared("إجمالي المبيعات", money(r.salesTotal), "trending_up", c.salesChangePercent),

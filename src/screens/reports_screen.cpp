@@ -43,8 +43,8 @@ QString shownFigure(const QString& figure) {
 // otherwise show its last part first.
 QString shownPeriodLine(const PeriodReport& report) {
     QString line = figures::periodLine(report);
-    for (const QDate& day : {report.from, report.to, report.comparison.previousFrom,
-                             report.comparison.previousTo}) {
+    for (const QDate& day :
+         {report.from, report.to, report.comparison.previousFrom, report.comparison.previousTo}) {
         const QString date = dateValue(day);
         line.replace(date, QChar(0x2066) + date + QChar(0x2069));
     }
@@ -263,8 +263,8 @@ ReportMetricCard::ReportMetricCard(QWidget* parent) : AppCard(parent) {
     note_->setMaximumHeight(2 * QFontMetrics(note_->font()).lineSpacing() + 2);
     note_->setContentsMargins(0, 3, 0, 0);
     column->addWidget(note_);
-    caption_ = makeLabel(QStringLiteral("مقارنة بالفترة السابقة"), AppTheme::TextRole::LabelSmall,
-                         this);
+    caption_ =
+        makeLabel(QStringLiteral("مقارنة بالفترة السابقة"), AppTheme::TextRole::LabelSmall, this);
     caption_->setContentsMargins(0, 6, 0, 0);
     column->addWidget(caption_);
     column->addStretch(1);
@@ -368,9 +368,9 @@ ReportContent::ReportContent(QWidget* parent) : QWidget(parent) {
         row->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(0);
-        bannerTitle_ = makeLabel(
-            QStringLiteral("جودة الربح: غير مكتمل — لا تعتمد صافي الربح كرقم نهائي"),
-            AppTheme::TextRole::TitleMedium, banner_, AppTheme::onErrorContainer);
+        bannerTitle_ =
+            makeLabel(QStringLiteral("جودة الربح: غير مكتمل — لا تعتمد صافي الربح كرقم نهائي"),
+                      AppTheme::TextRole::TitleMedium, banner_, AppTheme::onErrorContainer);
         bannerTitle_->setFont(weighted(AppTheme::TextRole::TitleMedium, QFont::Black));
         bannerTitle_->setWordWrap(true);
         texts->addWidget(bannerTitle_);
@@ -431,10 +431,9 @@ ReportContent::ReportContent(QWidget* parent) : QWidget(parent) {
     cashierStack_ = new QStackedLayout(cashierArea);
     cashierStack_->addWidget(centredText(kNoData, cashierArea));
     cashiers_ = new QTableWidget(0, 6, cashierArea);
-    cashiers_->setHorizontalHeaderLabels({QStringLiteral("الكاشير"), QStringLiteral("الفواتير"),
-                                          QStringLiteral("المبيعات"), QStringLiteral("المرتجعات"),
-                                          QStringLiteral("الصافي"),
-                                          QStringLiteral("متوسط الفاتورة")});
+    cashiers_->setHorizontalHeaderLabels(
+        {QStringLiteral("الكاشير"), QStringLiteral("الفواتير"), QStringLiteral("المبيعات"),
+         QStringLiteral("المرتجعات"), QStringLiteral("الصافي"), QStringLiteral("متوسط الفاتورة")});
     cashiers_->verticalHeader()->hide();
     cashiers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cashiers_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -445,9 +444,9 @@ ReportContent::ReportContent(QWidget* parent) : QWidget(parent) {
     cashiers_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     cashiers_->setShowGrid(false);
     cashierStack_->addWidget(cashiers_);
-    cashierSection_ = section(QStringLiteral("أداء الكاشير"),
-                              QStringLiteral("عدد الفواتير، الصافي ومتوسط الفاتورة"), cashierArea,
-                              this);
+    cashierSection_ =
+        section(QStringLiteral("أداء الكاشير"),
+                QStringLiteral("عدد الفواتير، الصافي ومتوسط الفاتورة"), cashierArea, this);
     column->addWidget(cashierSection_);
     column->addSpacing(10);
 
@@ -504,11 +503,11 @@ void ReportContent::setReport(const PeriodReport& report) {
             auto* rows = new QVBoxLayout(entry);
             rows->setContentsMargins(0, 10, 0, 10);
             rows->setSpacing(6);
-            rows->addWidget(labelledFigure(
-                payment.label,
-                {figures::money(payment.amount),
-                 QString::number(payment.percentage, 'f', 1) + QLatin1Char('%')},
-                entry));
+            rows->addWidget(
+                labelledFigure(payment.label,
+                               {figures::money(payment.amount),
+                                QString::number(payment.percentage, 'f', 1) + QLatin1Char('%')},
+                               entry));
             rows->addWidget(
                 new ShareBar(figures::barFill(payment.percentage, 100), AppTheme::primary, entry));
             rowsLayout(payments_)->addWidget(entry);
@@ -542,8 +541,8 @@ void ReportContent::setReport(const PeriodReport& report) {
                                        figures::money(product.grossProfit),
                                    AppTheme::TextRole::BodySmall, row, AppTheme::mutedText));
         line->addLayout(texts, 1);
-        line->addWidget(makeLabel(figures::money(product.salesTotal),
-                                  AppTheme::TextRole::BodyMedium, row));
+        line->addWidget(
+            makeLabel(figures::money(product.salesTotal), AppTheme::TextRole::BodyMedium, row));
         rowsLayout(products_)->addWidget(row);
     }
 
@@ -561,8 +560,8 @@ void ReportContent::setReport(const PeriodReport& report) {
         rows->setSpacing(5);
         rows->addWidget(
             labelledFigure(category.categoryName, {figures::money(category.salesTotal)}, entry));
-        rows->addWidget(new ShareBar(figures::barFill(category.salesTotal, scale),
-                                     AppTheme::gold, entry));
+        rows->addWidget(
+            new ShareBar(figures::barFill(category.salesTotal, scale), AppTheme::gold, entry));
         rowsLayout(categories_)->addWidget(entry);
     }
 
@@ -666,11 +665,11 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
     filters->setPadding(QMargins(16, 14, 16, 14));
     auto* filterRows = new QVBoxLayout(filters);
     filterRows->setSpacing(10);
-    periods_ = new PeriodChips({PeriodPreset::today, PeriodPreset::yesterday,
-                                PeriodPreset::thisWeek, PeriodPreset::lastWeek,
-                                PeriodPreset::thisMonth, PeriodPreset::lastMonth,
-                                PeriodPreset::thisYear, PeriodPreset::custom},
-                               filters);
+    periods_ =
+        new PeriodChips({PeriodPreset::today, PeriodPreset::yesterday, PeriodPreset::thisWeek,
+                         PeriodPreset::lastWeek, PeriodPreset::thisMonth, PeriodPreset::lastMonth,
+                         PeriodPreset::thisYear, PeriodPreset::custom},
+                        filters);
     periods_->setRangeSeparator(QStringLiteral("  ←  "));
     periods_->setCustomRangeOptions([this] {
         return DateRangeOptions{QDate(2020, 1, 1), QDate::currentDate(), range_,
@@ -686,9 +685,8 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
     register_->setFixedWidth(190);
     payment_ = new OptionDropdown(QStringLiteral("طريقة الدفع"), second);
     payment_->setFixedWidth(180);
-    payment_->setOptions({{1, QStringLiteral("نقدي")},
-                          {2, QStringLiteral("بطاقة")},
-                          {3, QStringLiteral("مختلط")}});
+    payment_->setOptions(
+        {{1, QStringLiteral("نقدي")}, {2, QStringLiteral("بطاقة")}, {3, QStringLiteral("مختلط")}});
     apply_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تطبيق الفلاتر"),
                         QStringLiteral("filter_alt"), second);
     clear_ = makeButton(AppTheme::ButtonKind::Text, QStringLiteral("مسح الفلاتر"),
@@ -818,8 +816,8 @@ QCoro::Task<void> ReportsScreen::exportExcel() {
     const QPointer<ReportsScreen> self(this);
     // The filters as they stand now, applied or not, and the current period.
     const ReportQuery asked = query();
-    QCoro::Task<std::optional<QString>> choosing = SaveFileSeam::choosePath(
-        this, suggestedFileName(range_), SaveFileType::excel());
+    QCoro::Task<std::optional<QString>> choosing =
+        SaveFileSeam::choosePath(this, suggestedFileName(range_), SaveFileType::excel());
     const std::optional<QString> path = co_await std::move(choosing);
     if (!path || self == nullptr) {
         co_return;

@@ -39,11 +39,11 @@ private slots:
         QTest::addColumn<QString>("target");
         const QString base = QStringLiteral("/api/reports/period?from=2026-05-01&to=2026-05-04");
         QTest::newRow("no filters") << query() << base;
-        QTest::newRow("every filter") << query(7, 3, 2)
-                                      << base + "&cashierId=7&registerId=2&paymentMethod=3";
+        QTest::newRow("every filter")
+            << query(7, 3, 2) << base + "&cashierId=7&registerId=2&paymentMethod=3";
         QTest::newRow("payment alone") << query(std::nullopt, 1) << base + "&paymentMethod=1";
-        QTest::newRow("till alone") << query(std::nullopt, std::nullopt, 12)
-                                    << base + "&registerId=12";
+        QTest::newRow("till alone")
+            << query(std::nullopt, std::nullopt, 12) << base + "&registerId=12";
         ReportQuery oneDay = query();
         oneDay.from = oneDay.to = QDate(999, 1, 9);
         QTest::newRow("four-digit year")

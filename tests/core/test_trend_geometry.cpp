@@ -18,19 +18,19 @@ private slots:
         QTest::addColumn<double>("scale");
         QTest::addColumn<QList<QPointF>>("points");
         // Box 330 x 260: plot x 18..318, y 12..224 (height 212).
-        QTest::newRow("one point in the middle") << QList<double>{50} << 50.0
-                                                 << QList<QPointF>{{168, 12}};
-        QTest::newRow("two points edge to edge") << QList<double>{0, 100} << 100.0
-                                                 << QList<QPointF>{{18, 224}, {318, 12}};
+        QTest::newRow("one point in the middle")
+            << QList<double>{50} << 50.0 << QList<QPointF>{{168, 12}};
+        QTest::newRow("two points edge to edge")
+            << QList<double>{0, 100} << 100.0 << QList<QPointF>{{18, 224}, {318, 12}};
         QTest::newRow("all zero on the bottom line")
             << QList<double>{0, 0, 0} << 1.0 << QList<QPointF>{{18, 224}, {168, 224}, {318, 224}};
         QTest::newRow("below 1: a scale of 1")
-            << QList<double>{0.2, 0.6} << 1.0 << QList<QPointF>{{18, 224 - 0.2 * 212},
-                                                               {318, 224 - 0.6 * 212}};
+            << QList<double>{0.2, 0.6} << 1.0
+            << QList<QPointF>{{18, 224 - 0.2 * 212}, {318, 224 - 0.6 * 212}};
         QTest::newRow("a negative day below the bottom")
             << QList<double>{-50, 100} << 100.0 << QList<QPointF>{{18, 330}, {318, 12}};
-        QTest::newRow("all negative") << QList<double>{-1, -2} << 1.0
-                                      << QList<QPointF>{{18, 436}, {318, 648}};
+        QTest::newRow("all negative")
+            << QList<double>{-1, -2} << 1.0 << QList<QPointF>{{18, 436}, {318, 648}};
     }
 
     void pointsAndScale() {

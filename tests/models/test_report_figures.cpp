@@ -40,8 +40,8 @@ private slots:
         QCOMPARE(f::quantityText(piece), QStringLiteral("3"));
         piece.quantity = 2.6;
         QCOMPARE(f::quantityText(piece), QStringLiteral("3"));
-        ReportProductSummary weighed{QStringLiteral("طماطم"), ProductMeasureMode::weight, 1.25,
-                                     0, 0};
+        ReportProductSummary weighed{QStringLiteral("طماطم"), ProductMeasureMode::weight, 1.25, 0,
+                                     0};
         QCOMPARE(f::quantityText(weighed), QStringLiteral("1.250 كغ"));
         const PeriodReport report = PeriodReport::fromJson(report_fixtures::report());
         QCOMPARE(f::periodLine(report),
@@ -50,7 +50,8 @@ private slots:
     }
 
     void theTwentyThreeCards() {
-        const QList<f::Metric> cards = f::metrics(PeriodReport::fromJson(report_fixtures::report()));
+        const QList<f::Metric> cards =
+            f::metrics(PeriodReport::fromJson(report_fixtures::report()));
         QCOMPARE(cards.size(), f::metricCount);
         QCOMPARE(cards[0].label, QStringLiteral("إجمالي المبيعات"));
         QCOMPARE(cards[0].change, std::optional(12.5));
@@ -91,14 +92,16 @@ private slots:
     }
 
     void incompleteProfitWarns() {
-        const PeriodReport report = reportWith([](Json& json) { json["profitIsComplete"] = false; });
+        const PeriodReport report =
+            reportWith([](Json& json) { json["profitIsComplete"] = false; });
         const f::Metric profit = f::metrics(report)[2];
         QVERIFY(profit.warning);
         QCOMPARE(profit.note, std::optional(QStringLiteral("قيمة حسابية فقط • الربح غير مكتمل")));
         QVERIFY(f::showsProfitBanner(report));
         QVERIFY(f::profitQualityReasons(report).isEmpty());
         // Absent counts as complete.
-        QVERIFY(!f::showsProfitBanner(reportWith([](Json& json) { json.erase("profitIsComplete"); })));
+        QVERIFY(
+            !f::showsProfitBanner(reportWith([](Json& json) { json.erase("profitIsComplete"); })));
     }
 
     void bannerReasons_data() {
@@ -106,8 +109,8 @@ private slots:
         QTest::addColumn<QStringList>("starts");  // the start of each reason, in order
         const QString scope = QStringLiteral("صافي الربح الحقيقي والتدفق النقدي متاحان فقط");
         QTest::newRow("none") << Json::object() << QStringList{};
-        QTest::newRow("filtered scope") << Json{{"profitScopeIsComplete", false}}
-                                        << QStringList{scope};
+        QTest::newRow("filtered scope")
+            << Json{{"profitScopeIsComplete", false}} << QStringList{scope};
         QTest::newRow("zero-cost returns only")
             << Json{{"zeroCostReturnLineCount", 2}}
             << QStringList{QStringLiteral("توجد 0 فاتورة و0 سطر بيع و2 سطر مرتجع بتكلفة تاريخية "
@@ -148,7 +151,8 @@ private slots:
             json["zeroCostLineCount"] = 3;
             json["zeroCostInvoiceCount"] = 2;
         });
-        QCOMPARE(f::metrics(report)[12].note, std::optional(QStringLiteral("2 فاتورة • 3 سطر بيع")));
+        QCOMPARE(f::metrics(report)[12].note,
+                 std::optional(QStringLiteral("2 فاتورة • 3 سطر بيع")));
         QVERIFY(f::metrics(report)[12].warning);
     }
 

@@ -176,7 +176,8 @@ private slots:
         QCOMPARE(rig.page->paymentDropdown()->shownText(), OptionDropdown::allText);
 
         // A picked one-day range is a one-day report; the till filter goes with "apply".
-        rig.page->selectPreset(PeriodPreset::custom, DateRange{QDate(2026, 2, 3), QDate(2026, 2, 3)});
+        rig.page->selectPreset(PeriodPreset::custom,
+                               DateRange{QDate(2026, 2, 3), QDate(2026, 2, 3)});
         QVERIFY(rig.loaded(4));
         QCOMPARE(reportRequests(rig.f).last(), reportTarget("2026-02-03", "2026-02-03"));
         choose(rig.page->registerDropdown(), 1);
@@ -269,8 +270,10 @@ private slots:
 
         // The breakpoints follow the content's own width.
         for (const auto& [width, columns, sideBySide] :
-             QList<std::tuple<int, int, bool>>{{1250, 4, true}, {1249, 3, true},
-                                               {980, 3, true}, {979, 3, false},
+             QList<std::tuple<int, int, bool>>{{1250, 4, true},
+                                               {1249, 3, true},
+                                               {980, 3, true},
+                                               {979, 3, false},
                                                {849, 2, false}}) {
             content->setFixedWidth(width);
             QTRY_COMPARE(content->width(), width);
@@ -322,7 +325,8 @@ private slots:
         for (const int width : {1500, 1100, 820}) {
             rig.page->resize(width, 2600);
             QTest::qWaitFor([] { return false; }, 30);
-            QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("reports_page_%1").arg(width))));
+            QVERIFY(
+                rig.page->grab().save(renderPath(QStringLiteral("reports_page_%1").arg(width))));
         }
         QVERIFY(rig.page->content()->periodLabel()->grab().save(
             renderPath(QStringLiteral("reports_period_line"))));
