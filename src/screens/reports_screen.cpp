@@ -577,8 +577,8 @@ void ReportContent::setReport(const PeriodReport& report) {
                                    figures::amount(cashier.averageTicket)};
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
-            item->setTextAlignment(column == 0 ? int(Qt::AlignVCenter | Qt::AlignLeading)
-                                               : int(Qt::AlignVCenter | Qt::AlignTrailing));
+            item->setTextAlignment(column == 0 ? (Qt::AlignVCenter | Qt::AlignLeading)
+                                               : (Qt::AlignVCenter | Qt::AlignTrailing));
             cashiers_->setItem(row, column, item);
         }
     }

@@ -219,7 +219,7 @@ private slots:
             [](QWidget*, const QString&, const SaveFileType&) { return std::optional<QString>(); });
         rig.f.forget();
         rig.page->exportButton()->click();
-        QTest::qWaitFor([] { return false; }, 50);
+        QCoreApplication::processEvents();
         QVERIFY(rig.f.server.log().isEmpty());
 
         // A refused download shows the server's text and writes nothing.
@@ -324,7 +324,7 @@ private slots:
         QTRY_VERIFY(!rig.page->showsProgress());
         for (const int width : {1500, 1100, 820}) {
             rig.page->resize(width, 2600);
-            QTest::qWaitFor([] { return false; }, 30);
+            QCoreApplication::processEvents();
             QVERIFY(
                 rig.page->grab().save(renderPath(QStringLiteral("reports_page_%1").arg(width))));
         }
