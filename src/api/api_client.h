@@ -23,6 +23,7 @@
 #include "models/product.h"
 #include "models/product_draft.h"
 #include "models/product_import.h"
+#include "models/period_report.h"
 #include "models/purchase.h"
 #include "models/sale.h"
 #include "models/sales_records.h"
@@ -268,6 +269,13 @@ public:
     QCoro::Task<SaleReturnResult> createSaleReturn(qint64 saleId, qint64 registerId,
                                                    qint64 cashSessionId, QString reason,
                                                    QList<SaleReturnLineDraft> items);
+
+    // Period reports (api_reports.cpp): the report and its spreadsheet for the same query,
+    // whose parameters travel as from, to, cashierId, registerId, paymentMethod (the last
+    // three only when given).
+    static QString periodReportPath(const QString& path, const ReportQuery& query);
+    QCoro::Task<PeriodReport> getPeriodReport(ReportQuery query);
+    QCoro::Task<QByteArray> exportPeriodReportExcel(ReportQuery query);
 
     // File transfers (api_transfers.cpp).
     // Multipart uploads and byte downloads: longer head limits than ordinary requests and

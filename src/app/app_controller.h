@@ -194,6 +194,12 @@ public:
     QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
     static const QString returnNeedsOpenCashText;  // "افتح الصندوق قبل تنفيذ الإرجاع."
 
+    // Period reports (app_controller_reports.cpp). The load remembers its query before
+    // anything is sent, for the background refresh, and keeps the last error; a failed load
+    // leaves the earlier report. The export is a direct call: no busy flag, no stored error.
+    QCoro::Task<void> loadPeriodReport(ReportQuery query);
+    QCoro::Task<QByteArray> exportPeriodReportExcel(ReportQuery query);
+
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
@@ -232,6 +238,8 @@ public:
     quint64 inventoryPageRevision() const { return inventoryPageRevision_; }
     const SalesPage& salesPage() const { return salesPage_; }
     const std::optional<SalesQuery>& lastSalesQuery() const { return lastSalesQuery_; }
+    const std::optional<PeriodReport>& periodReport() const { return periodReport_; }
+    const std::optional<ReportQuery>& lastReportQuery() const { return lastReportQuery_; }
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -296,6 +304,7 @@ protected:
     QCoro::Task<std::optional<RefreshApply>> refreshExpiry(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshInventory(ApiClientPtr client);
     QCoro::Task<std::optional<RefreshApply>> refreshSalesHistory(ApiClientPtr client);
+    QCoro::Task<std::optional<RefreshApply>> refreshReports(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -406,6 +415,9 @@ private:
 
     ExpiryDashboardQuery expiryQuery_;
     std::optional<ExpiryDashboard> expiryDashboard_;
+    std::optional<PeriodReport> periodReport_;
+    std::optional<ReportQuery> lastReportQuery_;
+    QCoro::Task<void> reportSteps(ReportQuery query);
 
     QSet<DesktopRefreshSection> refreshingSections_;
 

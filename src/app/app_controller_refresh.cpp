@@ -28,6 +28,8 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
             return &AppController::refreshInventory;
         case DesktopRefreshSection::salesHistory:
             return &AppController::refreshSalesHistory;
+        case DesktopRefreshSection::reports:
+            return &AppController::refreshReports;
         default:
             return nullptr;
     }

@@ -133,4 +133,6 @@ void AppController::resetSessionState() {
     setInventoryPage(std::nullopt);
     salesPage_ = SalesPage();
     lastSalesQuery_.reset();
+    periodReport_.reset();
+    lastReportQuery_.reset();
 }

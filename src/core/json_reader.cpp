@@ -87,7 +87,13 @@ double JsonReader::number(const char* key) const {
     if (!value.is_number()) {
         fail(key, "a number");
     }
-    return value.get<double>();
+    // An infinite or undefined number (a parser may read 1e999 as infinity) can be neither
+    // shown nor compared: it fails like a value of the wrong type.
+    const double number = value.get<double>();
+    if (!std::isfinite(number)) {
+        fail(key, "a finite number");
+    }
+    return number;
 }
 
 std::optional<double> JsonReader::optNumber(const char* key) const {

@@ -10,8 +10,8 @@
 
 // Reads one JSON object by the rules every record shares: a required key must be present, not
 // null and of its JSON type; an optional key may be missing or null and then takes a default;
-// an integer accepts any JSON number and keeps its integer part. Every breach throws
-// JsonShapeException, which fails the whole answer.
+// an integer accepts any JSON number and keeps its integer part; a number must be finite.
+// Every breach throws JsonShapeException, which fails the whole answer.
 class JsonReader {
 public:
     explicit JsonReader(const Json& value);

@@ -9,6 +9,7 @@
 #include "models/expiry.h"
 #include "models/expiry_filters.h"
 #include "models/inventory.h"
+#include "models/period_report.h"
 #include "models/product.h"
 #include "models/product_draft.h"
 #include "models/product_form.h"

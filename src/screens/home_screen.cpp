@@ -31,6 +31,7 @@
 #include "screens/products_screen.h"
 #include "screens/purchases_screen.h"
 #include "screens/registers_screen.h"
+#include "screens/reports_screen.h"
 #include "screens/sales_history_screen.h"
 #include "screens/scale_barcode_profiles_screen.h"
 #include "screens/suppliers_screen.h"
@@ -134,7 +135,10 @@ const QList<HomeDestination>& allDestinations() {
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new CashMovementsScreen(controller);
          }},
-        {"التقارير", "bar_chart", "bar_chart", S::reports, managers, nullptr},
+        {"التقارير", "bar_chart", "bar_chart", S::reports, managers,
+         [](AppController& controller, HomeScreen&) -> QWidget* {
+             return new ReportsScreen(controller);
+         }},
     };
     return table;
 }

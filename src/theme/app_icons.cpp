@@ -21,6 +21,7 @@ struct IconEntry {
 
 // Codepoints of the Material Icons font for the icons the application draws.
 constexpr IconEntry iconTable[] = {
+    {"account_balance", 0xe84f},
     {"account_balance_wallet", 0xe850},
     {"account_circle", 0xe853},
     {"add", 0xe145},
@@ -30,10 +31,13 @@ constexpr IconEntry iconTable[] = {
     {"add_photo_alternate", 0xe43e},
     {"add_shopping_cart", 0xe854},
     {"admin_panel_settings", 0xef3d},
+    {"all_inbox", 0xe97f},
     {"analytics", 0xef3e},
     {"apps", 0xe5c3},
     {"arrow_back", 0xe5c4},
+    {"arrow_downward", 0xe5db},
     {"arrow_forward", 0xe5c8},
+    {"arrow_upward", 0xe5d8},
     {"article", 0xef42},
     {"assignment_return", 0xe860},
     {"attach_money", 0xe227},
@@ -45,6 +49,8 @@ constexpr IconEntry iconTable[] = {
     {"broken_image", 0xe3ad},
     {"calendar_month", 0xebcc},
     {"calendar_today", 0xe935},
+    {"call_made", 0xe0b2},
+    {"call_received", 0xe0b5},
     {"call_split", 0xe0b6},
     {"cancel", 0xe5c9},
     {"category", 0xe574},
@@ -150,6 +156,7 @@ constexpr IconEntry iconTable[] = {
     {"redo", 0xe15a},
     {"refresh", 0xe5d5},
     {"remove", 0xe15b},
+    {"report_problem", 0xe8b2},
     {"restore", 0xe8b3},
     {"scale", 0xeb5f},
     {"schedule", 0xe8b5},

@@ -55,6 +55,10 @@ private slots:
                                                     << day("2023-02-01") << day("2023-02-28");
         QTest::newRow("last month across a year") << P::lastMonth << day("2024-01-10")
                                                   << day("2023-12-01") << day("2023-12-31");
+        QTest::newRow("last month on 15 January") << P::lastMonth << day("2025-01-15")
+                                                  << day("2024-12-01") << day("2024-12-31");
+        QTest::newRow("last month on 1 March of a leap year")
+            << P::lastMonth << day("2024-03-01") << day("2024-02-01") << day("2024-02-29");
         QTest::newRow("year on its last day") << P::thisYear << day("2024-12-31")
                                               << day("2024-01-01") << day("2024-12-31");
         QTest::newRow("all: no dates") << P::all << day("2024-04-03") << QDate() << QDate();
@@ -111,6 +115,26 @@ private slots:
         QVERIFY(range);
         QCOMPARE(range->from, from);
         QCOMPARE(range->to, to);
+    }
+
+    // A moment's day, not its hour, picks the range: the first and the last minute agree.
+    void everyPresetTheSameAllDay() {
+        const QList<PeriodPreset> presets = {
+            PeriodPreset::today,     PeriodPreset::yesterday, PeriodPreset::thisWeek,
+            PeriodPreset::lastWeek,  PeriodPreset::thisMonth, PeriodPreset::lastMonth,
+            PeriodPreset::thisYear};
+        for (const QDate& today : {day("2024-04-01"), day("2024-03-31"), day("2025-01-15"),
+                                   day("2024-03-01"), day("2024-10-27")}) {
+            for (const PeriodPreset preset : presets) {
+                const auto atMidnight =
+                    resolvePeriod(preset, QDateTime(today, QTime(0, 0), Qt::LocalTime));
+                const auto beforeMidnight =
+                    resolvePeriod(preset, QDateTime(today, QTime(23, 59), Qt::LocalTime));
+                QVERIFY(atMidnight);
+                QCOMPARE(beforeMidnight, atMidnight);
+                QCOMPARE(atMidnight, resolvePeriod(preset, today));
+            }
+        }
     }
 
     void labelsAndRangeText() {

@@ -457,6 +457,16 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         return createCashMovement(request, session);
     }
 
+    // Period reports.
+    if (is({u"reports", u"period"})) {
+        expectMethod(request, "GET");
+        return periodReport(request, session);
+    }
+    if (is({u"reports", u"period.xlsx"})) {
+        expectMethod(request, "GET");
+        return periodReportWorkbook(request, session);
+    }
+
     // Tills, users and trusted devices.
     if (is({u"users"})) {
         if (request.method == "GET") {

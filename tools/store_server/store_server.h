@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QList>
 #include <QObject>
 #include <QProcessEnvironment>
@@ -398,6 +399,63 @@ private:
     ReturnRecord recordReturn(SaleRecord& sale, const QList<ReturnLine>& lines, qint64 userId,
                               qint64 registerId, qint64 cashSessionId, const QString& reason,
                               const QString& returnedAtUtc);
+    // Period reports from the sales, cash movements, supplier payments and purchases held, for
+    // a period and the previous one of the same length (store_reports.cpp).
+    struct ReportFilter {
+        QDate from;
+        QDate to;
+        std::optional<qint64> cashierId;
+        std::optional<qint64> registerId;
+        std::optional<qint64> paymentMethod;  // 1 cash, 2 card, 3 mixed
+    };
+    struct ReportDay {
+        qint64 saleCount = 0;
+        double salesTotal = 0;
+        double grossProfit = 0;
+    };
+    struct ReportProduct {
+        double quantity = 0;
+        double salesTotal = 0;
+        double grossProfit = 0;
+    };
+    struct ReportCashier {
+        qint64 saleCount = 0;
+        double salesTotal = 0;
+    };
+    struct ReportFigures {
+        bool wholeShop = true;
+        qint64 saleCount = 0;
+        double salesTotal = 0;
+        double cashSales = 0;
+        double cardSales = 0;
+        double grossProfit = 0;
+        double soldItemQuantity = 0;
+        double weightedQuantityKg = 0;
+        double weightedSalesTotal = 0;
+        double weightedGrossProfit = 0;
+        qint64 zeroCostInvoiceCount = 0;
+        qint64 zeroCostLineCount = 0;
+        double zeroCostSalesTotal = 0;
+        double expensesTotal = 0;
+        qint64 expenseCount = 0;
+        double depositsTotal = 0;
+        double withdrawalsTotal = 0;
+        double cashSupplierPayments = 0;
+        double supplierPaymentsTotal = 0;
+        double purchasesTotal = 0;
+        qint64 purchaseCount = 0;
+        QMap<QDate, ReportDay> days;
+        std::map<qint64, ReportProduct> products;
+        QMap<qint64, ReportCashier> cashiers;
+    };
+    void requireReportRole(const Session& session) const;
+    ReportFilter readReportFilter(const HttpRequest& request) const;
+    static int reportPaymentKind(const SaleRecord& sale);
+    ReportFigures reportFigures(const ReportFilter& filter, const QDate& from,
+                                const QDate& to) const;
+    Json periodReportJson(const ReportFilter& filter) const;
+    HttpResponse periodReport(const HttpRequest& request, const Session& session) const;
+    HttpResponse periodReportWorkbook(const HttpRequest& request, const Session& session) const;
 
     DemoProduct* findProduct(qint64 id);
     const DemoProduct* findProduct(qint64 id) const;

@@ -1,0 +1,876 @@
+#include "screens/reports_screen.h"
+
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "app/app_controller.h"
+#include "core/trend_geometry.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/metric_card_grid.h"
+#include "widgets/option_dropdown.h"
+#include "widgets/period_chips.h"
+#include "widgets/save_file_seam.h"
+#include "widgets/text_lines.h"
+
+namespace figures = report_figures;
+
+namespace {
+
+const QString kNoData = QStringLiteral("لا توجد بيانات");
+
+// A figure as it reads in a right-to-left line: a negative number keeps its minus in front.
+QString shownFigure(const QString& figure) {
+    if (!figure.startsWith(QLatin1Char('-'))) {
+        return figure;
+    }
+    const qsizetype space = figure.indexOf(QLatin1Char(' '));
+    return space < 0 ? leftToRightRun(figure)
+                     : leftToRightRun(figure.left(space)) + QChar(0x200F) + figure.mid(space);
+}
+
+// The period line with each date kept whole: a date at the end of a right-to-left line would
+// otherwise show its last part first.
+QString shownPeriodLine(const PeriodReport& report) {
+    QString line = figures::periodLine(report);
+    for (const QDate& day :
+         {report.from, report.to, report.comparison.previousFrom, report.comparison.previousTo}) {
+        const QString date = dateValue(day);
+        line.replace(date, QChar(0x2066) + date + QChar(0x2069));
+    }
+    // Equal dates were isolated twice over; once is enough.
+    line.replace(QString(QChar(0x2066)) + QChar(0x2066), QString(QChar(0x2066)));
+    line.replace(QString(QChar(0x2069)) + QChar(0x2069), QString(QChar(0x2069)));
+    return line;
+}
+
+QLabel* centredText(const QString& text, QWidget* parent) {
+    QLabel* label = makeLabel(text, AppTheme::TextRole::BodyMedium, parent, AppTheme::mutedText);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QFont weighted(AppTheme::TextRole role, QFont::Weight weight) {
+    QFont font = AppTheme::font(role);
+    font.setWeight(weight);
+    return font;
+}
+
+// A thin rounded bar filled to a share, from the start of the reading direction.
+class ShareBar : public QWidget {
+public:
+    ShareBar(double fill, QColor color, QWidget* parent)
+        : QWidget(parent), fill_(fill), color_(std::move(color)) {
+        setFixedHeight(8);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    double fill() const { return fill_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF all(rect());
+        painter.fillPath(AppPaint::roundedRect(all, 4), AppTheme::withAlpha(color_, 0.12));
+        if (fill_ <= 0) {
+            return;
+        }
+        QRectF filled = all;
+        filled.setWidth(all.width() * fill_);
+        if (layoutDirection() == Qt::RightToLeft) {
+            filled.moveRight(all.right());
+        }
+        painter.fillPath(AppPaint::roundedRect(filled, 4), color_);
+    }
+
+private:
+    double fill_;
+    QColor color_;
+};
+
+// Removes every row of a list section; the section gets the report's rows again.
+void clearRows(QWidget* list) {
+    for (QObject* child : list->children()) {
+        if (child->isWidgetType()) {
+            delete child;
+        }
+    }
+}
+
+QVBoxLayout* rowsLayout(QWidget* list) {
+    return static_cast<QVBoxLayout*>(list->layout());
+}
+
+QWidget* makeList(QWidget* parent) {
+    auto* list = new QWidget(parent);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return list;
+}
+
+// A row of a text that fills it and a figure at its end.
+QWidget* labelledFigure(const QString& name, const QStringList& figures, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* title = new ElidedLabel(name, row);
+    title->setFont(weighted(AppTheme::TextRole::BodyMedium, QFont::ExtraBold));
+    line->addWidget(title, 1);
+    for (const QString& figure : figures) {
+        line->addWidget(makeLabel(shownFigure(figure), AppTheme::TextRole::BodyMedium, row));
+    }
+    return row;
+}
+
+QString rowText(QWidget* row) {
+    QStringList parts;
+    for (QObject* child : row->findChildren<QObject*>()) {
+        if (auto* elided = qobject_cast<ElidedLabel*>(child)) {
+            parts << elided->text();
+        } else if (auto* label = qobject_cast<QLabel*>(child)) {
+            parts << label->text();
+        }
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
+QStringList rowTexts(QWidget* list) {
+    QStringList rows;
+    for (QObject* child : list->children()) {
+        if (auto* row = qobject_cast<QWidget*>(child); row && row->property("reportRow").toBool()) {
+            rows << rowText(row);
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+SalesTrendChart::SalesTrendChart(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(boxHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont small = AppTheme::baseFont();
+    small.setPixelSize(11);
+    for (QLabel** label : {&first_, &last_}) {
+        *label = makeLabel(QString(), AppTheme::TextRole::LabelSmall, this, AppTheme::mutedText);
+        (*label)->setFont(small);
+        // Dates read left to right; placed by hand, so the reading direction moves nothing.
+        (*label)->setLayoutDirection(Qt::LeftToRight);
+    }
+    empty_ = centredText(kNoData, this);
+    setTrend({});
+}
+
+void SalesTrendChart::setTrend(const QList<ReportTrendPoint>& trend) {
+    QList<double> values;
+    values.reserve(trend.size());
+    for (const ReportTrendPoint& point : trend) {
+        values.push_back(point.netSalesTotal);
+    }
+    const bool empty = trend.isEmpty();
+    first_->setText(empty ? QString() : dateValue(trend.front().date));
+    last_->setText(empty ? QString() : dateValue(trend.back().date));
+    first_->setVisible(!empty);
+    last_->setVisible(!empty);
+    empty_->setVisible(empty);
+    placeLabels();
+    if (values != values_) {
+        values_ = std::move(values);
+        update();
+    }
+}
+
+void SalesTrendChart::resizeEvent(QResizeEvent*) {
+    placeLabels();
+}
+
+void SalesTrendChart::placeLabels() {
+    // The first point is on the left edge of the plot, so its date is on the left too.
+    first_->adjustSize();
+    last_->adjustSize();
+    first_->move(12, labelTop);
+    last_->move(width() - 12 - last_->width(), labelTop);
+    empty_->setGeometry(rect());
+}
+
+void SalesTrendChart::paintEvent(QPaintEvent*) {
+    if (values_.isEmpty()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TrendGeometry g = trendGeometry(values_, size());
+    painter.setPen(QPen(QColor(0, 0, 0, 31), 1));
+    for (const double y : g.gridY) {
+        painter.drawLine(QPointF(g.plot.left(), y), QPointF(g.plot.right(), y));
+    }
+    QLinearGradient fade(g.plot.center().x(), g.plot.top(), g.plot.center().x(), g.plot.bottom());
+    fade.setColorAt(0, AppTheme::withAlpha(AppTheme::primary, 0.25));
+    fade.setColorAt(1, AppTheme::withAlpha(AppTheme::primary, 0.02));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fade);
+    painter.drawPath(g.area);
+    QPen line(AppTheme::primary, 3);
+    line.setCapStyle(Qt::RoundCap);
+    line.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(line);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(g.line);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ReportMetricCard::ReportMetricCard(QWidget* parent) : AppCard(parent) {
+    setPadding(QMargins(14, 14, 14, 14));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(0);
+    column->addStretch(1);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(8);
+    tile_ = new QLabel(this);
+    tile_->setFixedSize(44, 44);
+    tile_->setAlignment(Qt::AlignCenter);
+    top->addWidget(tile_, 0, Qt::AlignTop);
+    top->addStretch(1);
+    pill_ = new TintedPill(QFont::ExtraBold, QMargins(8, 4, 8, 4), this);
+    top->addWidget(pill_, 0, Qt::AlignTop);
+    column->addLayout(top);
+    column->addSpacing(12);
+    value_ = new ElidedLabel(QString(), this);
+    value_->setFont(weighted(AppTheme::TextRole::TitleLarge, QFont::Black));
+    column->addWidget(value_);
+    column->addSpacing(4);
+    label_ = new ElidedLabel(QString(), this);
+    label_->setFont(AppTheme::font(AppTheme::TextRole::BodySmall));
+    column->addWidget(label_);
+    note_ = makeLabel(QString(), AppTheme::TextRole::LabelSmall, this, AppTheme::mutedText);
+    note_->setFont(weighted(AppTheme::TextRole::LabelSmall, QFont::DemiBold));
+    note_->setWordWrap(true);
+    note_->setMaximumHeight(2 * QFontMetrics(note_->font()).lineSpacing() + 2);
+    note_->setContentsMargins(0, 3, 0, 0);
+    column->addWidget(note_);
+    caption_ =
+        makeLabel(QStringLiteral("مقارنة بالفترة السابقة"), AppTheme::TextRole::LabelSmall, this);
+    caption_->setContentsMargins(0, 6, 0, 0);
+    column->addWidget(caption_);
+    column->addStretch(1);
+}
+
+void ReportMetricCard::setMetric(const figures::Metric& metric) {
+    metric_ = metric;
+    if (metric.warning) {
+        accent_ = AppTheme::error;
+    } else if (!metric.change) {
+        accent_ = AppTheme::primary;
+    } else {
+        accent_ = figures::isRise(*metric.change) ? riseColor : fallColor;
+    }
+    pointsUp_ = !metric.change || figures::isRise(*metric.change);
+    tile_->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;")
+                             .arg(AppTheme::css(AppTheme::withAlpha(accent_, 0.10))));
+    tile_->setPixmap(materialPixmap(metric.icon, 24, accent_));
+    if (metric.change) {
+        pill_->set(figures::changeText(*metric.change), accent_,
+                   pointsUp_ ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"));
+    }
+    pill_->setVisible(metric.change.has_value());
+    value_->setText(shownFigure(metric.value));
+    label_->setText(metric.label);
+    note_->setText(metric.note.value_or(QString()));
+    note_->setVisible(metric.note.has_value());
+    caption_->setVisible(metric.change.has_value());
+    AppTheme::setTextColor(caption_, accent_);
+    setAccessibleName(metric.label);
+    setAccessibleDescription(metric.value);
+    update();
+}
+
+std::optional<QString> ReportMetricCard::pillText() const {
+    return metric_.change ? std::optional(pill_->text()) : std::nullopt;
+}
+
+bool ReportMetricCard::showsCaption() const {
+    return !caption_->isHidden();
+}
+
+bool ReportMetricCard::showsNote() const {
+    return !note_->isHidden();
+}
+
+void ReportMetricCard::paintCard(QPainter& painter, const QRectF& card) {
+    AppCard::paintCard(painter, card);
+    if (metric_.warning) {
+        painter.fillPath(AppPaint::roundedRect(card, radius()),
+                         AppTheme::withAlpha(AppTheme::errorContainer, 0.24));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The warning over a report whose profit is not complete.
+class ProfitBanner : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(AppTheme::withAlpha(AppTheme::error, 0.30), 1));
+        painter.setBrush(AppTheme::withAlpha(AppTheme::errorContainer, 0.38));
+        painter.drawPath(AppPaint::roundedRect(area, 16));
+    }
+};
+
+AppSectionCard* section(const QString& title, const QString& subtitle, QWidget* child,
+                        QWidget* parent) {
+    auto* card = new AppSectionCard(title, subtitle, child, parent);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return card;
+}
+
+}  // namespace
+
+ReportContent::ReportContent(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    period_ = makeLabel(QString(), AppTheme::TextRole::BodyMedium, this, AppTheme::mutedText);
+    period_->setWordWrap(true);
+    column->addWidget(period_);
+    column->addSpacing(8);
+
+    banner_ = new ProfitBanner(this);
+    {
+        auto* row = new QHBoxLayout(banner_);
+        row->setContentsMargins(16, 16, 16, 16);
+        row->setSpacing(10);
+        auto* icon = new QLabel(banner_);
+        icon->setPixmap(materialPixmap(QStringLiteral("warning_amber"), 26, AppTheme::error));
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(0);
+        bannerTitle_ =
+            makeLabel(QStringLiteral("جودة الربح: غير مكتمل — لا تعتمد صافي الربح كرقم نهائي"),
+                      AppTheme::TextRole::TitleMedium, banner_, AppTheme::onErrorContainer);
+        bannerTitle_->setFont(weighted(AppTheme::TextRole::TitleMedium, QFont::Black));
+        bannerTitle_->setWordWrap(true);
+        texts->addWidget(bannerTitle_);
+        texts->addSpacing(4);
+        QLabel* subtitle = makeLabel(
+            QStringLiteral("القيمة المعروضة حسابية فقط إلى أن تُستكمل كل التكاليف التاريخية "
+                           "الموثوقة."),
+            AppTheme::TextRole::BodySmall, banner_, AppTheme::onErrorContainer);
+        subtitle->setFont(weighted(AppTheme::TextRole::BodySmall, QFont::Bold));
+        subtitle->setWordWrap(true);
+        texts->addWidget(subtitle);
+        bannerReasons_ = new QVBoxLayout();
+        bannerReasons_->setContentsMargins(0, 7, 0, 0);
+        bannerReasons_->setSpacing(3);
+        texts->addLayout(bannerReasons_);
+        row->addLayout(texts, 1);
+    }
+    column->addWidget(banner_);
+    column->addSpacing(10);
+
+    grid_ = new MetricCardGrid({{1250, 4}, {850, 3}, {0, 2}}, 10, this);
+    grid_->setAspectRatio(2.0);
+    for (int i = 0; i < figures::metricCount; ++i) {
+        auto* card = new ReportMetricCard(grid_);
+        cards_.push_back(card);
+        grid_->addCard(card);
+    }
+    column->addWidget(grid_);
+    column->addSpacing(12);
+
+    chart_ = new SalesTrendChart(this);
+    trendSection_ = section(QStringLiteral("تطور صافي المبيعات"),
+                            QStringLiteral("حسب اليوم داخل الفترة المحددة"), chart_, this);
+    payments_ = makeList(this);
+    paymentsSection_ = section(QStringLiteral("توزيع طرق الدفع"),
+                               QStringLiteral("الصافي بعد المرتجعات"), payments_, this);
+    firstPair_ = new QBoxLayout(QBoxLayout::RightToLeft);
+    firstPair_->setSpacing(10);
+    firstPair_->addWidget(trendSection_, 2, Qt::AlignTop);
+    firstPair_->addWidget(paymentsSection_, 1, Qt::AlignTop);
+    column->addLayout(firstPair_);
+    column->addSpacing(12);
+
+    products_ = makeList(this);
+    productsSection_ = section(QStringLiteral("أفضل المنتجات"),
+                               QStringLiteral("مرتبة حسب قيمة المبيعات"), products_, this);
+    categories_ = makeList(this);
+    categoriesSection_ = section(QStringLiteral("أفضل الأقسام"),
+                                 QStringLiteral("توزيع المبيعات حسب القسم"), categories_, this);
+    secondPair_ = new QBoxLayout(QBoxLayout::RightToLeft);
+    secondPair_->setSpacing(10);
+    secondPair_->addWidget(productsSection_, 1, Qt::AlignTop);
+    secondPair_->addWidget(categoriesSection_, 1, Qt::AlignTop);
+    column->addLayout(secondPair_);
+    column->addSpacing(12);
+
+    auto* cashierArea = new QWidget(this);
+    cashierStack_ = new QStackedLayout(cashierArea);
+    cashierStack_->addWidget(centredText(kNoData, cashierArea));
+    cashiers_ = new QTableWidget(0, 6, cashierArea);
+    cashiers_->setHorizontalHeaderLabels(
+        {QStringLiteral("الكاشير"), QStringLiteral("الفواتير"), QStringLiteral("المبيعات"),
+         QStringLiteral("المرتجعات"), QStringLiteral("الصافي"), QStringLiteral("متوسط الفاتورة")});
+    cashiers_->verticalHeader()->hide();
+    cashiers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cashiers_->setSelectionMode(QAbstractItemView::NoSelection);
+    cashiers_->setFocusPolicy(Qt::NoFocus);
+    cashiers_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    cashiers_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    cashiers_->horizontalHeader()->setMinimumSectionSize(120);
+    cashiers_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    cashiers_->setShowGrid(false);
+    cashierStack_->addWidget(cashiers_);
+    cashierSection_ =
+        section(QStringLiteral("أداء الكاشير"),
+                QStringLiteral("عدد الفواتير، الصافي ومتوسط الفاتورة"), cashierArea, this);
+    column->addWidget(cashierSection_);
+    column->addSpacing(10);
+
+    note_ = makeLabel(
+        QStringLiteral(
+            "صافي الربح الحقيقي = الربح الإجمالي − مصاريف التشغيل − خسائر المخزون. المشتريات "
+            "ومدفوعات الموردين والإيداعات والسحوبات تُعرض ضمن التدفق النقدي ولا تُعامل تلقائيًا "
+            "كمصاريف ربح وخسارة. عند وجود تكلفة صفر أو خسارة تاريخية غير موثقة بالكامل يظهر تحذير "
+            "جودة ولا يُعتبر الربح مكتملًا."),
+        AppTheme::TextRole::BodySmall, this, AppTheme::mutedText);
+    {
+        QFont small = note_->font();
+        small.setPixelSize(12);
+        note_->setFont(small);
+    }
+    note_->setWordWrap(true);
+    column->addWidget(note_);
+    column->addStretch(1);
+    arrangePairs();
+}
+
+void ReportContent::setReport(const PeriodReport& report) {
+    period_->setText(shownPeriodLine(report));
+
+    banner_->setVisible(figures::showsProfitBanner(report));
+    while (QLayoutItem* item = bannerReasons_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString& reason : figures::profitQualityReasons(report)) {
+        QLabel* line =
+            makeLabel(reason, AppTheme::TextRole::BodySmall, banner_, AppTheme::onErrorContainer);
+        line->setWordWrap(true);
+        bannerReasons_->addWidget(line);
+    }
+
+    const QList<figures::Metric> metrics = figures::metrics(report);
+    for (int i = 0; i < cards_.size() && i < metrics.size(); ++i) {
+        cards_[i]->setMetric(metrics[i]);
+    }
+
+    chart_->setTrend(report.trend);
+
+    // Lists in the server's order: their rows are made again for each report.
+    clearRows(payments_);
+    if (!figures::hasPayments(report.payments)) {
+        QLabel* none = centredText(QStringLiteral("لا توجد مدفوعات"), payments_);
+        none->setFixedHeight(180);
+        rowsLayout(payments_)->addWidget(none);
+    } else {
+        for (const ReportPaymentSummary& payment : report.payments) {
+            auto* entry = new QWidget(payments_);
+            entry->setProperty("reportRow", true);
+            auto* rows = new QVBoxLayout(entry);
+            rows->setContentsMargins(0, 10, 0, 10);
+            rows->setSpacing(6);
+            rows->addWidget(
+                labelledFigure(payment.label,
+                               {figures::money(payment.amount),
+                                QString::number(payment.percentage, 'f', 1) + QLatin1Char('%')},
+                               entry));
+            rows->addWidget(
+                new ShareBar(figures::barFill(payment.percentage, 100), AppTheme::primary, entry));
+            rowsLayout(payments_)->addWidget(entry);
+        }
+    }
+
+    clearRows(products_);
+    if (report.topProducts.isEmpty()) {
+        rowsLayout(products_)->addWidget(centredText(kNoData, products_));
+    }
+    for (int i = 0; i < report.topProducts.size() && i < figures::bestListLength; ++i) {
+        const ReportProductSummary& product = report.topProducts[i];
+        auto* row = new QWidget(products_);
+        row->setProperty("reportRow", true);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 6, 0, 6);
+        line->setSpacing(10);
+        QLabel* rank = makeLabel(QString::number(i + 1), AppTheme::TextRole::LabelMedium, row,
+                                 AppTheme::primary);
+        rank->setFixedSize(30, 30);
+        rank->setAlignment(Qt::AlignCenter);
+        rank->setStyleSheet(QStringLiteral("background: %1; border-radius: 15px;")
+                                .arg(AppTheme::css(AppTheme::withAlpha(AppTheme::primary, 0.12))));
+        line->addWidget(rank);
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        auto* name = new ElidedLabel(product.productName, row);
+        name->setFont(weighted(AppTheme::TextRole::BodyMedium, QFont::ExtraBold));
+        texts->addWidget(name);
+        texts->addWidget(makeLabel(figures::quantityText(product) + QStringLiteral(" • ربح ") +
+                                       figures::money(product.grossProfit),
+                                   AppTheme::TextRole::BodySmall, row, AppTheme::mutedText));
+        line->addLayout(texts, 1);
+        line->addWidget(
+            makeLabel(figures::money(product.salesTotal), AppTheme::TextRole::BodyMedium, row));
+        rowsLayout(products_)->addWidget(row);
+    }
+
+    clearRows(categories_);
+    if (report.topCategories.isEmpty()) {
+        rowsLayout(categories_)->addWidget(centredText(kNoData, categories_));
+    }
+    const double scale = figures::categoryScale(report.topCategories);
+    for (int i = 0; i < report.topCategories.size() && i < figures::bestListLength; ++i) {
+        const ReportCategorySummary& category = report.topCategories[i];
+        auto* entry = new QWidget(categories_);
+        entry->setProperty("reportRow", true);
+        auto* rows = new QVBoxLayout(entry);
+        rows->setContentsMargins(0, 7, 0, 7);
+        rows->setSpacing(5);
+        rows->addWidget(
+            labelledFigure(category.categoryName, {figures::money(category.salesTotal)}, entry));
+        rows->addWidget(
+            new ShareBar(figures::barFill(category.salesTotal, scale), AppTheme::gold, entry));
+        rowsLayout(categories_)->addWidget(entry);
+    }
+
+    cashierStack_->setCurrentIndex(report.cashiers.isEmpty() ? 0 : 1);
+    cashiers_->setRowCount(static_cast<int>(report.cashiers.size()));
+    for (int row = 0; row < report.cashiers.size(); ++row) {
+        const ReportCashierSummary& cashier = report.cashiers[row];
+        const QStringList cells = {cashier.displayName,
+                                   QString::number(cashier.saleCount),
+                                   figures::amount(cashier.salesTotal),
+                                   figures::amount(cashier.returnedTotal),
+                                   figures::amount(cashier.netSalesTotal),
+                                   figures::amount(cashier.averageTicket)};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            item->setTextAlignment(column == 0 ? (Qt::AlignVCenter | Qt::AlignLeading)
+                                               : (Qt::AlignVCenter | Qt::AlignTrailing));
+            cashiers_->setItem(row, column, item);
+        }
+    }
+    // The table never scrolls up and down: the page does.
+    const int rowHeight = 36;
+    for (int row = 0; row < cashiers_->rowCount(); ++row) {
+        cashiers_->setRowHeight(row, rowHeight);
+    }
+    cashiers_->setFixedHeight(cashiers_->horizontalHeader()->sizeHint().height() +
+                              rowHeight * cashiers_->rowCount() +
+                              cashiers_->horizontalScrollBar()->sizeHint().height() + 4);
+}
+
+QStringList ReportContent::bannerReasons() const {
+    QStringList reasons;
+    for (int i = 0; i < bannerReasons_->count(); ++i) {
+        if (auto* label = qobject_cast<QLabel*>(bannerReasons_->itemAt(i)->widget())) {
+            reasons << label->text();
+        }
+    }
+    return reasons;
+}
+
+bool ReportContent::pairsSideBySide() const {
+    return firstPair_->direction() != QBoxLayout::TopToBottom;
+}
+
+QStringList ReportContent::paymentRows() const {
+    return rowTexts(payments_);
+}
+
+QStringList ReportContent::productRows() const {
+    return rowTexts(products_);
+}
+
+QStringList ReportContent::categoryRows() const {
+    return rowTexts(categories_);
+}
+
+void ReportContent::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangePairs();
+}
+
+void ReportContent::arrangePairs() {
+    // Side by side the first of each pair stands at the start of the reading direction.
+    const QBoxLayout::Direction direction =
+        figures::pairsSideBySide(width())
+            ? (layoutDirection() == Qt::RightToLeft ? QBoxLayout::RightToLeft
+                                                    : QBoxLayout::LeftToRight)
+            : QBoxLayout::TopToBottom;
+    for (QBoxLayout* pair : {firstPair_, secondPair_}) {
+        if (pair->direction() != direction) {
+            pair->setDirection(direction);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const QString ReportsScreen::savedNotice = QStringLiteral("تم حفظ تقرير Excel بنجاح.");
+
+ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("reportsScreen"));
+    range_ = *resolvePeriod(PeriodPreset::today, QDateTime::currentDateTime());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    export_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تصدير Excel"),
+                         QStringLiteral("table_view"));
+    refresh_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تحديث التقرير"),
+                          QStringLiteral("refresh"));
+    header_ = new AppPageHeader(
+        QStringLiteral("تقارير المبيعات والأداء"),
+        QStringLiteral("لوحة تحليل حديثة لمتابعة المبيعات، الأرباح، الفروقات، والاتجاهات اليومية "
+                       "داخل نفس الواجهة."),
+        QStringLiteral("analytics"), {export_, refresh_}, this);
+    column->addWidget(header_);
+
+    auto* filters = new AppCard(this);
+    filters->setPadding(QMargins(16, 14, 16, 14));
+    auto* filterRows = new QVBoxLayout(filters);
+    filterRows->setSpacing(10);
+    periods_ =
+        new PeriodChips({PeriodPreset::today, PeriodPreset::yesterday, PeriodPreset::thisWeek,
+                         PeriodPreset::lastWeek, PeriodPreset::thisMonth, PeriodPreset::lastMonth,
+                         PeriodPreset::thisYear, PeriodPreset::custom},
+                        filters);
+    periods_->setRangeSeparator(QStringLiteral("  ←  "));
+    periods_->setCustomRangeOptions([this] {
+        return DateRangeOptions{QDate(2020, 1, 1), QDate::currentDate(), range_,
+                                QStringLiteral("اختر فترة التقرير")};
+    });
+    filterRows->addWidget(periods_);
+    auto* second = new QWidget(filters);
+    auto* flow = new FlowLayout(second, 10, 10);
+    flow->setContentsMargins(0, 0, 0, 0);
+    cashier_ = new OptionDropdown(QStringLiteral("الكاشير"), second);
+    cashier_->setFixedWidth(210);
+    register_ = new OptionDropdown(QStringLiteral("جهاز الكاشير"), second);
+    register_->setFixedWidth(190);
+    payment_ = new OptionDropdown(QStringLiteral("طريقة الدفع"), second);
+    payment_->setFixedWidth(180);
+    payment_->setOptions(
+        {{1, QStringLiteral("نقدي")}, {2, QStringLiteral("بطاقة")}, {3, QStringLiteral("مختلط")}});
+    apply_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تطبيق الفلاتر"),
+                        QStringLiteral("filter_alt"), second);
+    clear_ = makeButton(AppTheme::ButtonKind::Text, QStringLiteral("مسح الفلاتر"),
+                        QStringLiteral("filter_alt_off"), second);
+    for (QWidget* widget : {static_cast<QWidget*>(cashier_), static_cast<QWidget*>(register_),
+                            static_cast<QWidget*>(payment_), static_cast<QWidget*>(apply_),
+                            static_cast<QWidget*>(clear_)}) {
+        flow->addWidget(widget);
+    }
+    filterRows->addWidget(second);
+    column->addWidget(filters);
+
+    auto* body = new QWidget(this);
+    stack_ = new QStackedLayout(body);
+    progress_ = new AppCard(body);
+    {
+        auto* centre = new QVBoxLayout(progress_);
+        auto* bar = new QProgressBar(progress_);
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedSize(160, 6);
+        centre->addWidget(bar, 0, Qt::AlignCenter);
+    }
+    stack_->addWidget(progress_);
+    scroll_ = new QScrollArea(body);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    content_ = new ReportContent();
+    scroll_->setWidget(content_);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
+    stack_->addWidget(scroll_);
+    column->addWidget(body, 1);
+
+    connect(export_, &QPushButton::clicked, this, [this] { fireAndForget(exportExcel()); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
+    connect(apply_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
+    connect(clear_, &QPushButton::clicked, this, &ReportsScreen::clearFilters);
+    connect(periods_, &PeriodChips::chosen, this, &ReportsScreen::selectPreset);
+    connect(cashier_, &OptionDropdown::valueChosen, this,
+            [this](std::optional<qint64> id) { cashierId_ = id; });
+    connect(register_, &OptionDropdown::valueChosen, this,
+            [this](std::optional<qint64> id) { registerId_ = id; });
+    connect(payment_, &OptionDropdown::valueChosen, this,
+            [this](std::optional<qint64> id) { paymentMethod_ = id; });
+    connect(&controller_, &AppController::changed, this, &ReportsScreen::updateFromController);
+
+    showPeriod();
+    updateFromController();
+}
+
+ReportQuery ReportsScreen::query() const {
+    return ReportQuery{.cashierId = cashierId_,
+                       .from = range_.from,
+                       .paymentMethod = paymentMethod_,
+                       .registerId = registerId_,
+                       .to = range_.to};
+}
+
+QString ReportsScreen::suggestedFileName(const DateRange& range) {
+    return QStringLiteral("تقرير-") + dateValue(range.from) + QLatin1Char('-') +
+           dateValue(range.to) + QStringLiteral(".xlsx");
+}
+
+bool ReportsScreen::showsProgress() const {
+    return stack_->currentWidget() == progress_;
+}
+
+void ReportsScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (firstShown_) {
+        return;
+    }
+    firstShown_ = true;
+    // After the first frame, as every back-office page loads.
+    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
+}
+
+QCoro::Task<void> ReportsScreen::load() {
+    const QPointer<ReportsScreen> self(this);
+    if (!usersRequested_) {
+        usersRequested_ = true;
+        const qint64 role = controller_.session() ? controller_.session()->role : 0;
+        if (role == 1 || role == 2) {
+            fireAndForget(controller_.loadUsers());
+        }
+    }
+    QCoro::Task<void> loading = controller_.loadPeriodReport(query());
+    try {
+        co_await std::move(loading);
+    } catch (...) {
+        // Stored by the controller; the home screen's banner shows it.
+    }
+    if (self == nullptr) {
+        co_return;
+    }
+    updateFromController();
+}
+
+void ReportsScreen::selectPreset(PeriodPreset preset, std::optional<DateRange> range) {
+    // A preset is resolved when tapped, so a page left open past midnight moves on.
+    const std::optional<DateRange> resolved =
+        preset == PeriodPreset::custom ? range
+                                       : resolvePeriod(preset, QDateTime::currentDateTime());
+    if (!resolved) {
+        return;
+    }
+    preset_ = preset;
+    range_ = *resolved;
+    showPeriod();
+    fireAndForget(load());
+}
+
+void ReportsScreen::clearFilters() {
+    cashierId_.reset();
+    registerId_.reset();
+    paymentMethod_.reset();
+    cashier_->setValue(std::nullopt);
+    register_->setValue(std::nullopt);
+    payment_->setValue(std::nullopt);
+    fireAndForget(load());
+}
+
+QCoro::Task<void> ReportsScreen::exportExcel() {
+    const QPointer<ReportsScreen> self(this);
+    // The filters as they stand now, applied or not, and the current period.
+    const ReportQuery asked = query();
+    QCoro::Task<std::optional<QString>> choosing =
+        SaveFileSeam::choosePath(this, suggestedFileName(range_), SaveFileType::excel());
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!path || self == nullptr) {
+        co_return;
+    }
+    QString failure;
+    try {
+        QCoro::Task<QByteArray> downloading = controller_.exportPeriodReportExcel(asked);
+        const QByteArray bytes = co_await std::move(downloading);
+        SaveFileSeam::write(*path, bytes);
+    } catch (const ApiException& e) {
+        failure = e.message();
+    } catch (const FileSaveError& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (self == nullptr) {
+        co_return;
+    }
+    AppNotice::show(this, failure.isEmpty() ? savedNotice : failure, noticeMs);
+}
+
+void ReportsScreen::showPeriod() {
+    periods_->setSelected(preset_);
+    periods_->setRange(range_);
+}
+
+void ReportsScreen::updateFromController() {
+    const bool busy = controller_.busy();
+    export_->setEnabled(!busy);
+    refresh_->setEnabled(!busy);
+    apply_->setEnabled(!busy);
+
+    QList<DropdownOption> users;
+    for (const ManagedUser& user : controller_.users()) {
+        users.push_back({user.id, user.displayName});
+    }
+    cashier_->setOptions(users);
+    QList<DropdownOption> tills;
+    for (const RegisterInfo& till : controller_.registers()) {
+        tills.push_back({till.id, till.name});
+    }
+    register_->setOptions(tills);
+
+    const std::optional<PeriodReport>& report = controller_.periodReport();
+    if (!report) {
+        stack_->setCurrentWidget(progress_);
+        return;
+    }
+    stack_->setCurrentWidget(scroll_);
+    // Notifications come with every busy flag; the content changes only with a new report.
+    if (shown_ != report) {
+        shown_ = report;
+        content_->setReport(*report);
+    }
+}

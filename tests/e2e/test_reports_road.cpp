@@ -1,0 +1,261 @@
+// The whole client against the stand-in store server run as its own program: a cashier sells
+// at the till, then a manager reads the day in the reports page, filters it by the cashier,
+// moves to the month and saves the workbook, which the test reads back.
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "app/app_controller.h"
+#include "screens/cash_dialogs.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+#include "screens/orvane_pos_app.h"
+#include "screens/payment_dialog.h"
+#include "screens/pos_page.h"
+#include "screens/reports_screen.h"
+#include "support/memory_settings_store.h"
+#include "support/renders.h"
+#include "support/stand_in_server.h"
+#include "support/widget_driving.h"
+#include "support/xlsx_reader.h"
+#include "theme/app_theme.h"
+#include "widgets/app_notice.h"
+#include "widgets/app_text_field.h"
+#include "widgets/option_dropdown.h"
+#include "widgets/period_chips.h"
+#include "widgets/save_file_seam.h"
+
+namespace {
+
+const QString milkBarcode = QStringLiteral("6130000100012");  // 120 DA by the piece
+const QString cashierName = QStringLiteral("أمينة سعدي");
+
+struct Client {
+    MemorySettingsStore store;
+    std::unique_ptr<OrvanePosApp> app;
+
+    Client() {
+        store.values = {
+            {QStringLiteral("legacySettingsMigrated"), true},
+            {QStringLiteral("deviceId"), QStringLiteral("9a0c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f61")},
+            {QStringLiteral("deviceName"), QStringLiteral("Office PC")},
+        };
+        app = std::make_unique<OrvanePosApp>(store);
+        app->resize(1400, 900);
+        app->show();
+    }
+
+    AppController& controller() const { return app->controller(); }
+    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
+    ReportsScreen* reports() const { return app->findChild<ReportsScreen*>(); }
+
+    bool settled(int timeoutMs = 8000) const {
+        return QTest::qWaitFor(
+            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
+            timeoutMs);
+    }
+};
+
+QLineEdit* fieldIn(QWidget* parent, const char* name) {
+    auto* field = parent ? parent->findChild<AppTextField*>(QString::fromLatin1(name)) : nullptr;
+    return field ? field->lineEdit() : nullptr;
+}
+
+template <typename T>
+T* child(QWidget* parent, const char* name) {
+    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+}  // namespace
+
+#define STEP(call)                        \
+    do {                                  \
+        call;                             \
+        if (QTest::currentTestFailed()) { \
+            return;                       \
+        }                                 \
+    } while (false)
+
+class ReportsRoadTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+    void cleanup() { SaveFileSeam::setChooser({}); }
+
+    void aSaleAtTheTillReachesTheReport();
+
+private:
+    void logIn(Client& client, const QString& server, const QString& user, const QString& password);
+    void sellMilk(Client& till);
+    void logOut(Client& client);
+    // Waits for a report load with that query to be answered.
+    void waitForReport(Client& office, const ReportQuery& query);
+};
+
+void ReportsRoadTest::logIn(Client& client, const QString& server, const QString& user,
+                            const QString& password) {
+    QVERIFY(
+        QTest::qWaitFor([&] { return client.app->route() == OrvanePosApp::Route::Login; }, 10000));
+    auto* login = qobject_cast<LoginScreen*>(client.app->screen());
+    QVERIFY(login);
+    typeInto(editorOf(login, "serverField"), server);
+    typeInto(editorOf(login, "usernameField"), user);
+    typeInto(editorOf(login, "passwordField"), password);
+    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
+    QVERIFY2(
+        QTest::qWaitFor([&] { return client.app->route() == OrvanePosApp::Route::Home; }, 10000),
+        qPrintable(client.controller().errorMessage().value_or(QString())));
+    QVERIFY(client.settled());
+}
+
+void ReportsRoadTest::sellMilk(Client& till) {
+    AppController& controller = till.controller();
+    auto* open = till.app->findChild<QPushButton*>(QStringLiteral("openCashButton"));
+    QVERIFY(clickWhenReady(open));
+    QPointer<OpenCashDialog> opening = waitForModal<OpenCashDialog>();
+    QVERIFY(opening);
+    typeInto(fieldIn(opening, "openCashAmount"), QStringLiteral("1000"));
+    QVERIFY(clickWhenReady(child<QPushButton>(opening, "openCashConfirm")));
+    QVERIFY(QTest::qWaitFor([&] { return controller.cashSession().has_value(); }, 5000));
+    QVERIFY(till.settled());
+
+    QLineEdit* scan = till.home()->posPage()->scanField()->lineEdit();
+    typeInto(scan, milkBarcode);
+    QTest::keyClick(scan, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return controller.cart().size() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !till.home()->posPage()->isSearchPending(); }, 5000));
+    QVERIFY(till.settled());
+
+    QVERIFY(clickWhenReady(till.app->findChild<QPushButton*>(QStringLiteral("checkoutButton"))));
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+    QVERIFY(paying);
+    typeInto(fieldIn(paying, "checkoutReceived"), QStringLiteral("200"));
+    QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));
+    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
+    QVERIFY2(done, qPrintable(controller.errorMessage().value_or(QString())));
+    QVERIFY(clickWhenReady(child<QPushButton>(done, "saleDoneNewSale")));
+    QTRY_VERIFY(!done);
+    QVERIFY(till.settled());
+    QVERIFY(controller.cart().isEmpty());
+}
+
+void ReportsRoadTest::logOut(Client& client) {
+    QVERIFY(clickWhenReady(client.app->findChild<QWidget*>(QStringLiteral("accountButton"))));
+    QVERIFY(clickMenuEntry(QStringLiteral("logout")));
+    QTRY_COMPARE(client.app->route(), OrvanePosApp::Route::Login);
+}
+
+void ReportsRoadTest::waitForReport(Client& office, const ReportQuery& query) {
+    AppController& controller = office.controller();
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return controller.lastReportQuery() == query && controller.periodReport() &&
+                            controller.periodReport()->from == query.from &&
+                            controller.periodReport()->to == query.to && office.settled(10);
+                 },
+                 10000),
+             qPrintable(controller.errorMessage().value_or(QString())));
+}
+
+void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM), {});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+
+    {
+        Client till;
+        STEP(logIn(till, server.baseUrl(), QStringLiteral("cashier"),
+                   QStringLiteral("cashier1234")));
+        STEP(sellMilk(till));
+        STEP(logOut(till));
+    }
+
+    Client office;
+    STEP(logIn(office, server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
+    AppController& controller = office.controller();
+    QToolButton* entry = nullptr;
+    for (QToolButton* button :
+         office.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
+        if (button->text() == QStringLiteral("التقارير")) {
+            entry = button;
+        }
+    }
+    QVERIFY(clickWhenReady(entry));
+    ReportsScreen* page = office.reports();
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible());
+
+    // Today, for everyone: the sale is in the figures and the trend.
+    const QDate today = QDate::currentDate();
+    ReportQuery asked{.cashierId = std::nullopt,
+                      .from = today,
+                      .paymentMethod = std::nullopt,
+                      .registerId = std::nullopt,
+                      .to = today};
+    STEP(waitForReport(office, asked));
+    QTRY_VERIFY(!page->showsProgress());
+    ReportContent* content = page->content();
+    QTRY_COMPARE(content->metricCards().at(0)->metric().value, QStringLiteral("120.00 دج"));
+    QCOMPARE(content->metricCards().at(9)->metric().value, QStringLiteral("1"));
+    QCOMPARE(content->chart()->values(), QList<double>{120});
+    QCOMPARE(content->cashierTable()->item(0, 0)->text(), cashierName);
+    QVERIFY(page->grab().save(renderPath(QStringLiteral("reports_road_today"))));
+
+    // The cashier, chosen and applied.
+    OptionDropdown* cashier = page->cashierDropdown();
+    QTRY_VERIFY(cashier->findText(cashierName) > 0);
+    const int index = cashier->findText(cashierName);
+    cashier->setCurrentIndex(index);
+    emit cashier->activated(index);
+    QVERIFY(clickWhenReady(page->applyButton()));
+    asked.cashierId = 3;
+    STEP(waitForReport(office, asked));
+    QTRY_COMPARE(content->metricCards().at(9)->metric().value, QStringLiteral("1"));
+    // A filtered report has no shop-wide profit.
+    QCOMPARE(content->metricCards().at(2)->metric().value, QStringLiteral("غير متاح"));
+    QVERIFY(content->banner()->isVisible());
+
+    // This month, still for the cashier.
+    QVERIFY(clickWhenReady(page->periodChips()->chip(PeriodPreset::thisMonth)));
+    asked.from = QDate(today.year(), today.month(), 1);
+    STEP(waitForReport(office, asked));
+    QTRY_COMPARE(content->chart()->values().size(), int(asked.from.daysTo(today) + 1));
+    QCOMPARE(content->chart()->values().last(), 120.0);
+
+    // The workbook of the same report.
+    QTemporaryDir folder;
+    QString suggested;
+    const QString path = folder.filePath(QStringLiteral("saved.xlsx"));
+    SaveFileSeam::setChooser([&](QWidget*, const QString& name, const SaveFileType&) {
+        suggested = name;
+        return std::optional(path);
+    });
+    QVERIFY(clickWhenReady(page->exportButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(AppNotice::current(page) != nullptr, 10000);
+    QCOMPARE(AppNotice::current(page)->text(), ReportsScreen::savedNotice);
+    QCOMPARE(suggested,
+             QStringLiteral("تقرير-%1-%2.xlsx").arg(dateValue(asked.from), dateValue(asked.to)));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QString readError;
+    const auto rows = readFirstWorksheet(saved.readAll(), &readError);
+    QVERIFY2(rows, qPrintable(readError));
+    QCOMPARE(rows->at(0).at(1), dateValue(asked.from) + " - " + dateValue(asked.to));
+    QCOMPARE(rows->at(1).at(0), QStringLiteral("عدد الفواتير"));
+    QCOMPARE(rows->at(1).at(1).toDouble(), 1.0);
+    QCOMPARE(rows->at(2).at(1).toDouble(), 120.0);
+    QVERIFY(!controller.errorMessage());
+}
+
+QTEST_MAIN(ReportsRoadTest)
+#include "test_reports_road.moc"
