@@ -77,13 +77,6 @@ void TableOrCards::setCardGap(int gap) {
     update();
 }
 
-void TableOrCards::setCardGap(int gap) {
-    cardGap_ = gap;
-    geometry_ = {};
-    updateGeometry();
-    update();
-}
-
 void TableOrCards::setCardPainter(CardPainter painter) {
     cards_ = std::move(painter);
     forgetGeometry();

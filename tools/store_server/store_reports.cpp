@@ -73,15 +73,6 @@ StoreServer::ReportFilter StoreServer::readReportFilter(const HttpRequest& reque
     return filter;
 }
 
-int StoreServer::reportPaymentKind(const SaleRecord& sale) {
-    bool cash = false;
-    bool card = false;
-    for (const Payment& payment : sale.payments) {
-        (payment.method == 1 ? cash : card) = true;
-    }
-    return cash && card ? 3 : card ? 2 : 1;
-}
-
 StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter, const QDate& from,
                                                       const QDate& to) const {
     ReportFigures f;
@@ -92,7 +83,7 @@ StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter
         }
         if ((filter.cashierId && sale.userId != *filter.cashierId) ||
             (filter.registerId && sale.registerId != *filter.registerId) ||
-            (filter.paymentMethod && reportPaymentKind(sale) != *filter.paymentMethod)) {
+            (filter.paymentMethod && paymentKind(sale) != *filter.paymentMethod)) {
             continue;
         }
         ++f.saleCount;
@@ -139,6 +130,36 @@ StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter
         }
         f.zeroCostInvoiceCount += zeroCostSale;
     }
+    // A return counts on its own day, within the filters of the sale it returns; it takes its
+    // amount off the sales and the margin of its lines off the gross profit.
+    for (const auto& [id, returned] : returns_) {
+        const QDate on = localDay(returned.returnedAtUtc);
+        const auto sold = sales_.find(returned.saleId);
+        if (on < from || on > to || sold == sales_.end()) {
+            continue;
+        }
+        const SaleRecord& sale = sold->second;
+        if ((filter.cashierId && sale.userId != *filter.cashierId) ||
+            (filter.registerId && sale.registerId != *filter.registerId) ||
+            (filter.paymentMethod && paymentKind(sale) != *filter.paymentMethod)) {
+            continue;
+        }
+        ++f.returnCount;
+        f.returnsTotal += returned.totalAmount;
+        f.days[on].returnsTotal += returned.totalAmount;
+        f.cashiers[sale.userId].returnedTotal += returned.totalAmount;
+        for (const ReturnLine& line : returned.lines) {
+            const DemoProduct* product = findProduct(line.productId);
+            const double basis = product ? product->priceBasisQuantity : 1;
+            const double cost = line.unitCost.value_or(product ? product->costPrice : 0);
+            if (cost <= 0) {
+                ++f.zeroCostReturnLineCount;
+            }
+            const double margin = line.amount - cost * line.quantity / basis;
+            f.grossProfit -= margin;
+            f.days[on].grossProfit -= margin;
+        }
+    }
 
     // Money moved outside the sales belongs to the whole shop: a filtered report leaves it out.
     f.wholeShop = !filter.cashierId && !filter.registerId && !filter.paymentMethod;
@@ -172,6 +193,20 @@ StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter
             f.supplierPaymentsTotal += payment.amount;
         }
     }
+    for (const DemoDamage& damage : data_.damages) {
+        const QDate on = localDay(damage.recordedAtUtc);
+        if (on >= from && on <= to) {
+            ++f.damageLossCount;
+            f.damageLossesTotal += damage.lossAmount;
+        }
+    }
+    for (const DemoAdjustment& adjustment : data_.adjustments) {
+        const QDate on = localDay(adjustment.adjustedAtUtc);
+        if (on >= from && on <= to && adjustment.lossAmount > 0) {
+            ++f.adjustmentLossCount;
+            f.adjustmentLossesTotal += adjustment.lossAmount;
+        }
+    }
     for (const DemoPurchase& purchase : data_.purchases) {
         const QDate on = localDay(purchase.purchasedAtUtc);
         if (on >= from && on <= to) {
@@ -189,11 +224,15 @@ Json StoreServer::periodReportJson(const ReportFilter& filter) const {
     const ReportFigures f = reportFigures(filter, filter.from, filter.to);
     const ReportFigures before = reportFigures(filter, previousFrom, previousTo);
 
-    const double netSales = round2(f.salesTotal);
+    const double netSales = round2(f.salesTotal - f.returnsTotal);
     const double grossProfit = round2(f.grossProfit);
     const double expenses = round2(f.expensesTotal);
     const double net = round2(grossProfit - expenses);
-    const double netBefore = round2(before.grossProfit - before.expensesTotal);
+    // Stock losses belong to the whole shop, like the expenses: a filtered report has none.
+    const double losses = f.damageLossesTotal + f.adjustmentLossesTotal;
+    const double realNet = round2(net - losses);
+    const double realNetBefore = round2(before.grossProfit - before.expensesTotal -
+                                        before.damageLossesTotal - before.adjustmentLossesTotal);
     const bool complete = f.wholeShop && f.zeroCostLineCount == 0;
 
     Json trend = Json::array();
@@ -202,8 +241,8 @@ Json StoreServer::periodReportJson(const ReportFilter& filter) const {
         trend.push_back({{"date", day(d)},
                          {"saleCount", figures.saleCount},
                          {"salesTotal", round2(figures.salesTotal)},
-                         {"returnsTotal", 0.0},
-                         {"netSalesTotal", round2(figures.salesTotal)},
+                         {"returnsTotal", round2(figures.returnsTotal)},
+                         {"netSalesTotal", round2(figures.salesTotal - figures.returnsTotal)},
                          {"grossProfit", round2(figures.grossProfit)}});
     }
 
@@ -260,8 +299,8 @@ Json StoreServer::periodReportJson(const ReportFilter& filter) const {
              {"displayName", toStd(user ? user->displayName : QString())},
              {"saleCount", c.saleCount},
              {"salesTotal", round2(c.salesTotal)},
-             {"returnedTotal", 0.0},
-             {"netSalesTotal", round2(c.salesTotal)},
+             {"returnedTotal", round2(c.returnedTotal)},
+             {"netSalesTotal", round2(c.salesTotal - c.returnedTotal)},
              {"averageTicket", c.saleCount ? round2(c.salesTotal / c.saleCount) : 0.0}});
     }
 
@@ -278,9 +317,9 @@ Json StoreServer::periodReportJson(const ReportFilter& filter) const {
         {"to", day(filter.to)},
         {"dayCount", dayCount},
         {"saleCount", f.saleCount},
-        {"returnCount", 0},
+        {"returnCount", f.returnCount},
         {"salesTotal", round2(f.salesTotal)},
-        {"returnsTotal", 0.0},
+        {"returnsTotal", round2(f.returnsTotal)},
         {"netSalesTotal", netSales},
         {"averageTicket", f.saleCount ? round2(netSales / f.saleCount) : 0.0},
         {"cashSales", round2(f.cashSales)},
@@ -301,25 +340,29 @@ Json StoreServer::periodReportJson(const ReportFilter& filter) const {
         {"operatingExpensesTotal", expenses},
         {"estimatedNetProfit", net},
         {"purchaseCount", f.purchaseCount},
-        {"inventoryLossesTotal", 0.0},
-        {"damageExpiryLossesTotal", 0.0},
-        {"adjustmentDecreaseLossesTotal", 0.0},
+        {"inventoryLossesTotal", shopOnly(losses)},
+        {"damageExpiryLossesTotal", shopOnly(f.damageLossesTotal)},
+        {"adjustmentDecreaseLossesTotal", shopOnly(f.adjustmentLossesTotal)},
         {"unverifiedInventoryLossCount", 0},
-        {"realNetProfit", shopOnly(net)},
+        {"inventoryLossCount", f.damageLossCount + f.adjustmentLossCount},
+        {"damageExpiryLossCount", f.damageLossCount},
+        {"adjustmentDecreaseLossCount", f.adjustmentLossCount},
+        {"realNetProfit", shopOnly(realNet)},
         {"cashInTotal", shopOnly(cashIn)},
         {"cashOutTotal", shopOnly(cashOut)},
         {"netCashFlow", shopOnly(cashIn - cashOut)},
         {"zeroCostInvoiceCount", f.zeroCostInvoiceCount},
         {"zeroCostLineCount", f.zeroCostLineCount},
-        {"zeroCostReturnLineCount", 0},
+        {"zeroCostReturnLineCount", f.zeroCostReturnLineCount},
         {"zeroCostSalesTotal", round2(f.zeroCostSalesTotal)},
         {"profitScopeIsComplete", f.wholeShop},
         {"profitIsComplete", complete},
         {"profitWarning", complete ? Json() : Json("الربح تقديري")},
         {"comparison",
          {{"salesChangePercent", changePercent(f.salesTotal, before.salesTotal)},
-          {"netSalesChangePercent", changePercent(f.salesTotal, before.salesTotal)},
-          {"profitChangePercent", changePercent(net, netBefore)},
+          {"netSalesChangePercent",
+           changePercent(f.salesTotal - f.returnsTotal, before.salesTotal - before.returnsTotal)},
+          {"profitChangePercent", changePercent(realNet, realNetBefore)},
           {"invoiceCountChangePercent", changePercent(f.saleCount, before.saleCount)},
           {"previousFrom", day(previousFrom)},
           {"previousTo", day(previousTo)}}},

@@ -399,8 +399,9 @@ private:
     ReturnRecord recordReturn(SaleRecord& sale, const QList<ReturnLine>& lines, qint64 userId,
                               qint64 registerId, qint64 cashSessionId, const QString& reason,
                               const QString& returnedAtUtc);
-    // Period reports from the sales, cash movements, supplier payments and purchases held, for
-    // a period and the previous one of the same length (store_reports.cpp).
+    // Period reports from the sales and their returns, cash movements, supplier payments,
+    // purchases and stock losses held, for a period and the previous one of the same length
+    // (store_reports.cpp).
     struct ReportFilter {
         QDate from;
         QDate to;
@@ -411,6 +412,7 @@ private:
     struct ReportDay {
         qint64 saleCount = 0;
         double salesTotal = 0;
+        double returnsTotal = 0;
         double grossProfit = 0;
     };
     struct ReportProduct {
@@ -421,6 +423,7 @@ private:
     struct ReportCashier {
         qint64 saleCount = 0;
         double salesTotal = 0;
+        double returnedTotal = 0;
     };
     struct ReportFigures {
         bool wholeShop = true;
@@ -444,13 +447,19 @@ private:
         double supplierPaymentsTotal = 0;
         double purchasesTotal = 0;
         qint64 purchaseCount = 0;
+        qint64 returnCount = 0;
+        double returnsTotal = 0;
+        qint64 zeroCostReturnLineCount = 0;
+        qint64 damageLossCount = 0;
+        double damageLossesTotal = 0;
+        qint64 adjustmentLossCount = 0;
+        double adjustmentLossesTotal = 0;
         QMap<QDate, ReportDay> days;
         std::map<qint64, ReportProduct> products;
         QMap<qint64, ReportCashier> cashiers;
     };
     void requireReportRole(const Session& session) const;
     ReportFilter readReportFilter(const HttpRequest& request) const;
-    static int reportPaymentKind(const SaleRecord& sale);
     ReportFigures reportFigures(const ReportFilter& filter, const QDate& from,
                                 const QDate& to) const;
     Json periodReportJson(const ReportFilter& filter) const;
