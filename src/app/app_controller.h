@@ -453,6 +453,9 @@ QCoro::Task<T> AppController::run(std::function<QCoro::Task<T>()> action, bool c
 
     std::exception_ptr failure;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    // An answer may come after the controller has gone (a window closed mid-request): then
+    // nothing of it is touched again.
+    const QPointer<AppController> alive(this);
     try {
         // The task lives in a named local: g++ 12 may end a temporary awaited in place before
         // the coroutine resumes.
@@ -464,9 +467,21 @@ QCoro::Task<T> AppController::run(std::function<QCoro::Task<T>()> action, bool c
         }
     } catch (...) {
         failure = std::current_exception();
-        storeFailure(failure);
+        if (alive) {
+            storeFailure(failure);
+        }
     }
 
+    if (!alive) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if constexpr (!std::is_void_v<T>) {
+            co_return std::move(*result);
+        } else {
+            co_return;
+        }
+    }
     busy_ = false;
     notify();
     if (failure) {

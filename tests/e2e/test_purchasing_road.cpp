@@ -264,6 +264,18 @@ void PurchasingRoadTest::aManagerBuysFromANewSupplierAndPaysPartByBank() {
     STEP(addSupplier(client));
     const Supplier created = *supplierNamed(controller, kSupplierName);
 
+    // The demo shop's pasta stock before the invoice brings 30 more.
+    const auto stockOfPasta = [&] {
+        for (const Product& product : controller.products()) {
+            if (product.id == pastaId) {
+                return product.stockQuantity;
+            }
+        }
+        return -1.0;
+    };
+    const double pastaStockBefore = stockOfPasta();
+    QVERIFY(pastaStockBefore >= 0);
+
     STEP(open(client, QStringLiteral("المشتريات")));
     QString number;
     STEP(recordPurchase(client, &number));
@@ -276,11 +288,7 @@ void PurchasingRoadTest::aManagerBuysFromANewSupplierAndPaysPartByBank() {
     QTRY_VERIFY(purchases->list()->tileFor(0) != nullptr);
     QCOMPARE(qobject_cast<ListTile*>(purchases->list()->tileFor(0))->lead(), number);
     // The stock the invoice brought is in the product list it reloaded.
-    for (const Product& product : controller.products()) {
-        if (product.id == pastaId) {
-            QCOMPARE(product.stockQuantity, 60 + 30.0);
-        }
-    }
+    QCOMPARE(stockOfPasta(), pastaStockBefore + 30.0);
 
     // The suppliers page's refresh brings the balance the purchase raised.
     STEP(open(client, QStringLiteral("الموردون")));

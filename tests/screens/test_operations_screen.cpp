@@ -138,14 +138,14 @@ void OperationsScreenTest::healthCards_data() {
     QTest::newRow("service stopped, API unreachable")
         << QByteArray(R"({"serviceStatus":"stopped","apiReachable":false})") << 0 << "متوقفة"
         << "OrvaneStoreServer • API 0.15.0" << false;
-    QTest::newRow("database latency rounded") << QByteArray() << 1 << "متاحة" << "3 ms" << true;
+    QTest::newRow("database latency rounded") << QByteArray() << 1 << "متاحة" << "\u20663 ms\u2069" << true;
     QTest::newRow("database unreachable whatever the latency")
         << QByteArray(R"({"databaseReachable":false})") << 1 << "غير متاحة"
         << "تحقق من خدمة MySQL" << false;
-    QTest::newRow("versions compatible") << QByteArray() << 2 << "العميل 0.15.0+34"
-                                         << "الخادم 0.15.0 • Schema 014" << true;
+    QTest::newRow("versions compatible") << QByteArray() << 2 << "العميل \u20660.15.0+34\u2069"
+                                         << "الخادم \u20660.15.0\u2069 • Schema 014" << true;
     QTest::newRow("another schema") << QByteArray(R"({"schemaVersion":"015"})") << 2
-                                    << "العميل 0.15.0+34" << "الخادم 0.15.0 • Schema 015"
+                                    << "العميل \u20660.15.0+34\u2069" << "الخادم \u20660.15.0\u2069 • Schema 015"
                                     << false;
 }
 

@@ -534,6 +534,7 @@ void SalesHistoryScreenTest::renders() {
     rig.window->resize(1400, 1100);
     QTRY_COMPARE(rig.page->summaryGrid()->columns(), 4);
 
+    QTRY_VERIFY(!rig.page->rows().isEmpty());
     QTest::mouseClick(rig.page->rows().first(), Qt::LeftButton);
     QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
     QVERIFY(details);

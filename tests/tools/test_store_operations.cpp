@@ -53,13 +53,6 @@ QStringList zipEntries(const QByteArray& bytes, QByteArray* firstEntry = nullptr
     return names;
 }
 
-CartLine line(const Product& product, double quantity) {
-    CartLine l;
-    l.product = product;
-    l.quantity = quantity;
-    return l;
-}
-
 // One cash sale of a product, the cash opened before and closed after.
 void sellOnce(ApiClient& api, const Product& product) {
     const CashSession cash = awaitTask(api.openCashSession(1, 500));

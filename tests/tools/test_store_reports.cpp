@@ -2,6 +2,8 @@
 // period and filters, against the previous period of the same length, and as a workbook.
 #include <QTest>
 
+#include <cmath>
+
 #include "demo_shop.h"
 #include "support/xlsx_reader.h"
 
@@ -9,13 +11,6 @@ namespace {
 
 const QString kManager = QStringLiteral("manager");
 const QString kManagerPassword = QStringLiteral("manager1234");
-
-CartLine line(const Product& product, double quantity) {
-    CartLine l;
-    l.product = product;
-    l.quantity = quantity;
-    return l;
-}
 
 ApiClient::SaleRequest sale(const QList<CartLine>& lines, qint64 cashSessionId,
                             SalePaymentMethod method) {
@@ -72,7 +67,10 @@ private slots:
         QCOMPARE(report.cardSales, 120.0);
         QCOMPARE(report.grossProfit, 440.0 - 300 - 55);
         QCOMPARE(report.operatingExpensesTotal, 30.0);
-        QCOMPARE(report.realNetProfit, std::optional(55.0));
+        // The demo shop's write-offs and count shortages of today are the day's stock losses.
+        QCOMPARE(report.inventoryLossesTotal,
+                 report.damageExpiryLossesTotal + report.adjustmentDecreaseLossesTotal);
+        QCOMPARE(report.realNetProfit, std::optional(55.0 - report.inventoryLossesTotal));
         QCOMPARE(report.weightedQuantityKg, 0.5);
         QCOMPARE(report.trend.size(), 1);
         QCOMPARE(report.trend[0].netSalesTotal, 440.0);
@@ -82,8 +80,13 @@ private slots:
         QCOMPARE(report.cashiers.size(), 1);
         QCOMPARE(report.cashiers[0].displayName, QStringLiteral("أمينة سعدي"));
         QVERIFY(report.profitIsComplete);
-        // Nothing the day before: a full rise, against yesterday.
-        QCOMPARE(report.comparison.salesChangePercent, 100.0);
+        // Against yesterday, from the demo history.
+        ReportQuery yesterday = todayQuery();
+        yesterday.from = yesterday.to = QDate::currentDate().addDays(-1);
+        const PeriodReport before = awaitTask(manager->getPeriodReport(yesterday));
+        QVERIFY(before.salesTotal > 0);
+        QCOMPARE(report.comparison.salesChangePercent,
+                 std::round((440.0 - before.salesTotal) / before.salesTotal * 10000) / 100);
         QCOMPARE(report.comparison.previousFrom, QDate::currentDate().addDays(-1));
 
         // Filtered by payment: the card sale alone, and no shop-wide money.

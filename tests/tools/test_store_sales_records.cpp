@@ -87,7 +87,7 @@ void StoreSalesRecordsTest::demoHistoryCoversSixtyDays() {
     int returned = 0;
     for (const DemoSale& sale : history) {
         QVERIFY(sale.soldAt < now);
-        QVERIFY(sale.soldAt.date() >= now.date().addDays(-59));
+        QVERIFY(sale.soldAt.date() >= now.date().addDays(-60) && sale.soldAt.date() < now.date());
         users.insert(sale.userId);
         tills.insert(sale.registerId);
         paid.insert(static_cast<int>(sale.paid));

@@ -692,7 +692,7 @@ QList<DemoSale> makeDemoSalesHistory(const DemoData& data, const QDateTime& now)
     DemoDice dice(20260301);
     QList<DemoSale> history;
     const QDate today = now.date();
-    for (int daysAgo = 59; daysAgo >= 0; --daysAgo) {
+    for (int daysAgo = 60; daysAgo >= 1; --daysAgo) {
         const QDate day = today.addDays(-daysAgo);
         const int count = 3 + dice.below(4);
         for (int n = 0; n < count; ++n) {

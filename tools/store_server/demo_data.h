@@ -216,8 +216,8 @@ struct DemoSale {
     std::optional<DemoReturn> returned;
 };
 
-// About four sales a day over the 60 days before `now` (today's only before it): several
-// cashiers and tills, cash, card and mixed payments, piece, weighed and scale-label lines, a
+// About four sales a day over the 60 days before `now`'s day (none today, so that today's figures
+// are the till's own whatever the hour): several cashiers and tills, cash, card and mixed payments, piece, weighed and scale-label lines, a
 // few returns. The same `now` gives the same history.
 QList<DemoSale> makeDemoSalesHistory(const DemoData& data, const QDateTime& now);
 

@@ -1,13 +1,10 @@
 // The bulk product import: barcodes checked against the catalogue, the review workbook written
 // with libxlsxwriter and read back (the first sheet and its shared strings, through libzip and
 // QXmlStreamReader), and the commit that creates products and, when asked, their categories.
-#include <xlsxwriter.h>
 #include <zip.h>
 
-#include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +12,7 @@
 
 #include "store_server.h"
 #include "wire.h"
+#include "workbook.h"
 
 namespace store_server {
 
@@ -236,8 +234,8 @@ SheetRows sheetRows(const QByteArray& xml, const QStringList& strings) {
 SheetRows readWorkbook(const QByteArray& bytes) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()),
-                                                    0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (!source) {
         zip_error_fini(&error);
         unreadableWorkbook();
@@ -336,77 +334,71 @@ HttpResponse StoreServer::productImportTemplate(const HttpRequest& request,
     const Json body = bodyObject(request);
     const Json& items = requireArray(body, "items");
 
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        refuse(500, "workbook_failed", QStringLiteral("تعذر إنشاء ملف Excel."));
-    }
-    const QByteArray path = folder.filePath(QStringLiteral("import.xlsx")).toLocal8Bit();
-    lxw_workbook* workbook = workbook_new(path.constData());
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "المنتجات");
-    worksheet_right_to_left(sheet);
-    lxw_format* bold = workbook_add_format(workbook);
-    format_set_bold(bold);
-    lxw_col_t c = 0;
-    for (const Column& column : columns) {
-        worksheet_write_string(sheet, 0, c, QString::fromUtf16(column.header).toUtf8().constData(),
-                               bold);
-        worksheet_set_column(sheet, c, c, c == 2 ? 36 : 16, nullptr);
-        ++c;
-    }
-    lxw_row_t r = 1;
-    const auto text = [&](lxw_col_t col, const QString& value) {
-        if (!value.isEmpty()) {
-            worksheet_write_string(sheet, r, col, value.toUtf8().constData(), nullptr);
-        }
-    };
-    const auto number = [&](lxw_col_t col, const Json& item, const char* key, double fallback) {
-        const auto it = item.find(key);
-        const double value = it != item.end() && it->is_number() ? it->get<double>() : fallback;
-        worksheet_write_number(sheet, r, col, value, nullptr);
-    };
-    const auto string = [](const Json& item, const char* key) {
-        const auto it = item.find(key);
-        return it != item.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                                   : QString();
-    };
-    for (const Json& item : items) {
-        if (!item.is_object()) {
-            continue;
-        }
-        const auto integer = [&](const char* key, qint64 fallback) {
-            const auto it = item.find(key);
-            return it != item.end() && it->is_number() ? qint64(it->get<double>()) : fallback;
-        };
-        text(0, string(item, "barcode"));
-        text(1, string(item, "sku"));
-        text(2, string(item, "name"));
-        number(3, item, "salePrice", 0);
-        number(4, item, "costPrice", 0);
-        number(5, item, "openingStock", 0);
-        number(6, item, "minimumStock", 0);
-        text(7, string(item, "categoryName"));
-        text(8, integer("measureMode", 0) == 1 ? weightLabel : pieceLabel);
-        text(9, string(item, "scalePlu"));
-        number(10, item, "priceBasisQuantity", 1);
-        const auto expiry = item.find("trackExpiry");
-        text(11, expiry != item.end() && expiry->is_boolean() && expiry->get<bool>() ? yesLabel
-                                                                                      : noLabel);
-        const qint64 action = integer("action", 1);
-        text(12, actionLabels.value(int(action >= 1 && action <= 3 ? action - 1 : 0)));
-        text(13, string(item, "imageFile"));
-        ++r;
-    }
-    worksheet_freeze_panes(sheet, 1, 0);
-    if (workbook_close(workbook) != LXW_NO_ERROR) {
-        refuse(500, "workbook_failed", QStringLiteral("تعذر إنشاء ملف Excel."));
-    }
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        refuse(500, "workbook_failed", QStringLiteral("تعذر إنشاء ملف Excel."));
-    }
-    return HttpResponse::bytes(
-        QByteArrayLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
-        file.readAll());
+    return workbookResponse(
+        "import.xlsx",
+        [&](lxw_workbook* workbook) {
+            lxw_worksheet* sheet = workbook_add_worksheet(workbook, "المنتجات");
+            worksheet_right_to_left(sheet);
+            lxw_format* bold = workbook_add_format(workbook);
+            format_set_bold(bold);
+            lxw_col_t c = 0;
+            for (const Column& column : columns) {
+                worksheet_write_string(
+                    sheet, 0, c, QString::fromUtf16(column.header).toUtf8().constData(), bold);
+                worksheet_set_column(sheet, c, c, c == 2 ? 36 : 16, nullptr);
+                ++c;
+            }
+            lxw_row_t r = 1;
+            const auto text = [&](lxw_col_t col, const QString& value) {
+                if (!value.isEmpty()) {
+                    worksheet_write_string(sheet, r, col, value.toUtf8().constData(), nullptr);
+                }
+            };
+            const auto number = [&](lxw_col_t col, const Json& item, const char* key,
+                                    double fallback) {
+                const auto it = item.find(key);
+                const double value =
+                    it != item.end() && it->is_number() ? it->get<double>() : fallback;
+                worksheet_write_number(sheet, r, col, value, nullptr);
+            };
+            const auto string = [](const Json& item, const char* key) {
+                const auto it = item.find(key);
+                return it != item.end() && it->is_string()
+                           ? QString::fromStdString(it->get<std::string>())
+                           : QString();
+            };
+            for (const Json& item : items) {
+                if (!item.is_object()) {
+                    continue;
+                }
+                const auto integer = [&](const char* key, qint64 fallback) {
+                    const auto it = item.find(key);
+                    return it != item.end() && it->is_number() ? qint64(it->get<double>())
+                                                               : fallback;
+                };
+                text(0, string(item, "barcode"));
+                text(1, string(item, "sku"));
+                text(2, string(item, "name"));
+                number(3, item, "salePrice", 0);
+                number(4, item, "costPrice", 0);
+                number(5, item, "openingStock", 0);
+                number(6, item, "minimumStock", 0);
+                text(7, string(item, "categoryName"));
+                text(8, integer("measureMode", 0) == 1 ? weightLabel : pieceLabel);
+                text(9, string(item, "scalePlu"));
+                number(10, item, "priceBasisQuantity", 1);
+                const auto expiry = item.find("trackExpiry");
+                text(11, expiry != item.end() && expiry->is_boolean() && expiry->get<bool>()
+                             ? yesLabel
+                             : noLabel);
+                const qint64 action = integer("action", 1);
+                text(12, actionLabels.value(int(action >= 1 && action <= 3 ? action - 1 : 0)));
+                text(13, string(item, "imageFile"));
+                ++r;
+            }
+            worksheet_freeze_panes(sheet, 1, 0);
+        },
+        "workbook_failed", QStringLiteral("تعذر إنشاء ملف Excel."));
 }
 
 HttpResponse StoreServer::parseProductImportWorkbook(const HttpRequest& request,
@@ -467,8 +459,8 @@ HttpResponse StoreServer::parseProductImportWorkbook(const HttpRequest& request,
         const auto number = [&](const char* key, double fallback) {
             const CellNumber read = cellNumber(cell(key));
             if (read.unreadable) {
-                issue("invalid_number", QStringLiteral("قيمة رقمية غير صالحة في السطر %1.")
-                                            .arg(rowNumber));
+                issue("invalid_number",
+                      QStringLiteral("قيمة رقمية غير صالحة في السطر %1.").arg(rowNumber));
             }
             return read.value.value_or(fallback);
         };
@@ -508,8 +500,7 @@ HttpResponse StoreServer::parseProductImportWorkbook(const HttpRequest& request,
     return HttpResponse::json(200, Json{{"items", items}, {"issues", issues}});
 }
 
-HttpResponse StoreServer::commitProductImport(const HttpRequest& request,
-                                              const Session& session) {
+HttpResponse StoreServer::commitProductImport(const HttpRequest& request, const Session& session) {
     requireCatalogueRole(session);
     const Json body = bodyObject(request);
     const bool createCategories = requireBoolean(body, "createMissingCategories");

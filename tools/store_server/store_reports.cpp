@@ -1,13 +1,11 @@
-#include <xlsxwriter.h>
 #include <QDir>
-#include <QFile>
 #include <QMap>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 
 #include "store_server.h"
 #include "wire.h"
+#include "workbook.h"
 
 namespace store_server {
 
@@ -383,81 +381,79 @@ HttpResponse StoreServer::periodReportWorkbook(const HttpRequest& request,
                                                const Session& session) const {
     requireReportRole(session);
     const Json report = periodReportJson(readReportFilter(request));
-    QTemporaryDir folder;
-    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("report.xlsx")));
-    lxw_workbook* workbook = workbook_new(path.constData());
-    lxw_format* heading = workbook_add_format(workbook);
-    format_set_bold(heading);
-    lxw_format* money = workbook_add_format(workbook);
-    format_set_num_format(money, "0.00");
+    return workbookResponse(
+        "report.xlsx",
+        [&](lxw_workbook* workbook) {
+            lxw_format* heading = workbook_add_format(workbook);
+            format_set_bold(heading);
+            lxw_format* money = workbook_add_format(workbook);
+            format_set_num_format(money, "0.00");
 
-    lxw_worksheet* summary = workbook_add_worksheet(workbook, "الملخص");
-    worksheet_right_to_left(summary);
-    worksheet_set_column(summary, 0, 0, 28, nullptr);
-    worksheet_set_column(summary, 1, 1, 16, nullptr);
-    const std::string period =
-        report["from"].get<std::string>() + " - " + report["to"].get<std::string>();
-    worksheet_write_string(summary, 0, 0, "الفترة", heading);
-    worksheet_write_string(summary, 0, 1, period.c_str(), nullptr);
-    lxw_row_t row = 1;
-    for (const auto& [label, key] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"عدد الفواتير", "saleCount"},
-             {"إجمالي المبيعات", "salesTotal"},
-             {"المرتجعات", "returnsTotal"},
-             {"صافي المبيعات", "netSalesTotal"},
-             {"متوسط الفاتورة", "averageTicket"},
-             {"المبيعات النقدية", "cashSales"},
-             {"المبيعات بالبطاقة", "cardSales"},
-             {"الربح الإجمالي", "grossProfit"},
-             {"مصاريف التشغيل", "operatingExpensesTotal"},
-             {"الإيداعات", "depositsTotal"},
-             {"السحوبات", "withdrawalsTotal"},
-             {"مدفوعات الموردين", "supplierPaymentsTotal"},
-             {"المشتريات", "purchasesTotal"}}) {
-        worksheet_write_string(summary, row, 0, label, nullptr);
-        worksheet_write_number(summary, row, 1, report[key].get<double>(), money);
-        ++row;
-    }
+            lxw_worksheet* summary = workbook_add_worksheet(workbook, "الملخص");
+            worksheet_right_to_left(summary);
+            worksheet_set_column(summary, 0, 0, 28, nullptr);
+            worksheet_set_column(summary, 1, 1, 16, nullptr);
+            const std::string period =
+                report["from"].get<std::string>() + " - " + report["to"].get<std::string>();
+            worksheet_write_string(summary, 0, 0, "الفترة", heading);
+            worksheet_write_string(summary, 0, 1, period.c_str(), nullptr);
+            lxw_row_t row = 1;
+            for (const auto& [label, key] :
+                 std::initializer_list<std::pair<const char*, const char*>>{
+                     {"عدد الفواتير", "saleCount"},
+                     {"إجمالي المبيعات", "salesTotal"},
+                     {"المرتجعات", "returnsTotal"},
+                     {"صافي المبيعات", "netSalesTotal"},
+                     {"متوسط الفاتورة", "averageTicket"},
+                     {"المبيعات النقدية", "cashSales"},
+                     {"المبيعات بالبطاقة", "cardSales"},
+                     {"الربح الإجمالي", "grossProfit"},
+                     {"مصاريف التشغيل", "operatingExpensesTotal"},
+                     {"الإيداعات", "depositsTotal"},
+                     {"السحوبات", "withdrawalsTotal"},
+                     {"مدفوعات الموردين", "supplierPaymentsTotal"},
+                     {"المشتريات", "purchasesTotal"}}) {
+                worksheet_write_string(summary, row, 0, label, nullptr);
+                worksheet_write_number(summary, row, 1, report[key].get<double>(), money);
+                ++row;
+            }
 
-    lxw_worksheet* days = workbook_add_worksheet(workbook, "الأيام");
-    worksheet_right_to_left(days);
-    const char* dayHeadings[] = {"اليوم", "الفواتير", "صافي المبيعات", "الربح الإجمالي"};
-    for (lxw_col_t c = 0; c < 4; ++c) {
-        worksheet_write_string(days, 0, c, dayHeadings[c], heading);
-    }
-    row = 1;
-    for (const Json& point : report["trend"]) {
-        worksheet_write_string(days, row, 0, point["date"].get<std::string>().c_str(), nullptr);
-        worksheet_write_number(days, row, 1, point["saleCount"].get<double>(), nullptr);
-        worksheet_write_number(days, row, 2, point["netSalesTotal"].get<double>(), money);
-        worksheet_write_number(days, row, 3, point["grossProfit"].get<double>(), money);
-        ++row;
-    }
+            lxw_worksheet* days = workbook_add_worksheet(workbook, "الأيام");
+            worksheet_right_to_left(days);
+            const char* dayHeadings[] = {"اليوم", "الفواتير", "صافي المبيعات", "الربح الإجمالي"};
+            for (lxw_col_t c = 0; c < 4; ++c) {
+                worksheet_write_string(days, 0, c, dayHeadings[c], heading);
+            }
+            row = 1;
+            for (const Json& point : report["trend"]) {
+                worksheet_write_string(days, row, 0, point["date"].get<std::string>().c_str(),
+                                       nullptr);
+                worksheet_write_number(days, row, 1, point["saleCount"].get<double>(), nullptr);
+                worksheet_write_number(days, row, 2, point["netSalesTotal"].get<double>(), money);
+                worksheet_write_number(days, row, 3, point["grossProfit"].get<double>(), money);
+                ++row;
+            }
 
-    lxw_worksheet* cashiers = workbook_add_worksheet(workbook, "الكاشير");
-    worksheet_right_to_left(cashiers);
-    const char* cashierHeadings[] = {"الكاشير", "الفواتير", "المبيعات", "الصافي"};
-    for (lxw_col_t c = 0; c < 4; ++c) {
-        worksheet_write_string(cashiers, 0, c, cashierHeadings[c], heading);
-    }
-    row = 1;
-    for (const Json& cashier : report["cashiers"]) {
-        worksheet_write_string(cashiers, row, 0, cashier["displayName"].get<std::string>().c_str(),
-                               nullptr);
-        worksheet_write_number(cashiers, row, 1, cashier["saleCount"].get<double>(), nullptr);
-        worksheet_write_number(cashiers, row, 2, cashier["salesTotal"].get<double>(), money);
-        worksheet_write_number(cashiers, row, 3, cashier["netSalesTotal"].get<double>(), money);
-        ++row;
-    }
-    if (workbook_close(workbook) != LXW_NO_ERROR) {
-        refuse(500, "export_failed", QStringLiteral("تعذر إنشاء ملف التقرير."));
-    }
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        refuse(500, "export_failed", QStringLiteral("تعذر إنشاء ملف التقرير."));
-    }
-    return HttpResponse::bytes("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                               file.readAll());
+            lxw_worksheet* cashiers = workbook_add_worksheet(workbook, "الكاشير");
+            worksheet_right_to_left(cashiers);
+            const char* cashierHeadings[] = {"الكاشير", "الفواتير", "المبيعات", "الصافي"};
+            for (lxw_col_t c = 0; c < 4; ++c) {
+                worksheet_write_string(cashiers, 0, c, cashierHeadings[c], heading);
+            }
+            row = 1;
+            for (const Json& cashier : report["cashiers"]) {
+                worksheet_write_string(cashiers, row, 0,
+                                       cashier["displayName"].get<std::string>().c_str(), nullptr);
+                worksheet_write_number(cashiers, row, 1, cashier["saleCount"].get<double>(),
+                                       nullptr);
+                worksheet_write_number(cashiers, row, 2, cashier["salesTotal"].get<double>(),
+                                       money);
+                worksheet_write_number(cashiers, row, 3, cashier["netSalesTotal"].get<double>(),
+                                       money);
+                ++row;
+            }
+        },
+        "export_failed", QStringLiteral("تعذر إنشاء ملف التقرير."));
 }
 
 }  // namespace store_server

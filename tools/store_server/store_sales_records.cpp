@@ -1,12 +1,10 @@
-#include <xlsxwriter.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 
 #include "store_server.h"
 #include "wire.h"
+#include "workbook.h"
 
 namespace store_server {
 
@@ -520,65 +518,57 @@ HttpResponse StoreServer::salesExport(const HttpRequest& request) const {
     const QList<const SaleRecord*> found = matchingSales(filter);
 
     // The library writes files only: the workbook goes through a folder of its own.
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        refuse(500, "export_failed", QStringLiteral("تعذر تجهيز ملف Excel."));
-    }
-    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("sales.xlsx")));
-    lxw_workbook* workbook = workbook_new(path.constData());
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "المبيعات");
-    worksheet_right_to_left(sheet);
-    lxw_format* heading = workbook_add_format(workbook);
-    format_set_bold(heading);
-    format_set_bg_color(heading, 0xE7F0EC);
-    lxw_format* money = workbook_add_format(workbook);
-    format_set_num_format(money, "#,##0.00");
+    return workbookResponse(
+        "sales.xlsx",
+        [&](lxw_workbook* workbook) {
+            lxw_worksheet* sheet = workbook_add_worksheet(workbook, "المبيعات");
+            worksheet_right_to_left(sheet);
+            lxw_format* heading = workbook_add_format(workbook);
+            format_set_bold(heading);
+            format_set_bg_color(heading, 0xE7F0EC);
+            lxw_format* money = workbook_add_format(workbook);
+            format_set_num_format(money, "#,##0.00");
 
-    const QStringList headings = {
-        QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"), QStringLiteral("الكاشير"),
-        QStringLiteral("الجهاز"),       QStringLiteral("الحالة"),  QStringLiteral("طريقة الدفع"),
-        QStringLiteral("الإجمالي"),     QStringLiteral("الخصم"),   QStringLiteral("المرتجع"),
-        QStringLiteral("الصافي"),
-    };
-    for (int column = 0; column < headings.size(); ++column) {
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column),
-                               headings.at(column).toUtf8().constData(), heading);
-    }
-    worksheet_set_column(sheet, 0, 1, 20, nullptr);
-    worksheet_set_column(sheet, 2, 5, 16, nullptr);
-    worksheet_set_column(sheet, 6, 9, 13, nullptr);
-    lxw_row_t row = 1;
-    for (const SaleRecord* sale : found) {
-        const DemoUser* cashier = findUser(sale->userId);
-        const DemoRegister* till = findRegister(sale->registerId);
-        const QStringList texts = {
-            sale->saleNumber,
-            sale->soldAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-            cashier ? cashier->displayName : QString(),
-            till ? till->name : QString(),
-            statusText(saleStatus(*sale)),
-            paymentText(paymentKind(*sale)),
-        };
-        for (int column = 0; column < texts.size(); ++column) {
-            worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column),
-                                   texts.at(column).toUtf8().constData(), nullptr);
-        }
-        const double amounts[] = {sale->total, sale->discountAmount, sale->returnedAmount,
-                                  round2(sale->total - sale->returnedAmount)};
-        for (int i = 0; i < 4; ++i) {
-            worksheet_write_number(sheet, row, static_cast<lxw_col_t>(6 + i), amounts[i], money);
-        }
-        ++row;
-    }
-    if (workbook_close(workbook) != LXW_NO_ERROR) {
-        refuse(500, "export_failed", QStringLiteral("تعذر تجهيز ملف Excel."));
-    }
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        refuse(500, "export_failed", QStringLiteral("تعذر تجهيز ملف Excel."));
-    }
-    return HttpResponse::bytes("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                               file.readAll());
+            const QStringList headings = {
+                QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"),
+                QStringLiteral("الكاشير"),      QStringLiteral("الجهاز"),
+                QStringLiteral("الحالة"),       QStringLiteral("طريقة الدفع"),
+                QStringLiteral("الإجمالي"),     QStringLiteral("الخصم"),
+                QStringLiteral("المرتجع"),      QStringLiteral("الصافي"),
+            };
+            for (int column = 0; column < headings.size(); ++column) {
+                worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(column),
+                                       headings.at(column).toUtf8().constData(), heading);
+            }
+            worksheet_set_column(sheet, 0, 1, 20, nullptr);
+            worksheet_set_column(sheet, 2, 5, 16, nullptr);
+            worksheet_set_column(sheet, 6, 9, 13, nullptr);
+            lxw_row_t row = 1;
+            for (const SaleRecord* sale : found) {
+                const DemoUser* cashier = findUser(sale->userId);
+                const DemoRegister* till = findRegister(sale->registerId);
+                const QStringList texts = {
+                    sale->saleNumber,
+                    sale->soldAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                    cashier ? cashier->displayName : QString(),
+                    till ? till->name : QString(),
+                    statusText(saleStatus(*sale)),
+                    paymentText(paymentKind(*sale)),
+                };
+                for (int column = 0; column < texts.size(); ++column) {
+                    worksheet_write_string(sheet, row, static_cast<lxw_col_t>(column),
+                                           texts.at(column).toUtf8().constData(), nullptr);
+                }
+                const double amounts[] = {sale->total, sale->discountAmount, sale->returnedAmount,
+                                          round2(sale->total - sale->returnedAmount)};
+                for (int i = 0; i < 4; ++i) {
+                    worksheet_write_number(sheet, row, static_cast<lxw_col_t>(6 + i), amounts[i],
+                                           money);
+                }
+                ++row;
+            }
+        },
+        "export_failed", QStringLiteral("تعذر تجهيز ملف Excel."));
 }
 
 }  // namespace store_server
