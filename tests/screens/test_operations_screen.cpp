@@ -383,7 +383,8 @@ void OperationsScreenTest::renders() {
         QTRY_VERIFY(rig.page->restoreCard()->isVisible());
         QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("operations_page"))));
         rig.page->resize(760, 1100);
-        QTest::qWait(30);
+        QTRY_COMPARE(rig.page->width(), 760);
+        settleLayouts();
         QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("operations_page_narrow"))));
     }
     QWidget window;

@@ -100,7 +100,7 @@ void ScaleBarcodeProfilesScreenTest::rowsShowTheServersProfiles() {
     rig.f.server.onJson("GET", "/api/scale-barcode-profiles", twoProfiles());
     QVERIFY(clickWhenReady(rig.page->refreshButton()));
     QTRY_COMPARE(rig.page->listedIds(), (QList<qint64>{1, 2}));
-    QTest::qWait(30);
+    settleLayouts();
     QVERIFY(rig.window.grab().save(renderPath(QStringLiteral("scale_profiles_page"))));
 }
 
