@@ -1,6 +1,8 @@
 // Measures the till's hot paths against the scripted store server on loopback:
-// a scanned code's Enter to the cart line shown (piece product and scale label), and a full
-// refresh of the product grid with 200 products. Prints median and 95th percentile.
+// a scanned code's Enter to the cart line shown (piece product and scale label), beside the
+// controller's own resolve and add with no widgets, and a full refresh of the product grid with
+// 200 products. Prints median and 95th percentile. `bench_sale_page scans` stops after the
+// scans (for profiling them alone).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -22,6 +24,40 @@ QByteArray resolution(const QByteArray& barcode, const QByteArray& product, bool
     return R"({"matched":true,"isScaleBarcode":)" + QByteArray(label ? "true" : "false") +
            R"(,"barcode":")" + barcode + R"(","quantity":)" + (label ? "0.5" : "null") +
            R"(,"profileId":1,"embeddedTotal":null,"product":)" + product + "}";
+}
+
+// What the page does with a scanned code, without the page: resolve, then add.
+QCoro::Task<void> resolveAndAdd(AppController* controller, QString code) {
+    auto resolving = controller->resolveScaleBarcode(code);
+    const ScaleBarcodeResolution resolution = co_await std::move(resolving);
+    if (resolution.isScaleBarcode && resolution.quantity) {
+        controller->addMeasuredToCart(*resolution.product, *resolution.quantity,
+                                      resolution.barcode, resolution.profileId,
+                                      resolution.embeddedTotal);
+    } else {
+        controller->addToCart(*resolution.product);
+    }
+}
+
+double controllerOnce(ControllerFixture& fixture, const QString& code) {
+    fixture.controller.clearCart();
+    const qsizetype before = fixture.controller.cart().size();
+    QElapsedTimer clock;
+    clock.start();
+    RunningTask<void> adding(resolveAndAdd(&fixture.controller, code));
+    while (fixture.controller.cart().size() == before && !adding.done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (adding.failure) {
+        std::rethrow_exception(adding.failure);
+    }
+    return elapsed;
+}
+
+double median(QList<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples.at(samples.size() / 2);
 }
 
 double scanOnce(ControllerFixture& fixture, PosPage& page, const QString& code) {
@@ -59,6 +95,14 @@ int main(int argc, char* argv[]) {
     fixture.server.onJson("GET", "/api/products", fixtures::array({piece, weighed}));
     fixture.logIn(true);
 
+    // The controller alone first: no widget follows its notifications yet.
+    QList<double> pieceCalls;
+    QList<double> labelCalls;
+    for (int i = 0; i < 60; ++i) {
+        pieceCalls.push_back(controllerOnce(fixture, QStringLiteral("613000005")));
+        labelCalls.push_back(controllerOnce(fixture, QStringLiteral("2100007005003")));
+    }
+
     HomeScreen home(fixture.controller);
     home.resize(1400, 900);
     home.show();
@@ -70,8 +114,17 @@ int main(int argc, char* argv[]) {
         pieceScans.push_back(scanOnce(fixture, page, QStringLiteral("613000005")));
         labelScans.push_back(scanOnce(fixture, page, QStringLiteral("2100007005003")));
     }
+    report("controller resolve and add, piece product", pieceCalls);
     report("scan to cart line, piece product", pieceScans);
+    std::printf("%-46s median %7.2f ms\n", "  the page's share (scan - controller)",
+                median(pieceScans) - median(pieceCalls));
+    report("controller resolve and add, scale label", labelCalls);
     report("scan to cart line, scale label", labelScans);
+    std::printf("%-46s median %7.2f ms\n", "  the page's share (scan - controller)",
+                median(labelScans) - median(labelCalls));
+    if (argc > 1 && QByteArray(argv[1]) == "scans") {
+        return 0;
+    }
 
     QList<QByteArray> many;
     for (int i = 0; i < 200; ++i) {
