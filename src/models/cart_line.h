@@ -18,6 +18,7 @@ struct CartLine {
     std::optional<double> embeddedTotal;
 
     bool isScaleLabel() const { return sourceScaleBarcode.has_value(); }
+    friend bool operator==(const CartLine&, const CartLine&) = default;
     double total() const { return embeddedTotal ? *embeddedTotal : product.lineTotal(quantity); }
 
     // The line as sale and suspended-cart requests send it; the embedded total stays here.

@@ -213,6 +213,8 @@ HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
 
     connect(&controller_, &AppController::changed, this, &HomeScreen::updateFromController);
     updateFromController();
+    // The navigation follows the chosen destination, not the controller's notifications.
+    updateNavigation();
     updateLayoutForWidth();
 
     // Sale keys act only on the shown sale page with nothing covering the frame; a stock
@@ -298,6 +300,11 @@ void HomeScreen::buildTitleBar(QVBoxLayout* column) {
     busyBar_->setRange(0, 0);
     busyBar_->setTextVisible(false);
     busyBar_->setFixedHeight(3);
+    // Keeps its line while hidden: coming and going with every request, it would otherwise
+    // move the whole body down and back, and paint it all again each time.
+    QSizePolicy keepRoom = busyBar_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    busyBar_->setSizePolicy(keepRoom);
     column->addWidget(busyBar_);
 }
 
@@ -542,16 +549,18 @@ void HomeScreen::updateFromController() {
     cashPill_->setLabel(cashOpen ? QStringLiteral("الصندوق مفتوح")
                                  : QStringLiteral("الصندوق مغلق"));
     cashPill_->setIcon(cashOpen ? QStringLiteral("lock_open") : QStringLiteral("lock"));
-    cashBoxIcon_->setPixmap(
-        materialPixmap(cashOpen ? QStringLiteral("lock_open") : QStringLiteral("lock"), 22,
-                       cashOpen ? AppTheme::cashOpen : AppTheme::cashClosed));
+    if (cashIconOpen_ != cashOpen) {
+        cashIconOpen_ = cashOpen;
+        cashBoxIcon_->setPixmap(
+            materialPixmap(cashOpen ? QStringLiteral("lock_open") : QStringLiteral("lock"), 22,
+                           cashOpen ? AppTheme::cashOpen : AppTheme::cashClosed));
+    }
     cashBoxText_->setText(cashOpen ? QStringLiteral("جلسة صندوق مفتوحة")
                                    : QStringLiteral("الصندوق مغلق"));
     busyBar_->setVisible(controller_.busy());
     errorBanner_->setVisible(controller_.errorMessage().has_value());
     errorText_->setText(controller_.errorMessage().value_or(QString()));
     updateAccountMenu();
-    updateNavigation();
 }
 
 void HomeScreen::updateLayoutForWidth() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "models/refresh_section.h"
 
@@ -112,6 +113,7 @@ private:
     QScrollArea* sideList_ = nullptr;
     QList<QWidget*> navigationItems_;
     QLabel* cashBoxIcon_ = nullptr;
+    std::optional<bool> cashIconOpen_;
     QLabel* cashBoxText_ = nullptr;
     QWidget* pageArea_ = nullptr;
     QStackedWidget* stack_ = nullptr;

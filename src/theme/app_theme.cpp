@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -192,35 +194,57 @@ QString AppTheme::fontFamily() {
 }
 
 QFont AppTheme::baseFont() {
-    QFont font(fontFamily());
-    // Latin text, digits and symbols the Arabic face lacks come from these. Looked up once:
-    // the font database's answer costs more than painting a row of text.
-    static const QStringList families = [] {
-        QStringList list = {fontFamily()};
+    // Made once: a font made anew is matched against the font database again, and its engines
+    // are made again, each time it is used.
+    static const QFont base = [] {
+        QFont font(fontFamily());
+        // Latin text, digits and symbols the Arabic face lacks come from these.
+        QStringList families = {fontFamily()};
         for (const QString& fallback :
              {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")}) {
-            if (QFontDatabase::hasFamily(fallback) && !list.contains(fallback)) {
-                list.append(fallback);
+            if (QFontDatabase::hasFamily(fallback) && !families.contains(fallback)) {
+                families.append(fallback);
             }
         }
-        return list;
+        font.setFamilies(families);
+        font.setPixelSize(14);
+        font.setHintingPreference(QFont::PreferVerticalHinting);
+        return font;
     }();
-    font.setFamilies(families);
-    font.setPixelSize(14);
-    font.setHintingPreference(QFont::PreferVerticalHinting);
-    return font;
+    return base;
 }
 
 QFont AppTheme::font(TextRole role) {
-    const RoleLook look = roleLook(role);
-    QFont font = baseFont();
-    font.setPixelSize(look.pixelSize);
-    font.setWeight(QFont::Weight(look.weight));
-    // Qt spaces clusters, not joined letters, so Arabic keeps its joins.
-    if (look.letterSpacing != 0) {
-        font.setLetterSpacing(QFont::AbsoluteSpacing, look.letterSpacing);
+    static const std::array<QFont, textRoleCount> fonts = [] {
+        std::array<QFont, textRoleCount> made;
+        for (int i = 0; i < textRoleCount; ++i) {
+            const RoleLook look = roleLook(TextRole(i));
+            QFont font = baseFont();
+            font.setPixelSize(look.pixelSize);
+            font.setWeight(QFont::Weight(look.weight));
+            // Qt spaces clusters, not joined letters, so Arabic keeps its joins.
+            if (look.letterSpacing != 0) {
+                font.setLetterSpacing(QFont::AbsoluteSpacing, look.letterSpacing);
+            }
+            made[size_t(i)] = font;
+        }
+        return made;
+    }();
+    return fonts.at(size_t(role));
+}
+
+QFont AppTheme::font(int pixelSize, QFont::Weight weight) {
+    // The few sizes and weights painted outside the text roles, kept like the roles' fonts.
+    static QHash<int, QFont> fonts;
+    const int key = pixelSize * 1000 + int(weight);
+    auto found = fonts.constFind(key);
+    if (found == fonts.constEnd()) {
+        QFont font = baseFont();
+        font.setPixelSize(pixelSize);
+        font.setWeight(weight);
+        found = fonts.insert(key, font);
     }
-    return font;
+    return *found;
 }
 
 QColor AppTheme::textColor(TextRole role) {
@@ -240,8 +264,12 @@ void AppTheme::setTextColor(QWidget* widget, const QColor& color) {
         return;
     }
     // Under the application style sheet a palette set after the first polish is lost when the
-    // widget is reparented; a widget style sheet is not.
-    widget->setStyleSheet(QStringLiteral("color: %1;").arg(css(color)));
+    // widget is reparented; a widget style sheet is not. Setting the same one again would
+    // still polish the widget anew.
+    const QString sheet = QStringLiteral("color: %1;").arg(css(color));
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
 }
 
 QColor AppTheme::withAlpha(const QColor& color, double alpha) {

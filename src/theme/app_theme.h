@@ -108,6 +108,7 @@ public:
         LabelMedium,
         LabelSmall,
     };
+    static constexpr int textRoleCount = int(TextRole::LabelSmall) + 1;
 
     enum class ButtonKind { Filled, Outlined, Text, Icon, Chip };
 
@@ -118,6 +119,8 @@ public:
     static QString fontFamily();
     static QFont baseFont();
     static QFont font(TextRole role);
+    // The base font at another pixel size and weight (badges and figures painted by hand).
+    static QFont font(int pixelSize, QFont::Weight weight);
     static QColor textColor(TextRole role);
     // Font and foreground colour of a role; an invalid colour keeps the role's own.
     static void setTextStyle(QWidget* widget, TextRole role, const QColor& color = QColor());

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -26,10 +27,7 @@ constexpr int floatingLabelInset = 16;
 constexpr int notchGap = 4;
 
 QFont labelFont(int pixelSize) {
-    QFont font = AppTheme::baseFont();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return AppTheme::font(pixelSize, QFont::DemiBold);
 }
 
 int labelLift(bool hasLabel) {
@@ -63,6 +61,14 @@ public:
         return QRectF(rect()).adjusted(0, labelLift(!field_->label().isEmpty()), 0, 0);
     }
 
+    // Typing into the editor changes the frame only when the label starts or stops floating
+    // or the error look comes or goes; the editor paints its own text.
+    void updateAfterTyping() {
+        if (std::pair{field_->isLabelFloating(), field_->hasError()} != paintedLook_) {
+            update();
+        }
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
@@ -71,6 +77,7 @@ protected:
         const bool enabled = isEnabled();
         const bool focused = field_->isFocused();
         const bool error = field_->hasError();
+        paintedLook_ = {field_->isLabelFloating(), error};
         const QRectF border = borderRect();
         const qreal lineWidth = focused ? AppTheme::focusedBorderWidth : 1.0;
         QColor borderColor = error ? AppTheme::error : focused ? AppTheme::gold : AppTheme::outline;
@@ -144,6 +151,8 @@ protected:
 private:
     AppTextField* field_;
     QHBoxLayout* layout_;
+    // Whether the label floated and the error showed at the last paint.
+    std::pair<bool, bool> paintedLook_{false, false};
 };
 
 AppTextField::AppTextField(const QString& label, QWidget* parent)
@@ -361,7 +370,7 @@ void AppTextField::onTextChanged() {
     }
     updateAssist();
     updateEditorHeight();
-    frame_->update();
+    frame_->updateAfterTyping();
     emit textChanged(text());
 }
 

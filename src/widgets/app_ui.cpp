@@ -50,6 +50,8 @@ public:
         int iconSize;
         QColor iconColor;
         bool sparkle = false;
+
+        friend bool operator==(const Look&, const Look&) = default;
     };
 
     IconTile(const Look& look, QWidget* parent) : QWidget(parent), look_(look) {
@@ -58,11 +60,17 @@ public:
     }
 
     void setIcon(const QString& name) {
+        if (name == icon_) {
+            return;
+        }
         icon_ = name;
         update();
     }
 
     void setLook(const Look& look) {
+        if (look == look_) {
+            return;
+        }
         look_ = look;
         setFixedSize(look.side, look.side);
         update();
@@ -376,12 +384,18 @@ AppPageHeader::AppPageHeader(const QString& title, const QString& subtitle, cons
 }
 
 void AppPageHeader::setTitle(const QString& title) {
+    if (title == titleLabel_->text()) {
+        return;
+    }
     titleLabel_->setText(title);
     setAccessibleName(title);
     updateGeometry();
 }
 
 void AppPageHeader::setSubtitle(const QString& subtitle) {
+    if (subtitle == subtitleLabel_->text()) {
+        return;
+    }
     subtitleLabel_->setText(subtitle);
     subtitleLabel_->setVisible(!subtitle.isEmpty());
     setAccessibleDescription(subtitle);
@@ -572,16 +586,26 @@ AppStatCard::AppStatCard(const QString& label, const QString& value, const QStri
 }
 
 void AppStatCard::setLabel(const QString& label) {
+    if (label == labelLabel_->text()) {
+        return;
+    }
     labelLabel_->setText(label);
     updateAccessibility();
 }
 
 void AppStatCard::setValue(const QString& value) {
+    if (value == valueLabel_->text()) {
+        return;
+    }
     valueLabel_->setText(value);
     updateAccessibility();
 }
 
 void AppStatCard::setCaption(const std::optional<QString>& caption) {
+    if (caption == caption_ && captionLabel_->text() == caption.value_or(QString()) &&
+        captionLabel_->isHidden() == !caption.has_value()) {
+        return;
+    }
     caption_ = caption;
     captionLabel_->setText(caption.value_or(QString()));
     captionLabel_->setVisible(caption.has_value());
@@ -589,7 +613,11 @@ void AppStatCard::setCaption(const std::optional<QString>& caption) {
 }
 
 void AppStatCard::setAccent(const std::optional<QColor>& accent) {
-    accent_ = accent.value_or(AppTheme::primary);
+    const QColor color = accent.value_or(AppTheme::primary);
+    if (color == accent_) {
+        return;
+    }
+    accent_ = color;
     updateAccent();
 }
 
@@ -736,29 +764,29 @@ constexpr int pillIcon = 16;
 constexpr int pillGap = 6;
 
 QFont pillFont() {
-    QFont font = AppTheme::baseFont();
-    font.setPixelSize(13);
-    font.setWeight(QFont::Bold);
-    return font;
+    return AppTheme::font(13, QFont::Bold);
 }
 
 }  // namespace
 
 TintedPill::TintedPill(QFont::Weight weight, QMargins padding, QWidget* parent)
     : QWidget(parent), padding_(padding) {
-    QFont f = AppTheme::baseFont();
-    f.setPixelSize(11);
-    f.setWeight(weight);
-    setFont(f);
+    setFont(AppTheme::font(11, weight));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void TintedPill::set(const QString& text, const QColor& color, const QString& iconName) {
+    if (text == text_ && color == color_ && iconName == iconName_) {
+        return;
+    }
+    const QSize before = sizeHint();
     text_ = text;
     color_ = color;
     iconName_ = iconName;
     setAccessibleName(text);
-    updateGeometry();
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
     update();
 }
 
@@ -805,15 +833,28 @@ StatusPill::StatusPill(const QString& label, const QString& iconName, QWidget* p
 }
 
 void StatusPill::setLabel(const QString& label) {
+    if (label == label_) {
+        return;
+    }
+    const QSize before = sizeHint();
     label_ = label;
     setAccessibleName(label);
-    updateGeometry();
+    // A figure of the same width moves nothing: only the pill paints again.
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
     update();
 }
 
 void StatusPill::setIcon(const QString& iconName) {
+    if (iconName == iconName_) {
+        return;
+    }
+    const QSize before = sizeHint();
     iconName_ = iconName;
-    updateGeometry();
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
     update();
 }
 

@@ -64,6 +64,9 @@ public:
     using QPushButton::QPushButton;
 
     void setCount(int count) {
+        if (count == count_) {
+            return;
+        }
         count_ = count;
         setAccessibleDescription(count > 0 ? QString::number(count) : QString());
         update();
@@ -78,9 +81,7 @@ protected:
         }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QFont f = AppTheme::baseFont();
-        f.setPixelSize(10);
-        f.setWeight(QFont::ExtraBold);
+        const QFont f = AppTheme::font(10, QFont::ExtraBold);
         painter.setFont(f);
         const QString text = QString::number(count_);
         const qreal side = 16;
@@ -232,12 +233,7 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     total_ = new QLabel(totalBox_);
     total_->setObjectName(QStringLiteral("cartLineTotal"));
     total_->setTextFormat(Qt::PlainText);
-    {
-        QFont f = AppTheme::baseFont();
-        f.setPixelSize(14);
-        f.setWeight(QFont::Black);
-        total_->setFont(f);
-    }
+    total_->setFont(AppTheme::font(14, QFont::Black));
     totalRow->addWidget(total_);
     last->addWidget(totalBox_);
     column->addLayout(last);
@@ -255,6 +251,10 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
 
 void CartLineTile::refresh() {
     const CartLine& line = *line_;
+    if (shown_ == line) {
+        return;
+    }
+    shown_ = line;
     const bool weighed = line.product.isWeighed();
     const QColor mode = modeColor(line);
     name_->setText(line.product.name);
@@ -275,7 +275,6 @@ void CartLineTile::refresh() {
     decrease_->setEnabled(!line.isScaleLabel());
     setAccessibleName(line.product.name);
     setAccessibleDescription(detail_->text() + QStringLiteral(" • ") + total_->text());
-    update();
 }
 
 QString CartLineTile::nameText() const {
@@ -370,6 +369,11 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
         QStringLiteral("shopping_cart_checkout"), QStringLiteral("السلة فارغة"),
         QStringLiteral("امسح الباركود أو اختر منتجًا من الشبكة ليظهر هنا."), body_);
     empty_->setObjectName(QStringLiteral("cartEmptyState"));
+    // The panel asks for the empty state's height whether or not it is shown, so that the
+    // first line in (and the last one out) does not resize the page around it.
+    QSizePolicy keepRoom = empty_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    empty_->setSizePolicy(keepRoom);
     body_->addWidget(empty_);
     scroll_ = new QScrollArea(body_);
     scroll_->setObjectName(QStringLiteral("cartLines"));
@@ -403,13 +407,8 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
     total_ = new QLabel(totalBox);
     total_->setObjectName(QStringLiteral("cartTotal"));
     total_->setTextFormat(Qt::PlainText);
-    {
-        QFont f = AppTheme::baseFont();
-        f.setPixelSize(22);
-        f.setWeight(QFont::Black);
-        total_->setFont(f);
-        AppTheme::setTextColor(total_, AppTheme::gold);
-    }
+    total_->setFont(AppTheme::font(22, QFont::Black));
+    AppTheme::setTextColor(total_, AppTheme::gold);
     totalRow->addWidget(total_);
     totalLayout_->addLayout(totalRow, 1);
     checkout_ = new QPushButton(QStringLiteral("اختيار الدفع وإتمام البيع (F4)"), totalBox);
@@ -488,17 +487,25 @@ void CartPanel::refresh() {
     }
     tiles_ = std::move(kept);
     if (order != order_) {
-        for (CartLineTile* tile : std::as_const(order)) {
-            linesLayout_->removeWidget(tile);
-        }
-        for (int i = 0; i < order.size(); ++i) {
-            linesLayout_->insertWidget(i, order.at(i));
-            order.at(i)->show();
-        }
-        order_ = order;
+        placeTiles(order);
+        order_ = std::move(order);
     }
     body_->setCurrentWidget(hasLines ? static_cast<QWidget*>(scroll_) : empty_);
     setAccessibleName(summary_->text());
+}
+
+void CartPanel::placeTiles(const QList<CartLineTile*>& order) {
+    // The gone tiles are out of the layout already; the stretch stays last.
+    for (int i = 0; i < order.size(); ++i) {
+        CartLineTile* tile = order.at(i);
+        QLayoutItem* item = linesLayout_->itemAt(i);
+        if (item != nullptr && item->widget() == tile) {
+            continue;
+        }
+        linesLayout_->removeWidget(tile);
+        linesLayout_->insertWidget(i, tile);
+        tile->show();
+    }
 }
 
 QString CartPanel::badgeText() const {

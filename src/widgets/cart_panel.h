@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class AppController;
 class QBoxLayout;
 class ElidedLabel;
@@ -29,7 +31,8 @@ public:
     CartLineTile(AppController& controller, CartLinePtr line, QWidget* parent = nullptr);
 
     const CartLinePtr& line() const { return line_; }
-    // Re-reads the line, which the controller edits in place.
+    // Re-reads the line, which the controller edits in place; a line that reads as it did
+    // when last shown changes nothing.
     void refresh();
 
     QToolButton* increaseButton() const { return increase_; }
@@ -50,6 +53,8 @@ protected:
 private:
     AppController& controller_;
     CartLinePtr line_;
+    // The line as last shown.
+    std::optional<CartLine> shown_;
     ElidedLabel* name_ = nullptr;
     QToolButton* remove_ = nullptr;
     TintedPill* modePill_ = nullptr;
@@ -121,6 +126,9 @@ private:
     QVBoxLayout* linesLayout_ = nullptr;
     QLabel* total_ = nullptr;
     QPushButton* checkout_ = nullptr;
+    // Puts the tiles in the layout in this order, moving only those out of place.
+    void placeTiles(const QList<CartLineTile*>& order);
+
     QHash<const CartLine*, CartLineTile*> tiles_;
     QList<CartLineTile*> order_;
 };

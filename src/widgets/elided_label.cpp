@@ -13,9 +13,16 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QFrame(parent) 
 }
 
 void ElidedLabel::setText(const QString& text) {
+    if (text == text_) {
+        return;
+    }
+    const QSize before = sizeHint();
     text_ = text;
     setAccessibleName(singleLine());
-    updateGeometry();
+    // A new text of the same width moves nothing: only the label paints again.
+    if (sizeHint() != before) {
+        updateGeometry();
+    }
     update();
 }
 

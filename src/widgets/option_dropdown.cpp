@@ -18,10 +18,7 @@ constexpr int labelInset = 16;
 constexpr int notchGap = 4;
 
 QFont labelFont() {
-    QFont font = AppTheme::baseFont();
-    font.setPixelSize(labelPixelSize);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return AppTheme::font(labelPixelSize, QFont::DemiBold);
 }
 
 int lift() {

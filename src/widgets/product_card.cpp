@@ -296,12 +296,7 @@ ProductCard::ProductCard(QWidget* parent) : AppCard(parent) {
     priceRow->addWidget(priceIcon_, 0, Qt::AlignVCenter);
     price_ = new ElidedLabel(QString(), priceBox_);
     price_->setObjectName(QStringLiteral("productCardPrice"));
-    {
-        QFont f = AppTheme::baseFont();
-        f.setPixelSize(17);
-        f.setWeight(QFont::Black);
-        price_->setFont(f);
-    }
+    price_->setFont(AppTheme::font(17, QFont::Black));
     priceRow->addWidget(price_, 1);
     column->addWidget(priceBox_);
 
@@ -314,12 +309,7 @@ ProductCard::ProductCard(QWidget* parent) : AppCard(parent) {
     stockRow->addWidget(stockIconLabel_, 0, Qt::AlignVCenter);
     stock_ = new ElidedLabel(QString(), stockBar_);
     stock_->setObjectName(QStringLiteral("productCardStock"));
-    {
-        QFont f = AppTheme::baseFont();
-        f.setPixelSize(12);
-        f.setWeight(QFont::Bold);
-        stock_->setFont(f);
-    }
+    stock_->setFont(AppTheme::font(12, QFont::Bold));
     stockRow->addWidget(stock_, 1);
     button_ = new QPushButton(stockBar_);
     button_->setObjectName(QStringLiteral("productCardAction"));

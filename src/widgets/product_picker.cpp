@@ -38,10 +38,7 @@ constexpr int wideTile = 520;
 constexpr int badgeIcon = 13;
 
 QFont nameFont() {
-    QFont font = AppTheme::baseFont();
-    font.setPixelSize(15);
-    font.setWeight(QFont::Bold);
-    return font;
+    return AppTheme::font(15, QFont::Bold);
 }
 
 QFont smallFont() {
@@ -51,10 +48,7 @@ QFont smallFont() {
 }
 
 QFont badgeFont() {
-    QFont font = AppTheme::baseFont();
-    font.setPixelSize(11);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return AppTheme::font(11, QFont::DemiBold);
 }
 
 int badgeWidth() {

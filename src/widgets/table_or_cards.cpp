@@ -21,10 +21,7 @@ constexpr int detailGap = 2;
 namespace {
 
 QFont sizedFont(int pixelSize, QFont::Weight weight) {
-    QFont font = AppTheme::baseFont();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    return AppTheme::font(pixelSize, weight);
 }
 
 }  // namespace
