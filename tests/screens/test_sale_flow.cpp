@@ -18,6 +18,8 @@
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
+#include "widgets/cart_panel.h"
+#include "widgets/product_card.h"
 
 namespace {
 
@@ -75,6 +77,35 @@ QByteArray saleDetailsJson() {
            R"("cashReceived":500,"changeDue":200})";
 }
 
+// Counts the moves and resizes of some widgets and of everything above them.
+class GeometryWatch : public QObject {
+public:
+    GeometryWatch(const QList<QWidget*>& widgets, QWidget* top) {
+        for (QWidget* w : widgets) {
+            for (QWidget* up = w; up != nullptr && up != top; up = up->parentWidget()) {
+                if (!watched_.contains(up)) {
+                    watched_.append(up);
+                    up->installEventFilter(this);
+                }
+            }
+        }
+    }
+    QStringList changed() const { return changed_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+            changed_.append(QString::fromLatin1(watched->metaObject()->className()) + u'#' +
+                            watched->objectName());
+        }
+        return false;
+    }
+
+private:
+    QList<QWidget*> watched_;
+    QStringList changed_;
+};
+
 }  // namespace
 
 class SaleFlowTest : public QObject {
@@ -87,6 +118,7 @@ private slots:
     }
 
     void scanWeighPayAndPrint();
+    void aScanMovesNothingElseOnThePage();
 };
 
 void SaleFlowTest::scanWeighPayAndPrint() {
@@ -238,3 +270,64 @@ void SaleFlowTest::scanWeighPayAndPrint() {
 
 QTEST_MAIN(SaleFlowTest)
 #include "test_sale_flow.moc"
+
+// A scan adds its line and changes the figures; the busy line while the code is resolved, the
+// first line replacing the empty cart and the cart emptied again move and resize nothing else.
+void SaleFlowTest::aScanMovesNothingElseOnThePage() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products",
+                          fixtures::array({pieceProduct(), labelProduct()}));
+    fixture.server.on("POST", "/api/scale-barcodes/resolve", resolveAnswer);
+    fixture.logIn(true);
+    AppController& controller = fixture.controller;
+    HomeScreen home(controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    PosPage* page = home.posPage();
+    QVERIFY(page);
+    auto* grid = page->findChild<ProductsGrid*>();
+    auto* cart = page->findChild<CartPanel*>(QStringLiteral("cartPanel"));
+    auto* busyBar = home.findChild<QWidget*>(QStringLiteral("busyBar"));
+    QVERIFY(grid && cart && busyBar);
+    QVERIFY(cart->isVisible());
+    QLineEdit* scan = page->scanField()->lineEdit();
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 3000));
+    settle();
+
+    const QList<QWidget*> kept{grid, cart, page->scanField(), cart->checkoutButton()};
+    const auto places = [&] {
+        QList<QRect> list;
+        for (QWidget* w : kept) {
+            list.append(QRect(w->mapTo(&home, QPoint(0, 0)), w->size()));
+        }
+        return list;
+    };
+    const QList<QRect> before = places();
+    GeometryWatch watch(kept, &home);
+
+    for (const QByteArray& code : {pieceBarcode, labelBarcode}) {
+        const std::shared_ptr<ResponseGate> gate =
+            fixture.server.hold("POST", "/api/scale-barcodes/resolve");
+        typeInto(scan, QString::fromLatin1(code));
+        QTest::keyClick(scan, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return busyBar->isVisible(); }, 3000));
+        settle();
+        QCOMPARE(places(), before);
+        gate->open();
+        QVERIFY(QTest::qWaitFor([&] { return controller.cart().size() == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 3000));
+        settle();
+        QVERIFY(!cart->showsEmptyState());
+        QCOMPARE(places(), before);
+        controller.clearCart();
+        settle();
+        QVERIFY(cart->showsEmptyState());
+        QCOMPARE(places(), before);
+    }
+    QCOMPARE(watch.changed(), QStringList());
+}

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHash>
+#include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -317,6 +320,74 @@ private slots:
         QTest::mouseClick(cheese->removeButton(), Qt::LeftButton);
         QVERIFY(f.controller.cart().isEmpty());
         QVERIFY(panel.showsEmptyState());
+    }
+
+    // After every change the panel shows exactly the controller's lines, in its order and in
+    // the layout's; the tiles of lines that stayed are the same widgets, and an edited line's
+    // tile shows its new figures.
+    void tilesFollowTheCartOneChangeAtATime() {
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        panel.resize(400, 900);
+        showAndSettle(panel);
+        const Product water = piece(1, QStringLiteral("Water"));
+        const Product bread = piece(2, QStringLiteral("Bread"), 30);
+        const Product cheese = weighed(3, QStringLiteral("Cheese"));
+        const Product milk = piece(4, QStringLiteral("Milk"), 90);
+        QHash<const CartLine*, QPointer<CartLineTile>> before;
+        const auto check = [&](const char* step, int made) {
+            const Cart& cart = f.controller.cart();
+            const QList<CartLineTile*> tiles = panel.tiles();
+            QLayout* column = panel.linesArea()->widget()->layout();
+            QVERIFY2(tiles.size() == cart.size(), step);
+            QCOMPARE(panel.showsEmptyState(), cart.isEmpty());
+            int fresh = 0;
+            QHash<const CartLine*, QPointer<CartLineTile>> now;
+            for (qsizetype i = 0; i < cart.size(); ++i) {
+                CartLineTile* tile = tiles.at(i);
+                QVERIFY2(tile->line() == cart.at(i), step);
+                QVERIFY2(column->itemAt(int(i))->widget() == tile, step);
+                QVERIFY2(!tile->isHidden(), step);
+                QCOMPARE(tile->nameText(), cart.at(i)->product.name);
+                QCOMPARE(tile->quantityText(), CartLineTile::quantityText(*cart.at(i)));
+                QCOMPARE(tile->totalText(), TillFormat::amount(cart.at(i)->total()));
+                if (before.contains(cart.at(i).get())) {
+                    QVERIFY2(before.value(cart.at(i).get()) == tile, step);
+                } else {
+                    ++fresh;
+                }
+                now.insert(cart.at(i).get(), tile);
+            }
+            // The stretch below the tiles stays last.
+            QVERIFY2(column->count() == int(cart.size()) + 1, step);
+            QVERIFY2(column->itemAt(int(cart.size()))->widget() == nullptr, step);
+            QVERIFY2(fresh == made, step);
+            before = now;
+        };
+
+        f.controller.addToCart(water);
+        check("first line", 1);
+        f.controller.addToCart(bread);
+        f.controller.addMeasuredToCart(cheese, 0.5);
+        check("two more", 2);
+        f.controller.addToCart(water);
+        check("the same product again", 0);
+        f.controller.addMeasuredToCart(cheese, 0.25);
+        check("weighed again by hand", 0);
+        f.controller.changeQuantity(f.controller.cart().at(1), 1);
+        check("a middle line edited", 0);
+        f.controller.removeLine(f.controller.cart().at(1));
+        check("the middle line removed", 0);
+        f.controller.addToCart(milk);
+        check("a line after a removal", 1);
+        f.controller.removeLine(f.controller.cart().at(0));
+        check("the first line removed", 0);
+        f.controller.clearCart();
+        check("cleared", 0);
+        f.controller.addToCart(bread);
+        check("a line after clearing", 1);
+        QTRY_COMPARE(panel.linesArea()->widget()->findChildren<CartLineTile*>().size(), 1);
     }
 
     // The full-width checkout button keeps its icon beside its text, both in the middle (Qt
