@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 
 #include <QCache>
+#include <QHashFunctions>
 #include <QImage>
 #include <QPainter>
 
@@ -76,6 +77,19 @@ QImage renderShadow(const QSize& shapeSize, qreal radius, const AppPaint::Shadow
     return result;
 }
 
+struct ShadowKey {
+    QSize size;
+    qreal radius;
+    qreal blur;
+    QRgb color;
+
+    friend bool operator==(const ShadowKey&, const ShadowKey&) = default;
+};
+
+size_t qHash(const ShadowKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.radius, key.blur, key.color);
+}
+
 }  // namespace
 
 namespace AppPaint {
@@ -100,29 +114,21 @@ void drawShadow(QPainter& painter, const QRectF& rect, qreal radius, const Shado
     }
     const QSize size = rect.size().toSize();
     const qreal r = std::min(radius, std::min(rect.width(), rect.height()) / 2.0);
-    const QString key = QStringLiteral("%1x%2/%3/%4/%5")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(r)
-                            .arg(shadow.blur)
-                            .arg(shadow.color.rgba());
-    // Shadows are blurred once per size; resizing a window produces a handful of sizes.
-    static QCache<QString, QImage> cache(16 * 1024 * 1024);
-    QImage* image = cache.object(key);
-    if (image == nullptr) {
-        image = new QImage(renderShadow(size, r, shadow));
-        const qsizetype cost = qsizetype(image->width()) * image->height() * 4;
-        if (!cache.insert(key, image, cost)) {
-            // Too large to keep: draw it once.
-            const QImage once = renderShadow(size, r, shadow);
-            const qreal pad = std::max(1, int(std::ceil(shadow.blur)));
-            painter.drawImage(rect.topLeft() + shadow.offset - QPointF(pad, pad), once);
-            return;
-        }
-        image = cache.object(key);
-    }
+    // Shadows are blurred once per size, corner, blur and colour; resizing a window produces a
+    // handful of sizes.
+    const ShadowKey key{size, r, shadow.blur, shadow.color.rgba()};
+    static QCache<ShadowKey, QImage> cache(16 * 1024 * 1024);
     const qreal pad = std::max(1, int(std::ceil(shadow.blur)));
-    painter.drawImage(rect.topLeft() + shadow.offset - QPointF(pad, pad), *image);
+    const QPointF origin = rect.topLeft() + shadow.offset - QPointF(pad, pad);
+    if (const QImage* image = cache.object(key)) {
+        painter.drawImage(origin, *image);
+        return;
+    }
+    auto* image = new QImage(renderShadow(size, r, shadow));
+    painter.drawImage(origin, *image);
+    const qsizetype cost = qsizetype(image->width()) * image->height() * 4;
+    // Too large to keep: QCache deletes it, and it was drawn once.
+    cache.insert(key, image, cost);
 }
 
 void drawCard(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill,

@@ -247,6 +247,9 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     refresh();
+    // Styled now rather than at its first paint, which would then find its sizes changed, lay
+    // the panel out again and paint the tile twice.
+    ensurePolished();
 }
 
 void CartLineTile::refresh() {

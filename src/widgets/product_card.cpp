@@ -411,7 +411,12 @@ void ProductCard::refresh() {
     button_->setText(weighted ? QStringLiteral("وزن") : QStringLiteral("إضافة"));
     const QColor background = weighted ? AppTheme::ink : AppTheme::primary;
     const QColor foreground = weighted ? AppTheme::gold : AppTheme::white;
-    button_->setStyleSheet(actionButtonStyle(background, foreground));
+    // A card bound to another product of the same kind keeps its button's style sheet: setting
+    // it again would polish the button anew.
+    const QString buttonStyle = actionButtonStyle(background, foreground);
+    if (button_->styleSheet() != buttonStyle) {
+        button_->setStyleSheet(buttonStyle);
+    }
     button_->setIcon(materialIcon(
         weighted ? QStringLiteral("scale") : QStringLiteral("add_shopping_cart"), 16, foreground));
 

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -247,6 +248,39 @@ private slots:
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
         // Corners are rounded: the very corner of the card rect stays clear of the fill.
         QVERIFY(image.pixelColor(10, 10).alpha() < 60);
+    }
+
+    // Shadows and fonts are made once and kept: what is kept must still be what was asked for.
+    void keptShadowsAndFontsAreTheOnesAskedFor() {
+        const auto alphaBelow = [](const AppPaint::Shadow& shadow) {
+            QImage image(100, 70, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            AppPaint::drawShadow(painter, QRectF(10, 10, 80, 40), 18, shadow);
+            painter.end();
+            return image.pixelColor(50, 52).alpha();
+        };
+        // The same size and blur, a darker colour: each is drawn in its own.
+        const int card = alphaBelow(AppPaint::cardShadow());
+        const int header = alphaBelow(AppPaint::headerShadow());
+        QVERIFY2(header > card, qPrintable(QStringLiteral("%1 <= %2").arg(header).arg(card)));
+        QCOMPARE(alphaBelow(AppPaint::cardShadow()), card);
+
+        QFont changed = AppTheme::baseFont();
+        changed.setPixelSize(40);
+        changed.setWeight(QFont::Black);
+        QCOMPARE(AppTheme::baseFont().pixelSize(), 14);
+        QCOMPARE(AppTheme::baseFont().weight(), QFont::Normal);
+        for (const auto& [size, weight] : {std::pair{13, QFont::Bold}, std::pair{13, QFont::Black},
+                                           std::pair{11, QFont::Bold}}) {
+            const QFont font = AppTheme::font(size, weight);
+            QCOMPARE(font.pixelSize(), size);
+            QCOMPARE(font.weight(), weight);
+            QCOMPARE(font.families(), AppTheme::baseFont().families());
+        }
+        QCOMPARE(AppTheme::font(AppTheme::TextRole::TitleSmall).pixelSize(), 14);
+        QCOMPARE(AppTheme::font(AppTheme::TextRole::LabelSmall).pixelSize(), 11);
+        QCOMPARE(AppTheme::font(AppTheme::TextRole::HeadlineLarge).weight(), QFont::Black);
     }
 };
 
