@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -179,11 +181,21 @@ public:
 
     int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0)).height; }
 
+    // Every change below the header invalidates it, as it does any layout: the measures are
+    // kept until then, since one layout pass asks for them many times over and each asks the
+    // word-wrapped title and subtitle again.
+    void invalidate() override {
+        leadHint_.reset();
+        actionsHint_.reset();
+        heights_.clear();
+        QLayout::invalidate();
+    }
+
     QSize sizeHint() const override {
         const QMargins m = contentsMargins();
-        int width = lead_->sizeHint().width();
+        int width = hintOf(lead_).width();
         if (hasActions()) {
-            width += AppPageHeader::actionGap + actions_->sizeHint().width();
+            width += AppPageHeader::actionGap + hintOf(actions_).width();
         }
         width += m.left() + m.right();
         return QSize(width, heightForWidth(width));
@@ -220,8 +232,22 @@ private:
 
     bool hasActions() const { return !actions_->isEmpty(); }
 
+    QSize hintOf(QLayoutItem* item) const {
+        std::optional<QSize>& kept = item == lead_ ? leadHint_ : actionsHint_;
+        if (!kept) {
+            kept = item->sizeHint();
+        }
+        return *kept;
+    }
+
     int heightOf(QLayoutItem* item, int width) const {
-        return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+        const qint64 key = (qint64(width) << 1) | (item == lead_ ? 0 : 1);
+        auto found = heights_.constFind(key);
+        if (found == heights_.constEnd()) {
+            found = heights_.insert(key, item->hasHeightForWidth() ? item->heightForWidth(width)
+                                                                   : hintOf(item).height());
+        }
+        return *found;
     }
 
     Arrangement arrange(const QRect& outer) const {
@@ -243,9 +269,9 @@ private:
             const int shared = width - gap;
             // The lead keeps its natural width up to half the row; the actions get the rest
             // and wrap when that is too little; the lead then takes what is left.
-            const int leadFloor = std::min(lead_->sizeHint().width(), shared / 2);
+            const int leadFloor = std::min(hintOf(lead_).width(), shared / 2);
             const int actionsWidth =
-                std::clamp(actions_->sizeHint().width(), 0, std::max(0, shared - leadFloor));
+                std::clamp(hintOf(actions_).width(), 0, std::max(0, shared - leadFloor));
             const int leadWidth = shared - actionsWidth;
             const int leadHeight = heightOf(lead_, leadWidth);
             const int actionsHeight = heightOf(actions_, actionsWidth);
@@ -271,6 +297,9 @@ private:
     QLayoutItem* lead_;
     QLayoutItem* actions_;
     bool row_ = false;
+    mutable std::optional<QSize> leadHint_;
+    mutable std::optional<QSize> actionsHint_;
+    mutable QHash<qint64, int> heights_;
 };
 
 }  // namespace
@@ -388,6 +417,7 @@ void AppPageHeader::setTitle(const QString& title) {
         return;
     }
     titleLabel_->setText(title);
+    layout()->invalidate();
     setAccessibleName(title);
     updateGeometry();
 }
@@ -398,6 +428,7 @@ void AppPageHeader::setSubtitle(const QString& subtitle) {
     }
     subtitleLabel_->setText(subtitle);
     subtitleLabel_->setVisible(!subtitle.isEmpty());
+    layout()->invalidate();
     setAccessibleDescription(subtitle);
     updateGeometry();
 }

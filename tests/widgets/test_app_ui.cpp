@@ -314,6 +314,50 @@ private slots:
         }
     }
 
+    // The header keeps its measures between changes: a pill that grows or shrinks, and a
+    // subtitle that gets longer, still lay the header out anew.
+    void pageHeaderFollowsChangesBelowIt() {
+        auto* pill = new StatusPill(QStringLiteral("0 عنصر"), QStringLiteral("shopping_cart"));
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* header = new AppPageHeader(QStringLiteral("واجهة البيع السريع"),
+                                         QStringLiteral("امسح الباركود ثم أكمل البيع."),
+                                         QStringLiteral("shopping_bag"), {pill});
+        column->addWidget(header);
+        column->addStretch(1);
+        window.resize(AppPageHeader::widthForInnerWidth(900), 600);
+        QVERIFY(showAndWait(&window));
+        QVERIFY(header->isRowArrangement());
+        const auto laidOut = [&] {
+            const QRect inner = header->cardRect().toRect().adjusted(
+                AppPageHeader::innerMargin, AppPageHeader::innerMargin,
+                -AppPageHeader::innerMargin, -AppPageHeader::innerMargin);
+            const QRect pillPlace = geometryIn(pill, header);
+            const QRect leadPlace = header->lead()->geometry();
+            return pill->size() == pill->sizeHint() && inner.contains(pillPlace) &&
+                   inner.contains(leadPlace) && !leadPlace.intersects(pillPlace) &&
+                   header->height() == header->heightForWidth(header->width());
+        };
+        QTRY_VERIFY(laidOut());
+        const int leadWidth = header->lead()->width();
+        const int height = header->height();
+
+        pill->setLabel(QStringLiteral("12345 عنصر في السلة • 987654.00 دج"));
+        QTRY_VERIFY(laidOut());
+        QVERIFY(header->lead()->width() < leadWidth);
+
+        header->setSubtitle(QStringLiteral("امسح الباركود أو ابحث عن المنتج ثم أكمل عملية البيع "
+                                           "بسرعة، واطبع الإيصال عند الحاجة، وعلّق السلة إن "
+                                           "انتظر الزبون، وافتح السلال المعلقة متى شئت."));
+        QTRY_VERIFY(laidOut());
+        QVERIFY(header->height() > height);
+
+        pill->setLabel(QStringLiteral("1 عنصر"));
+        QTRY_VERIFY(laidOut());
+        QCOMPARE(header->lead()->width(), leadWidth);
+    }
+
     void pageHeaderStylesItsActionsForTheDarkPanel() {
         QPushButton* outlined = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"));
         QPushButton* filled = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("إضافة"));
