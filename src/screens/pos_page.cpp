@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "app/app_controller.h"
 #include "core/receipt_printer.h"
 #include "core/text.h"
@@ -16,6 +18,7 @@
 #include "screens/suspended_carts_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/cart_panel.h"
+#include "widgets/elided_label.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/product_card.h"
 #include "widgets/search_debounce.h"
@@ -33,6 +36,24 @@ bool isPrintableAscii(const QString& code) {
 
 const QString scaleOnlyText = QStringLiteral("هذا المنتج يُباع بملصق الميزان فقط.");
 
+constexpr int pageMargin = 18;
+constexpr int headingLineGap = 2;
+
+// Margins above and below the content, gaps between its blocks, and the gap under the grid's
+// heading; a compact page keeps them small.
+struct PageSpacing {
+    int margin;
+    int gap;
+    int heading;
+};
+
+PageSpacing spacingOf(bool compact) {
+    return compact ? PageSpacing{10, 6, 6} : PageSpacing{pageMargin, 12, 8};
+}
+// A page at its full height keeps the working area this high, and scrolls when the window is
+// shorter.
+constexpr int fullWorkingMinimumHeight = 560;
+
 }  // namespace
 
 PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QWidget* parent)
@@ -42,6 +63,7 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("posPageScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -52,8 +74,9 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     content->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(12);
+    pageColumn_ = column;
+    column->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
+    column->setSpacing(spacingOf(false).gap);
 
     linesPill_ = new StatusPill(QString(), QStringLiteral("shopping_cart"));
     valuePill_ = new StatusPill(QString(), QStringLiteral("payments"));
@@ -63,18 +86,24 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
                                 {linesPill_, valuePill_, productsPill_}, this);
     column->addWidget(header_);
 
-    // The card that asks for an open cash session before any selling.
+    // The card that asks for an open cash session before any selling: icon and text in a row,
+    // the button beside them, or under them on narrow pages.
     closedCashCard_ = new AppCard(this);
     closedCashCard_->setObjectName(QStringLiteral("closedCashCard"));
-    closedCashLayout_ = new QBoxLayout(QBoxLayout::RightToLeft, closedCashCard_);
-    closedCashLayout_->setContentsMargins(
-        static_cast<AppCard*>(closedCashCard_)->contentsMargins());
+    closedCashLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, closedCashCard_);
+    closedCashLayout_->setContentsMargins(closedCashCard_->contentsMargins() +
+                                          QMargins(16, 12, 16, 12));
+    closedCashLayout_->setSpacing(12);
+    auto* infoRow = new QHBoxLayout;
+    infoRow->setSpacing(12);
     auto* infoIcon = new QLabel(closedCashCard_);
+    infoIcon->setObjectName(QStringLiteral("closedCashIcon"));
     infoIcon->setPixmap(materialPixmap(QStringLiteral("info"), 26, QColor::fromRgba(0xFFEF6C00)));
     auto* infoText = makeLabel(
         QStringLiteral(
             "افتح الصندوق قبل بدء عمليات البيع حتى تتمكّن من الإضافة والدفع والإرجاع النقدي."),
         AppTheme::TextRole::BodyMedium, closedCashCard_);
+    infoText->setObjectName(QStringLiteral("closedCashText"));
     infoText->setWordWrap(true);
     openCashButton_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("فتح الصندوق"),
                                  QStringLiteral("lock_open"), closedCashCard_);
@@ -84,13 +113,15 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
             onOpenCash_();
         }
     });
-    closedCashLayout_->addWidget(infoIcon);
-    closedCashLayout_->addWidget(infoText, 1);
-    closedCashLayout_->addWidget(openCashButton_);
+    infoRow->addWidget(infoIcon);
+    infoRow->addWidget(infoText, 1);
+    closedCashLayout_->addLayout(infoRow, 1);
+    closedCashLayout_->addWidget(openCashButton_, 0, Qt::AlignLeading | Qt::AlignVCenter);
     column->addWidget(closedCashCard_);
 
     // The scan card.
     auto* scanCard = new AppCard(this);
+    scanCard_ = scanCard;
     auto* scanColumn = new QVBoxLayout(scanCard);
     scanColumn->setContentsMargins(scanCard->contentsMargins() + QMargins(12, 10, 12, 10));
     scanField_ = new AppTextField(QStringLiteral("امسح الباركود أو ابحث باسم المنتج أو SKU أو PLU"),
@@ -116,7 +147,7 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     column->addWidget(scanCard);
 
     statsRow_ = new QWidget(this);
-    statsLayout_ = new QBoxLayout(QBoxLayout::RightToLeft, statsRow_);
+    statsLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, statsRow_);
     statsLayout_->setContentsMargins(0, 0, 0, 0);
     statsLayout_->setSpacing(10);
     valueCard_ = new AppStatCard(QStringLiteral("قيمة السلة الحالية"), QString(),
@@ -133,11 +164,19 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     workingArea_ = new QWidget(this);
     productsBlock_ = new QWidget(workingArea_);
     auto* productsColumn = new QVBoxLayout(productsBlock_);
+    productsColumn_ = productsColumn;
     productsColumn->setContentsMargins(0, 0, 0, 0);
-    productsColumn->addWidget(
-        makeLabel(QStringLiteral("المنتجات"), AppTheme::TextRole::TitleMedium));
-    productsHint_ = makeLabel(QString(), AppTheme::TextRole::BodySmall);
-    productsColumn->addWidget(productsHint_);
+    productsColumn->setSpacing(spacingOf(false).heading);
+    headingLayout_ = new QBoxLayout(QBoxLayout::TopToBottom);
+    headingLayout_->setSpacing(headingLineGap);
+    productsTitle_ = makeLabel(QStringLiteral("المنتجات"), AppTheme::TextRole::TitleMedium);
+    productsHint_ = new ElidedLabel(QString(), productsBlock_);
+    productsHint_->setObjectName(QStringLiteral("productsHint"));
+    productsHint_->setFont(AppTheme::font(AppTheme::TextRole::BodySmall));
+    AppTheme::setTextColor(productsHint_, AppTheme::mutedText);
+    headingLayout_->addWidget(productsTitle_);
+    headingLayout_->addWidget(productsHint_, 1);
+    productsColumn->addLayout(headingLayout_);
     grid_ = new ProductsGrid(controller_, productsBlock_);
     grid_->setObjectName(QStringLiteral("productsGrid"));
     connect(grid_, &ProductsGrid::productSelected, this,
@@ -171,7 +210,6 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     stripRow->addWidget(stripBadge_);
     stripRow->addWidget(stripValue_, 1);
     stripRow->addWidget(showCart);
-    workingArea_->setMinimumHeight(560);
     column->addWidget(workingArea_, 1);
 
     searchDebounce_ = new SearchDebounce(searchDebounceMs, this);
@@ -179,8 +217,14 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
             [this](const QString& text) { fireAndForget(controller_.searchProducts(text)); });
 
     connect(&controller_, &AppController::changed, this, &PosPage::updateFromController);
+    // The closed-cash card comes and goes with the cash session, and takes height with it.
+    connect(&controller_, &AppController::changed, this, [this] {
+        if (cashOpen() != layoutCashOpen_) {
+            updateLayout();
+        }
+    });
     updateFromController();
-    updateLayoutForWidth();
+    updateLayout();
 }
 
 PosPage::~PosPage() = default;
@@ -219,36 +263,143 @@ void PosPage::updateFromController() {
     stripValue_->setText(value);
 }
 
-void PosPage::updateLayoutForWidth() {
-    const int available = width() - 36;
-    closedCashLayout_->setDirection(available >= cashCardRowBreakpoint ? QBoxLayout::RightToLeft
+PosPage::LayoutChoice PosPage::chooseLayout(const LayoutMeasures& m) {
+    const auto rowOf = [](int gridWidth) { return ProductsGrid::metricsFor(gridWidth).tileHeight; };
+    // The height the page needs: margins, what stands above the working area, and in it the
+    // heading and one row of cards, and the cart's own.
+    const auto needs = [&](WorkingLayout layout, bool compact) {
+        const PageSpacing spacing = spacingOf(compact);
+        const int heading =
+            (compact ? std::max(m.titleHeight, m.hintHeight)
+                     : m.titleHeight + headingLineGap + m.hintHeight) +
+            spacing.heading;
+        const int scan = m.scanHeight + spacing.gap;
+        const int above = 2 * spacing.margin + m.topHeight + m.topItems * spacing.gap +
+                          (compact ? 0 : m.statsHeight + spacing.gap);
+        switch (layout) {
+            case WorkingLayout::row: {
+                const int products = heading + rowOf(m.width - rowGap - rowCartWidth);
+                if (compact) {
+                    return above + std::max(scan + products, rowCartMinimumHeight);
+                }
+                return above + scan + std::max(products, rowCartMinimumHeight);
+            }
+            case WorkingLayout::column:
+                return above + scan + heading + rowOf(m.width) + columnGap + columnCartHeight;
+            case WorkingLayout::strip:
+                return above + scan + heading + rowOf(m.width) + cartStripHeight;
+        }
+        return 0;
+    };
+    const auto fits = [&](WorkingLayout layout, bool compact) {
+        return needs(layout, compact) <= m.height;
+    };
+    const auto choice = [&](WorkingLayout layout) {
+        return LayoutChoice{layout, !fits(layout, false)};
+    };
+    if (m.width >= wideBreakpoint) {
+        return choice(WorkingLayout::row);
+    }
+    if (m.width < narrowBreakpoint) {
+        return choice(WorkingLayout::strip);
+    }
+    if (fits(WorkingLayout::column, false)) {
+        return {WorkingLayout::column, false};
+    }
+    // Too short for the cart under the grid: beside it where the grid keeps its room.
+    if (m.width >= rowGap + rowCartWidth + rowGridMinimumWidth) {
+        return choice(WorkingLayout::row);
+    }
+    if (fits(WorkingLayout::column, true)) {
+        return {WorkingLayout::column, true};
+    }
+    return choice(WorkingLayout::strip);
+}
+
+namespace {
+
+int heightAt(const QWidget* widget, int width) {
+    const int forWidth = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
+    return forWidth >= 0 ? forWidth : widget->sizeHint().height();
+}
+
+}  // namespace
+
+PosPage::LayoutMeasures PosPage::layoutMeasures() const {
+    LayoutMeasures m;
+    m.width = width() - 2 * pageMargin;
+    m.height = height();
+    m.topHeight = heightAt(header_, m.width);
+    m.topItems = 1;
+    if (!cashOpen()) {
+        m.topHeight += heightAt(closedCashCard_, m.width);
+        m.topItems = 2;
+    }
+    m.scanHeight = heightAt(scanCard_, m.width);
+    m.statsHeight = heightAt(statsRow_, m.width);
+    m.titleHeight = productsTitle_->sizeHint().height();
+    m.hintHeight = productsHint_->sizeHint().height();
+    return m;
+}
+
+void PosPage::updateLayout() {
+    const int available = width() - 2 * pageMargin;
+    closedCashLayout_->setDirection(available >= cashCardRowBreakpoint ? QBoxLayout::LeftToRight
                                                                        : QBoxLayout::TopToBottom);
-    statsLayout_->setDirection(available >= statRowBreakpoint ? QBoxLayout::RightToLeft
+    statsLayout_->setDirection(available >= statRowBreakpoint ? QBoxLayout::LeftToRight
                                                               : QBoxLayout::TopToBottom);
-    const int layout = available >= wideBreakpoint ? 0 : (available >= narrowBreakpoint ? 1 : 2);
-    if (layout == workingLayout_) {
+    layoutCashOpen_ = cashOpen();
+    layout_ = chooseLayout(layoutMeasures());
+    if (applied_ == layout_) {
         return;
     }
-    workingLayout_ = layout;
+    if (!applied_ || applied_->layout != layout_.layout) {
+        applyWorkingLayout(layout_.layout);
+    }
+    applied_ = layout_;
+    const bool compact = layout_.compact;
+    statsRow_->setVisible(!compact);
+    headingLayout_->setDirection(compact ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    headingLayout_->setSpacing(compact ? 12 : headingLineGap);
+    // The scan card stays over the grid, the cart beside both.
+    const bool scanOverGrid = compact && layout_.layout == WorkingLayout::row;
+    if (scanOverGrid != (productsColumn_->indexOf(scanCard_) >= 0)) {
+        if (scanOverGrid) {
+            pageColumn_->removeWidget(scanCard_);
+            productsColumn_->insertWidget(0, scanCard_);
+        } else {
+            productsColumn_->removeWidget(scanCard_);
+            pageColumn_->insertWidget(pageColumn_->indexOf(statsRow_), scanCard_);
+        }
+    }
+    const PageSpacing spacing = spacingOf(compact);
+    pageColumn_->setContentsMargins(pageMargin, spacing.margin, pageMargin, spacing.margin);
+    pageColumn_->setSpacing(spacing.gap);
+    productsColumn_->setSpacing(scanOverGrid ? spacing.gap : spacing.heading);
+    // A compact page fits the window; a full one may scroll the page, as it always did.
+    workingArea_->setMinimumHeight(compact ? 0 : fullWorkingMinimumHeight);
+}
+
+void PosPage::applyWorkingLayout(WorkingLayout layout) {
     delete workingArea_->layout();
-    if (layout == 0) {
+    if (layout == WorkingLayout::row) {
         auto* row = new QHBoxLayout(workingArea_);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(14);
+        row->setSpacing(rowGap);
         row->addWidget(productsBlock_, 1);
         row->addWidget(cartPanel_);
-        cartPanel_->setMinimumSize(400, 0);
-        cartPanel_->setMaximumSize(400, QWIDGETSIZE_MAX);
+        cartPanel_->setMinimumSize(rowCartWidth, 0);
+        cartPanel_->setMaximumSize(rowCartWidth, QWIDGETSIZE_MAX);
         productsHint_->setText(QStringLiteral(
             "اضغط على المنتج لإضافته إلى السلة. المنتجات الموزونة تطلب الوزن مباشرة."));
-    } else if (layout == 1) {
+    } else if (layout == WorkingLayout::column) {
         auto* stack = new QVBoxLayout(workingArea_);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(12);
+        stack->setSpacing(columnGap);
         stack->addWidget(productsBlock_, 1);
         stack->addWidget(cartPanel_);
-        cartPanel_->setMinimumSize(0, 330);
-        cartPanel_->setMaximumSize(QWIDGETSIZE_MAX, 330);
+        cartPanel_->setMinimumSize(0, columnCartHeight);
+        cartPanel_->setMaximumSize(QWIDGETSIZE_MAX, columnCartHeight);
         productsHint_->setText(QStringLiteral("نتائج البحث المعروضة حاليًا"));
     } else {
         auto* stack = new QVBoxLayout(workingArea_);
@@ -258,13 +409,13 @@ void PosPage::updateLayoutForWidth() {
         stack->addWidget(cartStrip_);
         productsHint_->setText(QStringLiteral("نتائج البحث المعروضة حاليًا"));
     }
-    cartPanel_->setVisible(layout != 2);
-    cartStrip_->setVisible(layout == 2);
+    cartPanel_->setVisible(layout != WorkingLayout::strip);
+    cartStrip_->setVisible(layout == WorkingLayout::strip);
 }
 
 void PosPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    updateLayoutForWidth();
+    updateLayout();
 }
 
 void PosPage::showEvent(QShowEvent* event) {

@@ -1,0 +1,201 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "screens/home_screen.h"
+#include "screens/pos_page.h"
+#include "support/controller_fixture.h"
+#include "support/renders.h"
+#include "widgets/app_text_field.h"
+#include "theme/app_theme.h"
+#include "widgets/cart_panel.h"
+#include "widgets/product_card.h"
+
+namespace {
+
+QByteArray shopProducts() {
+    QList<QByteArray> products;
+    const QList<QByteArray> names = {"حليب", "خبز", "جبن", "زيت", "سكر", "أرز", "شاي", "قهوة"};
+    for (int i = 0; i < names.size(); ++i) {
+        products.push_back(fixtures::product(i + 1, names.at(i), 100 + 10 * i, 20));
+    }
+    return fixtures::array(products);
+}
+
+// A logged-in till whose cart holds `lines` lines, its home screen at the given size.
+struct TillRig {
+    ControllerFixture fixture;
+    std::unique_ptr<HomeScreen> home;
+
+    TillRig(QSize size, int lines, bool cashOpen = true) {
+        fixture.server.onJson("GET", "/api/products", shopProducts());
+        fixture.logIn(cashOpen);
+        for (int i = 0; i < lines; ++i) {
+            fixture.controller.addToCart(fixture.controller.products().value(i));
+        }
+        home = std::make_unique<HomeScreen>(fixture.controller);
+        home->resize(size);
+        home->show();
+        settleLayouts();
+    }
+
+    PosPage* page() const { return home->posPage(); }
+
+    // The widget's rectangle in the home screen's coordinates.
+    QRect placeOf(const QWidget* widget) const {
+        return QRect(widget->mapTo(home.get(), QPoint(0, 0)), widget->size());
+    }
+};
+
+}  // namespace
+
+class PosPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+    }
+
+    void layoutByWidthAndHeight_data();
+    void layoutByWidthAndHeight();
+    void tillScreensShowCartAndAGridRow_data();
+    void tillScreensShowCartAndAGridRow();
+    void closedCashCardKeepsIconAndTextInARow_data();
+    void closedCashCardKeepsIconAndTextInARow();
+};
+
+void PosPageTest::layoutByWidthAndHeight_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<PosPage::WorkingLayout>("layout");
+    QTest::addColumn<bool>("compact");
+    using L = PosPage::WorkingLayout;
+    // With the page's measures at 1280 x 800 (header 147, scan card 137, statistic cards 124,
+    // title 34, hint 25), a full page needs 331 above the scan card, a compact one 173.
+    QTest::newRow("wide and tall: as it was") << 1564 << 970 << L::row << false;
+    QTest::newRow("wide and short: compact") << 1564 << 760 << L::row << true;
+    QTest::newRow("1040 is wide") << 1040 << 1300 << L::row << false;
+    QTest::newRow("1039 tall enough for the cart under the grid") << 1039 << 1300 << L::column
+                                                                  << false;
+    QTest::newRow("1280 x 800: the cart beside the grid") << 924 << 690 << L::row << true;
+    QTest::newRow("1366 x 768: the cart beside the grid") << 1010 << 658 << L::row << true;
+    QTest::newRow("834 keeps the grid two cards' room") << 834 << 690 << L::row << true;
+    QTest::newRow("833 short: the strip") << 833 << 690 << L::strip << true;
+    QTest::newRow("700 fits the cart under the grid when compact") << 700 << 1100 << L::column
+                                                                   << true;
+    QTest::newRow("599 is narrow") << 599 << 2000 << L::strip << false;
+}
+
+void PosPageTest::layoutByWidthAndHeight() {
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(PosPage::WorkingLayout, layout);
+    QFETCH(bool, compact);
+    PosPage::LayoutMeasures measures;
+    measures.width = width;
+    measures.height = height;
+    measures.topHeight = 147;
+    measures.scanHeight = 137;
+    measures.statsHeight = 124;
+    measures.titleHeight = 34;
+    measures.hintHeight = 25;
+    const PosPage::LayoutChoice choice = PosPage::chooseLayout(measures);
+    QCOMPARE(choice.layout, layout);
+    QCOMPARE(choice.compact, compact);
+}
+
+void PosPageTest::tillScreensShowCartAndAGridRow_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x800") << QSize(1280, 800);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+}
+
+// A cashier must see the cart's total and the checkout button, and products to tap, on the
+// screens tills have, without scrolling the page.
+void PosPageTest::tillScreensShowCartAndAGridRow() {
+    QFETCH(QSize, size);
+    TillRig rig(size, 5);
+    PosPage* page = rig.page();
+    QVERIFY(page);
+    auto* panel = page->findChild<CartPanel*>(QStringLiteral("cartPanel"));
+    QVERIFY(panel);
+    QCOMPARE(panel->tiles().size(), 5);
+    QVERIFY(QTest::qWaitFor([&] {
+        settleLayouts();
+        return page->findChildren<ProductCard*>().size() > 0;
+    }));
+    QVERIFY(rig.home->grab().save(
+        renderPath(QStringLiteral("pos_till_%1x%2").arg(size.width()).arg(size.height()))));
+
+    const QRect window = rig.home->rect();
+    const QRect checkout = rig.placeOf(panel->checkoutButton());
+    const QRect total = rig.placeOf(panel->findChild<QLabel*>(QStringLiteral("cartTotal")));
+    QVERIFY2(window.contains(checkout), qPrintable(QStringLiteral("checkout at %1,%2 %3x%4")
+                                                       .arg(checkout.x())
+                                                       .arg(checkout.y())
+                                                       .arg(checkout.width())
+                                                       .arg(checkout.height())));
+    QVERIFY(window.contains(total));
+    QVERIFY(panel->checkoutButton()->isVisible());
+    auto* pageScroll = page->findChild<QScrollArea*>(QStringLiteral("posPageScroll"));
+    QVERIFY(pageScroll);
+    QCOMPARE(pageScroll->verticalScrollBar()->maximum(), 0);
+    // A whole row of cards shows in the grid's own view.
+    auto* grid = page->findChild<ProductsGrid*>(QStringLiteral("productsGrid"));
+    const QRect view = rig.placeOf(grid->scrollArea()->viewport());
+    QVERIFY(window.contains(view));
+    ProductCard* first = grid->cardFor(1);
+    QVERIFY(first);
+    const QRect card = first->cardRect().toAlignedRect().translated(rig.placeOf(first).topLeft());
+    QVERIFY(view.contains(card));
+}
+
+void PosPageTest::closedCashCardKeepsIconAndTextInARow_data() {
+    QTest::addColumn<int>("pageWidth");
+    QTest::addColumn<bool>("buttonBeside");
+    // The page keeps 18 either side: 656 leaves the card 620.
+    QTest::newRow("620") << 656 << true;
+    QTest::newRow("619") << 655 << false;
+    QTest::newRow("400") << 436 << false;
+}
+
+void PosPageTest::closedCashCardKeepsIconAndTextInARow() {
+    QFETCH(int, pageWidth);
+    QFETCH(bool, buttonBeside);
+    ControllerFixture fixture;
+    fixture.logIn(false);
+    PosPage page(fixture.controller, {});
+    page.resize(pageWidth, 900);
+    page.show();
+    settleLayouts();
+    auto* card = page.findChild<QWidget*>(QStringLiteral("closedCashCard"));
+    QVERIFY(card && card->isVisible());
+    const auto place = [&](const char* name) {
+        auto* widget = card->findChild<QWidget*>(QString::fromLatin1(name));
+        return QRect(widget->mapTo(card, QPoint(0, 0)), widget->size());
+    };
+    const QRect icon = place("closedCashIcon");
+    const QRect text = place("closedCashText");
+    const QRect button = place("openCashButton");
+    QVERIFY(card->grab().save(renderPath(QStringLiteral("pos_closed_cash_%1").arg(pageWidth))));
+
+    // Icon and text side by side, the icon first in reading order (on the right).
+    QVERIFY(icon.left() > text.right());
+    QVERIFY(icon.top() < text.bottom() && text.top() < icon.bottom());
+    if (buttonBeside) {
+        QVERIFY(button.right() < text.left());
+        QVERIFY(button.top() < text.bottom() && text.top() < button.bottom());
+    } else {
+        QVERIFY(button.top() >= std::max(icon.bottom(), text.bottom()));
+        // Under them, from the start of the reading line.
+        QVERIFY(button.right() > card->width() / 2);
+    }
+}
+
+QTEST_MAIN(PosPageTest)
+#include "test_pos_page.moc"
