@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -36,6 +38,7 @@
 #include "screens/scale_barcode_profiles_screen.h"
 #include "screens/suppliers_screen.h"
 #include "screens/users_screen.h"
+#include "theme/app_icons.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
@@ -60,22 +63,29 @@ bool managers(qint64 role) {
     return role == 1 || role == 2;
 }
 
+// Fast at first, settling at the end (the cubic Bézier 0, 0, 0.58, 1).
+QEasingCurve easeOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
 // The table of destinations. A destination without a page factory shows the placeholder; the
 // frame takes a page when it arrives by giving its row a factory.
 const QList<HomeDestination>& allDestinations() {
     using S = DesktopRefreshSection;
     static const QList<HomeDestination> table = {
-        {"المبيعات", "shopping_cart_checkout", "shopping_cart_checkout", S::pointOfSale,
+        {"المبيعات", "shopping_cart_checkout_outlined", "shopping_cart_checkout", S::pointOfSale,
          notStockManager,
          [](AppController& controller, HomeScreen& home) -> QWidget* {
              auto* page = new PosPage(controller, [&home] { fireAndForget(home.openCash()); });
              return page;
          }},
-        {"سجل البيع", "history", "history", S::salesHistory, notStockManager,
+        {"سجل البيع", "history_outlined", "history", S::salesHistory, notStockManager,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new SalesHistoryPage(controller);
          }},
-        {"المنتجات", "inventory_2", "inventory_2", S::products, everyRole,
+        {"المنتجات", "inventory_2_outlined", "inventory_2", S::products, everyRole,
          [](AppController& controller, HomeScreen& home) -> QWidget* {
              auto* page = new ProductsPage(controller);
              // The label button opens the barcode label dialog over the page.
@@ -93,49 +103,49 @@ const QList<HomeDestination>& allDestinations() {
                               });
              return page;
          }},
-        {"الموازين والباركود", "scale", "scale", S::scaleBarcodeProfiles, backOffice,
+        {"الموازين والباركود", "scale_outlined", "scale", S::scaleBarcodeProfiles, backOffice,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new ScaleBarcodeProfilesScreen(controller);
          }},
-        {"الموردون", "local_shipping", "local_shipping", S::suppliers, backOffice,
+        {"الموردون", "local_shipping_outlined", "local_shipping", S::suppliers, backOffice,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new SuppliersScreen(controller);
          }},
-        {"المشتريات", "receipt_long", "receipt_long", S::purchases, backOffice,
+        {"المشتريات", "receipt_long_outlined", "receipt_long", S::purchases, backOffice,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new PurchasesScreen(controller);
          }},
-        {"الجرد", "fact_check", "fact_check", S::inventory, backOffice,
+        {"الجرد", "fact_check_outlined", "fact_check", S::inventory, backOffice,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new InventoryScreen(controller);
          }},
-        {"الصلاحية والتالف", "event_busy", "event_busy", S::expiry, backOffice,
+        {"الصلاحية والتالف", "event_busy_outlined", "event_busy", S::expiry, backOffice,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new ExpiryScreen(controller);
          }},
-        {"الأجهزة الموثوقة", "verified_user", "verified_user", S::devices, administrator,
+        {"الأجهزة الموثوقة", "verified_user_outlined", "verified_user", S::devices, administrator,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new DevicesScreen(controller);
          }},
-        {"صحة النظام والنسخ", "health_and_safety", "health_and_safety", S::operations,
+        {"صحة النظام والنسخ", "health_and_safety_outlined", "health_and_safety", S::operations,
          administrator,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new OperationsScreen(controller);
          }},
-        {"المستخدمون", "manage_accounts", "manage_accounts", S::users, administrator,
+        {"المستخدمون", "manage_accounts_outlined", "manage_accounts", S::users, administrator,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new UsersScreen(controller);
          }},
-        {"الكاشيات", "point_of_sale", "point_of_sale", S::registers, administrator,
+        {"الكاشيات", "point_of_sale_outlined", "point_of_sale", S::registers, administrator,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new RegistersScreen(controller);
          }},
-        {"حركات الصندوق", "account_balance_wallet", "account_balance_wallet", S::cashMovements,
-         managers,
+        {"حركات الصندوق", "account_balance_wallet_outlined", "account_balance_wallet",
+         S::cashMovements, managers,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new CashMovementsScreen(controller);
          }},
-        {"التقارير", "bar_chart", "bar_chart", S::reports, managers,
+        {"التقارير", "bar_chart_outlined", "bar_chart", S::reports, managers,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new ReportsScreen(controller);
          }},
@@ -175,6 +185,26 @@ protected:
         painter.drawPath(AppPaint::roundedRect(QRectF(rect()), 28));
     }
 };
+
+// A side entry's icon in its 38-square tile: the filled form in gold on a gold tint when the
+// entry is shown, the outlined form in dimmed white otherwise. Made once per entry and state.
+QIcon navigationTileIcon(const HomeDestination& destination, bool shown) {
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pixmap(QSize(HomeScreen::navigationTileSize, HomeScreen::navigationTileSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shown ? AppTheme::withAlpha(AppTheme::gold, 0.18)
+                           : AppTheme::withAlpha(AppTheme::white, 0.06));
+    const QRectF tile(0, 0, HomeScreen::navigationTileSize, HomeScreen::navigationTileSize);
+    painter.drawRoundedRect(tile, 12, 12);
+    AppIcons::paint(painter, tile.adjusted(8, 8, -8, -8),
+                    shown ? destination.selectedIcon : destination.icon,
+                    shown ? AppTheme::gold : AppTheme::withAlpha(AppTheme::white, 0.7));
+    return QIcon(pixmap);
+}
 
 const QString navigationStyle = QStringLiteral(
     "QToolButton#navigationItem { text-align: right; color: rgba(255,255,255,0.72);"
@@ -402,6 +432,10 @@ void HomeScreen::buildSidePanel() {
     sideList_->setWidgetResizable(true);
     sideList_->setFrameShape(QFrame::NoFrame);
     sideList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sideListScroll_ = new QPropertyAnimation(sideList_->verticalScrollBar(), "value", this);
+    sideListScroll_->setObjectName(QStringLiteral("sideListScroll"));
+    sideListScroll_->setDuration(sideListScrollMs);
+    sideListScroll_->setEasingCurve(easeOut());
     sideList_->setStyleSheet(QStringLiteral(
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* list = new QWidget;
@@ -414,6 +448,20 @@ void HomeScreen::buildSidePanel() {
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         item->setMinimumHeight(54);
         item->setStyleSheet(navigationStyle);
+        item->setIconSize(QSize(navigationTileSize, navigationTileSize));
+        // The shown entry ends in a gold chevron: forward in reading order, so it points left.
+        auto* chevron = new QLabel(item);
+        chevron->setObjectName(QStringLiteral("navigationChevron"));
+        chevron->setPixmap(materialPixmap(QStringLiteral("chevron_right"), 20, AppTheme::gold));
+        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* chevronRow = new QHBoxLayout(item);
+        chevronRow->setContentsMargins(10, 0, 10, 0);
+        chevronRow->addStretch(1);
+        chevronRow->addWidget(chevron, 0, Qt::AlignVCenter);
+        navigationChevrons_.push_back(chevron);
+        const HomeDestination& destination = *destinations_.at(i);
+        navigationIcons_.push_back(
+            {navigationTileIcon(destination, false), navigationTileIcon(destination, true)});
         navigationItems_.push_back(item);
         listColumn->addWidget(item);
     }
@@ -506,7 +554,10 @@ void HomeScreen::selectDestination(int index) {
     QTimer::singleShot(0, this, [this, index] {
         if (isSidePanelShown()) {
             QScrollBar* bar = sideList_->verticalScrollBar();
-            bar->setValue(std::clamp(index * 72, 0, bar->maximum()));
+            sideListScroll_->stop();
+            sideListScroll_->setStartValue(bar->value());
+            sideListScroll_->setEndValue(std::clamp(index * sideListStep, 0, bar->maximum()));
+            sideListScroll_->start();
         }
         fireAndForget(refreshActiveDesktopPage());
     });
@@ -514,19 +565,19 @@ void HomeScreen::selectDestination(int index) {
 
 void HomeScreen::updateNavigation() {
     const int shown = shownIndex();
-    if (destinations_.isEmpty()) {
+    if (destinations_.isEmpty() || shown == navigationShown_) {
         return;
     }
+    navigationShown_ = shown;
     stack_->setCurrentIndex(shown);
     pageLabel_->setText(destinations_.at(shown)->label);
     for (int i = 0; i < navigationItems_.size(); ++i) {
         const bool current = i == shown;
         auto* item = static_cast<QToolButton*>(navigationItems_.at(i));
         item->setChecked(current);
+        item->setIcon(current ? navigationIcons_.at(i).second : navigationIcons_.at(i).first);
+        navigationChevrons_.at(i)->setVisible(current);
         const HomeDestination* destination = destinations_.at(i);
-        item->setIcon(
-            materialIcon(current ? destination->selectedIcon : destination->icon, 22,
-                         current ? AppTheme::gold : AppTheme::withAlpha(AppTheme::white, 0.7)));
         bottomItems_.at(i)->setChecked(current);
         bottomItems_.at(i)->setIcon(
             materialIcon(current ? destination->selectedIcon : destination->icon, 22,
@@ -644,8 +695,8 @@ void HomeScreen::updateAccountMenu() {
 
 bool HomeScreen::canRefresh() const {
     return isVisible() && !controller_.busy() && AppLifecycle::instance().isResumed() &&
-           !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
-           !pushed_ && !destinations_.isEmpty();
+           !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !pushed_ &&
+           !destinations_.isEmpty();
 }
 
 QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {

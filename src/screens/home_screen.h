@@ -1,12 +1,14 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "models/refresh_section.h"
 
@@ -19,6 +21,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPropertyAnimation;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
@@ -47,6 +50,10 @@ public:
     static constexpr int sidePanelBreakpoint = 720;
     static constexpr int sidePanelWidth = 272;
     static constexpr int refreshIntervalMs = 8000;
+    static constexpr int navigationTileSize = 38;
+    // Selecting an entry scrolls the side list to it: a fixed step per entry, eased out.
+    static constexpr int sideListStep = 72;
+    static constexpr int sideListScrollMs = 220;
 
     explicit HomeScreen(AppController& controller, QWidget* parent = nullptr);
     ~HomeScreen() override;
@@ -112,6 +119,11 @@ private:
     ElidedLabel* sideRole_ = nullptr;
     QScrollArea* sideList_ = nullptr;
     QList<QWidget*> navigationItems_;
+    // Each side entry's icon, not shown and shown.
+    QList<std::pair<QIcon, QIcon>> navigationIcons_;
+    QList<QLabel*> navigationChevrons_;
+    QPropertyAnimation* sideListScroll_ = nullptr;
+    int navigationShown_ = -1;
     QLabel* cashBoxIcon_ = nullptr;
     std::optional<bool> cashIconOpen_;
     QLabel* cashBoxText_ = nullptr;

@@ -224,8 +224,8 @@ AppCard* LoginScreen::buildCard() {
 
     serverField_ = new AppTextField(QStringLiteral("عنوان الخادم المحلي"), card);
     serverField_->setObjectName(QStringLiteral("serverField"));
-    // An address reads left to right whatever the screen's direction.
-    serverField_->setLayoutDirection(Qt::LeftToRight);
+    // The typed address reads left to right; label and icon keep the screen's direction.
+    serverField_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
     serverField_->setHint(QStringLiteral("http://192.168.1.20:5088"));
     serverField_->setLeadingIcon(QStringLiteral("dns"));
     serverField_->lineEdit()->setInputMethodHints(Qt::ImhUrlCharactersOnly |
@@ -462,8 +462,9 @@ PairingDialog::PairingDialog(QWidget* parent) : AppDialog(parent) {
     codeField_ = new AppTextField(QStringLiteral("رمز الاقتران"), card());
     codeField_->setObjectName(QStringLiteral("pairingCodeField"));
     codeField_->setFixedWidth(420);
-    // A code reads left to right like the digits of a number.
-    codeField_->setLayoutDirection(Qt::LeftToRight);
+    // The typed code reads left to right like the digits of a number; label, icon and help line
+    // keep the dialog's direction.
+    codeField_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
     codeField_->setHint(QStringLiteral("00000000"));
     codeField_->setLeadingIcon(QStringLiteral("password"));
     codeField_->setHelperText(

@@ -17,6 +17,7 @@
 #include "screens/payment_dialog.h"
 #include "screens/suspended_carts_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/bottom_sheet.h"
 #include "widgets/cart_panel.h"
 #include "widgets/elided_label.h"
 #include "widgets/fire_and_forget.h"
@@ -269,10 +270,9 @@ PosPage::LayoutChoice PosPage::chooseLayout(const LayoutMeasures& m) {
     // heading and one row of cards, and the cart's own.
     const auto needs = [&](WorkingLayout layout, bool compact) {
         const PageSpacing spacing = spacingOf(compact);
-        const int heading =
-            (compact ? std::max(m.titleHeight, m.hintHeight)
-                     : m.titleHeight + headingLineGap + m.hintHeight) +
-            spacing.heading;
+        const int heading = (compact ? std::max(m.titleHeight, m.hintHeight)
+                                     : m.titleHeight + headingLineGap + m.hintHeight) +
+                            spacing.heading;
         const int scan = m.scanHeight + spacing.gap;
         const int above = 2 * spacing.margin + m.topHeight + m.topItems * spacing.gap +
                           (compact ? 0 : m.statsHeight + spacing.gap);
@@ -600,36 +600,19 @@ QCoro::Task<void> PosPage::openSuspendedCarts() {
 }
 
 QCoro::Task<void> PosPage::openMobileCart() {
-    QPointer<PosPage> self(this);
-    // A sheet over the window holding a cart panel wired like the page's own.
-    QPointer<AppDialog> sheet = new AppDialog(window());
-    auto* panel = new CartPanel(controller_, sheet);
+    // A sheet over the window holding a cart panel wired like the page's own: its buttons act
+    // with the sheet left open, and it follows the cart while it is open.
+    auto* sheet = new BottomSheet(window());
+    sheet->setObjectName(QStringLiteral("cartSheet"));
+    auto* panel = new CartPanel(controller_, sheet->card());
     panel->setObjectName(QStringLiteral("sheetCartPanel"));
-    panel->setMinimumHeight(static_cast<int>(window()->height() * 0.86) - 48);
-    sheet->contentLayout()->addWidget(panel);
-    connect(panel, &CartPanel::checkoutRequested, this, [this, sheet] {
-        if (sheet) {
-            sheet->reject();
-        }
-        fireAndForget(completeSale());
-    });
-    connect(panel, &CartPanel::suspendRequested, this, [this, sheet] {
-        if (sheet) {
-            sheet->reject();
-        }
-        fireAndForget(suspendCart());
-    });
-    connect(panel, &CartPanel::openSuspendedRequested, this, [this, sheet] {
-        if (sheet) {
-            sheet->reject();
-        }
-        fireAndForget(openSuspendedCarts());
-    });
-    auto showing = sheet->run();
+    sheet->contentLayout()->addWidget(panel, 1);
+    connect(panel, &CartPanel::checkoutRequested, this, [this] { fireAndForget(completeSale()); });
+    connect(panel, &CartPanel::suspendRequested, this, [this] { fireAndForget(suspendCart()); });
+    connect(panel, &CartPanel::openSuspendedRequested, this,
+            [this] { fireAndForget(openSuspendedCarts()); });
+    auto showing = showOnce(sheet);
     co_await std::move(showing);
-    if (sheet) {
-        sheet->deleteLater();
-    }
 }
 
 void PosPage::runShortcut(PosShortcutAction action) {

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <algorithm>
@@ -218,6 +220,28 @@ const QHash<QString, char32_t>& codepoints() {
     return table;
 }
 
+constexpr QLatin1String outlinedSuffix("_outlined");
+
+// A glyph of the font, drawn filled or as its outline.
+struct Glyph {
+    char32_t codepoint = 0;
+    bool outlined = false;
+};
+
+Glyph glyphFor(const QString& name) {
+    if (const char32_t cp = codepoints().value(name, 0)) {
+        return {cp, false};
+    }
+    if (name.endsWith(outlinedSuffix)) {
+        return {codepoints().value(name.chopped(outlinedSuffix.size()), 0), true};
+    }
+    return {};
+}
+
+QString baseName(const QString& name) {
+    return glyphFor(name).outlined ? name.chopped(outlinedSuffix.size()) : name;
+}
+
 QString resolveFamily() {
     const QString family = QStringLiteral("Material Icons");
     if (QFontDatabase::hasFamily(family)) {
@@ -242,10 +266,42 @@ QString resolveFamily() {
     return QString();
 }
 
-void paintGlyph(QPainter& painter, const QRectF& rect, char32_t codepoint, const QColor& color,
+// The outline of a filled glyph: its contour drawn inward by a twelfth of its size, so that
+// parts thinner than the line stay whole, as in the font's outlined forms.
+void paintOutline(QPainter& painter, const QRectF& box, const QFont& font, const QString& text,
+                  const QColor& color) {
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatio() : 1.0;
+    QPainterPath glyph;
+    glyph.addText(QPointF(0, QFontMetricsF(font).ascent()), font, text);
+    const qreal line = std::max<qreal>(1, box.height() / 12);
+    const auto layer = [&](const auto& draw) {
+        QImage image((box.size() * ratio).toSize().expandedTo(QSize(1, 1)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(ratio, ratio);
+        draw(p);
+        return image;
+    };
+    const QImage contour = layer([&](QPainter& p) {
+        p.strokePath(glyph, QPen(Qt::black, 2 * line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    });
+    // The filled glyph kept only where the contour's band lies: the band's inner half.
+    QImage outline = layer([&](QPainter& p) {
+        p.fillPath(glyph, color);
+        p.resetTransform();
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, contour);
+    });
+    outline.setDevicePixelRatio(ratio);
+    painter.drawImage(box.topLeft(), outline);
+}
+
+void paintGlyph(QPainter& painter, const QRectF& rect, Glyph glyph, const QColor& color,
                 bool mirrored) {
     const QString family = AppIcons::fontFamily();
-    if (family.isEmpty() || codepoint == 0) {
+    if (family.isEmpty() || glyph.codepoint == 0) {
         return;
     }
     QFont font(family);
@@ -264,22 +320,28 @@ void paintGlyph(QPainter& painter, const QRectF& rect, char32_t codepoint, const
         painter.scale(-1, 1);
         painter.translate(-box.center());
     }
-    // The glyph's advance and line height both equal the em square, so centring fills the box.
-    painter.drawText(box, Qt::AlignCenter, QString::fromUcs4(&codepoint, 1));
+    const QString text = QString::fromUcs4(&glyph.codepoint, 1);
+    if (glyph.outlined) {
+        paintOutline(painter, box, font, text, color);
+    } else {
+        // The glyph's advance and line height both equal the em square, so centring fills the
+        // box.
+        painter.drawText(box, Qt::AlignCenter, text);
+    }
     painter.restore();
 }
 
 class MaterialIconEngine : public QIconEngine {
 public:
-    MaterialIconEngine(char32_t codepoint, const QColor& color, bool mirrored, int nominalSize)
-        : codepoint_(codepoint), color_(color), mirrored_(mirrored), nominalSize_(nominalSize) {}
+    MaterialIconEngine(Glyph glyph, const QColor& color, bool mirrored, int nominalSize)
+        : glyph_(glyph), color_(color), mirrored_(mirrored), nominalSize_(nominalSize) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         QColor color = color_;
         if (mode == QIcon::Disabled) {
             color.setAlphaF(color.alphaF() * 0.38);
         }
-        paintGlyph(*painter, rect, codepoint_, color, mirrored_);
+        paintGlyph(*painter, rect, glyph_, color, mirrored_);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -308,13 +370,13 @@ public:
     }
 
     QIconEngine* clone() const override {
-        return new MaterialIconEngine(codepoint_, color_, mirrored_, nominalSize_);
+        return new MaterialIconEngine(glyph_, color_, mirrored_, nominalSize_);
     }
 
     QString key() const override { return QStringLiteral("material"); }
 
 private:
-    char32_t codepoint_;
+    Glyph glyph_;
     QColor color_;
     bool mirrored_;
     int nominalSize_;
@@ -346,22 +408,27 @@ bool isMirroredInRightToLeft(const QString& name) {
                        [&](const char* n) { return name == QLatin1String(n); });
 }
 
+bool isOutlined(const QString& name) {
+    return glyphFor(name).outlined;
+}
+
 bool mirrors(const QString& name) {
-    return QGuiApplication::layoutDirection() == Qt::RightToLeft && isMirroredInRightToLeft(name);
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft &&
+           isMirroredInRightToLeft(baseName(name));
 }
 
 void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color) {
-    paintGlyph(painter, rect, codepoint(name), color, mirrors(name));
+    paintGlyph(painter, rect, glyphFor(name), color, mirrors(name));
 }
 
 }  // namespace AppIcons
 
 QIcon materialIcon(const QString& name, int size, const QColor& color) {
-    const char32_t cp = AppIcons::codepoint(name);
-    if (cp == 0) {
+    const Glyph glyph = glyphFor(name);
+    if (glyph.codepoint == 0) {
         return QIcon();
     }
-    return QIcon(new MaterialIconEngine(cp, color, AppIcons::mirrors(name), size));
+    return QIcon(new MaterialIconEngine(glyph, color, AppIcons::mirrors(name), size));
 }
 
 QPixmap materialPixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio) {
@@ -372,8 +439,8 @@ QPixmap materialPixmap(const QString& name, int size, const QColor& color, qreal
     pixmap.fill(Qt::transparent);
     {
         QPainter painter(&pixmap);
-        paintGlyph(painter, QRectF(0, 0, pixmap.width(), pixmap.height()),
-                   AppIcons::codepoint(name), color, AppIcons::mirrors(name));
+        paintGlyph(painter, QRectF(0, 0, pixmap.width(), pixmap.height()), glyphFor(name), color,
+                   AppIcons::mirrors(name));
     }
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;

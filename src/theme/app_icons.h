@@ -9,13 +9,16 @@
 
 class QPainter;
 
-// Icons drawn from the Material Icons font, by the font's ligature names ("point_of_sale").
+// Icons drawn from the Material Icons font, by the font's ligature names ("point_of_sale"). The
+// font has the filled forms only: a name ending in "_outlined" ("history_outlined") draws the
+// glyph of the name before it as an outline, unless the font has a glyph of the whole name.
 namespace AppIcons {
 
 // The loaded icon font's family, or empty when the font is nowhere to be found.
 QString fontFamily();
-// 0 for a name the table does not know.
+// 0 for a name the table does not know; an outlined name gives 0 too.
 char32_t codepoint(const QString& name);
+bool isOutlined(const QString& name);
 QStringList names();
 // Directional icons (arrows, log in and out) flip when the application reads right to left.
 bool isMirroredInRightToLeft(const QString& name);

@@ -8,6 +8,7 @@
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
 #include "support/renders.h"
+#include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 
@@ -123,6 +124,23 @@ struct LoginFixture {
     bool loginRequested() const { return !server.requestsTo("POST", "/api/auth/login").isEmpty(); }
 };
 
+// Only the typed text of an address or code field runs left to right: the field, its icon at
+// the start of the line (the right) and its help line keep the screen's direction.
+void onlyTheTextRunsLeftToRight(AppTextField* field) {
+    QCOMPARE(field->lineEdit()->layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(field->layoutDirection(), Qt::RightToLeft);
+    QLabel* icon = nullptr;
+    for (QLabel* label : field->findChildren<QLabel*>()) {
+        QCOMPARE(label->layoutDirection(), Qt::RightToLeft);
+        if (!label->pixmap().isNull()) {
+            icon = label;
+        }
+    }
+    QVERIFY(icon != nullptr);
+    QVERIFY(icon->mapTo(field, QPoint(0, 0)).x() >
+            field->lineEdit()->mapTo(field, QPoint(0, 0)).x());
+}
+
 }  // namespace
 
 class TestLoginScreen : public QObject {
@@ -137,7 +155,7 @@ private slots:
     void fieldsStartFromTheSettings() {
         LoginFixture f;
         QCOMPARE(f.server_()->text(), f.server.baseUrl());
-        QCOMPARE(f.server_()->layoutDirection(), Qt::LeftToRight);
+        STEP(onlyTheTextRunsLeftToRight(f.server_()));
         QCOMPARE(f.username()->text(), QStringLiteral("cashier"));
         QCOMPARE(f.password()->text(), QString());
         QCOMPARE(f.password()->lineEdit()->echoMode(), QLineEdit::Password);
@@ -254,7 +272,7 @@ private slots:
         QVERIFY(dialog != nullptr);
         QCOMPARE(dialog->layoutDirection(), Qt::RightToLeft);
         AppTextField* field = dialog->codeField();
-        QCOMPARE(field->layoutDirection(), Qt::LeftToRight);
+        STEP(onlyTheTextRunsLeftToRight(field));
         QVERIFY(field->lineEdit()->hasFocus() || QApplication::focusWidget() == field->lineEdit() ||
                 dialog->focusWidget() == field->lineEdit());
 

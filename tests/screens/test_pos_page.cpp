@@ -1,16 +1,22 @@
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QtMath>
 
 #include "screens/home_screen.h"
+#include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
-#include "widgets/app_text_field.h"
+#include "support/widget_driving.h"
 #include "theme/app_theme.h"
+#include "widgets/app_text_field.h"
+#include "widgets/bottom_sheet.h"
 #include "widgets/cart_panel.h"
 #include "widgets/product_card.h"
 
@@ -50,6 +56,38 @@ struct TillRig {
     }
 };
 
+// Opens the cart sheet from the strip of a narrow window.
+BottomSheet* openCartSheet(TillRig& rig) {
+    auto* show = rig.page()->findChild<QPushButton*>(QStringLiteral("showCartButton"));
+    if (!clickWhenReady(show)) {
+        return nullptr;
+    }
+    return waitForModal<BottomSheet>();
+}
+
+// Presses the handle, pulls it down by `distance` in a few moves and lets it go.
+void dragDown(BottomSheet* sheet, int distance, int* offsetMidway = nullptr) {
+    QWidget* handle = sheet->handle();
+    const QPoint local = handle->rect().center();
+    const QPointF start = handle->mapToGlobal(QPointF(local));
+    const auto send = [&](QEvent::Type type, qreal pulled, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(local), start + QPointF(0, pulled), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, 0, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step) {
+        send(QEvent::MouseMove, distance * step / 4.0, Qt::NoButton, Qt::LeftButton);
+        if (step == 2 && offsetMidway != nullptr) {
+            *offsetMidway = sheet->dragOffset();
+        }
+    }
+    send(QEvent::MouseButtonRelease, distance, Qt::LeftButton, Qt::NoButton);
+}
+
+const QSize narrowWindow(560, 800);
+
 }  // namespace
 
 class PosPageTest : public QObject {
@@ -67,6 +105,10 @@ private slots:
     void tillScreensShowCartAndAGridRow();
     void closedCashCardKeepsIconAndTextInARow_data();
     void closedCashCardKeepsIconAndTextInARow();
+    void cartSheetRisesTo86PercentAndClosesOnAClickOutside();
+    void cartSheetClosesOnADragDown_data();
+    void cartSheetClosesOnADragDown();
+    void cartSheetButtonsActWithTheSheetOpen();
 };
 
 void PosPageTest::layoutByWidthAndHeight_data() {
@@ -80,14 +122,14 @@ void PosPageTest::layoutByWidthAndHeight_data() {
     QTest::newRow("wide and tall: as it was") << 1564 << 970 << L::row << false;
     QTest::newRow("wide and short: compact") << 1564 << 760 << L::row << true;
     QTest::newRow("1040 is wide") << 1040 << 1300 << L::row << false;
-    QTest::newRow("1039 tall enough for the cart under the grid") << 1039 << 1300 << L::column
-                                                                  << false;
+    QTest::newRow("1039 tall enough for the cart under the grid")
+        << 1039 << 1300 << L::column << false;
     QTest::newRow("1280 x 800: the cart beside the grid") << 924 << 690 << L::row << true;
     QTest::newRow("1366 x 768: the cart beside the grid") << 1010 << 658 << L::row << true;
     QTest::newRow("834 keeps the grid two cards' room") << 834 << 690 << L::row << true;
     QTest::newRow("833 short: the strip") << 833 << 690 << L::strip << true;
-    QTest::newRow("700 fits the cart under the grid when compact") << 700 << 1100 << L::column
-                                                                   << true;
+    QTest::newRow("700 fits the cart under the grid when compact")
+        << 700 << 1100 << L::column << true;
     QTest::newRow("599 is narrow") << 599 << 2000 << L::strip << false;
 }
 
@@ -195,6 +237,103 @@ void PosPageTest::closedCashCardKeepsIconAndTextInARow() {
         // Under them, from the start of the reading line.
         QVERIFY(button.right() > card->width() / 2);
     }
+}
+
+void PosPageTest::cartSheetRisesTo86PercentAndClosesOnAClickOutside() {
+    TillRig rig(narrowWindow, 3);
+    QCOMPARE(rig.page()->workingLayout(), PosPage::WorkingLayout::strip);
+    QPointer<BottomSheet> sheet = openCartSheet(rig);
+    QVERIFY(sheet);
+    settleLayouts();
+    QCOMPARE(sheet->geometry(), rig.home->geometry());
+    const QRect card = sheet->card()->geometry();
+    QCOMPARE(sheet->height() - card.top(), qRound(sheet->height() * 0.86));
+    QVERIFY(card.bottom() >= sheet->rect().bottom());
+    QCOMPARE(card.width(), sheet->width());
+    // The handle tops the sheet; the cart follows it with the page's own lines.
+    QVERIFY(sheet->handle()->isVisible());
+    QVERIFY(sheet->handle()->mapTo(sheet, QPoint(0, 0)).y() < card.top() + 30);
+    auto* panel = sheet->findChild<CartPanel*>(QStringLiteral("sheetCartPanel"));
+    QVERIFY(panel);
+    QCOMPARE(panel->tiles().size(), 3);
+    QVERIFY(sheet->rect().contains(QRect(panel->checkoutButton()->mapTo(sheet, QPoint(0, 0)),
+                                         panel->checkoutButton()->size())));
+    renderOver(rig.home.get(), sheet, QStringLiteral("pos_cart_sheet"));
+
+    // A click on the sheet itself keeps it; one on the scrim above closes it.
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, card.top() + 60));
+    QVERIFY(sheet->isVisible());
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, card.top() / 2));
+    QTRY_VERIFY(!sheet || !sheet->isVisible());
+    QCOMPARE(rig.fixture.controller.cart().size(), 3);
+}
+
+void PosPageTest::cartSheetClosesOnADragDown_data() {
+    QTest::addColumn<qreal>("share");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("a tenth settles back") << 0.1 << false;
+    QTest::newRow("a fifth settles back") << 0.2 << false;
+    QTest::newRow("a quarter closes") << 0.25 << true;
+    QTest::newRow("half closes") << 0.5 << true;
+}
+
+void PosPageTest::cartSheetClosesOnADragDown() {
+    QFETCH(qreal, share);
+    QFETCH(bool, closes);
+    TillRig rig(narrowWindow, 2);
+    QPointer<BottomSheet> sheet = openCartSheet(rig);
+    QVERIFY(sheet);
+    settleLayouts();
+    const int rest = sheet->card()->y();
+    const int distance = qCeil(sheet->sheetHeight() * share);
+    int midway = 0;
+    dragDown(sheet, distance, &midway);
+    // The sheet follows the pull.
+    QCOMPARE(midway, qRound(distance / 2.0));
+    if (closes) {
+        QTRY_VERIFY(!sheet || !sheet->isVisible());
+    } else {
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->dragOffset(), 0);
+        QCOMPARE(sheet->card()->y(), rest);
+        sheet->reject();
+    }
+}
+
+// The sheet's buttons do what the page's own panel does, and the sheet stays open under the
+// dialogs they open, following the cart.
+void PosPageTest::cartSheetButtonsActWithTheSheetOpen() {
+    TillRig rig(narrowWindow, 2);
+    AppController& controller = rig.fixture.controller;
+    QPointer<BottomSheet> sheet = openCartSheet(rig);
+    QVERIFY(sheet);
+    auto* panel = sheet->findChild<CartPanel*>(QStringLiteral("sheetCartPanel"));
+
+    QVERIFY(clickWhenReady(panel->checkoutButton()));
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+    QVERIFY(paying);
+    QVERIFY(sheet && sheet->isVisible());
+    paying->reject();
+    QTRY_VERIFY(QApplication::activeModalWidget() == sheet);
+
+    QVERIFY(clickWhenReady(panel->suspendButton()));
+    QVERIFY(QTest::qWaitFor([&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal != nullptr && modal != sheet && modal->isVisible();
+    }));
+    QPointer<AppDialog> naming = qobject_cast<AppDialog*>(QApplication::activeModalWidget());
+    QVERIFY(naming);
+    QVERIFY(sheet && sheet->isVisible());
+    naming->reject();
+    QTRY_VERIFY(QApplication::activeModalWidget() == sheet);
+
+    QVERIFY(clickWhenReady(panel->clearButton()));
+    QVERIFY(controller.cart().isEmpty());
+    QVERIFY(sheet && sheet->isVisible());
+    QVERIFY(panel->showsEmptyState());
+    controller.addToCart(controller.products().value(4));
+    QCOMPARE(panel->tiles().size(), 1);
+    sheet->reject();
 }
 
 QTEST_MAIN(PosPageTest)

@@ -161,6 +161,37 @@ private slots:
             0.0);
     }
 
+    // The font has filled glyphs only; an outlined name draws the glyph's inner contour.
+    void outlinedNamesDrawTheContourInsideTheGlyph() {
+        if (AppIcons::fontFamily().isEmpty()) {
+            QSKIP("the Material Icons font is not installed");
+        }
+        const QString box = QStringLiteral("inventory_2");
+        const QImage filled = materialPixmap(box, 48, AppTheme::text, 1.0).toImage();
+        const QImage outlined =
+            materialPixmap(box + QStringLiteral("_outlined"), 48, AppTheme::text, 1.0).toImage();
+        const Ink fill = inkOf(filled, AppTheme::text);
+        const Ink outline = inkOf(outlined, AppTheme::text);
+        QVERIFY(outline.allOfColor);
+        QVERIFY(outline.coverage > 0.05);
+        QVERIFY2(outline.coverage < fill.coverage * 0.7,
+                 qPrintable(QString::number(outline.coverage)));
+        for (int y = 0; y < outlined.height(); ++y) {
+            for (int x = 0; x < outlined.width(); ++x) {
+                if (outlined.pixelColor(x, y).alpha() > 200) {
+                    QVERIFY(filled.pixelColor(x, y).alpha() > 128);
+                }
+            }
+        }
+        QVERIFY(AppIcons::isOutlined(box + QStringLiteral("_outlined")));
+        QVERIFY(!AppIcons::isOutlined(box));
+        QVERIFY(!materialIcon(QStringLiteral("history_outlined"), 24, AppTheme::text).isNull());
+        QVERIFY(materialIcon(QStringLiteral("no_such_icon_outlined"), 24, AppTheme::text).isNull());
+        // An outline turns with the reading direction as its glyph does.
+        QVERIFY(AppIcons::mirrors(QStringLiteral("arrow_back_outlined")));
+        QVERIFY(!AppIcons::mirrors(QStringLiteral("print_outlined")));
+    }
+
     void directionalIconsFlipRightToLeft() {
         if (AppIcons::fontFamily().isEmpty()) {
             QSKIP("the Material Icons font is not installed");
