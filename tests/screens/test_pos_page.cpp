@@ -153,15 +153,19 @@ void PosPageTest::layoutByWidthAndHeight() {
 
 void PosPageTest::tillScreensShowCartAndAGridRow_data() {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("1280x800") << QSize(1280, 800);
-    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::addColumn<bool>("cashOpen");
+    QTest::newRow("1280x800") << QSize(1280, 800) << true;
+    QTest::newRow("1366x768") << QSize(1366, 768) << true;
+    // The closed-cash card takes height; the cart keeps its total in view.
+    QTest::newRow("1366x768 cash closed") << QSize(1366, 768) << false;
 }
 
 // A cashier must see the cart's total and the checkout button, and products to tap, on the
 // screens tills have, without scrolling the page.
 void PosPageTest::tillScreensShowCartAndAGridRow() {
     QFETCH(QSize, size);
-    TillRig rig(size, 5);
+    QFETCH(bool, cashOpen);
+    TillRig rig(size, 5, cashOpen);
     PosPage* page = rig.page();
     QVERIFY(page);
     auto* panel = page->findChild<CartPanel*>(QStringLiteral("cartPanel"));
@@ -171,8 +175,10 @@ void PosPageTest::tillScreensShowCartAndAGridRow() {
         settleLayouts();
         return page->findChildren<ProductCard*>().size() > 0;
     }));
-    QVERIFY(rig.home->grab().save(
-        renderPath(QStringLiteral("pos_till_%1x%2").arg(size.width()).arg(size.height()))));
+    QVERIFY(rig.home->grab().save(renderPath(QStringLiteral("pos_till_%1x%2%3")
+                                                 .arg(size.width())
+                                                 .arg(size.height())
+                                                 .arg(cashOpen ? "" : "_closed"))));
 
     const QRect window = rig.home->rect();
     const QRect checkout = rig.placeOf(panel->checkoutButton());
@@ -186,6 +192,9 @@ void PosPageTest::tillScreensShowCartAndAGridRow() {
     QVERIFY(panel->checkoutButton()->isVisible());
     auto* pageScroll = page->findChild<QScrollArea*>(QStringLiteral("posPageScroll"));
     QVERIFY(pageScroll);
+    if (!cashOpen) {
+        return;
+    }
     QCOMPARE(pageScroll->verticalScrollBar()->maximum(), 0);
     // A whole row of cards shows in the grid's own view.
     auto* grid = page->findChild<ProductsGrid*>(QStringLiteral("productsGrid"));
@@ -242,6 +251,7 @@ void PosPageTest::closedCashCardKeepsIconAndTextInARow() {
 void PosPageTest::cartSheetRisesTo86PercentAndClosesOnAClickOutside() {
     TillRig rig(narrowWindow, 3);
     QCOMPARE(rig.page()->workingLayout(), PosPage::WorkingLayout::strip);
+    QVERIFY(rig.home->grab().save(renderPath(QStringLiteral("pos_strip_560x800"))));
     QPointer<BottomSheet> sheet = openCartSheet(rig);
     QVERIFY(sheet);
     settleLayouts();
