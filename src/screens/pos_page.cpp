@@ -48,6 +48,28 @@ struct PageSpacing {
     int heading;
 };
 
+// The page's column. A compact page is laid out to the window's height: the scroll area then
+// sizes the content by its minimum, not by the height its parts would like at the width (a cart
+// panel asks for room for its empty state), and so scrolls only when even that does not fit.
+class PageColumn : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+
+    void setFollowsWindow(bool follows) {
+        if (follows != followsWindow_) {
+            followsWindow_ = follows;
+            invalidate();
+        }
+    }
+
+    bool hasHeightForWidth() const override {
+        return !followsWindow_ && QVBoxLayout::hasHeightForWidth();
+    }
+
+private:
+    bool followsWindow_ = false;
+};
+
 PageSpacing spacingOf(bool compact) {
     return compact ? PageSpacing{10, 6, 6} : PageSpacing{pageMargin, 12, 8};
 }
@@ -74,7 +96,7 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     outer->addWidget(scroll);
-    auto* column = new QVBoxLayout(content);
+    auto* column = new PageColumn(content);
     pageColumn_ = column;
     column->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
     column->setSpacing(spacingOf(false).gap);
@@ -373,6 +395,7 @@ void PosPage::updateLayout() {
         }
     }
     const PageSpacing spacing = spacingOf(compact);
+    static_cast<PageColumn*>(pageColumn_)->setFollowsWindow(compact);
     pageColumn_->setContentsMargins(pageMargin, spacing.margin, pageMargin, spacing.margin);
     pageColumn_->setSpacing(spacing.gap);
     productsColumn_->setSpacing(scanOverGrid ? spacing.gap : spacing.heading);
