@@ -215,10 +215,13 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     connect(cartPanel_, &CartPanel::openSuspendedRequested, this,
             [this] { fireAndForget(openSuspendedCarts()); });
 
-    cartStrip_ = new QWidget(workingArea_);
+    // The strip of narrow windows stays at the page's foot, under the scrolling content, so that
+    // the cart's value and its button are in view however short the window.
+    cartStrip_ = new QWidget(this);
     cartStrip_->setObjectName(QStringLiteral("cartStrip"));
-    cartStrip_->setFixedHeight(78);
+    cartStrip_->setFixedHeight(cartStripHeight);
     auto* stripRow = new QHBoxLayout(cartStrip_);
+    stripRow->setContentsMargins(pageMargin, 0, pageMargin, 0);
     auto* stripIcon = new QLabel(cartStrip_);
     stripIcon->setPixmap(materialPixmap(QStringLiteral("shopping_cart"), 26, AppTheme::primary));
     stripBadge_ = makeLabel(QString(), AppTheme::TextRole::LabelLarge, cartStrip_, AppTheme::white);
@@ -230,9 +233,10 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     showCart->setObjectName(QStringLiteral("showCartButton"));
     connect(showCart, &QPushButton::clicked, this, [this] { fireAndForget(openMobileCart()); });
     stripRow->addWidget(stripIcon);
-    stripRow->addWidget(stripBadge_);
+    stripRow->addWidget(stripBadge_, 0, Qt::AlignVCenter);
     stripRow->addWidget(stripValue_, 1);
     stripRow->addWidget(showCart);
+    outer->addWidget(cartStrip_);
     column->addWidget(workingArea_, 1);
 
     searchDebounce_ = new SearchDebounce(searchDebounceMs, this);
@@ -429,7 +433,6 @@ void PosPage::applyWorkingLayout(WorkingLayout layout) {
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(0);
         stack->addWidget(productsBlock_, 1);
-        stack->addWidget(cartStrip_);
         productsHint_->setText(QStringLiteral("نتائج البحث المعروضة حاليًا"));
     }
     cartPanel_->setVisible(layout != WorkingLayout::strip);

@@ -252,6 +252,11 @@ void PosPageTest::cartSheetRisesTo86PercentAndClosesOnAClickOutside() {
     TillRig rig(narrowWindow, 3);
     QCOMPARE(rig.page()->workingLayout(), PosPage::WorkingLayout::strip);
     QVERIFY(rig.home->grab().save(renderPath(QStringLiteral("pos_strip_560x800"))));
+    // The strip's button stands above the navigation bar, in view without scrolling.
+    auto* show = rig.page()->findChild<QPushButton*>(QStringLiteral("showCartButton"));
+    auto* bottomBar = rig.home->findChild<QWidget*>(QStringLiteral("bottomBar"));
+    QVERIFY(bottomBar->isVisible());
+    QVERIFY(rig.placeOf(show).bottom() < rig.placeOf(bottomBar).top());
     QPointer<BottomSheet> sheet = openCartSheet(rig);
     QVERIFY(sheet);
     settleLayouts();
