@@ -145,6 +145,15 @@ QPushButton* compactOutlined(QPushButton* button, const QString& text, const QSt
     return button;
 }
 
+// The lines, or the empty state, take the height the panel has left and ask for none: the
+// empty state's wrapped message would otherwise be a height the panel must keep, squeezing the
+// total and the checkout button of a short panel beside the grid.
+class LinesStack : public QStackedWidget {
+public:
+    using QStackedWidget::QStackedWidget;
+    bool hasHeightForWidth() const override { return false; }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -367,7 +376,7 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
 
     column->addWidget(makeDivider(this));
 
-    body_ = new QStackedWidget(this);
+    body_ = new LinesStack(this);
     empty_ = new AppEmptyState(
         QStringLiteral("shopping_cart_checkout"), QStringLiteral("السلة فارغة"),
         QStringLiteral("امسح الباركود أو اختر منتجًا من الشبكة ليظهر هنا."), body_);

@@ -190,6 +190,8 @@ void PosPageTest::tillScreensShowCartAndAGridRow() {
                                                        .arg(checkout.height())));
     QVERIFY(window.contains(total));
     QVERIFY(panel->checkoutButton()->isVisible());
+    // Whole, not squeezed: the lines give up the height first.
+    QCOMPARE(checkout.height(), panel->checkoutButton()->sizeHint().height());
     auto* pageScroll = page->findChild<QScrollArea*>(QStringLiteral("posPageScroll"));
     QVERIFY(pageScroll);
     if (!cashOpen) {
