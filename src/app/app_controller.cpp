@@ -72,6 +72,9 @@ void AppController::storeFailure(std::exception_ptr failure) {
 }
 
 QCoro::Task<void> AppController::reloadAfterChange(std::function<QCoro::Task<void>()> reload) {
+    // The reload may end after the controller has gone (its client aborted on the way out):
+    // then its failure is stored nowhere.
+    const QPointer<AppController> alive(this);
     std::exception_ptr failure;
     try {
         QCoro::Task<void> task = reload();
@@ -79,7 +82,7 @@ QCoro::Task<void> AppController::reloadAfterChange(std::function<QCoro::Task<voi
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    if (failure && alive) {
         storeFailure(failure);
     }
 }

@@ -365,6 +365,7 @@ void SalesHistoryScreenTest::detailsDialogTextsAndOffers() {
 void SalesHistoryScreenTest::returnWithoutOpenCashShowsItsNotice() {
     PageRig rig(1, /*cashOpen=*/false);
     STEP(rig.firstLoadDone());
+    QTRY_VERIFY(!rig.page->rows().isEmpty());
     QTest::mouseClick(rig.page->rows().first(), Qt::LeftButton);
     QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
     QVERIFY(details);
@@ -379,6 +380,7 @@ void SalesHistoryScreenTest::recordedReturnWhoseReloadFailsIsShownDone() {
     STEP(rig.firstLoadDone());
     rig.f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer);
     rig.f.server.onJson("GET", "/api/products", R"({"title":"down"})", 503);
+    QTRY_VERIFY(!rig.page->rows().isEmpty());
     QTest::mouseClick(rig.page->rows().first(), Qt::LeftButton);
     QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
     QVERIFY(details);
@@ -439,6 +441,7 @@ void SalesHistoryScreenTest::reprintFailureShowsTheFullText() {
     qputenv("ORVANE_PRINT_COMMAND", "false");
     PageRig rig;
     STEP(rig.firstLoadDone());
+    QTRY_VERIFY(!rig.page->rows().isEmpty());
     QTest::mouseClick(rig.page->rows().first(), Qt::LeftButton);
     QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
     QVERIFY(details);
@@ -534,6 +537,7 @@ void SalesHistoryScreenTest::renders() {
     rig.window->resize(1400, 1100);
     QTRY_COMPARE(rig.page->summaryGrid()->columns(), 4);
 
+    QTRY_VERIFY(!rig.page->rows().isEmpty());
     QTRY_VERIFY(!rig.page->rows().isEmpty());
     QTest::mouseClick(rig.page->rows().first(), Qt::LeftButton);
     QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
