@@ -5,11 +5,37 @@
 # generates headers another target includes.
 set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 
+# The client's libraries are linked by the client and by every test executable. Linked statically,
+# each of a hundred tests copied some 50 MB of code and debug information: minutes of linking and
+# a build tree of 2 GB. On Linux they are shared libraries, linked in a moment and stored once;
+# Windows ships one executable and keeps them static.
+if(WIN32)
+  set(ORVANE_LIBRARY_TYPE STATIC)
+else()
+  set(ORVANE_LIBRARY_TYPE SHARED)
+endif()
+
 # Test code (the tests, their fixtures, the stand-in store server, benchmarks) is never shipped:
 # it is optimised for debugging and carries line tables only, which halves its compile time.
 # The client and its libraries keep the build type's flags.
 set(ORVANE_TEST_COMPILE_OPTIONS -Og -g1 CACHE STRING
   "Compile options appended for tests, test fixtures, the stand-in store server and benchmarks")
+
+# Nine tenths of a file's compile time went to parsing the same standard, Qt, QCoro and JSON
+# headers. They are precompiled: once for each library, once for the tests of the core and once
+# for the tests of the widgets (every test reuses the one its flags match). Only headers from
+# outside the project, so a change of the project's own never rebuilds them.
+set(ORVANE_PCH_QT_CORE
+  <algorithm> <chrono> <cmath> <functional> <memory> <optional> <stdexcept> <utility> <vector>
+  <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject>
+  <QPointer> <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QUrl>
+  <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest> <nlohmann/json.hpp>)
+set(ORVANE_PCH_CORE ${ORVANE_PCH_QT_CORE}
+  <QImage> <QColor> <QFont> <qcoro/qcorotask.h> <qcoro/qcorosignal.h>)
+set(ORVANE_PCH_WIDGETS ${ORVANE_PCH_CORE}
+  <QApplication> <QWidget> <QLabel> <QPushButton> <QToolButton> <QLineEdit> <QVBoxLayout>
+  <QHBoxLayout> <QScrollArea> <QScrollBar> <QStackedWidget> <QPainter> <QEvent> <QMenu>)
+set(ORVANE_PCH_TESTS <QTest> <QSignalSpy> <QTemporaryDir>)
 
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld ORVANE_HAVE_LLD)
