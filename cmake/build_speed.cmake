@@ -37,6 +37,17 @@ set(ORVANE_PCH_WIDGETS ${ORVANE_PCH_CORE}
   <QHBoxLayout> <QScrollArea> <QScrollBar> <QStackedWidget> <QPainter> <QEvent> <QMenu>)
 set(ORVANE_PCH_TESTS <QTest> <QSignalSpy> <QTemporaryDir>)
 
+# Most of what was left of a library file's time went to instantiating and generating the same
+# templates and inline functions (JSON, coroutine tasks, Qt containers) again in every file: the
+# libraries are compiled in batches of files, each batch one translation unit. Two files of one
+# library therefore never give file-local helpers the same name (the build says so at once).
+option(ORVANE_UNITY_BUILD "Compile the libraries in batches of files" ON)
+function(orvane_unity_build target)
+  if(ORVANE_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
+  endif()
+endfunction()
+
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld ORVANE_HAVE_LLD)
 

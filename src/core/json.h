@@ -4,6 +4,8 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 // Key order matters both ways: readers visit members in body order and writers send keys in a
 // fixed order.
 using Json = nlohmann::ordered_json;
@@ -13,6 +15,10 @@ inline std::string toStd(const QString& text) {
 }
 inline QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
+}
+// An optional text as a body member: the text, or null.
+inline Json optionalText(const std::optional<QString>& text) {
+    return text ? Json(toStd(*text)) : Json();
 }
 inline QByteArray toJsonBytes(const Json& value) {
     return QByteArray::fromStdString(value.dump());

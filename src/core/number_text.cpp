@@ -36,6 +36,10 @@ std::optional<double> parsePlainNumber(const QString& text) {
     return readDecimal(trimText(text));
 }
 
+QString formatThreeDecimals(double value) {
+    return QString::number(value, 'f', 3);
+}
+
 QString formatTwoDecimals(double value) {
     QString text = QString::number(value, 'f', 2);
     // -0.001 rounds to "-0.00", which no one wants to read.

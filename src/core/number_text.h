@@ -18,6 +18,8 @@ std::optional<double> parsePlainNumber(const QString& text);
 QString formatMoney(double value);
 // Two decimals without a currency: 12.5 gives "12.50".
 QString formatTwoDecimals(double value);
+// Three decimals: 1.25 gives "1.250" (weights and quantities as a scale shows them).
+QString formatThreeDecimals(double value);
 // A quantity: within 0.0005 of a whole number that number without decimals (12.0004 gives
 // "12", -3 gives "-3"); otherwise three decimals without trailing zeros (12.0006 gives
 // "12.001", 2.25 gives "2.25").

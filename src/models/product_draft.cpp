@@ -2,10 +2,6 @@
 
 namespace {
 
-Json optionalText(const std::optional<QString>& value) {
-    return value ? Json(toStd(*value)) : Json();
-}
-
 template <typename T>
 Json optionalValue(const std::optional<T>& value) {
     return value ? Json(*value) : Json();

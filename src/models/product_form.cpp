@@ -81,10 +81,6 @@ namespace {
 
 using Field = ProductForm::Field;
 
-QString threeDecimals(double value) {
-    return QString::number(value, 'f', 3);
-}
-
 // A checked field's number; 0 only for a form that was not checked first.
 double numberOf(const QString& text) {
     return parseNumber(text).value_or(0);
@@ -132,12 +128,12 @@ ProductForm ProductForm::forProduct(const Product& product) {
     form.costPrice = formatTwoDecimals(product.costPrice);
     form.minimumStock = formatShortestDecimal(product.minimumStock);
     form.plu = product.scalePlu.value_or(QString());
-    form.priceBasis = threeDecimals(product.priceBasisQuantity);
-    form.weightStep = threeDecimals(product.roundingIncrement);
-    form.tare = threeDecimals(product.tareWeight);
-    form.minimumSale = threeDecimals(product.minimumSaleQuantity);
+    form.priceBasis = formatThreeDecimals(product.priceBasisQuantity);
+    form.weightStep = formatThreeDecimals(product.roundingIncrement);
+    form.tare = formatThreeDecimals(product.tareWeight);
+    form.minimumSale = formatThreeDecimals(product.minimumSaleQuantity);
     form.maximumSale =
-        product.maximumSaleQuantity ? threeDecimals(*product.maximumSaleQuantity) : QString();
+        product.maximumSaleQuantity ? formatThreeDecimals(*product.maximumSaleQuantity) : QString();
     form.measureMode = product.measureMode;
     form.allowManualMeasure = product.allowManualMeasure;
     form.scaleBarcodeProfileId = product.scaleBarcodeProfileId;

@@ -15,10 +15,6 @@ constexpr std::array<WireEnumEntry<ProductImportAction>, 3> importActions{{
     {ProductImportAction::imageOnly, 3, "صورة فقط"},
 }};
 
-Json optionalText(const std::optional<QString>& text) {
-    return text ? Json(toStd(*text)) : Json();
-}
-
 }  // namespace
 
 ProductImportAction productImportActionFromCode(qint64 code) {
@@ -132,8 +128,7 @@ ProductImportCommitItem ProductImportCommitItem::fromJson(const Json& value) {
 }
 
 bool ProductImportCommitItem::isUploadTarget() const {
-    return productId.has_value() &&
-           (status == u"created" || status == u"existing_image_target");
+    return productId.has_value() && (status == u"created" || status == u"existing_image_target");
 }
 
 ProductImportCommitResponse ProductImportCommitResponse::fromJson(const Json& value) {

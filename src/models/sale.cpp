@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<WireEnumEntry<SalePaymentMethod>, 2> paymentMethods{{
+constexpr std::array<WireEnumEntry<SalePaymentMethod>, 2> salePaymentMethods{{
     {SalePaymentMethod::cash, 1, "نقدي"},
     {SalePaymentMethod::card, 2, "بطاقة"},
 }};
@@ -13,15 +13,15 @@ constexpr std::array<WireEnumEntry<SalePaymentMethod>, 2> paymentMethods{{
 }  // namespace
 
 SalePaymentMethod salePaymentMethodFromCode(qint64 code) {
-    return enumFromCode(paymentMethods, code, SalePaymentMethod::cash);
+    return enumFromCode(salePaymentMethods, code, SalePaymentMethod::cash);
 }
 
 int wireCode(SalePaymentMethod method) {
-    return enumEntry(paymentMethods, method).code;
+    return enumEntry(salePaymentMethods, method).code;
 }
 
 QString label(SalePaymentMethod method) {
-    return QString::fromUtf8(enumEntry(paymentMethods, method).label);
+    return QString::fromUtf8(enumEntry(salePaymentMethods, method).label);
 }
 
 SalePayment SalePayment::fromJson(const Json& value) {

@@ -12,10 +12,6 @@ namespace {
 // than this is the same quantity, not a floating-point remainder of a subtraction.
 constexpr double kQuantityTolerance = 1e-9;
 
-QString threeDecimals(double value) {
-    return QString::number(value, 'f', 3);
-}
-
 bool fromScaleLabel(const SaleDetailLine& line) {
     return line.sourceScaleBarcode && !isBlank(*line.sourceScaleBarcode);
 }
@@ -33,14 +29,15 @@ bool hasQuantityLeft(const SaleDetails& sale) {
 
 QString saleLineDescription(const SaleDetailLine& line) {
     if (line.measureMode == ProductMeasureMode::weight) {
-        QString text = threeDecimals(line.quantity) + u' ' + line.unitName + QStringLiteral(" × ") +
-                       formatTwoDecimals(line.unitPrice) + QStringLiteral(" دج / ") +
-                       threeDecimals(line.priceBasisQuantity) + QStringLiteral(" كغ");
+        QString text = formatThreeDecimals(line.quantity) + u' ' + line.unitName +
+                       QStringLiteral(" × ") + formatTwoDecimals(line.unitPrice) +
+                       QStringLiteral(" دج / ") + formatThreeDecimals(line.priceBasisQuantity) +
+                       QStringLiteral(" كغ");
         if (fromScaleLabel(line)) {
             text += QStringLiteral(" • ملصق ميزان");
         }
         if (line.returnedQuantity > 0) {
-            text += QStringLiteral(" • مرجع ") + threeDecimals(line.returnedQuantity) +
+            text += QStringLiteral(" • مرجع ") + formatThreeDecimals(line.returnedQuantity) +
                     QStringLiteral(" كغ");
         }
         return text;
@@ -55,7 +52,7 @@ QString saleLineDescription(const SaleDetailLine& line) {
 
 QString returnableText(const SaleDetailLine& line) {
     if (line.measureMode == ProductMeasureMode::weight) {
-        return QStringLiteral("الوزن المتاح للإرجاع: ") + threeDecimals(quantityLeft(line)) +
+        return QStringLiteral("الوزن المتاح للإرجاع: ") + formatThreeDecimals(quantityLeft(line)) +
                QStringLiteral(" كغ");
     }
     return QStringLiteral("الكمية المتاحة للإرجاع: ") + formatShortestDecimal(quantityLeft(line));

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::array<WireEnumEntry<SupplierPaymentMethod>, 3> paymentMethods{{
+constexpr std::array<WireEnumEntry<SupplierPaymentMethod>, 3> supplierPaymentEntries{{
     {SupplierPaymentMethod::cash, 1, "نقدي"},
     {SupplierPaymentMethod::bank, 2, "تحويل/بنك"},
     {SupplierPaymentMethod::other, 3, "أخرى"},
@@ -18,20 +18,20 @@ constexpr std::array<WireEnumEntry<SupplierPaymentMethod>, 3> paymentMethods{{
 }  // namespace
 
 SupplierPaymentMethod supplierPaymentMethodFromCode(qint64 code) {
-    return enumFromCode(paymentMethods, code, SupplierPaymentMethod::other);
+    return enumFromCode(supplierPaymentEntries, code, SupplierPaymentMethod::other);
 }
 
 int wireCode(SupplierPaymentMethod method) {
-    return enumEntry(paymentMethods, method).code;
+    return enumEntry(supplierPaymentEntries, method).code;
 }
 
 QString label(SupplierPaymentMethod method) {
-    return QString::fromUtf8(enumEntry(paymentMethods, method).label);
+    return QString::fromUtf8(enumEntry(supplierPaymentEntries, method).label);
 }
 
 QList<SupplierPaymentMethod> supplierPaymentMethods() {
     QList<SupplierPaymentMethod> methods;
-    for (const auto& entry : paymentMethods) {
+    for (const auto& entry : supplierPaymentEntries) {
         methods.push_back(entry.value);
     }
     return methods;

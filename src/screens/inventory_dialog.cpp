@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int dialogWidth = 620;
+constexpr int countDialogWidth = 620;
 
 // A small grey label over its value in bold.
 QWidget* previewValue(const QString& caption, QLabel** value, QWidget* parent) {
@@ -24,8 +24,8 @@ QWidget* previewValue(const QString& caption, QLabel** value, QWidget* parent) {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(makeLabel(caption, AppTheme::TextRole::LabelMedium, column,
-                                AppTheme::mutedText));
+    layout->addWidget(
+        makeLabel(caption, AppTheme::TextRole::LabelMedium, column, AppTheme::mutedText));
     *value = makeLabel(QString(), AppTheme::TextRole::TitleMedium, column);
     QFont font = (*value)->font();
     font.setWeight(QFont::ExtraBold);
@@ -41,15 +41,16 @@ InventoryDialog::InventoryDialog(Product product, ProductPageLoader loadPage, QW
     setObjectName(QStringLiteral("inventoryDialog"));
     setIcon(QStringLiteral("fact_check"));
     setTitle(QStringLiteral("تسوية الكمية الفعلية"));
-    card()->setFixedWidth(dialogWidth);
+    card()->setFixedWidth(countDialogWidth);
 
     // The fields scroll when the window is too low for them.
     auto* scroll = new QScrollArea(card());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
-                                         " background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
+                       " background: transparent; }"));
     auto* fields = new QWidget(scroll);
     scroll_ = scroll;
     fields_ = fields;
@@ -57,8 +58,8 @@ InventoryDialog::InventoryDialog(Product product, ProductPageLoader loadPage, QW
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(14);
 
-    productField_ = new ProductPickerField(QStringLiteral("المنتج"), product_, std::move(loadPage),
-                                           {}, fields);
+    productField_ =
+        new ProductPickerField(QStringLiteral("المنتج"), product_, std::move(loadPage), {}, fields);
     column->addWidget(productField_);
     connect(productField_, &ProductPickerField::picked, this, &InventoryDialog::chooseProduct);
 
@@ -86,8 +87,8 @@ InventoryDialog::InventoryDialog(Product product, ProductPageLoader loadPage, QW
     previewRow->addStretch(1);
     column->addWidget(previewBox_);
 
-    reasonField_ = new AppTextField(QStringLiteral("سبب التسوية"), AppTextField::Mode::MultiLine,
-                                    fields);
+    reasonField_ =
+        new AppTextField(QStringLiteral("سبب التسوية"), AppTextField::Mode::MultiLine, fields);
     reasonField_->setObjectName(QStringLiteral("inventoryReason"));
     reasonField_->setHint(QStringLiteral("مثال: فرق جرد فعلي، كسر غير مسجل، تصحيح رصيد..."));
     reasonField_->setMaxLines(2);
@@ -191,10 +192,9 @@ void InventoryDialog::showPreview() {
     previewBox_->setColor(color);
     stockValue_->setText(leftToRightRun(formatQuantity(product_.stockQuantity)) + u' ' +
                          product_.unitName);
-    deltaValue_->setText(
-        leftToRightRun((figures.delta > 0 ? QStringLiteral("+") : QString()) +
-                       formatQuantity(figures.delta)) +
-        u' ' + product_.unitName);
+    deltaValue_->setText(leftToRightRun((figures.delta > 0 ? QStringLiteral("+") : QString()) +
+                                        formatQuantity(figures.delta)) +
+                         u' ' + product_.unitName);
     AppTheme::setTextColor(deltaValue_, color);
     lossColumn_->setVisible(figures.isShortage());
     lossValue_->setText(lossText());

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int outerPadding = 24;
-constexpr int cardPadding = 28;
+constexpr int loginCardPadding = 28;
 
 const QString pairingSuccessPrefix = QStringLiteral("تم اقتران الهاتف بالكاشير ");
 const QString pairingSuccessSuffix = QStringLiteral(" بنجاح.");
@@ -205,7 +205,7 @@ QWidget* LoginScreen::buildPresentation() {
 AppCard* LoginScreen::buildCard() {
     auto* card = new LoginCard(body_);
     card->setObjectName(QStringLiteral("loginCard"));
-    const QMargins padding(cardPadding, cardPadding, cardPadding, cardPadding);
+    const QMargins padding(loginCardPadding, loginCardPadding, loginCardPadding, loginCardPadding);
     card->setPadding(padding);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(AppPaint::cardShadowMargins() + padding);

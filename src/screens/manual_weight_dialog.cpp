@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int dialogWidth = 420;
+constexpr int weightDialogWidth = 420;
 // Weights are compared with the step with this slack: 0.3 / 0.1 is 2.9999999999999996.
 constexpr double stepTolerance = 0.000001;
 
@@ -40,7 +40,7 @@ ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
     setObjectName(QStringLiteral("manualWeightDialog"));
     setIcon(QStringLiteral("scale"));
     setTitle(QStringLiteral("وزن ") + product.name);
-    card()->setFixedWidth(dialogWidth);
+    card()->setFixedWidth(weightDialogWidth);
 
     price_ =
         makeLabel(QString::number(product.salePrice, 'f', 2) + QStringLiteral(" دج / ") +

@@ -18,6 +18,7 @@
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/share_bar.h"
 #include "widgets/text_lines.h"
 
 namespace {
@@ -27,11 +28,10 @@ struct Shade {
     QColor dark;
     QColor light;
 };
-const Shade green{QColor::fromRgb(0x2E7D32), QColor::fromRgb(0xE8F5E9)};
-const Shade orange{QColor::fromRgb(0xEF6C00), QColor::fromRgb(0xFFF3E0)};
-const Shade red{QColor::fromRgb(0xC62828), QColor::fromRgb(0xFFEBEE)};
-const Shade blue{QColor::fromRgb(0x1565C0), QColor::fromRgb(0xE3F2FD)};
-const QColor deepOrange = QColor::fromRgb(0xE64A19);
+const Shade greenShade{QColor::fromRgb(0x2E7D32), QColor::fromRgb(0xE8F5E9)};
+const Shade orangeShade{QColor::fromRgb(0xEF6C00), QColor::fromRgb(0xFFF3E0)};
+const Shade redShade{QColor::fromRgb(0xC62828), QColor::fromRgb(0xFFEBEE)};
+const Shade blueShade{QColor::fromRgb(0x1565C0), QColor::fromRgb(0xE3F2FD)};
 
 constexpr int cardGap = 12;
 
@@ -80,52 +80,17 @@ private:
     QString text_;
 };
 
-// The used share of the disk as a bar 8 high with rounded ends.
-class ShareBar : public QWidget {
-public:
-    explicit ShareBar(QWidget* parent) : QWidget(parent) { setFixedHeight(8); }
-    void set(double share, const QColor& color) {
-        share_ = share;
-        color_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QRectF track(rect());
-        painter.setBrush(AppTheme::withAlpha(color_, 0.16));
-        painter.drawRoundedRect(track, 4, 4);
-        if (share_ > 0) {
-            QRectF filled = track;
-            filled.setWidth(track.width() * share_);
-            // The used part grows from the start edge of the reading direction.
-            if (layoutDirection() == Qt::RightToLeft) {
-                filled.moveRight(track.right());
-            }
-            painter.setBrush(color_);
-            painter.drawRoundedRect(filled, 4, 4);
-        }
-    }
-
-private:
-    double share_ = 0;
-    QColor color_ = blue.dark;
-};
-
 Shade restoreShade(const QString& status) {
     if (status == u"completed") {
-        return green;
+        return greenShade;
     }
     if (status == u"rolled_back") {
-        return orange;
+        return orangeShade;
     }
     if (status == u"failed") {
-        return red;
+        return redShade;
     }
-    return blue;
+    return blueShade;
 }
 
 }  // namespace
@@ -160,8 +125,8 @@ void HealthCard::set(const QString& value, const QString& detail, bool good) {
     detail_ = QString(detail).remove(QChar(0x200E));
     static_cast<TwoLineText*>(detailBox_)->setText(detail);
     if (!marked_ || good != good_) {
-        mark_->setPixmap(good ? materialPixmap(QStringLiteral("check_circle"), 22, green.dark)
-                              : materialPixmap(QStringLiteral("error"), 22, red.dark));
+        mark_->setPixmap(good ? materialPixmap(QStringLiteral("check_circle"), 22, greenShade.dark)
+                              : materialPixmap(QStringLiteral("error"), 22, redShade.dark));
     }
     good_ = good;
     marked_ = true;
@@ -187,7 +152,8 @@ DiskCard::DiskCard(QWidget* parent) : AppCard(parent) {
     column->addLayout(head);
     free_ = weightedLabel(AppTheme::TextRole::HeadlineSmall, QFont::Bold, this);
     column->addWidget(free_);
-    bar_ = new ShareBar(this);
+    bar_ = new ShareBar(0, blueShade.dark, this);
+    bar_->setTrackAlpha(0.16);
     column->addWidget(bar_);
     total_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, this, AppTheme::mutedText);
     column->addWidget(total_);
@@ -199,7 +165,7 @@ void DiskCard::set(qint64 totalBytes, qint64 freeBytes) {
     const double share = diskUsedShare(totalBytes, freeBytes);
     critical_ = diskShareIsCritical(share);
     barShare_ = std::clamp(share, 0.0, 1.0);
-    static_cast<ShareBar*>(bar_)->set(barShare_, critical_ ? red.dark : blue.dark);
+    bar_->set(barShare_, critical_ ? redShade.dark : blueShade.dark);
     free_->setText(byteCountText(freeBytes) + QStringLiteral(" متاحة"));
     total_->setText(QStringLiteral("من أصل ") + byteCountText(totalBytes));
 }
@@ -262,8 +228,8 @@ bool RestoreCard::showsSpinner() const {
 }
 
 void RestoreCard::paintCard(QPainter& painter, const QRectF& card) {
-    AppPaint::drawCard(painter, card, radius(), fill_.isValid() ? fill_ : blue.light,
-                       AppTheme::withAlpha(color_.isValid() ? color_ : blue.dark, 0.35));
+    AppPaint::drawCard(painter, card, radius(), fill_.isValid() ? fill_ : blueShade.light,
+                       AppTheme::withAlpha(color_.isValid() ? color_ : blueShade.dark, 0.35));
 }
 
 BackupRow::BackupRow(QWidget* parent) : QWidget(parent) {
@@ -393,10 +359,9 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     for (const auto& dataset : datasets) {
         const QString key = dataset.first;
         const QString label = dataset.second;
-        QPushButton* button =
-            makeButton(AppTheme::ButtonKind::Outlined,
-                       QStringLiteral("تصدير ") + label + QStringLiteral(" CSV"),
-                       QStringLiteral("download"), exports);
+        QPushButton* button = makeButton(AppTheme::ButtonKind::Outlined,
+                                         QStringLiteral("تصدير ") + label + QStringLiteral(" CSV"),
+                                         QStringLiteral("download"), exports);
         button->setObjectName(QStringLiteral("operationsExport_") + key);
         connect(button, &QPushButton::clicked, this,
                 [this, key, label] { fireAndForget(exportData(key, label)); });
@@ -406,7 +371,8 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     support_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("حزمة تشخيص للدعم"),
                           QStringLiteral("support_agent"), exports);
     support_->setObjectName(QStringLiteral("operationsSupportBundle"));
-    connect(support_, &QPushButton::clicked, this, [this] { fireAndForget(createSupportBundle()); });
+    connect(support_, &QPushButton::clicked, this,
+            [this] { fireAndForget(createSupportBundle()); });
     flow->addWidget(support_);
     auto* exportCard = new AppSectionCard(
         QStringLiteral("التصدير وحزمة الدعم"),
@@ -425,8 +391,8 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     backupRowsLayout_ = new QVBoxLayout();
     backupRowsLayout_->setSpacing(0);
     backupColumn->addLayout(backupRowsLayout_);
-    auto* backupCard = new AppSectionCard(QStringLiteral("النسخ الاحتياطية على الخادم"),
-                                          QString(), backups, content_);
+    auto* backupCard = new AppSectionCard(QStringLiteral("النسخ الاحتياطية على الخادم"), QString(),
+                                          backups, content_);
     keepHeight(backupCard);
     body->addWidget(backupCard);
     body->addStretch(1);
@@ -484,8 +450,7 @@ void OperationsScreen::updateFromController() {
     }
     healthCards_.at(0)->set(
         status->serviceStatus == u"running" ? QStringLiteral("تعمل") : QStringLiteral("متوقفة"),
-        status->serviceName + QStringLiteral(" • API ") + status->apiVersion,
-        status->apiReachable);
+        status->serviceName + QStringLiteral(" • API ") + status->apiVersion, status->apiReachable);
     healthCards_.at(1)->set(
         status->databaseReachable ? QStringLiteral("متاحة") : QStringLiteral("غير متاحة"),
         status->databaseReachable
@@ -638,7 +603,7 @@ RestoreConfirmDialog::RestoreConfirmDialog(const QString& fileName, QWidget* par
     : AppDialog(parent) {
     setObjectName(QStringLiteral("restoreConfirmDialog"));
     setDismissOnOutsideClick(false);
-    setIcon(QStringLiteral("warning"), deepOrange);
+    setIcon(QStringLiteral("warning"), AppTheme::deepOrange700);
     setTitle(QStringLiteral("تأكيد الاستعادة الآمنة"));
 
     auto* box = new QWidget(this);
@@ -648,8 +613,8 @@ RestoreConfirmDialog::RestoreConfirmDialog(const QString& fileName, QWidget* par
     column->setSpacing(12);
     auto* chosen = new QHBoxLayout();
     chosen->setSpacing(4);
-    chosen->addWidget(makeLabel(QStringLiteral("النسخة المحددة: "),
-                                AppTheme::TextRole::BodyLarge, box));
+    chosen->addWidget(
+        makeLabel(QStringLiteral("النسخة المحددة: "), AppTheme::TextRole::BodyLarge, box));
     QLabel* name = weightedLabel(AppTheme::TextRole::BodyLarge, QFont::Bold, box);
     name->setObjectName(QStringLiteral("restoreConfirmFileName"));
     name->setText(fileName);
@@ -675,7 +640,7 @@ RestoreConfirmDialog::RestoreConfirmDialog(const QString& fileName, QWidget* par
                                          "color: white; } QPushButton:disabled { "
                                          "background: rgba(230,74,25,0.35); "
                                          "border-color: transparent; }")
-                              .arg(deepOrange.name()));
+                              .arg(AppTheme::deepOrange700.name()));
     // Enter must not start a restore: neither button is a default one.
     for (QPushButton* button : {cancel_, start_}) {
         button->setAutoDefault(false);

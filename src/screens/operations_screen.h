@@ -18,6 +18,7 @@ class MetricCardGrid;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class ShareBar;
 
 namespace operations_page {
 class HealthCard;
@@ -131,7 +132,7 @@ public:
 private:
     QLabel* free_ = nullptr;
     QLabel* total_ = nullptr;
-    QWidget* bar_ = nullptr;
+    ShareBar* bar_ = nullptr;
     double barShare_ = 0;
     bool critical_ = false;
 };

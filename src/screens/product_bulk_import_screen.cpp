@@ -35,9 +35,8 @@ namespace {
 
 // Material shades the import names: its classes, recognition notes and warnings.
 const QColor red700 = QColor::fromRgba(0xFFD32F2F);
-const QColor orange = QColor::fromRgba(0xFFFB8C00);
+const QColor orange600 = QColor::fromRgba(0xFFFB8C00);
 const QColor orange800 = QColor::fromRgba(0xFFEF6C00);
-const QColor deepOrange = QColor::fromRgba(0xFFE64A19);
 const QColor green700 = QColor::fromRgba(0xFF388E3C);
 
 const QString suggestedFileName = QStringLiteral("Orvane-Products-Import.xlsx");
@@ -96,8 +95,8 @@ private:
     }
 
     QCoro::Task<void> load(QString path) {
-        QImage image = co_await QtConcurrent::run(&ThumbnailCache::read, path,
-                                                  ImportRowThumbnail::side);
+        QImage image =
+            co_await QtConcurrent::run(&ThumbnailCache::read, path, ImportRowThumbnail::side);
         pending_.remove(path);
         if (image.isNull()) {
             broken_.insert(path);
@@ -277,7 +276,7 @@ void ImportRowTile::setRow(const ProductImportRowPtr& row) {
         recognition_->show();
     } else if (r.ocrError && !isBlank(*r.ocrError)) {
         recognition_->setText(QStringLiteral("OCR: ") + *r.ocrError);
-        AppTheme::setTextColor(recognition_, deepOrange);
+        AppTheme::setTextColor(recognition_, AppTheme::deepOrange700);
         recognition_->show();
     } else {
         recognition_->hide();
@@ -295,7 +294,7 @@ QColor ImportRowTile::frameColor() const {
     if (row_->isProblem()) {
         return red700;
     }
-    return row_->isExisting() ? orange : green700;
+    return row_->isExisting() ? orange600 : green700;
 }
 
 void ImportRowTile::paintEvent(QPaintEvent*) {
@@ -320,8 +319,9 @@ ImportRowDialog::ImportRowDialog(ProductImportRowPtr row, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
-                                         " { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
+                       " { background: transparent; }"));
     auto* body = new QWidget(scroll);
     body->setFixedWidth(columnWidth);
     auto* column = new QVBoxLayout(body);
@@ -400,19 +400,21 @@ ImportRowDialog::ImportRowDialog(ProductImportRowPtr row, QWidget* parent)
         text->setReadOnly(true);
         text->setMaximumHeight(140);
         text->hide();
-        connect(toggle, &QPushButton::clicked, text, [text] { text->setVisible(!text->isVisible()); });
+        connect(toggle, &QPushButton::clicked, text,
+                [text] { text->setVisible(!text->isVisible()); });
         section->addWidget(toggle, 0, Qt::AlignRight);
         section->addWidget(text);
         column->addWidget(ocrSection_);
     }
     if (row_->ocrError && !isBlank(*row_->ocrError)) {
         auto* box = makeLabel(QStringLiteral("خطأ OCR: ") + *row_->ocrError,
-                              AppTheme::TextRole::BodyMedium, body, deepOrange);
+                              AppTheme::TextRole::BodyMedium, body, AppTheme::deepOrange700);
         box->setWordWrap(true);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
         box->setContentsMargins(12, 10, 12, 10);
-        box->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;")
-                               .arg(AppTheme::css(AppTheme::withAlpha(deepOrange, 0.1))));
+        box->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 12px;")
+                .arg(AppTheme::css(AppTheme::withAlpha(AppTheme::deepOrange700, 0.1))));
         ocrError_ = box;
         column->addWidget(box);
     }
@@ -514,8 +516,8 @@ ProductBulkImportPage::ProductBulkImportPage(AppController& controller, QWidget*
     progress_ = new QProgressBar(progressArea_);
     progress_->setTextVisible(false);
     progress_->setFixedHeight(4);
-    progressText_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, progressArea_,
-                              AppTheme::mutedText);
+    progressText_ =
+        makeLabel(QString(), AppTheme::TextRole::BodySmall, progressArea_, AppTheme::mutedText);
     progressColumn->addWidget(progress_);
     progressColumn->addWidget(progressText_);
     progressArea_->hide();
@@ -533,7 +535,7 @@ ProductBulkImportPage::ProductBulkImportPage(AppController& controller, QWidget*
     addCard(QStringLiteral("الصور المقروءة"), QStringLiteral("photo_library"), std::nullopt);
     addCard(QStringLiteral("منتجات موجودة"), QStringLiteral("inventory_2"), AppTheme::tertiary);
     addCard(QStringLiteral("جاهز للإنشاء"), QStringLiteral("check_circle"), green700);
-    addCard(QStringLiteral("يحتاج مراجعة"), QStringLiteral("warning"), orange);
+    addCard(QStringLiteral("يحتاج مراجعة"), QStringLiteral("warning"), orange600);
     content->addWidget(cards);
 
     buildDefaults(content);
@@ -554,11 +556,11 @@ ProductBulkImportPage::ProductBulkImportPage(AppController& controller, QWidget*
 
     auto* listArea = new QWidget(this);
     stack_ = new QStackedLayout(listArea);
-    empty_ = new AppEmptyState(QStringLiteral("folder_open"),
-                               QStringLiteral("ابدأ باختيار مجلد الصور"),
-                               QStringLiteral("مثال: 6135873000773.jpg وسيتم أخذ 6135873000773 "
-                                              "كBarcode تلقائيًا."),
-                               listArea);
+    empty_ =
+        new AppEmptyState(QStringLiteral("folder_open"), QStringLiteral("ابدأ باختيار مجلد الصور"),
+                          QStringLiteral("مثال: 6135873000773.jpg وسيتم أخذ 6135873000773 "
+                                         "كBarcode تلقائيًا."),
+                          listArea);
     list_ = new VirtualTileList(
         [this](QWidget* parent) -> QWidget* {
             auto* tile = new ImportRowTile(parent);
@@ -694,8 +696,8 @@ void ProductBulkImportPage::updateFromState() {
 
     folder_->setVisible(s.folderPath().has_value());
     // The path runs left to right inside the Arabic line, its slashes where they belong.
-    folder_->setText(QStringLiteral("المجلد: ") + QChar(0x2066) + s.folderPath().value_or(QString()) +
-                     QChar(0x2069));
+    folder_->setText(QStringLiteral("المجلد: ") + QChar(0x2066) +
+                     s.folderPath().value_or(QString()) + QChar(0x2069));
 
     progressArea_->setVisible(busy);
     if (s.progressTotal() > 0) {
@@ -775,9 +777,9 @@ QCoro::Task<void> ProductBulkImportPage::importExcel() {
         co_return;
     }
     QPointer<ProductBulkImportPage> self(this);
-    auto choosing = OpenFileSeam::choosePath(
-        this, OpenFileRequest{QStringLiteral("قراءة Excel"), QStringLiteral("Excel"),
-                              {QStringLiteral("xlsx")}});
+    auto choosing = OpenFileSeam::choosePath(this, OpenFileRequest{QStringLiteral("قراءة Excel"),
+                                                                   QStringLiteral("Excel"),
+                                                                   {QStringLiteral("xlsx")}});
     const std::optional<QString> path = co_await std::move(choosing);
     if (!self || !path) {
         co_return;
@@ -827,9 +829,9 @@ QCoro::Task<bool> ProductBulkImportPage::confirmCommit(QString title, QString te
     body->setMinimumWidth(460);
     dialog->contentLayout()->addWidget(body);
     QPushButton* cancel = dialog->addButton(QStringLiteral("إلغاء"));
-    QPushButton* start = dialog->addButton(QStringLiteral("بدء الاستيراد"),
-                                           AppTheme::ButtonKind::Filled,
-                                           QStringLiteral("cloud_upload"));
+    QPushButton* start =
+        dialog->addButton(QStringLiteral("بدء الاستيراد"), AppTheme::ButtonKind::Filled,
+                          QStringLiteral("cloud_upload"));
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(start, &QPushButton::clicked, dialog, &QDialog::accept);
     auto running = dialog->run();
@@ -843,11 +845,11 @@ QCoro::Task<void> ProductBulkImportPage::showSummary(ProductImportSummary summar
     dialog->setObjectName(QStringLiteral("importSummary"));
     dialog->setTitle(QStringLiteral("نتيجة الاستيراد"));
     dialog->setIcon(QStringLiteral("check_circle"));
-    const QString text =
-        QStringLiteral("تم إنشاء المنتجات: ") + QString::number(summary.created) +
-        QStringLiteral("\nفشل بيانات المنتج: ") + QString::number(summary.failed) +
-        QStringLiteral("\nالصور المرفوعة: ") + QString::number(summary.uploaded) +
-        QStringLiteral("\nصور تحتاج إعادة محاولة: ") + QString::number(summary.needRetry);
+    const QString text = QStringLiteral("تم إنشاء المنتجات: ") + QString::number(summary.created) +
+                         QStringLiteral("\nفشل بيانات المنتج: ") + QString::number(summary.failed) +
+                         QStringLiteral("\nالصور المرفوعة: ") + QString::number(summary.uploaded) +
+                         QStringLiteral("\nصور تحتاج إعادة محاولة: ") +
+                         QString::number(summary.needRetry);
     auto* lines = makeLabel(text, AppTheme::TextRole::BodyLarge, dialog);
     lines->setObjectName(QStringLiteral("summaryLines"));
     dialog->contentLayout()->addWidget(lines);

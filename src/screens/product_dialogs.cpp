@@ -30,7 +30,7 @@ const QString expiryTitle = QStringLiteral("تتبع الصلاحية حسب ا�
 
 // Scrolls its content only when the window is too short for it: it asks for the content's
 // whole height, which the dialog's card then bounds by the window.
-class FittingScrollArea : public QScrollArea {
+class FormScrollArea : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
 
@@ -116,7 +116,7 @@ ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Pr
     setIcon(editing ? QStringLiteral("edit") : QStringLiteral("inventory_2"));
     card()->setFixedWidth(dialogWidth);
 
-    auto* scroll = new FittingScrollArea(this);
+    auto* scroll = new FormScrollArea(this);
     scroll->setObjectName(QStringLiteral("productFormScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

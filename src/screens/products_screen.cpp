@@ -24,8 +24,8 @@
 namespace {
 
 const QColor inactiveName = QColor::fromRgba(0xFFA3A8A5);
-constexpr int imageSide = 48;
-constexpr int imageRadius = 12;
+constexpr int rowImageSide = 48;
+constexpr int rowImageRadius = 12;
 
 bool hasPrintableBarcode(const Product& product) {
     return product.barcode && !trimText(*product.barcode).isEmpty();
@@ -39,7 +39,8 @@ ProductRowTile::ProductRowTile(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(12);
 
-    image_ = new ProductImageView(imageSide, imageRadius, QStringLiteral("inventory_2"), this);
+    image_ =
+        new ProductImageView(rowImageSide, rowImageRadius, QStringLiteral("inventory_2"), this);
     image_->setObjectName(QStringLiteral("productRowImage"));
     row->addWidget(image_, 0, Qt::AlignVCenter);
 

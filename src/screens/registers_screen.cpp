@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int dialogWidth = 450;
+constexpr int registerDialogWidth = 450;
 
 }  // namespace
 
@@ -124,7 +124,7 @@ RegisterDialog::RegisterDialog(QWidget* parent) : AppDialog(parent) {
     setObjectName(QStringLiteral("registerDialog"));
     setIcon(QStringLiteral("point_of_sale"));
     setTitle(QStringLiteral("إضافة كاشية"));
-    card()->setFixedWidth(dialogWidth);
+    card()->setFixedWidth(registerDialogWidth);
     contentLayout()->setSpacing(12);
 
     name_ = new AppTextField(QStringLiteral("اسم الكاشية، مثال: الكاشير 2"), this);

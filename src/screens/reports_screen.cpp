@@ -21,6 +21,7 @@
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
 #include "widgets/save_file_seam.h"
+#include "widgets/share_bar.h"
 #include "widgets/text_lines.h"
 
 namespace figures = report_figures;
@@ -65,38 +66,6 @@ QFont weighted(AppTheme::TextRole role, QFont::Weight weight) {
     font.setWeight(weight);
     return font;
 }
-
-// A thin rounded bar filled to a share, from the start of the reading direction.
-class ShareBar : public QWidget {
-public:
-    ShareBar(double fill, QColor color, QWidget* parent)
-        : QWidget(parent), fill_(fill), color_(std::move(color)) {
-        setFixedHeight(8);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    double fill() const { return fill_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF all(rect());
-        painter.fillPath(AppPaint::roundedRect(all, 4), AppTheme::withAlpha(color_, 0.12));
-        if (fill_ <= 0) {
-            return;
-        }
-        QRectF filled = all;
-        filled.setWidth(all.width() * fill_);
-        if (layoutDirection() == Qt::RightToLeft) {
-            filled.moveRight(all.right());
-        }
-        painter.fillPath(AppPaint::roundedRect(filled, 4), color_);
-    }
-
-private:
-    double fill_;
-    QColor color_;
-};
 
 // Removes every row of a list section; the section gets the report's rows again.
 void clearRows(QWidget* list) {

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int contentWidth = 680;
-constexpr int contentHeight = 480;
+constexpr int detailsWidth = 680;
+constexpr int detailsHeight = 480;
 
 // A money figure reads left to right ("1250.00 دج") inside the Arabic card.
 QLabel* amountLabel(const QString& text, AppTheme::TextRole role, QWidget* parent) {
@@ -35,7 +35,7 @@ SaleDetailsDialog::SaleDetailsDialog(const SaleDetails& details, bool returnsOff
     setTitle(leftToRightRun(details.saleNumber));
 
     auto* content = new QWidget(this);
-    content->setFixedSize(contentWidth, contentHeight);
+    content->setFixedSize(detailsWidth, detailsHeight);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -136,8 +136,7 @@ QWidget* SaleDetailsDialog::buildTotals(const SaleDetails& details) {
     return block;
 }
 
-QCoro::Task<std::optional<SaleAction>> SaleDetailsDialog::ask(QWidget* parent,
-                                                              SaleDetails details,
+QCoro::Task<std::optional<SaleAction>> SaleDetailsDialog::ask(QWidget* parent, SaleDetails details,
                                                               bool returnsOffered) {
     const QPointer<SaleDetailsDialog> dialog =
         new SaleDetailsDialog(details, returnsOffered, parent);

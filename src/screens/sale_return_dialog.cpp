@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int contentWidth = 620;
-constexpr int contentHeight = 460;
+constexpr int returnWidth = 620;
+constexpr int returnHeight = 460;
 constexpr int quantityWidth = 120;
 
 }  // namespace
@@ -27,7 +27,7 @@ SaleReturnDialog::SaleReturnDialog(const SaleDetails& details, QWidget* parent)
     setDismissOnOutsideClick(false);
 
     auto* content = new QWidget(this);
-    content->setFixedSize(contentWidth, contentHeight);
+    content->setFixedSize(returnWidth, returnHeight);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -76,8 +76,8 @@ SaleReturnDialog::SaleReturnDialog(const SaleDetails& details, QWidget* parent)
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
 
-    reason_ = new AppTextField(QStringLiteral("سبب الإرجاع"), AppTextField::Mode::MultiLine,
-                               content);
+    reason_ =
+        new AppTextField(QStringLiteral("سبب الإرجاع"), AppTextField::Mode::MultiLine, content);
     reason_->setObjectName(QStringLiteral("saleReturnReason"));
     reason_->setMaxLines(2);
     column->addWidget(reason_);

@@ -33,10 +33,9 @@
 
 namespace {
 
-const QColor deepOrange = QColor::fromRgba(0xFFE64A19);
-const QColor blue = QColor::fromRgba(0xFF1E88E5);
-const QColor green = QColor::fromRgba(0xFF2E7D32);
-const QColor indigo = QColor::fromRgba(0xFF3949AB);
+const QColor blue600 = QColor::fromRgba(0xFF1E88E5);
+const QColor green800 = QColor::fromRgba(0xFF2E7D32);
+const QColor indigo600 = QColor::fromRgba(0xFF3949AB);
 
 constexpr int markSide = 40;
 constexpr int emptyHeight = 220;
@@ -47,7 +46,7 @@ const QList<QString> sortKeys = {QStringLiteral("newest"), QStringLiteral("oldes
                                  QStringLiteral("amount_desc"), QStringLiteral("amount_asc")};
 
 QColor statusColor(qint64 status) {
-    return status == 1 ? AppTheme::primary : deepOrange;
+    return status == 1 ? AppTheme::primary : AppTheme::deepOrange700;
 }
 
 QPixmap statusMark(qint64 status) {
@@ -64,9 +63,9 @@ QPixmap statusMark(qint64 status) {
     const QString icon =
         status == 1 ? QStringLiteral("receipt_long") : QStringLiteral("assignment_return");
     const int iconSide = 22;
-    painter.drawPixmap(QRect((markSide - iconSide) / 2, (markSide - iconSide) / 2, iconSide,
-                             iconSide),
-                       materialPixmap(icon, iconSide, color, ratio));
+    painter.drawPixmap(
+        QRect((markSide - iconSide) / 2, (markSide - iconSide) / 2, iconSide, iconSide),
+        materialPixmap(icon, iconSide, color, ratio));
     return mark;
 }
 
@@ -135,7 +134,7 @@ SaleHistoryRow::SaleHistoryRow(QWidget* parent) : QWidget(parent) {
         net_->setFont(f);
     }
     AppTheme::setTextColor(net_, AppTheme::primary);
-    returned_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, this, deepOrange);
+    returned_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, this, AppTheme::deepOrange700);
     returned_->setObjectName(QStringLiteral("saleHistoryReturned"));
     amounts->addStretch(1);
     amounts->addWidget(net_, 0, Qt::AlignTrailing);
@@ -233,11 +232,11 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
         QStringLiteral("receipt_long"), {export_, refresh_}, content);
     column->addWidget(header_);
 
-    periods_ = new PeriodChips({PeriodPreset::today, PeriodPreset::yesterday,
-                                PeriodPreset::thisWeek, PeriodPreset::lastWeek,
-                                PeriodPreset::thisMonth, PeriodPreset::lastMonth,
-                                PeriodPreset::thisYear, PeriodPreset::custom},
-                               content);
+    periods_ =
+        new PeriodChips({PeriodPreset::today, PeriodPreset::yesterday, PeriodPreset::thisWeek,
+                         PeriodPreset::lastWeek, PeriodPreset::thisMonth, PeriodPreset::lastMonth,
+                         PeriodPreset::thisYear, PeriodPreset::custom},
+                        content);
     periods_->setObjectName(QStringLiteral("salesPeriods"));
     periods_->setRangeSeparator(QStringLiteral("  ←  "));
     periods_->setCustomRangeOptions([this] {
@@ -267,16 +266,16 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
     const QList<Figure> figures = {
         {"الفواتير", "receipt_long", AppTheme::primary},
         {"إجمالي المبيعات", "payments", AppTheme::primary},
-        {"المرتجعات", "assignment_return", deepOrange},
+        {"المرتجعات", "assignment_return", AppTheme::deepOrange700},
         {"صافي المبيعات", "account_balance_wallet", AppTheme::primary},
-        {"متوسط الفاتورة", "analytics", blue},
-        {"النقدي", "money", green},
-        {"البطاقة", "credit_card", indigo},
+        {"متوسط الفاتورة", "analytics", blue600},
+        {"النقدي", "money", green800},
+        {"البطاقة", "credit_card", indigo600},
     };
     for (const Figure& figure : figures) {
         auto* card = new AppStatCard(QString::fromUtf8(figure.label), QString(),
-                                     QString::fromLatin1(figure.icon), std::nullopt,
-                                     figure.accent, summary_);
+                                     QString::fromLatin1(figure.icon), std::nullopt, figure.accent,
+                                     summary_);
         card->setObjectName(QStringLiteral("salesSummaryCard"));
         // Figures read left to right, on the card's start side; large sums shrink before
         // they are cut.
@@ -352,8 +351,9 @@ QWidget* SalesHistoryPage::buildFilters(QWidget* parent) {
     flow->setContentsMargins(0, 0, 0, 0);
     connect(filtersToggle_, &QPushButton::toggled, filtersBody_, &QWidget::setVisible);
 
-    search_ = new SearchField(QStringLiteral("رقم الفاتورة، المنتج، SKU، الباركود، الكاشير أو الجهاز"),
-                              searchDebounceMs, filtersBody_);
+    search_ =
+        new SearchField(QStringLiteral("رقم الفاتورة، المنتج، SKU، الباركود، الكاشير أو الجهاز"),
+                        searchDebounceMs, filtersBody_);
     search_->setObjectName(QStringLiteral("salesSearch"));
     search_->setFixedWidth(300);
     connect(search_, &SearchField::searchRequested, this,
@@ -386,9 +386,8 @@ QWidget* SalesHistoryPage::buildFilters(QWidget* parent) {
     });
     payment_ = dropdown(QStringLiteral("طريقة الدفع"), 160, filtersBody_);
     payment_->setObjectName(QStringLiteral("salesPayment"));
-    payment_->setOptions({{1, QStringLiteral("نقدي")},
-                          {2, QStringLiteral("بطاقة")},
-                          {3, QStringLiteral("مختلط")}});
+    payment_->setOptions(
+        {{1, QStringLiteral("نقدي")}, {2, QStringLiteral("بطاقة")}, {3, QStringLiteral("مختلط")}});
     connect(payment_, &OptionDropdown::valueChosen, this, [this](std::optional<qint64> method) {
         paymentMethod_ = method;
         payment_->setValue(method);
@@ -612,8 +611,7 @@ void SalesHistoryPage::updateFromController() {
         }
         row->setVisible(i < rowsInUse_);
     }
-    listStack_->setCurrentWidget(answer.items.isEmpty() ? static_cast<QWidget*>(empty_)
-                                                        : rowsBox_);
+    listStack_->setCurrentWidget(answer.items.isEmpty() ? static_cast<QWidget*>(empty_) : rowsBox_);
 
     pager_->setSpan(PageSpan{std::max<qint64>(1, answer.page),
                              std::max<qint64>(1, answer.totalPages), answer.totalCount});

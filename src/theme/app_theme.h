@@ -54,6 +54,8 @@ public:
     // Status colours of the back-office pages: debts and purchases (deep orange), payments and
     // settled accounts (green), what is due (red), nothing due (teal), inactive entries (grey).
     static inline const QColor deepOrange = QColor::fromRgba(0xFFFF5722);
+    // Its 700 shade, for warnings written in text.
+    static inline const QColor deepOrange700 = QColor::fromRgba(0xFFE64A19);
     static inline const QColor green = QColor::fromRgba(0xFF4CAF50);
     static inline const QColor red = QColor::fromRgba(0xFFF44336);
     static inline const QColor teal = QColor::fromRgba(0xFF009688);

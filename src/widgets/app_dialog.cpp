@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int cardPadding = 24;
+constexpr int dialogPadding = 24;
 constexpr int cardMinimumWidth = 280;
 
 class DialogCard : public QWidget {
@@ -85,7 +85,7 @@ AppDialog::AppDialog(QWidget* parent)
     outer->addWidget(card_, 0, 0, Qt::AlignCenter);
 
     auto* column = new QVBoxLayout(card_);
-    column->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    column->setContentsMargins(dialogPadding, dialogPadding, dialogPadding, dialogPadding);
     column->setSpacing(16);
 
     header_ = new QWidget(card_);

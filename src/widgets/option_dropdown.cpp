@@ -15,7 +15,7 @@ constexpr int labelPixelSize = 12;
 constexpr int padding = 16;
 constexpr int arrowSide = 22;
 constexpr int labelInset = 16;
-constexpr int notchGap = 4;
+constexpr int dropdownNotchGap = 4;
 
 QFont labelFont() {
     return AppTheme::font(labelPixelSize, QFont::DemiBold);
@@ -81,7 +81,8 @@ std::optional<qint64> OptionDropdown::value() const {
 int OptionDropdown::indexOfValue(const std::optional<qint64>& value) const {
     for (int i = 0; i < count(); ++i) {
         const QVariant data = itemData(i);
-        if ((!value && !data.isValid()) || (value && data.isValid() && data.toLongLong() == *value)) {
+        if ((!value && !data.isValid()) ||
+            (value && data.isValid() && data.toLongLong() == *value)) {
             return i;
         }
     }
@@ -163,8 +164,9 @@ void OptionDropdown::paintEvent(QPaintEvent*) {
                            labelMetrics.height());
     p.save();
     if (!label_.isEmpty()) {
-        p.setClipRegion(QRegion(rect()) -
-                        QRegion(labelRect.adjusted(-notchGap, 0, notchGap, 0).toAlignedRect()));
+        p.setClipRegion(
+            QRegion(rect()) -
+            QRegion(labelRect.adjusted(-dropdownNotchGap, 0, dropdownNotchGap, 0).toAlignedRect()));
     }
     const qreal half = lineWidth / 2;
     p.setPen(QPen(borderColor, lineWidth));
@@ -174,9 +176,10 @@ void OptionDropdown::paintEvent(QPaintEvent*) {
     if (!label_.isEmpty()) {
         p.setFont(small);
         p.setPen(labelColor);
-        p.drawText(labelRect,
-                   int(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
-                   QFontMetrics(small).elidedText(label_, Qt::ElideRight, int(labelWidth) + 1));
+        p.drawText(
+            labelRect,
+            int(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
+            QFontMetrics(small).elidedText(label_, Qt::ElideRight, int(labelWidth) + 1));
     }
 
     const QRectF inner = border.adjusted(padding, 0, -padding, 0);

@@ -1,5 +1,7 @@
 #include "widgets/product_card.h"
 
+#include "core/number_text.h"
+
 #include "app/app_controller.h"
 #include "widgets/product_image_view.h"
 #include "widgets/virtual_tile_list.h"
@@ -26,7 +28,7 @@ QString amount(double value) {
 }
 
 QString threeDecimals(double value) {
-    return QString::number(value, 'f', 3);
+    return formatThreeDecimals(value);
 }
 
 QString kilograms(double value) {

@@ -52,8 +52,8 @@ QFont badgeFont() {
 }
 
 int badgeWidth() {
-    return 8 + badgeIcon + 4 + QFontMetrics(badgeFont()).horizontalAdvance(QStringLiteral("موزون")) +
-           2 + 8;
+    return 8 + badgeIcon + 4 +
+           QFontMetrics(badgeFont()).horizontalAdvance(QStringLiteral("موزون")) + 2 + 8;
 }
 
 // The "موزون" badge: a fully rounded label in the secondary container colour, the scale icon
@@ -66,16 +66,15 @@ void paintBadge(QPainter& painter, qreal x, qreal centreY, Qt::LayoutDirection d
     painter.setBrush(AppTheme::secondaryContainer);
     painter.drawPath(AppPaint::roundedRect(box, AppTheme::pillRadius));
     const bool rtl = direction == Qt::RightToLeft;
-    const QRectF icon(rtl ? box.right() - 8 - badgeIcon : box.left() + 8,
-                      centreY - badgeIcon / 2.0, badgeIcon, badgeIcon);
+    const QRectF icon(rtl ? box.right() - 8 - badgeIcon : box.left() + 8, centreY - badgeIcon / 2.0,
+                      badgeIcon, badgeIcon);
     AppIcons::paint(painter, icon, QStringLiteral("scale"), AppTheme::onSecondaryContainer);
     painter.setFont(badgeFont());
     painter.setPen(AppTheme::onSecondaryContainer);
-    const QRect text = (rtl ? QRectF(box.left() + 8, box.top(), box.width() - 20 - badgeIcon,
-                                     height)
-                            : QRectF(icon.right() + 4, box.top(), box.width() - 20 - badgeIcon,
-                                     height))
-                           .toRect();
+    const QRect text =
+        (rtl ? QRectF(box.left() + 8, box.top(), box.width() - 20 - badgeIcon, height)
+             : QRectF(icon.right() + 4, box.top(), box.width() - 20 - badgeIcon, height))
+            .toRect();
     drawLine(painter, text, QStringLiteral("موزون"), direction);
     painter.restore();
 }
@@ -83,8 +82,8 @@ void paintBadge(QPainter& painter, qreal x, qreal centreY, Qt::LayoutDirection d
 // A rect given from the start edge, placed for the reading direction inside `area`.
 QRect fromStart(const QRect& area, int offset, int width, int top, int height,
                 Qt::LayoutDirection direction) {
-    const int x = direction == Qt::RightToLeft ? area.right() + 1 - offset - width
-                                               : area.left() + offset;
+    const int x =
+        direction == Qt::RightToLeft ? area.right() + 1 - offset - width : area.left() + offset;
     return QRect(x, top, width, height);
 }
 
@@ -121,8 +120,8 @@ ProductPickerDialog::ProductPickerDialog(ProductPageLoader loadPage, QList<Produ
     header->addWidget(tile, 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(makeLabel(QStringLiteral("اختيار المنتج"), AppTheme::TextRole::TitleLarge,
-                                card()));
+    titles->addWidget(
+        makeLabel(QStringLiteral("اختيار المنتج"), AppTheme::TextRole::TitleLarge, card()));
     auto* subtitle = makeLabel(
         loadPage_ ? QStringLiteral("بحث مباشر في جميع المنتجات بالاسم أو SKU أو الباركود أو PLU")
                   : QStringLiteral("ابحث بالاسم أو SKU أو الباركود أو PLU"),
@@ -142,12 +141,8 @@ ProductPickerDialog::ProductPickerDialog(ProductPageLoader loadPage, QList<Produ
     search_->setClearable(true);
     contentLayout()->addWidget(search_);
     connect(search_, &SearchField::searchEdited, this, &ProductPickerDialog::searchChanged);
-    connect(search_, &SearchField::searchRequested, this, [this] {
-        fireAndForget(load(1));
-    });
-    connect(search_, &SearchField::submitted, this, [this] {
-        fireAndForget(submitSearch());
-    });
+    connect(search_, &SearchField::searchRequested, this, [this] { fireAndForget(load(1)); });
+    connect(search_, &SearchField::submitted, this, [this] { fireAndForget(submitSearch()); });
     connect(search_, &SearchField::cleared, this, [this] {
         query_.clear();
         fireAndForget(load(1));
@@ -220,8 +215,9 @@ ProductPickerDialog::ProductPickerDialog(ProductPageLoader loadPage, QList<Produ
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The tiles lie on the dialog's card, not on the page colour of a scroll area.
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
-                                          " background: transparent; }"));
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
+                       " background: transparent; }"));
     results_ = new TableOrCards({{QString(), 1}});
     results_->setObjectName(QStringLiteral("pickerResults"));
     results_->setBreakpoint(INT_MAX);  // tiles at every width
@@ -255,9 +251,8 @@ ProductPickerDialog::ProductPickerDialog(ProductPageLoader loadPage, QList<Produ
     pager_ = new Pager(Pager::Look::TextButtons, card());
     pager_->setPageText({});
     pager_->setHiddenOnSinglePage(true);
-    connect(pager_, &Pager::pageRequested, this, [this](qint64 page) {
-        fireAndForget(load(page));
-    });
+    connect(pager_, &Pager::pageRequested, this,
+            [this](qint64 page) { fireAndForget(load(page)); });
     bottom->addWidget(pager_, 1);
     bottom->addWidget(cancel_);
     contentLayout()->addLayout(bottom);
@@ -268,9 +263,8 @@ QCoro::Task<std::optional<Product>> ProductPickerDialog::ask(QWidget* parent,
                                                              ProductPageLoader loadPage,
                                                              QList<Product> products,
                                                              std::optional<Product> selected) {
-    const QPointer<ProductPickerDialog> dialog =
-        new ProductPickerDialog(std::move(loadPage), std::move(products), std::move(selected),
-                                parent);
+    const QPointer<ProductPickerDialog> dialog = new ProductPickerDialog(
+        std::move(loadPage), std::move(products), std::move(selected), parent);
     QCoro::Task<std::optional<Product>> asking = dialog->run();
     std::optional<Product> picked = co_await std::move(asking);
     if (dialog != nullptr) {
@@ -323,9 +317,7 @@ void ProductPickerDialog::showEvent(QShowEvent* event) {
     if (!started_) {
         started_ = true;
         // After the first frame, as the page loads do.
-        QTimer::singleShot(0, this, [this] {
-            fireAndForget(load(1));
-        });
+        QTimer::singleShot(0, this, [this] { fireAndForget(load(1)); });
     }
 }
 
@@ -435,7 +427,8 @@ void ProductPickerDialog::showState() {
     } else {
         results_->setRows({});
     }
-    pager_->setSpan(PageSpan{page ? page->page : 1, page ? std::max<qint64>(page->totalPages, 1) : 1,
+    pager_->setSpan(PageSpan{page ? page->page : 1,
+                             page ? std::max<qint64>(page->totalPages, 1) : 1,
                              page ? page->totalCount : 0});
     pager_->setStepsAllowed(!loading_);
 }
@@ -477,12 +470,11 @@ void ProductPickerDialog::paintTile(QPainter& painter, const QRect& content, int
     const int top = content.top();
 
     // The square at the start: a scale for weighed products, a box for the others.
-    const QRect square = fromStart(content, 0, tileSquare, top + (content.height() - tileSquare) / 2,
-                                   tileSquare, direction);
+    const QRect square = fromStart(
+        content, 0, tileSquare, top + (content.height() - tileSquare) / 2, tileSquare, direction);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(AppTheme::withAlpha(product.isWeighed() ? AppTheme::weightColor
-                                                             : AppTheme::primary,
-                                         0.12));
+    painter.setBrush(
+        AppTheme::withAlpha(product.isWeighed() ? AppTheme::weightColor : AppTheme::primary, 0.12));
     painter.drawPath(AppPaint::roundedRect(square, 12));
     AppIcons::paint(painter, QRectF(square).adjusted(9, 9, -9, -9),
                     product.isWeighed() ? QStringLiteral("scale") : QStringLiteral("inventory_2"),
@@ -491,9 +483,9 @@ void ProductPickerDialog::paintTile(QPainter& painter, const QRect& content, int
     int endReserve = 0;
     if (selected) {
         endReserve += checkSide + 8;
-        const QRect check = fromStart(content, content.width() - checkSide, checkSide,
-                                      top + (content.height() - checkSide) / 2, checkSide,
-                                      direction);
+        const QRect check =
+            fromStart(content, content.width() - checkSide, checkSide,
+                      top + (content.height() - checkSide) / 2, checkSide, direction);
         AppIcons::paint(painter, check, QStringLiteral("check_circle"), AppTheme::primary);
     }
     if (wide) {
@@ -531,9 +523,10 @@ void ProductPickerDialog::paintTile(QPainter& painter, const QRect& content, int
         drawLine(painter, fromStart(content, textStart, nameWidth, y, nameStep, direction),
                  nameLines.at(i), direction);
         if (i == 0 && product.isWeighed()) {
-            const int used = std::min(nameWidth, QFontMetrics(nameFont()).horizontalAdvance(nameLines.at(i)));
-            const QRect badgeSlot = fromStart(content, textStart + used + 6, badgeWidth(), y,
-                                              nameStep, direction);
+            const int used =
+                std::min(nameWidth, QFontMetrics(nameFont()).horizontalAdvance(nameLines.at(i)));
+            const QRect badgeSlot =
+                fromStart(content, textStart + used + 6, badgeWidth(), y, nameStep, direction);
             paintBadge(painter, badgeSlot.left(), badgeSlot.center().y(), direction);
             painter.setFont(nameFont());
             painter.setPen(AppTheme::text);
@@ -555,11 +548,11 @@ void ProductPickerDialog::paintTile(QPainter& painter, const QRect& content, int
 namespace {
 
 constexpr int fieldPadding = 14;
-constexpr int labelPixelSize = 12;
+constexpr int pickerLabelPixelSize = 12;
 
 QFont fieldLabelFont() {
     QFont font = AppTheme::baseFont();
-    font.setPixelSize(labelPixelSize);
+    font.setPixelSize(pickerLabelPixelSize);
     font.setWeight(QFont::DemiBold);
     return font;
 }
@@ -584,9 +577,7 @@ ProductPickerField::ProductPickerField(const QString& label, Product product,
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(label);
     setAccessibleDescription(product_.name);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        fireAndForget(choose());
-    });
+    connect(this, &QAbstractButton::clicked, this, [this] { fireAndForget(choose()); });
 }
 
 void ProductPickerField::setProduct(const Product& product) {
@@ -620,7 +611,8 @@ QCoro::Task<void> ProductPickerField::choose() {
 }
 
 QSize ProductPickerField::sizeHint() const {
-    const int content = TableOrCards::lineStep(nameFont()) + 2 + TableOrCards::lineStep(smallFont());
+    const int content =
+        TableOrCards::lineStep(nameFont()) + 2 + TableOrCards::lineStep(smallFont());
     return QSize(360, fieldLift() + 2 * fieldPadding + content);
 }
 
@@ -650,9 +642,9 @@ void ProductPickerField::paintEvent(QPaintEvent*) {
     p.setClipRegion(QRegion(rect()) - QRegion(labelRect.adjusted(-4, 0, 4, 0).toAlignedRect()));
     const qreal lineWidth = active ? AppTheme::focusedBorderWidth : 1.0;
     p.setPen(QPen(borderColor, lineWidth));
-    p.drawPath(AppPaint::roundedRect(border.adjusted(lineWidth / 2, lineWidth / 2,
-                                                     -lineWidth / 2, -lineWidth / 2),
-                                     AppTheme::fieldRadius - lineWidth / 2));
+    p.drawPath(AppPaint::roundedRect(
+        border.adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2),
+        AppTheme::fieldRadius - lineWidth / 2));
     p.restore();
     p.setFont(fieldLabelFont());
     p.setPen(AppTheme::mutedText);
@@ -664,8 +656,8 @@ void ProductPickerField::paintEvent(QPaintEvent*) {
     const int iconTop = int(border.center().y()) - icon / 2;
     AppIcons::paint(p, fromStart(inner, inner.width() - icon, icon, iconTop, icon, direction),
                     QStringLiteral("search"), AppTheme::fieldIcon);
-    AppIcons::paint(p, fromStart(inner, inner.width() - 2 * icon - 8, icon, iconTop, icon,
-                                 direction),
+    AppIcons::paint(p,
+                    fromStart(inner, inner.width() - 2 * icon - 8, icon, iconTop, icon, direction),
                     QStringLiteral("expand_more"), AppTheme::fieldIcon);
     const int textWidth = inner.width() - 2 * icon - 20;
     const int nameStep = TableOrCards::lineStep(nameFont());
@@ -675,7 +667,8 @@ void ProductPickerField::paintEvent(QPaintEvent*) {
     const int nameWidth = weighed ? textWidth - badgeWidth() - 6 : textWidth;
     p.setFont(nameFont());
     p.setPen(isEnabled() ? AppTheme::text : AppTheme::mutedText);
-    const QString name = QFontMetrics(nameFont()).elidedText(product_.name, Qt::ElideRight, nameWidth);
+    const QString name =
+        QFontMetrics(nameFont()).elidedText(product_.name, Qt::ElideRight, nameWidth);
     drawLine(p, fromStart(inner, 0, nameWidth, y, nameStep, direction), name, direction);
     if (weighed) {
         const int used = std::min(nameWidth, QFontMetrics(nameFont()).horizontalAdvance(name));

@@ -19,19 +19,6 @@ std::optional<qint64> optionalQueryInteger(const HttpRequest& request, const cha
     return queryInteger(request, key);
 }
 
-std::optional<QDate> queryDate(const HttpRequest& request, const char* name) {
-    const std::optional<QString> text = request.queryValue(QString::fromLatin1(name));
-    if (!text || text->isEmpty()) {
-        return std::nullopt;
-    }
-    const QDate day = QDate::fromString(*text, QStringLiteral("yyyy-MM-dd"));
-    if (!day.isValid()) {
-        refuse(400, "validation_failed",
-               QStringLiteral("المعامل \"%1\" يجب أن يكون تاريخًا.").arg(QString::fromLatin1(name)));
-    }
-    return day;
-}
-
 QString querySearch(const HttpRequest& request, const char* name) {
     return trimmed(request.queryValue(QString::fromLatin1(name)).value_or(QString()));
 }
@@ -55,7 +42,8 @@ QList<T> slice(const QList<T>& all, const PageRequest& p) {
 }
 
 qint64 daysUntil(const DemoBatch& batch) {
-    return QDate::currentDate().daysTo(QDate::fromString(batch.expiryDate, QStringLiteral("yyyy-MM-dd")));
+    return QDate::currentDate().daysTo(
+        QDate::fromString(batch.expiryDate, QStringLiteral("yyyy-MM-dd")));
 }
 
 double stockValue(const DemoBatch& batch) {
@@ -64,10 +52,6 @@ double stockValue(const DemoBatch& batch) {
 
 qint64 categoryOf(const DemoProduct* product) {
     return product ? product->categoryId.value_or(0) : 0;
-}
-
-bool contains(const QString& text, const QString& search) {
-    return text.contains(search, Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -119,8 +103,8 @@ bool StoreServer::damageMatches(const DemoDamage& damage, const HttpRequest& req
     const std::optional<qint64> reasonType = optionalQueryInteger(request, "damageReasonType");
     const std::optional<qint64> categoryId = optionalQueryInteger(request, "damageCategoryId");
     const std::optional<qint64> userId = optionalQueryInteger(request, "damageUserId");
-    const std::optional<QDate> from = queryDate(request, "damageFrom");
-    const std::optional<QDate> to = queryDate(request, "damageTo");
+    const std::optional<QDate> from = optionalQueryDate(request, "damageFrom");
+    const std::optional<QDate> to = optionalQueryDate(request, "damageTo");
     const QString search = querySearch(request, "damageSearch");
     if ((reasonType && damage.reasonType != *reasonType) ||
         (categoryId && categoryOf(findProduct(damage.productId)) != *categoryId) ||
@@ -137,20 +121,22 @@ bool StoreServer::damageMatches(const DemoDamage& damage, const HttpRequest& req
     }
     const Json row = damageJson(damage);
     const DemoProduct* product = findProduct(damage.productId);
-    return (product && (contains(product->name, search) || contains(product->sku, search))) ||
-           contains(damage.reason, search) ||
+    return (product && (containsIgnoringCase(product->name, search) ||
+                        containsIgnoringCase(product->sku, search))) ||
+           containsIgnoringCase(damage.reason, search) ||
            (row["batchNumber"].is_string() &&
-            contains(QString::fromStdString(row["batchNumber"].get<std::string>()), search));
+            containsIgnoringCase(QString::fromStdString(row["batchNumber"].get<std::string>()),
+                                 search));
 }
 
 HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
     const qint64 days = std::max<qint64>(0, queryInteger(request, QStringLiteral("days"), 90));
     const QString status =
         request.queryValue(QStringLiteral("batchStatus")).value_or(QStringLiteral("all"));
-    static const QSet<QString> statuses = {
-        QStringLiteral("all"), QStringLiteral("expired"), QStringLiteral("today"),
-        QStringLiteral("7"),   QStringLiteral("30"),      QStringLiteral("90"),
-        QStringLiteral("custom")};
+    static const QSet<QString> statuses = {QStringLiteral("all"),   QStringLiteral("expired"),
+                                           QStringLiteral("today"), QStringLiteral("7"),
+                                           QStringLiteral("30"),    QStringLiteral("90"),
+                                           QStringLiteral("custom")};
     if (!statuses.contains(status)) {
         refuse(400, "validation_failed", QStringLiteral("حالة الدفعات غير معروفة."));
     }
@@ -158,8 +144,8 @@ HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
     const PageRequest damagePage = pageOf(request, "damagePage", "damagePageSize");
     const QString batchSearch = querySearch(request, "batchSearch");
     const std::optional<qint64> batchCategory = optionalQueryInteger(request, "batchCategoryId");
-    const std::optional<QDate> expiryFrom = queryDate(request, "batchExpiryFrom");
-    const std::optional<QDate> expiryTo = queryDate(request, "batchExpiryTo");
+    const std::optional<QDate> expiryFrom = optionalQueryDate(request, "batchExpiryFrom");
+    const std::optional<QDate> expiryTo = optionalQueryDate(request, "batchExpiryTo");
 
     // Batches with stock left, the nearest expiry first.
     QList<const DemoBatch*> open;
@@ -197,14 +183,15 @@ HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
         }
         const QDate expiry = QDate::fromString(batch->expiryDate, QStringLiteral("yyyy-MM-dd"));
         keep = keep && (!expiryFrom || expiry >= *expiryFrom) && (!expiryTo || expiry <= *expiryTo);
-        keep = keep && (!batchCategory ||
-                        categoryOf(findProduct(batch->productId)) == *batchCategory);
+        keep =
+            keep && (!batchCategory || categoryOf(findProduct(batch->productId)) == *batchCategory);
         if (keep && !batchSearch.isEmpty()) {
             const DemoProduct* product = findProduct(batch->productId);
-            keep = contains(batch->batchNumber, batchSearch) ||
-                   (product && (contains(product->name, batchSearch) ||
-                                contains(product->sku, batchSearch) ||
-                                (product->barcode && contains(*product->barcode, batchSearch))));
+            keep = containsIgnoringCase(batch->batchNumber, batchSearch) ||
+                   (product &&
+                    (containsIgnoringCase(product->name, batchSearch) ||
+                     containsIgnoringCase(product->sku, batchSearch) ||
+                     (product->barcode && containsIgnoringCase(*product->barcode, batchSearch))));
         }
         if (keep) {
             matching.append(batchJson(*batch));
@@ -243,24 +230,23 @@ HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
             users.push_back(Json{{"id", user.id}, {"name", toStd(user.displayName)}});
         }
     }
-    return HttpResponse::json(
-        200, Json{{"days", days},
-                  {"expiredBatchCount", expiredCount},
-                  {"expiringSoonBatchCount", soonCount},
-                  {"expiredStockValue", round2(expiredValue)},
-                  {"expiringSoonStockValue", round2(soonValue)},
-                  {"batches", batchRows},
-                  {"recentDamageRecords", damageRows},
-                  {"batchResultCount", matching.size()},
-                  {"batchResultStockValue", round2(matchingValue)},
-                  {"damageResultCount", damages.size()},
-                  {"damageResultLossAmount", round2(lossTotal)},
-                  {"batchPage", batchPage.page},
-                  {"batchPageSize", batchPage.size},
-                  {"damagePage", damagePage.page},
-                  {"damagePageSize", damagePage.size},
-                  {"categories", categories},
-                  {"recordedByUsers", users}});
+    return HttpResponse::json(200, Json{{"days", days},
+                                        {"expiredBatchCount", expiredCount},
+                                        {"expiringSoonBatchCount", soonCount},
+                                        {"expiredStockValue", round2(expiredValue)},
+                                        {"expiringSoonStockValue", round2(soonValue)},
+                                        {"batches", batchRows},
+                                        {"recentDamageRecords", damageRows},
+                                        {"batchResultCount", matching.size()},
+                                        {"batchResultStockValue", round2(matchingValue)},
+                                        {"damageResultCount", damages.size()},
+                                        {"damageResultLossAmount", round2(lossTotal)},
+                                        {"batchPage", batchPage.page},
+                                        {"batchPageSize", batchPage.size},
+                                        {"damagePage", damagePage.page},
+                                        {"damagePageSize", damagePage.size},
+                                        {"categories", categories},
+                                        {"recordedByUsers", users}});
 }
 
 HttpResponse StoreServer::createDamage(const HttpRequest& request, const Session& session) {

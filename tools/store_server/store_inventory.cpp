@@ -14,22 +14,6 @@ QDate localDayOf(const QString& utcText) {
     return QDateTime::fromString(utcText, Qt::ISODateWithMs).toLocalTime().date();
 }
 
-std::optional<QDate> queryDate(const HttpRequest& request, const QString& name) {
-    const std::optional<QString> text = request.queryValue(name);
-    if (!text || text->isEmpty()) {
-        return std::nullopt;
-    }
-    const QDate date = QDate::fromString(*text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid()) {
-        refuse(400, "validation_failed", QStringLiteral("التاريخ %1 غير صالح.").arg(name));
-    }
-    return date;
-}
-
-bool contains(const QString& text, const QString& needle) {
-    return text.contains(needle, Qt::CaseInsensitive);
-}
-
 }  // namespace
 
 const DemoCategory* StoreServer::findCategory(std::optional<qint64> id) const {
@@ -87,8 +71,8 @@ HttpResponse StoreServer::adjustmentSearch(const HttpRequest& request) const {
         request.queryValue(QStringLiteral("adjustedByUserId"))
             ? std::optional(queryInteger(request, QStringLiteral("adjustedByUserId")))
             : std::nullopt;
-    const std::optional<QDate> from = queryDate(request, QStringLiteral("from"));
-    const std::optional<QDate> to = queryDate(request, QStringLiteral("to"));
+    const std::optional<QDate> from = optionalQueryDate(request, QStringLiteral("from"));
+    const std::optional<QDate> to = optionalQueryDate(request, QStringLiteral("to"));
     const qint64 page = queryInteger(request, QStringLiteral("page"), 1);
     const qint64 pageSize = queryInteger(request, QStringLiteral("pageSize"), 50);
     if (page < 1 || pageSize < 1 || pageSize > 200) {
@@ -113,10 +97,12 @@ HttpResponse StoreServer::adjustmentSearch(const HttpRequest& request) const {
             continue;
         }
         if (!search.isEmpty() &&
-            !(product && (contains(product->name, search) || contains(product->sku, search) ||
-                          (product->barcode && contains(*product->barcode, search)) ||
-                          (product->scalePlu && contains(*product->scalePlu, search)))) &&
-            !contains(a.reason, search)) {
+            !(product &&
+              (containsIgnoringCase(product->name, search) ||
+               containsIgnoringCase(product->sku, search) ||
+               (product->barcode && containsIgnoringCase(*product->barcode, search)) ||
+               (product->scalePlu && containsIgnoringCase(*product->scalePlu, search)))) &&
+            !containsIgnoringCase(a.reason, search)) {
             continue;
         }
         matches.append(&a);
@@ -204,10 +190,9 @@ HttpResponse StoreServer::createAdjustment(const HttpRequest& request, const Ses
     adjustment.newQuantity = round3(actual);
     adjustment.unitCost = product->costPrice;
     const double delta = adjustment.newQuantity - adjustment.previousQuantity;
-    adjustment.lossAmount =
-        delta < 0 && product->priceBasisQuantity > 0
-            ? round2(product->costPrice * -delta / product->priceBasisQuantity)
-            : 0;
+    adjustment.lossAmount = delta < 0 && product->priceBasisQuantity > 0
+                                ? round2(product->costPrice * -delta / product->priceBasisQuantity)
+                                : 0;
     adjustment.reason = reason;
     adjustment.userId = session.userId;
     adjustment.adjustedAtUtc = utcNowText();

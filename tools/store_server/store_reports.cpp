@@ -16,17 +16,6 @@ QDate localDay(const QString& utcText) {
     return instant ? instant->toLocalTime().date() : QDate();
 }
 
-QDate queryDate(const HttpRequest& request, const char* name) {
-    const std::optional<QString> text = request.queryValue(QString::fromLatin1(name));
-    const QDate day = text ? QDate::fromString(*text, Qt::ISODate) : QDate();
-    if (!day.isValid()) {
-        refuse(
-            400, "validation_failed",
-            QStringLiteral("التاريخ %1 مطلوب بالشكل yyyy-MM-dd.").arg(QString::fromLatin1(name)));
-    }
-    return day;
-}
-
 std::optional<qint64> queryOptional(const HttpRequest& request, const char* name) {
     if (!request.queryValue(QString::fromLatin1(name))) {
         return std::nullopt;
@@ -57,8 +46,8 @@ void StoreServer::requireReportRole(const Session& session) const {
 
 StoreServer::ReportFilter StoreServer::readReportFilter(const HttpRequest& request) const {
     ReportFilter filter;
-    filter.from = queryDate(request, "from");
-    filter.to = queryDate(request, "to");
+    filter.from = requireQueryDate(request, "from");
+    filter.to = requireQueryDate(request, "to");
     if (filter.to < filter.from) {
         refuse(400, "validation_failed", QStringLiteral("بداية الفترة بعد نهايتها."));
     }

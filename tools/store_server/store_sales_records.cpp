@@ -37,16 +37,6 @@ std::optional<double> optionalQueryAmount(const HttpRequest& request, const QStr
     return value;
 }
 
-QDate queryDate(const HttpRequest& request, const QString& name) {
-    const QString text = request.queryValue(name).value_or(QString());
-    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid()) {
-        refuse(400, "validation_failed",
-               QStringLiteral("المعامل \"%1\" يجب أن يكون تاريخًا بالشكل yyyy-MM-dd.").arg(name));
-    }
-    return date;
-}
-
 const QStringList sortKeys = {QStringLiteral("newest"), QStringLiteral("oldest"),
                               QStringLiteral("amount_desc"), QStringLiteral("amount_asc")};
 
@@ -372,8 +362,8 @@ HttpResponse StoreServer::createSaleReturn(qint64 saleId, const HttpRequest& req
 
 StoreServer::SalesFilter StoreServer::readSalesFilter(const HttpRequest& request) const {
     SalesFilter filter;
-    filter.from = queryDate(request, QStringLiteral("from"));
-    filter.to = queryDate(request, QStringLiteral("to"));
+    filter.from = requireQueryDate(request, QStringLiteral("from"));
+    filter.to = requireQueryDate(request, QStringLiteral("to"));
     if (filter.from > filter.to) {
         refuse(400, "validation_failed", QStringLiteral("بداية الفترة بعد نهايتها."));
     }

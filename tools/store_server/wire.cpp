@@ -232,5 +232,37 @@ std::optional<QByteArray> formPart(const HttpRequest& request, const QByteArray&
     return std::nullopt;
 }
 
+namespace {
+
+[[noreturn]] void refuseDate(const QString& name) {
+    refuse(400, "validation_failed",
+           QStringLiteral("المعامل \"%1\" يجب أن يكون تاريخًا بالشكل yyyy-MM-dd.").arg(name));
+}
+
+}  // namespace
+
+std::optional<QDate> optionalQueryDate(const HttpRequest& request, const QString& name) {
+    const std::optional<QString> text = request.queryValue(name);
+    if (!text || text->isEmpty()) {
+        return std::nullopt;
+    }
+    const QDate date = QDate::fromString(*text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid()) {
+        refuseDate(name);
+    }
+    return date;
+}
+
+QDate requireQueryDate(const HttpRequest& request, const QString& name) {
+    const std::optional<QDate> date = optionalQueryDate(request, name);
+    if (!date) {
+        refuseDate(name);
+    }
+    return *date;
+}
+
+bool containsIgnoringCase(const QString& text, const QString& search) {
+    return text.contains(search, Qt::CaseInsensitive);
+}
 
 }  // namespace store_server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -53,6 +54,14 @@ QString requestIdOf(const Json& body);
 // The first answer to a request seen before, marked as already processed; none for a new one.
 std::optional<HttpResponse> repeatedAnswer(const QHash<QString, Json>& firstAnswers,
                                            const QString& requestId);
+
+// A "yyyy-MM-dd" query parameter: none when absent or empty; any other text is a 400 refusal.
+std::optional<QDate> optionalQueryDate(const HttpRequest& request, const QString& name);
+// The same parameter where the route needs it: absent or empty is a 400 refusal too.
+QDate requireQueryDate(const HttpRequest& request, const QString& name);
+
+// Whether a text holds a search, ignoring case.
+bool containsIgnoringCase(const QString& text, const QString& search);
 
 // A text member of an answer, or JSON null.
 Json textOrNull(const std::optional<QString>& text);
