@@ -24,7 +24,8 @@ set(ORVANE_TEST_COMPILE_OPTIONS -Og -g1 CACHE STRING
 # Nine tenths of a file's compile time went to parsing the same standard, Qt, QCoro and JSON
 # headers. They are precompiled: once for each library, once for the tests of the core and once
 # for the tests of the widgets (every test reuses the one its flags match). Only headers from
-# outside the project, so a change of the project's own never rebuilds them.
+# outside the project, so a change of the project's own never rebuilds them. (The stand-in's few
+# batches of files gain less than its precompiled header would cost.)
 set(ORVANE_PCH_QT_CORE
   <algorithm> <chrono> <cmath> <functional> <memory> <optional> <stdexcept> <utility> <vector>
   <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject>
@@ -45,6 +46,11 @@ option(ORVANE_UNITY_BUILD "Compile the libraries in batches of files" ON)
 function(orvane_unity_build target)
   if(ORVANE_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
+    # g++ takes every file of a batch for a header and warns of coroutine frames holding a
+    # file-local type, which is sound in a file of its own.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
