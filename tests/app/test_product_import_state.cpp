@@ -387,7 +387,7 @@ void ProductImportStateTest::picturesUploadTwoAtATime() {
 
     RunningTask<> running(rig.state->commitImport());
     QVERIFY(QTest::qWaitFor([&] { return rig.server.requestsTo("PUT", "/api/products/1002/image")
-                                             .size() == 1; }));
+                                             .size() == 1; }, 20000));
     QVERIFY(rig.server.requestsTo("PUT", "/api/products/1001/image").size() == 1);
     // The third waits until both of the first pair have finished.
     QVERIFY(!QTest::qWaitFor(

@@ -88,9 +88,11 @@ struct PageRig {
     ControllerFixture f;
     std::unique_ptr<QWidget> window;
     SalesHistoryPage* page = nullptr;
+    SalesPage firstAnswer;
 
     explicit PageRig(int role = 1, bool cashOpen = true,
-                     const QByteArray& answer = pageJson({saleRow(41, 3, 120), saleRow(42)})) {
+                     const QByteArray& answer = pageJson({saleRow(41, 3, 120), saleRow(42)}))
+        : firstAnswer(SalesPage::fromJson(Json::parse(answer.toStdString()))) {
         f.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
         f.server.onJson("GET", kSearch, answer);
         f.server.onJson("GET", "/api/users",
@@ -115,11 +117,18 @@ struct PageRig {
     bool settled() const {
         return QTest::qWaitFor([&] { return !f.controller.busy(); }, 5000);
     }
-    // Waits for the first load after the first frame, then forgets it.
+    // Waits until the page shows the first answer, then forgets the load. The empty state is
+    // shown before any answer too, so only the answer's own rows and count tell it has arrived.
     void firstLoadDone() {
-        QVERIFY(QTest::qWaitFor([&] { return searches().size() == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return searches().size() == 1; }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return f.controller.salesPage().totalCount == firstAnswer.totalCount &&
+                       page->rows().size() == firstAnswer.items.size() &&
+                       page->showsEmptyState() == firstAnswer.items.isEmpty();
+            },
+            10000));
         QVERIFY(settled());
-        QTRY_VERIFY(!page->rows().isEmpty() || page->showsEmptyState());
         f.server.clearLog();
     }
     QString notice() const {

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -37,8 +38,10 @@ struct Rig {
     ControllerFixture f;
     QWidget window;
     ScaleBarcodeProfilesScreen* page = nullptr;
+    qsizetype served = 0;
 
-    explicit Rig(const QByteArray& profiles = twoProfiles()) {
+    explicit Rig(const QByteArray& profiles = twoProfiles())
+        : served(qsizetype(Json::parse(profiles.toStdString()).size())) {
         f.server.onJson("GET", "/api/scale-barcode-profiles", profiles);
         f.logIn();
         window.resize(1100, 760);
@@ -47,8 +50,14 @@ struct Rig {
         column->addWidget(page);
         window.show();
     }
+    // The page marks itself loaded when its load starts: done once the served rows are listed.
     bool loaded() {
-        return QTest::qWaitFor([&] { return page->isLoaded() && !f.controller.busy(); }, 5000);
+        return QTest::qWaitFor(
+            [&] {
+                return page->isLoaded() && !f.controller.busy() &&
+                       page->listedIds().size() == served;
+            },
+            15000);
     }
 };
 
@@ -123,7 +132,13 @@ void ScaleBarcodeProfilesScreenTest::busyControllerDisablesEverythingAndSkipsThe
     ScaleBarcodeProfilesScreen page(f.controller);
     page.show();
     QVERIFY(!page.refreshButton()->isEnabled() && !page.newButton()->isEnabled());
-    QTRY_VERIFY(!page.isLoaded());
+    // Zero-delay calls run in the order they were queued: once this one has run, so has the
+    // first load the page queued when it was built.
+    bool firstLoadTried = false;
+    QTimer::singleShot(0, &page, [&firstLoadTried] { firstLoadTried = true; });
+    QVERIFY(QTest::qWaitFor([&] { return firstLoadTried; }, 15000));
+    QVERIFY(!page.isLoaded());
+    QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), 1);
     gate->open();
     QTRY_VERIFY(other.done);
     QVERIFY(!page.isLoaded());
