@@ -6,6 +6,7 @@
 #include "api/api_client.h"
 #include "core/api_exception.h"
 #include "api/stock_stream.h"
+#include "support/queued_calls.h"
 #include "support/scripted_http_server.h"
 
 using namespace std::chrono_literals;
@@ -541,8 +542,9 @@ void StockStreamTest::cancelSilencesTheStream() {
         QVERIFY(server.waitForHeld(1));
         server.pushHeld("event: ready\ndata:\ndata:\ndata:\n");
         QVERIFY(listener.waitEvents(1));
-        QVERIFY(QTest::qWaitFor([&] { return server.heldCount() == 0; }, 5000));
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitFor([&] { return server.heldCount() == 0; }, 15000));
+        // Anything the cancelled stream had queued has been delivered by now.
+        QVERIFY(queuedCallsHaveRun(&stream));
         QCOMPARE(listener.events.size(), 1);
         QVERIFY(!listener.ended);
     }
@@ -554,7 +556,7 @@ void StockStreamTest::cancelSilencesTheStream() {
         Listener listener(stream);
         stream.start();
         stream.cancel();
-        QTest::qWait(50);
+        QVERIFY(queuedCallsHaveRun(&stream));
         QVERIFY(!listener.ended);
     }
 }

@@ -1,8 +1,11 @@
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QTest>
 #include <memory>
 
+#include "api/stock_stream.h"
 #include "app/app_controller.h"
 #include "support/await.h"
 #include "support/fake_store_server.h"
@@ -38,6 +41,27 @@ QByteArray searchOf(const RecordedRequest& request) {
 
 Product productFrom(const QByteArray& json) {
     return Product::fromJson(Json::parse(json.toStdString()));
+}
+
+// The controller's reconnect waiting to fire: its own single-shot timer of that delay. It is the
+// only way a stream comes back, so with none pending and one stream left, nothing will follow.
+QTimer* pendingReconnect(const AppController& controller, int delayMs = reconnectMs) {
+    for (QTimer* timer : controller.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive() && timer->isSingleShot() && timer->interval() == delayMs) {
+            return timer;
+        }
+    }
+    return nullptr;
+}
+
+// Ended streams are deleted once their end has been handled, a reconnect scheduled or not.
+bool oneStreamLeft(const AppController& controller) {
+    return QTest::qWaitFor(
+        [&] {
+            return controller.findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly)
+                       .size() == 1;
+        },
+        15000);
 }
 
 }  // namespace
@@ -196,7 +220,6 @@ void ControllerStockSyncTest::endedStreamReconnectsAfterDelay() {
     qint64 endedAt = clock.elapsed();
     if (ending == u"clean") {
         server->pushHeld(":\n\n");
-        QTest::qWait(20);
         endedAt = clock.elapsed();
         server->closeHeld();
     } else if (ending == u"malformed") {
@@ -208,7 +231,6 @@ void ControllerStockSyncTest::endedStreamReconnectsAfterDelay() {
     } else {
         streamAnswer = ScriptedResponse::empty(404);
         server->pushHeld(":\n\n");
-        QTest::qWait(20);
         server->closeHeld();
         // Refusals follow each other one delay apart, for as long as the login lasts.
         QVERIFY(QTest::qWaitFor([&] { return streamRequests() >= 4; }, 5 * reconnectMs + 3000));
@@ -235,19 +257,26 @@ void ControllerStockSyncTest::endedStreamReconnectsAfterDelay() {
     QCOMPARE(server->requests().size(), 1);
     QCOMPARE(server->requests().at(0).path(), QByteArray("/api/products"));
     QCOMPARE(searchOf(server->requests().at(0)), QByteArray());
-    QTest::qWait(reconnectMs + 100);
+    QVERIFY(oneStreamLeft(*controller));
+    QVERIFY(!pendingReconnect(*controller));
     QCOMPARE(streamRequests(), 2);
 }
 
 void ControllerStockSyncTest::logoutWhileReconnectPendingSendsNothing() {
+    // A pause no loaded machine outlasts before the logout below.
+    constexpr int longPauseMs = 60000;
+    controller->setStockReconnectDelay(std::chrono::milliseconds(longPauseMs));
     server->pushHeld(":\n\n");
-    QTest::qWait(20);
     server->closeHeld();
-    QTest::qWait(reconnectMs / 3);  // the end has been read; the reconnect is waiting
+    // The end has been read; the reconnect is waiting.
+    QVERIFY(QTest::qWaitFor([&] { return pendingReconnect(*controller, longPauseMs); }, 15000));
+    const QPointer<QTimer> pending = pendingReconnect(*controller, longPauseMs);
     QCOMPARE(streamRequests(), 1);
     server->clearLog();
     awaitTask(controller->logout());
-    QTest::qWait(reconnectMs * 3);
+    QVERIFY(QTest::qWaitFor([&] { return pending.isNull(); }, 15000));
+    QVERIFY(!pendingReconnect(*controller, longPauseMs));
+    QVERIFY(controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).isEmpty());
     QCOMPARE(server->log(), QStringList{"POST /api/auth/logout"});
 }
 
@@ -279,7 +308,8 @@ void ControllerStockSyncTest::newLoginReplacesTheStream() {
     QVERIFY(QTest::qWaitFor([&] { return controller->products().at(1).stockQuantity == 1.0; }));
     QCOMPARE(notifications, 1);
     // The first login's stream was ended on purpose: no reconnect follows.
-    QTest::qWait(reconnectMs + 100);
+    QVERIFY(oneStreamLeft(*controller));
+    QVERIFY(!pendingReconnect(*controller));
     QCOMPARE(streamRequests(), 2);
 }
 

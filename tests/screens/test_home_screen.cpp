@@ -12,6 +12,7 @@
 #include "screens/pos_page.h"
 #include "screens/suspended_carts_dialog.h"
 #include "support/controller_fixture.h"
+#include "support/queued_calls.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_lifecycle.h"
@@ -135,7 +136,7 @@ void HomeScreenTest::refreshWaitsForNothingCovering() {
     AppLifecycle::instance().setState(Qt::ApplicationActive);
 
     // The refresh after the first frame may still be loading; the next one starts afresh.
-    QTest::qWait(20);
+    QVERIFY(queuedCallsHaveRun(&home));
     QVERIFY(QTest::qWaitFor([&] { return fixture.controller.refreshingSections().isEmpty(); }));
     fixture.forget();
     // The offscreen platform reports its own state changes as windows come and go.

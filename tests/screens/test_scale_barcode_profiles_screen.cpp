@@ -2,13 +2,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
 #include "screens/scale_barcode_profiles_screen.h"
 #include "support/controller_fixture.h"
+#include "support/queued_calls.h"
 #include "support/renders.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
@@ -132,11 +132,8 @@ void ScaleBarcodeProfilesScreenTest::busyControllerDisablesEverythingAndSkipsThe
     ScaleBarcodeProfilesScreen page(f.controller);
     page.show();
     QVERIFY(!page.refreshButton()->isEnabled() && !page.newButton()->isEnabled());
-    // Zero-delay calls run in the order they were queued: once this one has run, so has the
-    // first load the page queued when it was built.
-    bool firstLoadTried = false;
-    QTimer::singleShot(0, &page, [&firstLoadTried] { firstLoadTried = true; });
-    QVERIFY(QTest::qWaitFor([&] { return firstLoadTried; }, 15000));
+    // The first load the page queued when it was built has run, and found the controller busy.
+    QVERIFY(queuedCallsHaveRun(&page));
     QVERIFY(!page.isLoaded());
     QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), 1);
     gate->open();

@@ -678,9 +678,13 @@ void StoreServerTest::stockStreamSendsReadyThenStock() {
 
     awaitTask(api->createSale(
         cashSale({line(milk, 2), line(bread, 3), line(tomato, 1.5)}, cash.id, 999)));
-    QVERIFY(QTest::qWaitFor([&] { return listener.events.size() >= 3; }, 5000));
-    QTest::qWait(50);
-    QCOMPARE(listener.events.size(), 3);  // nothing for the untracked bread
+    QVERIFY(QTest::qWaitFor([&] { return listener.events.size() >= 3; }, 15000));
+    // A later sale's event comes after everything the first one sent.
+    awaitTask(api->createSale(cashSale({line(milk, 1)}, cash.id, 999)));
+    QVERIFY(QTest::qWaitFor([&] { return listener.events.size() >= 4; }, 15000));
+    QCOMPARE(listener.events.size(), 4);  // nothing for the untracked bread
+    QCOMPARE(listener.events.at(3).productId, 1);
+    QCOMPARE(listener.events.at(3).stockQuantity, milk.stockQuantity - 3);
     QCOMPARE(listener.events.at(1).productId, 1);
     QCOMPARE(listener.events.at(1).stockQuantity, milk.stockQuantity - 2);
     QCOMPARE(listener.events.at(2).productId, 11);
