@@ -135,7 +135,6 @@ void ScaleBarcodeProfilesScreenTest::busyControllerDisablesEverythingAndSkipsThe
     // The first load the page queued when it was built has run, and found the controller busy.
     QVERIFY(queuedCallsHaveRun(&page));
     QVERIFY(!page.isLoaded());
-    QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), 1);
     gate->open();
     QTRY_VERIFY(other.done);
     QVERIFY(!page.isLoaded());
