@@ -2,14 +2,13 @@
 
 #include <QObject>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
-// Returns once every zero-delay call queued on this thread before it has run (they run in the
-// order they were queued): a positive event to wait for before checking that such a call, a
-// page's first load for instance, did or did not do something.
+// Returns once every call queued on this thread before it has run (queued calls, zero-delay
+// timers among them, run in the order they were queued): a positive event to wait for before
+// checking that such a call, a page's first load for instance, did or did not do something.
 inline bool queuedCallsHaveRun(QObject* context, int timeoutMs = 15000) {
     const auto reached = std::make_shared<bool>(false);
-    QTimer::singleShot(0, context, [reached] { *reached = true; });
+    QMetaObject::invokeMethod(context, [reached] { *reached = true; }, Qt::QueuedConnection);
     return QTest::qWaitFor([&] { return *reached; }, timeoutMs);
 }
