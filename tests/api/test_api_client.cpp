@@ -6,6 +6,9 @@
 #include "core/api_exception.h"
 #include "support/await.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
+
+namespace test_api_client {
 
 using namespace std::chrono_literals;
 
@@ -507,5 +510,6 @@ void ApiClientTest::doneAnswersIgnoreTheirBody() {
     QCOMPARE(server.requests().at(0).body, QByteArray(R"({"countedAmount":100.0,"note":null})"));
 }
 
-QTEST_MAIN(ApiClientTest)
+ORVANE_TEST_MAIN(ApiClientTest)
 #include "test_api_client.moc"
+}  // namespace test_api_client

@@ -6,6 +6,9 @@
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
+#include "support/test_main.h"
+
+namespace test_api_expiry {
 
 namespace {
 
@@ -149,5 +152,6 @@ void ApiExpiryTest::anInfiniteQuantityIsNeverSent() {
     QVERIFY(server_->requests().isEmpty());
 }
 
-QTEST_MAIN(ApiExpiryTest)
+ORVANE_TEST_MAIN(ApiExpiryTest)
 #include "test_api_expiry.moc"
+}  // namespace test_api_expiry

@@ -6,6 +6,9 @@
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
+#include "support/test_main.h"
+
+namespace test_api_purchasing {
 
 namespace {
 
@@ -218,5 +221,6 @@ void ApiPurchasingTest::everyRecordingHasItsOwnRequestId() {
     QCOMPARE(ids.size(), 4);
 }
 
-QTEST_MAIN(ApiPurchasingTest)
+ORVANE_TEST_MAIN(ApiPurchasingTest)
 #include "test_api_purchasing.moc"
+}  // namespace test_api_purchasing

@@ -8,6 +8,9 @@
 #include "core/timestamp.h"
 #include "support/await.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
+
+namespace test_api_transfers {
 
 using namespace std::chrono_literals;
 
@@ -678,5 +681,6 @@ void ApiTransfersTest::secureAndProtocolFailuresPassUnchanged() {
     QVERIFY(transportKind(outcome.other) == expected);
 }
 
-QTEST_MAIN(ApiTransfersTest)
+ORVANE_TEST_MAIN(ApiTransfersTest)
 #include "test_api_transfers.moc"
+}  // namespace test_api_transfers

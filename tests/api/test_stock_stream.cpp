@@ -8,6 +8,9 @@
 #include "api/stock_stream.h"
 #include "support/queued_calls.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
+
+namespace test_stock_stream {
 
 using namespace std::chrono_literals;
 
@@ -561,5 +564,6 @@ void StockStreamTest::cancelSilencesTheStream() {
     }
 }
 
-QTEST_MAIN(StockStreamTest)
+ORVANE_TEST_MAIN(StockStreamTest)
 #include "test_stock_stream.moc"
+}  // namespace test_stock_stream

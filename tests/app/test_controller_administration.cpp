@@ -3,6 +3,9 @@
 
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_controller_administration {
 
 namespace {
 
@@ -83,8 +86,6 @@ RegisteredDevice device(qint64 id) {
 using Operation = std::function<QCoro::Task<void>(AppController&)>;
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Operation)
 
 class ControllerAdministrationTest : public QObject {
     Q_OBJECT
@@ -371,5 +372,6 @@ void ControllerAdministrationTest::logoutEmptiesTheListsAndLoadsNeedALogin() {
     QVERIFY(f.server.log().isEmpty());
 }
 
-QTEST_MAIN(ControllerAdministrationTest)
+ORVANE_TEST_MAIN(ControllerAdministrationTest)
 #include "test_controller_administration.moc"
+}  // namespace test_controller_administration

@@ -5,6 +5,9 @@
 
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_controller_cart {
 
 namespace {
 
@@ -643,5 +646,6 @@ void ControllerCartTest::searchReloadRefreshesSnapshots() {
     QCOMPARE(c.errorMessage(), linePieces(QStringLiteral("4")));
 }
 
-QTEST_GUILESS_MAIN(ControllerCartTest)
+ORVANE_TEST_GUILESS_MAIN(ControllerCartTest)
 #include "test_controller_cart.moc"
+}  // namespace test_controller_cart

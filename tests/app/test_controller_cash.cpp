@@ -1,6 +1,9 @@
 #include <QSignalSpy>
 
 #include "support/session_rig.h"
+#include "support/test_main.h"
+
+namespace test_controller_cash {
 
 namespace {
 
@@ -293,5 +296,6 @@ void ControllerCashTest::noTillLeftRefusesOpeningCash() {
     QCOMPARE(rig.log(), QStringList());
 }
 
-QTEST_MAIN(ControllerCashTest)
+ORVANE_TEST_MAIN(ControllerCashTest)
 #include "test_controller_cash.moc"
+}  // namespace test_controller_cash

@@ -5,6 +5,9 @@
 
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_controller_cash_movements {
 
 namespace {
 
@@ -258,5 +261,6 @@ void ControllerCashMovementsTest::refreshReplacesTheListQuietly() {
     QVERIFY(!f.controller.errorMessage());
 }
 
-QTEST_MAIN(ControllerCashMovementsTest)
+ORVANE_TEST_MAIN(ControllerCashMovementsTest)
 #include "test_controller_cash_movements.moc"
+}  // namespace test_controller_cash_movements

@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_controller_expiry {
 
 namespace {
 
@@ -207,5 +210,6 @@ void ControllerExpiryTest::logoutForgetsTheDashboard() {
     QCOMPARE(rig.controller.expiryQuery(), expiredOnPage2());
 }
 
-QTEST_MAIN(ControllerExpiryTest)
+ORVANE_TEST_MAIN(ControllerExpiryTest)
 #include "test_controller_expiry.moc"
+}  // namespace test_controller_expiry

@@ -1,6 +1,9 @@
 // Stock counts in the controller: the log's load and its remembered query, a count and the
 // reloads after it, the background refresh of the page and the reset at logout.
 #include "support/session_rig.h"
+#include "support/test_main.h"
+
+namespace test_controller_inventory {
 
 namespace {
 
@@ -209,5 +212,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ControllerInventoryTest)
+ORVANE_TEST_MAIN(ControllerInventoryTest)
 #include "test_controller_inventory.moc"
+}  // namespace test_controller_inventory

@@ -5,6 +5,9 @@
 
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_controller_operations {
 
 namespace {
 
@@ -306,5 +309,6 @@ void ControllerOperationsTest::refreshAndLogout() {
     QCOMPARE(outcome.failureText(), QStringLiteral("سجل الدخول أولًا."));
 }
 
-QTEST_GUILESS_MAIN(ControllerOperationsTest)
+ORVANE_TEST_GUILESS_MAIN(ControllerOperationsTest)
 #include "test_controller_operations.moc"
+}  // namespace test_controller_operations

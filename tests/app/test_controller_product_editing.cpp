@@ -3,14 +3,9 @@
 
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(ProductDraft)
-Q_DECLARE_METATYPE(ScriptedResponse)
-
-// Readable failure output for the optional texts the controller keeps (found by argument lookup).
-static char* toString(const std::optional<QString>& value) {
-    return value ? QTest::toString(*value) : qstrdup("<absent>");
-}
+namespace test_controller_product_editing {
 
 namespace {
 
@@ -683,5 +678,6 @@ void TestControllerProductEditing::loggedOutSendsNothing() {
     checkWrapped(f, kLoginFirst, std::nullopt);
 }
 
-QTEST_MAIN(TestControllerProductEditing)
+ORVANE_TEST_MAIN(TestControllerProductEditing)
 #include "test_controller_product_editing.moc"
+}  // namespace test_controller_product_editing

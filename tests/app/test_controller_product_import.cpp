@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_controller_product_import {
 
 using namespace std::chrono_literals;
 
@@ -209,5 +212,6 @@ void ControllerProductImportTest::everyOperationNeedsALogin() {
     QVERIFY(rig.controller.products().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(ControllerProductImportTest)
+ORVANE_TEST_GUILESS_MAIN(ControllerProductImportTest)
 #include "test_controller_product_import.moc"
+}  // namespace test_controller_product_import

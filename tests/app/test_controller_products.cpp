@@ -1,6 +1,9 @@
 #include <QSignalSpy>
 
 #include "support/session_rig.h"
+#include "support/test_main.h"
+
+namespace test_controller_products {
 
 namespace {
 
@@ -321,5 +324,6 @@ void ControllerProductsTest::imageAddressAndHeaders() {
     QVERIFY(rig.controller.productImageHeaders().isEmpty());
 }
 
-QTEST_MAIN(ControllerProductsTest)
+ORVANE_TEST_MAIN(ControllerProductsTest)
 #include "test_controller_products.moc"
+}  // namespace test_controller_products

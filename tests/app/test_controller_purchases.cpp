@@ -3,6 +3,9 @@
 #include <QtTest>
 
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_controller_purchases {
 
 namespace {
 
@@ -171,5 +174,6 @@ void ControllerPurchasesTest::refreshReloadsPurchasesAndEverySupplier() {
     QVERIFY(!rig.controller.errorMessage());
 }
 
-QTEST_MAIN(ControllerPurchasesTest)
+ORVANE_TEST_MAIN(ControllerPurchasesTest)
 #include "test_controller_purchases.moc"
+}  // namespace test_controller_purchases

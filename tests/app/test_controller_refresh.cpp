@@ -5,6 +5,9 @@
 #include "support/await.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/test_main.h"
+
+namespace test_controller_refresh {
 
 using Section = DesktopRefreshSection;
 
@@ -231,5 +234,6 @@ void ControllerRefreshTest::controllerGoneBeforeTheAnswer() {
     gate->open();
 }
 
-QTEST_MAIN(ControllerRefreshTest)
+ORVANE_TEST_MAIN(ControllerRefreshTest)
 #include "test_controller_refresh.moc"
+}  // namespace test_controller_refresh

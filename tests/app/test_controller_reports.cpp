@@ -5,6 +5,9 @@
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"
 #include "support/report_fixtures.h"
+#include "support/test_main.h"
+
+namespace test_controller_reports {
 
 namespace {
 
@@ -27,8 +30,6 @@ ReportQuery query(std::optional<qint64> cashier = std::nullopt,
 }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(ReportQuery)
 
 class ControllerReportsTest : public QObject {
     Q_OBJECT
@@ -157,5 +158,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ControllerReportsTest)
+ORVANE_TEST_MAIN(ControllerReportsTest)
 #include "test_controller_reports.moc"
+}  // namespace test_controller_reports

@@ -4,8 +4,9 @@
 
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(ScriptedResponse)
+namespace test_controller_sale {
 
 namespace {
 
@@ -607,5 +608,6 @@ void ControllerSaleTest::closeCashLeavesNoPendingSale() {
     QCOMPARE(c.currentRegister()->id, 1);
 }
 
-QTEST_GUILESS_MAIN(ControllerSaleTest)
+ORVANE_TEST_GUILESS_MAIN(ControllerSaleTest)
 #include "test_controller_sale.moc"
+}  // namespace test_controller_sale

@@ -5,8 +5,9 @@
 
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(SalesQuery)
+namespace test_controller_sales_records {
 
 namespace {
 
@@ -418,5 +419,6 @@ void ControllerSalesRecordsTest::logoutForgetsThePageAndTheQuery() {
     QCOMPARE(page.summary.netTotal, 0.0);
 }
 
-QTEST_MAIN(ControllerSalesRecordsTest)
+ORVANE_TEST_MAIN(ControllerSalesRecordsTest)
 #include "test_controller_sales_records.moc"
+}  // namespace test_controller_sales_records

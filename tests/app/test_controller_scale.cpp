@@ -3,6 +3,9 @@
 
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_controller_scale {
 
 namespace {
 
@@ -381,5 +384,6 @@ void ControllerScaleTest::everyOperationNeedsALogin() {
     }
 }
 
-QTEST_GUILESS_MAIN(ControllerScaleTest)
+ORVANE_TEST_GUILESS_MAIN(ControllerScaleTest)
 #include "test_controller_scale.moc"
+}  // namespace test_controller_scale

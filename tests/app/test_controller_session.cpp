@@ -1,4 +1,7 @@
 #include "support/session_rig.h"
+#include "support/test_main.h"
+
+namespace test_controller_session {
 
 namespace {
 
@@ -598,5 +601,6 @@ void ControllerSessionTest::logoutTellsServerOnlyWithToken() {
     }
 }
 
-QTEST_MAIN(ControllerSessionTest)
+ORVANE_TEST_MAIN(ControllerSessionTest)
 #include "test_controller_session.moc"
+}  // namespace test_controller_session

@@ -10,6 +10,9 @@
 #include "support/await.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/test_main.h"
+
+namespace test_controller_stock_sync {
 
 using namespace std::chrono_literals;
 
@@ -313,5 +316,6 @@ void ControllerStockSyncTest::newLoginReplacesTheStream() {
     QCOMPARE(streamRequests(), 2);
 }
 
-QTEST_MAIN(ControllerStockSyncTest)
+ORVANE_TEST_MAIN(ControllerStockSyncTest)
 #include "test_controller_stock_sync.moc"
+}  // namespace test_controller_stock_sync

@@ -3,6 +3,9 @@
 #include <QtTest>
 
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_controller_suppliers {
 
 namespace {
 
@@ -341,5 +344,6 @@ void ControllerSuppliersTest::logoutForgetsSuppliersAndPurchases() {
     QVERIFY(rig.controller.cashMovements().isEmpty());
 }
 
-QTEST_MAIN(ControllerSuppliersTest)
+ORVANE_TEST_MAIN(ControllerSuppliersTest)
 #include "test_controller_suppliers.moc"
+}  // namespace test_controller_suppliers

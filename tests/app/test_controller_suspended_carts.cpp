@@ -3,6 +3,9 @@
 
 #include "app/app_controller.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_controller_suspended_carts {
 
 namespace {
 
@@ -544,5 +547,6 @@ void ControllerSuspendedCartsTest::loadKeepsTheLastError() {
     QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
 }
 
-QTEST_GUILESS_MAIN(ControllerSuspendedCartsTest)
+ORVANE_TEST_GUILESS_MAIN(ControllerSuspendedCartsTest)
 #include "test_controller_suspended_carts.moc"
+}  // namespace test_controller_suspended_carts

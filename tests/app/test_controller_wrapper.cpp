@@ -1,4 +1,7 @@
 #include "support/session_rig.h"
+#include "support/test_main.h"
+
+namespace test_controller_wrapper {
 
 namespace {
 
@@ -247,5 +250,6 @@ void ControllerWrapperTest::disposeStopsNotifying() {
     gate->open();
 }
 
-QTEST_MAIN(ControllerWrapperTest)
+ORVANE_TEST_MAIN(ControllerWrapperTest)
 #include "test_controller_wrapper.moc"
+}  // namespace test_controller_wrapper

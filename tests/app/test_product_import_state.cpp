@@ -12,6 +12,9 @@
 
 #include "app/product_import_state.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
+
+namespace test_product_import_state {
 
 namespace {
 
@@ -656,5 +659,6 @@ void ProductImportStateTest::aFailedRecognitionChangesNoRow() {
     QVERIFY(!rig.state->busy());
 }
 
-QTEST_GUILESS_MAIN(ProductImportStateTest)
+ORVANE_TEST_GUILESS_MAIN(ProductImportStateTest)
 #include "test_product_import_state.moc"
+}  // namespace test_product_import_state

@@ -4,6 +4,9 @@
 
 #include "core/api_exception.h"
 #include "core/api_response_parser.h"
+#include "support/test_main.h"
+
+namespace test_api_response_parser {
 
 namespace {
 
@@ -345,5 +348,6 @@ void ApiResponseParserTest::extractsJsonPayload() {
     }
 }
 
-QTEST_MAIN(ApiResponseParserTest)
+ORVANE_TEST_MAIN(ApiResponseParserTest)
 #include "test_api_response_parser.moc"
+}  // namespace test_api_response_parser

@@ -12,6 +12,9 @@
 #include "platform/label_print_service.h"
 #include "support/await.h"
 #include "support/label_pdf_reading.h"
+#include "support/test_main.h"
+
+namespace test_barcode_label_printer {
 
 namespace {
 
@@ -539,5 +542,6 @@ void BarcodeLabelPrinterTest::rendersToLookAt() {
     QVERIFY(sheet.render(1, 150).save(QStringLiteral("renders/label_a4_sheet2.png")));
 }
 
-QTEST_MAIN(BarcodeLabelPrinterTest)
+ORVANE_TEST_MAIN(BarcodeLabelPrinterTest)
 #include "test_barcode_label_printer.moc"
+}  // namespace test_barcode_label_printer

@@ -2,6 +2,9 @@
 
 #include "core/api_exception.h"
 #include "core/local_failure.h"
+#include "support/test_main.h"
+
+namespace test_local_failure {
 
 namespace {
 
@@ -50,5 +53,6 @@ void LocalFailureTest::fullAndCleanTexts() {
     }
 }
 
-QTEST_MAIN(LocalFailureTest)
+ORVANE_TEST_MAIN(LocalFailureTest)
 #include "test_local_failure.moc"
+}  // namespace test_local_failure

@@ -4,6 +4,9 @@
 #include "core/local_settings.h"
 #include "platform/settings_store.h"
 #include "support/memory_settings_store.h"
+#include "support/test_main.h"
+
+namespace test_local_settings {
 
 namespace {
 
@@ -171,5 +174,6 @@ void LocalSettingsTest::fileStoreKeepsTypesAcrossInstances() {
     QVERIFY_THROWS_EXCEPTION(SettingsStoreError, again.read(QStringLiteral("username")));
 }
 
-QTEST_MAIN(LocalSettingsTest)
+ORVANE_TEST_MAIN(LocalSettingsTest)
 #include "test_local_settings.moc"
+}  // namespace test_local_settings

@@ -6,6 +6,9 @@
 #include <QTest>
 
 #include <limits>
+#include "support/test_main.h"
+
+namespace test_page_rules {
 
 class TestPageRules : public QObject {
     Q_OBJECT
@@ -154,5 +157,6 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestPageRules)
+ORVANE_TEST_APPLESS_MAIN(TestPageRules)
 #include "test_page_rules.moc"
+}  // namespace test_page_rules

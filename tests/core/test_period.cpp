@@ -5,8 +5,9 @@
 #include <QTest>
 
 #include <ctime>
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(PeriodPreset)
+namespace test_period {
 
 namespace {
 
@@ -18,6 +19,14 @@ QDate day(const char* text) {
 
 class TestPeriod : public QObject {
     Q_OBJECT
+
+public:
+    // A zone written out in full, so no zone database is needed: UTC+1, summer time from the
+    // last Sunday of March to the last Sunday of October. Set before the application starts.
+    static void initMain() {
+        qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+        tzset();
+    }
 
 private slots:
     void presetsOnCalendarDays_data() {
@@ -173,14 +182,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[]) {
-    // A zone written out in full, so no zone database is needed: UTC+1, summer time from the
-    // last Sunday of March to the last Sunday of October.
-    qputenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
-    tzset();
-    QCoreApplication app(argc, argv);
-    TestPeriod test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+ORVANE_TEST_GUILESS_MAIN(TestPeriod)
 #include "test_period.moc"
+}  // namespace test_period

@@ -1,8 +1,9 @@
 #include "core/pos_shortcuts.h"
 
 #include <QTest>
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(std::optional<PosShortcutAction>)
+namespace test_pos_shortcuts {
 
 class TestPosShortcuts : public QObject {
     Q_OBJECT
@@ -45,5 +46,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPosShortcuts)
+ORVANE_TEST_GUILESS_MAIN(TestPosShortcuts)
 #include "test_pos_shortcuts.moc"
+}  // namespace test_pos_shortcuts

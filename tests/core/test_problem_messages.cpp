@@ -4,6 +4,9 @@
 
 #include "core/api_response_parser.h"
 #include "core/problem_messages.h"
+#include "support/test_main.h"
+
+namespace test_problem_messages {
 
 namespace {
 
@@ -182,5 +185,6 @@ void ProblemMessagesTest::inferredCodes() {
     QCOMPARE(friendlyMessage(payload.code, payload.message), shown);
 }
 
-QTEST_MAIN(ProblemMessagesTest)
+ORVANE_TEST_MAIN(ProblemMessagesTest)
 #include "test_problem_messages.moc"
+}  // namespace test_problem_messages

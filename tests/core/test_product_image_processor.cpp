@@ -13,7 +13,10 @@
 #include "core/local_failure.h"
 #include "core/product_image_processor.h"
 #include "support/await.h"
+#include "support/test_main.h"
 #include "support/test_pictures.h"
+
+namespace test_product_image_processor {
 
 namespace {
 
@@ -284,5 +287,6 @@ void TestProductImageProcessor::theEventLoopRunsWhileAPictureIsProcessed() {
     QVERIFY2(ticks > 1, qPrintable(QString::number(ticks)));
 }
 
-QTEST_GUILESS_MAIN(TestProductImageProcessor)
+ORVANE_TEST_GUILESS_MAIN(TestProductImageProcessor)
 #include "test_product_image_processor.moc"
+}  // namespace test_product_image_processor

@@ -15,6 +15,9 @@
 #include "core/local_failure.h"
 #include "core/product_import_ocr.h"
 #include "support/await.h"
+#include "support/test_main.h"
+
+namespace test_product_import_ocr {
 
 namespace {
 
@@ -348,5 +351,6 @@ void ProductImportOcrTest::theHelperReadsAPaintedLabel() {
     QCOMPARE(results.at(1).suggestedName, QString());
 }
 
-QTEST_MAIN(ProductImportOcrTest)
+ORVANE_TEST_MAIN(ProductImportOcrTest)
 #include "test_product_import_ocr.moc"
+}  // namespace test_product_import_ocr

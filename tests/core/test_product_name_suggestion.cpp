@@ -3,6 +3,9 @@
 #include <QTest>
 
 #include "core/product_name_suggestion.h"
+#include "support/test_main.h"
+
+namespace test_product_name_suggestion {
 
 using namespace ProductNameSuggestion;
 
@@ -215,5 +218,6 @@ void ProductNameSuggestionTest::ratiosCountCodePoints() {
     QVERIFY(!looksCompleteName(QStringLiteral("Promo couscous")));
 }
 
-QTEST_GUILESS_MAIN(ProductNameSuggestionTest)
+ORVANE_TEST_GUILESS_MAIN(ProductNameSuggestionTest)
 #include "test_product_name_suggestion.moc"
+}  // namespace test_product_name_suggestion

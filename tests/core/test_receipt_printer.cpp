@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include <ctime>
+#include "support/test_main.h"
+
+namespace test_receipt_printer {
 
 namespace {
 
@@ -444,5 +447,6 @@ private:
     QByteArray previousTmp_;
 };
 
-QTEST_GUILESS_MAIN(TestReceiptPrinter)
+ORVANE_TEST_GUILESS_MAIN(TestReceiptPrinter)
 #include "test_receipt_printer.moc"
+}  // namespace test_receipt_printer

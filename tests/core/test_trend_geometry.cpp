@@ -2,6 +2,9 @@
 #include <QTest>
 
 #include "core/trend_geometry.h"
+#include "support/test_main.h"
+
+namespace test_trend_geometry {
 
 class TrendGeometryTest : public QObject {
     Q_OBJECT
@@ -65,5 +68,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TrendGeometryTest)
+ORVANE_TEST_GUILESS_MAIN(TrendGeometryTest)
 #include "test_trend_geometry.moc"
+}  // namespace test_trend_geometry

@@ -20,12 +20,15 @@
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
+
+namespace test_administration_road {
 
 namespace {
 
@@ -255,5 +258,6 @@ void AdministrationRoadTest::anAdministratorsDay() {
     QCOMPARE(refused.apiFailure->statusCode(), std::optional<int>(401));
 }
 
-QTEST_MAIN(AdministrationRoadTest)
+ORVANE_TEST_MAIN(AdministrationRoadTest)
 #include "test_administration_road.moc"
+}  // namespace test_administration_road

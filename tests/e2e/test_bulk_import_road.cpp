@@ -33,6 +33,9 @@
 #include "widgets/open_file_seam.h"
 #include "widgets/save_file_seam.h"
 #include "widgets/search_field.h"
+#include "support/test_main.h"
+
+namespace test_bulk_import_road {
 
 namespace {
 
@@ -266,5 +269,6 @@ void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
     QVERIFY(office.app->grab().save(renderPath(QStringLiteral("bulk_import_road_products"))));
 }
 
-QTEST_MAIN(BulkImportRoadTest)
+ORVANE_TEST_MAIN(BulkImportRoadTest)
 #include "test_bulk_import_road.moc"
+}  // namespace test_bulk_import_road

@@ -23,6 +23,7 @@
 #include "support/memory_settings_store.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
+#include "support/test_main.h"
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
@@ -32,6 +33,8 @@
 #include "widgets/option_dropdown.h"
 #include "widgets/product_image_view.h"
 #include "widgets/search_field.h"
+
+namespace test_catalogue_road {
 
 namespace {
 
@@ -246,5 +249,6 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
-QTEST_MAIN(CatalogueRoadTest)
+ORVANE_TEST_MAIN(CatalogueRoadTest)
 #include "test_catalogue_road.moc"
+}  // namespace test_catalogue_road

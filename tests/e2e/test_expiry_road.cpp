@@ -27,6 +27,9 @@
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
+#include "support/test_main.h"
+
+namespace test_expiry_road {
 
 namespace {
 
@@ -231,5 +234,6 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     QVERIFY(office.app->grab().save(renderPath(QStringLiteral("expiry_road_damage_log"))));
 }
 
-QTEST_MAIN(ExpiryRoadTest)
+ORVANE_TEST_MAIN(ExpiryRoadTest)
 #include "test_expiry_road.moc"
+}  // namespace test_expiry_road

@@ -28,6 +28,9 @@
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
+#include "support/test_main.h"
+
+namespace test_labels_and_scale_profiles {
 
 namespace {
 
@@ -202,5 +205,6 @@ void LabelsAndScaleProfilesTest::aManagerPrintsLabelsAndSetsUpAScaleProfile() {
     STEP(setUpTestAndDeleteAProfile(office));
 }
 
-QTEST_MAIN(LabelsAndScaleProfilesTest)
+ORVANE_TEST_MAIN(LabelsAndScaleProfilesTest)
 #include "test_labels_and_scale_profiles.moc"
+}  // namespace test_labels_and_scale_profiles

@@ -24,6 +24,9 @@
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
+#include "support/test_main.h"
+
+namespace test_operations_road {
 
 using namespace operations_page;
 
@@ -259,5 +262,6 @@ void OperationsRoadTest::anAdministratorBacksUpExportsAndRestores() {
                               10000);
 }
 
-QTEST_MAIN(OperationsRoadTest)
+ORVANE_TEST_MAIN(OperationsRoadTest)
 #include "test_operations_road.moc"
+}  // namespace test_operations_road

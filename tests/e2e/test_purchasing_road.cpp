@@ -29,6 +29,9 @@
 #include "widgets/search_field.h"
 #include "widgets/table_or_cards.h"
 #include "widgets/virtual_tile_list.h"
+#include "support/test_main.h"
+
+namespace test_purchasing_road {
 
 namespace {
 
@@ -47,7 +50,6 @@ std::optional<Supplier> supplierNamed(const AppController& controller, const QSt
 }
 
 }  // namespace
-
 
 class PurchasingRoadTest : public QObject {
     Q_OBJECT
@@ -301,5 +303,6 @@ void PurchasingRoadTest::aManagerBuysFromANewSupplierAndPaysPartByBank() {
     STEP(payByBank(client, created));
 }
 
-QTEST_MAIN(PurchasingRoadTest)
+ORVANE_TEST_MAIN(PurchasingRoadTest)
 #include "test_purchasing_road.moc"
+}  // namespace test_purchasing_road

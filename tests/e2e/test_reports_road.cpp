@@ -20,7 +20,7 @@
 #include "screens/pos_page.h"
 #include "screens/reports_screen.h"
 #include "models/report_figures.h"
-#include "support/memory_settings_store.h"
+#include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
 #include "support/widget_driving.h"
@@ -31,57 +31,24 @@
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
 #include "widgets/save_file_seam.h"
+#include "support/test_main.h"
+
+namespace test_reports_road {
 
 namespace {
 
 const QString milkBarcode = QStringLiteral("6130000100012");  // 120 DA by the piece
 const QString cashierName = QStringLiteral("أمينة سعدي");
 
-struct Client {
-    MemorySettingsStore store;
-    std::unique_ptr<OrvanePosApp> app;
+struct Client : ClientUnderTest {
+    Client()
+        : ClientUnderTest(QStringLiteral("9a0c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f61"),
+                          QStringLiteral("Office PC")) {}
 
-    Client() {
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), QStringLiteral("9a0c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f61")},
-            {QStringLiteral("deviceName"), QStringLiteral("Office PC")},
-        };
-        app = std::make_unique<OrvanePosApp>(store);
-        app->resize(1400, 900);
-        app->show();
-    }
-
-    AppController& controller() const { return app->controller(); }
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
     ReportsScreen* reports() const { return app->findChild<ReportsScreen*>(); }
-
-    bool settled(int timeoutMs = 8000) const {
-        return QTest::qWaitFor(
-            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
-            timeoutMs);
-    }
 };
 
-QLineEdit* fieldIn(QWidget* parent, const char* name) {
-    auto* field = parent ? parent->findChild<AppTextField*>(QString::fromLatin1(name)) : nullptr;
-    return field ? field->lineEdit() : nullptr;
-}
-
-template <typename T>
-T* child(QWidget* parent, const char* name) {
-    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-}
-
 }  // namespace
-
-#define STEP(call)                        \
-    do {                                  \
-        call;                             \
-        if (QTest::currentTestFailed()) { \
-            return;                       \
-        }                                 \
-    } while (false)
 
 class ReportsRoadTest : public QObject {
     Q_OBJECT
@@ -260,5 +227,6 @@ void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
     QVERIFY(!controller.errorMessage());
 }
 
-QTEST_MAIN(ReportsRoadTest)
+ORVANE_TEST_MAIN(ReportsRoadTest)
 #include "test_reports_road.moc"
+}  // namespace test_reports_road

@@ -23,7 +23,7 @@
 #include "screens/sale_return_dialog.h"
 #include "screens/sales_history_screen.h"
 #include "support/fake_print_program.h"
-#include "support/memory_settings_store.h"
+#include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
 #include "support/widget_driving.h"
@@ -35,6 +35,9 @@
 #include "widgets/period_chips.h"
 #include "widgets/save_file_seam.h"
 #include "widgets/search_field.h"
+#include "support/test_main.h"
+
+namespace test_sales_records_road {
 
 namespace {
 
@@ -42,40 +45,19 @@ namespace {
 const QString milkBarcode = QStringLiteral("6130000100012");
 const QString milkName = QStringLiteral("حليب كامل الدسم 1 لتر");
 
-struct Shop {
-    MemorySettingsStore store;
-    std::unique_ptr<OrvanePosApp> app;
-
-    Shop() {
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), QStringLiteral("3b0c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f62")},
-            {QStringLiteral("deviceName"), QStringLiteral("Shop PC")},
-        };
-        app = std::make_unique<OrvanePosApp>(store);
+struct Shop : ClientUnderTest {
+    Shop()
+        : ClientUnderTest(QStringLiteral("3b0c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f62"),
+                          QStringLiteral("Shop PC")) {
         app->resize(1400, 1000);
-        app->show();
     }
 
-    AppController& controller() const { return app->controller(); }
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
     SalesHistoryPage* history() const { return app->findChild<SalesHistoryPage*>(); }
-
-    bool settled(int timeoutMs = 8000) const {
-        return QTest::qWaitFor(
-            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
-            timeoutMs);
-    }
     QString notice() const {
         AppNotice* shown = AppNotice::current(app.get());
         return shown ? shown->text() : QString();
     }
 };
-
-template <typename T>
-T* child(QWidget* parent, const char* name) {
-    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-}
 
 }  // namespace
 
@@ -295,5 +277,6 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
     QVERIFY(sheet->at(1).contains(QStringLiteral("120")));
 }
 
-QTEST_MAIN(SalesRecordsRoadTest)
+ORVANE_TEST_MAIN(SalesRecordsRoadTest)
 #include "test_sales_records_road.moc"
+}  // namespace test_sales_records_road

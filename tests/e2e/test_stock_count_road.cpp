@@ -32,6 +32,9 @@
 #include "widgets/product_picker.h"
 #include "widgets/search_field.h"
 #include "widgets/table_or_cards.h"
+#include "support/test_main.h"
+
+namespace test_stock_count_road {
 
 namespace {
 
@@ -225,5 +228,6 @@ void StockCountRoadTest::aStockManagerCountsFiltersAndPages() {
     QCOMPARE(office.controller().errorMessage(), std::nullopt);
 }
 
-QTEST_MAIN(StockCountRoadTest)
+ORVANE_TEST_MAIN(StockCountRoadTest)
 #include "test_stock_count_road.moc"
+}  // namespace test_stock_count_road

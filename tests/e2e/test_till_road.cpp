@@ -27,6 +27,9 @@
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/product_card.h"
+#include "support/test_main.h"
+
+namespace test_till_road {
 
 namespace {
 
@@ -333,5 +336,6 @@ void TillRoadTest::aNewTillPairsWithTheCodeTheStandInPrints() {
     QCOMPARE(till.controller().currentRegister()->id, 1);
 }
 
-QTEST_MAIN(TillRoadTest)
+ORVANE_TEST_MAIN(TillRoadTest)
 #include "test_till_road.moc"
+}  // namespace test_till_road

@@ -1,9 +1,9 @@
 #include <QTest>
 
 #include "models/administration_forms.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(std::optional<double>)
+namespace test_administration_forms {
 
 namespace {
 
@@ -178,5 +178,6 @@ void AdministrationFormsTest::userForms() {
     QCOMPARE(offeredUserRoles(), (QList<qint64>{3, 4, 2, 1}));
 }
 
-QTEST_MAIN(AdministrationFormsTest)
+ORVANE_TEST_MAIN(AdministrationFormsTest)
 #include "test_administration_forms.moc"
+}  // namespace test_administration_forms

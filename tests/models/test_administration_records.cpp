@@ -4,8 +4,9 @@
 #include "core/api_exception.h"
 #include "models/models.h"
 #include "support/json_cases.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(Json)
+namespace test_administration_records {
 
 namespace {
 
@@ -173,5 +174,6 @@ void AdministrationRecordsTest::roleLabels() {
     }
 }
 
-QTEST_MAIN(AdministrationRecordsTest)
+ORVANE_TEST_MAIN(AdministrationRecordsTest)
 #include "test_administration_records.moc"
+}  // namespace test_administration_records

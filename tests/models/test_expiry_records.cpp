@@ -6,6 +6,9 @@
 #include "models/damage_draft.h"
 #include "models/expiry.h"
 #include "models/expiry_filters.h"
+#include "support/test_main.h"
+
+namespace test_expiry_records {
 
 namespace {
 
@@ -406,5 +409,6 @@ void ExpiryRecordsTest::pagingRules() {
     QCOMPARE(PageSpan::of(1, -5, 120).pageCount, 3);
 }
 
-QTEST_MAIN(ExpiryRecordsTest)
+ORVANE_TEST_MAIN(ExpiryRecordsTest)
 #include "test_expiry_records.moc"
+}  // namespace test_expiry_records

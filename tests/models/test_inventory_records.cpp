@@ -4,8 +4,9 @@
 #include "core/json_reader.h"
 #include "core/text.h"
 #include "models/inventory.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(InventoryAdjustmentQuery)
+namespace test_inventory_records {
 
 namespace {
 
@@ -277,5 +278,6 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(InventoryRecordsTest)
+ORVANE_TEST_APPLESS_MAIN(InventoryRecordsTest)
 #include "test_inventory_records.moc"
+}  // namespace test_inventory_records

@@ -2,8 +2,9 @@
 
 #include "core/api_exception.h"
 #include "models/models.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(Json)
+namespace test_operations_records {
 
 namespace {
 
@@ -169,5 +170,6 @@ void OperationsRecordsTest::backupAndRestoreStarted() {
                              RestoreStarted::fromJson(Json::parse(R"({"jobId":"j-9"})")));
 }
 
-QTEST_GUILESS_MAIN(OperationsRecordsTest)
+ORVANE_TEST_GUILESS_MAIN(OperationsRecordsTest)
 #include "test_operations_records.moc"
+}  // namespace test_operations_records

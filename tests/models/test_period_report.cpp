@@ -8,8 +8,9 @@
 #include "core/api_exception.h"
 #include "models/period_report.h"
 #include "support/report_fixtures.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(Json)
+namespace test_period_report {
 
 namespace {
 
@@ -140,5 +141,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PeriodReportTest)
+ORVANE_TEST_GUILESS_MAIN(PeriodReportTest)
 #include "test_period_report.moc"
+}  // namespace test_period_report

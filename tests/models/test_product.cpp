@@ -6,6 +6,9 @@
 #include "core/json_reader.h"
 #include "models/product.h"
 #include "support/fake_store_server.h"
+#include "support/test_main.h"
+
+namespace test_product {
 
 namespace {
 
@@ -249,5 +252,6 @@ void ProductTest::copyWithChangesOnlyTheStock() {
     QVERIFY(copy == expected);
 }
 
-QTEST_MAIN(ProductTest)
+ORVANE_TEST_MAIN(ProductTest)
 #include "test_product.moc"
+}  // namespace test_product

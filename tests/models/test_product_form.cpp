@@ -3,9 +3,9 @@
 #include <QtTest>
 
 #include "models/product_form.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(ProductForm::Field)
+namespace test_product_form {
 
 namespace {
 
@@ -363,5 +363,6 @@ void TestProductForm::editFormStartsFromTheProduct() {
                          R"("allowManualMeasure":false,"scaleBarcodeProfileId":1})"));
 }
 
-QTEST_GUILESS_MAIN(TestProductForm)
+ORVANE_TEST_GUILESS_MAIN(TestProductForm)
 #include "test_product_form.moc"
+}  // namespace test_product_form

@@ -5,6 +5,9 @@
 #include "core/api_exception.h"
 #include "core/number_text.h"
 #include "models/product_import.h"
+#include "support/test_main.h"
+
+namespace test_product_import_records {
 
 namespace {
 
@@ -375,5 +378,6 @@ void ProductImportRecordsTest::fileNamesAndStems() {
     QCOMPARE(importFileStem(importFileName(path)), stem);
 }
 
-QTEST_GUILESS_MAIN(ProductImportRecordsTest)
+ORVANE_TEST_GUILESS_MAIN(ProductImportRecordsTest)
 #include "test_product_import_records.moc"
+}  // namespace test_product_import_records

@@ -2,6 +2,9 @@
 #include <QTest>
 
 #include "models/product_picker.h"
+#include "support/test_main.h"
+
+namespace test_product_picker_rules {
 
 namespace {
 
@@ -132,5 +135,6 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(ProductPickerRulesTest)
+ORVANE_TEST_APPLESS_MAIN(ProductPickerRulesTest)
 #include "test_product_picker_rules.moc"
+}  // namespace test_product_picker_rules

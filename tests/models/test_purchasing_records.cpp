@@ -7,6 +7,9 @@
 #include "core/json_reader.h"
 #include "models/models.h"
 #include "support/json_cases.h"
+#include "support/test_main.h"
+
+namespace test_purchasing_records {
 
 namespace {
 
@@ -345,5 +348,6 @@ void PurchasingRecordsTest::paymentAmountLimits() {
     QCOMPARE(supplierPaymentAmountError(amount, balance), error);
 }
 
-QTEST_MAIN(PurchasingRecordsTest)
+ORVANE_TEST_MAIN(PurchasingRecordsTest)
 #include "test_purchasing_records.moc"
+}  // namespace test_purchasing_records

@@ -5,8 +5,9 @@
 
 #include "models/report_figures.h"
 #include "support/report_fixtures.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(Json)
+namespace test_report_figures {
 
 namespace f = report_figures;
 
@@ -178,5 +179,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ReportFiguresTest)
+ORVANE_TEST_GUILESS_MAIN(ReportFiguresTest)
 #include "test_report_figures.moc"
+}  // namespace test_report_figures

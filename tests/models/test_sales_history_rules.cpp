@@ -2,6 +2,9 @@
 
 #include "core/number_text.h"
 #include "models/sales_history_rules.h"
+#include "support/test_main.h"
+
+namespace test_sales_history_rules {
 
 namespace {
 
@@ -157,5 +160,6 @@ void SalesHistoryRulesTest::pagesNamesAndNotices() {
              QStringLiteral("تم الإرجاع R-0007 بقيمة 75.50 دج، وتم تحديث المخزون."));
 }
 
-QTEST_MAIN(SalesHistoryRulesTest)
+ORVANE_TEST_MAIN(SalesHistoryRulesTest)
 #include "test_sales_history_rules.moc"
+}  // namespace test_sales_history_rules

@@ -3,6 +3,9 @@
 
 #include "core/api_exception.h"
 #include "models/models.h"
+#include "support/test_main.h"
+
+namespace test_sales_records {
 
 namespace {
 
@@ -150,5 +153,6 @@ void SalesRecordsTest::statusLabels() {
     }
 }
 
-QTEST_MAIN(SalesRecordsTest)
+ORVANE_TEST_MAIN(SalesRecordsTest)
 #include "test_sales_records.moc"
+}  // namespace test_sales_records

@@ -1,6 +1,9 @@
 #include <QTest>
 
 #include "models/scale_profile_form.h"
+#include "support/test_main.h"
+
+namespace test_scale_profile_form {
 
 class ScaleProfileFormTest : public QObject {
     Q_OBJECT
@@ -161,5 +164,6 @@ void ScaleProfileFormTest::existingProfileFillsTheFields() {
              QStringLiteral("1.0"));
 }
 
-QTEST_MAIN(ScaleProfileFormTest)
+ORVANE_TEST_MAIN(ScaleProfileFormTest)
 #include "test_scale_profile_form.moc"
+}  // namespace test_scale_profile_form

@@ -4,6 +4,9 @@
 #include "core/api_exception.h"
 #include "models/models.h"
 #include "support/json_cases.h"
+#include "support/test_main.h"
+
+namespace test_till_records {
 
 namespace {
 
@@ -435,5 +438,6 @@ void TillRecordsTest::cartLineOnTheWire() {
     QVERIFY(manual.total() == 59.94);
 }
 
-QTEST_GUILESS_MAIN(TillRecordsTest)
+ORVANE_TEST_GUILESS_MAIN(TillRecordsTest)
 #include "test_till_records.moc"
+}  // namespace test_till_records

@@ -5,6 +5,9 @@
 
 #include "core/local_failure.h"
 #include "platform/export_folder.h"
+#include "support/test_main.h"
+
+namespace test_export_folder {
 
 using ExportFolder::Base;
 
@@ -78,5 +81,6 @@ void ExportFolderTest::saveFailureIsAFileSystemFailure() {
                                                 QStringLiteral("x.zip"), "bytes"));
 }
 
-QTEST_GUILESS_MAIN(ExportFolderTest)
+ORVANE_TEST_GUILESS_MAIN(ExportFolderTest)
 #include "test_export_folder.moc"
+}  // namespace test_export_folder

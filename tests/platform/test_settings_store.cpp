@@ -9,8 +9,9 @@
 #include <limits>
 
 #include "core/local_settings.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(SettingValue)
+namespace test_settings_store {
 
 namespace {
 
@@ -123,5 +124,6 @@ void SettingsStoreTest::secondStartKeepsTheDeviceIdentity() {
              std::optional<SettingValue>(true));
 }
 
-QTEST_MAIN(SettingsStoreTest)
+ORVANE_TEST_MAIN(SettingsStoreTest)
 #include "test_settings_store.moc"
+}  // namespace test_settings_store

@@ -16,6 +16,9 @@
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
+#include "support/test_main.h"
+
+namespace test_barcode_label_dialog {
 
 namespace {
 
@@ -295,5 +298,6 @@ void BarcodeLabelDialogTest::successfulPrintLeavesTheDialogOpen() {
     QVERIFY(!dialog.errorText());
 }
 
-QTEST_MAIN(BarcodeLabelDialogTest)
+ORVANE_TEST_MAIN(BarcodeLabelDialogTest)
 #include "test_barcode_label_dialog.moc"
+}  // namespace test_barcode_label_dialog

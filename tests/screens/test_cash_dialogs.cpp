@@ -16,6 +16,9 @@
 
 #include <cmath>
 #include <memory>
+#include "support/test_main.h"
+
+namespace test_cash_dialogs {
 
 namespace {
 
@@ -295,5 +298,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCashDialogs)
+ORVANE_TEST_MAIN(TestCashDialogs)
 #include "test_cash_dialogs.moc"
+}  // namespace test_cash_dialogs

@@ -15,6 +15,9 @@
 #include "widgets/record_list.h"
 
 #include <ctime>
+#include "support/test_main.h"
+
+namespace test_cash_movements_screen {
 
 namespace {
 
@@ -270,5 +273,6 @@ void CashMovementsScreenTest::aRefusalBeforeSendingIsShown() {
              QStringLiteral("افتح الصندوق قبل تسجيل حركة مالية."));
 }
 
-QTEST_MAIN(CashMovementsScreenTest)
+ORVANE_TEST_MAIN(CashMovementsScreenTest)
 #include "test_cash_movements_screen.moc"
+}  // namespace test_cash_movements_screen

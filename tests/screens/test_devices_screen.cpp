@@ -7,12 +7,15 @@
 #include "app/app_controller.h"
 #include "screens/devices_screen.h"
 #include "support/page_fixture.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
+
+namespace test_devices_screen {
 
 namespace {
 
@@ -241,5 +244,6 @@ void DevicesScreenTest::noActiveTill() {
     QVERIFY(p.server.log().isEmpty());
 }
 
-QTEST_MAIN(DevicesScreenTest)
+ORVANE_TEST_MAIN(DevicesScreenTest)
 #include "test_devices_screen.moc"
+}  // namespace test_devices_screen

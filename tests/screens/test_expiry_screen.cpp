@@ -23,6 +23,9 @@
 #include "widgets/pager.h"
 #include "widgets/product_picker.h"
 #include "widgets/search_field.h"
+#include "support/test_main.h"
+
+namespace test_expiry_screen {
 
 namespace {
 
@@ -419,5 +422,6 @@ void ExpiryScreenTest::rendersOfBothTabsAndTheDialog() {
     QTRY_VERIFY(recording.done);
 }
 
-QTEST_MAIN(ExpiryScreenTest)
+ORVANE_TEST_MAIN(ExpiryScreenTest)
 #include "test_expiry_screen.moc"
+}  // namespace test_expiry_screen

@@ -10,7 +10,10 @@
 #include "screens/home_screen.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "theme/app_theme.h"
+
+namespace test_home_navigation {
 
 namespace {
 
@@ -189,5 +192,6 @@ void HomeNavigationTest::sideListScrollsToTheSelectedEntryEasedOut() {
     QCOMPARE(rig.home->shownIndex(), 0);
 }
 
-QTEST_MAIN(HomeNavigationTest)
+ORVANE_TEST_MAIN(HomeNavigationTest)
 #include "test_home_navigation.moc"
+}  // namespace test_home_navigation

@@ -13,11 +13,14 @@
 #include "screens/suspended_carts_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/queued_calls.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
+
+namespace test_home_screen {
 
 class HomeScreenTest : public QObject {
     Q_OBJECT
@@ -286,5 +289,6 @@ void HomeScreenTest::recordedSaleWhoseReloadFailsShowsItsNumber() {
     done->reject();
 }
 
-QTEST_MAIN(HomeScreenTest)
+ORVANE_TEST_MAIN(HomeScreenTest)
 #include "test_home_screen.moc"
+}  // namespace test_home_screen

@@ -22,6 +22,9 @@
 #include "widgets/period_chips.h"
 #include "widgets/product_picker.h"
 #include "widgets/search_field.h"
+#include "support/test_main.h"
+
+namespace test_inventory_screen {
 
 namespace {
 
@@ -430,5 +433,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(InventoryScreenTest)
+ORVANE_TEST_MAIN(InventoryScreenTest)
 #include "test_inventory_screen.moc"
+}  // namespace test_inventory_screen

@@ -21,6 +21,9 @@
 #include <QToolButton>
 
 #include <memory>
+#include "support/test_main.h"
+
+namespace test_login_screen {
 
 namespace {
 
@@ -441,5 +444,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLoginScreen)
+ORVANE_TEST_MAIN(TestLoginScreen)
 #include "test_login_screen.moc"
+}  // namespace test_login_screen

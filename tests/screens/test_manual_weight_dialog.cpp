@@ -17,9 +17,9 @@
 
 #include <cmath>
 #include <memory>
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(Product)
-Q_DECLARE_METATYPE(std::optional<double>)
+namespace test_manual_weight_dialog {
 
 namespace {
 
@@ -304,5 +304,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestManualWeightDialog)
+ORVANE_TEST_MAIN(TestManualWeightDialog)
 #include "test_manual_weight_dialog.moc"
+}  // namespace test_manual_weight_dialog

@@ -16,6 +16,9 @@
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
+#include "support/test_main.h"
+
+namespace test_operations_screen {
 
 using namespace operations_page;
 
@@ -400,5 +403,6 @@ void OperationsScreenTest::renders() {
     QVERIFY(!awaitTask(std::move(asking)));
 }
 
-QTEST_MAIN(OperationsScreenTest)
+ORVANE_TEST_MAIN(OperationsScreenTest)
 #include "test_operations_screen.moc"
+}  // namespace test_operations_screen

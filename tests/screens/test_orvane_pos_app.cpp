@@ -20,6 +20,9 @@
 #include <QTest>
 
 #include <memory>
+#include "support/test_main.h"
+
+namespace test_orvane_pos_app {
 
 namespace {
 
@@ -195,5 +198,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrvanePosApp)
+ORVANE_TEST_MAIN(TestOrvanePosApp)
 #include "test_orvane_pos_app.moc"
+}  // namespace test_orvane_pos_app

@@ -19,6 +19,9 @@
 
 #include <memory>
 #include <stdexcept>
+#include "support/test_main.h"
+
+namespace test_payment_dialog {
 
 namespace {
 
@@ -522,5 +525,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPaymentDialog)
+ORVANE_TEST_MAIN(TestPaymentDialog)
 #include "test_payment_dialog.moc"
+}  // namespace test_payment_dialog

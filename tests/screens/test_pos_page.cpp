@@ -13,12 +13,15 @@
 #include "screens/pos_page.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/cart_panel.h"
 #include "widgets/product_card.h"
+
+namespace test_pos_page {
 
 namespace {
 
@@ -353,5 +356,6 @@ void PosPageTest::cartSheetButtonsActWithTheSheetOpen() {
     sheet->reject();
 }
 
-QTEST_MAIN(PosPageTest)
+ORVANE_TEST_MAIN(PosPageTest)
 #include "test_pos_page.moc"
+}  // namespace test_pos_page

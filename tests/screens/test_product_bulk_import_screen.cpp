@@ -28,6 +28,9 @@
 #include "widgets/option_dropdown.h"
 #include "widgets/switch_tile.h"
 #include "widgets/virtual_tile_list.h"
+#include "support/test_main.h"
+
+namespace test_product_bulk_import_screen {
 
 namespace {
 
@@ -366,5 +369,6 @@ void ProductBulkImportScreenTest::renders() {
     dialog->reject();
 }
 
-QTEST_MAIN(ProductBulkImportScreenTest)
+ORVANE_TEST_MAIN(ProductBulkImportScreenTest)
 #include "test_product_bulk_import_screen.moc"
+}  // namespace test_product_bulk_import_screen

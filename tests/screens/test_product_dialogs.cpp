@@ -14,6 +14,7 @@
 #include "screens/product_form_fields.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
@@ -23,6 +24,8 @@
 #include "widgets/product_image_view.h"
 #include "widgets/status_switch.h"
 #include "widgets/switch_tile.h"
+
+namespace test_product_dialogs {
 
 namespace {
 
@@ -507,5 +510,6 @@ void ProductDialogsTest::renders() {
     }
 }
 
-QTEST_MAIN(ProductDialogsTest)
+ORVANE_TEST_MAIN(ProductDialogsTest)
 #include "test_product_dialogs.moc"
+}  // namespace test_product_dialogs

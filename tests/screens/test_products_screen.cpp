@@ -16,6 +16,7 @@
 #include "screens/products_screen.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
@@ -26,7 +27,7 @@
 #include "widgets/search_field.h"
 #include "widgets/virtual_tile_list.h"
 
-Q_DECLARE_METATYPE(Product)
+namespace test_products_screen {
 
 namespace {
 
@@ -418,5 +419,6 @@ void ProductsScreenTest::renders() {
     QVERIFY(empty.page->grab().save(renderPath(QStringLiteral("products_page_empty"))));
 }
 
-QTEST_MAIN(ProductsScreenTest)
+ORVANE_TEST_MAIN(ProductsScreenTest)
 #include "test_products_screen.moc"
+}  // namespace test_products_screen

@@ -10,11 +10,14 @@
 #include "screens/purchase_dialog.h"
 #include "screens/purchasing_rig.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
 #include "widgets/list_tile.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/virtual_tile_list.h"
+
+namespace test_purchase_dialog {
 
 namespace {
 
@@ -272,5 +275,6 @@ void PurchaseDialogTest::renders() {
     renderOver(d.window.get(), d.dialog, QStringLiteral("purchase_dialog"));
 }
 
-QTEST_MAIN(PurchaseDialogTest)
+ORVANE_TEST_MAIN(PurchaseDialogTest)
 #include "test_purchase_dialog.moc"
+}  // namespace test_purchase_dialog

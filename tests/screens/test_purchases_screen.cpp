@@ -9,12 +9,15 @@
 #include "screens/purchases_screen.h"
 #include "screens/purchasing_rig.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_ui.h"
 #include "widgets/list_tile.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/virtual_tile_list.h"
+
+namespace test_purchases_screen {
 
 using purchasing::Rig;
 
@@ -219,5 +222,6 @@ void PurchasesScreenTest::renders() {
     delete done;
 }
 
-QTEST_MAIN(PurchasesScreenTest)
+ORVANE_TEST_MAIN(PurchasesScreenTest)
 #include "test_purchases_screen.moc"
+}  // namespace test_purchases_screen

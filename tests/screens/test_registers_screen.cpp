@@ -5,11 +5,14 @@
 #include "app/app_controller.h"
 #include "screens/registers_screen.h"
 #include "support/page_fixture.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
+
+namespace test_registers_screen {
 
 namespace {
 
@@ -177,5 +180,6 @@ void RegistersScreenTest::createdTillIsSentClean() {
              QStringLiteral(R"({"name":"الكاشير 3","deviceCode":"POS-03"})"));
 }
 
-QTEST_MAIN(RegistersScreenTest)
+ORVANE_TEST_MAIN(RegistersScreenTest)
 #include "test_registers_screen.moc"
+}  // namespace test_registers_screen

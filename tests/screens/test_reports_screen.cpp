@@ -14,12 +14,15 @@
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "support/report_fixtures.h"
+#include "support/test_main.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
 #include "widgets/save_file_seam.h"
+
+namespace test_reports_screen {
 
 namespace {
 
@@ -342,5 +345,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(ReportsScreenTest)
+ORVANE_TEST_MAIN(ReportsScreenTest)
 #include "test_reports_screen.moc"
+}  // namespace test_reports_screen

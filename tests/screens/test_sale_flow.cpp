@@ -14,12 +14,15 @@
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_print_program.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
 #include "widgets/cart_panel.h"
 #include "widgets/product_card.h"
+
+namespace test_sale_flow {
 
 namespace {
 
@@ -268,9 +271,6 @@ void SaleFlowTest::scanWeighPayAndPrint() {
     QTRY_VERIFY(!done);
 }
 
-QTEST_MAIN(SaleFlowTest)
-#include "test_sale_flow.moc"
-
 // A scan adds its line and changes the figures; the busy line while the code is resolved, the
 // first line replacing the empty cart and the cart emptied again move and resize nothing else.
 void SaleFlowTest::aScanMovesNothingElseOnThePage() {
@@ -331,3 +331,7 @@ void SaleFlowTest::aScanMovesNothingElseOnThePage() {
     }
     QCOMPARE(watch.changed(), QStringList());
 }
+
+ORVANE_TEST_MAIN(SaleFlowTest)
+#include "test_sale_flow.moc"
+}  // namespace test_sale_flow

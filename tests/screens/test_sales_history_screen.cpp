@@ -29,6 +29,9 @@
 #include "widgets/period_chips.h"
 #include "widgets/save_file_seam.h"
 #include "widgets/search_field.h"
+#include "support/test_main.h"
+
+namespace test_sales_history_screen {
 
 namespace {
 
@@ -561,5 +564,6 @@ void SalesHistoryScreenTest::renders() {
     QTRY_VERIFY(!returning);
 }
 
-QTEST_MAIN(SalesHistoryScreenTest)
+ORVANE_TEST_MAIN(SalesHistoryScreenTest)
 #include "test_sales_history_screen.moc"
+}  // namespace test_sales_history_screen

@@ -15,6 +15,9 @@
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/status_switch.h"
+#include "support/test_main.h"
+
+namespace test_scale_barcode_profiles_screen {
 
 namespace {
 
@@ -319,5 +322,6 @@ void ScaleBarcodeProfilesScreenTest::resultTexts() {
     QCOMPARE(BarcodeTestResultDialog::bodyText(refused, tested), *refused.message);
 }
 
-QTEST_MAIN(ScaleBarcodeProfilesScreenTest)
+ORVANE_TEST_MAIN(ScaleBarcodeProfilesScreenTest)
 #include "test_scale_barcode_profiles_screen.moc"
+}  // namespace test_scale_barcode_profiles_screen

@@ -12,12 +12,15 @@
 #include "screens/purchasing_rig.h"
 #include "screens/supplier_statement_dialog.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_ui.h"
 #include "widgets/list_tile.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/virtual_tile_list.h"
+
+namespace test_supplier_statement {
 
 using purchasing::Rig;
 
@@ -352,5 +355,6 @@ void SupplierStatementTest::renders() {
     delete failed;
 }
 
-QTEST_MAIN(SupplierStatementTest)
+ORVANE_TEST_MAIN(SupplierStatementTest)
 #include "test_supplier_statement.moc"
+}  // namespace test_supplier_statement

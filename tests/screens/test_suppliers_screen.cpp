@@ -11,12 +11,15 @@
 #include "screens/supplier_statement_dialog.h"
 #include "screens/suppliers_screen.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "widgets/app_ui.h"
 #include "widgets/list_tile.h"
 #include "widgets/search_field.h"
 #include "widgets/status_switch.h"
 #include "widgets/virtual_tile_list.h"
+
+namespace test_suppliers_screen {
 
 using purchasing::Rig;
 
@@ -255,5 +258,6 @@ void SuppliersScreenTest::renders() {
     delete dialog;
 }
 
-QTEST_MAIN(SuppliersScreenTest)
+ORVANE_TEST_MAIN(SuppliersScreenTest)
 #include "test_suppliers_screen.moc"
+}  // namespace test_suppliers_screen

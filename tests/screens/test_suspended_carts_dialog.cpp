@@ -19,6 +19,9 @@
 
 #include <ctime>
 #include <memory>
+#include "support/test_main.h"
+
+namespace test_suspended_carts_dialog {
 
 using namespace std::chrono_literals;
 
@@ -465,5 +468,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSuspendedCartsDialog)
+ORVANE_TEST_MAIN(TestSuspendedCartsDialog)
 #include "test_suspended_carts_dialog.moc"
+}  // namespace test_suspended_carts_dialog

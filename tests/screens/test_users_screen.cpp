@@ -7,6 +7,7 @@
 #include "app/app_controller.h"
 #include "screens/users_screen.h"
 #include "support/page_fixture.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
@@ -14,6 +15,8 @@
 #include "widgets/option_dropdown.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
+
+namespace test_users_screen {
 
 namespace {
 
@@ -236,5 +239,6 @@ void UsersScreenTest::passwordResetRefusalsAndCancel() {
     QVERIFY(AppNotice::current(p.window.get()) == nullptr);
 }
 
-QTEST_MAIN(UsersScreenTest)
+ORVANE_TEST_MAIN(UsersScreenTest)
 #include "test_users_screen.moc"
+}  // namespace test_users_screen

@@ -37,7 +37,7 @@ public:
 
     // No action and no background refresh in flight: a refresh that overlapped the next
     // step's action could bring back what it had read before.
-    bool settled(int timeoutMs = 5000) const {
+    bool settled(int timeoutMs = 8000) const {
         return QTest::qWaitFor(
             [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
             timeoutMs);

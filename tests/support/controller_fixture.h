@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTest>
 #include <optional>
 #include <type_traits>
 
@@ -11,6 +12,11 @@
 #include "support/await.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+
+// Readable failure output for the optional texts the controller keeps (found by argument lookup).
+inline char* toString(const std::optional<QString>& value) {
+    return value ? QTest::toString(*value) : qstrdup("<absent>");
+}
 
 // How an awaited controller operation ended.
 struct TaskOutcome {

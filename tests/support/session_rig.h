@@ -11,12 +11,6 @@
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
 
-Q_DECLARE_METATYPE(ScriptedResponse)
-
-// Readable failure output for the optional texts the controller keeps (found by argument lookup).
-static char* toString(const std::optional<QString>& value) {
-    return value ? QTest::toString(*value) : qstrdup("<absent>");
-}
 
 using namespace std::chrono_literals;
 

@@ -14,6 +14,9 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <memory>
+#include "support/test_main.h"
+
+namespace test_scripted_http_server {
 
 namespace {
 
@@ -653,5 +656,6 @@ void TestScriptedHttpServer::closeAllConnectionsEndsHeldAndIdleOnes() {
     QCOMPARE(refused->reply()->error(), QNetworkReply::ConnectionRefusedError);
 }
 
-QTEST_MAIN(TestScriptedHttpServer)
+ORVANE_TEST_MAIN(TestScriptedHttpServer)
 #include "test_scripted_http_server.moc"
+}  // namespace test_scripted_http_server

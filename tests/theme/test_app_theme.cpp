@@ -15,6 +15,9 @@
 
 #include <cmath>
 #include <utility>
+#include "support/test_main.h"
+
+namespace test_app_theme {
 
 namespace {
 
@@ -315,5 +318,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppTheme)
+ORVANE_TEST_MAIN(TestAppTheme)
 #include "test_app_theme.moc"
+}  // namespace test_app_theme

@@ -2,7 +2,10 @@
 
 #include "demo_data.h"
 #include "store_server.h"
+#include "support/test_main.h"
 #include "tools/demo_shop.h"
+
+namespace test_store_administration {
 
 namespace {
 
@@ -324,5 +327,6 @@ void StoreAdministrationTest::devicesAreSwitchedAndDeleted() {
     QCOMPARE(refusalOf(admin->deleteRegisteredDevice(other)).statusCode(), 404);
 }
 
-QTEST_MAIN(StoreAdministrationTest)
+ORVANE_TEST_MAIN(StoreAdministrationTest)
 #include "test_store_administration.moc"
+}  // namespace test_store_administration

@@ -8,6 +8,9 @@
 #include "store_server.h"
 #include "support/await.h"
 #include "tools/demo_shop.h"
+#include "support/test_main.h"
+
+namespace test_store_expiry {
 
 namespace {
 
@@ -297,5 +300,6 @@ void StoreExpiryTest::cashiersSeeNoExpiry() {
              std::optional(403));
 }
 
-QTEST_MAIN(StoreExpiryTest)
+ORVANE_TEST_MAIN(StoreExpiryTest)
 #include "test_store_expiry.moc"
+}  // namespace test_store_expiry

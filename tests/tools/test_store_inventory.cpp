@@ -7,6 +7,9 @@
 #include "core/api_exception.h"
 #include "store_server.h"
 #include "support/await.h"
+#include "support/test_main.h"
+
+namespace test_store_inventory {
 
 using store_server::StoreServer;
 using store_server::StoreServerOptions;
@@ -175,5 +178,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(StoreInventoryTest)
+ORVANE_TEST_MAIN(StoreInventoryTest)
 #include "test_store_inventory.moc"
+}  // namespace test_store_inventory

@@ -8,6 +8,9 @@
 
 #include "store_server.h"
 #include "tools/demo_shop.h"
+#include "support/test_main.h"
+
+namespace test_store_operations {
 
 namespace {
 
@@ -247,5 +250,6 @@ void StoreOperationsTest::exportsAndSupportBundle() {
     QVERIFY(Json::parse(status.toStdString()).at("apiReachable").get<bool>());
 }
 
-QTEST_GUILESS_MAIN(StoreOperationsTest)
+ORVANE_TEST_GUILESS_MAIN(StoreOperationsTest)
 #include "test_store_operations.moc"
+}  // namespace test_store_operations

@@ -8,6 +8,9 @@
 #include "support/await.h"
 #include "support/test_pictures.h"
 #include "tools/demo_shop.h"
+#include "support/test_main.h"
+
+namespace test_store_product_import {
 
 namespace {
 
@@ -209,5 +212,6 @@ void StoreProductImportTest::cashiersMayNotImport() {
              std::optional<int>(403));
 }
 
-QTEST_MAIN(StoreProductImportTest)
+ORVANE_TEST_MAIN(StoreProductImportTest)
 #include "test_store_product_import.moc"
+}  // namespace test_store_product_import

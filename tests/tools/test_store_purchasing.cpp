@@ -7,6 +7,9 @@
 #include "store_server.h"
 #include "support/await.h"
 #include "tools/demo_shop.h"
+#include "support/test_main.h"
+
+namespace test_store_purchasing {
 
 namespace {
 
@@ -318,5 +321,6 @@ void StorePurchasingTest::cashiersSeeNoSuppliers() {
     }
 }
 
-QTEST_MAIN(StorePurchasingTest)
+ORVANE_TEST_MAIN(StorePurchasingTest)
 #include "test_store_purchasing.moc"
+}  // namespace test_store_purchasing

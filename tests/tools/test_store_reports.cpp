@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "demo_shop.h"
+#include "support/test_main.h"
 #include "support/xlsx_reader.h"
+
+namespace test_store_reports {
 
 namespace {
 
@@ -132,5 +135,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(StoreReportsTest)
+ORVANE_TEST_GUILESS_MAIN(StoreReportsTest)
 #include "test_store_reports.moc"
+}  // namespace test_store_reports

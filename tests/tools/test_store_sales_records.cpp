@@ -3,8 +3,11 @@
 #include <QTest>
 #include <cmath>
 
+#include "support/test_main.h"
 #include "support/xlsx_reader.h"
 #include "tools/demo_shop.h"
+
+namespace test_store_sales_records {
 
 using store_server::DemoSale;
 
@@ -407,5 +410,6 @@ void StoreSalesRecordsTest::exportIsAWorkbookOfTheSearch() {
     QVERIFY(!readFirstWorksheet("not a workbook"));
 }
 
-QTEST_MAIN(StoreSalesRecordsTest)
+ORVANE_TEST_MAIN(StoreSalesRecordsTest)
 #include "test_store_sales_records.moc"
+}  // namespace test_store_sales_records

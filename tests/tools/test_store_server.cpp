@@ -13,6 +13,9 @@
 #include "support/memory_settings_store.h"
 #include "tools/demo_shop.h"
 #include "support/test_pictures.h"
+#include "support/test_main.h"
+
+namespace test_store_server {
 
 using store_server::StoreServer;
 using store_server::StoreServerOptions;
@@ -939,5 +942,6 @@ void StoreServerTest::picturesAreKeptServedAndRemoved() {
              std::optional(QStringLiteral("product_image_not_found")));
 }
 
-QTEST_GUILESS_MAIN(StoreServerTest)
+ORVANE_TEST_GUILESS_MAIN(StoreServerTest)
 #include "test_store_server.moc"
+}  // namespace test_store_server

@@ -17,11 +17,14 @@
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
 #include "support/controller_fixture.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/menu_button.h"
 #include "widgets/product_card.h"
+
+namespace test_app_accessibility {
 
 namespace {
 
@@ -270,5 +273,6 @@ void AppAccessibilityTest::accessibleActionsDoWhatClicksDo() {
     QCOMPARE(paying.cardPart(), 49.99);
 }
 
-QTEST_MAIN(AppAccessibilityTest)
+ORVANE_TEST_MAIN(AppAccessibilityTest)
 #include "test_app_accessibility.moc"
+}  // namespace test_app_accessibility

@@ -13,6 +13,9 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include "support/test_main.h"
+
+namespace test_app_dialog {
 
 namespace {
 
@@ -333,5 +336,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppDialog)
+ORVANE_TEST_MAIN(TestAppDialog)
 #include "test_app_dialog.moc"
+}  // namespace test_app_dialog

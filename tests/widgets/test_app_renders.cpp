@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "support/test_main.h"
+
+namespace test_app_renders {
 
 namespace {
 
@@ -340,5 +343,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppRenders)
+ORVANE_TEST_MAIN(TestAppRenders)
 #include "test_app_renders.moc"
+}  // namespace test_app_renders

@@ -10,6 +10,9 @@
 
 #include <cmath>
 #include <memory>
+#include "support/test_main.h"
+
+namespace test_app_ui {
 
 namespace {
 
@@ -504,5 +507,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppUi)
+ORVANE_TEST_MAIN(TestAppUi)
 #include "test_app_ui.moc"
+}  // namespace test_app_ui

@@ -18,6 +18,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "support/test_main.h"
+
+namespace test_cart_panel {
 
 namespace {
 
@@ -507,5 +510,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCartPanel)
+ORVANE_TEST_MAIN(TestCartPanel)
 #include "test_cart_panel.moc"
+}  // namespace test_cart_panel

@@ -24,10 +24,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(PeriodPreset)
-Q_DECLARE_METATYPE(std::optional<DateRange>)
-Q_DECLARE_METATYPE(std::optional<qint64>)
+namespace test_filter_elements {
 
 namespace {
 
@@ -425,7 +424,6 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(window->grab().save(renderPath(QStringLiteral("filter_elements"))));
 
-
         RunningTask<std::optional<DateRange>> picking(DateRangeDialog::ask(
             window.get(), DateRangeOptions{day("2021-01-01"), day("2026-12-31"),
                                            DateRange{day("2024-03-04"), day("2024-03-13")},
@@ -439,5 +437,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFilterElements)
+ORVANE_TEST_MAIN(TestFilterElements)
 #include "test_filter_elements.moc"
+}  // namespace test_filter_elements

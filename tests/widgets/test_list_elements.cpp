@@ -19,6 +19,9 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "support/test_main.h"
+
+namespace test_list_elements {
 
 namespace {
 
@@ -295,5 +298,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestListElements)
+ORVANE_TEST_MAIN(TestListElements)
 #include "test_list_elements.moc"
+}  // namespace test_list_elements

@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include "support/test_main.h"
+
+namespace test_pos_shortcut_filter {
 
 namespace {
 
@@ -111,5 +114,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPosShortcutFilter)
+ORVANE_TEST_MAIN(TestPosShortcutFilter)
 #include "test_pos_shortcut_filter.moc"
+}  // namespace test_pos_shortcut_filter

@@ -16,8 +16,10 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include "support/renders.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(Product)
+namespace test_product_card {
 
 namespace {
 
@@ -94,12 +96,6 @@ QList<Product> manyProducts(int count) {
     // A name long enough for two lines in any column.
     list[0].name = QStringLiteral("Natural mineral water, family pack of six large bottles");
     return list;
-}
-
-QString renderPath(const QString& name) {
-    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
-    QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".png");
 }
 
 void showAndSettle(QWidget& widget) {
@@ -546,5 +542,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProductCard)
+ORVANE_TEST_MAIN(TestProductCard)
 #include "test_product_card.moc"
+}  // namespace test_product_card

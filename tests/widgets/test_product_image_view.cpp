@@ -13,8 +13,10 @@
 #include <QTest>
 
 #include <memory>
+#include "support/renders.h"
+#include "support/test_main.h"
 
-Q_DECLARE_METATYPE(ScriptedResponse)
+namespace test_product_image_view {
 
 namespace {
 
@@ -41,12 +43,6 @@ ScriptedResponse pictureAnswer(const QByteArray& bytes) {
 bool waitForState(const ProductImageView& view, ProductImageView::State state,
                   int timeoutMs = 5000) {
     return QTest::qWaitFor([&] { return view.state() == state; }, timeoutMs);
-}
-
-QString renderPath(const QString& name) {
-    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
-    QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".png");
 }
 
 Product pictured(qint64 id) {
@@ -338,5 +334,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProductImageView)
+ORVANE_TEST_MAIN(TestProductImageView)
 #include "test_product_image_view.moc"
+}  // namespace test_product_image_view

@@ -22,6 +22,9 @@
 
 #include <memory>
 #include <stdexcept>
+#include "support/test_main.h"
+
+namespace test_product_picker {
 
 namespace {
 
@@ -317,5 +320,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProductPicker)
+ORVANE_TEST_MAIN(TestProductPicker)
 #include "test_product_picker.moc"
+}  // namespace test_product_picker

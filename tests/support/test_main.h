@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QTest>
+
+#if defined(QT_WIDGETS_LIB)
+#include <QApplication>
+#elif defined(QT_GUI_LIB)
+#include <QGuiApplication>
+#endif
+
+// The test files of a folder are linked into one executable (and compiled in batches), so a file
+// cannot define main(): it registers its test class under the file's name instead, and the
+// executable runs the one its first argument names. Each file's names sit in a namespace named
+// after the file, so two files of a batch may both have a `Rig`; the file's entry and its moc
+// output end that namespace (moc loses track of it after some raw string literals, and its
+// unqualified names must still find the test class).
+namespace test_main {
+
+using TestRun = int (*)(int argc, char* argv[]);
+
+// Registers the test of `sourceFile` (by its name without folder and extension).
+struct TestEntry {
+    TestEntry(const char* sourceFile, TestRun run);
+};
+
+// What QTest's own main does: the test's initMain, the application, the test object, its run.
+template <typename TestObject, typename Application>
+int runTest(int argc, char* argv[], const char* sourceFile) {
+    if constexpr (requires { TestObject::initMain(); }) {
+        TestObject::initMain();
+    }
+    if constexpr (std::is_void_v<Application>) {
+        TestObject test;
+        QTest::setMainSourcePath(sourceFile);
+        return QTest::qExec(&test, argc, argv);
+    } else {
+        Application app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        TestObject test;
+        QTest::setMainSourcePath(sourceFile);
+        return QTest::qExec(&test, argc, argv);
+    }
+}
+
+}  // namespace test_main
+
+#if defined(QT_WIDGETS_LIB)
+#define ORVANE_TEST_APPLICATION QApplication
+#elif defined(QT_GUI_LIB)
+#define ORVANE_TEST_APPLICATION QGuiApplication
+#else
+#define ORVANE_TEST_APPLICATION QCoreApplication
+#endif
+
+#define ORVANE_TEST_ENTRY(TestObject, Application)                                               \
+    namespace {                                                                                  \
+    const test_main::TestEntry testEntry{__FILE__, [](int argc, char* argv[]) {                  \
+                                             return test_main::runTest<TestObject, Application>( \
+                                                 argc, argv, __FILE__);                          \
+                                         }};                                                     \
+    }
+
+// In place of QTEST_MAIN, QTEST_GUILESS_MAIN and QTEST_APPLESS_MAIN, inside the file's namespace.
+#define ORVANE_TEST_MAIN(TestObject) ORVANE_TEST_ENTRY(TestObject, ORVANE_TEST_APPLICATION)
+#define ORVANE_TEST_GUILESS_MAIN(TestObject) ORVANE_TEST_ENTRY(TestObject, QCoreApplication)
+#define ORVANE_TEST_APPLESS_MAIN(TestObject) ORVANE_TEST_ENTRY(TestObject, void)
