@@ -2,11 +2,11 @@
 #include "core/layout_rules.h"
 #include "core/number_text.h"
 #include "core/paging.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
 #include <limits>
-#include "support/test_main.h"
 
 namespace test_page_rules {
 

@@ -1,11 +1,11 @@
 // Period presets resolved in calendar days, in a time zone with clock changes.
 #include "core/period.h"
+#include "support/test_main.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
 #include <ctime>
-#include "support/test_main.h"
 
 namespace test_period {
 

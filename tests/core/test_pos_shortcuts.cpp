@@ -1,7 +1,7 @@
 #include "core/pos_shortcuts.h"
+#include "support/test_main.h"
 
 #include <QTest>
-#include "support/test_main.h"
 
 namespace test_pos_shortcuts {
 

@@ -1,6 +1,7 @@
 #include "core/receipt_printer.h"
 #include "platform/receipt_print_adapter.h"
 #include "support/await.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,7 +10,6 @@
 #include <QTest>
 
 #include <ctime>
-#include "support/test_main.h"
 
 namespace test_receipt_printer {
 

@@ -26,6 +26,7 @@
 #include "support/memory_settings_store.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
@@ -33,7 +34,6 @@
 #include "widgets/open_file_seam.h"
 #include "widgets/save_file_seam.h"
 #include "widgets/search_field.h"
-#include "support/test_main.h"
 
 namespace test_bulk_import_road {
 

@@ -17,9 +17,10 @@
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
-#include "support/memory_settings_store.h"
+#include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
@@ -27,7 +28,6 @@
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
-#include "support/test_main.h"
 
 namespace test_expiry_road {
 
@@ -36,30 +36,14 @@ namespace {
 // The demo laban batch that expired three days ago, with 2 left.
 const QString expiredBatch = QStringLiteral("LBN-0298");
 
-struct BackOffice {
-    MemorySettingsStore store;
-    std::unique_ptr<OrvanePosApp> app;
-
-    BackOffice() {
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), QStringLiteral("5b2d7f30-1c4e-4a8b-9d6e-2f3a4b5c6d7e")},
-            {QStringLiteral("deviceName"), QStringLiteral("Stock PC")},
-        };
-        app = std::make_unique<OrvanePosApp>(store);
+struct BackOffice : ClientUnderTest {
+    BackOffice()
+        : ClientUnderTest(QStringLiteral("5b2d7f30-1c4e-4a8b-9d6e-2f3a4b5c6d7e"),
+                          QStringLiteral("Stock PC")) {
         app->resize(1400, 1000);
-        app->show();
     }
 
-    AppController& controller() const { return app->controller(); }
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
     ExpiryScreen* page() const { return app->findChild<ExpiryScreen*>(); }
-
-    bool settled(int timeoutMs = 8000) const {
-        return QTest::qWaitFor(
-            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
-            timeoutMs);
-    }
 
     // The row of a batch on the page, by its number; -1 when it is not listed.
     int batchRow(const QString& number) const {

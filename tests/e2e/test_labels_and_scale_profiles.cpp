@@ -24,11 +24,11 @@
 #include "support/label_pdf_reading.h"
 #include "support/memory_settings_store.h"
 #include "support/stand_in_server.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
-#include "support/test_main.h"
 
 namespace test_labels_and_scale_profiles {
 

@@ -21,10 +21,10 @@
 #include "support/await.h"
 #include "support/memory_settings_store.h"
 #include "support/stand_in_server.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
-#include "support/test_main.h"
 
 namespace test_operations_road {
 

@@ -18,6 +18,7 @@
 #include "screens/suppliers_screen.h"
 #include "support/client_under_test.h"
 #include "support/stand_in_server.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
@@ -29,7 +30,6 @@
 #include "widgets/search_field.h"
 #include "widgets/table_or_cards.h"
 #include "widgets/virtual_tile_list.h"
-#include "support/test_main.h"
 
 namespace test_purchasing_road {
 

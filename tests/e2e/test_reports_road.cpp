@@ -23,6 +23,7 @@
 #include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "support/xlsx_reader.h"
 #include "theme/app_theme.h"
@@ -31,7 +32,6 @@
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
 #include "widgets/save_file_seam.h"
-#include "support/test_main.h"
 
 namespace test_reports_road {
 

@@ -22,6 +22,7 @@
 #include "support/await.h"
 #include "support/client_under_test.h"
 #include "support/stand_in_server.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
@@ -32,7 +33,6 @@
 #include "widgets/product_picker.h"
 #include "widgets/search_field.h"
 #include "widgets/table_or_cards.h"
-#include "support/test_main.h"
 
 namespace test_stock_count_road {
 

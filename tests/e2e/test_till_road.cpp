@@ -23,11 +23,11 @@
 #include "support/fake_print_program.h"
 #include "support/memory_settings_store.h"
 #include "support/stand_in_server.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/product_card.h"
-#include "support/test_main.h"
 
 namespace test_till_road {
 

@@ -12,11 +12,11 @@
 #include "support/fake_label_print_service.h"
 #include "support/label_pdf_reading.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
-#include "support/test_main.h"
 
 namespace test_barcode_label_dialog {
 

@@ -1,6 +1,7 @@
 #include "screens/cash_dialogs.h"
 #include "support/await.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "widgets/app_ui.h"
 
@@ -16,7 +17,6 @@
 
 #include <cmath>
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_cash_dialogs {
 

@@ -7,6 +7,7 @@
 #include "app/app_controller.h"
 #include "screens/cash_movements_screen.h"
 #include "support/page_fixture.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
@@ -15,7 +16,6 @@
 #include "widgets/record_list.h"
 
 #include <ctime>
-#include "support/test_main.h"
 
 namespace test_cash_movements_screen {
 

@@ -12,6 +12,7 @@
 #include "screens/expiry_screen.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
@@ -23,7 +24,6 @@
 #include "widgets/pager.h"
 #include "widgets/product_picker.h"
 #include "widgets/search_field.h"
-#include "support/test_main.h"
 
 namespace test_expiry_screen {
 

@@ -12,6 +12,7 @@
 #include "screens/inventory_screen.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_ui.h"
@@ -22,7 +23,6 @@
 #include "widgets/period_chips.h"
 #include "widgets/product_picker.h"
 #include "widgets/search_field.h"
-#include "support/test_main.h"
 
 namespace test_inventory_screen {
 

@@ -8,6 +8,7 @@
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
@@ -21,7 +22,6 @@
 #include <QToolButton>
 
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_login_screen {
 

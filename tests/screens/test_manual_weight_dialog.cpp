@@ -3,6 +3,7 @@
 
 #include "support/await.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "widgets/app_ui.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 
 #include <cmath>
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_manual_weight_dialog {
 

@@ -12,11 +12,11 @@
 #include "screens/operations_screen.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
-#include "support/test_main.h"
 
 namespace test_operations_screen {
 

@@ -9,6 +9,7 @@
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/test_main.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 
@@ -20,7 +21,6 @@
 #include <QTest>
 
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_orvane_pos_app {
 

@@ -1,6 +1,7 @@
 #include "screens/payment_dialog.h"
 #include "support/await.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "widgets/app_ui.h"
 
@@ -19,7 +20,6 @@
 
 #include <memory>
 #include <stdexcept>
-#include "support/test_main.h"
 
 namespace test_payment_dialog {
 

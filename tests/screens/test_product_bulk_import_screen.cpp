@@ -19,6 +19,7 @@
 #include "screens/products_screen.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
@@ -28,7 +29,6 @@
 #include "widgets/option_dropdown.h"
 #include "widgets/switch_tile.h"
 #include "widgets/virtual_tile_list.h"
-#include "support/test_main.h"
 
 namespace test_product_bulk_import_screen {
 

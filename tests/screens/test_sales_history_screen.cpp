@@ -18,6 +18,7 @@
 #include "screens/sales_history_screen.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
@@ -29,7 +30,6 @@
 #include "widgets/period_chips.h"
 #include "widgets/save_file_seam.h"
 #include "widgets/search_field.h"
-#include "support/test_main.h"
 
 namespace test_sales_history_screen {
 

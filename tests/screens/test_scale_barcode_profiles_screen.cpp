@@ -10,12 +10,12 @@
 #include "support/controller_fixture.h"
 #include "support/queued_calls.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/status_switch.h"
-#include "support/test_main.h"
 
 namespace test_scale_barcode_profiles_screen {
 

@@ -4,6 +4,7 @@
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
 
@@ -19,7 +20,6 @@
 
 #include <ctime>
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_suspended_carts_dialog {
 

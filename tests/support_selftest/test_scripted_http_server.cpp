@@ -3,6 +3,7 @@
 // request body, pipelined requests), a raw QTcpSocket.
 
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -14,7 +15,6 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_scripted_http_server {
 

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include "theme/app_icons.h"
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
@@ -15,7 +16,6 @@
 
 #include <cmath>
 #include <utility>
-#include "support/test_main.h"
 
 namespace test_app_theme {
 

@@ -7,8 +7,8 @@
 #include "demo_data.h"
 #include "store_server.h"
 #include "support/await.h"
-#include "tools/demo_shop.h"
 #include "support/test_main.h"
+#include "tools/demo_shop.h"
 
 namespace test_store_expiry {
 

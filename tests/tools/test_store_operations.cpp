@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "store_server.h"
-#include "tools/demo_shop.h"
 #include "support/test_main.h"
+#include "tools/demo_shop.h"
 
 namespace test_store_operations {
 

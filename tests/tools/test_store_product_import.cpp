@@ -6,9 +6,9 @@
 #include "demo_data.h"
 #include "store_server.h"
 #include "support/await.h"
+#include "support/test_main.h"
 #include "support/test_pictures.h"
 #include "tools/demo_shop.h"
-#include "support/test_main.h"
 
 namespace test_store_product_import {
 

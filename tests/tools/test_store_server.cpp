@@ -11,9 +11,9 @@
 #include "store_server.h"
 #include "support/await.h"
 #include "support/memory_settings_store.h"
+#include "support/test_main.h"
 #include "tools/demo_shop.h"
 #include "support/test_pictures.h"
-#include "support/test_main.h"
 
 namespace test_store_server {
 

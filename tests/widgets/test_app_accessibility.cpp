@@ -1,4 +1,5 @@
 // A screen reader reading the sale page while its lists change under it.
+#include "support/test_main.h"
 #include "widgets/app_accessibility.h"
 
 #include <QAccessible>
@@ -17,7 +18,6 @@
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
 #include "support/controller_fixture.h"
-#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"

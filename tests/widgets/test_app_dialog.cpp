@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include "widgets/app_ui.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_app_dialog {
 

@@ -1,4 +1,5 @@
 // Renders every shared element to PNG under renders/ in the working folder, to be looked at.
+#include "support/test_main.h"
 #include "widgets/app_ui.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include "support/test_main.h"
 
 namespace test_app_renders {
 

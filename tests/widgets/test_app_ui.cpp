@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include "widgets/app_ui.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 
 #include <cmath>
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_app_ui {
 

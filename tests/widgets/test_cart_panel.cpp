@@ -1,4 +1,5 @@
 // The till's cart panel through the real controller, logged in against the fake store.
+#include "support/test_main.h"
 #include "widgets/cart_panel.h"
 
 #include "support/controller_fixture.h"
@@ -18,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_cart_panel {
 

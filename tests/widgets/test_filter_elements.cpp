@@ -2,6 +2,7 @@
 // pickers, the option dropdown, the search field and the pager.
 #include "support/await.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "widgets/app_ui.h"
 #include "widgets/choice_chips.h"
@@ -24,7 +25,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_filter_elements {
 

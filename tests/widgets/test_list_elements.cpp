@@ -2,6 +2,7 @@
 // the status switch and the save-file seam.
 #include "support/await.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "widgets/app_ui.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/save_file_seam.h"
@@ -19,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include "support/test_main.h"
 
 namespace test_list_elements {
 

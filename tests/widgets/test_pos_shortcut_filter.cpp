@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include "widgets/pos_shortcut_filter.h"
 
 #include <QApplication>
@@ -5,7 +6,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include "support/test_main.h"
 
 namespace test_pos_shortcut_filter {
 

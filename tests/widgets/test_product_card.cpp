@@ -1,4 +1,5 @@
 // Product cards and the sale page's product grid, through the real controller.
+#include "support/test_main.h"
 #include "widgets/product_card.h"
 
 #include "support/controller_fixture.h"
@@ -17,7 +18,6 @@
 
 #include <memory>
 #include "support/renders.h"
-#include "support/test_main.h"
 
 namespace test_product_card {
 

@@ -1,4 +1,5 @@
 // The product picture view against real HTTP answers on 127.0.0.1.
+#include "support/test_main.h"
 #include "widgets/product_image_view.h"
 
 #include "support/controller_fixture.h"
@@ -14,7 +15,6 @@
 
 #include <memory>
 #include "support/renders.h"
-#include "support/test_main.h"
 
 namespace test_product_image_view {
 

@@ -3,6 +3,7 @@
 #include "models/product_picker.h"
 #include "support/await.h"
 #include "support/renders.h"
+#include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "widgets/app_ui.h"
 #include "widgets/pager.h"
@@ -22,7 +23,6 @@
 
 #include <memory>
 #include <stdexcept>
-#include "support/test_main.h"
 
 namespace test_product_picker {
 
