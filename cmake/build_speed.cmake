@@ -40,12 +40,17 @@ set(ORVANE_PCH_TESTS <QTest> <QSignalSpy> <QTemporaryDir>)
 
 # Most of what was left of a library file's time went to instantiating and generating the same
 # templates and inline functions (JSON, coroutine tasks, Qt containers) again in every file: the
-# libraries are compiled in batches of files, each batch one translation unit. Two files of one
-# library therefore never give file-local helpers the same name (the build says so at once).
-option(ORVANE_UNITY_BUILD "Compile the libraries in batches of files" ON)
+# libraries and the tests are compiled in batches of files, each batch one translation unit.
+# Two files of one library therefore never give file-local helpers the same name (the build says
+# so at once); a test file keeps its names in a namespace of its own. Twenty files a batch took
+# a fifth less time than ten, thirty no less than twenty. A change to one file recompiles its
+# batch: while working on a few files, -DORVANE_UNITY_BUILD=OFF (or a smaller batch) is quicker.
+option(ORVANE_UNITY_BUILD "Compile the libraries and the tests in batches of files" ON)
+set(ORVANE_UNITY_BATCH_SIZE 20 CACHE STRING "Files in one batch of ORVANE_UNITY_BUILD")
 function(orvane_unity_build target)
   if(ORVANE_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 10)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${ORVANE_UNITY_BATCH_SIZE})
     # g++ takes every file of a batch for a header and warns of coroutine frames holding a
     # file-local type, which is sound in a file of its own.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
