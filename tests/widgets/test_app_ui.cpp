@@ -347,18 +347,17 @@ private slots:
         const int height = header->height();
 
         pill->setLabel(QStringLiteral("12345 عنصر في السلة • 987654.00 دج"));
-        QTRY_VERIFY(laidOut());
-        QVERIFY(header->lead()->width() < leadWidth);
+        // The lead may take a later layout pass than the pill to settle.
+        QTRY_VERIFY(laidOut() && header->lead()->width() < leadWidth);
 
         header->setSubtitle(QStringLiteral("امسح الباركود أو ابحث عن المنتج ثم أكمل عملية البيع "
                                            "بسرعة، واطبع الإيصال عند الحاجة، وعلّق السلة إن "
                                            "انتظر الزبون، وافتح السلال المعلقة متى شئت."));
-        QTRY_VERIFY(laidOut());
-        QVERIFY(header->height() > height);
+        QTRY_VERIFY(laidOut() && header->height() > height);
 
         pill->setLabel(QStringLiteral("1 عنصر"));
         QTRY_VERIFY(laidOut());
-        QCOMPARE(header->lead()->width(), leadWidth);
+        QTRY_COMPARE(header->lead()->width(), leadWidth);
     }
 
     void pageHeaderStylesItsActionsForTheDarkPanel() {
