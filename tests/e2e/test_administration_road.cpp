@@ -72,9 +72,9 @@ void AdministrationRoadTest::pairAndLogIn(ClientUnderTest& client, const QString
         QTest::qWaitFor([&] { return client.app->route() == OrvanePosApp::Route::Login; }, 10000));
     auto* login = qobject_cast<LoginScreen*>(client.app->screen());
     QVERIFY(login);
-    typeInto(fieldIn(login, "serverField"), address);
-    typeInto(fieldIn(login, "usernameField"), user);
-    typeInto(fieldIn(login, "passwordField"), password);
+    typeInto(editorOf(login, "serverField"), address);
+    typeInto(editorOf(login, "usernameField"), user);
+    typeInto(editorOf(login, "passwordField"), password);
     QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
     QVERIFY(QTest::qWaitFor([&] { return client.controller().shouldOfferDevicePairing(); }, 10000));
     QVERIFY(client.settled());
@@ -82,7 +82,7 @@ void AdministrationRoadTest::pairAndLogIn(ClientUnderTest& client, const QString
     QVERIFY(clickWhenReady(child<QPushButton>(login, "pairButton")));
     QPointer<QDialog> pairing = waitForModal<QDialog>();
     QVERIFY(pairing);
-    typeInto(fieldIn(pairing, "pairingCodeField"), code);
+    typeInto(editorOf(pairing, "pairingCodeField"), code);
     QVERIFY(clickWhenReady(child<QPushButton>(pairing, "pairingConfirmButton")));
     QVERIFY2(
         QTest::qWaitFor([&] { return client.app->route() == OrvanePosApp::Route::Home; }, 10000),
@@ -91,14 +91,7 @@ void AdministrationRoadTest::pairAndLogIn(ClientUnderTest& client, const QString
 }
 
 void AdministrationRoadTest::openPage(ClientUnderTest& client, const QString& label) {
-    QToolButton* entry = nullptr;
-    for (auto* item : client.app->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
-        if (item->text() == label) {
-            entry = item;
-        }
-    }
-    QVERIFY2(entry, qPrintable(label));
-    QVERIFY(clickWhenReady(entry));
+    STEP(client.openDestination(label));
     QVERIFY(client.settled());
 }
 
@@ -118,14 +111,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
     QCOMPARE(admin.session()->role, 1);
 
     // The cash is opened at the sale page, then an expense is recorded and listed.
-    auto* open = owner.find<QPushButton>(QStringLiteral("openCashButton"));
-    QVERIFY(clickWhenReady(open));
-    QPointer<OpenCashDialog> opening = waitForModal<OpenCashDialog>();
-    QVERIFY(opening);
-    typeInto(fieldIn(opening, "openCashAmount"), QStringLiteral("5000"));
-    QVERIFY(clickWhenReady(child<QPushButton>(opening, "openCashConfirm")));
-    QVERIFY(QTest::qWaitFor([&] { return admin.cashSession().has_value(); }, 5000));
-    QVERIFY(owner.settled());
+    STEP(owner.openCash(QStringLiteral("5000")));
 
     STEP(openPage(owner, QStringLiteral("حركات الصندوق")));
     auto* movements = owner.find<CashMovementsScreen>(QStringLiteral("cashMovementsScreen"));

@@ -23,7 +23,7 @@
 #include "screens/orvane_pos_app.h"
 #include "screens/product_bulk_import_screen.h"
 #include "screens/products_screen.h"
-#include "support/memory_settings_store.h"
+#include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
@@ -64,26 +64,11 @@ void writeLabel(const QString& path, const QString& name, const QString& small) 
     QVERIFY(image.save(path));
 }
 
-struct BackOffice {
-    MemorySettingsStore store;
-    std::unique_ptr<OrvanePosApp> app;
-
-    BackOffice() {
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), QStringLiteral("5b2d7a1e-8f3b-4c2d-9e7a-1b2c3d4e5f62")},
-            {QStringLiteral("deviceName"), QStringLiteral("Office PC")},
-        };
-        app = std::make_unique<OrvanePosApp>(store);
+struct BackOffice : ClientUnderTest {
+    BackOffice()
+        : ClientUnderTest(QStringLiteral("5b2d7a1e-8f3b-4c2d-9e7a-1b2c3d4e5f62"),
+                          QStringLiteral("Office PC")) {
         app->resize(1400, 1000);
-        app->show();
-    }
-    AppController& controller() const { return app->controller(); }
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
-    bool settled(int timeoutMs = 8000) const {
-        return QTest::qWaitFor(
-            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
-            timeoutMs);
     }
 };
 
@@ -136,24 +121,10 @@ void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
     const QString workbook = workbooks.filePath(QStringLiteral("review.xlsx"));
 
     BackOffice office;
-    QVERIFY(QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Login; },
-                            10000));
-    auto* login = qobject_cast<LoginScreen*>(office.app->screen());
-    typeInto(editorOf(login, "serverField"), server.baseUrl());
-    typeInto(editorOf(login, "usernameField"), QStringLiteral("manager"));
-    typeInto(editorOf(login, "passwordField"), QStringLiteral("manager1234"));
-    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
-    QVERIFY(QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Home; },
-                            10000));
-    QVERIFY(office.settled());
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
 
     // Products page, then its bulk import button.
-    for (QToolButton* button :
-         office.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
-        if (button->text() == QStringLiteral("المنتجات")) {
-            QVERIFY(clickWhenReady(button));
-        }
-    }
+    STEP(office.openDestination(QStringLiteral("المنتجات")));
     ProductsPage* products = office.app->findChild<ProductsPage*>();
     QVERIFY(products);
     QVERIFY(clickWhenReady(products->importButton()));

@@ -20,7 +20,7 @@
 #include "screens/product_form_fields.h"
 #include "screens/products_screen.h"
 #include "support/await.h"
-#include "support/memory_settings_store.h"
+#include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
@@ -43,30 +43,14 @@ using Field = ProductForm::Field;
 const QString cheeseSku = QStringLiteral("FRM-77");
 
 // The client as it starts at a back-office PC: its own settings, nobody logged in.
-struct BackOffice {
-    MemorySettingsStore store;
-    std::unique_ptr<OrvanePosApp> app;
-
-    BackOffice() {
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), QStringLiteral("7a1c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f61")},
-            {QStringLiteral("deviceName"), QStringLiteral("Office PC")},
-        };
-        app = std::make_unique<OrvanePosApp>(store);
+struct BackOffice : ClientUnderTest {
+    BackOffice()
+        : ClientUnderTest(QStringLiteral("7a1c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f61"),
+                          QStringLiteral("Office PC")) {
         app->resize(1400, 1000);
-        app->show();
     }
 
-    AppController& controller() const { return app->controller(); }
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
     ProductsPage* page() const { return app->findChild<ProductsPage*>(); }
-
-    bool settled(int timeoutMs = 8000) const {
-        return QTest::qWaitFor(
-            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
-            timeoutMs);
-    }
 
     std::optional<Product> product(const QString& sku) const {
         for (const Product& p : controller().products()) {
@@ -93,38 +77,12 @@ private slots:
     void aManagerKeepsTheCatalogueAndACashierOnlyLooks();
 
 private:
-    void logIn(BackOffice& office, const QString& server, const QString& user,
-               const QString& password);
     void openProductsPage(BackOffice& office);
     void searchFor(BackOffice& office, const QString& text);
-    void logOut(BackOffice& office);
 };
 
-void CatalogueRoadTest::logIn(BackOffice& office, const QString& server, const QString& user,
-                              const QString& password) {
-    QVERIFY(
-        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Login; }, 10000));
-    auto* login = qobject_cast<LoginScreen*>(office.app->screen());
-    QVERIFY(login);
-    typeInto(editorOf(login, "serverField"), server);
-    typeInto(editorOf(login, "usernameField"), user);
-    typeInto(editorOf(login, "passwordField"), password);
-    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
-    QVERIFY2(
-        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Home; }, 10000),
-        qPrintable(office.controller().errorMessage().value_or(QString())));
-    QVERIFY(office.settled());
-}
-
 void CatalogueRoadTest::openProductsPage(BackOffice& office) {
-    QToolButton* entry = nullptr;
-    for (QToolButton* button :
-         office.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
-        if (button->text() == QStringLiteral("المنتجات")) {
-            entry = button;
-        }
-    }
-    QVERIFY(clickWhenReady(entry));
+    STEP(office.openDestination(QStringLiteral("المنتجات")));
     QVERIFY(office.page());
     QTRY_VERIFY(office.page()->isVisible());
     QVERIFY(office.settled());
@@ -138,12 +96,6 @@ void CatalogueRoadTest::searchFor(BackOffice& office, const QString& text) {
     QTRY_VERIFY(!office.page()->isSearchPending());
     QVERIFY(office.settled());
     QTRY_COMPARE(office.controller().productSearch(), text);
-}
-
-void CatalogueRoadTest::logOut(BackOffice& office) {
-    QVERIFY(clickWhenReady(office.app->findChild<QWidget*>(QStringLiteral("accountButton"))));
-    QVERIFY(clickMenuEntry(QStringLiteral("logout")));
-    QTRY_COMPARE(office.app->route(), OrvanePosApp::Route::Login);
 }
 
 void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
@@ -161,7 +113,7 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
     OpenFileSeam::setChooser([photo](const OpenFileRequest&) { return photo; });
 
     BackOffice office;
-    STEP(logIn(office, server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
     STEP(openProductsPage(office));
     ProductsPage* page = office.page();
     // The demo shop's catalogue with its pictures, as the README's run command shows it.
@@ -232,10 +184,10 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
     QTRY_COMPARE(page->tileFor(cheese->id)->imageView()->state(),
                  ProductImageView::State::Fallback);
     QVERIFY(!office.controller().errorMessage());
-    STEP(logOut(office));
+    STEP(office.logOut());
 
     // A cashier sees the catalogue, with no way to change it.
-    STEP(logIn(office, server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
     STEP(openProductsPage(office));
     page = office.page();
     QVERIFY(!page->newProductButton()->isVisible());

@@ -94,34 +94,11 @@ private slots:
     void aStockManagerWritesOffAnExpiredBatch();
 
 private:
-    void logIn(BackOffice& office, const QString& server);
     void openExpiryPage(BackOffice& office);
 };
 
-void ExpiryRoadTest::logIn(BackOffice& office, const QString& server) {
-    QVERIFY(
-        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Login; }, 10000));
-    auto* login = qobject_cast<LoginScreen*>(office.app->screen());
-    QVERIFY(login);
-    typeInto(editorOf(login, "serverField"), server);
-    typeInto(editorOf(login, "usernameField"), QStringLiteral("stock"));
-    typeInto(editorOf(login, "passwordField"), QStringLiteral("stock1234"));
-    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
-    QVERIFY2(
-        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Home; }, 10000),
-        qPrintable(office.controller().errorMessage().value_or(QString())));
-    QVERIFY(office.settled());
-}
-
 void ExpiryRoadTest::openExpiryPage(BackOffice& office) {
-    QToolButton* entry = nullptr;
-    for (QToolButton* button :
-         office.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
-        if (button->text() == QStringLiteral("الصلاحية والتالف")) {
-            entry = button;
-        }
-    }
-    QVERIFY(clickWhenReady(entry));
+    STEP(office.openDestination(QStringLiteral("الصلاحية والتالف")));
     QVERIFY(office.page());
     QTRY_VERIFY(office.page()->isVisible());
     QVERIFY(office.settled());
@@ -133,7 +110,7 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
     BackOffice office;
-    STEP(logIn(office, server.baseUrl()));
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("stock"), QStringLiteral("stock1234")));
     STEP(openExpiryPage(office));
     ExpiryScreen* page = office.page();
 

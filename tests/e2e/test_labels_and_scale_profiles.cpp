@@ -73,19 +73,8 @@ private:
 };
 
 void LabelsAndScaleProfilesTest::logIn(Office& office, const QString& serverAddress) {
-    QVERIFY(QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Login; },
-                            10000));
-    auto* login = qobject_cast<LoginScreen*>(office.app->screen());
-    QVERIFY(login);
-    typeInto(fieldIn(login, "serverField"), serverAddress);
-    typeInto(fieldIn(login, "usernameField"), QStringLiteral("manager"));
-    typeInto(fieldIn(login, "passwordField"), QStringLiteral("manager1234"));
-    QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
-    QVERIFY2(
-        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Home; }, 10000),
-        qPrintable(office.controller().errorMessage().value_or(QString())));
+    STEP(office.logIn(serverAddress, QStringLiteral("manager"), QStringLiteral("manager1234")));
     QCOMPARE(office.controller().session()->role, 2);
-    QVERIFY(office.settled());
 }
 
 // The label button of a product's tile opens the label dialog; thirty A4 labels go to the

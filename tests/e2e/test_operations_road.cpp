@@ -19,7 +19,7 @@
 #include "screens/operations_screen.h"
 #include "screens/orvane_pos_app.h"
 #include "support/await.h"
-#include "support/memory_settings_store.h"
+#include "support/client_under_test.h"
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
@@ -35,40 +35,30 @@ namespace {
 constexpr qint64 milkId = 1;
 constexpr double milkStockAtStart = 48;
 
-// The client at the office PC, its exports going to a temporary profile folder.
-struct Office {
+// A temporary home folder from construction to destruction.
+struct TemporaryHome {
     QTemporaryDir profile;
     QByteArray savedHome = qgetenv("HOME");
-    MemorySettingsStore store;
-    std::unique_ptr<OrvanePosApp> app;
 
-    Office() {
+    TemporaryHome() {
         qputenv("HOME", profile.path().toUtf8());
         qunsetenv("USERPROFILE");
-        store.values = {
-            {QStringLiteral("legacySettingsMigrated"), true},
-            {QStringLiteral("deviceId"), QStringLiteral("3b1c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f62")},
-            {QStringLiteral("deviceName"), QStringLiteral("Office PC")},
-        };
-        app = std::make_unique<OrvanePosApp>(store);
-        app->resize(1400, 1000);
-        app->show();
     }
-    ~Office() {
-        app.reset();
-        qputenv("HOME", savedHome);
+    ~TemporaryHome() { qputenv("HOME", savedHome); }
+};
+
+// The client at the office PC, its exports going to a temporary profile folder (set before the
+// client starts, restored after it has gone).
+struct Office : TemporaryHome, ClientUnderTest {
+    Office()
+        : ClientUnderTest(QStringLiteral("3b1c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f62"),
+                          QStringLiteral("Office PC")) {
+        app->resize(1400, 1000);
     }
 
-    AppController& controller() const { return app->controller(); }
-    HomeScreen* home() const { return qobject_cast<HomeScreen*>(app->screen()); }
     OperationsScreen* page() const { return app->findChild<OperationsScreen*>(); }
     QString exportFolder() const {
         return profile.path() + QStringLiteral("/Documents/OrvanePOS Exports");
-    }
-    bool settled(int timeoutMs = 8000) const {
-        return QTest::qWaitFor(
-            [&] { return !controller().busy() && controller().refreshingSections().isEmpty(); },
-            timeoutMs);
     }
     QString notice() const {
         AppNotice* shown = AppNotice::current(app.get());
@@ -146,30 +136,12 @@ private:
 };
 
 void OperationsRoadTest::logInAsAdministrator(Office& office, const QString& server) {
-    QVERIFY(
-        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Login; }, 10000));
-    auto* login = qobject_cast<LoginScreen*>(office.app->screen());
-    QVERIFY(login);
-    typeInto(editorOf(login, "serverField"), server);
-    typeInto(editorOf(login, "usernameField"), QStringLiteral("admin"));
-    typeInto(editorOf(login, "passwordField"), QStringLiteral("admin1234"));
-    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
-    QVERIFY2(
-        QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Home; }, 10000),
-        qPrintable(office.controller().errorMessage().value_or(QString())));
+    STEP(office.logIn(server, QStringLiteral("admin"), QStringLiteral("admin1234")));
     QCOMPARE(office.controller().session()->role, 1);
-    QVERIFY(office.settled());
 }
 
 void OperationsRoadTest::openOperationsPage(Office& office) {
-    QToolButton* entry = nullptr;
-    for (QToolButton* button :
-         office.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
-        if (button->text() == QStringLiteral("صحة النظام والنسخ")) {
-            entry = button;
-        }
-    }
-    QVERIFY(clickWhenReady(entry));
+    STEP(office.openDestination(QStringLiteral("صحة النظام والنسخ")));
     QVERIFY(office.page());
     QTRY_VERIFY(office.page()->isVisible());
     // The stand-in's status and its nightly backup.

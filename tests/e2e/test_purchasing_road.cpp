@@ -71,17 +71,7 @@ private:
 };
 
 void PurchasingRoadTest::logIn(ClientUnderTest& client, const QString& serverAddress) {
-    QVERIFY(
-        QTest::qWaitFor([&] { return client.app->route() == OrvanePosApp::Route::Login; }, 10000));
-    auto* login = qobject_cast<LoginScreen*>(client.app->screen());
-    QVERIFY(login);
-    typeInto(editorOf(login, "serverField"), serverAddress);
-    typeInto(editorOf(login, "usernameField"), QStringLiteral("manager"));
-    typeInto(editorOf(login, "passwordField"), QStringLiteral("manager1234"));
-    QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
-    QVERIFY2(
-        QTest::qWaitFor([&] { return client.app->route() == OrvanePosApp::Route::Home; }, 10000),
-        qPrintable(client.controller().errorMessage().value_or(QString())));
+    STEP(client.logIn(serverAddress, QStringLiteral("manager"), QStringLiteral("manager1234")));
     QCOMPARE(client.controller().session()->role, 2);
     // Every page of the role loads right after login, these two among them.
     QVERIFY(QTest::qWaitFor(
@@ -94,15 +84,7 @@ void PurchasingRoadTest::logIn(ClientUnderTest& client, const QString& serverAdd
 }
 
 void PurchasingRoadTest::open(ClientUnderTest& client, const QString& destination) {
-    QToolButton* entry = nullptr;
-    for (auto* button :
-         client.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
-        if (button->text() == destination) {
-            entry = button;
-        }
-    }
-    QVERIFY2(entry, qPrintable(destination));
-    QVERIFY(clickWhenReady(entry));
+    STEP(client.openDestination(destination));
     QTRY_COMPARE(client.home()->destinationLabels().at(client.home()->shownIndex()), destination);
     QVERIFY(client.settled());
 }

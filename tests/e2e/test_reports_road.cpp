@@ -63,39 +63,14 @@ private slots:
     void aSaleAtTheTillReachesTheReport();
 
 private:
-    void logIn(Client& client, const QString& server, const QString& user, const QString& password);
     void sellMilk(Client& till);
-    void logOut(Client& client);
     // Waits for a report load with that query to be answered.
     void waitForReport(Client& office, const ReportQuery& query);
 };
 
-void ReportsRoadTest::logIn(Client& client, const QString& server, const QString& user,
-                            const QString& password) {
-    QVERIFY(
-        QTest::qWaitFor([&] { return client.app->route() == OrvanePosApp::Route::Login; }, 10000));
-    auto* login = qobject_cast<LoginScreen*>(client.app->screen());
-    QVERIFY(login);
-    typeInto(editorOf(login, "serverField"), server);
-    typeInto(editorOf(login, "usernameField"), user);
-    typeInto(editorOf(login, "passwordField"), password);
-    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
-    QVERIFY2(
-        QTest::qWaitFor([&] { return client.app->route() == OrvanePosApp::Route::Home; }, 10000),
-        qPrintable(client.controller().errorMessage().value_or(QString())));
-    QVERIFY(client.settled());
-}
-
 void ReportsRoadTest::sellMilk(Client& till) {
     AppController& controller = till.controller();
-    auto* open = till.app->findChild<QPushButton*>(QStringLiteral("openCashButton"));
-    QVERIFY(clickWhenReady(open));
-    QPointer<OpenCashDialog> opening = waitForModal<OpenCashDialog>();
-    QVERIFY(opening);
-    typeInto(fieldIn(opening, "openCashAmount"), QStringLiteral("1000"));
-    QVERIFY(clickWhenReady(child<QPushButton>(opening, "openCashConfirm")));
-    QVERIFY(QTest::qWaitFor([&] { return controller.cashSession().has_value(); }, 5000));
-    QVERIFY(till.settled());
+    STEP(till.openCash(QStringLiteral("1000")));
 
     QLineEdit* scan = till.home()->posPage()->scanField()->lineEdit();
     typeInto(scan, milkBarcode);
@@ -104,23 +79,8 @@ void ReportsRoadTest::sellMilk(Client& till) {
     QVERIFY(QTest::qWaitFor([&] { return !till.home()->posPage()->isSearchPending(); }, 5000));
     QVERIFY(till.settled());
 
-    QVERIFY(clickWhenReady(till.app->findChild<QPushButton*>(QStringLiteral("checkoutButton"))));
-    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
-    QVERIFY(paying);
-    typeInto(fieldIn(paying, "checkoutReceived"), QStringLiteral("200"));
-    QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));
-    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
-    QVERIFY2(done, qPrintable(controller.errorMessage().value_or(QString())));
-    QVERIFY(clickWhenReady(child<QPushButton>(done, "saleDoneNewSale")));
-    QTRY_VERIFY(!done);
-    QVERIFY(till.settled());
+    STEP(till.checkOut(QStringLiteral("200")));
     QVERIFY(controller.cart().isEmpty());
-}
-
-void ReportsRoadTest::logOut(Client& client) {
-    QVERIFY(clickWhenReady(client.app->findChild<QWidget*>(QStringLiteral("accountButton"))));
-    QVERIFY(clickMenuEntry(QStringLiteral("logout")));
-    QTRY_COMPARE(client.app->route(), OrvanePosApp::Route::Login);
 }
 
 void ReportsRoadTest::waitForReport(Client& office, const ReportQuery& query) {
@@ -142,23 +102,15 @@ void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
 
     {
         Client till;
-        STEP(logIn(till, server.baseUrl(), QStringLiteral("cashier"),
-                   QStringLiteral("cashier1234")));
+        STEP(till.logIn(server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
         STEP(sellMilk(till));
-        STEP(logOut(till));
+        STEP(till.logOut());
     }
 
     Client office;
-    STEP(logIn(office, server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
     AppController& controller = office.controller();
-    QToolButton* entry = nullptr;
-    for (QToolButton* button :
-         office.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
-        if (button->text() == QStringLiteral("التقارير")) {
-            entry = button;
-        }
-    }
-    QVERIFY(clickWhenReady(entry));
+    STEP(office.openDestination(QStringLiteral("التقارير")));
     ReportsScreen* page = office.reports();
     QVERIFY(page);
     QTRY_VERIFY(page->isVisible());

@@ -74,46 +74,15 @@ private slots:
     void aSaleAtTheTillIsFoundReprintedReturnedAndExported();
 
 private:
-    void logIn(Shop& shop, const QString& server, const QString& user, const QString& password);
-    void logOut(Shop& shop);
     // The cashier opens the cash, sells two milks for cash; the sale's number.
     void sellTwoMilks(Shop& shop, QString* saleNumber);
     void openHistory(Shop& shop);
     SaleDetailsDialog* openFirstRow(Shop& shop);
 };
 
-void SalesRecordsRoadTest::logIn(Shop& shop, const QString& server, const QString& user,
-                                 const QString& password) {
-    QVERIFY(QTest::qWaitFor([&] { return shop.app->route() == OrvanePosApp::Route::Login; },
-                            10000));
-    auto* login = qobject_cast<LoginScreen*>(shop.app->screen());
-    QVERIFY(login);
-    typeInto(editorOf(login, "serverField"), server);
-    typeInto(editorOf(login, "usernameField"), user);
-    typeInto(editorOf(login, "passwordField"), password);
-    QVERIFY(clickWhenReady(login->findChild<QPushButton*>(QStringLiteral("loginButton"))));
-    QVERIFY2(
-        QTest::qWaitFor([&] { return shop.app->route() == OrvanePosApp::Route::Home; }, 10000),
-        qPrintable(shop.controller().errorMessage().value_or(QString())));
-    QVERIFY(shop.settled());
-}
-
-void SalesRecordsRoadTest::logOut(Shop& shop) {
-    QVERIFY(clickWhenReady(shop.app->findChild<QWidget*>(QStringLiteral("accountButton"))));
-    QVERIFY(clickMenuEntry(QStringLiteral("logout")));
-    QTRY_COMPARE(shop.app->route(), OrvanePosApp::Route::Login);
-}
-
 void SalesRecordsRoadTest::sellTwoMilks(Shop& shop, QString* saleNumber) {
     AppController& controller = shop.controller();
-    auto* open = shop.app->findChild<QPushButton*>(QStringLiteral("openCashButton"));
-    QVERIFY(clickWhenReady(open));
-    QPointer<OpenCashDialog> opening = waitForModal<OpenCashDialog>();
-    QVERIFY(opening);
-    typeInto(editorOf(opening, "openCashAmount"), QStringLiteral("5000"));
-    QVERIFY(clickWhenReady(child<QPushButton>(opening, "openCashConfirm")));
-    QVERIFY(QTest::qWaitFor([&] { return controller.cashSession().has_value(); }, 5000));
-    QVERIFY(shop.settled());
+    STEP(shop.openCash(QStringLiteral("5000")));
 
     PosPage* till = shop.home()->posPage();
     QVERIFY(till);
@@ -131,30 +100,12 @@ void SalesRecordsRoadTest::sellTwoMilks(Shop& shop, QString* saleNumber) {
                  qPrintable(controller.errorMessage().value_or(QString())));
         QVERIFY(QTest::qWaitFor([&] { return !till->isSearchPending(); }, 5000));
     }
-    QVERIFY(shop.settled());
-    QVERIFY(clickWhenReady(shop.app->findChild<QPushButton*>(QStringLiteral("checkoutButton"))));
-    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
-    QVERIFY(paying);
-    typeInto(editorOf(paying, "checkoutReceived"), QStringLiteral("500"));
-    QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));
-    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
-    QVERIFY2(done, qPrintable(controller.errorMessage().value_or(QString())));
-    *saleNumber = done->saleNumberLabel()->text();
+    STEP(shop.checkOut(QStringLiteral("500"), saleNumber));
     QVERIFY(!saleNumber->isEmpty());
-    QVERIFY(clickWhenReady(child<QPushButton>(done, "saleDoneNewSale")));
-    QTRY_VERIFY(!done);
-    QVERIFY(shop.settled());
 }
 
 void SalesRecordsRoadTest::openHistory(Shop& shop) {
-    QToolButton* entry = nullptr;
-    for (QToolButton* button :
-         shop.home()->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
-        if (button->text() == QStringLiteral("سجل البيع")) {
-            entry = button;
-        }
-    }
-    QVERIFY(clickWhenReady(entry));
+    STEP(shop.openDestination(QStringLiteral("سجل البيع")));
     QVERIFY(shop.history());
     QTRY_VERIFY(shop.history()->isVisible());
     // Its first search, for today.
@@ -183,12 +134,12 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
 
     Shop shop;
     QString saleNumber;
-    STEP(logIn(shop, server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
+    STEP(shop.logIn(server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
     STEP(sellTwoMilks(shop, &saleNumber));
-    STEP(logOut(shop));
+    STEP(shop.logOut());
 
     // The manager at the same till, whose cash stays open.
-    STEP(logIn(shop, server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
+    STEP(shop.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
     STEP(openHistory(shop));
     SalesHistoryPage* page = shop.history();
     QVERIFY(shop.controller().cashSession().has_value());

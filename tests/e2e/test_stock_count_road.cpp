@@ -78,27 +78,9 @@ private:
 };
 
 void StockCountRoadTest::logInAndOpenThePage(BackOffice& office, const QString& address) {
-    QVERIFY(QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Login; },
-                            10000));
-    auto* login = qobject_cast<LoginScreen*>(office.app->screen());
-    QVERIFY(login);
-    typeInto(child<AppTextField>(login, "serverField")->lineEdit(), address);
-    typeInto(child<AppTextField>(login, "usernameField")->lineEdit(), QStringLiteral("stock"));
-    typeInto(child<AppTextField>(login, "passwordField")->lineEdit(), QStringLiteral("stock1234"));
-    QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
-    QVERIFY2(QTest::qWaitFor([&] { return office.app->route() == OrvanePosApp::Route::Home; },
-                             10000),
-             qPrintable(office.controller().errorMessage().value_or(QString())));
+    STEP(office.logIn(address, QStringLiteral("stock"), QStringLiteral("stock1234")));
     QCOMPARE(office.controller().session()->role, 4);
-
-    // The navigation entry "الجرد".
-    QToolButton* entry = nullptr;
-    for (QToolButton* button : office.home()->findChildren<QToolButton*>()) {
-        if (button->text() == QStringLiteral("الجرد") && button->isVisible()) {
-            entry = button;
-        }
-    }
-    QVERIFY(clickWhenReady(entry));
+    STEP(office.openDestination(QStringLiteral("الجرد")));
     QVERIFY(office.page() && office.page()->isVisible());
     // The page loaded the demo shop's log by itself.
     QVERIFY(QTest::qWaitFor([&] { return office.shownCount() == 12; }, 10000));

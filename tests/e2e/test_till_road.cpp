@@ -77,33 +77,17 @@ private:
 };
 
 void TillRoadTest::logInAndOpenCash(Till& till, const QString& serverAddress) {
-    QVERIFY(
-        QTest::qWaitFor([&] { return till.app->route() == OrvanePosApp::Route::Login; }, 10000));
-    auto* login = qobject_cast<LoginScreen*>(till.app->screen());
-    QVERIFY(login);
-    typeInto(fieldIn(login, "serverField"), serverAddress);
-    typeInto(fieldIn(login, "usernameField"), QStringLiteral("cashier"));
-    typeInto(fieldIn(login, "passwordField"), QStringLiteral("cashier1234"));
-    QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
-    QVERIFY2(QTest::qWaitFor([&] { return till.app->route() == OrvanePosApp::Route::Home; }, 10000),
-             qPrintable(till.controller().errorMessage().value_or(QString())));
+    STEP(till.logIn(serverAddress, QStringLiteral("cashier"), QStringLiteral("cashier1234")));
     QVERIFY(till.page());
     QVERIFY(till.controller().session() && till.controller().currentRegister());
     QCOMPARE(till.controller().session()->role, 3);
     QCOMPARE(till.controller().currentRegister()->id, 1);
     QVERIFY(!till.controller().cashSession());
-    QVERIFY(till.settled());
 
     // The closed-cash card offers to open it.
     auto* open = till.find<QPushButton>(QStringLiteral("openCashButton"));
     QVERIFY(open && open->isVisible());
-    QVERIFY(clickWhenReady(open));
-    QPointer<OpenCashDialog> opening = waitForModal<OpenCashDialog>();
-    QVERIFY(opening);
-    typeInto(fieldIn(opening, "openCashAmount"), QStringLiteral("5000"));
-    QVERIFY(clickWhenReady(child<QPushButton>(opening, "openCashConfirm")));
-    QVERIFY(QTest::qWaitFor([&] { return till.controller().cashSession().has_value(); }, 5000));
-    QVERIFY(till.settled());
+    STEP(till.openCash(QStringLiteral("5000")));
     QTRY_VERIFY(!open->isVisible());
 }
 
@@ -131,7 +115,7 @@ void TillRoadTest::pay(const QString& cashPart, const QString& received) {
         QVERIFY(part && part->isVisible());
         typeInto(part->lineEdit(), cashPart);
     }
-    typeInto(fieldIn(paying, "checkoutReceived"), received);
+    typeInto(editorOf(paying, "checkoutReceived"), received);
     QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));
 }
 
@@ -175,7 +159,7 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(clickWhenReady(add));
     QPointer<ManualWeightDialog> weighing = waitForModal<ManualWeightDialog>();
     QVERIFY(weighing);
-    typeInto(fieldIn(weighing, "manualWeightField"), QStringLiteral("0.5"));
+    typeInto(editorOf(weighing, "manualWeightField"), QStringLiteral("0.5"));
     QVERIFY(clickWhenReady(child<QPushButton>(weighing, "manualWeightConfirm")));
     QTRY_COMPARE(controller.cart().size(), 3);
     QCOMPARE(controller.cart().at(2)->product.id, tomatoesId);
@@ -222,7 +206,7 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(clickWhenReady(till.find<QPushButton>(QStringLiteral("suspendCartButton"))));
     QPointer<SuspendCartDialog> naming = waitForModal<SuspendCartDialog>();
     QVERIFY(naming);
-    typeInto(fieldIn(naming, "suspendCartName"), QStringLiteral("Table 3"));
+    typeInto(editorOf(naming, "suspendCartName"), QStringLiteral("Table 3"));
     QVERIFY(clickWhenReady(child<QPushButton>(naming, "suspendCartConfirm")));
     QTRY_VERIFY(controller.cart().isEmpty());
     QVERIFY(till.settled());
@@ -245,7 +229,7 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(clickMenuEntry(QStringLiteral("close_cash")));
     QPointer<CloseCashDialog> closing = waitForModal<CloseCashDialog>();
     QVERIFY(closing);
-    typeInto(fieldIn(closing, "closeCashCounted"), QStringLiteral("6000"));
+    typeInto(editorOf(closing, "closeCashCounted"), QStringLiteral("6000"));
     QVERIFY(clickWhenReady(child<QPushButton>(closing, "closeCashConfirm")));
     QTRY_VERIFY(!controller.cashSession());
     QVERIFY(controller.cart().isEmpty());
@@ -314,9 +298,9 @@ void TillRoadTest::aNewTillPairsWithTheCodeTheStandInPrints() {
         QTest::qWaitFor([&] { return till.app->route() == OrvanePosApp::Route::Login; }, 10000));
     auto* login = qobject_cast<LoginScreen*>(till.app->screen());
     QVERIFY(login);
-    typeInto(fieldIn(login, "serverField"), server.baseUrl());
-    typeInto(fieldIn(login, "usernameField"), QStringLiteral("cashier"));
-    typeInto(fieldIn(login, "passwordField"), QStringLiteral("cashier1234"));
+    typeInto(editorOf(login, "serverField"), server.baseUrl());
+    typeInto(editorOf(login, "usernameField"), QStringLiteral("cashier"));
+    typeInto(editorOf(login, "passwordField"), QStringLiteral("cashier1234"));
     QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
     QVERIFY(QTest::qWaitFor(
         [&] { return till.controller().errorCode() == QStringLiteral("device_not_registered"); },
@@ -326,7 +310,7 @@ void TillRoadTest::aNewTillPairsWithTheCodeTheStandInPrints() {
     QVERIFY(clickWhenReady(child<QPushButton>(login, "pairButton")));
     QPointer<PairingDialog> pairing = waitForModal<PairingDialog>();
     QVERIFY(pairing);
-    QLineEdit* codeField = fieldIn(pairing, "pairingCodeField");
+    QLineEdit* codeField = editorOf(pairing, "pairingCodeField");
     typeInto(codeField, *code);
     QCOMPARE(codeField->text(), *code);  // every digit went in
     QVERIFY(clickWhenReady(child<QPushButton>(pairing, "pairingConfirmButton")));

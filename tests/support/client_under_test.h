@@ -4,15 +4,27 @@
 // logged in. Header only: it needs the UI library, which the shared test support does not link.
 
 #include <QApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
 #include "app/app_controller.h"
+#include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
+#include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
+#include "screens/payment_dialog.h"
 #include "support/memory_settings_store.h"
+#include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
+
+template <typename T>
+T* child(QWidget* parent, const char* name) {
+    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
 
 class ClientUnderTest {
 public:
@@ -43,26 +55,72 @@ public:
             timeoutMs);
     }
 
+    // The steps every road takes. They check as they go: call them in STEP().
+
+    // Logs in through the login screen; the home screen is shown and settled afterwards.
+    void logIn(const QString& server, const QString& user, const QString& password) {
+        QVERIFY(QTest::qWaitFor([&] { return app->route() == OrvanePosApp::Route::Login; }, 10000));
+        auto* login = qobject_cast<LoginScreen*>(app->screen());
+        QVERIFY(login);
+        typeInto(editorOf(login, "serverField"), server);
+        typeInto(editorOf(login, "usernameField"), user);
+        typeInto(editorOf(login, "passwordField"), password);
+        QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
+        QVERIFY2(QTest::qWaitFor([&] { return app->route() == OrvanePosApp::Route::Home; }, 10000),
+                 qPrintable(controller().errorMessage().value_or(QString())));
+        QVERIFY(settled());
+    }
+
+    // Opens the cash with `amount` through the closed-cash card's button and its dialog.
+    void openCash(const QString& amount) {
+        auto* open = find<QPushButton>(QStringLiteral("openCashButton"));
+        QVERIFY(clickWhenReady(open));
+        QPointer<OpenCashDialog> opening = waitForModal<OpenCashDialog>();
+        QVERIFY(opening);
+        typeInto(editorOf(opening, "openCashAmount"), amount);
+        QVERIFY(clickWhenReady(child<QPushButton>(opening, "openCashConfirm")));
+        QVERIFY2(QTest::qWaitFor([&] { return controller().cashSession().has_value(); }, 5000),
+                 qPrintable(controller().errorMessage().value_or(QString())));
+        QVERIFY(settled());
+    }
+
+    // Pays the cart in cash with `received` through the checkout dialog, then starts a new sale;
+    // the sale's number, as the sale-done dialog showed it, goes to `saleNumber`.
+    void checkOut(const QString& received, QString* saleNumber = nullptr) {
+        QVERIFY(settled());
+        QVERIFY(clickWhenReady(find<QPushButton>(QStringLiteral("checkoutButton"))));
+        QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+        QVERIFY(paying);
+        typeInto(editorOf(paying, "checkoutReceived"), received);
+        QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));
+        QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
+        QVERIFY2(done, qPrintable(controller().errorMessage().value_or(QString())));
+        if (saleNumber != nullptr) {
+            *saleNumber = done->saleNumberLabel()->text();
+        }
+        QVERIFY(clickWhenReady(child<QPushButton>(done, "saleDoneNewSale")));
+        QTRY_VERIFY(!done);
+        QVERIFY(settled());
+    }
+
+    // Logs out through the account menu.
+    void logOut() {
+        QVERIFY(clickWhenReady(find<QWidget>(QStringLiteral("accountButton"))));
+        QVERIFY(clickMenuEntry(QStringLiteral("logout")));
+        QTRY_COMPARE(app->route(), OrvanePosApp::Route::Login);
+    }
+
+    // Shows a destination through its navigation entry, by the entry's label.
+    void openDestination(const QString& label) {
+        QToolButton* entry = nullptr;
+        for (auto* item : app->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
+            if (item->text() == label) {
+                entry = item;
+            }
+        }
+        QVERIFY2(clickWhenReady(entry), qPrintable(label));
+    }
+
     MemorySettingsStore store;
     std::unique_ptr<OrvanePosApp> app;
 };
-
-template <typename T>
-T* child(QWidget* parent, const char* name) {
-    return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-}
-
-// The editor of a named text field, or nullptr.
-inline QLineEdit* fieldIn(QWidget* parent, const char* name) {
-    auto* field = child<AppTextField>(parent, name);
-    return field ? field->lineEdit() : nullptr;
-}
-
-// Runs a step that checks as it goes and stops the test where the step failed.
-#define STEP(call)                        \
-    do {                                  \
-        call;                             \
-        if (QTest::currentTestFailed()) { \
-            return;                       \
-        }                                 \
-    } while (false)
