@@ -33,6 +33,14 @@ QueryString& QueryString::addText(const QString& name, const QString& value) {
     return *this;
 }
 
+QueryString QueryString::of(const QList<QPair<QString, QString>>& parameters) {
+    QueryString query;
+    for (const auto& [name, value] : parameters) {
+        query.addText(name, value);
+    }
+    return query;
+}
+
 QueryString& QueryString::addInteger(const QString& name, qint64 value) {
     return addText(name, QString::number(value));
 }

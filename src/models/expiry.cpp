@@ -66,11 +66,7 @@ QList<QPair<QString, QString>> ExpiryDashboardQuery::toQueryParameters() const {
 }
 
 QString ExpiryDashboardQuery::toQueryString() const {
-    QueryString query;
-    for (const auto& [name, value] : toQueryParameters()) {
-        query.addText(name, value);
-    }
-    return query.toString();
+    return QueryString::of(toQueryParameters()).toString();
 }
 
 ExpiryFilterOption ExpiryFilterOption::fromJson(const Json& value) {

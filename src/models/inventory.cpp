@@ -33,11 +33,7 @@ QList<QPair<QString, QString>> InventoryAdjustmentQuery::toQueryParameters() con
 }
 
 QString InventoryAdjustmentQuery::toQueryString() const {
-    QueryString query;
-    for (const auto& [name, value] : toQueryParameters()) {
-        query.addText(name, value);
-    }
-    return query.toString();
+    return QueryString::of(toQueryParameters()).toString();
 }
 
 InventoryAdjustmentFilterOption InventoryAdjustmentFilterOption::fromJson(const Json& value) {
