@@ -3,6 +3,7 @@
 // 60 printed labels by orvane-ocr with one worker and with one per core.
 //
 //   build/bench/bench_product_import [path of orvane-ocr]
+//   build/bench/bench_product_import suggestion [runs]   (the name suggestion alone, for profiling)
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,8 +45,9 @@ ScriptedResponse analyze(const RecordedRequest& request) {
 
 void report(const char* what, QList<double> samples) {
     std::sort(samples.begin(), samples.end());
-    std::printf("%-52s median %9.2f ms   min %9.2f ms   (%lld runs)\n", what,
-                samples.at(samples.size() / 2), samples.first(),
+    const qsizetype p95 = std::min(samples.size() - 1, (samples.size() * 95 + 99) / 100 - 1);
+    std::printf("%-52s median %9.2f ms   min %9.2f ms   p95 %9.2f ms   (%lld runs)\n", what,
+                samples.at(samples.size() / 2), samples.first(), samples.at(p95),
                 static_cast<long long>(samples.size()));
 }
 
@@ -132,11 +134,35 @@ double runOcr(const QString& program, const QString& input, const QString& outpu
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+void measureSuggestion(int runs) {
+    const auto texts = recognisedTexts();
+    QList<double> samples;
+    int named = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        named = 0;
+        for (const auto& [text, lines] : texts) {
+            named +=
+                ProductNameSuggestion::suggestName(text, QString(), lines, 800, 800).name.isEmpty()
+                    ? 0
+                    : 1;
+        }
+        samples.append(double(clock.nsecsElapsed()) / 1e6);
+    }
+    report("name suggestion over 2000 recognised texts", samples);
+    std::printf("  (%d of 2000 named)\n", named);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "suggestion") {
+        measureSuggestion(argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 100);
+        return 0;
+    }
     const QString ocrProgram = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                         : QCoreApplication::applicationDirPath() +
                                               QStringLiteral("/../orvane-ocr");
@@ -157,25 +183,7 @@ int main(int argc, char* argv[]) {
         report("scan and analysis of 2000 photos", samples);
     }
 
-    {
-        const auto texts = recognisedTexts();
-        QList<double> samples;
-        int named = 0;
-        for (int run = 0; run < 10; ++run) {
-            QElapsedTimer clock;
-            clock.start();
-            named = 0;
-            for (const auto& [text, lines] : texts) {
-                named += ProductNameSuggestion::suggestName(text, QString(), lines, 800, 800)
-                                 .name.isEmpty()
-                             ? 0
-                             : 1;
-            }
-            samples.append(double(clock.nsecsElapsed()) / 1e6);
-        }
-        report("name suggestion over 2000 recognised texts", samples);
-        std::printf("  (%d of 2000 named)\n", named);
-    }
+    measureSuggestion(10);
 
     if (!QFile::exists(ocrProgram)) {
         std::printf("orvane-ocr not found at %s: OCR not measured\n", qPrintable(ocrProgram));

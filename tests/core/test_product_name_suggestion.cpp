@@ -1,5 +1,6 @@
 // The name picked from a photo's recognised lines: cleaning, scoring, the second line, the
 // confidence and the two thresholds that refuse a name.
+#include <QCryptographicHash>
 #include <QTest>
 
 #include "core/product_name_suggestion.h"
@@ -13,6 +14,187 @@ namespace {
 
 OcrLine line(const QString& text, double y = 0, double width = 0, double height = 0) {
     return OcrLine{text, y, width, height};
+}
+
+// Recognised pictures made up from names, packaging lines and the ways recognition garbles them,
+// the same on every machine (a generator of our own: the standard distributions are not).
+class PictureMaker {
+public:
+    struct Picture {
+        QString text;
+        QString barcode;
+        QList<OcrLine> lines;
+        double width = 0;
+        double height = 0;
+    };
+
+    Picture next() {
+        Picture picture;
+        if (pick(4) != 0) {
+            picture.barcode = QStringLiteral("6135873%1").arg(pick(1000000), 6, 10, QChar(u'0'));
+        }
+        if (pick(6) != 0) {
+            picture.width = 600 + pick(800);
+            picture.height = pick(5) == 0 ? 0 : 600 + pick(800);
+        }
+        const int count = pick(30) == 0 ? 0 : 1 + pick(7);
+        QStringList texts;
+        for (int i = 0; i < count; ++i) {
+            const QString text =
+                garble(pick(2) == 0 ? pickOf(names()) : pickOf(packaging()), picture.barcode);
+            texts.append(text);
+            const bool placed = pick(5) != 0;
+            picture.lines.append(OcrLine{text, placed ? double(pick(1100)) : 0,
+                                         placed ? double(pick(1000)) : 0,
+                                         placed ? double(pick(160)) : 0});
+        }
+        static const QStringList breaks = {"\n", "\r\n", "\n\n", "\r", "\n \n"};
+        picture.text = texts.join(pickOf(breaks)).trimmed();
+        if (pick(4) == 0) {
+            picture.lines.clear();  // the text alone, split at its line breaks
+        }
+        return picture;
+    }
+
+private:
+    int pick(int bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((state >> 33) % quint64(bound));
+    }
+    const QString& pickOf(const QStringList& list) { return list.at(pick(int(list.size()))); }
+
+    QString garble(QString text, const QString& barcode) {
+        static const QStringList edges = {"\u2022 ", " \u2014", "((",          ").",  "\"",
+                                          "- ",      " :",      "\u25A0",      " | ", "__",
+                                          "\t",      "   ",     "\u00B7\u00B7"};
+        switch (pick(9)) {
+            case 0:
+                text = text.toUpper();
+                break;
+            case 1:
+                text = text.toLower();
+                break;
+            case 2:
+                text = pickOf(edges) + text;
+                break;
+            case 3:
+                text += pickOf(edges);
+                break;
+            case 4:
+                text.replace(u' ', pickOf(edges));
+                break;
+            case 5:
+                text += u' ' + (barcode.isEmpty() ? QStringLiteral("6130001") : barcode);
+                break;
+            default:
+                break;
+        }
+        return text;
+    }
+
+    static const QStringList& names() {
+        static const QStringList list = {
+            "Huile de tournesol",
+            "Lait entier UHT",
+            "Couscous moyen",
+            "حليب كامل الدسم",
+            "Pâtes spaghetti",
+            "Confiture d'abricot",
+            "Eau minérale naturelle",
+            "عصير برتقال",
+            "Café moulu",
+            "Biscuits",
+            "Ifri",
+            "Hamoud Boualem",
+            "HAMOUD boualem",
+            "Selecto",
+            "Sim",
+            "Thé vert",
+            "Riz basmati",
+            "زيت الزيتون",
+            "Chocolat noir 70%",
+            "Jus d'orange 1L",
+            "Ab",
+            "Abc",
+            "a b c d e f g h",
+            "Crème fraîche épaisse",
+            "Boisson gazeuse aromatisee aux fruits tropicaux du sud en",
+            "Limonade",
+            "Original",
+            "Eau minérale",
+            "naturelle",
+            "Semoule fine & extra",
+            "Sucre blanc 1/2 kg",
+        };
+        return list;
+    }
+    static const QStringList& packaging() {
+        static const QStringList list = {
+            "ELIO",
+            "500 g",
+            "12,5 DA",
+            "EAN13",
+            "ean",
+            "BARCODE",
+            "FSC",
+            "%",
+            "1,5 L",
+            "250DZD",
+            "www.example.com",
+            "https://shop.dz",
+            "Visit www.x",
+            "contact@ifri.com",
+            "Ingrédients: sucre, farine, sel",
+            "Fabriqué en Algérie",
+            "Poids net 900 g",
+            "Nouveau goût",
+            "Offre spéciale -20%",
+            "عرض خاص",
+            "صنع في الجزائر",
+            "Freedom",
+            "mode d'emploi",
+            "Lot 2311 A",
+            "12-34-56",
+            "\U0001F600 Promo",
+            "a",
+            "Best before 12/2027",
+            "{Sucre} [blanc]",
+            "((Semoule fine)).",
+            "Café__moulu || pur",
+            "\u2022 Huile \u25A0 pure \u2014",
+            "|_|",
+            "- - -",
+            "x\u00A0y\u00A0z",
+            "Qualité supérieure",
+            "جديد",
+            "12 rue 5, 16000 Alger",
+            "~~ ## ~~",
+            "Tél: 021 00 00 00",
+            QString(80, u'b'),
+            QStringLiteral("Lait ") + QChar(0xD800) + QStringLiteral(" demi"),
+        };
+        return list;
+    }
+
+    quint64 state = 25;
+};
+
+// One line per picture: its suggestion, and each line's cleaning and score, exact to the bit.
+QString outcome(const PictureMaker::Picture& picture) {
+    const NameSuggestion suggestion =
+        suggestName(picture.text, picture.barcode, picture.lines, picture.width, picture.height);
+    QString text = suggestion.name + u'|' + QString::number(suggestion.confidence, 'g', 17);
+    QString previous;
+    for (const OcrLine& each : picture.lines) {
+        const QString cleaned = normalizeLine(each.text, picture.barcode);
+        text +=
+            u'|' + cleaned + u'|' +
+            QString::number(scoreLine(each.text, each, picture.height, picture.width), 'g', 17) +
+            (isNearDuplicate(previous, each.text) ? u'~' : u'-') +
+            (looksCompleteName(each.text) ? u'+' : u'-');
+        previous = each.text;
+    }
+    return text;
 }
 
 }  // namespace
@@ -35,6 +217,7 @@ private slots:
     void penalties_data();
     void penalties();
     void ratiosCountCodePoints();
+    void outcomesOfGeneratedPicturesStayTheSame();
 };
 
 void ProductNameSuggestionTest::cleaning_data() {
@@ -216,6 +399,32 @@ void ProductNameSuggestionTest::ratiosCountCodePoints() {
     QVERIFY(!isNearDuplicate(QStringLiteral("A B"), QStringLiteral("Hamoud")));  // no pieces
     QVERIFY(looksCompleteName(QStringLiteral("Couscous moyen")));
     QVERIFY(!looksCompleteName(QStringLiteral("Promo couscous")));
+}
+
+void ProductNameSuggestionTest::outcomesOfGeneratedPicturesStayTheSame() {
+    // Digests of the outcomes of 400 made-up pictures, 25 to a group, taken from the code as
+    // it was when its rules were last checked by hand: a faster form must give the same names,
+    // confidences, cleaned lines and scores. A failing group names the pictures to look at.
+    const QStringList expected = {
+        "f6ab0318a8c9", "98c50fdc2f02", "6e067d4fe3de", "8005c290b1bb",
+        "a4a90fca6ad5", "c955d0420a98", "6a3cff37c6d8", "2c1ffd7d33ea",
+        "52918f039806", "186f741bd9b0", "68c7c5fed110", "3d72b2b85225",
+        "158cf48a6688", "f0694682304f", "e3bedcd2a96c", "72d9c0008d3c",
+    };
+    PictureMaker maker;
+    QStringList digests;
+    int named = 0;
+    for (int group = 0; group < 16; ++group) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (int i = 0; i < 25; ++i) {
+            const QString text = outcome(maker.next());
+            named += text.startsWith(u'|') ? 0 : 1;
+            hash.addData(text.toUtf8() + '\n');
+        }
+        digests.append(QString::fromLatin1(hash.result().toHex().left(12)));
+    }
+    QCOMPARE(digests, expected);
+    QCOMPARE(named, 358);  // the pictures cover both the named and the refused
 }
 
 ORVANE_TEST_GUILESS_MAIN(ProductNameSuggestionTest)
