@@ -172,6 +172,12 @@ private:
             "Tél: 021 00 00 00",
             QString(80, u'b'),
             QStringLiteral("Lait ") + QChar(0xD800) + QStringLiteral(" demi"),
+            QStringLiteral("Huile \t ") + QChar(0xDC00) + QStringLiteral("  | pure"),
+            "5 \u212Ag",
+            "Pc\u017F 12",
+            "httpſ://ifri.dz",
+            "Eau\u180E\u180Emin\u00E9rale",
+            "\u0130NCI \u00A0 x.com_",
         };
         return list;
     }
@@ -406,10 +412,10 @@ void ProductNameSuggestionTest::outcomesOfGeneratedPicturesStayTheSame() {
     // it was when its rules were last checked by hand: a faster form must give the same names,
     // confidences, cleaned lines and scores. A failing group names the pictures to look at.
     const QStringList expected = {
-        "f6ab0318a8c9", "98c50fdc2f02", "6e067d4fe3de", "8005c290b1bb",
-        "a4a90fca6ad5", "c955d0420a98", "6a3cff37c6d8", "2c1ffd7d33ea",
-        "52918f039806", "186f741bd9b0", "68c7c5fed110", "3d72b2b85225",
-        "158cf48a6688", "f0694682304f", "e3bedcd2a96c", "72d9c0008d3c",
+        "3d2cf9e68a17", "468b1d09aea1", "b442ee708f2c", "bf6ed877fcc6",
+        "85a2ae2456fd", "e7101541bd31", "9587272a0276", "95ffec4a5677",
+        "73e0d4c108a8", "fb6b10395a3a", "381b34a03aa3", "54a869b6a16d",
+        "c9077634f122", "d4069e5d54dd", "57731a17f5c4", "806ab1b14293",
     };
     PictureMaker maker;
     QStringList digests;
@@ -424,7 +430,7 @@ void ProductNameSuggestionTest::outcomesOfGeneratedPicturesStayTheSame() {
         digests.append(QString::fromLatin1(hash.result().toHex().left(12)));
     }
     QCOMPARE(digests, expected);
-    QCOMPARE(named, 358);  // the pictures cover both the named and the refused
+    QCOMPARE(named, 355);  // the pictures cover both the named and the refused
 }
 
 ORVANE_TEST_GUILESS_MAIN(ProductNameSuggestionTest)
