@@ -38,6 +38,8 @@ struct Metric {
     std::optional<double> change;
     std::optional<QString> note;
     bool warning = false;
+
+    friend bool operator==(const Metric&, const Metric&) = default;
 };
 inline constexpr int metricCount = 23;
 QList<Metric> metrics(const PeriodReport& report);

@@ -67,15 +67,6 @@ QFont weighted(AppTheme::TextRole role, QFont::Weight weight) {
     return font;
 }
 
-// Removes every row of a list section; the section gets the report's rows again.
-void clearRows(QWidget* list) {
-    for (QObject* child : list->children()) {
-        if (child->isWidgetType()) {
-            delete child;
-        }
-    }
-}
-
 QVBoxLayout* rowsLayout(QWidget* list) {
     return static_cast<QVBoxLayout*>(list->layout());
 }
@@ -88,41 +79,53 @@ QWidget* makeList(QWidget* parent) {
     return list;
 }
 
-// A row of a text that fills it and a figure at its end.
-QWidget* labelledFigure(const QString& name, const QStringList& figures, QWidget* parent) {
+// A row of a text that fills it and figures at its end; the labels are kept to be filled.
+QWidget* labelledFigure(ElidedLabel*& title, QList<QLabel*>& figures, int figureCount,
+                        QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto* title = new ElidedLabel(name, row);
+    title = new ElidedLabel(QString(), row);
     title->setFont(weighted(AppTheme::TextRole::BodyMedium, QFont::ExtraBold));
     line->addWidget(title, 1);
-    for (const QString& figure : figures) {
-        line->addWidget(makeLabel(shownFigure(figure), AppTheme::TextRole::BodyMedium, row));
+    for (int i = 0; i < figureCount; ++i) {
+        figures << makeLabel(QString(), AppTheme::TextRole::BodyMedium, row);
+        line->addWidget(figures.back());
     }
     return row;
 }
 
-QString rowText(QWidget* row) {
-    QStringList parts;
-    for (QObject* child : row->findChildren<QObject*>()) {
-        if (auto* elided = qobject_cast<ElidedLabel*>(child)) {
-            parts << elided->text();
-        } else if (auto* label = qobject_cast<QLabel*>(child)) {
-            parts << label->text();
+QString rowText(const QList<QWidget*>& parts) {
+    QStringList texts;
+    for (QWidget* part : parts) {
+        if (auto* elided = qobject_cast<ElidedLabel*>(part)) {
+            texts << elided->text();
+        } else if (auto* label = qobject_cast<QLabel*>(part)) {
+            texts << label->text();
         }
     }
-    return parts.join(QStringLiteral(" | "));
+    return texts.join(QStringLiteral(" | "));
 }
 
-QStringList rowTexts(QWidget* list) {
-    QStringList rows;
-    for (QObject* child : list->children()) {
-        if (auto* row = qobject_cast<QWidget*>(child); row && row->property("reportRow").toBool()) {
-            rows << rowText(row);
+// Shows the first `count` rows of a list filled by `fill`, making the rows it lacks; the others
+// are hidden, kept for a later report. A new row is filled before it joins the list: a label
+// not yet shown does not tell its layout that its text changed.
+template <typename Row, typename Make, typename Fill>
+void showRows(QList<Row>& rows, qsizetype count, QBoxLayout* list, Make make, Fill fill) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const bool made = i == rows.size();
+        if (made) {
+            rows.push_back(make());
+        }
+        fill(rows[i], i);
+        if (made) {
+            list->addWidget(rows[i].widget);
         }
     }
-    return rows;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows[i].widget->setVisible(i < count);
+    }
 }
 
 }  // namespace
@@ -240,6 +243,12 @@ ReportMetricCard::ReportMetricCard(QWidget* parent) : AppCard(parent) {
 }
 
 void ReportMetricCard::setMetric(const figures::Metric& metric) {
+    // Most cards keep their figure from one report to the next: nothing to lay out or paint.
+    if (metric == metric_ && accent_.isValid()) {
+        return;
+    }
+    const QColor accentBefore = accent_;
+    const QString iconBefore = metric_.icon;
     metric_ = metric;
     if (metric.warning) {
         accent_ = AppTheme::error;
@@ -249,9 +258,14 @@ void ReportMetricCard::setMetric(const figures::Metric& metric) {
         accent_ = figures::isRise(*metric.change) ? riseColor : fallColor;
     }
     pointsUp_ = !metric.change || figures::isRise(*metric.change);
-    tile_->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;")
-                             .arg(AppTheme::css(AppTheme::withAlpha(accent_, 0.10))));
-    tile_->setPixmap(materialPixmap(metric.icon, 24, accent_));
+    // A style sheet set again polishes the tile anew, and the icon is painted anew.
+    if (accent_ != accentBefore) {
+        tile_->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;")
+                                 .arg(AppTheme::css(AppTheme::withAlpha(accent_, 0.10))));
+    }
+    if (accent_ != accentBefore || metric.icon != iconBefore) {
+        tile_->setPixmap(materialPixmap(metric.icon, 24, accent_));
+    }
     if (metric.change) {
         pill_->set(figures::changeText(*metric.change), accent_,
                    pointsUp_ ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"));
@@ -317,7 +331,47 @@ AppSectionCard* section(const QString& title, const QString& subtitle, QWidget* 
 
 }  // namespace
 
-ReportContent::ReportContent(QWidget* parent) : QWidget(parent) {
+// The rows of the content's lists, made when first needed and then filled by each report.
+struct ReportContent::Rows {
+    struct Payment {
+        QWidget* widget = nullptr;
+        ElidedLabel* name = nullptr;
+        QList<QLabel*> figures;  // amount, share
+        ShareBar* bar = nullptr;
+    };
+    struct Product {
+        QWidget* widget = nullptr;
+        QLabel* rank = nullptr;
+        ElidedLabel* name = nullptr;
+        QLabel* detail = nullptr;
+        QLabel* total = nullptr;
+    };
+    struct Category {
+        QWidget* widget = nullptr;
+        ElidedLabel* name = nullptr;
+        QList<QLabel*> figures;  // total
+        ShareBar* bar = nullptr;
+    };
+    struct Reason {
+        QLabel* widget = nullptr;
+    };
+
+    QLabel* noPayments = nullptr;
+    QLabel* noProducts = nullptr;
+    QLabel* noCategories = nullptr;
+    QList<Payment> payments;
+    QList<Product> products;
+    QList<Category> categories;
+    QList<Reason> reasons;
+    qsizetype shownPayments = 0;
+    qsizetype shownProducts = 0;
+    qsizetype shownCategories = 0;
+    qsizetype shownReasons = 0;
+};
+
+ReportContent::~ReportContent() = default;
+
+ReportContent::ReportContent(QWidget* parent) : QWidget(parent), rows_(std::make_unique<Rows>()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -374,6 +428,8 @@ ReportContent::ReportContent(QWidget* parent) : QWidget(parent) {
     trendSection_ = section(QStringLiteral("تطور صافي المبيعات"),
                             QStringLiteral("حسب اليوم داخل الفترة المحددة"), chart_, this);
     payments_ = makeList(this);
+    rows_->noPayments = centredText(QStringLiteral("لا توجد مدفوعات"), payments_);
+    rows_->noPayments->setFixedHeight(180);
     paymentsSection_ = section(QStringLiteral("توزيع طرق الدفع"),
                                QStringLiteral("الصافي بعد المرتجعات"), payments_, this);
     firstPair_ = new QBoxLayout(QBoxLayout::RightToLeft);
@@ -384,9 +440,11 @@ ReportContent::ReportContent(QWidget* parent) : QWidget(parent) {
     column->addSpacing(12);
 
     products_ = makeList(this);
+    rows_->noProducts = centredText(kNoData, products_);
     productsSection_ = section(QStringLiteral("أفضل المنتجات"),
                                QStringLiteral("مرتبة حسب قيمة المبيعات"), products_, this);
     categories_ = makeList(this);
+    rows_->noCategories = centredText(kNoData, categories_);
     categoriesSection_ = section(QStringLiteral("أفضل الأقسام"),
                                  QStringLiteral("توزيع المبيعات حسب القسم"), categories_, this);
     secondPair_ = new QBoxLayout(QBoxLayout::RightToLeft);
@@ -394,6 +452,10 @@ ReportContent::ReportContent(QWidget* parent) : QWidget(parent) {
     secondPair_->addWidget(productsSection_, 1, Qt::AlignTop);
     secondPair_->addWidget(categoriesSection_, 1, Qt::AlignTop);
     column->addLayout(secondPair_);
+    for (QLabel* none : {rows_->noPayments, rows_->noProducts, rows_->noCategories}) {
+        rowsLayout(static_cast<QWidget*>(none->parent()))->addWidget(none);
+        none->hide();
+    }
     column->addSpacing(12);
 
     auto* cashierArea = new QWidget(this);
@@ -441,16 +503,17 @@ void ReportContent::setReport(const PeriodReport& report) {
     period_->setText(shownPeriodLine(report));
 
     banner_->setVisible(figures::showsProfitBanner(report));
-    while (QLayoutItem* item = bannerReasons_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const QString& reason : figures::profitQualityReasons(report)) {
-        QLabel* line =
-            makeLabel(reason, AppTheme::TextRole::BodySmall, banner_, AppTheme::onErrorContainer);
-        line->setWordWrap(true);
-        bannerReasons_->addWidget(line);
-    }
+    const QStringList reasons = figures::profitQualityReasons(report);
+    showRows(
+        rows_->reasons, reasons.size(), bannerReasons_,
+        [this] {
+            QLabel* line = makeLabel(QString(), AppTheme::TextRole::BodySmall, banner_,
+                                     AppTheme::onErrorContainer);
+            line->setWordWrap(true);
+            return Rows::Reason{line};
+        },
+        [&](Rows::Reason& row, qsizetype i) { row.widget->setText(reasons[i]); });
+    rows_->shownReasons = reasons.size();
 
     const QList<figures::Metric> metrics = figures::metrics(report);
     for (int i = 0; i < cards_.size() && i < metrics.size(); ++i) {
@@ -458,86 +521,120 @@ void ReportContent::setReport(const PeriodReport& report) {
     }
 
     chart_->setTrend(report.trend);
+    showPayments(report.payments);
+    showProducts(report.topProducts);
+    showCategories(report.topCategories);
+    showCashiers(report.cashiers);
+}
 
-    // Lists in the server's order: their rows are made again for each report.
-    clearRows(payments_);
-    if (!figures::hasPayments(report.payments)) {
-        QLabel* none = centredText(QStringLiteral("لا توجد مدفوعات"), payments_);
-        none->setFixedHeight(180);
-        rowsLayout(payments_)->addWidget(none);
-    } else {
-        for (const ReportPaymentSummary& payment : report.payments) {
-            auto* entry = new QWidget(payments_);
-            entry->setProperty("reportRow", true);
-            auto* rows = new QVBoxLayout(entry);
+// The lists keep the server's order.
+void ReportContent::showPayments(const QList<ReportPaymentSummary>& payments) {
+    const bool any = figures::hasPayments(payments);
+    rows_->noPayments->setVisible(!any);
+    const qsizetype count = any ? payments.size() : 0;
+    showRows(
+        rows_->payments, count, rowsLayout(payments_),
+        [this] {
+            Rows::Payment row;
+            row.widget = new QWidget(payments_);
+            auto* rows = new QVBoxLayout(row.widget);
             rows->setContentsMargins(0, 10, 0, 10);
             rows->setSpacing(6);
-            rows->addWidget(
-                labelledFigure(payment.label,
-                               {figures::money(payment.amount),
-                                QString::number(payment.percentage, 'f', 1) + QLatin1Char('%')},
-                               entry));
-            rows->addWidget(
-                new ShareBar(figures::barFill(payment.percentage, 100), AppTheme::primary, entry));
-            rowsLayout(payments_)->addWidget(entry);
-        }
-    }
+            rows->addWidget(labelledFigure(row.name, row.figures, 2, row.widget));
+            row.bar = new ShareBar(0, AppTheme::primary, row.widget);
+            rows->addWidget(row.bar);
+            return row;
+        },
+        [&](Rows::Payment& row, qsizetype i) {
+            const ReportPaymentSummary& payment = payments[i];
+            row.name->setText(payment.label);
+            row.figures[0]->setText(shownFigure(figures::money(payment.amount)));
+            row.figures[1]->setText(
+                shownFigure(QString::number(payment.percentage, 'f', 1) + QLatin1Char('%')));
+            row.bar->set(figures::barFill(payment.percentage, 100), AppTheme::primary);
+        });
+    rows_->shownPayments = count;
+}
 
-    clearRows(products_);
-    if (report.topProducts.isEmpty()) {
-        rowsLayout(products_)->addWidget(centredText(kNoData, products_));
-    }
-    for (int i = 0; i < report.topProducts.size() && i < figures::bestListLength; ++i) {
-        const ReportProductSummary& product = report.topProducts[i];
-        auto* row = new QWidget(products_);
-        row->setProperty("reportRow", true);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 6, 0, 6);
-        line->setSpacing(10);
-        QLabel* rank = makeLabel(QString::number(i + 1), AppTheme::TextRole::LabelMedium, row,
-                                 AppTheme::primary);
-        rank->setFixedSize(30, 30);
-        rank->setAlignment(Qt::AlignCenter);
-        rank->setStyleSheet(QStringLiteral("background: %1; border-radius: 15px;")
-                                .arg(AppTheme::css(AppTheme::withAlpha(AppTheme::primary, 0.12))));
-        line->addWidget(rank);
-        auto* texts = new QVBoxLayout();
-        texts->setSpacing(2);
-        auto* name = new ElidedLabel(product.productName, row);
-        name->setFont(weighted(AppTheme::TextRole::BodyMedium, QFont::ExtraBold));
-        texts->addWidget(name);
-        texts->addWidget(makeLabel(figures::quantityText(product) + QStringLiteral(" • ربح ") +
-                                       figures::money(product.grossProfit),
-                                   AppTheme::TextRole::BodySmall, row, AppTheme::mutedText));
-        line->addLayout(texts, 1);
-        line->addWidget(
-            makeLabel(figures::money(product.salesTotal), AppTheme::TextRole::BodyMedium, row));
-        rowsLayout(products_)->addWidget(row);
-    }
+void ReportContent::showProducts(const QList<ReportProductSummary>& products) {
+    rows_->noProducts->setVisible(products.isEmpty());
+    const qsizetype count = std::min<qsizetype>(products.size(), figures::bestListLength);
+    showRows(
+        rows_->products, count, rowsLayout(products_),
+        [this] {
+            Rows::Product row;
+            row.widget = new QWidget(products_);
+            auto* line = new QHBoxLayout(row.widget);
+            line->setContentsMargins(0, 6, 0, 6);
+            line->setSpacing(10);
+            row.rank = makeLabel(QString::number(rows_->products.size() + 1),
+                                 AppTheme::TextRole::LabelMedium, row.widget, AppTheme::primary);
+            row.rank->setFixedSize(30, 30);
+            row.rank->setAlignment(Qt::AlignCenter);
+            row.rank->setStyleSheet(
+                QStringLiteral("background: %1; border-radius: 15px;")
+                    .arg(AppTheme::css(AppTheme::withAlpha(AppTheme::primary, 0.12))));
+            line->addWidget(row.rank);
+            auto* texts = new QVBoxLayout();
+            texts->setSpacing(2);
+            row.name = new ElidedLabel(QString(), row.widget);
+            row.name->setFont(weighted(AppTheme::TextRole::BodyMedium, QFont::ExtraBold));
+            texts->addWidget(row.name);
+            row.detail = makeLabel(QString(), AppTheme::TextRole::BodySmall, row.widget,
+                                   AppTheme::mutedText);
+            texts->addWidget(row.detail);
+            line->addLayout(texts, 1);
+            row.total = makeLabel(QString(), AppTheme::TextRole::BodyMedium, row.widget);
+            line->addWidget(row.total);
+            return row;
+        },
+        [&](Rows::Product& row, qsizetype i) {
+            const ReportProductSummary& product = products[i];
+            row.name->setText(product.productName);
+            row.detail->setText(figures::quantityText(product) + QStringLiteral(" • ربح ") +
+                                figures::money(product.grossProfit));
+            row.total->setText(figures::money(product.salesTotal));
+        });
+    rows_->shownProducts = count;
+}
 
-    clearRows(categories_);
-    if (report.topCategories.isEmpty()) {
-        rowsLayout(categories_)->addWidget(centredText(kNoData, categories_));
-    }
-    const double scale = figures::categoryScale(report.topCategories);
-    for (int i = 0; i < report.topCategories.size() && i < figures::bestListLength; ++i) {
-        const ReportCategorySummary& category = report.topCategories[i];
-        auto* entry = new QWidget(categories_);
-        entry->setProperty("reportRow", true);
-        auto* rows = new QVBoxLayout(entry);
-        rows->setContentsMargins(0, 7, 0, 7);
-        rows->setSpacing(5);
-        rows->addWidget(
-            labelledFigure(category.categoryName, {figures::money(category.salesTotal)}, entry));
-        rows->addWidget(
-            new ShareBar(figures::barFill(category.salesTotal, scale), AppTheme::gold, entry));
-        rowsLayout(categories_)->addWidget(entry);
-    }
+void ReportContent::showCategories(const QList<ReportCategorySummary>& categories) {
+    rows_->noCategories->setVisible(categories.isEmpty());
+    const qsizetype count = std::min<qsizetype>(categories.size(), figures::bestListLength);
+    const double scale = figures::categoryScale(categories);
+    showRows(
+        rows_->categories, count, rowsLayout(categories_),
+        [this] {
+            Rows::Category row;
+            row.widget = new QWidget(categories_);
+            auto* rows = new QVBoxLayout(row.widget);
+            rows->setContentsMargins(0, 7, 0, 7);
+            rows->setSpacing(5);
+            rows->addWidget(labelledFigure(row.name, row.figures, 1, row.widget));
+            row.bar = new ShareBar(0, AppTheme::gold, row.widget);
+            rows->addWidget(row.bar);
+            return row;
+        },
+        [&](Rows::Category& row, qsizetype i) {
+            const ReportCategorySummary& category = categories[i];
+            row.name->setText(category.categoryName);
+            row.figures[0]->setText(shownFigure(figures::money(category.salesTotal)));
+            row.bar->set(figures::barFill(category.salesTotal, scale), AppTheme::gold);
+        });
+    rows_->shownCategories = count;
+}
 
-    cashierStack_->setCurrentIndex(report.cashiers.isEmpty() ? 0 : 1);
-    cashiers_->setRowCount(static_cast<int>(report.cashiers.size()));
-    for (int row = 0; row < report.cashiers.size(); ++row) {
-        const ReportCashierSummary& cashier = report.cashiers[row];
+void ReportContent::showCashiers(const QList<ReportCashierSummary>& cashiers) {
+    cashierStack_->setCurrentIndex(cashiers.isEmpty() ? 0 : 1);
+    // The table never scrolls up and down: the page does.
+    const int rowHeight = 36;
+    const int before = cashiers_->rowCount();
+    cashiers_->setRowCount(static_cast<int>(cashiers.size()));
+    for (int row = before; row < cashiers_->rowCount(); ++row) {
+        cashiers_->setRowHeight(row, rowHeight);
+    }
+    for (int row = 0; row < cashiers.size(); ++row) {
+        const ReportCashierSummary& cashier = cashiers[row];
         const QStringList cells = {cashier.displayName,
                                    QString::number(cashier.saleCount),
                                    figures::amount(cashier.salesTotal),
@@ -545,16 +642,16 @@ void ReportContent::setReport(const PeriodReport& report) {
                                    figures::amount(cashier.netSalesTotal),
                                    figures::amount(cashier.averageTicket)};
         for (int column = 0; column < cells.size(); ++column) {
+            // A kept cell takes its new text: the view repaints that cell alone.
+            if (QTableWidgetItem* item = cashiers_->item(row, column)) {
+                item->setText(cells[column]);
+                continue;
+            }
             auto* item = new QTableWidgetItem(cells[column]);
             item->setTextAlignment(column == 0 ? (Qt::AlignVCenter | Qt::AlignLeading)
                                                : (Qt::AlignVCenter | Qt::AlignTrailing));
             cashiers_->setItem(row, column, item);
         }
-    }
-    // The table never scrolls up and down: the page does.
-    const int rowHeight = 36;
-    for (int row = 0; row < cashiers_->rowCount(); ++row) {
-        cashiers_->setRowHeight(row, rowHeight);
     }
     cashiers_->setFixedHeight(cashiers_->horizontalHeader()->sizeHint().height() +
                               rowHeight * cashiers_->rowCount() +
@@ -563,10 +660,8 @@ void ReportContent::setReport(const PeriodReport& report) {
 
 QStringList ReportContent::bannerReasons() const {
     QStringList reasons;
-    for (int i = 0; i < bannerReasons_->count(); ++i) {
-        if (auto* label = qobject_cast<QLabel*>(bannerReasons_->itemAt(i)->widget())) {
-            reasons << label->text();
-        }
+    for (qsizetype i = 0; i < rows_->shownReasons; ++i) {
+        reasons << rows_->reasons[i].widget->text();
     }
     return reasons;
 }
@@ -576,15 +671,30 @@ bool ReportContent::pairsSideBySide() const {
 }
 
 QStringList ReportContent::paymentRows() const {
-    return rowTexts(payments_);
+    QStringList texts;
+    for (qsizetype i = 0; i < rows_->shownPayments; ++i) {
+        const Rows::Payment& row = rows_->payments[i];
+        texts << rowText({row.name, row.figures[0], row.figures[1]});
+    }
+    return texts;
 }
 
 QStringList ReportContent::productRows() const {
-    return rowTexts(products_);
+    QStringList texts;
+    for (qsizetype i = 0; i < rows_->shownProducts; ++i) {
+        const Rows::Product& row = rows_->products[i];
+        texts << rowText({row.rank, row.name, row.detail, row.total});
+    }
+    return texts;
 }
 
 QStringList ReportContent::categoryRows() const {
-    return rowTexts(categories_);
+    QStringList texts;
+    for (qsizetype i = 0; i < rows_->shownCategories; ++i) {
+        const Rows::Category& row = rows_->categories[i];
+        texts << rowText({row.name, row.figures[0]});
+    }
+    return texts;
 }
 
 void ReportContent::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QList>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "core/period.h"
@@ -94,12 +95,14 @@ private:
 // Everything a loaded report shows, top to bottom in one column: the period line, the profit
 // banner when the profit is not complete, 23 metric cards, the trend beside the payments, the
 // best products beside the best categories, the cashier table and the note on the profit.
-// Built once; each report updates it in place (the lists get new rows).
+// Built once; each report updates it in place: a list keeps its rows, makes the ones it lacks
+// and hides the ones a report does not fill.
 class ReportContent : public QWidget {
     Q_OBJECT
 
 public:
     explicit ReportContent(QWidget* parent = nullptr);
+    ~ReportContent() override;
 
     void setReport(const PeriodReport& report);
 
@@ -125,8 +128,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void arrangePairs();
+    struct Rows;
 
+    void arrangePairs();
+    void showPayments(const QList<ReportPaymentSummary>& payments);
+    void showProducts(const QList<ReportProductSummary>& products);
+    void showCategories(const QList<ReportCategorySummary>& categories);
+    void showCashiers(const QList<ReportCashierSummary>& cashiers);
+
+    std::unique_ptr<Rows> rows_;
     QLabel* period_ = nullptr;
     QWidget* banner_ = nullptr;
     QLabel* bannerTitle_ = nullptr;

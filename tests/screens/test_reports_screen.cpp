@@ -1,8 +1,10 @@
 // The reports page against a scripted store server: the first load, the period chips and
 // their re-tap, the filters and their triggers, the accounts asked once, the export through
-// the save seam, the content's cards, lists and breakpoints, and pictures of it all.
+// the save seam, the content's cards, lists and breakpoints, its update in place, and
+// pictures of it all.
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -17,6 +19,7 @@
 #include "support/test_main.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
+#include "widgets/elided_label.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
@@ -312,6 +315,70 @@ private slots:
         QCOMPARE(chart.firstDateLabel()->x(), 12);
         QCOMPARE(chart.firstDateLabel()->y(), SalesTrendChart::labelTop);
         QCOMPARE(chart.lastDateLabel()->geometry().right() + 1, 600 - 12);
+    }
+
+    void aNewReportUpdatesTheContentInPlace() {
+        ReportContent content;
+        content.resize(1280, 2400);
+        content.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        const auto visibleNames = [&] {
+            qsizetype shown = 0;
+            for (ElidedLabel* name : content.productsSection()->findChildren<ElidedLabel*>()) {
+                shown += name->isVisibleTo(&content) ? 1 : 0;
+            }
+            return shown;
+        };
+        Json first = reportWithProducts(8);
+        first["profitIsComplete"] = false;
+        first["profitScopeIsComplete"] = false;
+        content.setReport(PeriodReport::fromJson(first));
+        const QList<QWidget*> widgets = content.findChildren<QWidget*>();
+        const QList<QPointer<QWidget>> kept(widgets.begin(), widgets.end());
+
+        // The same shape with other figures: every widget stays and shows its new value.
+        Json second = first;
+        second["salesTotal"] = 4321.5;
+        second["topProducts"][0]["productName"] = "منتج جديد";
+        second["topProducts"][0]["salesTotal"] = 777.0;
+        second["topCategories"][1]["salesTotal"] = 455.0;
+        second["payments"][0]["amount"] = 600.0;
+        second["cashiers"][0]["salesTotal"] = 99.0;
+        content.setReport(PeriodReport::fromJson(second));
+        QCOMPARE(content.findChildren<QWidget*>(), widgets);
+        QVERIFY(std::all_of(kept.begin(), kept.end(),
+                            [](const QPointer<QWidget>& widget) { return widget != nullptr; }));
+        QStringList cardTexts;
+        for (ElidedLabel* label : content.metricCards()[0]->findChildren<ElidedLabel*>()) {
+            cardTexts << label->text();
+        }
+        QVERIFY2(cardTexts.contains(QStringLiteral("4321.50 دج")), qPrintable(cardTexts.join('|')));
+        QCOMPARE(content.productRows()[0],
+                 QStringLiteral("1 | منتج جديد | 3 • ربح 50.00 دج | 777.00 دج"));
+        QVERIFY(content.paymentRows()[0].contains(QStringLiteral("600.00 دج")));
+        QCOMPARE(content.categoryRows()[1], QStringLiteral("بدون قسم | 455.00 دج"));
+        QCOMPARE(content.cashierTable()->item(0, 2)->text(), QStringLiteral("99.00"));
+        QCOMPARE(content.bannerReasons().size(), 1);
+
+        // Fewer entries hide the rows they leave empty; more show them again with their texts.
+        Json third = reportWithProducts(3);
+        third["cashiers"] = Json::array();
+        third["topCategories"] = Json::array();
+        content.setReport(PeriodReport::fromJson(third));
+        QCOMPARE(content.productRows().size(), 3);
+        QCOMPARE(visibleNames(), 3);
+        QVERIFY(content.categoryRows().isEmpty());
+        QVERIFY(content.bannerReasons().isEmpty());
+        QVERIFY(!content.banner()->isVisibleTo(&content));
+        QVERIFY(!content.cashierTable()->isVisibleTo(&content));
+        content.setReport(PeriodReport::fromJson(first));
+        QCOMPARE(content.productRows().size(), 8);
+        QCOMPARE(visibleNames(), 8);
+        QVERIFY(content.productRows()[0].startsWith(QStringLiteral("1 | منتج 1 |")));
+        QVERIFY(content.productRows()[7].startsWith(QStringLiteral("8 | منتج 8 |")));
+        QCOMPARE(content.categoryRows().size(), 2);
+        QCOMPARE(content.bannerReasons().size(), 1);
+        QCOMPARE(content.cashierTable()->item(0, 2)->text(), QStringLiteral("1250.00"));
     }
 
     void renders() {
