@@ -33,7 +33,7 @@ bool hasPrintableBarcode(const Product& product) {
 
 }  // namespace
 
-ProductRowTile::ProductRowTile(QWidget* parent) : QWidget(parent) {
+ProductRowTile::ProductRowTile(QWidget* parent) : TappableRow(parent) {
     setObjectName(QStringLiteral("productRowTile"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
@@ -106,9 +106,9 @@ QString ProductRowTile::detailsLine(const Product& product) {
 
 void ProductRowTile::setProduct(const Product& product, const std::optional<QString>& imageUrl,
                                 const HeaderList& imageHeaders, const Look& look) {
-    const bool lookChanged =
-        look.mayEdit != look_.mayEdit || look.busy != look_.busy || look.firstRow != look_.firstRow;
+    const bool lookChanged = look.mayEdit != look_.mayEdit || look.busy != look_.busy;
     look_ = look;
+    setFirstRow(look.firstRow);
     if (hasProduct_ && product.id != product_.id) {
         // Another product's picture must not linger while this one's loads.
         image_->reset();
@@ -141,29 +141,6 @@ QToolButton* ProductRowTile::labelButton() const {
 
 bool ProductRowTile::showsEditMark() const {
     return edit_->isVisibleTo(this);
-}
-
-void ProductRowTile::paintEvent(QPaintEvent*) {
-    if (look_.firstRow) {
-        return;
-    }
-    QPainter painter(this);
-    painter.fillRect(QRect(0, 0, width(), 1), AppTheme::softOutline);
-}
-
-void ProductRowTile::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void ProductRowTile::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap = pressed_ && event->button() == Qt::LeftButton &&
-                     rect().contains(event->position().toPoint());
-    pressed_ = false;
-    event->accept();
-    if (tap) {
-        emit tapped();
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/http_exchange.h"
 #include "models/product.h"
 #include "models/product_form.h"
+#include "widgets/tappable_row.h"
 
 class AppController;
 class AppEmptyState;
@@ -22,7 +23,7 @@ class VirtualTileList;
 
 // One product of the products page: picture, name (grey when inactive), the code and stock
 // line, the price, the label button and, for those who may edit, the edit mark.
-class ProductRowTile : public QWidget {
+class ProductRowTile : public TappableRow {
     Q_OBJECT
 
 public:
@@ -52,18 +53,11 @@ public:
     bool showsEditMark() const;
 
 signals:
-    void tapped();
     void labelsRequested();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     Product product_;
     bool hasProduct_ = false;
-    bool pressed_ = false;
     Look look_;
     ProductImageView* image_ = nullptr;
     ElidedLabel* name_ = nullptr;

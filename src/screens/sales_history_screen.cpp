@@ -91,7 +91,7 @@ AppTextField* amountField(const QString& label, QWidget* parent) {
 
 }  // namespace
 
-SaleHistoryRow::SaleHistoryRow(QWidget* parent) : QWidget(parent) {
+SaleHistoryRow::SaleHistoryRow(QWidget* parent) : TappableRow(parent) {
     setObjectName(QStringLiteral("saleHistoryRow"));
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
@@ -149,10 +149,7 @@ QString SaleHistoryRow::detailsLine(const SaleHistory& sale) {
 }
 
 void SaleHistoryRow::setSale(const SaleHistory& sale, bool firstRow) {
-    if (firstRow != firstRow_) {
-        firstRow_ = firstRow;
-        update();
-    }
+    setFirstRow(firstRow);
     sale_ = sale;
     markColor_ = statusColor(sale.status);
     mark_->setPixmap(statusMark(sale.status));
@@ -165,29 +162,6 @@ void SaleHistoryRow::setSale(const SaleHistory& sale, bool firstRow) {
     setAccessibleName(sale.saleNumber);
     setAccessibleDescription(saleStatusLabel(sale.status) + QStringLiteral(" • ") +
                              details_->text() + QStringLiteral(" • ") + net_->text());
-}
-
-void SaleHistoryRow::paintEvent(QPaintEvent*) {
-    if (firstRow_) {
-        return;
-    }
-    QPainter painter(this);
-    painter.fillRect(QRect(0, 0, width(), 1), AppTheme::softOutline);
-}
-
-void SaleHistoryRow::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void SaleHistoryRow::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap = pressed_ && event->button() == Qt::LeftButton &&
-                     rect().contains(event->position().toPoint());
-    pressed_ = false;
-    event->accept();
-    if (tap) {
-        emit tapped();
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "core/period.h"
 #include "models/sale.h"
 #include "models/sales_records.h"
+#include "widgets/tappable_row.h"
 
 class AppController;
 class AppEmptyState;
@@ -30,7 +31,7 @@ class TintedPill;
 
 // One sale of the sales history: the status mark and pill, the sale number, when, who and at
 // which till, the net total and what was returned. A tap opens the sale.
-class SaleHistoryRow : public QWidget {
+class SaleHistoryRow : public TappableRow {
     Q_OBJECT
 
 public:
@@ -52,18 +53,8 @@ public:
     // The status colour: primary for a completed sale, deep orange for any other.
     QColor markColor() const { return markColor_; }
 
-signals:
-    void tapped();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     SaleHistory sale_;
-    bool firstRow_ = true;
-    bool pressed_ = false;
     QColor markColor_;
     QLabel* mark_ = nullptr;
     QLabel* number_ = nullptr;

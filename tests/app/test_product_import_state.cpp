@@ -389,9 +389,13 @@ void ProductImportStateTest::picturesUploadTwoAtATime() {
     rig.progress.clear();
 
     RunningTask<> running(rig.state->commitImport());
-    QVERIFY(QTest::qWaitFor([&] { return rig.server.requestsTo("PUT", "/api/products/1002/image")
-                                             .size() == 1; }, 20000));
-    QVERIFY(rig.server.requestsTo("PUT", "/api/products/1001/image").size() == 1);
+    // Both of the first pair are sent, in either order (each picture is normalised first).
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return rig.server.requestsTo("PUT", "/api/products/1001/image").size() == 1 &&
+                   rig.server.requestsTo("PUT", "/api/products/1002/image").size() == 1;
+        },
+        20000));
     // The third waits until both of the first pair have finished.
     QVERIFY(!QTest::qWaitFor(
         [&] { return !rig.server.requestsTo("PUT", "/api/products/1003/image").isEmpty(); }, 200));

@@ -1,5 +1,5 @@
 // The list elements of the back-office pages: the table-or-cards list, the metric card grid,
-// the status switch and the save-file seam.
+// the status switch, the save-file seam and the tappable row.
 #include "support/await.h"
 #include "support/renders.h"
 #include "support/test_main.h"
@@ -8,6 +8,7 @@
 #include "widgets/save_file_seam.h"
 #include "widgets/status_switch.h"
 #include "widgets/table_or_cards.h"
+#include "widgets/tappable_row.h"
 #include "widgets/text_lines.h"
 
 #include <QApplication>
@@ -137,6 +138,31 @@ private slots:
         QCOMPARE(clicked.at(0).at(0).toInt(), 2);
         QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(10, 5));  // the heading
         QCOMPARE(clicked.size(), 1);
+    }
+
+    // A tap is a left press released inside the row; a press dragged out, or another button,
+    // is none. The hairline above the row shows from the second row on.
+    void aRowIsTappedByALeftPressReleasedInside() {
+        auto* row = new TappableRow;
+        row->setFixedHeight(60);
+        auto window = shownWindow(row, 400);
+        QSignalSpy tapped(row, &TappableRow::tapped);
+        const QPoint inside = row->rect().center();
+        const QPoint outside(row->width() / 2, row->height() + 20);
+
+        QTest::mouseClick(row, Qt::LeftButton, {}, inside);
+        QCOMPARE(tapped.size(), 1);
+        QTest::mouseClick(row, Qt::RightButton, {}, inside);
+        QTest::mousePress(row, Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(row, Qt::LeftButton, {}, outside);
+        QTest::mouseRelease(row, Qt::LeftButton, {}, inside);  // no press before it
+        QCOMPARE(tapped.size(), 1);
+
+        const auto hairline = [&] { return row->grab().toImage().pixelColor(row->width() / 2, 0); };
+        QVERIFY(row->isFirstRow());
+        QVERIFY(hairline() != AppTheme::softOutline);
+        row->setFirstRow(false);
+        QCOMPARE(hairline(), AppTheme::softOutline);
     }
 
     void gridColumnsFollowTheWidth_data() {
