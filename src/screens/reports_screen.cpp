@@ -111,8 +111,9 @@ QString rowText(const QList<QWidget*>& parts) {
 // Shows the first `count` rows of a list filled by `fill`, making the rows it lacks; the others
 // are hidden, kept for a later report. A new row is filled before it joins the list: a label
 // not yet shown does not tell its layout that its text changed.
-template <typename Row, typename Make, typename Fill>
-void showRows(QList<Row>& rows, qsizetype count, QBoxLayout* list, Make make, Fill fill) {
+template <typename RowList, typename Make, typename Fill>
+void showRows(RowList& list, qsizetype count, QBoxLayout* layout, Make make, Fill fill) {
+    auto& rows = list.rows;
     for (qsizetype i = 0; i < count; ++i) {
         const bool made = i == rows.size();
         if (made) {
@@ -120,12 +121,13 @@ void showRows(QList<Row>& rows, qsizetype count, QBoxLayout* list, Make make, Fi
         }
         fill(rows[i], i);
         if (made) {
-            list->addWidget(rows[i].widget);
+            layout->addWidget(rows[i].widget);
         }
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
         rows[i].widget->setVisible(i < count);
     }
+    list.shown = count;
 }
 
 }  // namespace
@@ -333,11 +335,30 @@ AppSectionCard* section(const QString& title, const QString& subtitle, QWidget* 
 
 // The rows of the content's lists, made when first needed and then filled by each report.
 struct ReportContent::Rows {
-    struct Payment {
+    template <typename Row>
+    struct List {
+        QList<Row> rows;
+        qsizetype shown = 0;
+    };
+    // A name and its figures over a share bar: a payment kind, a category.
+    struct BarRow {
         QWidget* widget = nullptr;
         ElidedLabel* name = nullptr;
-        QList<QLabel*> figures;  // amount, share
+        QList<QLabel*> figures;
         ShareBar* bar = nullptr;
+
+        static BarRow make(QWidget* list, int figureCount, int margin, int spacing,
+                           const QColor& color) {
+            BarRow row;
+            row.widget = new QWidget(list);
+            auto* rows = new QVBoxLayout(row.widget);
+            rows->setContentsMargins(0, margin, 0, margin);
+            rows->setSpacing(spacing);
+            rows->addWidget(labelledFigure(row.name, row.figures, figureCount, row.widget));
+            row.bar = new ShareBar(0, color, row.widget);
+            rows->addWidget(row.bar);
+            return row;
+        }
     };
     struct Product {
         QWidget* widget = nullptr;
@@ -346,12 +367,6 @@ struct ReportContent::Rows {
         QLabel* detail = nullptr;
         QLabel* total = nullptr;
     };
-    struct Category {
-        QWidget* widget = nullptr;
-        ElidedLabel* name = nullptr;
-        QList<QLabel*> figures;  // total
-        ShareBar* bar = nullptr;
-    };
     struct Reason {
         QLabel* widget = nullptr;
     };
@@ -359,14 +374,10 @@ struct ReportContent::Rows {
     QLabel* noPayments = nullptr;
     QLabel* noProducts = nullptr;
     QLabel* noCategories = nullptr;
-    QList<Payment> payments;
-    QList<Product> products;
-    QList<Category> categories;
-    QList<Reason> reasons;
-    qsizetype shownPayments = 0;
-    qsizetype shownProducts = 0;
-    qsizetype shownCategories = 0;
-    qsizetype shownReasons = 0;
+    List<BarRow> payments;  // figures: amount, share
+    List<Product> products;
+    List<BarRow> categories;  // figures: total
+    List<Reason> reasons;
 };
 
 ReportContent::~ReportContent() = default;
@@ -513,7 +524,6 @@ void ReportContent::setReport(const PeriodReport& report) {
             return Rows::Reason{line};
         },
         [&](Rows::Reason& row, qsizetype i) { row.widget->setText(reasons[i]); });
-    rows_->shownReasons = reasons.size();
 
     const QList<figures::Metric> metrics = figures::metrics(report);
     for (int i = 0; i < cards_.size() && i < metrics.size(); ++i) {
@@ -534,18 +544,8 @@ void ReportContent::showPayments(const QList<ReportPaymentSummary>& payments) {
     const qsizetype count = any ? payments.size() : 0;
     showRows(
         rows_->payments, count, rowsLayout(payments_),
-        [this] {
-            Rows::Payment row;
-            row.widget = new QWidget(payments_);
-            auto* rows = new QVBoxLayout(row.widget);
-            rows->setContentsMargins(0, 10, 0, 10);
-            rows->setSpacing(6);
-            rows->addWidget(labelledFigure(row.name, row.figures, 2, row.widget));
-            row.bar = new ShareBar(0, AppTheme::primary, row.widget);
-            rows->addWidget(row.bar);
-            return row;
-        },
-        [&](Rows::Payment& row, qsizetype i) {
+        [this] { return Rows::BarRow::make(payments_, 2, 10, 6, AppTheme::primary); },
+        [&](Rows::BarRow& row, qsizetype i) {
             const ReportPaymentSummary& payment = payments[i];
             row.name->setText(payment.label);
             row.figures[0]->setText(shownFigure(figures::money(payment.amount)));
@@ -553,7 +553,6 @@ void ReportContent::showPayments(const QList<ReportPaymentSummary>& payments) {
                 shownFigure(QString::number(payment.percentage, 'f', 1) + QLatin1Char('%')));
             row.bar->set(figures::barFill(payment.percentage, 100), AppTheme::primary);
         });
-    rows_->shownPayments = count;
 }
 
 void ReportContent::showProducts(const QList<ReportProductSummary>& products) {
@@ -567,7 +566,7 @@ void ReportContent::showProducts(const QList<ReportProductSummary>& products) {
             auto* line = new QHBoxLayout(row.widget);
             line->setContentsMargins(0, 6, 0, 6);
             line->setSpacing(10);
-            row.rank = makeLabel(QString::number(rows_->products.size() + 1),
+            row.rank = makeLabel(QString::number(rows_->products.rows.size() + 1),
                                  AppTheme::TextRole::LabelMedium, row.widget, AppTheme::primary);
             row.rank->setFixedSize(30, 30);
             row.rank->setAlignment(Qt::AlignCenter);
@@ -595,7 +594,6 @@ void ReportContent::showProducts(const QList<ReportProductSummary>& products) {
                                 figures::money(product.grossProfit));
             row.total->setText(figures::money(product.salesTotal));
         });
-    rows_->shownProducts = count;
 }
 
 void ReportContent::showCategories(const QList<ReportCategorySummary>& categories) {
@@ -604,24 +602,13 @@ void ReportContent::showCategories(const QList<ReportCategorySummary>& categorie
     const double scale = figures::categoryScale(categories);
     showRows(
         rows_->categories, count, rowsLayout(categories_),
-        [this] {
-            Rows::Category row;
-            row.widget = new QWidget(categories_);
-            auto* rows = new QVBoxLayout(row.widget);
-            rows->setContentsMargins(0, 7, 0, 7);
-            rows->setSpacing(5);
-            rows->addWidget(labelledFigure(row.name, row.figures, 1, row.widget));
-            row.bar = new ShareBar(0, AppTheme::gold, row.widget);
-            rows->addWidget(row.bar);
-            return row;
-        },
-        [&](Rows::Category& row, qsizetype i) {
+        [this] { return Rows::BarRow::make(categories_, 1, 7, 5, AppTheme::gold); },
+        [&](Rows::BarRow& row, qsizetype i) {
             const ReportCategorySummary& category = categories[i];
             row.name->setText(category.categoryName);
             row.figures[0]->setText(shownFigure(figures::money(category.salesTotal)));
             row.bar->set(figures::barFill(category.salesTotal, scale), AppTheme::gold);
         });
-    rows_->shownCategories = count;
 }
 
 void ReportContent::showCashiers(const QList<ReportCashierSummary>& cashiers) {
@@ -660,8 +647,8 @@ void ReportContent::showCashiers(const QList<ReportCashierSummary>& cashiers) {
 
 QStringList ReportContent::bannerReasons() const {
     QStringList reasons;
-    for (qsizetype i = 0; i < rows_->shownReasons; ++i) {
-        reasons << rows_->reasons[i].widget->text();
+    for (qsizetype i = 0; i < rows_->reasons.shown; ++i) {
+        reasons << rows_->reasons.rows[i].widget->text();
     }
     return reasons;
 }
@@ -672,8 +659,8 @@ bool ReportContent::pairsSideBySide() const {
 
 QStringList ReportContent::paymentRows() const {
     QStringList texts;
-    for (qsizetype i = 0; i < rows_->shownPayments; ++i) {
-        const Rows::Payment& row = rows_->payments[i];
+    for (qsizetype i = 0; i < rows_->payments.shown; ++i) {
+        const Rows::BarRow& row = rows_->payments.rows[i];
         texts << rowText({row.name, row.figures[0], row.figures[1]});
     }
     return texts;
@@ -681,8 +668,8 @@ QStringList ReportContent::paymentRows() const {
 
 QStringList ReportContent::productRows() const {
     QStringList texts;
-    for (qsizetype i = 0; i < rows_->shownProducts; ++i) {
-        const Rows::Product& row = rows_->products[i];
+    for (qsizetype i = 0; i < rows_->products.shown; ++i) {
+        const Rows::Product& row = rows_->products.rows[i];
         texts << rowText({row.rank, row.name, row.detail, row.total});
     }
     return texts;
@@ -690,8 +677,8 @@ QStringList ReportContent::productRows() const {
 
 QStringList ReportContent::categoryRows() const {
     QStringList texts;
-    for (qsizetype i = 0; i < rows_->shownCategories; ++i) {
-        const Rows::Category& row = rows_->categories[i];
+    for (qsizetype i = 0; i < rows_->categories.shown; ++i) {
+        const Rows::BarRow& row = rows_->categories.rows[i];
         texts << rowText({row.name, row.figures[0]});
     }
     return texts;
