@@ -57,6 +57,11 @@ void OptionDropdown::setNoneEntry(const std::optional<QString>& text) {
 }
 
 void OptionDropdown::setOptions(const QList<DropdownOption>& options) {
+    // Pages pass their options on every change of the controller: the same list again must not
+    // refill the entries (which would also close the list the user has open).
+    if (options == options_) {
+        return;
+    }
     rebuild(options, value());
 }
 

@@ -10,6 +10,8 @@
 struct DropdownOption {
     qint64 id = 0;
     QString label;
+
+    bool operator==(const DropdownOption&) const = default;
 };
 
 // A labelled dropdown of filter choices (category, user, till, status...). Its first entry,

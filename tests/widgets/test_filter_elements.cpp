@@ -278,6 +278,28 @@ private slots:
         QCOMPARE(dropdown.value(), std::optional<qint64>(50));
     }
 
+    // Pages pass their options on every change: the same options again leave the entries, the
+    // value and the list the user has open as they are.
+    void dropdownLeavesTheSameOptionsAsTheyAre() {
+        auto* dropdown = new OptionDropdown(QStringLiteral("الفئة"));
+        auto window = shownWindow(dropdown);
+        dropdown->setOptions({{4, QStringLiteral("ألبان")}, {9, QStringLiteral("مشروبات")}});
+        dropdown->setValue(9);
+        dropdown->showPopup();
+        QTRY_VERIFY(dropdown->view()->isVisible());
+        QSignalSpy refilled(dropdown->model(), &QAbstractItemModel::rowsRemoved);
+
+        dropdown->setOptions({{4, QStringLiteral("ألبان")}, {9, QStringLiteral("مشروبات")}});
+        QCOMPARE(refilled.size(), 0);
+        QVERIFY(dropdown->view()->isVisible());
+        QCOMPARE(dropdown->value(), std::optional<qint64>(9));
+
+        dropdown->setOptions({{4, QStringLiteral("ألبان")}, {9, QStringLiteral("مشروبات باردة")}});
+        QVERIFY(refilled.size() > 0);
+        QCOMPARE(dropdown->shownText(), QStringLiteral("مشروبات باردة"));
+        dropdown->hidePopup();
+    }
+
     // Typing searches once the pause has passed; Enter submits at once and drops the pause;
     // text the page sets never searches.
     void searchFieldPausesTypingAndSubmitsOnEnter() {
