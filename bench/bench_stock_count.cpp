@@ -2,9 +2,13 @@
 // relayout, at the table width (1400) and at the card width (800), then the same with the
 // frame painted. Every run brings product names the page has not seen (the dates, reasons,
 // units and users repeat, as in a shop's log). Prints median and 95th percentile.
+// `bench_stock_count <width> [runs]` measures that width alone (80 runs unless told), for
+// profiling it.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
+
+#include <algorithm>
 
 #include "bench_report.h"
 #include "models/inventory.h"
@@ -69,14 +73,21 @@ int main(int argc, char* argv[]) {
     InventoryScreen page(fixture.controller);
     page.show();
     awaitTask(page.load());  // the page's own first load, so nothing else arrives later
-    constexpr int runs = 80;
+    QList<int> widths{1400, 800};
+    int runs = 80;
+    if (argc > 1) {
+        widths = {QByteArray(argv[1]).toInt()};
+    }
+    if (argc > 2) {
+        runs = std::max(1, QByteArray(argv[2]).toInt());
+    }
     QList<InventoryAdjustmentPage> answers;
     for (int i = 0; i < 2 * runs + 2; ++i) {
         answers.append(answer(1000 * i));
     }
     int next = 0;
 
-    for (const int width : {1400, 800}) {
+    for (const int width : widths) {
         page.resize(width, 900);
         page.showAnswer(answers.at(next++));
         settleLayout();
