@@ -529,6 +529,7 @@ void InventoryScreen::showAnswer(const InventoryAdjustmentPage& page) {
     for (const InventoryAdjustment& row : page.items) {
         rows.append(tableCells(row));
     }
+    shownItems_ = page.items;
     list_->setRows(std::move(rows));
     listStack_->setCurrentIndex(page.items.isEmpty() ? 1 : 0);
     // Pages count from the answer; a page size of 0 or less counts as 50.
@@ -536,26 +537,24 @@ void InventoryScreen::showAnswer(const InventoryAdjustmentPage& page) {
 }
 
 int InventoryScreen::cardHeight(int row, int) const {
-    const std::optional<InventoryAdjustmentPage>& answer = controller_.inventoryPage();
-    if (!answer || row >= answer->items.size()) {
+    if (row >= shownItems_.size()) {
         return avatar;
     }
     const int title = TableOrCards::lineStep(cardTitleFont());
     const int small = TableOrCards::lineStep(TableOrCards::detailFont());
     const int body = TableOrCards::lineStep(TableOrCards::bodyFont(false));
     int height = std::max(avatar, title + small) + 8 + body + small;
-    if (answer->items.at(row).isShortage()) {
+    if (shownItems_.at(row).isShortage()) {
         height += body;
     }
     return height;
 }
 
 void InventoryScreen::paintCard(QPainter& painter, const QRect& content, int row) const {
-    const std::optional<InventoryAdjustmentPage>& answer = controller_.inventoryPage();
-    if (!answer || row >= answer->items.size()) {
+    if (row >= shownItems_.size()) {
         return;
     }
-    const InventoryAdjustment& item = answer->items.at(row);
+    const InventoryAdjustment& item = shownItems_.at(row);
     const Qt::LayoutDirection direction = layoutDirection();
     const bool rtl = direction == Qt::RightToLeft;
     const QColor color = signColor(item);

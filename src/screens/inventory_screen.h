@@ -104,6 +104,8 @@ private:
     qint64 pageNumber_ = 1;
     bool loaded_ = false;
     quint64 shownRevision_ = 0;
+    // The rows of the answer shown: the cards are painted from them.
+    QList<InventoryAdjustment> shownItems_;
 
     QScrollArea* scroll_ = nullptr;
     AppPageHeader* header_ = nullptr;
