@@ -462,6 +462,11 @@ QString InventoryScreen::differenceText(const InventoryAdjustment& row) {
 }
 
 QList<TableCell> InventoryScreen::tableCells(const InventoryAdjustment& row) {
+    return tableCells(row, localMinuteText(row.adjustedAtUtc));
+}
+
+QList<TableCell> InventoryScreen::tableCells(const InventoryAdjustment& row,
+                                             const QString& minute) {
     QStringList product;
     if (!row.sku.isEmpty()) {
         product.append(row.sku);
@@ -471,7 +476,7 @@ QList<TableCell> InventoryScreen::tableCells(const InventoryAdjustment& row) {
     }
     const bool shortage = row.isShortage();
     return {
-        TableCell{localMinuteText(row.adjustedAtUtc)},
+        TableCell{minute},
         TableCell{row.productName, product.join(QStringLiteral(" • "))},
         TableCell{beforeAfter(row), unitOf(row)},
         TableCell{differenceText(row), {}, signColor(row), true},
@@ -526,8 +531,14 @@ void InventoryScreen::showAnswer(const InventoryAdjustmentPage& page) {
 
     QList<QList<TableCell>> rows;
     rows.reserve(page.items.size());
+    QHash<qint64, QString> minutes;
     for (const InventoryAdjustment& row : page.items) {
-        rows.append(tableCells(row));
+        const qint64 instant = row.adjustedAtUtc.microsecondsSinceEpoch();
+        auto minute = minutes.constFind(instant);
+        if (minute == minutes.constEnd()) {
+            minute = minutes.insert(instant, localMinuteText(row.adjustedAtUtc));
+        }
+        rows.append(tableCells(row, *minute));
     }
     shownItems_ = page.items;
     list_->setRows(std::move(rows));
@@ -597,7 +608,7 @@ void InventoryScreen::paintCard(QPainter& painter, const QRect& content, int row
     painter.setFont(small);
     painter.setPen(AppTheme::mutedText);
     drawLine(painter, fromStart(textStart, textWidth, headTop + titleStep, smallStep),
-             item.sku + QStringLiteral(" • ") + localMinuteText(item.adjustedAtUtc), direction);
+             item.sku + QStringLiteral(" • ") + list_->cell(row, 0).text, direction);
 
     // 2. Before and after, and the reason; 3. a shortage's cost; 4. who counted.
     int y = content.top() + headHeight + 8;

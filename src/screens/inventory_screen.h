@@ -88,6 +88,9 @@ public:
     static QString differenceText(const InventoryAdjustment& row);
 
 private:
+    // The same with the row's local time already written (rows of a page share few minutes,
+    // and each local conversion rereads the zone).
+    static QList<TableCell> tableCells(const InventoryAdjustment& row, const QString& minute);
     void buildFilters(QWidget* parent, class QVBoxLayout* column);
     void updateBusy();
     void scrollToTop();

@@ -135,7 +135,17 @@ int TableOrCards::mainLines(const QString& text, bool bold, int width) const {
     if (*it <= width) {
         return 1;
     }
-    return std::max(1, wrappedLineCount(text, bodyFont(bold), width, maxMainLines));
+    QHash<QPair<QString, int>, int>& wrapped = wrappedLines_[bold ? 1 : 0];
+    const QPair<QString, int> key(text, width);
+    auto lines = wrapped.constFind(key);
+    if (lines == wrapped.constEnd()) {
+        if (wrapped.size() > 4000) {
+            wrapped.clear();
+        }
+        lines = wrapped.insert(
+            key, std::max(1, wrappedLineCount(text, bodyFont(bold), width, maxMainLines, *it)));
+    }
+    return *lines;
 }
 
 const TableOrCards::Geometry& TableOrCards::geometryFor(int width) const {
@@ -339,8 +349,10 @@ void TableOrCards::mouseReleaseEvent(QMouseEvent* event) {
 void TableOrCards::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) {
         forgetGeometry();
-        advances_[0].clear();
-        advances_[1].clear();
+        for (int i = 0; i < 2; ++i) {
+            advances_[i].clear();
+            wrappedLines_[i].clear();
+        }
         updateGeometry();
     }
     QWidget::changeEvent(event);

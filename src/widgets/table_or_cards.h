@@ -112,8 +112,9 @@ private:
         QList<int> tops;  // of each row, then the end of the last
     };
     const Geometry& geometryFor(int width) const;
-    // Lines of a cell's main text at a width. Advances are kept per text: a relayout at
-    // another width, or the next answer with the same names, measures nothing again.
+    // Lines of a cell's main text at a width. Advances are kept per text and line counts per
+    // text and width: a relayout at another width, or the next answer with the same names,
+    // dates and reasons, measures nothing again.
     int mainLines(const QString& text, bool bold, int width) const;
     void forgetGeometry();
     int rowAt(int y) const;
@@ -131,4 +132,7 @@ private:
     mutable Geometry geometry_;
     mutable Geometry spare_;
     mutable QHash<QString, int> advances_[2];  // plain, bold
+    // Of the texts wider than their cell, by text and width: the layout asks at the width
+    // of its size hint as well as at the list's own.
+    mutable QHash<QPair<QString, int>, int> wrappedLines_[2];
 };

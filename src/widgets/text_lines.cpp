@@ -44,10 +44,46 @@ int wrappedLineCount(const QString& text, const QFont& font, int width, int maxL
     if (text.isEmpty() || width <= 0 || maxLines <= 0) {
         return 0;
     }
-    if (maxLines == 1 || QFontMetrics(font).horizontalAdvance(text) <= width) {
+    if (maxLines == 1) {
         return 1;
     }
-    return int(wrappedLines(text, font, width, maxLines).size());
+    return wrappedLineCount(text, font, width, maxLines,
+                            QFontMetrics(font).horizontalAdvance(text));
+}
+
+int wrappedLineCount(const QString& text, const QFont& font, int width, int maxLines,
+                     int advance) {
+    if (text.isEmpty() || width <= 0 || maxLines <= 0) {
+        return 0;
+    }
+    if (maxLines == 1 || advance <= width) {
+        return 1;
+    }
+    QString single = text;
+    if (single.contains(u'\n')) {
+        single.replace(u'\n', u' ');
+        if (QFontMetrics(font).horizontalAdvance(single) <= width) {
+            return 1;
+        }
+    }
+    // Broken as wrappedLines breaks it, whose last line takes whatever is left; the lines'
+    // texts and the ellipsis are never needed for the count.
+    QTextLayout layout(single, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    while (count < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        ++count;
+    }
+    layout.endLayout();
+    return count;
 }
 
 QString leftToRightRun(const QString& text) {

@@ -14,8 +14,11 @@ class QPainter;
 // Line breaks in the text count as spaces.
 QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines);
 
-// How many of those lines there would be, without building them when one line holds it all.
+// How many of those lines there would be, without building them.
 int wrappedLineCount(const QString& text, const QFont& font, int width, int maxLines);
+// The same for a caller that has measured the text's advance in that font already.
+int wrappedLineCount(const QString& text, const QFont& font, int width, int maxLines,
+                     int advance);
 
 // The text as one left-to-right run inside a right-to-left line: a number with a sign ("-2",
 // "+1.5 كغ") would otherwise show its sign after the digits.

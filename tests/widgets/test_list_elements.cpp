@@ -140,6 +140,60 @@ private slots:
         QCOMPARE(clicked.size(), 1);
     }
 
+    // The count is worked out without building the lines; it must still be what they make.
+    void lineCountIsTheNumberOfWrappedLines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("maxLines");
+        const QString words = QStringLiteral("زيت زيتون بكر ممتاز من الشمال عبوة زجاجية 1 لتر");
+        const QString unbroken = QString(120, u'ب');
+        QTest::newRow("fits") << words << 2000 << 2;
+        QTest::newRow("two lines") << words << 200 << 2;
+        QTest::newRow("more than allowed") << words << 60 << 2;
+        QTest::newRow("three allowed") << words << 120 << 3;
+        QTest::newRow("one allowed") << words << 60 << 1;
+        QTest::newRow("no word break") << unbroken << 150 << 2;
+        QTest::newRow("a trailing space past the edge") << words + QStringLiteral("   ") << 330 << 2;
+        QTest::newRow("line break fits as a space")
+            << QStringLiteral("حليب\nكامل") << 400 << 2;
+        QTest::newRow("line break, too wide") << words + QStringLiteral("\n") + words << 300 << 3;
+        QTest::newRow("empty") << QString() << 200 << 2;
+        QTest::newRow("no width") << words << 0 << 2;
+    }
+
+    void lineCountIsTheNumberOfWrappedLines() {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(int, maxLines);
+        for (const bool bold : {false, true}) {
+            const QFont font = TableOrCards::bodyFont(bold);
+            QCOMPARE(wrappedLineCount(text, font, width, maxLines),
+                     int(wrappedLines(text, font, width, maxLines).size()));
+        }
+    }
+
+    // Line counts are kept per text and width: going back and forth between widths, and a
+    // new answer with the same texts, give the heights a fresh list works out.
+    void keptLineCountsFollowTheWidth() {
+        QList<QList<TableCell>> cells = rows(3);
+        const QString name = QStringLiteral("زيت زيتون بكر ممتاز من الشمال عبوة زجاجية 1 لتر");
+        cells[1][1].text = name + u' ' + name;
+        const auto freshHeight = [&](int width) {
+            TableOrCards fresh({{QStringLiteral("التاريخ"), 2},
+                                {QStringLiteral("المنتج"), 4},
+                                {QStringLiteral("الفرق"), 2}});
+            fresh.setRows(cells);
+            return fresh.heightForWidth(width);
+        };
+        QVERIFY(freshHeight(960) > freshHeight(2400));  // the name wraps at one width only
+        auto* list = threeColumnList();
+        auto window = shownWindow(list, 1000);
+        for (const int width : {2400, 960, 2400, 960, 1200}) {
+            list->setRows(cells);
+            QCOMPARE(list->heightForWidth(width), freshHeight(width));
+        }
+    }
+
     // A tap is a left press released inside the row; a press dragged out, or another button,
     // is none. The hairline above the row shows from the second row on.
     void aRowIsTappedByALeftPressReleasedInside() {
