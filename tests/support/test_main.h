@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <type_traits>
+
 #if defined(QT_WIDGETS_LIB)
 #include <QApplication>
 #elif defined(QT_GUI_LIB)
@@ -30,16 +32,17 @@ int runTest(int argc, char* argv[], const char* sourceFile) {
     if constexpr (requires { TestObject::initMain(); }) {
         TestObject::initMain();
     }
-    if constexpr (std::is_void_v<Application>) {
+    const auto run = [&] {
         TestObject test;
         QTest::setMainSourcePath(sourceFile);
         return QTest::qExec(&test, argc, argv);
+    };
+    if constexpr (std::is_void_v<Application>) {
+        return run();
     } else {
         Application app(argc, argv);
         app.setAttribute(Qt::AA_Use96Dpi, true);
-        TestObject test;
-        QTest::setMainSourcePath(sourceFile);
-        return QTest::qExec(&test, argc, argv);
+        return run();
     }
 }
 
