@@ -4,6 +4,7 @@
 // logged in. Header only: it needs the UI library, which the shared test support does not link.
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
