@@ -27,7 +27,6 @@ int main(int argc, char* argv[]) {
     OrvanePosApp root(*settings, [](AppController& controller, QWidget* parent) -> QWidget* {
         return new HomeScreen(controller, parent);
     });
-    root.resize(1280, 800);
-    root.show();
+    root.showOn(QGuiApplication::primaryScreen());
     return app.exec();
 }

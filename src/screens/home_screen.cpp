@@ -512,24 +512,33 @@ QToolButton* HomeScreen::makeNavigationButton(int index, const QString& name,
 }
 
 void HomeScreen::buildBottomBar() {
-    bottomBar_ = new QWidget(this);
-    bottomBar_->setObjectName(QStringLiteral("bottomBar"));
-    bottomBar_->setAttribute(Qt::WA_StyledBackground);
-    bottomBar_->setFixedHeight(AppTheme::bottomNavigationHeight);
-    bottomBar_->setStyleSheet(
-        QStringLiteral("QWidget#bottomBar { background: %1; }"
-                       "QToolButton { color: rgba(255,255,255,0.7); border: none; }"
-                       "QToolButton:checked { color: %2; font-weight: 800; }")
-            .arg(AppTheme::ink.name(), AppTheme::gold.name()));
-    auto* row = new QHBoxLayout(bottomBar_);
+    // The entries scroll sideways where the window is too narrow for all of them: a bar as wide
+    // as its entries would hold the window wider than the screen.
+    auto* bar = new QScrollArea(this);
+    bottomBar_ = bar;
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    bar->setFixedHeight(AppTheme::bottomNavigationHeight);
+    bar->setFrameShape(QFrame::NoFrame);
+    bar->setWidgetResizable(true);
+    bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bar->setStyleSheet(QStringLiteral("QScrollArea#bottomBar { background: %1; }"
+                                      "QWidget#bottomItems { background: transparent; }"
+                                      "QToolButton { color: rgba(255,255,255,0.7); border: none; }"
+                                      "QToolButton:checked { color: %2; font-weight: 800; }")
+                           .arg(AppTheme::ink.name(), AppTheme::gold.name()));
+    auto* items = new QWidget;
+    items->setObjectName(QStringLiteral("bottomItems"));
+    auto* row = new QHBoxLayout(items);
     row->setContentsMargins(8, 4, 8, 4);
     for (int i = 0; i < destinations_.size(); ++i) {
         QToolButton* item = makeNavigationButton(i, QStringLiteral("bottomItem"),
-                                                 Qt::ToolButtonTextUnderIcon, bottomBar_);
+                                                 Qt::ToolButtonTextUnderIcon, items);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         bottomItems_.push_back(item);
         row->addWidget(item);
     }
+    bar->setWidget(items);
+    bar->viewport()->setAutoFillBackground(false);
 }
 
 int HomeScreen::shownIndex() const {
@@ -579,6 +588,9 @@ void HomeScreen::updateNavigation() {
         navigationChevrons_.at(i)->setVisible(current);
         const HomeDestination* destination = destinations_.at(i);
         bottomItems_.at(i)->setChecked(current);
+        if (current) {
+            bottomBar_->ensureWidgetVisible(bottomItems_.at(i), 0, 0);
+        }
         bottomItems_.at(i)->setIcon(
             materialIcon(current ? destination->selectedIcon : destination->icon, 22,
                          current ? AppTheme::gold : AppTheme::withAlpha(AppTheme::white, 0.7)));

@@ -129,7 +129,7 @@ private:
     QLabel* cashBoxText_ = nullptr;
     QWidget* pageArea_ = nullptr;
     QStackedWidget* stack_ = nullptr;
-    QWidget* bottomBar_ = nullptr;
+    QScrollArea* bottomBar_ = nullptr;
     QList<QToolButton*> bottomItems_;
     QTimer* refreshTimer_ = nullptr;
     PosPage* posPage_ = nullptr;

@@ -1,6 +1,7 @@
 #include "screens/orvane_pos_app.h"
 
 #include "app/app_controller.h"
+#include "core/layout_rules.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "theme/app_theme.h"
@@ -10,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 const QString OrvanePosApp::title = QStringLiteral("Orvane POS");
@@ -65,6 +67,20 @@ OrvanePosApp::~OrvanePosApp() {
     // The screens (also one whose deletion is still pending) hold references to the
     // controller: they go first.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void OrvanePosApp::showOn(QScreen* screen) {
+    // The frame is not known before the window is shown: room for a usual title bar and border.
+    constexpr QMargins usualFrame(8, 32, 8, 8);
+    setScreen(screen);
+    const WindowPlacement placement =
+        startWindowPlacement(screen->availableGeometry(), preferredSize, usualFrame);
+    setGeometry(placement.geometry);
+    if (placement.maximised) {
+        showMaximized();
+    } else {
+        show();
+    }
 }
 
 void OrvanePosApp::closeEvent(QCloseEvent* event) {

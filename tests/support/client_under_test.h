@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,15 +30,20 @@ T* child(QWidget* parent, const char* name) {
 
 class ClientUnderTest {
 public:
-    ClientUnderTest(const QString& deviceId, const QString& deviceName) {
+    // On `screen` the window opens as the client opens it; without one, at 1400 x 900.
+    ClientUnderTest(const QString& deviceId, const QString& deviceName, QScreen* screen = nullptr) {
         store.values = {
             {QStringLiteral("legacySettingsMigrated"), true},
             {QStringLiteral("deviceId"), deviceId},
             {QStringLiteral("deviceName"), deviceName},
         };
         app = std::make_unique<OrvanePosApp>(store);
-        app->resize(1400, 900);
-        app->show();
+        if (screen != nullptr) {
+            app->showOn(screen);
+        } else {
+            app->resize(1400, 900);
+            app->show();
+        }
     }
 
     AppController& controller() const { return app->controller(); }
