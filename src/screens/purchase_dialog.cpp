@@ -72,7 +72,7 @@ PurchaseDialog::PurchaseDialog(QList<Supplier> suppliers, Product firstProduct,
     }
 
     auto* content = new QWidget(this);
-    content->setFixedSize(contentWidth, contentHeight);
+    setContentSize(QSize(contentWidth, contentHeight));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
