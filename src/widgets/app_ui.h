@@ -83,6 +83,10 @@ public:
     void setIcon(const QString& iconName);
     QString title() const;
     QString subtitle() const;
+    // One low line where the height is scarce (the sale page on a till screen): a smaller tile
+    // and title, the subtitle left out (it stays the header's description).
+    void setCompact(bool compact);
+    bool isCompact() const { return compact_; }
 
     // Replaces the actions; the header takes ownership and styles their buttons for its dark
     // background.
@@ -111,6 +115,7 @@ private:
     QWidget* actionsArea_ = nullptr;
     FlowLayout* actionsLayout_ = nullptr;
     QList<QPointer<QWidget>> actions_;
+    bool compact_ = false;
 };
 
 // A titled light card around one section of a page.
