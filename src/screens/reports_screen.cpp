@@ -728,8 +728,9 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
     column->addWidget(header_);
 
     auto* filters = new AppCard(this);
-    filters->setPadding(QMargins(16, 14, 16, 14));
     auto* filterRows = new QVBoxLayout(filters);
+    // Once it has its layout, so that the fields stand inside the visible card.
+    filters->setPadding(QMargins(16, 14, 16, 14));
     filterRows->setSpacing(10);
     periods_ =
         new PeriodChips({PeriodPreset::today, PeriodPreset::yesterday, PeriodPreset::thisWeek,

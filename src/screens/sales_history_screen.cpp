@@ -263,8 +263,8 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
 
     auto* listCard = new AppCard(content);
     listCard->setObjectName(QStringLiteral("salesListCard"));
-    listCard->setPadding(QMargins(4, 8, 4, 8));
     auto* listColumn = new QVBoxLayout(listCard);
+    listCard->setPadding(QMargins(4, 8, 4, 8));
     auto* body = new QWidget(listCard);
     listStack_ = new QStackedLayout(body);
     listStack_->setContentsMargins(0, 0, 0, 0);
@@ -308,8 +308,9 @@ SalesHistoryPage::~SalesHistoryPage() = default;
 QWidget* SalesHistoryPage::buildFilters(QWidget* parent) {
     auto* card = new AppCard(parent);
     card->setObjectName(QStringLiteral("salesFiltersCard"));
-    card->setPadding(QMargins(14, 10, 14, 12));
     auto* column = new QVBoxLayout(card);
+    // Once it has its layout, so that the fields stand inside the visible card.
+    card->setPadding(QMargins(14, 10, 14, 12));
     column->setSpacing(8);
 
     filtersToggle_ = makeButton(AppTheme::ButtonKind::Text, QStringLiteral("فلاتر متقدمة"),
