@@ -67,6 +67,12 @@ const TillScreen tillScreens[] = {
 // The smallest window every page must allow, whatever the screen.
 constexpr QSize windowMinimumLimit(1024, 700);
 
+// The offscreen platform's description of them, written before the application starts.
+QString screensFile() {
+    return QDir::tempPath() +
+           QStringLiteral("/orvane_till_screens_%1.json").arg(QCoreApplication::applicationPid());
+}
+
 QScreen* screenNamed(const QString& name) {
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen->name() == name) {
@@ -127,7 +133,7 @@ void settle() {
 // Lays out, then waits for what moves by itself (the navigation list easing to its entry).
 void settleAll(QWidget* window) {
     settle();
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [window] {
             for (auto* animation : window->findChildren<QAbstractAnimation*>()) {
                 if (animation->state() == QAbstractAnimation::Running) {
@@ -284,7 +290,7 @@ struct Rig {
     // The first shown widget named `name` on top, once one is shown and enabled.
     QWidget* named(const QString& name, int timeoutMs = 8000) const {
         QWidget* found = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 found = nullptr;
                 for (QWidget* widget : top()->findChildren<QWidget*>(name)) {
@@ -363,7 +369,7 @@ struct Rig {
             return;
         }
         // What it loads is in.
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 if (!dialog || !client->settled(100)) {
                     return false;
@@ -393,18 +399,27 @@ struct Rig {
             }
             QPointer<QDialog> closing(modal);
             closing->reject();
-            QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }, 3000);
+            (void)QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }, 3000);
         }
         QVERIFY(client->settled());
     }
 
     void openDestination(const QString& label) {
+        // A page over the frame (the bulk import) is left first.
+        if (client->home()->pushedPage() != nullptr) {
+            QVERIFY(press(QStringLiteral("bulkImportBack")));
+            QTRY_VERIFY(client->home()->pushedPage() == nullptr);
+        }
         STEP(client->openDestination(label));
         QVERIFY(client->settled());
         settleAll(client->app.get());
     }
 
     PosPage* salePage() const { return client->home()->posPage(); }
+    // A narrow page keeps its cart in a sheet, opened from the strip at its foot.
+    bool cartInSheet() const {
+        return salePage()->workingLayout() == PosPage::WorkingLayout::strip;
+    }
 
     // The sale page at the till: an empty cart shown whole; then five lines, of which the cart
     // keeps three in view beside its total and button, under a whole first row of cards.
@@ -476,6 +491,238 @@ struct Rig {
     }
 };
 
+// The way to a dialog: the page it opens from (none: the page shown), the buttons pressed in
+// turn (each in what is on top then), and what opens. `before` runs on the page first (what
+// must hold); `fill` just before the last press (typing what it needs).
+struct DialogRoad {
+    const char* surface;
+    const char* className;
+    QString page = {};
+    QStringList presses = {};
+    QString objectName = {};
+    // Pressed in the cart, which a narrow page keeps in a sheet.
+    bool inCart = false;
+    // Only where the cart is in a sheet.
+    bool sheetOnly = false;
+    std::function<void(Rig&)> before = {};
+    std::function<void(Rig&)> fill = {};
+};
+
+void pickPasta(Rig&) {
+    // Pasta keeps batches: its line asks for an expiry date.
+    pickTheOneFound(waitForModal<ProductPickerDialog>(), QStringLiteral("PAS-001"));
+}
+
+void openTheBulkImport(Rig& rig) {
+    QVERIFY(rig.press(QStringLiteral("productsImportButton")));
+    auto* page = qobject_cast<ProductBulkImportPage*>(rig.client->home()->pushedPage());
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible());
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(rig.pictures.filePath(QStringLiteral("6135873000773.png"))));
+    const QString folder = rig.pictures.path();
+    OpenFileSeam::setFolderChooser([folder](const QString&) { return folder; });
+    QVERIFY(clickWhenReady(page->scanButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy() && page->state().rows().size() == 1, 15000);
+    settle();
+    QVERIFY(rig.client->app->grab().save(
+        renderPath(QStringLiteral("fit_%1_bulk_import").arg(rig.size))));
+    rig.note(QStringLiteral("bulk import"), controlsOutOfReach(page, rig.area()));
+    rig.note(QStringLiteral("bulk import"), windowOutOfReach(rig.client->app.get(), rig.area()));
+    QVERIFY(clickWhenReady(page->tileFor(QStringLiteral("6135873000773"))->editButton()));
+}
+
+// Named, the row can be sent.
+void nameTheImportRow(Rig& rig) {
+    auto* page = qobject_cast<ProductBulkImportPage*>(rig.client->home()->pushedPage());
+    QVERIFY(page);
+    QVERIFY(clickWhenReady(page->tileFor(QStringLiteral("6135873000773"))->editButton()));
+    QPointer<ImportRowDialog> naming = waitForModal<ImportRowDialog>();
+    QVERIFY(naming);
+    typeInto(editorOf(naming, "importRowName"), QStringLiteral("Huile"));
+    QVERIFY(clickWhenReady(naming->saveButton()));
+    QTRY_VERIFY(!naming);
+    QVERIFY(clickWhenReady(page->commitButton()));
+}
+
+void backUpToRestore(Rig& rig) {
+    auto* page = rig.client->find<OperationsScreen>(QStringLiteral("operationsScreen"));
+    QVERIFY(page);
+    QVERIFY(clickWhenReady(page->backupButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->backupRows().isEmpty(), 8000);
+    QVERIFY(rig.client->settled());
+    QVERIFY(clickWhenReady(page->backupRows().first()->restoreButton()));
+}
+
+// Every dialog, in an order that makes each reachable (the cash opened, a sale made first).
+const QList<DialogRoad>& dialogRoads() {
+    static const QList<DialogRoad> roads = {
+        {.surface = "open_cash",
+         .className = "OpenCashDialog",
+         .page = "المبيعات",
+         .presses = {"openCashButton"}},
+        {.surface = "checkout",
+         .className = "CheckoutPaymentDialog",
+         .presses = {"checkoutButton"},
+         .inCart = true,
+         .before =
+             [](Rig& rig) {
+                 STEP(rig.client->openCash(QStringLiteral("5000")));
+                 rig.judgeSalePage();
+             }},
+        {.surface = "cart_sheet",
+         .className = "BottomSheet",
+         .presses = {"showCartButton"},
+         .sheetOnly = true},
+        {.surface = "suspend_cart",
+         .className = "SuspendCartDialog",
+         .presses = {"suspendCartButton"},
+         .inCart = true},
+        {.surface = "suspended_carts",
+         .className = "SuspendedCartsDialog",
+         .presses = {"openSuspendedButton"},
+         .inCart = true},
+        {.surface = "manual_weight",
+         .className = "ManualWeightDialog",
+         .presses = {"productCardAction"},
+         .before =
+             [](Rig& rig) {
+                 AppController& controller = rig.client->controller();
+                 typeInto(rig.salePage()->scanField()->lineEdit(), QStringLiteral("VEG-TOM"));
+                 QVERIFY(QTest::qWaitFor(
+                     [&] { return controller.products().size() == 1 && !controller.busy(); },
+                     8000));
+             }},
+        {.surface = "sale_done",
+         .className = "SaleDoneDialog",
+         .presses = {"checkoutButton", "checkoutConfirm"},
+         .inCart = true,
+         .before =
+             [](Rig& rig) {
+                 QVERIFY(rig.press(QStringLiteral("clearScan")));
+                 QVERIFY(rig.client->settled());
+             },
+         .fill =
+             [](Rig& rig) {
+                 typeInto(editorOf(rig.top(), "checkoutReceived"), QStringLiteral("100000"));
+             }},
+        {.surface = "close_cash",
+         .className = "CloseCashDialog",
+         .before =
+             [](Rig& rig) {
+                 QVERIFY(rig.press(QStringLiteral("accountButton")));
+                 QVERIFY(clickMenuEntry(QStringLiteral("close_cash")));
+             }},
+        {.surface = "sale_details",
+         .className = "SaleDetailsDialog",
+         .page = "سجل البيع",
+         .presses = {"saleHistoryRow"}},
+        {.surface = "sale_return",
+         .className = "SaleReturnDialog",
+         .presses = {"saleHistoryRow", "saleDetailsReturn"}},
+        {.surface = "date_range", .className = "DateRangeDialog", .presses = {"chip_custom"}},
+        {.surface = "add_product",
+         .className = "AddProductDialog",
+         .page = "المنتجات",
+         .presses = {"productsNewButton"}},
+        {.surface = "edit_product",
+         .className = "EditProductDialog",
+         .presses = {"productRowTile"}},
+        {.surface = "barcode_labels",
+         .className = "BarcodeLabelDialog",
+         .presses = {"productRowLabels"}},
+        {.surface = "import_row", .className = "ImportRowDialog", .before = openTheBulkImport},
+        {.surface = "import_commit",
+         .className = "AppDialog",
+         .objectName = "commitConfirmation",
+         .before = nameTheImportRow},
+        {.surface = "scale_profile",
+         .className = "ScaleProfileDialog",
+         .page = "الموازين والباركود",
+         .presses = {"profilesNew"}},
+        {.surface = "barcode_test",
+         .className = "BarcodeTestInputDialog",
+         .presses = {"profileTest"}},
+        {.surface = "barcode_test_result",
+         .className = "BarcodeTestResultDialog",
+         .presses = {"profileTest", "testBarcodeAnalyse"},
+         .fill =
+             [](Rig& rig) {
+                 typeInto(editorOf(rig.top(), "testBarcodeField"), QStringLiteral("2100031012343"));
+             }},
+        {.surface = "scale_profile_delete",
+         .className = "AppDialog",
+         .presses = {"profileDelete"},
+         .objectName = "profileDeleteConfirm"},
+        {.surface = "supplier",
+         .className = "SupplierDialog",
+         .page = "الموردون",
+         .presses = {"suppliersCreate"}},
+        {.surface = "supplier_statement",
+         .className = "SupplierStatementDialog",
+         .presses = {"supplierAccount"}},
+        {.surface = "supplier_payment",
+         .className = "SupplierPaymentDialog",
+         .presses = {"supplierAccount", "statementPay"}},
+        {.surface = "purchase",
+         .className = "PurchaseDialog",
+         .page = "المشتريات",
+         .presses = {"purchasesCreate"}},
+        {.surface = "product_picker",
+         .className = "ProductPickerDialog",
+         .presses = {"purchasesCreate", "productPickerField"}},
+        {.surface = "date",
+         .className = "DateDialog",
+         .presses = {"purchasesCreate", "productPickerField", "purchaseExpiry"},
+         .fill = pickPasta},
+        // The first line as offered (one of the first product at its cost), then saved.
+        {.surface = "purchase_done",
+         .className = "PurchaseDoneDialog",
+         .presses = {"purchasesCreate", "purchaseAddLine", "purchaseSave"}},
+        {.surface = "inventory",
+         .className = "InventoryDialog",
+         .page = "الجرد",
+         .presses = {"inventoryAdjust"}},
+        {.surface = "damage",
+         .className = "DamageDialog",
+         .page = "الصلاحية والتالف",
+         .presses = {"expiryRecordDamage"}},
+        {.surface = "pairing_till",
+         .className = "PairingTillDialog",
+         .page = "الأجهزة الموثوقة",
+         .presses = {"devicesAdd"}},
+        {.surface = "pairing_code",
+         .className = "PairingCodeDialog",
+         .presses = {"devicesAdd", "pairingTillCreate"}},
+        // The other roles' PCs are there to delete.
+        {.surface = "device_delete",
+         .className = "AppDialog",
+         .presses = {"deviceDelete"},
+         .objectName = "deviceDeleteDialog"},
+        {.surface = "restore",
+         .className = "RestoreConfirmDialog",
+         .page = "صحة النظام والنسخ",
+         .before = backUpToRestore},
+        {.surface = "user",
+         .className = "UserDialog",
+         .page = "المستخدمون",
+         .presses = {"usersNew"}},
+        {.surface = "password_reset",
+         .className = "PasswordResetDialog",
+         .presses = {"userPassword"}},
+        {.surface = "register",
+         .className = "RegisterDialog",
+         .page = "الكاشيات",
+         .presses = {"registersNew"}},
+        {.surface = "cash_movement",
+         .className = "CashMovementDialog",
+         .page = "حركات الصندوق",
+         .presses = {"cashMovementsNew"}},
+    };
+    return roads;
+}
+
 }  // namespace
 
 class SurfacesFitTest : public QObject {
@@ -495,14 +742,11 @@ public:
                     .arg(screen.geometry.height());
         }
         screens.chop(1);
-        static const QString path =
-            QDir::tempPath() +
-            QStringLiteral("/orvane_till_screens_%1.json").arg(QCoreApplication::applicationPid());
-        QFile file(path);
+        QFile file(screensFile());
         if (file.open(QIODevice::WriteOnly)) {
             file.write(QStringLiteral(R"({"screens": [%1]})").arg(screens).toUtf8());
         }
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + path.toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screensFile().toLocal8Bit());
     }
 
 private slots:
@@ -510,9 +754,7 @@ private slots:
         QApplication::setLayoutDirection(Qt::RightToLeft);
         AppTheme::apply(*qApp);
         QCOMPARE(QGuiApplication::screens().size(), qsizetype(std::size(tillScreens)));
-        QFile::remove(
-            QDir::tempPath() +
-            QStringLiteral("/orvane_till_screens_%1.json").arg(QCoreApplication::applicationPid()));
+        QFile::remove(screensFile());
     }
     void cleanup() { OpenFileSeam::setFolderChooser({}); }
 
@@ -590,235 +832,37 @@ void SurfacesFitTest::everySurfaceFits() {
 }
 
 void SurfacesFitTest::visitDialogs(Rig& rig) {
-    AppController& controller = rig.client->controller();
-    const auto pressed = [&rig](const QString& name) {
-        const bool done = rig.press(name);
-        if (!done) {
-            rig.failures << rig.size + QStringLiteral(": nothing named ") + name +
-                                QStringLiteral(" to press");
+    for (const DialogRoad& road : dialogRoads()) {
+        if (road.sheetOnly && !rig.cartInSheet()) {
+            continue;
         }
-        return done;
-    };
-
-    // The till, cash closed, then open.
-    STEP(rig.openDestination(QStringLiteral("المبيعات")));
-    if (pressed(QStringLiteral("openCashButton"))) {
-        rig.judgeDialog(QStringLiteral("open_cash"), "OpenCashDialog");
-    }
-    STEP(rig.client->openCash(QStringLiteral("5000")));
-    STEP(rig.judgeSalePage());
-    // A narrow page keeps its cart in a sheet, opened from the strip at its foot.
-    const bool strip = rig.salePage()->workingLayout() == PosPage::WorkingLayout::strip;
-    const auto pressInCart = [&](const QString& name) {
-        return (!strip || pressed(QStringLiteral("showCartButton"))) && pressed(name);
-    };
-    if (strip && pressed(QStringLiteral("showCartButton"))) {
-        rig.judgeDialog(QStringLiteral("cart_sheet"), "BottomSheet");
-    }
-    if (pressInCart(QStringLiteral("checkoutButton"))) {
-        rig.judgeDialog(QStringLiteral("checkout"), "CheckoutPaymentDialog");
-    }
-    if (pressInCart(QStringLiteral("suspendCartButton"))) {
-        rig.judgeDialog(QStringLiteral("suspend_cart"), "SuspendCartDialog");
-    }
-    if (pressInCart(QStringLiteral("openSuspendedButton"))) {
-        rig.judgeDialog(QStringLiteral("suspended_carts"), "SuspendedCartsDialog");
-    }
-    {
-        QLineEdit* scan = rig.salePage()->scanField()->lineEdit();
-        typeInto(scan, QStringLiteral("VEG-TOM"));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return controller.products().size() == 1 && !controller.busy(); }, 8000));
-        if (pressed(QStringLiteral("productCardAction"))) {
-            rig.judgeDialog(QStringLiteral("manual_weight"), "ManualWeightDialog");
+        if (!road.page.isEmpty()) {
+            STEP(rig.openDestination(road.page));
         }
-        QVERIFY(rig.press(QStringLiteral("clearScan")));
-        QVERIFY(rig.client->settled());
-    }
-    if (pressInCart(QStringLiteral("checkoutButton"))) {
-        QVERIFY(rig.named(QStringLiteral("checkoutReceived")));
-        typeInto(editorOf(rig.top(), "checkoutReceived"), QStringLiteral("100000"));
-        if (pressed(QStringLiteral("checkoutConfirm"))) {
-            rig.judgeDialog(QStringLiteral("sale_done"), "SaleDoneDialog");
+        if (road.before) {
+            STEP(road.before(rig));
         }
-    }
-    QVERIFY(rig.press(QStringLiteral("accountButton")));
-    if (clickMenuEntry(QStringLiteral("close_cash"))) {
-        rig.judgeDialog(QStringLiteral("close_cash"), "CloseCashDialog");
-    } else {
-        rig.failures << rig.size + QStringLiteral(": no entry to close the cash");
-    }
-
-    // The sales history, with the sale just made.
-    STEP(rig.openDestination(QStringLiteral("سجل البيع")));
-    if (pressed(QStringLiteral("saleHistoryRow"))) {
-        rig.judgeDialog(QStringLiteral("sale_details"), "SaleDetailsDialog");
-    }
-    if (pressed(QStringLiteral("saleHistoryRow")) && pressed(QStringLiteral("saleDetailsReturn"))) {
-        rig.judgeDialog(QStringLiteral("sale_return"), "SaleReturnDialog");
-    }
-    if (pressed(QStringLiteral("chip_custom"))) {
-        rig.judgeDialog(QStringLiteral("date_range"), "DateRangeDialog");
-    }
-
-    // The catalogue.
-    STEP(rig.openDestination(QStringLiteral("المنتجات")));
-    if (pressed(QStringLiteral("productsNewButton"))) {
-        rig.judgeDialog(QStringLiteral("add_product"), "AddProductDialog");
-    }
-    if (pressed(QStringLiteral("productRowTile"))) {
-        rig.judgeDialog(QStringLiteral("edit_product"), "EditProductDialog");
-    }
-    if (pressed(QStringLiteral("productRowLabels"))) {
-        rig.judgeDialog(QStringLiteral("barcode_labels"), "BarcodeLabelDialog");
-    }
-    if (pressed(QStringLiteral("productsImportButton"))) {
-        auto* page = qobject_cast<ProductBulkImportPage*>(rig.client->home()->pushedPage());
-        QVERIFY(page);
-        QTRY_VERIFY(page->isVisible());
-        QImage picture(120, 80, QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        QVERIFY(picture.save(rig.pictures.filePath(QStringLiteral("6135873000773.png"))));
-        const QString folder = rig.pictures.path();
-        OpenFileSeam::setFolderChooser([folder](const QString&) { return folder; });
-        QVERIFY(clickWhenReady(page->scanButton()));
-        QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy() && page->state().rows().size() == 1, 15000);
-        settle();
-        QVERIFY(rig.client->app->grab().save(
-            renderPath(QStringLiteral("fit_%1_bulk_import").arg(rig.size))));
-        rig.note(QStringLiteral("bulk import"), controlsOutOfReach(page, rig.area()));
-        rig.note(QStringLiteral("bulk import"),
-                 windowOutOfReach(rig.client->app.get(), rig.area()));
-        ImportRowTile* tile = page->tileFor(QStringLiteral("6135873000773"));
-        QVERIFY(tile);
-        QVERIFY(clickWhenReady(tile->editButton()));
-        rig.judgeDialog(QStringLiteral("import_row"), "ImportRowDialog");
-        // Named, the row can be sent.
-        QVERIFY(clickWhenReady(tile->editButton()));
-        QPointer<ImportRowDialog> naming = waitForModal<ImportRowDialog>();
-        QVERIFY(naming);
-        typeInto(editorOf(naming, "importRowName"), QStringLiteral("Huile"));
-        QVERIFY(clickWhenReady(naming->saveButton()));
-        QTRY_VERIFY(!naming);
-        QVERIFY(clickWhenReady(page->commitButton()));
-        rig.judgeDialog(QStringLiteral("import_commit"), "AppDialog",
-                        QStringLiteral("commitConfirmation"));
-        QVERIFY(clickWhenReady(page->backButton()));
-        QTRY_VERIFY(rig.client->home()->pushedPage() == nullptr);
-    }
-
-    // Scales and their barcodes.
-    STEP(rig.openDestination(QStringLiteral("الموازين والباركود")));
-    if (pressed(QStringLiteral("profilesNew"))) {
-        rig.judgeDialog(QStringLiteral("scale_profile"), "ScaleProfileDialog");
-    }
-    if (pressed(QStringLiteral("profileTest"))) {
-        rig.judgeDialog(QStringLiteral("barcode_test"), "BarcodeTestInputDialog");
-    }
-    if (pressed(QStringLiteral("profileTest"))) {
-        typeInto(editorOf(rig.top(), "testBarcodeField"), QStringLiteral("2100031012343"));
-        if (pressed(QStringLiteral("testBarcodeAnalyse"))) {
-            rig.judgeDialog(QStringLiteral("barcode_test_result"), "BarcodeTestResultDialog");
+        QStringList presses = road.presses;
+        if (road.inCart && rig.cartInSheet()) {
+            presses.prepend(QStringLiteral("showCartButton"));
         }
-    }
-    if (pressed(QStringLiteral("profileDelete"))) {
-        rig.judgeDialog(QStringLiteral("scale_profile_delete"), "AppDialog",
-                        QStringLiteral("profileDeleteConfirm"));
-    }
-
-    // Suppliers and purchases.
-    STEP(rig.openDestination(QStringLiteral("الموردون")));
-    if (pressed(QStringLiteral("suppliersCreate"))) {
-        rig.judgeDialog(QStringLiteral("supplier"), "SupplierDialog");
-    }
-    if (pressed(QStringLiteral("supplierAccount"))) {
-        rig.judgeDialog(QStringLiteral("supplier_statement"), "SupplierStatementDialog");
-    }
-    if (pressed(QStringLiteral("supplierAccount")) && pressed(QStringLiteral("statementPay"))) {
-        rig.judgeDialog(QStringLiteral("supplier_payment"), "SupplierPaymentDialog");
-    }
-    STEP(rig.openDestination(QStringLiteral("المشتريات")));
-    if (pressed(QStringLiteral("purchasesCreate"))) {
-        rig.judgeDialog(QStringLiteral("purchase"), "PurchaseDialog");
-    }
-    if (pressed(QStringLiteral("purchasesCreate")) &&
-        pressed(QStringLiteral("productPickerField"))) {
-        rig.judgeDialog(QStringLiteral("product_picker"), "ProductPickerDialog");
-    }
-    if (pressed(QStringLiteral("purchasesCreate")) &&
-        pressed(QStringLiteral("productPickerField"))) {
-        // Pasta keeps batches: its line asks for an expiry date.
-        QPointer<ProductPickerDialog> picker = waitForModal<ProductPickerDialog>();
-        QVERIFY(picker);
-        typeInto(picker->searchField()->lineEdit(), QStringLiteral("PAS-001"));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                return picker && !picker->isLoading() && picker->currentPage() &&
-                       picker->currentPage()->items.size() == 1 &&
-                       picker->area() == ProductPickerDialog::Area::Results;
-            },
-            8000));
-        QTest::mouseClick(picker->results(), Qt::LeftButton, {},
-                          picker->results()->rowRect(0).center());
-        QTRY_VERIFY(!picker);
-        if (pressed(QStringLiteral("purchaseExpiry"))) {
-            rig.judgeDialog(QStringLiteral("date"), "DateDialog");
+        bool reached = true;
+        for (qsizetype i = 0; reached && i < presses.size(); ++i) {
+            if (road.fill && i == presses.size() - 1) {
+                STEP(road.fill(rig));
+            }
+            reached = rig.press(presses.at(i));
+            if (!reached) {
+                rig.failures << rig.size + QStringLiteral(" ") + QLatin1String(road.surface) +
+                                    QStringLiteral(": nothing named ") + presses.at(i) +
+                                    QStringLiteral(" to press");
+            }
         }
-    }
-    if (pressed(QStringLiteral("purchasesCreate"))) {
-        typeInto(editorOf(rig.top(), "purchaseQuantity"), QStringLiteral("2"));
-        typeInto(editorOf(rig.top(), "purchaseUnitCost"), QStringLiteral("90"));
-        if (pressed(QStringLiteral("purchaseAddLine")) && pressed(QStringLiteral("purchaseSave"))) {
-            rig.judgeDialog(QStringLiteral("purchase_done"), "PurchaseDoneDialog");
+        if (reached) {
+            STEP(rig.judgeDialog(QLatin1String(road.surface), road.className, road.objectName));
+        } else {
+            STEP(rig.closeDialogs());
         }
-    }
-
-    // Stock counts and expiry.
-    STEP(rig.openDestination(QStringLiteral("الجرد")));
-    if (pressed(QStringLiteral("inventoryAdjust"))) {
-        rig.judgeDialog(QStringLiteral("inventory"), "InventoryDialog");
-    }
-    STEP(rig.openDestination(QStringLiteral("الصلاحية والتالف")));
-    if (pressed(QStringLiteral("expiryRecordDamage"))) {
-        rig.judgeDialog(QStringLiteral("damage"), "DamageDialog");
-    }
-
-    // Administration.
-    STEP(rig.openDestination(QStringLiteral("الأجهزة الموثوقة")));
-    if (pressed(QStringLiteral("devicesAdd"))) {
-        rig.judgeDialog(QStringLiteral("pairing_till"), "PairingTillDialog");
-    }
-    if (pressed(QStringLiteral("devicesAdd")) && pressed(QStringLiteral("pairingTillCreate"))) {
-        rig.judgeDialog(QStringLiteral("pairing_code"), "PairingCodeDialog");
-    }
-    if (pressed(QStringLiteral("deviceDelete"))) {
-        rig.judgeDialog(QStringLiteral("device_delete"), "AppDialog",
-                        QStringLiteral("deviceDeleteDialog"));
-    }
-    STEP(rig.openDestination(QStringLiteral("صحة النظام والنسخ")));
-    {
-        auto* page = rig.client->find<OperationsScreen>(QStringLiteral("operationsScreen"));
-        QVERIFY(page);
-        QVERIFY(clickWhenReady(page->backupButton()));
-        QTRY_VERIFY_WITH_TIMEOUT(!page->backupRows().isEmpty(), 8000);
-        QVERIFY(rig.client->settled());
-        QVERIFY(clickWhenReady(page->backupRows().first()->restoreButton()));
-        rig.judgeDialog(QStringLiteral("restore"), "RestoreConfirmDialog");
-    }
-    STEP(rig.openDestination(QStringLiteral("المستخدمون")));
-    if (pressed(QStringLiteral("usersNew"))) {
-        rig.judgeDialog(QStringLiteral("user"), "UserDialog");
-    }
-    if (pressed(QStringLiteral("userPassword"))) {
-        rig.judgeDialog(QStringLiteral("password_reset"), "PasswordResetDialog");
-    }
-    STEP(rig.openDestination(QStringLiteral("الكاشيات")));
-    if (pressed(QStringLiteral("registersNew"))) {
-        rig.judgeDialog(QStringLiteral("register"), "RegisterDialog");
-    }
-    STEP(rig.openDestination(QStringLiteral("حركات الصندوق")));
-    if (pressed(QStringLiteral("cashMovementsNew"))) {
-        rig.judgeDialog(QStringLiteral("cash_movement"), "CashMovementDialog");
     }
 }
 
