@@ -49,7 +49,7 @@ Outcome perform(ApiClient& client, const QString& operation, const QString& path
             outcome.json = awaitTask(
                 client.uploadWorkbook(QByteArray("PK\x03\x04"), QStringLiteral("items.xlsx")));
         } else if (operation == u"download") {
-            outcome.bytes = awaitTask(client.download(path));
+            outcome.bytes = awaitTask(client.download(path, ApiClient::maxWorkbookBytes));
         } else {
             outcome.bytes = awaitTask(client.postDownloadJson(Json{{"items", Json::array()}}));
         }
@@ -372,8 +372,10 @@ void ApiTransfersTest::downloadsReturnBodyUnchanged() {
     server.enqueue(ScriptedResponse::withStatus(200, binary, {{"Content-Type", kXlsx}}));
     ApiClient client(server.baseUrl(), kDeviceId, QString());
 
-    QCOMPARE(awaitTask(client.download(QStringLiteral("/api/operations/export"))), binary);
-    const QByteArray nothing = awaitTask(client.download(QStringLiteral("/api/support/bundle")));
+    QCOMPARE(awaitTask(client.download(QStringLiteral("/api/operations/export"),
+                                       ApiClient::maxCsvExportBytes)), binary);
+    const QByteArray nothing = awaitTask(client.download(QStringLiteral("/api/support/bundle"),
+                                                             ApiClient::maxSupportBundleBytes));
     QVERIFY(nothing.isEmpty());
 
     // The posted document keeps its key order and its text as UTF-8.
@@ -586,7 +588,8 @@ void ApiTransfersTest::bodyStreamsPastHeadLimit() {
     downloads.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.001});
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(awaitTask(downloads.download(QStringLiteral("/api/sales/export.xlsx"))),
+    QCOMPARE(awaitTask(downloads.download(QStringLiteral("/api/sales/export.xlsx"),
+                                          ApiClient::maxWorkbookBytes)),
              pieces.join());
     QVERIFY(clock.elapsed() >= 600);
 
