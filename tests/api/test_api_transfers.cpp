@@ -593,14 +593,17 @@ void ApiTransfersTest::bodyStreamsPastHeadLimit() {
              pieces.join());
     QVERIFY(clock.elapsed() >= 600);
 
-    // The picture's head may take 150 ms; its answer takes 400 ms.
+    // The picture's answer is JSON, whose body has 30 s (here 150 ms) from its head: an answer
+    // that takes 400 ms to come is the upload's time-out.
     ApiClient pictures(server.baseUrl(), kDeviceId, QString());
     pictures.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.005});
     clock.restart();
     const Outcome outcome = perform(pictures, QStringLiteral("picture"));
-    QVERIFY(outcome.product);
-    QCOMPARE(outcome.product->sku, QStringLiteral("SKU-42"));
-    QVERIFY(clock.elapsed() >= 300);
+    QVERIFY(!outcome.product);
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->message(), QStringLiteral("انتهت مهلة رفع صورة المنتج."));
+    QCOMPARE(outcome.failure->code(), QStringLiteral("product_image_upload_timeout"));
+    QVERIFY(clock.elapsed() >= 140);
 }
 
 void ApiTransfersTest::unsafeHeaderSendsNothing_data() {
