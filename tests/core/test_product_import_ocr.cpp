@@ -51,6 +51,7 @@ struct FakeRecognition {
         QString output;
         QByteArray inputBytes;
         bool privateFolder = false;
+        QStringList files;  // what the folder held when the program started
     };
     QList<Batch> batches;
     std::function<QString(const QByteArray& input)> answer;  // none: no output file
@@ -62,7 +63,7 @@ struct FakeRecognition {
         runner.prepareFolder = [](const QString&) {};
         runner.command = [this](const QString& folder, const QString& input,
                                 const QString& output) {
-            Batch batch{folder, input, output, {}, false};
+            Batch batch{folder, input, output, {}, false, QDir(folder).entryList(QDir::Files)};
             QFile in(input);
             if (in.open(QIODevice::ReadOnly)) {
                 batch.inputBytes = in.readAll();
@@ -122,6 +123,7 @@ class ProductImportOcrTest : public QObject {
 private slots:
     void rowsWithoutPicturesStartNothing();
     void sixtyOneRowsMakeTwoBatches();
+    void theWindowsScriptIsGivenWindowsPaths();
     void outputLinesAreReadStrictly_data();
     void outputLinesAreReadStrictly();
     void byteOrderMarkBlankLinesAndExitCode();
@@ -168,6 +170,52 @@ void ProductImportOcrTest::sixtyOneRowsMakeTwoBatches() {
     QCOMPARE(results.at(0).suggestedName, QStringLiteral("Huile de tournesol"));
     QCOMPARE(results.at(0).language, std::optional<QString>("fr"));
     QVERIFY(!QDir(fake.batches.at(0).folder).exists());
+}
+
+void ProductImportOcrTest::theWindowsScriptIsGivenWindowsPaths() {
+    const ProductOcrRunner windows = ProductOcrRunner::windowsScript();
+    const Command command = windows.command(QStringLiteral("F"), QStringLiteral("in.json"),
+                                            QStringLiteral("out.jsonl"));
+    QCOMPARE(command.program, QStringLiteral("powershell.exe"));
+    QCOMPARE(command.arguments,
+             (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-File",
+                          QDir::toNativeSeparators("F/ocr-products.ps1"), "-InputJson", "in.json",
+                          "-OutputJsonl", "out.jsonl"}));
+
+    // The script's folder and input file as the script finds them; only the program is ours.
+    FakeRecognition fake;
+    fake.answer = FakeRecognition::echoNames;
+    ProductOcrRunner runner = fake.runner();
+    runner.inputPaths = windows.inputPaths;
+    runner.prepareFolder = windows.prepareFolder;
+    const QList<ProductImportRowModel> rows = {
+        pictureRow("1", QStringLiteral("C:/Users/Caisse/Photos/6135873000773.jpg")),
+        pictureRow("2", QStringLiteral("C:\\Photos\\mixed/613.png")),
+        pictureRow("3", QStringLiteral("//serveur/partage/photos/614.webp")),
+        pictureRow("4", QStringLiteral(" D:/Dossier avec espaces/615.jpeg ")),
+    };
+    (void)awaitTask(ProductImportOcr::recognize(rows, nullptr, runner));
+
+    QCOMPARE(fake.batches.size(), 1);
+    QCOMPARE(fake.batches.at(0).files, (QStringList{"input-0.json", "ocr-products.ps1"}));
+    // Every separator a backslash, nothing else touched (not even the blanks around a path).
+    QStringList paths;
+    for (const Json& item : Json::parse(fake.batches.at(0).inputBytes.toStdString())) {
+        paths.append(QString::fromStdString(item.at("path").get<std::string>()));
+    }
+    QCOMPARE(paths,
+             (QStringList{"C:\\Users\\Caisse\\Photos\\6135873000773.jpg",
+                          "C:\\Photos\\mixed\\613.png", "\\\\serveur\\partage\\photos\\614.webp",
+                          " D:\\Dossier avec espaces\\615.jpeg "}));
+    // The script is written as UTF-8 without a byte-order mark.
+    QTemporaryDir folder;
+    windows.prepareFolder(folder.path());
+    QFile written(folder.filePath("ocr-products.ps1"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().startsWith("param("));
+
+    // The helper on other platforms reads the paths as Qt gives them.
+    QCOMPARE(ProductOcrRunner::helper().inputPaths, ProductOcrRunner::PathStyle::asStored);
 }
 
 void ProductImportOcrTest::outputLinesAreReadStrictly_data() {
