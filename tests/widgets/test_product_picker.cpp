@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(dialog.tileTint(3), 1.0);
 
         // A search empties the list; the tiles of its answer are new and start as they end.
-        QTest::keyClicks(dialog.searchField()->lineEdit(), chosen.name);
+        QTest::keyClicks(dialog.searchField()->lineEdit(), *chosen.barcode);
         QVERIFY(picker.settled());
         QCOMPARE(dialog.currentPage()->items.front().id, chosen.id);
         QCOMPARE(dialog.tileTint(0), 1.0);
