@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 #include "core/local_failure.h"
 #include "core/off_event_loop.h"
@@ -200,6 +201,26 @@ public:
     }
 
     void paint(QPainter& painter, const std::function<bool()>& newPage) const override {
+        QList<int> all(pageCount());
+        std::iota(all.begin(), all.end(), 0);
+        paintPages(painter, newPage, all);
+    }
+
+    // The pages that differ, for a writer that repeats them: a thermal job's pages are all
+    // alike, an A4 job's are full sheets but perhaps the last.
+    QList<int> distinctPages() const {
+        const int pages = pageCount();
+        if (options_.format == BarcodeLabelFormat::a4 && pages > 1 &&
+            BarcodeLabelPrinter::labelsOnSheet(options_.copies, pages - 1) !=
+                BarcodeLabelPrinter::labelsPerSheet) {
+            return {0, pages - 1};
+        }
+        return {0};
+    }
+
+    // Draws the pages with those indices, in that order.
+    void paintPages(QPainter& painter, const std::function<bool()>& newPage,
+                    const QList<int>& indices) const {
         // The printable area is placed here to the exact length: Qt would round page margins
         // to whole points (1.5 mm would become 1.41 mm).
         const QMarginsF margins = BarcodeLabelPrinter::documentPageLayout(options_.format)
@@ -213,9 +234,8 @@ public:
                     : BarcodeLabelPrinter::sheetLabelArea(0).size();
         const LabelDrawer drawer(content_, family_, area);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        const int pages = pageCount();
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0 && !newPage()) {
+        for (qsizetype drawn = 0; drawn < indices.size(); ++drawn) {
+            if (drawn > 0 && !newPage()) {
                 return;
             }
             if (thermal) {
@@ -225,7 +245,8 @@ public:
             painter.setPen(QPen(Qt::black, boxBorderPoints * unitsPerPoint, Qt::SolidLine,
                                 Qt::SquareCap, Qt::MiterJoin));
             painter.setBrush(Qt::NoBrush);
-            for (int i = 0; i < BarcodeLabelPrinter::labelsOnSheet(options_.copies, page); ++i) {
+            const int labels = BarcodeLabelPrinter::labelsOnSheet(options_.copies, indices.at(drawn));
+            for (int i = 0; i < labels; ++i) {
                 painter.drawRect(toDevice(BarcodeLabelPrinter::sheetBox(i).translated(origin)));
                 drawer.draw(painter, BarcodeLabelPrinter::sheetLabelArea(i).translated(origin));
             }
@@ -238,8 +259,10 @@ private:
     BarcodeLabelOptions options_;
 };
 
-QByteArray writeDocument(const LabelPages& pages, const BarcodeLabelOptions& options,
-                         const QString& title) {
+// Writes the pages with those indices; the writer compresses each page anew, so a page
+// drawn once is far cheaper than the same page drawn 500 times.
+QByteArray writePages(const LabelSheets& sheets, const BarcodeLabelOptions& options,
+                      const QString& title, const QList<int>& indices) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
@@ -254,10 +277,29 @@ QByteArray writeDocument(const LabelPages& pages, const BarcodeLabelOptions& opt
         if (!painter.begin(&writer)) {
             throw LocalOperationException(QStringLiteral("تعذر إنشاء مستند PDF للاصقات."));
         }
-        pages.paint(painter, [&writer] { return writer.newPage(); });
+        sheets.paintPages(painter, [&writer] { return writer.newPage(); }, indices);
         painter.end();
     }
-    return withPdfDocumentInfo(buffer.data(), title, BarcodeLabelPrinter::author);
+    return buffer.data();
+}
+
+// Every different page is written once and then repeated by reference, in the document's
+// page order; should the writer's output not be understood, every page is written out.
+QByteArray writeDocument(const LabelSheets& sheets, const BarcodeLabelOptions& options,
+                         const QString& title) {
+    const QList<int> distinct = sheets.distinctPages();
+    QList<int> order(sheets.pageCount(), 0);
+    if (distinct.size() > 1) {
+        order.back() = 1;
+    }
+    std::optional<QByteArray> document =
+        withPagesInOrder(writePages(sheets, options, title, distinct), order);
+    if (!document) {
+        QList<int> all(sheets.pageCount());
+        std::iota(all.begin(), all.end(), 0);
+        document = writePages(sheets, options, title, all);
+    }
+    return withPdfDocumentInfo(*document, title, BarcodeLabelPrinter::author);
 }
 
 }  // namespace
@@ -284,12 +326,12 @@ QCoro::Task<BarcodeLabelDocument> BarcodeLabelPrinter::buildDocument(
         content.price = formatProductPrice(product);
     }
     BarcodeLabelDocument document;
-    document.pages = std::make_shared<const LabelSheets>(std::move(content), family, options);
+    auto sheets = std::make_shared<const LabelSheets>(std::move(content), family, options);
+    document.pages = sheets;
     // Written on a worker: a large job never holds up the event loop.
-    auto writing = runOffEventLoop(
-        [pages = document.pages, options, title = documentTitle(product)] {
-            return writeDocument(*pages, options, title);
-        });
+    auto writing = runOffEventLoop([sheets, options, title = documentTitle(product)] {
+        return writeDocument(*sheets, options, title);
+    });
     document.pdf = co_await std::move(writing);
     co_return document;
 }
