@@ -17,6 +17,7 @@
 #include "support/print_dialog_driving.h"
 #include "support/renders.h"
 #include "support/test_main.h"
+#include "support/unopenable_print_service.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
@@ -313,20 +314,6 @@ void BarcodeLabelDialogTest::successfulPrintLeavesTheDialogOpen() {
 }
 
 namespace {
-
-// A print service whose dialog never comes up.
-class UnopenablePrintService : public SystemLabelPrintService {
-    class Dialog : public QPrintDialog {
-    public:
-        using QPrintDialog::QPrintDialog;
-        void setVisible(bool) override {}
-    };
-
-protected:
-    QPrintDialog* makeDialog(QPrinter* printer, QWidget* parent) override {
-        return new Dialog(printer, parent);
-    }
-};
 
 enum class PrintEnding { printToFile, cancel, close, cannotOpen };
 

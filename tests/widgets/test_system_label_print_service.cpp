@@ -13,6 +13,7 @@
 #include "support/label_pdf_reading.h"
 #include "support/print_dialog_driving.h"
 #include "support/test_main.h"
+#include "support/unopenable_print_service.h"
 #include "widgets/system_label_print_service.h"
 
 namespace test_system_label_print_service {
@@ -36,20 +37,6 @@ LabelPrintJob jobFor(const BarcodeLabelOptions& options) {
     return {document.pdf, document.pages, BarcodeLabelPrinter::jobName(milk()),
             BarcodeLabelPrinter::printPageLayout(options.format)};
 }
-
-// A print dialog that never comes up, as a system dialog that fails to open.
-class UnopenableDialog : public QPrintDialog {
-public:
-    using QPrintDialog::QPrintDialog;
-    void setVisible(bool) override {}
-};
-
-class ServiceWithUnopenableDialog : public SystemLabelPrintService {
-protected:
-    QPrintDialog* makeDialog(QPrinter* printer, QWidget* parent) override {
-        return new UnopenableDialog(printer, parent);
-    }
-};
 
 bool noPrintDialogLeft() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -164,7 +151,7 @@ void SystemLabelPrintServiceTest::everyEndingOfTheDialogEndsTheFlow() {
 }
 
 void SystemLabelPrintServiceTest::aDialogThatCannotOpenEndsTheFlowWithAFailure() {
-    ServiceWithUnopenableDialog service;
+    UnopenablePrintService service;
     const LabelPrintJob job = jobFor({BarcodeLabelFormat::thermal50x30, 1, true, true});
     RunningTask<void> printing(service.print(job));
     QTRY_VERIFY_WITH_TIMEOUT(printing.done, 15000);
