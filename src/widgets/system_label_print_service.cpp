@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -96,6 +98,16 @@ void SystemLabelPrintService::writeFile(const QByteArray& pdf, const QString& pa
     const QString shown = QDir::toNativeSeparators(path);
     if (path.isEmpty()) {
         throw FileSystemException(fileFailedText, shown, QStringLiteral("No file name"));
+    }
+    // A device (a printer port, say) is written as it is: a file saved beside it and renamed
+    // would take its place.
+    if (const QFileInfo existing(path); existing.exists() && !existing.isFile()) {
+        QFile device(path);
+        if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            device.write(pdf) != pdf.size()) {
+            throw FileSystemException(fileFailedText, shown, device.errorString());
+        }
+        return;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {

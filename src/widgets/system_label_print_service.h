@@ -24,7 +24,8 @@ public:
     enum class Route { file, cupsQueue, drawnPages };
     static Route routeFor(const QPrinter& printer);
 
-    // Writes the PDF to `path` whole or not at all. FileSystemException.
+    // Writes the PDF to `path`, a file whole or not at all; a device that exists is written
+    // to as it is. FileSystemException.
     static void writeFile(const QByteArray& pdf, const QString& path);
     // Draws every page on the printer at its own resolution from the paper's corner, a page
     // larger than the paper scaled down to fit. LocalOperationException when the printer

@@ -6,9 +6,11 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#if defined(Q_OS_UNIX)
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -51,6 +53,19 @@ PrivateCupsServer::~PrivateCupsServer() {
 QString PrivateCupsServer::socketPath() const {
     return folder_.filePath(QStringLiteral("cups.sock"));
 }
+
+#if !defined(Q_OS_UNIX)
+
+QString PrivateCupsServer::outputFolder() {
+    return {};
+}
+
+bool PrivateCupsServer::start(QString* reason) {
+    *reason = QStringLiteral("CUPS runs on Unix only");
+    return false;
+}
+
+#else
 
 QString PrivateCupsServer::outputFolder() {
     const passwd* user = getpwuid(getuid());
@@ -133,3 +148,5 @@ bool PrivateCupsServer::start(QString* reason) {
                     QStringLiteral("-P"), ppd},
                    reason);
 }
+
+#endif

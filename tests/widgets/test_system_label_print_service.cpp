@@ -233,13 +233,18 @@ void SystemLabelPrintServiceTest::aFileThatCannotBeWrittenFails_data() {
     QTest::newRow("no name") << QString();
     QTest::newRow("a folder") << QStringLiteral("folder");
     QTest::newRow("in a folder gone meanwhile") << QStringLiteral("gone/labels.pdf");
+#if defined(Q_OS_LINUX)
+    // A device is written in place, never replaced by a saved file, and its error is seen.
+    QTest::newRow("a device that is full") << QStringLiteral("/dev/full");
+#endif
 }
 
 void SystemLabelPrintServiceTest::aFileThatCannotBeWrittenFails() {
     QFETCH(QString, path);
     QTemporaryDir folder;
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder")));
-    const QString target = path.isEmpty() ? path : folder.filePath(path);
+    const QString target =
+        path.isEmpty() || QDir::isAbsolutePath(path) ? path : folder.filePath(path);
     try {
         SystemLabelPrintService::writeFile(QByteArray(4096, 'x'), target);
         QFAIL("writing succeeded");
@@ -249,6 +254,9 @@ void SystemLabelPrintServiceTest::aFileThatCannotBeWrittenFails() {
         QVERIFY(e.osError() && !e.osError()->isEmpty());
     }
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    if (QDir::isAbsolutePath(path)) {
+        QVERIFY(!QFileInfo(path).isFile());
+    }
 }
 
 ORVANE_TEST_MAIN(SystemLabelPrintServiceTest)
