@@ -181,7 +181,7 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     column_->setSpacing(4);
     for (int row = 0; row < 4; ++row) {
         auto* layout = new QHBoxLayout();
-        layout->setSpacing(6);
+        layout->setSpacing(row == 3 ? 8 : 6);
         column_->addLayout(layout);
         rows_.append(layout);
     }
