@@ -13,6 +13,7 @@
 #include "screens/suspended_carts_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/queued_calls.h"
+#include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
@@ -24,12 +25,6 @@ namespace test_home_screen {
 
 class HomeScreenTest : public QObject {
     Q_OBJECT
-
-private:
-    QString renderPath(const QString& name) {
-        QDir().mkpath(QStringLiteral("renders"));
-        return QStringLiteral("renders/%1.png").arg(name);
-    }
 
 private slots:
     void initTestCase() {

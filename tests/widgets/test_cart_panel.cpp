@@ -3,6 +3,7 @@
 #include "widgets/cart_panel.h"
 
 #include "support/controller_fixture.h"
+#include "support/renders.h"
 #include "widgets/product_card.h"
 
 #include <QApplication>
@@ -43,12 +44,6 @@ Product weighed(qint64 id, const QString& name, double price = 300, double step 
     p.roundingIncrement = step;
     p.minimumSaleQuantity = step;
     return p;
-}
-
-QString renderPath(const QString& name) {
-    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
-    QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".png");
 }
 
 void showAndSettle(QWidget& widget) {
