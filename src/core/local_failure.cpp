@@ -66,10 +66,10 @@ QString describeFailure(const std::exception_ptr& failure, FailureDetail detail)
     } catch (const LocalOperationException& error) {
         return withDetail(error.message(), QStringLiteral("LocalOperationException"), detail);
     } catch (const std::exception& error) {
-        // Its own words may be English or Arabic: the run takes the direction of its first letter.
+        // Its own words may be English or Arabic.
         const QString own = QString::fromUtf8(error.what());
         return detail == FailureDetail::full && !isBlank(own)
-                   ? unexpectedFailureText + u'\n' + QChar(0x2068) + own + QChar(0x2069)
+                   ? unexpectedFailureText + u'\n' + ownDirectionIsolate(own)
                    : unexpectedFailureText;
     } catch (...) {
     }
