@@ -889,22 +889,20 @@ QCoro::Task<void> ReportsScreen::exportExcel() {
     if (!path || self == nullptr) {
         co_return;
     }
-    QString failure;
+    std::exception_ptr failure;
     try {
         QCoro::Task<QByteArray> downloading = controller_.exportPeriodReportExcel(asked);
         const QByteArray bytes = co_await std::move(downloading);
         SaveFileSeam::write(*path, bytes);
-    } catch (const ApiException& e) {
-        failure = e.message();
-    } catch (const FileSaveError& e) {
-        failure = e.message();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (self == nullptr) {
         co_return;
     }
-    AppNotice::show(this, failure.isEmpty() ? savedNotice : failure, noticeMs);
+    AppNotice::show(this,
+                    failure ? describeFailure(failure, FailureDetail::full) : savedNotice,
+                    noticeMs);
 }
 
 void ReportsScreen::showPeriod() {

@@ -619,7 +619,7 @@ QCoro::Task<void> SalesHistoryPage::exportExcel() {
         failure = std::current_exception();
     }
     if (failure && self != nullptr) {
-        AppNotice::show(self, fullFailureText(failure));
+        AppNotice::show(self, describeFailure(failure, FailureDetail::full));
     }
 }
 
@@ -665,7 +665,7 @@ QCoro::Task<void> SalesHistoryPage::printSale(SaleDetails details) {
         co_return;
     }
     // A refused print shows as it came: its kind, its message and the receipt file.
-    AppNotice::show(self, failure ? fullFailureText(failure)
+    AppNotice::show(self, failure ? describeFailure(failure, FailureDetail::full)
                                   : QStringLiteral("تم إرسال الوصل إلى طابعة Windows الافتراضية."));
 }
 

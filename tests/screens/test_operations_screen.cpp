@@ -2,6 +2,7 @@
 // the health and disk cards, the restore card, the 30 backups shown, the notices with the
 // saved paths, and the typed confirmation of a restore.
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -290,16 +291,28 @@ void OperationsScreenTest::actionsShowTheSavedPaths() {
     const QString folder = home.path() + QStringLiteral("/Documents/OrvanePOS Exports/");
     QVERIFY(AppNotice::current(rig.page.get())
                 ->text()
-                .startsWith(QStringLiteral("تم تصدير الموردون إلى:\n") + folder +
+                .startsWith(QStringLiteral("تم تصدير الموردون إلى:\n\u2066") + folder +
                             QStringLiteral("orvane_suppliers_")));
 
     QVERIFY(clickWhenReady(rig.page->supportButton()));
     QTRY_VERIFY(AppNotice::current(rig.page.get())->text().startsWith(
-        QStringLiteral("تم حفظ حزمة الدعم في:\n") + folder + QStringLiteral("orvane_support_")));
+        QStringLiteral("تم حفظ حزمة الدعم في:\n\u2066") + folder +
+        QStringLiteral("orvane_support_")));
 
     QVERIFY(clickWhenReady(rig.page->backupButton()));
     QTRY_COMPARE(AppNotice::current(rig.page.get())->text(),
-                 QStringLiteral("تم إنشاء النسخة: new.json"));
+                 QStringLiteral("تم إنشاء النسخة: \u2066new.json\u2069"));
+
+    // The card tells where the files go with this system's separator, left to right.
+    QStringList hints;
+    for (const QLabel* label : rig.page->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("تحفظ الملفات داخل "))) {
+            hints.append(label->text());
+        }
+    }
+    QCOMPARE(hints, QStringList{QStringLiteral("تحفظ الملفات داخل \u2066Documents") +
+                                QDir::separator() +
+                                QStringLiteral("OrvanePOS Exports\u2069 على هذا الجهاز.")});
     qputenv("HOME", savedHome);
 }
 

@@ -458,12 +458,13 @@ void SalesHistoryScreenTest::reprintFailureShowsTheFullText() {
     QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
     QVERIFY(details);
     QVERIFY(clickWhenReady(details->printButton()));
-    // Kind, message and the receipt file, inside the receipt's own folder.
+    // The Arabic message, then its kind and the receipt file, inside the receipt's own folder,
+    // on a line of its own that runs left to right.
     const QRegularExpression expected(
-        QStringLiteral("^FileSystemException: تعذرت الطباعة\\. اختر الطابعة الحرارية كطابعة "
-                       "Windows افتراضية\\., path = '") +
+        QStringLiteral("^تعذرت الطباعة\\. اختر الطابعة الحرارية كطابعة Windows افتراضية\\.\n"
+                       "\u2066FileSystemException: path = '") +
         QRegularExpression::escape(receipts.path()) +
-        QStringLiteral("/orvane_receipt_[^/]+/orvane_S-000041\\.txt'$"));
+        QStringLiteral("/orvane_receipt_[^/]+/orvane_S-000041\\.txt'\u2069$"));
     QTRY_VERIFY_WITH_TIMEOUT(expected.match(rig.notice()).hasMatch(), 8000);
     qunsetenv("ORVANE_PRINT_COMMAND");
     qputenv("TMPDIR", previousTmp);
@@ -517,8 +518,12 @@ void SalesHistoryScreenTest::exportFailuresShowTheirText() {
     rig.f.server.on("GET", "/api/sales/export.xlsx",
                     ScriptedResponse::text(200, "PK", "application/octet-stream"));
     QVERIFY(clickWhenReady(rig.page->exportButton()));
-    QTRY_VERIFY(rig.notice().startsWith(QStringLiteral("FileSystemException: ")));
-    QVERIFY(rig.notice().endsWith(QStringLiteral(", path = '") + unwritable + u'\''));
+    // Arabic first, then the kind, the file system's words and the file.
+    QTRY_VERIFY(rig.notice().startsWith(FileSaveError::text +
+                                        QStringLiteral("\n\u2066FileSystemException: ")));
+    QVERIFY(rig.notice().endsWith(QStringLiteral(", path = '") + unwritable +
+                                  QStringLiteral("'\u2069")));
+    const QString saveFailure = rig.notice();
 
     // A refused download shows its Arabic message alone, and nothing is written.
     const QString elsewhere = folder.filePath(QStringLiteral("refused.xlsx"));
@@ -528,8 +533,7 @@ void SalesHistoryScreenTest::exportFailuresShowTheirText() {
     rig.f.server.onJson("GET", "/api/sales/export.xlsx",
                         R"({"code":"forbidden","message":"ممنوع"})", 403);
     QVERIFY(clickWhenReady(rig.page->exportButton()));
-    QTRY_VERIFY(!rig.notice().startsWith(QStringLiteral("FileSystemException")));
-    QVERIFY(!rig.notice().isEmpty());
+    QTRY_VERIFY(rig.notice() != saveFailure && !rig.notice().isEmpty());
     QVERIFY(!rig.notice().contains(QStringLiteral("Exception")));
     QVERIFY(!QFile::exists(elsewhere));
 }
