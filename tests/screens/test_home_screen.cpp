@@ -53,7 +53,8 @@ void HomeScreenTest::destinationsPerRole_data() {
     QTest::addColumn<QStringList>("labels");
     const QStringList cashier{"المبيعات", "سجل البيع", "المنتجات"};
     QTest::newRow("cashier") << 3 << cashier;
-    QTest::newRow("unknown role") << 9 << cashier;
+    // A role code the client does not know gets no sales history.
+    QTest::newRow("unknown role") << 9 << QStringList{"المبيعات", "المنتجات"};
     QTest::newRow("stock manager")
         << 4 << QStringList{"المنتجات", "الموازين والباركود", "الموردون", "المشتريات",
                             "الجرد",    "الصلاحية والتالف"};
