@@ -11,6 +11,8 @@ packages=(
   lld  # links the test executables in a third of the time
   # barcode labels: the symbols, and reading them back in tests
   libzint-dev zbar-tools poppler-utils
+  # label jobs handed to CUPS as PDF; a private cupsd with a cups-pdf queue in the tests
+  libcups2-dev cups cups-client printer-driver-cups-pdf
   # The bulk import's recognition helper (orvane-ocr) and its French, English and Arabic data.
   libtesseract-dev tesseract-ocr-fra tesseract-ocr-eng tesseract-ocr-ara
   # The stand-in's workbooks (sales export, import review), written and read back.

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorofuture.h>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageIOHandler>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -165,6 +167,22 @@ int codecReduction(const QImageReader& reader, QSize raw) {
     return 1;
 }
 
+// The stored picture carries its pixels alone: the source's text chunks (dates, software,
+// comments), its colour profile and anything else Qt keeps would be written into the JPEG and
+// sent to the server. Colours are first turned from the source's profile into sRGB, which a
+// picture without a profile is read as.
+QImage pixelsOnly(QImage image, const QColorSpace& source) {
+    if (source.isValid() && source != QColorSpace::SRgb) {
+        image.setColorSpace(source);
+        image.convertToColorSpace(QColorSpace::SRgb);
+    }
+    QImage bare(image.size(), image.format());
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(bare.scanLine(y), image.constScanLine(y), size_t(image.bytesPerLine()));
+    }
+    return bare;
+}
+
 struct JobOutcome {
     QByteArray jpeg;
     std::optional<QString> failure;
@@ -294,6 +312,8 @@ QByteArray ProductImageProcessor::normalize(const QByteArray& bytes) {
     if (image.isNull()) {
         throw FormatException(invalidImageMessage);
     }
+    // Resampling makes a new picture, which knows nothing of the source's profile.
+    const QColorSpace colours = image.colorSpace();
 
     const bool quarterTurn = orientation.testFlag(QImageIOHandler::TransformationRotate90);
     const QSize upright = quarterTurn ? image.size().transposed() : image.size();
@@ -305,7 +325,7 @@ QByteArray ProductImageProcessor::normalize(const QByteArray& bytes) {
         stored.transpose();
     }
     image = resampleBicubic(image, stored);
-    image = onWhite(applyOrientation(std::move(image), orientation));
+    image = pixelsOnly(onWhite(applyOrientation(std::move(image), orientation)), colours);
 
     QByteArray jpeg;
     QBuffer out(&jpeg);
