@@ -303,6 +303,11 @@ void SalesHistoryScreenTest::anAmountThatDoesNotReadIsRefusedVisibly() {
     QVERIFY(rig.settled());
     QCOMPARE(rig.searches().size(), 0);
     QVERIFY(!asked);
+    // The field's error under it, once laid out.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    QVERIFY(rig.window->grab().save(renderPath(QStringLiteral("sales_history_amount_refused"))));
 
     typeInto(rig.page->maxAmountField()->lineEdit(), QStringLiteral("250,75"));
     QVERIFY(!rig.page->maxAmountField()->hasError());
