@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the client, its tests and its tools need.
+# Installs the Debian packages the client, its tests and its tools need (with --fuzz, also
+# the compiler of the fuzz targets).
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -19,6 +20,11 @@ packages=(
   libxlsxwriter-dev
   libzip-dev  # the bulk import's workbook read back; the support bundle is a ZIP archive
 )
+
+# scripts/fuzz.sh builds the fuzz targets with clang and its libFuzzer runtime.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -209,7 +209,7 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
     HttpAnswer answer;
     try {
         answer = co_await exchanger_.send(request, method, body, options.responseTimeout,
-                                          options.sendOnce);
+                                          AnswerLimits::json(), options.sendOnce);
     } catch (const TransportException& failure) {
         throw transportFailure(failure, shownPath);
     }

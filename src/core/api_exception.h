@@ -17,6 +17,12 @@ public:
     const std::optional<QString>& code() const { return code_; }
     const char* what() const noexcept override { return what_.constData(); }
 
+    // An answer whose body passed the limit of its kind, cut off where it passed: "استجابة
+    // الخادم أكبر من المسموح." with the code "server_response_too_large" and the status when
+    // the head had arrived (a success status tells the caller the change may be recorded).
+    static ApiException answerTooLarge(std::optional<int> statusCode);
+    static const QString answerTooLargeCode;
+
 private:
     QString message_;
     std::optional<int> statusCode_;

@@ -35,6 +35,49 @@ namespace {
 // reduce while decoding reaches (a 108 megapixel picture is 432 MiB at 32 bits a pixel).
 constexpr int decodeLimitMiB = 512;
 
+// Qt's decoding limit is one for the whole process: it is raised only while a normalisation
+// reads, and the last of several reading at once puts the former limit back. Other readers
+// check the sizes they accept themselves.
+class RaisedDecodeLimit {
+public:
+    RaisedDecodeLimit() {
+        const std::lock_guard lock(mutex());
+        if (readers()++ == 0) {
+            saved() = QImageReader::allocationLimit();
+            QImageReader::setAllocationLimit(decodeLimitMiB);
+        }
+    }
+    ~RaisedDecodeLimit() {
+        const std::lock_guard lock(mutex());
+        if (--readers() == 0) {
+            QImageReader::setAllocationLimit(saved());
+        }
+    }
+    RaisedDecodeLimit(const RaisedDecodeLimit&) = delete;
+    RaisedDecodeLimit& operator=(const RaisedDecodeLimit&) = delete;
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& readers() {
+        static int count = 0;
+        return count;
+    }
+    static int& saved() {
+        static int limit = 0;
+        return limit;
+    }
+};
+
+// Whether a picture decoded at this size stays within the normaliser's limit, at 32 bits a
+// pixel; a size the header does not give is refused too.
+bool decodesWithinLimit(QSize size) {
+    return size.isValid() && !size.isEmpty() &&
+           qint64(size.width()) * size.height() * 4 <= qint64(decodeLimitMiB) * 1024 * 1024;
+}
+
 // Fixed-point weights: 14 bits of fraction, so that a sum over many taps stays in 32 bits.
 constexpr int weightBits = 14;
 constexpr int weightOne = 1 << weightBits;
@@ -291,9 +334,6 @@ QImage ProductImageProcessor::resampleBicubic(const QImage& image, QSize size) {
 }
 
 QByteArray ProductImageProcessor::normalize(const QByteArray& bytes) {
-    static std::once_flag limitRaised;
-    std::call_once(limitRaised, [] { QImageReader::setAllocationLimit(decodeLimitMiB); });
-
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -308,7 +348,16 @@ QByteArray ProductImageProcessor::normalize(const QByteArray& bytes) {
     if (reduction > 1) {
         reader.setScaledSize(raw / reduction);
     }
-    QImage image = reader.read();
+    // The header's size decides, before a pixel is decoded: a few kilobytes can say 60000 x
+    // 60000.
+    if (!decodesWithinLimit(reduction > 1 ? raw / reduction : raw)) {
+        throw FormatException(invalidImageMessage);
+    }
+    QImage image;
+    {
+        const RaisedDecodeLimit raised;
+        image = reader.read();
+    }
     if (image.isNull()) {
         throw FormatException(invalidImageMessage);
     }
