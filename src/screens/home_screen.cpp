@@ -53,6 +53,10 @@ bool everyRole(qint64) {
 bool notStockManager(qint64 role) {
     return role != 4;
 }
+// The roles that look back at sales; a role code the client does not know is none of them.
+bool salesStaff(qint64 role) {
+    return role == 1 || role == 2 || role == 3;
+}
 bool backOffice(qint64 role) {
     return role == 1 || role == 2 || role == 4;
 }
@@ -81,7 +85,7 @@ const QList<HomeDestination>& allDestinations() {
              auto* page = new PosPage(controller, [&home] { fireAndForget(home.openCash()); });
              return page;
          }},
-        {"سجل البيع", "history_outlined", "history", S::salesHistory, notStockManager,
+        {"سجل البيع", "history_outlined", "history", S::salesHistory, salesStaff,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new SalesHistoryPage(controller);
          }},

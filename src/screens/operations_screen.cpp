@@ -19,6 +19,7 @@
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/share_bar.h"
 #include "widgets/text_lines.h"
 
@@ -283,6 +284,7 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("operationsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -291,6 +293,9 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);
     outer->addWidget(scroll);
+    // Pulled down, the page loads again, busy or not.
+    connect(new PullToRefresh(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { fireAndForget(refresh()); });
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);

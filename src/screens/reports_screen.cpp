@@ -805,6 +805,8 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
 
     showPeriod();
     updateFromController();
+    // After the first frame, as every page the home screen builds.
+    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 ReportQuery ReportsScreen::query() const {
@@ -822,16 +824,6 @@ QString ReportsScreen::suggestedFileName(const DateRange& range) {
 
 bool ReportsScreen::showsProgress() const {
     return stack_->currentWidget() == progress_;
-}
-
-void ReportsScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (firstShown_) {
-        return;
-    }
-    firstShown_ = true;
-    // After the first frame, as every back-office page loads.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 QCoro::Task<void> ReportsScreen::load() {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +108,7 @@ private slots:
     void restoreCard_data();
     void restoreCard();
     void thirtyBackupsAreShown();
+    void pullingThePageReloadsIt();
     void actionsShowTheSavedPaths();
     void confirmationEnablesOnTheExactWord_data();
     void confirmationEnablesOnTheExactWord();
@@ -266,6 +268,18 @@ void OperationsScreenTest::thirtyBackupsAreShown() {
     awaitTask(rig.page->refresh());
     QVERIFY(rig.page->backupRows().isEmpty());
     QVERIFY(rig.page->noBackupsLabel()->isVisible());
+}
+
+// Pulled down, the page asks for the status and the backups again, as "تحديث" does.
+void OperationsScreenTest::pullingThePageReloadsIt() {
+    PageRig rig;
+    QVERIFY(rig.loaded());
+    rig.f.forget();
+    rig.f.server.onJson("GET", kBackupsPath, backups(3));
+    pullDown(rig.page->findChild<QScrollArea*>(QStringLiteral("operationsScroll")));
+    QTRY_COMPARE(rig.page->backupRows().size(), 3);
+    QCOMPARE(rig.f.server.requestsTo("GET", kStatusPath).size(), 1);
+    QCOMPARE(rig.f.server.requestsTo("GET", kBackupsPath).size(), 1);
 }
 
 void OperationsScreenTest::actionsShowTheSavedPaths() {
