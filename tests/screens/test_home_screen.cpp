@@ -190,6 +190,10 @@ void HomeScreenTest::scanAddsPieceProductAndClosedCashDoesNothing() {
     home.show();
     PosPage* page = home.posPage();
     QVERIFY(page);
+    // The sales history loads after the first frame; the scans are counted after it.
+    QVERIFY(queuedCallsHaveRun(&home));
+    QTRY_VERIFY(fixture.server.log().filter(QStringLiteral("GET /api/sales/search")).size() == 1);
+    fixture.forget();
 
     awaitTask(page->processBarcode(QStringLiteral("   ")));
     QCOMPARE(fixture.server.log().size(), 0);
