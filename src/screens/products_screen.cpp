@@ -211,7 +211,7 @@ void ProductsPage::buildContent() {
 ProductsPage::~ProductsPage() = default;
 
 bool ProductsPage::isCashier() const {
-    return controller_.session() && controller_.session()->role == 3;
+    return controller_.session() && UserRoles::isCashier(controller_.session()->role);
 }
 
 bool ProductsPage::showsEmptyState() const {
