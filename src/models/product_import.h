@@ -151,7 +151,7 @@ struct ProductImportDefaultTexts {
 
 // Gives every row to create the four numbers and, when one is typed, the category. False and
 // no row changed when any number cannot be read (a text that is no number, or one that is not
-// finite such as "1e999").
+// finite such as "1e999") or is below zero.
 bool applyImportDefaults(const ProductImportRows& rows, const ProductImportDefaultTexts& texts);
 
 // The texts of the row dialog and what saving them writes into the row.

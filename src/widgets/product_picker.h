@@ -34,7 +34,7 @@ using ProductPageLoader =
 // the server through the loader, or the given products when there is none, 50 a page, drops
 // answers that a newer search or page has overtaken, and closes with the product tapped (or
 // the first one on Enter).
-class ProductPickerDialog : public AppDialog {
+class ProductPickerDialog : public FormDialog<Product> {
     Q_OBJECT
 
 public:
@@ -45,12 +45,7 @@ public:
     ProductPickerDialog(ProductPageLoader loadPage, QList<Product> products,
                         std::optional<Product> selected, QWidget* parent = nullptr);
 
-    // Opens the dialog over the parent's window; the product picked, or none when it was
-    // closed without a pick. The dialog is deleted afterwards.
-    static QCoro::Task<std::optional<Product>> ask(QWidget* parent, ProductPageLoader loadPage,
-                                                   QList<Product> products,
-                                                   std::optional<Product> selected);
-    QCoro::Task<std::optional<Product>> run();
+    void done(int result) override;
 
     // What the dialog shows.
     enum class Area { Spinner, Failure, NoMatch, Results };
@@ -97,7 +92,6 @@ private:
     quint64 loadSerial_ = 0;
     qint64 failedPage_ = 1;
     bool started_ = false;
-    std::optional<Product> picked_;
 
     SearchField* search_ = nullptr;
     QLabel* count_ = nullptr;
