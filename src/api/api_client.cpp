@@ -166,6 +166,11 @@ void ApiClient::checkHeaders(const QString& shownPath) const {
 
 ApiException ApiClient::transportFailure(const TransportException& failure,
                                          const QString& shownPath) const {
+    return transportFailureText(failure, shownPath).reaching(failure.reach());
+}
+
+ApiException ApiClient::transportFailureText(const TransportException& failure,
+                                             const QString& shownPath) const {
     switch (failure.kind()) {
         case TransportFailureKind::Socket:
             return ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ +
@@ -208,8 +213,7 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
 
     HttpAnswer answer;
     try {
-        answer = co_await exchanger_.send(request, method, body, options.responseTimeout,
-                                          options.sendOnce);
+        answer = co_await exchanger_.send(request, method, body, options.responseTimeout);
     } catch (const TransportException& failure) {
         throw transportFailure(failure, shownPath);
     }

@@ -63,18 +63,9 @@ public:
         copy.responseTimeout = limit;
         return copy;
     }
-    // Never sent a second time: Qt silently resends a request whose connection closed before
-    // the answer's head, which must not happen to a request that cannot be repeated safely.
-    RequestOptions sentOnce() const {
-        RequestOptions copy = *this;
-        copy.sendOnce = true;
-        return copy;
-    }
-
     std::optional<Json> body;
     bool allowNoContent = false;
     bool ignoreBody = false;
-    bool sendOnce = false;
     std::chrono::milliseconds responseTimeout{15000};
 };
 
@@ -296,7 +287,7 @@ public:
     // Throws the "invalid_request_headers" failure when a header value is unsafe to send.
     void checkHeaders(const QString& displayPath) const;
 
-    // The failure texts of an exchange that got no answer.
+    // The failure texts of an exchange that got no answer, with how far the request got.
     ApiException transportFailure(const TransportException& failure,
                                   const QString& displayPath) const;
 
@@ -304,6 +295,9 @@ public:
     static ApiException refusal(const HttpAnswer& answer, const QString& displayPath);
 
 private:
+    ApiException transportFailureText(const TransportException& failure,
+                                      const QString& displayPath) const;
+
     QString baseUrl_;
     QString deviceId_;
     QString deviceName_;

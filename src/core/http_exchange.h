@@ -12,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/api_exception.h"
+
 class QNetworkAccessManager;
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
@@ -29,16 +31,20 @@ struct ApiTimeouts {
 // Why an exchange ended without an answer. Each caller turns it into its own failure text.
 enum class TransportFailureKind { Socket, Timeout, SecureConnection, Protocol };
 
+// `reach` is BeforeSending only when no byte of the request can have left the client.
 class TransportException : public std::runtime_error {
 public:
-    TransportException(TransportFailureKind kind, const QString& detail)
-        : std::runtime_error(detail.toStdString()), kind_(kind), detail_(detail) {}
+    TransportException(TransportFailureKind kind, const QString& detail,
+                       RequestReach reach = RequestReach::Unanswered)
+        : std::runtime_error(detail.toStdString()), kind_(kind), detail_(detail), reach_(reach) {}
     TransportFailureKind kind() const { return kind_; }
     const QString& detail() const { return detail_; }
+    RequestReach reach() const { return reach_; }
 
 private:
     TransportFailureKind kind_;
     QString detail_;
+    RequestReach reach_;
 };
 
 struct HttpAnswer {
@@ -58,10 +64,15 @@ public:
     const ApiTimeouts& timeouts() const { return timeouts_; }
 
     // Throws TransportException when no whole answer arrived. Any HTTP status is an answer.
-    // With `sendOnce`, the body goes unbuffered and cannot be read twice, so Qt's silent resend
-    // of a request whose connection closed before the head fails instead of repeating it.
+    // Every method but GET and HEAD is sent once at most (see sendsOnce).
     QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray method, QByteArray body,
-                                 std::chrono::milliseconds headTimeout, bool sendOnce = false);
+                                 std::chrono::milliseconds headTimeout);
+
+    // Qt resends a request whose connection closed before the answer's head (up to three
+    // times), but first rewinds its body; a body that cannot rewind ends the exchange with
+    // ContentReSendError instead. A change must never reach the server twice that way, so it
+    // always goes with such a body, even an empty one; a GET or HEAD may be resent.
+    static bool sendsOnce(const QByteArray& method);
 
     void abortAll();
     bool isClosed() const { return closed_; }
