@@ -572,9 +572,9 @@ QCoro::Task<void> PosPage::completeSale() {
     road.recordedText = [](const CheckoutPayment&, const SaleResult& result) {
         return QStringLiteral("تم تسجيل البيع ") + result.saleNumber;
     };
-    // Only the sale's own retry, which carries the same identifier, tells whether the server
-    // has it: the dialog stays for it.
-    road.reload = [controller] { return controller->refreshProducts(); };
+    // No list shows the sale: only its own retry, which carries the same identifier, tells
+    // whether the server has it, and the dialog stays for it.
+    road.retryIsSafe = true;
     auto selling = runChange(this, controller_,
                              new CheckoutPaymentDialog(controller_.subtotal(), window()),
                              std::move(road));

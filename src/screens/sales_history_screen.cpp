@@ -701,7 +701,7 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     auto returning = runChange(this, controller_, new SaleReturnDialog(details, window()),
                                std::move(road));
     const ChangeResult<SaleReturnResult> returned = co_await std::move(returning);
-    if (self == nullptr || returned.outcome == ChangeOutcome::cancelled) {
+    if (self == nullptr || returned.outcome == ChangeEnd::cancelled) {
         co_return;
     }
     auto reloading = self->load();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_controller.h"
+#include "app/change_outcome.h"
 #include "core/api_exception.h"
 #include "core/local_failure.h"
 #include "widgets/app_notice.h"
@@ -11,25 +12,6 @@ namespace {
 
 constexpr int lostAnswerNoticeMs = 9000;
 constexpr int reloadFailedNoticeMs = 7000;
-
-// Whether the server may have recorded a change whose call failed: no answer came, or a
-// success came that could not be read. Anything else is the server's (or the client's) no.
-bool answerMayBeLost(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException& error) {
-        if (error.statusCode()) {
-            const int status = *error.statusCode();
-            return status >= 200 && status <= 299;
-        }
-        return error.code() == QStringLiteral("http_transport_error") ||
-               error.message().startsWith(QStringLiteral("انتهت مهلة"));
-    } catch (const JsonShapeException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 void closeDialog(const QPointer<FormDialogBase>& dialog, bool accepted) {
     if (dialog == nullptr) {
@@ -64,7 +46,8 @@ QString recorded(const QString& recordedText, const std::optional<QString>& relo
     return recordedText + u'\n' + listNotUpdated + *reloadFailure;
 }
 
-QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure) {
+static QString answerLostText(const QString& change, ReloadedList list,
+                              const QString& reloadFailure) {
     QString text = answerLostOpening + change + QStringLiteral(". ");
     switch (list) {
         case ReloadedList::shows:
@@ -83,6 +66,14 @@ QString answerLost(const QString& change, ReloadedList list, const QString& relo
     return text + QStringLiteral("تحقّق منها قبل التكرار.");
 }
 
+const QString safeRetry =
+    QStringLiteral(" إعادة الحفظ من هذه النافذة لا تسجّله مرتين.");
+
+QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure,
+                   bool retryIsSafe) {
+    return answerLostText(change, list, reloadFailure) + (retryIsSafe ? safeRetry : QString());
+}
+
 }  // namespace ChangeTexts
 
 QCoro::Task<NoAnswer> withoutAnswer(QCoro::Task<void> operation) {
@@ -94,7 +85,7 @@ QCoro::Task<void> nothingToReload() {
     co_return;
 }
 
-QCoro::Task<ChangeOutcome> runChangeSteps(ChangeSteps steps) {
+QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
     const QPointer<QWidget> page = steps.page;
     const QPointer<FormDialogBase> dialog = steps.dialog;
     const bool asked = dialog != nullptr;
@@ -106,7 +97,7 @@ QCoro::Task<ChangeOutcome> runChangeSteps(ChangeSteps steps) {
             const bool offered = co_await std::move(waiting);
             if (!offered || page == nullptr || dialog == nullptr) {
                 closeDialog(dialog, false);
-                co_return ChangeOutcome::cancelled;
+                co_return ChangeEnd::cancelled;
             }
             dialog->setSending(true);
         }
@@ -123,7 +114,7 @@ QCoro::Task<ChangeOutcome> runChangeSteps(ChangeSteps steps) {
         }
         if (page == nullptr) {
             closeDialog(dialog, false);
-            co_return failure ? ChangeOutcome::cancelled : ChangeOutcome::recorded;
+            co_return failure ? ChangeEnd::cancelled : ChangeEnd::recorded;
         }
         if (!failure) {
             // Recorded, whatever the reload after it did: its failure only follows the notice.
@@ -132,9 +123,9 @@ QCoro::Task<ChangeOutcome> runChangeSteps(ChangeSteps steps) {
             closeDialog(dialog, true);
             AppNotice::show(page->window(), ChangeTexts::recorded(recordedText, reloadFailure),
                             std::max(steps.recordedNoticeMs, reloadFailure ? reloadFailedNoticeMs : 0));
-            co_return ChangeOutcome::recorded;
+            co_return ChangeEnd::recorded;
         }
-        if (!answerMayBeLost(failure)) {
+        if (changeOutcomeOf(failure) == ChangeOutcome::Refused) {
             const QString refusal = cleanFailureText(failure);
             if (dialog != nullptr) {
                 dialog->setSending(false);
@@ -142,10 +133,10 @@ QCoro::Task<ChangeOutcome> runChangeSteps(ChangeSteps steps) {
                 continue;
             }
             if (asked) {
-                co_return ChangeOutcome::cancelled;
+                co_return ChangeEnd::cancelled;
             }
             showProblem(steps, page, refusal, AppNotice::defaultDurationMs);
-            co_return ChangeOutcome::refused;
+            co_return ChangeEnd::refused;
         }
 
         // 3. The answer was lost: what does the server hold now?
@@ -162,7 +153,7 @@ QCoro::Task<ChangeOutcome> runChangeSteps(ChangeSteps steps) {
             }
             if (page == nullptr) {
                 closeDialog(dialog, false);
-                co_return ChangeOutcome::answerLost;
+                co_return ChangeEnd::answerLost;
             }
             if (list == ChangeTexts::ReloadedList::doesNotShow &&
                 steps.timesShown() > shownBefore) {
@@ -170,7 +161,8 @@ QCoro::Task<ChangeOutcome> runChangeSteps(ChangeSteps steps) {
             }
         }
         const bool shown = list == ChangeTexts::ReloadedList::shows;
-        const QString text = ChangeTexts::answerLost(steps.changeName(), list, reloadFailure);
+        const QString text =
+            ChangeTexts::answerLost(steps.changeName(), list, reloadFailure, steps.retryIsSafe);
         if (dialog != nullptr && !shown) {
             // The same draft stays for the retry, which the server then recognises.
             dialog->setSending(false);
@@ -179,6 +171,6 @@ QCoro::Task<ChangeOutcome> runChangeSteps(ChangeSteps steps) {
         }
         closeDialog(dialog, shown);
         showProblem(steps, page, text, lostAnswerNoticeMs);
-        co_return ChangeOutcome::answerLost;
+        co_return ChangeEnd::answerLost;
     }
 }

@@ -27,7 +27,8 @@
 
 class AppController;
 
-enum class ChangeOutcome { recorded, refused, answerLost, cancelled };
+// How a change ended for the user.
+enum class ChangeEnd { recorded, refused, answerLost, cancelled };
 
 namespace ChangeTexts {
 
@@ -41,8 +42,11 @@ QString recorded(const QString& recordedText, const std::optional<QString>& relo
 // What the list reloaded after a lost answer says about the change.
 enum class ReloadedList { shows, doesNotShow, failed, none };
 // `change` is the change as the user knows it ("الإيداع 1000.00 دج", "حذف الجهاز POS-2");
-// `reloadFailure` is the reload's failure text when it failed.
-QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure = {});
+// `reloadFailure` is the reload's failure text when it failed. A draft that carries its request
+// identifier adds that sending it again from the dialog records it once.
+QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure = {},
+                   bool retryIsSafe = false);
+extern const QString safeRetry;
 
 }  // namespace ChangeTexts
 
@@ -73,14 +77,16 @@ struct ChangeRoad {
     // Where a change asked without a form shows a refusal or a lost answer: a page's own
     // message area; a notice when none is given.
     std::function<void(const QString&)> showProblem;
+    // The draft carries a request identifier the server recognises on a retry.
+    bool retryIsSafe = false;
 };
 
 template <typename Answer>
 struct ChangeResult {
-    ChangeOutcome outcome = ChangeOutcome::cancelled;
+    ChangeEnd outcome = ChangeEnd::cancelled;
     std::optional<Answer> answer;  // once recorded
 
-    bool recorded() const { return outcome == ChangeOutcome::recorded; }
+    bool recorded() const { return outcome == ChangeEnd::recorded; }
 };
 
 // The operation without its types; the templates below fill it in.
@@ -99,9 +105,10 @@ struct ChangeSteps {
     std::function<qsizetype()> timesShown;
     int recordedNoticeMs = 4000;
     std::function<void(const QString&)> showProblem;
+    bool retryIsSafe = false;
 };
 
-QCoro::Task<ChangeOutcome> runChangeSteps(ChangeSteps steps);
+QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps);
 
 namespace change_detail {
 
@@ -147,6 +154,7 @@ ChangeSteps steps(QWidget* page, AppController* controller,
     }
     steps.recordedNoticeMs = run->road.recordedNoticeMs;
     steps.showProblem = run->road.showProblem;
+    steps.retryIsSafe = run->road.retryIsSafe;
     steps.timesShown = [run] {
         return run->road.timesShown ? run->road.timesShown(*run->draft) : qsizetype(0);
     };
@@ -156,8 +164,8 @@ ChangeSteps steps(QWidget* page, AppController* controller,
 template <typename Draft, typename Answer>
 QCoro::Task<ChangeResult<Answer>> finish(ChangeSteps steps,
                                          std::shared_ptr<Run<Draft, Answer>> run) {
-    QCoro::Task<ChangeOutcome> running = runChangeSteps(std::move(steps));
-    const ChangeOutcome outcome = co_await std::move(running);
+    QCoro::Task<ChangeEnd> running = runChangeSteps(std::move(steps));
+    const ChangeEnd outcome = co_await std::move(running);
     ChangeResult<Answer> result;
     result.outcome = outcome;
     result.answer = std::move(run->answer);
