@@ -277,6 +277,10 @@ QString ApiClient::newGuid() {
     return ::newGuid();
 }
 
+QString ApiClient::requestIdOf(const std::optional<QString>& kept) {
+    return kept && !kept->isEmpty() ? *kept : newGuid();
+}
+
 QString ApiClient::dateValue(const QDate& date) {
     return ::dateValue(date);
 }

@@ -160,8 +160,7 @@ QCoro::Task<void> PurchasesScreen::createPurchase() {
     }
     std::optional<PurchaseResult> result;
     try {
-        auto recording = controller_.createPurchase(draft->lines, draft->notes, draft->supplier,
-                                                    draft->supplierInvoice);
+        auto recording = controller_.createPurchase(*draft);
         result = co_await std::move(recording);
     } catch (...) {
         // Not recorded: the banner shows the stored reason; the lines are not kept.

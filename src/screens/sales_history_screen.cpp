@@ -682,7 +682,7 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     }
     std::optional<SaleReturnResult> result;
     try {
-        auto returning = controller.returnSale(details, draft->items, draft->reason);
+        auto returning = controller.returnSale(details, *draft);
         result = co_await std::move(returning);
     } catch (const ApiException& error) {
         // The refusal made before anything was sent (the cash closed meanwhile) reaches no

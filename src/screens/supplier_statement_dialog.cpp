@@ -268,8 +268,7 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
     bool paid = false;
     std::optional<QString> failure;
     try {
-        auto paying = controller_.createSupplierPayment(supplier, draft->method, draft->amount,
-                                                        draft->reference, draft->note);
+        auto paying = controller_.createSupplierPayment(supplier, *draft);
         (void)co_await std::move(paying);
         paid = true;
     } catch (const ApiException& error) {
@@ -414,7 +413,8 @@ void SupplierPaymentDialog::submit() {
     accepted_ = SupplierPaymentDraft{.method = method_,
                                      .amount = *amount,
                                      .reference = nullableText(reference_->text()),
-                                     .note = nullableText(note_->text())};
+                                     .note = nullableText(note_->text()),
+                                     .supplierId = supplier_.id};
     accept();
 }
 
