@@ -276,9 +276,16 @@ public:
     static constexpr qsizetype maxProductImageBytes = 4 * 1024 * 1024;
     QCoro::Task<Product> uploadProductImage(QByteArray bytes, QString fileName, qint64 productId);
     QCoro::Task<Json> uploadWorkbook(QByteArray bytes, QString fileName);
-    // GET of an application path (which may carry a query); the body as it came, even empty.
-    QCoro::Task<QByteArray> download(QString path);
+    // GET of an application path (which may carry a query); the body as it came, even empty,
+    // when it is at most maxBytes.
+    QCoro::Task<QByteArray> download(QString path, qint64 maxBytes);
+    // The import's review workbook, built from a JSON body.
     QCoro::Task<QByteArray> postDownloadJson(Json body);
+    // The largest file of each kind a download takes. A workbook of 267 sales is 18 KB and the
+    // CSV of the same sales 30 KB; a support bundle is a small archive of texts.
+    static constexpr qint64 maxWorkbookBytes = 64 * 1024 * 1024;
+    static constexpr qint64 maxCsvExportBytes = 256 * 1024 * 1024;
+    static constexpr qint64 maxSupportBundleBytes = 64 * 1024 * 1024;
 
     static QString newGuid();
     // The request identifier a draft keeps for its retries, or a new one when it has none.

@@ -65,7 +65,8 @@ QCoro::Task<QByteArray> ApiClient::exportSalesExcel(SalesFilters filters) {
     parameters.removeIf([](const auto& parameter) {
         return parameter.first == u"page" || parameter.first == u"pageSize";
     });
-    co_return co_await download(withQuery(QStringLiteral("/api/sales/export.xlsx"), parameters));
+    co_return co_await download(withQuery(QStringLiteral("/api/sales/export.xlsx"), parameters),
+                                maxWorkbookBytes);
 }
 
 QCoro::Task<SaleReturnResult> ApiClient::createSaleReturn(qint64 saleId, qint64 registerId,

@@ -1,6 +1,6 @@
 #include "app/app_controller.h"
 #include "app/change_outcome.h"
-#include "core/json_reader.h"
+#include "core/json.h"
 #include "core/text.h"
 
 namespace {
@@ -118,13 +118,15 @@ QCoro::Task<QString> AppController::generateProductBarcode() {
 
 QCoro::Task<QString> AppController::generateBarcodeSteps() {
     const Json answer = co_await requireApi()->generateProductBarcode();
-    if (!answer.is_object()) {
-        throw JsonShapeException("expected a JSON object");
-    }
-    const auto barcode = JsonReader(answer).optString("barcode");
-    if (!barcode || isBlank(*barcode)) {
+    // Any answer that carries no usable code, whatever its shape, is the same failure to the
+    // user: no internal barcode was made.
+    const Json* value =
+        answer.is_object() && answer.contains("barcode") ? &answer.at("barcode") : nullptr;
+    const QString barcode =
+        value && value->is_string() ? fromStd(value->get<std::string>()) : QString();
+    if (isBlank(barcode)) {
         throw ApiException(QStringLiteral("تعذر إنشاء الباركود الداخلي."), std::nullopt,
                            QStringLiteral("invalid_generated_barcode"));
     }
-    co_return *barcode;
+    co_return barcode;
 }

@@ -36,6 +36,20 @@ QList<ProductImportRowModel> valuesOf(const ProductImportRows& rows) {
     return values;
 }
 
+// Both paths canonical: links resolved, no "." or ".." left.
+bool liesWithin(const QString& canonicalPath, const QString& canonicalFolder) {
+    if (canonicalPath.isEmpty() || canonicalFolder.isEmpty()) {
+        return false;
+    }
+    const QString prefix =
+        canonicalFolder.endsWith(u'/') ? canonicalFolder : canonicalFolder + u'/';
+#if defined(Q_OS_WIN)
+    return canonicalPath.startsWith(prefix, Qt::CaseInsensitive);
+#else
+    return canonicalPath.startsWith(prefix);
+#endif
+}
+
 }  // namespace
 
 namespace ProductImportFolder {
@@ -75,12 +89,16 @@ ProductImportRows scan(const QString& folder) {
     if (!dir.exists() || !dir.isReadable()) {
         throw FileSystemException(QStringLiteral("تعذرت قراءة مجلد الصور."), folder);
     }
-    // Hidden files too: a picture named ".png" is one. Links count by what they point to.
+    // A link counts by what it points to, and only while that stays inside the chosen folder:
+    // a link to a file elsewhere on this PC would upload that file as a product's picture.
+    const QString canonicalFolder = dir.canonicalPath();
+    // Hidden files too: a picture named ".png" is one.
     const QFileInfoList entries =
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QStringList paths;
     for (const QFileInfo& entry : entries) {
-        if (entry.isFile() && isSupportedImage(entry.filePath())) {
+        if (entry.isFile() && isSupportedImage(entry.filePath()) &&
+            (!entry.isSymbolicLink() || liesWithin(entry.canonicalFilePath(), canonicalFolder))) {
             paths.append(entry.filePath());
         }
     }

@@ -146,8 +146,9 @@ private:
 };
 
 // The pictures of one folder as import rows: direct entries only, links judged by what they
-// point to, .jpg, .jpeg, .png and .webp in any letter case, sorted by path code unit by code
-// unit; a second picture with the same barcode (ignoring case) is skipped with a message.
+// point to and taken only when that lies inside the folder, .jpg, .jpeg, .png and .webp in any
+// letter case, sorted by path code unit by code unit; a second picture with the same barcode
+// (ignoring case) is skipped with a message.
 namespace ProductImportFolder {
 bool isSupportedImage(const QString& path);
 // Fails with FileSystemException when the folder cannot be listed.

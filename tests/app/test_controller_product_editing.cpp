@@ -602,10 +602,18 @@ void TestControllerProductEditing::generatedBarcode_data() {
     QTest::newRow("empty body") << ScriptedResponse::text(200, {}) << false << kBadBarcode
                                 << invalid;
     QTest::newRow("204") << ScriptedResponse::empty(204) << false << kBadBarcode << invalid;
+    // Wrong types are a code the server did not make, not an unexpected failure.
     QTest::newRow("number") << ScriptedResponse::json(200, R"({"barcode":2000000000015})") << false
-                            << kUnexpected << std::optional<QString>();
+                            << kBadBarcode << invalid;
     QTest::newRow("array") << ScriptedResponse::json(200, R"(["2000000000015"])") << false
-                           << kUnexpected << std::optional<QString>();
+                           << kBadBarcode << invalid;
+    QTest::newRow("object in barcode")
+        << ScriptedResponse::json(200, R"({"barcode":{"value":"2000000000015"}})") << false
+        << kBadBarcode << invalid;
+    QTest::newRow("boolean") << ScriptedResponse::json(200, R"({"barcode":true})") << false
+                             << kBadBarcode << invalid;
+    QTest::newRow("bare text") << ScriptedResponse::json(200, R"("2000000000015")") << false
+                               << kBadBarcode << invalid;
     QTest::newRow("exhausted") << ScriptedResponse::json(
                                       409, R"({"code":"barcode_generation_exhausted"})")
                                << false << kExhausted
@@ -640,11 +648,8 @@ void TestControllerProductEditing::generatedBarcode() {
         QVERIFY(!failure && !otherFailure);
         QCOMPARE(barcode, result);
         checkWrapped(f, std::nullopt, std::nullopt);
-    } else if (result == kUnexpected) {
-        QVERIFY(otherFailure);
-        checkWrapped(f, result, code);
     } else {
-        QVERIFY(failure);
+        QVERIFY(failure && !otherFailure);
         QCOMPARE(failure->message(), result);
         QCOMPARE(failure->code(), code);
         if (code == QStringLiteral("invalid_generated_barcode")) {

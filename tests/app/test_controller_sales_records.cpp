@@ -169,7 +169,8 @@ void ControllerSalesRecordsTest::exportSendsTheFiltersWithoutPaging() {
     QCOMPARE(loggedOut.failureText(), kLoginFirst);
 
     f.logIn();
-    const QByteArray workbook("PK\x03\x04 workbook bytes", 21);
+    // A NUL inside: the bytes must come back whole, not cut as a C string.
+    const QByteArray workbook("PK\x03\x04\0 workbook bytes", 20);
     f.server.on("GET", "/api/sales/export.xlsx",
                 ScriptedResponse::text(200, workbook, "application/octet-stream"));
     SalesQuery query = dayQuery();

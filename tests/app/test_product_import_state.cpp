@@ -181,6 +181,7 @@ class ProductImportStateTest : public QObject {
 
 private slots:
     void folderScanBuildsRowsInCodeUnitOrder();
+    void linksThatLeaveTheFolderAreNotFollowed();
     void aNewScanReplacesEverythingAndAFailedOneNothing();
     void analysisRunsInBatchesOfAThousand();
     void analysisMarksRows();
@@ -207,8 +208,7 @@ void ProductImportStateTest::folderScanBuildsRowsInCodeUnitOrder() {
     }
     QVERIFY(QDir(rig.folder.path()).mkdir("sub"));
     touch(rig.path("sub/inner.jpg"));
-    touch(outside.filePath("target.jpg"));
-    QVERIFY(QFile::link(outside.filePath("target.jpg"), rig.path("link.jpg")));
+    QVERIFY(QFile::link(QStringLiteral("sub/inner.jpg"), rig.path("link.jpg")));
     QVERIFY(QFile::link(outside.filePath("gone.jpg"), rig.path("dangling.jpg")));
     QVERIFY(QDir(rig.folder.path()).mkdir("folder.jpg"));
 
@@ -240,6 +240,50 @@ void ProductImportStateTest::folderScanBuildsRowsInCodeUnitOrder() {
     QVERIFY(!rig.state->busy());
     QCOMPARE(rig.state->progressLabel(), QString());
     QVERIFY2(rig.view.notices.isEmpty(), qPrintable(rig.view.notices.join(u"|")));
+}
+
+void ProductImportStateTest::linksThatLeaveTheFolderAreNotFollowed() {
+    Rig rig;
+    // base/photos is chosen through base/chosen, a link to it; base/photos-other shares its
+    // name's beginning, so a test of the text alone would take it for inside.
+    QTemporaryDir base;
+    QDir root(base.path());
+    for (const char* name : {"photos", "photos/sub", "photos-other", "outside"}) {
+        QVERIFY(root.mkpath(name));
+    }
+    const auto at = [&](const QString& name) { return base.filePath(name); };
+    for (const char* name :
+         {"photos/A.jpg", "photos/sub/inner.jpg", "photos-other/near.jpg", "outside/target.jpg"}) {
+        touch(at(name));
+    }
+    QVERIFY(QFile::link(at("photos"), at("chosen")));
+    const QList<QPair<QString, QString>> links = {
+        // inside: taken
+        {"alias.png", "A.jpg"},
+        {"deep.png", "sub/inner.jpg"},
+        {"absolute.png", at("photos/A.jpg")},
+        // leaving the folder, in every way a link can: none taken
+        {"outside.jpg", at("outside/target.jpg")},
+        {"escape.jpg", "../outside/target.jpg"},
+        {"through.jpg", "sub/../../outside/target.jpg"},
+        {"neighbour.jpg", at("photos-other/near.jpg")},
+        {"system.png", "/etc/hostname"},
+        {"hop.png", "chain.jpeg"},
+        {"chain.jpeg", at("outside/target.jpg")},
+    };
+    for (const auto& [name, target] : links) {
+        QVERIFY2(QFile::link(target, at("photos/" + name)), qPrintable(name));
+    }
+
+    awaitTask(rig.state->scanFolder(at("chosen")));
+
+    QStringList taken;
+    for (const ProductImportRowPtr& row : rig.state->rows()) {
+        taken.append(*row->imageFile);
+        QCOMPARE(*row->imagePath, at("chosen/" + *row->imageFile));
+    }
+    QCOMPARE(taken, (QStringList{"A.jpg", "absolute.png", "alias.png", "deep.png"}));
+    QVERIFY(rig.view.notices.isEmpty());
 }
 
 void ProductImportStateTest::aNewScanReplacesEverythingAndAFailedOneNothing() {

@@ -68,9 +68,6 @@ class HttpServer : public QObject {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest&)>;
 
-    static constexpr qsizetype maxHeadBytes = 64 * 1024;
-    static constexpr qsizetype maxBodyBytes = 8 * 1024 * 1024;
-
     explicit HttpServer(Handler handler, QObject* parent = nullptr);
     ~HttpServer() override;
 
@@ -90,9 +87,6 @@ private:
 
     void onNewConnection();
     void onReadyRead(int id);
-    // Takes one whole request off the connection's buffer; false when more bytes are needed.
-    // Sets `bad` (and returns false) when the bytes are no HTTP request.
-    bool takeRequest(Connection& c, HttpRequest& request, QByteArray& bad);
     // Answers the requests waiting in the connection's buffer, in turn.
     void serveBuffered(int id);
     void answer(int id, const HttpRequest& request, const HttpResponse& response);
