@@ -10,7 +10,6 @@
 #include <cstdio>
 
 #include "bench_report.h"
-#include "core/barcode_label_printer.h"
 #include "screens/home_screen.h"
 #include "screens/pos_page.h"
 #include "support/controller_fixture.h"
@@ -143,25 +142,5 @@ int main(int argc, char* argv[]) {
     }
     report("product grid refresh, 200 products", refreshes);
 
-    // Barcode labels: the whole document of the largest jobs, built in memory.
-    Product labelled;
-    labelled.sku = QStringLiteral("MLK-001");
-    labelled.name = QStringLiteral("حليب كامل الدسم 1 لتر");
-    labelled.barcode = QStringLiteral("6130000100012");
-    labelled.salePrice = 120;
-    for (const auto& [what, format] :
-         {std::pair{"labels: 500 copies on A4 (19 sheets)", BarcodeLabelFormat::a4},
-          std::pair{"labels: 500 thermal labels", BarcodeLabelFormat::thermal50x30}}) {
-        const BarcodeLabelOptions options{format, 500, true, true};
-        (void)awaitTask(BarcodeLabelPrinter::buildPdf(labelled, options));  // font loaded once
-        QList<double> builds;
-        for (int i = 0; i < 15; ++i) {
-            QElapsedTimer clock;
-            clock.start();
-            (void)awaitTask(BarcodeLabelPrinter::buildPdf(labelled, options));
-            builds.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        }
-        report(what, builds);
-    }
     return 0;
 }

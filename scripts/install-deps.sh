@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the client, its tests and its tools need.
+# Installs the Debian packages the client, its tests and its tools need (with --fuzz, also
+# the compiler of the fuzz targets).
 # Quiet and quick when everything is already there.
 set -euo pipefail
 
@@ -11,12 +12,19 @@ packages=(
   lld  # links the test executables in a third of the time
   # barcode labels: the symbols, and reading them back in tests
   libzint-dev zbar-tools poppler-utils
+  # label jobs handed to CUPS as PDF; a private cupsd with a cups-pdf queue in the tests
+  libcups2-dev cups cups-client printer-driver-cups-pdf
   # The bulk import's recognition helper (orvane-ocr) and its French, English and Arabic data.
   libtesseract-dev tesseract-ocr-fra tesseract-ocr-eng tesseract-ocr-ara
   # The stand-in's workbooks (sales export, import review), written and read back.
   libxlsxwriter-dev
   libzip-dev  # the bulk import's workbook read back; the support bundle is a ZIP archive
 )
+
+# scripts/fuzz.sh builds the fuzz targets with clang and its libFuzzer runtime.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -213,7 +213,8 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
 
     HttpAnswer answer;
     try {
-        answer = co_await exchanger_.send(request, method, body, options.responseTimeout);
+        answer = co_await exchanger_.send(request, method, body, options.responseTimeout,
+                                          AnswerLimits::json());
     } catch (const TransportException& failure) {
         throw transportFailure(failure, shownPath);
     }
@@ -275,6 +276,10 @@ QNetworkAccessManager* ApiClient::streamManager() {
 
 QString ApiClient::newGuid() {
     return ::newGuid();
+}
+
+QString ApiClient::requestIdOf(const std::optional<QString>& kept) {
+    return kept && !kept->isEmpty() ? *kept : newGuid();
 }
 
 QString ApiClient::dateValue(const QDate& date) {

@@ -178,21 +178,22 @@ public:
                                          std::optional<QString> notes, bool isActive);
     QCoro::Task<SupplierStatement> getSupplierStatement(qint64 supplierId);
     // The till and cash session go with cash payments only.
-    QCoro::Task<SupplierPayment> createSupplierPayment(qint64 supplierId,
-                                                       SupplierPaymentMethod method, double amount,
-                                                       std::optional<qint64> registerId,
-                                                       std::optional<qint64> cashSessionId,
-                                                       std::optional<QString> reference,
-                                                       std::optional<QString> note);
+    QCoro::Task<SupplierPayment> createSupplierPayment(
+        qint64 supplierId, SupplierPaymentMethod method, double amount,
+        std::optional<qint64> registerId, std::optional<qint64> cashSessionId,
+        std::optional<QString> reference, std::optional<QString> note,
+        std::optional<QString> clientRequestId = std::nullopt);
 
     // Purchases (api_purchases.cpp).
     QCoro::Task<QList<PurchaseSummary>> getPurchases();
-    QCoro::Task<PurchaseResult> createPurchase(QList<PurchaseLineDraft> items,
-                                               std::optional<QString> notes, qint64 supplierId,
-                                               std::optional<QString> supplierInvoice);
+    QCoro::Task<PurchaseResult> createPurchase(
+        QList<PurchaseLineDraft> items, std::optional<QString> notes, qint64 supplierId,
+        std::optional<QString> supplierInvoice,
+        std::optional<QString> clientRequestId = std::nullopt);
 
-    // Cash movements (api_cash_movements.cpp). Each new movement carries a new request
-    // identifier; an amount that is not finite is refused before anything is sent.
+    // Cash movements (api_cash_movements.cpp). A movement carries its draft's request
+    // identifier (a new one when it has none); an amount that is not finite is refused before
+    // anything is sent.
     QCoro::Task<QList<CashMovement>> getCashMovements();
     QCoro::Task<CashMovement> createCashMovement(qint64 registerId, qint64 cashSessionId,
                                                  CashMovementDraft movement);
@@ -209,13 +210,14 @@ public:
     static QString uriComponent(const QString& text);
     static QString backupRestorePath(const QString& fileName);
     static QString operationsExportPath(const QString& dataset);
-    // Batches by expiry and the damage log, over one request (api_expiry.cpp). Each damage
-    // record carries a new request identifier; a quantity that is not finite is refused before
-    // anything is sent.
+    // Batches by expiry and the damage log, over one request (api_expiry.cpp). A damage record
+    // carries the given request identifier (a new one when none is given); a quantity that is
+    // not finite is refused before anything is sent.
     QCoro::Task<ExpiryDashboard> getExpiryDashboard(ExpiryDashboardQuery query = {});
-    QCoro::Task<DamageRecord> createDamageRecord(qint64 productId, double quantity, QString reason,
-                                                 qint64 reasonType,
-                                                 std::optional<qint64> stockBatchId);
+    QCoro::Task<DamageRecord> createDamageRecord(
+        qint64 productId, double quantity, QString reason, qint64 reasonType,
+        std::optional<qint64> stockBatchId,
+        std::optional<QString> clientRequestId = std::nullopt);
 
     // The time that recorded purchases and payments carry; tests set a clock of their own.
     void setClock(std::function<Timestamp()> clock) { clock_ = std::move(clock); }
@@ -257,9 +259,9 @@ public:
     static QueryParameters salesQuery(const SalesQuery& query);
     QCoro::Task<SalesPage> getSalesPage(SalesQuery query);
     QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
-    QCoro::Task<SaleReturnResult> createSaleReturn(qint64 saleId, qint64 registerId,
-                                                   qint64 cashSessionId, QString reason,
-                                                   QList<SaleReturnLineDraft> items);
+    QCoro::Task<SaleReturnResult> createSaleReturn(
+        qint64 saleId, qint64 registerId, qint64 cashSessionId, QString reason,
+        QList<SaleReturnLineDraft> items, std::optional<QString> clientRequestId = std::nullopt);
 
     // Period reports (api_reports.cpp): the report and its spreadsheet for the same query,
     // whose parameters travel as from, to, cashierId, registerId, paymentMethod (the last
@@ -274,11 +276,20 @@ public:
     static constexpr qsizetype maxProductImageBytes = 4 * 1024 * 1024;
     QCoro::Task<Product> uploadProductImage(QByteArray bytes, QString fileName, qint64 productId);
     QCoro::Task<Json> uploadWorkbook(QByteArray bytes, QString fileName);
-    // GET of an application path (which may carry a query); the body as it came, even empty.
-    QCoro::Task<QByteArray> download(QString path);
+    // GET of an application path (which may carry a query); the body as it came, even empty,
+    // when it is at most maxBytes.
+    QCoro::Task<QByteArray> download(QString path, qint64 maxBytes);
+    // The import's review workbook, built from a JSON body.
     QCoro::Task<QByteArray> postDownloadJson(Json body);
+    // The largest file of each kind a download takes. A workbook of 267 sales is 18 KB and the
+    // CSV of the same sales 30 KB; a support bundle is a small archive of texts.
+    static constexpr qint64 maxWorkbookBytes = 64 * 1024 * 1024;
+    static constexpr qint64 maxCsvExportBytes = 256 * 1024 * 1024;
+    static constexpr qint64 maxSupportBundleBytes = 64 * 1024 * 1024;
 
     static QString newGuid();
+    // The request identifier a draft keeps for its retries, or a new one when it has none.
+    static QString requestIdOf(const std::optional<QString>& kept);
     static QString dateValue(const QDate& date);
 
     // The path up to its first "?": messages never show the query.

@@ -81,9 +81,10 @@ QCoro::Task<RestoreStarted> ApiClient::startSafeRestore(BackupFile backup) {
 }
 
 QCoro::Task<QByteArray> ApiClient::downloadOperationsExport(QString dataset) {
-    co_return co_await download(operationsExportPath(dataset));
+    co_return co_await download(operationsExportPath(dataset), maxCsvExportBytes);
 }
 
 QCoro::Task<QByteArray> ApiClient::downloadSupportBundle() {
-    co_return co_await download(withClientVersion("/api/admin/operations/support-bundle"));
+    co_return co_await download(withClientVersion("/api/admin/operations/support-bundle"),
+                                maxSupportBundleBytes);
 }

@@ -26,5 +26,5 @@ QCoro::Task<PeriodReport> ApiClient::getPeriodReport(ReportQuery query) {
 
 QCoro::Task<QByteArray> ApiClient::exportPeriodReportExcel(ReportQuery query) {
     co_return co_await download(
-        periodReportPath(QStringLiteral("/api/reports/period.xlsx"), query));
+        periodReportPath(QStringLiteral("/api/reports/period.xlsx"), query), maxWorkbookBytes);
 }

@@ -65,12 +65,14 @@ QCoro::Task<QByteArray> ApiClient::exportSalesExcel(SalesFilters filters) {
     parameters.removeIf([](const auto& parameter) {
         return parameter.first == u"page" || parameter.first == u"pageSize";
     });
-    co_return co_await download(withQuery(QStringLiteral("/api/sales/export.xlsx"), parameters));
+    co_return co_await download(withQuery(QStringLiteral("/api/sales/export.xlsx"), parameters),
+                                maxWorkbookBytes);
 }
 
 QCoro::Task<SaleReturnResult> ApiClient::createSaleReturn(qint64 saleId, qint64 registerId,
                                                           qint64 cashSessionId, QString reason,
-                                                          QList<SaleReturnLineDraft> items) {
+                                                          QList<SaleReturnLineDraft> items,
+                                                          std::optional<QString> clientRequestId) {
     Json lines = Json::array();
     for (const SaleReturnLineDraft& item : items) {
         // JSON has no infinity: the line would travel as null.
@@ -79,9 +81,9 @@ QCoro::Task<SaleReturnResult> ApiClient::createSaleReturn(qint64 saleId, qint64 
         }
         lines.push_back({{"saleItemId", item.saleItemId}, {"quantity", item.quantity}});
     }
-    // A new identifier for every call: each return is a movement of its own.
+    // The draft's identifier, so that a retry of the same return is not booked twice.
     const Json body = {
-        {"clientRequestId", toStd(newGuid())},
+        {"clientRequestId", toStd(requestIdOf(clientRequestId))},
         {"registerId", registerId},
         {"cashSessionId", cashSessionId},
         {"reason", toStd(reason)},

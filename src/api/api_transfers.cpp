@@ -99,10 +99,11 @@ bool isSuccess(const HttpAnswer& answer) {
 // GCC 12 destroys an aggregate argument written as a braced list inside co_await twice.
 QCoro::Task<HttpAnswer> exchange(HttpExchanger& exchanger, QNetworkRequest request,
                                  QByteArray method, QByteArray body,
-                                 std::chrono::milliseconds headLimit, NoAnswerFailures failures) {
+                                 std::chrono::milliseconds headLimit, AnswerLimits limits,
+                                 NoAnswerFailures failures) {
     try {
         co_return co_await exchanger.send(std::move(request), std::move(method), std::move(body),
-                                          headLimit);
+                                          headLimit, limits);
     } catch (const TransportException& failure) {
         switch (failure.kind()) {
             case TransportFailureKind::Socket:
@@ -148,7 +149,8 @@ QCoro::Task<Product> ApiClient::uploadProductImage(QByteArray bytes, QString fil
                                 QStringLiteral("product_image_upload_timeout"))};
     const QByteArray method = "PUT";
     const HttpAnswer answer =
-        co_await exchange(exchanger_, request, method, body, kProductImageHeadLimit, failures);
+        co_await exchange(exchanger_, request, method, body, kProductImageHeadLimit,
+                          AnswerLimits::json(), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, path);
@@ -183,7 +185,8 @@ QCoro::Task<Json> ApiClient::uploadWorkbook(QByteArray bytes, QString fileName) 
         .timeout = ApiException(QStringLiteral("انتهت مهلة قراءة ملف Excel."))};
     const QByteArray method = "POST";
     const HttpAnswer answer =
-        co_await exchange(exchanger_, request, method, body, kWorkbookHeadLimit, failures);
+        co_await exchange(exchanger_, request, method, body, kWorkbookHeadLimit,
+                          AnswerLimits::json(), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, path);
@@ -196,7 +199,7 @@ QCoro::Task<Json> ApiClient::uploadWorkbook(QByteArray bytes, QString fileName) 
     co_return decoded;
 }
 
-QCoro::Task<QByteArray> ApiClient::download(QString path) {
+QCoro::Task<QByteArray> ApiClient::download(QString path, qint64 maxBytes) {
     const QString shownPath = displayPath(path);
     const QUrl url = requestUri(path);
 
@@ -216,7 +219,8 @@ QCoro::Task<QByteArray> ApiClient::download(QString path) {
     const QByteArray noBody;
     const QByteArray method = "GET";
     const HttpAnswer answer =
-        co_await exchange(exchanger_, request, method, noBody, kDownloadHeadLimit, failures);
+        co_await exchange(exchanger_, request, method, noBody, kDownloadHeadLimit,
+                          AnswerLimits::download(maxBytes), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, shownPath);
@@ -241,7 +245,8 @@ QCoro::Task<QByteArray> ApiClient::postDownloadJson(Json body) {
     const QByteArray sent = toJsonBytes(body);
     const QByteArray method = "POST";
     const HttpAnswer answer =
-        co_await exchange(exchanger_, request, method, sent, kTemplateHeadLimit, failures);
+        co_await exchange(exchanger_, request, method, sent, kTemplateHeadLimit,
+                          AnswerLimits::download(maxWorkbookBytes), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, path);

@@ -21,41 +21,56 @@ ProductStockStreamEvent ProductStockStreamEvent::stock(qint64 productId, double 
     return {false, productId, stockQuantity, changedAtUtc};
 }
 
-QStringList EventStreamLineSplitter::feed(QByteArrayView bytes) {
-    const QString text = decoder_(bytes);
-    if (decoder_.hasError()) {
-        throw StockStreamFormatException("malformed UTF-8 in the stock stream");
-    }
-    QStringList lines;
+void EventStreamLineSplitter::feed(QByteArrayView bytes, const LineSink& sink) {
+    // Piece by piece up to each terminator, so that the lines before a malformed byte or an
+    // overlong line are handed on first. CR and LF never stand inside a UTF-8 sequence, and
+    // the terminator goes through the decoder so that it ends any unfinished one as an error.
     qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\n' && c != u'\r') {
+    while (start < bytes.size()) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') {
+            ++end;
+        }
+        const bool terminated = end < bytes.size();
+        const qsizetype length = end - start;
+        if (length > maxLineBytes - partialBytes_) {
+            throw ApiException::answerTooLarge(std::nullopt);
+        }
+        QString text = decoder_(bytes.sliced(start, length + (terminated ? 1 : 0)));
+        if (decoder_.hasError()) {
+            throw StockStreamFormatException("malformed UTF-8 in the stock stream");
+        }
+        start = end + 1;
+        if (!terminated) {
+            partial_.append(text);
+            partialBytes_ += length;
+            afterCr_ = false;
+            return;
+        }
+        text.chop(1);
+        const char terminator = bytes[end];
+        const bool secondHalfOfCrLf =
+            terminator == '\n' && afterCr_ && length == 0 && partialBytes_ == 0;
+        afterCr_ = terminator == '\r';
+        if (secondHalfOfCrLf) {
             continue;
         }
-        const bool secondHalfOfCrLf = c == u'\n' && afterCr_ && i == start && partial_.isEmpty();
-        partial_.append(QStringView(text).sliced(start, i - start));
-        start = i + 1;
-        afterCr_ = c == u'\r';
-        if (!secondHalfOfCrLf) {
-            lines.push_back(std::exchange(partial_, QString()));
+        partial_.append(text);
+        partialBytes_ = 0;
+        if (!sink(std::exchange(partial_, QString()))) {
+            return;
         }
     }
-    if (start < text.size()) {
-        partial_.append(QStringView(text).sliced(start));
-        afterCr_ = false;
-    }
-    return lines;
 }
 
-QStringList EventStreamLineSplitter::finish() {
+void EventStreamLineSplitter::finish(const LineSink& sink) {
     if (decoder_.insideSequence()) {
         throw StockStreamFormatException("the stock stream ended inside a UTF-8 sequence");
     }
-    if (partial_.isEmpty()) {
-        return {};
+    partialBytes_ = 0;
+    if (!partial_.isEmpty()) {
+        sink(std::exchange(partial_, QString()));
     }
-    return {std::exchange(partial_, QString())};
 }
 
 namespace {
@@ -103,21 +118,17 @@ std::optional<ProductStockStreamEvent> StockEventParser::parseLine(const QString
     return std::nullopt;
 }
 
-bool StockEventParser::deliver(const QStringList& lines, const Sink& sink) {
-    for (const QString& line : lines) {
-        if (const auto event = parseLine(line); event && !sink(*event)) {
-            return false;
-        }
-    }
-    return true;
+bool StockEventParser::deliver(const QString& line, const Sink& sink) {
+    const auto event = parseLine(line);
+    return !event || sink(*event);
 }
 
 void StockEventParser::feed(QByteArrayView bytes, const Sink& sink) {
-    deliver(lines_.feed(bytes), sink);
+    lines_.feed(bytes, [&](const QString& line) { return deliver(line, sink); });
 }
 
 void StockEventParser::finish(const Sink& sink) {
-    deliver(lines_.finish(), sink);
+    lines_.finish([&](const QString& line) { return deliver(line, sink); });
 }
 
 const QString StockEventStream::path = QStringLiteral("/api/products/stock-events");
@@ -176,6 +187,8 @@ void StockEventStream::open() {
     }
 
     QNetworkReply* reply = client_->streamManager()->get(request);
+    // Without a read buffer limit Qt's HTTP thread keeps whatever arrives until it is read.
+    reply->setReadBufferSize(AnswerLimits::readAheadBytes);
     reply_ = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &StockEventStream::readHead);
     connect(reply, &QNetworkReply::readyRead, this, &StockEventStream::onReadyRead);
@@ -194,7 +207,16 @@ void StockEventStream::readHead() {
     if (status.isValid()) {
         headTimer_.stop();
         status_ = status.toInt();
+        bool announced = false;
+        const qint64 length = reply_->rawHeader("Content-Length").trimmed().toLongLong(&announced);
+        if (!isStreaming() && announced && length > AnswerLimits::refusalBytes) {
+            finish(std::make_exception_ptr(ApiException::answerTooLarge(status_)));
+        }
     }
+}
+
+bool StockEventStream::isStreaming() const {
+    return status_ && *status_ >= 200 && *status_ <= 299;
 }
 
 void StockEventStream::onReadyRead() {
@@ -202,7 +224,12 @@ void StockEventStream::onReadyRead() {
     if (!reply_ || !status_) {
         return;
     }
-    if (*status_ < 200 || *status_ > 299) {
+    if (!isStreaming()) {
+        // A refusal is read whole, within the limit of a problem body.
+        if (reply_->bytesAvailable() > AnswerLimits::refusalBytes - refusalBody_.size()) {
+            finish(std::make_exception_ptr(ApiException::answerTooLarge(status_)));
+            return;
+        }
         refusalBody_ += reply_->readAll();
         return;
     }
@@ -238,12 +265,19 @@ void StockEventStream::onFinished() {
         return;
     }
     readHead();
+    if (done_) {
+        return;
+    }
     const QNetworkReply::NetworkError error = reply->error();
     // An aborted reply (the client closing) is no longer open for reading.
     const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     const bool answered = status_ && (error == QNetworkReply::NoError || isHttpStatusError(error));
-    const bool streaming = status_ && *status_ >= 200 && *status_ <= 299;
+    const bool streaming = isStreaming();
     if (answered && !streaming) {
+        if (rest.size() > AnswerLimits::refusalBytes - refusalBody_.size()) {
+            finish(std::make_exception_ptr(ApiException::answerTooLarge(status_)));
+            return;
+        }
         const QString body = QString::fromUtf8(refusalBody_ + rest);
         const ApiProblemPayload problem = parseApiProblem(body, path, *status_);
         finish(std::make_exception_ptr(

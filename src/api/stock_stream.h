@@ -45,14 +45,23 @@ public:
 
 // Cuts an event-stream body into lines as it arrives. A line ends at LF, CR LF or a lone CR
 // (a CR ending one piece and an LF starting the next are one terminator); the terminator is
-// not part of the line. The body must be strict UTF-8, also across piece boundaries.
+// not part of the line. The body must be strict UTF-8, also across piece boundaries, and a
+// line may hold at most maxLineBytes bytes.
 class EventStreamLineSplitter {
 public:
-    // The lines this piece completes. Throws StockStreamFormatException on malformed UTF-8.
-    QStringList feed(QByteArrayView bytes);
+    // Far above any event; a line that grows past it would otherwise be kept whole.
+    static constexpr qsizetype maxLineBytes = 64 * 1024;
+
+    // Receives the lines in order; returns false to stop the splitter early.
+    using LineSink = std::function<bool(const QString&)>;
+
+    // Hands each line this piece completes to the sink, in order. At the first malformed byte
+    // it throws StockStreamFormatException, and at a line longer than maxLineBytes the
+    // too-large ApiException, after the lines before it were handed on.
+    void feed(QByteArrayView bytes, const LineSink& sink);
     // The body has ended: the text after the last terminator is a last line. Throws
     // StockStreamFormatException when the body stops inside a UTF-8 sequence.
-    QStringList finish();
+    void finish(const LineSink& sink);
 
 private:
     // QStringDecoder keeps an unfinished sequence to itself; the end of the body must know.
@@ -64,6 +73,7 @@ private:
 
     Decoder decoder_;
     QString partial_;
+    qsizetype partialBytes_ = 0;
     bool afterCr_ = false;
 };
 
@@ -75,15 +85,15 @@ public:
     using Sink = std::function<bool(const ProductStockStreamEvent&)>;
 
     // Events go to the sink as their lines complete, so the events before a failure are
-    // delivered. Throws StockStreamFormatException, or JsonShapeException for stock data
-    // without its members.
+    // delivered. Throws what the splitter throws, StockStreamFormatException for stock data
+    // that is no JSON, or JsonShapeException for stock data without its members.
     void feed(QByteArrayView bytes, const Sink& sink);
     void finish(const Sink& sink);
 
     std::optional<ProductStockStreamEvent> parseLine(const QString& line);
 
 private:
-    bool deliver(const QStringList& lines, const Sink& sink);
+    bool deliver(const QString& line, const Sink& sink);
 
     EventStreamLineSplitter lines_;
     std::optional<QString> eventName_;
@@ -93,6 +103,8 @@ private:
 // read as it arrives and each event is emitted at once. The stream ends exactly once with
 // ended(): a null failure when the server ended the answer, otherwise an ApiException or one
 // of the few failures that pass unchanged (a protocol failure, stock data of the wrong shape).
+// A line past the splitter's limit, or a refusal's body past that of a problem body, ends it
+// with the too-large failure.
 //
 // It holds its client, so the client outlives it. Delete it with deleteLater(), never from
 // inside one of its own signals.
@@ -120,6 +132,7 @@ signals:
 private:
     void open();
     void readHead();
+    bool isStreaming() const;
     void onReadyRead();
     void onFinished();
     bool parse(QByteArrayView bytes, bool bodyEnded);

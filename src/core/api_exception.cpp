@@ -13,3 +13,12 @@ ApiException ApiException::reaching(RequestReach reach) const {
     copy.reach_ = reach;
     return copy;
 }
+
+const QString ApiException::answerTooLargeCode = QStringLiteral("server_response_too_large");
+
+ApiException ApiException::answerTooLarge(std::optional<int> statusCode) {
+    // The request went out: without a status even the head was too large to read.
+    const ApiException failure(QStringLiteral("استجابة الخادم أكبر من المسموح."), statusCode,
+                               answerTooLargeCode);
+    return statusCode ? failure : failure.reaching(RequestReach::Unanswered);
+}

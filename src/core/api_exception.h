@@ -29,6 +29,11 @@ public:
 
     // The same failure, for a request that got as far as `reach`.
     ApiException reaching(RequestReach reach) const;
+    // An answer whose body passed the limit of its kind, cut off where it passed: "استجابة
+    // الخادم أكبر من المسموح." with the code "server_response_too_large" and the status when
+    // the head had arrived (a success status tells the caller the change may be recorded).
+    static ApiException answerTooLarge(std::optional<int> statusCode);
+    static const QString answerTooLargeCode;
 
 private:
     QString message_;

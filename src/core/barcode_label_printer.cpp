@@ -4,14 +4,17 @@
 #include <QCryptographicHash>
 #include <QFontDatabase>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextLayout>
 
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 #include "core/local_failure.h"
+#include "core/off_event_loop.h"
 #include "core/pdf_document_info.h"
 #include "core/text.h"
 #include "platform/label_font_source.h"
@@ -27,9 +30,8 @@ const QString BarcodeLabelPrinter::author = QStringLiteral("Orvane POS");
 
 namespace {
 
-// The writer's resolution: painting happens in its device units, fonts keep their point sizes.
-constexpr int writerResolution = 1200;
-constexpr double unitsPerPoint = writerResolution / 72.0;
+// Pages are drawn in units of 1/1200 inch; fonts keep their point sizes.
+constexpr double unitsPerPoint = LabelPages::unitsPerInch / 72.0;
 
 constexpr double nameSize = 8.2;
 constexpr double digitsSize = 6.1;
@@ -81,12 +83,25 @@ QFont labelFont(const QString& family, double points, bool bold) {
     return font;
 }
 
-// One centred text of the label, wrapped to the area's width, laid out once per document.
+// The device texts are laid out for: nothing but its resolution, the drawing unit's, so that
+// every device (the PDF writer, a printer) is given the same layout.
+const QPaintDevice& layoutDevice() {
+    thread_local const QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        const int dotsPerMetre = qRound(LabelPages::unitsPerInch / 0.0254);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        return image;
+    }();
+    return device;
+}
+
+// One centred text of the label, wrapped to the area's width, laid out once per drawing.
 class LabelText {
 public:
     LabelText(const QString& text, const QFont& font, Qt::LayoutDirection direction,
-              double widthPoints, QPaintDevice* device)
-        : layout_(text, font, device) {
+              double widthPoints)
+        : layout_(text, font, const_cast<QPaintDevice*>(&layoutDevice())) {
         QTextOption option(Qt::AlignHCenter);
         option.setTextDirection(direction);
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -125,19 +140,18 @@ struct LabelContent {
 
 class LabelDrawer {
 public:
-    LabelDrawer(const LabelContent& content, const QString& family, const QSizeF& areaPoints,
-                QPaintDevice* device)
+    LabelDrawer(const LabelContent& content, const QString& family, const QSizeF& areaPoints)
         : content_(content) {
         const double width = areaPoints.width();
         if (content.name) {
             name_.emplace(*content.name, labelFont(family, nameSize, true), Qt::RightToLeft,
-                          width, device);
+                          width);
         }
         digits_ = std::make_unique<LabelText>(content.digits, labelFont(family, digitsSize, false),
-                                              Qt::LeftToRight, width, device);
+                                              Qt::LeftToRight, width);
         if (content.price) {
             price_.emplace(*content.price, labelFont(family, priceSize, true), Qt::LeftToRight,
-                           width, device);
+                           width);
         }
     }
 
@@ -172,39 +186,57 @@ private:
     std::optional<LabelText> price_;
 };
 
-QByteArray writeDocument(const Product& product, const BarcodeLabelOptions& options,
-                         const LabelContent& content, const QString& family) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(writerResolution);
-        writer.setTitle(BarcodeLabelPrinter::documentTitle(product));
-        writer.setCreator(BarcodeLabelPrinter::author);
-        // Qt rounds a page's margins to whole points (1.5 mm would become 1.41 mm): the page is
-        // set without margins and the printable area placed here to the exact length.
-        QPageLayout page = BarcodeLabelPrinter::documentPageLayout(options.format);
-        const QMarginsF margins = page.margins(QPageLayout::Millimeter);
-        page.setMargins(QMarginsF());
-        writer.setPageLayout(page);
+// The pages of one document: thermal labels one to a page, or A4 sheets of boxed labels.
+class LabelSheets : public LabelPages {
+public:
+    LabelSheets(LabelContent content, QString family, BarcodeLabelOptions options)
+        : content_(std::move(content)), family_(std::move(family)), options_(options) {}
+
+    int pageCount() const override { return BarcodeLabelPrinter::pageCount(options_); }
+
+    QSizeF pageSizePoints() const override {
+        return BarcodeLabelPrinter::documentPageLayout(options_.format)
+            .fullRect(QPageLayout::Point)
+            .size();
+    }
+
+    void paint(QPainter& painter, const std::function<bool()>& newPage) const override {
+        QList<int> all(pageCount());
+        std::iota(all.begin(), all.end(), 0);
+        paintPages(painter, newPage, all);
+    }
+
+    // The pages that differ, for a writer that repeats them: a thermal job's pages are all
+    // alike, an A4 job's are full sheets but perhaps the last.
+    QList<int> distinctPages() const {
+        const int pages = pageCount();
+        if (options_.format == BarcodeLabelFormat::a4 && pages > 1 &&
+            BarcodeLabelPrinter::labelsOnSheet(options_.copies, pages - 1) !=
+                BarcodeLabelPrinter::labelsPerSheet) {
+            return {0, pages - 1};
+        }
+        return {0};
+    }
+
+    // Draws the pages with those indices, in that order.
+    void paintPages(QPainter& painter, const std::function<bool()>& newPage,
+                    const QList<int>& indices) const {
+        // The printable area is placed here to the exact length: Qt would round page margins
+        // to whole points (1.5 mm would become 1.41 mm).
+        const QMarginsF margins = BarcodeLabelPrinter::documentPageLayout(options_.format)
+                                      .margins(QPageLayout::Millimeter);
         const QPointF origin(BarcodeLabelPrinter::mmToPoints(margins.left()),
                              BarcodeLabelPrinter::mmToPoints(margins.top()));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            throw LocalOperationException(QStringLiteral("تعذر إنشاء مستند PDF للاصقات."));
-        }
+        const bool thermal = options_.format == BarcodeLabelFormat::thermal50x30;
+        const QSizeF area =
+            thermal ? QSizeF(BarcodeLabelPrinter::mmToPoints(thermalWidthMm - 2 * thermalMarginMm),
+                             BarcodeLabelPrinter::mmToPoints(thermalHeightMm - 2 * thermalMarginMm))
+                    : BarcodeLabelPrinter::sheetLabelArea(0).size();
+        const LabelDrawer drawer(content_, family_, area);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        const bool thermal = options.format == BarcodeLabelFormat::thermal50x30;
-        const QSizeF area = thermal ? QSizeF(BarcodeLabelPrinter::mmToPoints(thermalWidthMm -
-                                                                             2 * thermalMarginMm),
-                                             BarcodeLabelPrinter::mmToPoints(thermalHeightMm -
-                                                                             2 * thermalMarginMm))
-                                    : BarcodeLabelPrinter::sheetLabelArea(0).size();
-        const LabelDrawer drawer(content, family, area, &writer);
-        const int pages = BarcodeLabelPrinter::pageCount(options);
-        for (int page = 0; page < pages; ++page) {
-            if (page > 0) {
-                writer.newPage();
+        for (qsizetype drawn = 0; drawn < indices.size(); ++drawn) {
+            if (drawn > 0 && !newPage()) {
+                return;
             }
             if (thermal) {
                 drawer.draw(painter, QRectF(origin, area));
@@ -213,20 +245,67 @@ QByteArray writeDocument(const Product& product, const BarcodeLabelOptions& opti
             painter.setPen(QPen(Qt::black, boxBorderPoints * unitsPerPoint, Qt::SolidLine,
                                 Qt::SquareCap, Qt::MiterJoin));
             painter.setBrush(Qt::NoBrush);
-            for (int i = 0; i < BarcodeLabelPrinter::labelsOnSheet(options.copies, page); ++i) {
+            const int labels = BarcodeLabelPrinter::labelsOnSheet(options_.copies, indices.at(drawn));
+            for (int i = 0; i < labels; ++i) {
                 painter.drawRect(toDevice(BarcodeLabelPrinter::sheetBox(i).translated(origin)));
                 drawer.draw(painter, BarcodeLabelPrinter::sheetLabelArea(i).translated(origin));
             }
         }
+    }
+
+private:
+    LabelContent content_;
+    QString family_;
+    BarcodeLabelOptions options_;
+};
+
+// Writes the pages with those indices; the writer compresses each page anew, so a page
+// drawn once is far cheaper than the same page drawn 500 times.
+QByteArray writePages(const LabelSheets& sheets, const BarcodeLabelOptions& options,
+                      const QString& title, const QList<int>& indices) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(LabelPages::unitsPerInch);
+        writer.setTitle(title);
+        writer.setCreator(BarcodeLabelPrinter::author);
+        QPageLayout page = BarcodeLabelPrinter::documentPageLayout(options.format);
+        page.setMargins(QMarginsF());
+        writer.setPageLayout(page);
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            throw LocalOperationException(QStringLiteral("تعذر إنشاء مستند PDF للاصقات."));
+        }
+        sheets.paintPages(painter, [&writer] { return writer.newPage(); }, indices);
         painter.end();
     }
     return buffer.data();
 }
 
+// Every different page is written once and then repeated by reference, in the document's
+// page order; should the writer's output not be understood, every page is written out.
+QByteArray writeDocument(const LabelSheets& sheets, const BarcodeLabelOptions& options,
+                         const QString& title) {
+    const QList<int> distinct = sheets.distinctPages();
+    QList<int> order(sheets.pageCount(), 0);
+    if (distinct.size() > 1) {
+        order.back() = 1;
+    }
+    std::optional<QByteArray> document =
+        withPagesInOrder(writePages(sheets, options, title, distinct), order);
+    if (!document) {
+        QList<int> all(sheets.pageCount());
+        std::iota(all.begin(), all.end(), 0);
+        document = writePages(sheets, options, title, all);
+    }
+    return withPdfDocumentInfo(*document, title, BarcodeLabelPrinter::author);
+}
+
 }  // namespace
 
-QCoro::Task<QByteArray> BarcodeLabelPrinter::buildPdf(Product product,
-                                                      BarcodeLabelOptions options) {
+QCoro::Task<BarcodeLabelDocument> BarcodeLabelPrinter::buildDocument(
+    Product product, BarcodeLabelOptions options) {
     const QString barcode = trimText(product.barcode.value_or(QString()));
     if (barcode.isEmpty()) {
         throw FormatException(missingBarcodeText);
@@ -246,17 +325,31 @@ QCoro::Task<QByteArray> BarcodeLabelPrinter::buildPdf(Product product,
     if (options.showPrice) {
         content.price = formatProductPrice(product);
     }
-    const QByteArray document = writeDocument(product, options, content, family);
-    co_return withPdfDocumentInfo(document, documentTitle(product), author);
+    BarcodeLabelDocument document;
+    auto sheets = std::make_shared<const LabelSheets>(std::move(content), family, options);
+    document.pages = sheets;
+    // Written on a worker: a large job never holds up the event loop.
+    auto writing = runOffEventLoop([sheets, options, title = documentTitle(product)] {
+        return writeDocument(*sheets, options, title);
+    });
+    document.pdf = co_await std::move(writing);
+    co_return document;
+}
+
+QCoro::Task<QByteArray> BarcodeLabelPrinter::buildPdf(Product product,
+                                                      BarcodeLabelOptions options) {
+    BarcodeLabelDocument document = co_await buildDocument(std::move(product), options);
+    co_return std::move(document.pdf);
 }
 
 QCoro::Task<void> BarcodeLabelPrinter::print(Product product, BarcodeLabelOptions options) {
-    QByteArray pdf = co_await buildPdf(product, options);
+    BarcodeLabelDocument document = co_await buildDocument(product, options);
     LabelPrintService* service = LabelPrintService::current();
     if (!service) {
         throw LocalOperationException(QStringLiteral("لا توجد خدمة طباعة على هذا الجهاز."));
     }
-    LabelPrintJob job{std::move(pdf), jobName(product), printPageLayout(options.format)};
+    LabelPrintJob job{std::move(document.pdf), std::move(document.pages), jobName(product),
+                      printPageLayout(options.format)};
     co_await service->print(std::move(job));
 }
 

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include "core/barcode_symbol.h"
@@ -22,6 +23,14 @@ struct BarcodeLabelOptions {
     bool showPrice = true;
 
     friend bool operator==(const BarcodeLabelOptions&, const BarcodeLabelOptions&) = default;
+};
+
+class LabelPages;
+
+// A built label document: its PDF, and its pages as drawings made by the same layout code.
+struct BarcodeLabelDocument {
+    QByteArray pdf;
+    std::shared_ptr<const LabelPages> pages;
 };
 
 // Turns one product into a PDF of barcode labels and hands it to the system print flow. Every
@@ -43,7 +52,10 @@ public:
 
     // Checks in this order before any page is laid out: barcode, copies, font, then whether the
     // symbology can carry the barcode; the price texts fail while the label is laid out.
-    // Failures: FormatException, FileSystemException, and the platform's own.
+    // Failures: FormatException, FileSystemException, and the platform's own. The document is
+    // written on a worker thread.
+    static QCoro::Task<BarcodeLabelDocument> buildDocument(Product product,
+                                                           BarcodeLabelOptions options);
     static QCoro::Task<QByteArray> buildPdf(Product product, BarcodeLabelOptions options);
     // Builds the document (its failures come first), then runs the installed print service
     // with it and completes when the flow has ended.

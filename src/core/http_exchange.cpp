@@ -1,5 +1,7 @@
 #include "core/http_exchange.h"
 
+#include "core/api_exception.h"
+
 #include <QIODevice>
 #include <cstring>
 
@@ -62,19 +64,25 @@ bool failsBeforeSending(QNetworkReply::NetworkError error) {
            error == QNetworkReply::ProtocolUnknownError;
 }
 
-// A body shorter than its Content-Length (left unchecked for HEAD and when Qt has decoded a
-// compressed body, whose length the header does not give).
-bool isCutShort(const QNetworkReply& reply, const QByteArray& body) {
+// The length of the body the head announces; none for HEAD and when Qt decodes a compressed
+// body, whose length the header does not give.
+std::optional<qint64> announcedLength(const QNetworkReply& reply) {
     if (reply.operation() == QNetworkAccessManager::HeadOperation) {
-        return false;
+        return std::nullopt;
     }
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity") {
-        return false;
+        return std::nullopt;
     }
     bool ok = false;
     const qint64 announced = reply.rawHeader("Content-Length").trimmed().toLongLong(&ok);
-    return ok && body.size() < announced;
+    return ok && announced >= 0 ? std::optional<qint64>(announced) : std::nullopt;
+}
+
+// A body shorter than its Content-Length.
+bool isCutShort(const QNetworkReply& reply, const QByteArray& body) {
+    const std::optional<qint64> announced = announcedLength(reply);
+    return announced && body.size() < *announced;
 }
 
 void startTimer(QTimer* timer, std::chrono::milliseconds limit) {
@@ -83,6 +91,69 @@ void startTimer(QTimer* timer, std::chrono::milliseconds limit) {
 }
 
 }  // namespace
+
+AnswerBodyReader::AnswerBodyReader(QNetworkReply* reply, const AnswerLimits& limits)
+    : QObject(reply), reply_(reply), limits_(limits), limit_(limits.successBytes) {
+    // Without a read buffer limit Qt's HTTP thread keeps whatever arrives until it is read.
+    reply->setReadBufferSize(AnswerLimits::readAheadBytes);
+    wholeBodyTimer_.setSingleShot(true);
+    connect(&wholeBodyTimer_, &QTimer::timeout, this, [this] { cutOff(Cut::TooSlow); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, &AnswerBodyReader::readHead);
+    connect(reply, &QNetworkReply::readyRead, this, &AnswerBodyReader::readBody);
+    connect(reply, &QNetworkReply::finished, &wholeBodyTimer_, &QTimer::stop);
+}
+
+void AnswerBodyReader::readHead() {
+    if (status_) {
+        return;
+    }
+    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        return;
+    }
+    status_ = status.toInt();
+    const bool success = *status_ >= 200 && *status_ <= 299;
+    limit_ = success ? limits_.successBytes : AnswerLimits::refusalBytes;
+    if (limits_.wholeBody) {
+        wholeBodyTimer_.start(*limits_.wholeBody);
+    }
+    const std::optional<qint64> announced = announcedLength(*reply_);
+    if (announced && *announced > limit_) {
+        cutOff(Cut::TooLarge);
+    } else if (announced) {
+        body_.reserve(*announced);
+    }
+}
+
+void AnswerBodyReader::readBody() {
+    readHead();
+    if (cut_ != Cut::None || !reply_->isOpen()) {
+        return;
+    }
+    if (reply_->bytesAvailable() > limit_ - body_.size()) {
+        cutOff(Cut::TooLarge);
+        return;
+    }
+    body_ += reply_->readAll();
+}
+
+void AnswerBodyReader::cutOff(Cut why) {
+    if (cut_ != Cut::None) {
+        return;
+    }
+    cut_ = why;
+    wholeBodyTimer_.stop();
+    body_ = QByteArray();
+    // abort() finishes the reply at once: its awaiting caller finds the cut recorded.
+    if (!reply_->isFinished()) {
+        reply_->abort();
+    }
+}
+
+QByteArray AnswerBodyReader::take() {
+    readBody();
+    return std::exchange(body_, QByteArray());
+}
 
 bool isHttpStatusError(QNetworkReply::NetworkError error) {
     const int code = static_cast<int>(error);
@@ -143,7 +214,8 @@ bool HttpExchanger::sendsOnce(const QByteArray& method) {
 
 QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray method,
                                             QByteArray body,
-                                            std::chrono::milliseconds headTimeout) {
+                                            std::chrono::milliseconds headTimeout,
+                                            AnswerLimits limits) {
     if (closed_) {
         throw TransportException(TransportFailureKind::Socket,
                                  QStringLiteral("The client was closed."));
@@ -157,13 +229,21 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         reply = manager_->sendCustomRequest(request, method, oneShot);
         oneShot->setParent(reply);
+    } else if (body.isEmpty()) {
+        // Qt 6.4 keeps to a reply's read buffer limit only when it has no body to send (with
+        // one, its HTTP thread reads the answer as fast as it comes).
+        reply = manager_->sendCustomRequest(request, method);
     } else {
         reply = manager_->sendCustomRequest(request, method, body);
     }
     state->reply = reply;
     inFlight_.push_back(state);
+    if (limits.wholeBody) {
+        limits.wholeBody = timeouts_.scaled(*limits.wholeBody);
+    }
+    auto* bodyReader = new AnswerBodyReader(reply, limits);
 
-    // Connecting, then opening, then the head each have a limit; the body has none.
+    // Connecting, then opening, then the head each have a limit; the body has the answer's.
     auto* connectTimer = new QTimer(reply);
     auto* openingTimer = new QTimer(reply);
     auto* headTimer = new QTimer(reply);
@@ -224,6 +304,13 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
     inFlight_.removeOne(state);
     reply->deleteLater();
 
+    if (bodyReader->tooLarge()) {
+        throw ApiException::answerTooLarge(bodyReader->status());
+    }
+    if (bodyReader->tooSlow()) {
+        throw TransportException(TransportFailureKind::Timeout,
+                                 QStringLiteral("The answer's body did not arrive in time."));
+    }
     if (state->forced) {
         throw TransportException(*state->forced, state->forcedDetail, state->forcedReach);
     }
@@ -236,7 +323,7 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
         for (const auto& pair : reply->rawHeaderPairs()) {
             answer.headers.push_back(pair);
         }
-        answer.body = reply->readAll();
+        answer.body = bodyReader->take();
         if (isCutShort(*reply, answer.body)) {
             // Qt may take a close after "Connection: close" for the end of the body even when
             // the announced length has not arrived; such an answer was lost, not given.

@@ -8,8 +8,10 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "core/api_exception.h"
@@ -47,6 +49,61 @@ private:
     RequestReach reach_;
 };
 
+// How much of an answer one exchange reads, by the kind of answer. A success answer's body may
+// reach `successBytes`, any other answer's (a problem to read) `refusalBytes`; `wholeBody`
+// bounds the time from the head to the body's end. Past either the exchange ends.
+struct AnswerLimits {
+    // A problem body is a few hundred bytes; a proxy's error page a few dozen kilobytes.
+    static constexpr qint64 refusalBytes = 1024 * 1024;
+    // How far Qt's HTTP thread reads ahead of what was taken from the reply.
+    static constexpr qint64 readAheadBytes = 256 * 1024;
+    // 200 products or sales are under 150 KB, a year's report 42 KB, a 2000-row workbook read
+    // back 650 KB: the JSON limit is far above any of them.
+    static constexpr qint64 jsonBytes = 16 * 1024 * 1024;
+    // A stored picture is at most 4 MiB; the margin is for a server that encodes its own.
+    static constexpr qint64 pictureBytes = 5 * 1024 * 1024;
+    static constexpr std::chrono::milliseconds jsonBodyTime{30000};
+
+    qint64 successBytes = jsonBytes;
+    std::optional<std::chrono::milliseconds> wholeBody;
+
+    static AnswerLimits json() { return {jsonBytes, jsonBodyTime}; }
+    static AnswerLimits picture() { return {pictureBytes, jsonBodyTime}; }
+    // Files are read whatever their time: a large one on a slow network takes long.
+    static AnswerLimits download(qint64 maxBytes) { return {maxBytes, std::nullopt}; }
+};
+
+// Reads one reply's body as it arrives, within the limits for its status: the Content-Length
+// is checked once the head is there, then the bytes are counted as they come, so that a
+// chunked body that never ends is cut off too. Past the limit or the whole-body time the reply
+// is aborted and what it brought is dropped. A child of the reply, gone with it.
+class AnswerBodyReader : public QObject {
+public:
+    AnswerBodyReader(QNetworkReply* reply, const AnswerLimits& limits);
+
+    bool tooLarge() const { return cut_ == Cut::TooLarge; }
+    bool tooSlow() const { return cut_ == Cut::TooSlow; }
+    // The answer's status, once its head is there.
+    std::optional<int> status() const { return status_; }
+    // The whole body, once the reply has finished uncut.
+    QByteArray take();
+
+private:
+    enum class Cut { None, TooLarge, TooSlow };
+
+    void readHead();
+    void readBody();
+    void cutOff(Cut why);
+
+    QNetworkReply* reply_;
+    AnswerLimits limits_;
+    qint64 limit_;
+    std::optional<int> status_;
+    QByteArray body_;
+    QTimer wholeBodyTimer_;
+    Cut cut_ = Cut::None;
+};
+
 struct HttpAnswer {
     int status = 0;
     HeaderList headers;
@@ -54,8 +111,9 @@ struct HttpAnswer {
 };
 
 // The transport under every server request: sends one request through a manager, enforces the
-// connect, opening and head limits, and waits for the whole body. Requests still in flight are
-// ended by abortAll(), which the owner calls when it closes.
+// connect, opening and head limits, and reads the body within the answer's limits (scaled with
+// the time-outs). Requests still in flight are ended by abortAll(), which the owner calls when
+// it closes.
 class HttpExchanger {
 public:
     explicit HttpExchanger(QNetworkAccessManager* manager) : manager_(manager) {}
@@ -63,10 +121,11 @@ public:
     void setTimeouts(const ApiTimeouts& timeouts) { timeouts_ = timeouts; }
     const ApiTimeouts& timeouts() const { return timeouts_; }
 
-    // Throws TransportException when no whole answer arrived. Any HTTP status is an answer.
-    // Every method but GET and HEAD is sent once at most (see sendsOnce).
+    // Throws TransportException when no whole answer arrived (a body past its time is a
+    // time-out), ApiException::answerTooLarge for a body past its limit. Any HTTP status is an
+    // answer. Every method but GET and HEAD is sent once at most (see sendsOnce).
     QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray method, QByteArray body,
-                                 std::chrono::milliseconds headTimeout);
+                                 std::chrono::milliseconds headTimeout, AnswerLimits limits);
 
     // Qt resends a request whose connection closed before the answer's head (up to three
     // times), but first rewinds its body; a body that cannot rewind ends the exchange with

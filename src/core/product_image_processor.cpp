@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorofuture.h>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageIOHandler>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -32,6 +34,49 @@ namespace {
 // Qt refuses to decode more than 256 MiB by default, which a large photo that the codec cannot
 // reduce while decoding reaches (a 108 megapixel picture is 432 MiB at 32 bits a pixel).
 constexpr int decodeLimitMiB = 512;
+
+// Qt's decoding limit is one for the whole process: it is raised only while a normalisation
+// reads, and the last of several reading at once puts the former limit back. Other readers
+// check the sizes they accept themselves.
+class RaisedDecodeLimit {
+public:
+    RaisedDecodeLimit() {
+        const std::lock_guard lock(mutex());
+        if (readers()++ == 0) {
+            saved() = QImageReader::allocationLimit();
+            QImageReader::setAllocationLimit(decodeLimitMiB);
+        }
+    }
+    ~RaisedDecodeLimit() {
+        const std::lock_guard lock(mutex());
+        if (--readers() == 0) {
+            QImageReader::setAllocationLimit(saved());
+        }
+    }
+    RaisedDecodeLimit(const RaisedDecodeLimit&) = delete;
+    RaisedDecodeLimit& operator=(const RaisedDecodeLimit&) = delete;
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& readers() {
+        static int count = 0;
+        return count;
+    }
+    static int& saved() {
+        static int limit = 0;
+        return limit;
+    }
+};
+
+// Whether a picture decoded at this size stays within the normaliser's limit, at 32 bits a
+// pixel; a size the header does not give is refused too.
+bool decodesWithinLimit(QSize size) {
+    return size.isValid() && !size.isEmpty() &&
+           qint64(size.width()) * size.height() * 4 <= qint64(decodeLimitMiB) * 1024 * 1024;
+}
 
 // Fixed-point weights: 14 bits of fraction, so that a sum over many taps stays in 32 bits.
 constexpr int weightBits = 14;
@@ -165,6 +210,22 @@ int codecReduction(const QImageReader& reader, QSize raw) {
     return 1;
 }
 
+// The stored picture carries its pixels alone: the source's text chunks (dates, software,
+// comments), its colour profile and anything else Qt keeps would be written into the JPEG and
+// sent to the server. Colours are first turned from the source's profile into sRGB, which a
+// picture without a profile is read as.
+QImage pixelsOnly(QImage image, const QColorSpace& source) {
+    if (source.isValid() && source != QColorSpace::SRgb) {
+        image.setColorSpace(source);
+        image.convertToColorSpace(QColorSpace::SRgb);
+    }
+    QImage bare(image.size(), image.format());
+    for (int y = 0; y < image.height(); ++y) {
+        std::memcpy(bare.scanLine(y), image.constScanLine(y), size_t(image.bytesPerLine()));
+    }
+    return bare;
+}
+
 struct JobOutcome {
     QByteArray jpeg;
     std::optional<QString> failure;
@@ -273,9 +334,6 @@ QImage ProductImageProcessor::resampleBicubic(const QImage& image, QSize size) {
 }
 
 QByteArray ProductImageProcessor::normalize(const QByteArray& bytes) {
-    static std::once_flag limitRaised;
-    std::call_once(limitRaised, [] { QImageReader::setAllocationLimit(decodeLimitMiB); });
-
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -290,10 +348,21 @@ QByteArray ProductImageProcessor::normalize(const QByteArray& bytes) {
     if (reduction > 1) {
         reader.setScaledSize(raw / reduction);
     }
-    QImage image = reader.read();
+    // The header's size decides, before a pixel is decoded: a few kilobytes can say 60000 x
+    // 60000.
+    if (!decodesWithinLimit(reduction > 1 ? raw / reduction : raw)) {
+        throw FormatException(invalidImageMessage);
+    }
+    QImage image;
+    {
+        const RaisedDecodeLimit raised;
+        image = reader.read();
+    }
     if (image.isNull()) {
         throw FormatException(invalidImageMessage);
     }
+    // Resampling makes a new picture, which knows nothing of the source's profile.
+    const QColorSpace colours = image.colorSpace();
 
     const bool quarterTurn = orientation.testFlag(QImageIOHandler::TransformationRotate90);
     const QSize upright = quarterTurn ? image.size().transposed() : image.size();
@@ -305,7 +374,7 @@ QByteArray ProductImageProcessor::normalize(const QByteArray& bytes) {
         stored.transpose();
     }
     image = resampleBicubic(image, stored);
-    image = onWhite(applyOrientation(std::move(image), orientation));
+    image = pixelsOnly(onWhite(applyOrientation(std::move(image), orientation)), colours);
 
     QByteArray jpeg;
     QBuffer out(&jpeg);

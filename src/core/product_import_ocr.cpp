@@ -116,10 +116,15 @@ QList<ProductImportOcrResult> readOutputFile(const QString& path) {
 
 }  // namespace
 
-QByteArray ProductImportOcr::inputFile(const QList<ProductImportRowModel>& batch) {
+QByteArray ProductImportOcr::inputFile(const QList<ProductImportRowModel>& batch,
+                                       ProductOcrRunner::PathStyle paths) {
     Json items = Json::array();
     for (const ProductImportRowModel& row : batch) {
-        items.push_back({{"barcode", toStd(row.barcode)}, {"path", toStd(*row.imagePath)}});
+        QString path = *row.imagePath;
+        if (paths == ProductOcrRunner::PathStyle::windows) {
+            path.replace(u'/', u'\\');
+        }
+        items.push_back({{"barcode", toStd(row.barcode)}, {"path", toStd(path)}});
     }
     return toJsonBytes(items);
 }
@@ -193,7 +198,7 @@ QCoro::Task<QList<ProductImportOcrResult>> ProductImportOcr::recognize(
         const QList<ProductImportRowModel> batch = pictures.mid(start, batchSize);
         const QString inputPath = pathIn(path, QStringLiteral("input-%1.json").arg(start));
         const QString outputPath = pathIn(path, QStringLiteral("output-%1.jsonl").arg(start));
-        writeWholeFile(inputPath, inputFile(batch));
+        writeWholeFile(inputPath, inputFile(batch, runner.inputPaths));
         auto running = runBatch(runner.command(path, inputPath, outputPath), runner.batchTimeout,
                                 outputPath);
         co_await std::move(running);

@@ -29,6 +29,10 @@ struct ProductOcrRunner {
         QString program;
         QStringList arguments;
     };
+    // How the pictures' paths are written into the input file. Windows' own file API, which
+    // the script opens the pictures with, refuses forward slashes; Qt gives them.
+    enum class PathStyle { asStored, windows };
+    PathStyle inputPaths = PathStyle::asStored;
     std::function<void(const QString& folder)> prepareFolder;
     std::function<Command(const QString& folder, const QString& inputPath,
                           const QString& outputPath)>
@@ -38,6 +42,9 @@ struct ProductOcrRunner {
 
     // This platform's program (platform/product_ocr_adapter).
     static ProductOcrRunner platform();
+    // The two programs, whichever platform this is: the PowerShell script, and orvane-ocr.
+    static ProductOcrRunner windowsScript();
+    static ProductOcrRunner helper();
 };
 
 // The recognition of product photos for the bulk import. The pictures go to an external
@@ -63,6 +70,8 @@ public:
 
     // One output line, read by the rules of the output file; fails as recognize() does.
     static ProductImportOcrResult readOutputLine(const QString& line);
-    // The input file of one batch: [{"barcode", "path"}, ...] in row order.
-    static QByteArray inputFile(const QList<ProductImportRowModel>& batch);
+    // The input file of one batch: [{"barcode", "path"}, ...] in row order, each path as
+    // stored or with backslashes for separators, never trimmed.
+    static QByteArray inputFile(const QList<ProductImportRowModel>& batch,
+                                ProductOcrRunner::PathStyle paths);
 };

@@ -34,8 +34,12 @@ std::optional<Timestamp> Timestamp::parse(const QString& text) {
     if (!match.hasMatch()) {
         return std::nullopt;
     }
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
-                     match.captured(3).toInt());
+    // Years past 9999 would overflow the microsecond count, and no server writes them.
+    const int year = match.captured(1).toInt();
+    if (year < 1 || year > 9999) {
+        return std::nullopt;
+    }
+    const QDate date(year, match.captured(2).toInt(), match.captured(3).toInt());
     const int hour = match.captured(4).toInt();
     const int minute = match.captured(5).toInt();
     const int second = match.captured(6).toInt();

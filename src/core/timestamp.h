@@ -16,7 +16,8 @@ public:
     static Timestamp now();
 
     // ISO-8601: a date, optionally "T" or a blank and a time with an optional fraction, then an
-    // optional "Z" or offset. Without a zone the time is local. None when the text is no date.
+    // optional "Z" or offset. Without a zone the time is local. None when the text is no date,
+    // or a date outside the years 1 to 9999.
     static std::optional<Timestamp> parse(const QString& text);
 
     qint64 microsecondsSinceEpoch() const { return usecs_; }

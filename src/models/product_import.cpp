@@ -123,7 +123,7 @@ ProductImportCommitItem ProductImportCommitItem::fromJson(const Json& value) {
     item.status = json.string("status");
     item.productId = json.optInteger("productId");
     (void)json.optString("productName");
-    (void)json.optString("message");
+    item.message = json.optString("message");
     return item;
 }
 

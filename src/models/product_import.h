@@ -97,13 +97,15 @@ struct ProductImportAnalyzeResponse {
 // What one committed row became.
 struct ProductImportCommitItem {
     qint64 sourceIndex = 0;
-    QString status;  // "created", "existing_image_target", ...
+    QString status;  // "created", "existing_image_target", "failed", ...
     std::optional<qint64> productId;
+    std::optional<QString> message;  // why a failed row was refused
 
     static ProductImportCommitItem fromJson(const Json& value);
     // A picture goes to the product: it was created, or it is an existing product whose
     // picture the row replaces.
     bool isUploadTarget() const;
+    bool isFailure() const { return status == u"failed"; }
 };
 
 // The answer to one commit batch.

@@ -4,6 +4,8 @@ namespace {
 LabelPrintService* installed = nullptr;
 }
 
+LabelPages::~LabelPages() = default;
+
 LabelPrintService::~LabelPrintService() = default;
 
 LabelPrintService* LabelPrintService::current() {

@@ -158,9 +158,9 @@ QString helperProgram() {
 
 }  // namespace ProductOcrAdapter
 
-ProductOcrRunner ProductOcrRunner::platform() {
+ProductOcrRunner ProductOcrRunner::windowsScript() {
     ProductOcrRunner runner;
-#if defined(Q_OS_WIN)
+    runner.inputPaths = PathStyle::windows;
     runner.prepareFolder = [](const QString& folder) {
         const QString path = folder + u'/' + ProductOcrAdapter::scriptFileName;
         QFile file(path);
@@ -178,12 +178,23 @@ ProductOcrRunner ProductOcrRunner::platform() {
                         QStringLiteral("-InputJson"), input, QStringLiteral("-OutputJsonl"),
                         output}};
     };
-#else
+    return runner;
+}
+
+ProductOcrRunner ProductOcrRunner::helper() {
+    ProductOcrRunner runner;
     runner.command = [](const QString&, const QString& input, const QString& output) {
         return Command{ProductOcrAdapter::helperProgram(),
                        {QStringLiteral("--input-json"), input, QStringLiteral("--output-jsonl"),
                         output}};
     };
-#endif
     return runner;
+}
+
+ProductOcrRunner ProductOcrRunner::platform() {
+#if defined(Q_OS_WIN)
+    return windowsScript();
+#else
+    return helper();
+#endif
 }

@@ -178,10 +178,20 @@ std::optional<BarcodeLabelOptions> BarcodeLabelDialog::optionsFrom(BarcodeLabelF
                                                                    bool showName, bool showPrice) {
     static const QRegularExpression wholeNumber(QStringLiteral("^[0-9]+$"));
     const QString copies = trimText(copiesText);
-    if (!wholeNumber.match(copies).hasMatch() || copies.size() > 3) {
+    if (!wholeNumber.match(copies).hasMatch()) {
         return std::nullopt;
     }
-    const int count = copies.toInt();
+    // Leading zeros do not change the number ("0007" is 7). The rest is read only when it is
+    // short enough to be in range, so that no length of text can overflow.
+    qsizetype first = 0;
+    while (first < copies.size() - 1 && copies.at(first) == u'0') {
+        ++first;
+    }
+    const QStringView digits = QStringView(copies).sliced(first);
+    if (digits.size() > 3) {
+        return std::nullopt;
+    }
+    const int count = digits.toInt();
     if (count < 1 || count > BarcodeLabelPrinter::maxCopies) {
         return std::nullopt;
     }

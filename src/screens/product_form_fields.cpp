@@ -128,11 +128,10 @@ WeightedProductEditor::WeightedProductEditor(const QList<ScaleBarcodeProfile>& p
     profile_ = new OptionDropdown(QStringLiteral("ملف باركود الميزان"), weightSection_);
     profile_->setObjectName(QStringLiteral("productScaleProfile"));
     profile_->setNoneEntry(QStringLiteral("بدون ملف محدد"));
-    QList<DropdownOption> offered;
     for (const ScaleBarcodeProfile& p : profiles) {
-        offered.append({p.id, p.isActive ? p.name : p.name + QStringLiteral(" (غير مفعّل)")});
+        offered_.append({p.id, p.isActive ? p.name : p.name + QStringLiteral(" (غير مفعّل)")});
     }
-    profile_->setOptions(offered);
+    profile_->setOptions(offered_);
     connect(profile_, &OptionDropdown::valueChosen, this, &WeightedProductEditor::profileChosen);
     weights->addLayout(fieldRow({plu, profile_}));
 
@@ -174,14 +173,27 @@ void WeightedProductEditor::showForm(const ProductForm& form) {
         }
     }
     manual_->setOn(form.allowManualMeasure);
-    // A profile the list does not offer shows as none, the first entry.
-    const QList<DropdownOption> options = profile_->options();
-    const bool offered =
-        form.scaleBarcodeProfileId &&
-        std::any_of(options.cbegin(), options.cend(), [&form](const DropdownOption& option) {
-            return option.id == *form.scaleBarcodeProfileId;
-        });
-    profile_->setValue(offered ? form.scaleBarcodeProfileId : std::nullopt);
+    // A product may name a profile the loaded list lacks (the list failed to load, or the
+    // profile went). It is what a save sends, so it is shown, under an entry of its own that
+    // stays while the dialog is open.
+    const std::optional<qint64> chosen = form.scaleBarcodeProfileId;
+    const auto listed = [this](qint64 id) {
+        return std::any_of(offered_.cbegin(), offered_.cend(),
+                           [id](const DropdownOption& option) { return option.id == id; });
+    };
+    if (chosen && !listed(*chosen) && !unlisted_.contains(*chosen)) {
+        unlisted_.append(*chosen);
+    }
+    QList<DropdownOption> options = offered_;
+    for (qint64 id : unlisted_) {
+        options.append({id, unlistedProfileLabel(id)});
+    }
+    profile_->setOptions(options);
+    profile_->setValue(chosen);
+}
+
+QString WeightedProductEditor::unlistedProfileLabel(qint64 id) {
+    return QStringLiteral("ملف رقم %1 (غير متاح)").arg(id);
 }
 
 void WeightedProductEditor::setModeChangeable(bool changeable) {

@@ -10,10 +10,10 @@
 #include "core/http_exchange.h"
 #include "models/product_form.h"
 #include "models/scale_barcode.h"
+#include "widgets/option_dropdown.h"
 
 class AppTextField;
 class ButtonBusyIcon;
-class OptionDropdown;
 class ProductImageView;
 class QLabel;
 class QPushButton;
@@ -63,6 +63,8 @@ public:
     void showForm(const ProductForm& form);
     // The measure mode may change (the note under the dropdown says when it may not).
     void setModeChangeable(bool changeable);
+    // The entry of a profile the product names but the loaded list lacks.
+    static QString unlistedProfileLabel(qint64 id);
 
     OptionDropdown* modeDropdown() const { return mode_; }
     OptionDropdown* profileDropdown() const { return profile_; }
@@ -87,6 +89,8 @@ private:
     OptionDropdown* profile_ = nullptr;
     SwitchTile* manual_ = nullptr;
     QMap<ProductForm::Field, AppTextField*> fields_;
+    QList<DropdownOption> offered_;  // the loaded profiles
+    QList<qint64> unlisted_;         // profiles the form named that the list lacks
 };
 
 // The picture card: the preview (the chosen picture, else the stored one, else an add-photo

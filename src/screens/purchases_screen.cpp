@@ -155,8 +155,7 @@ QCoro::Task<void> PurchasesScreen::createPurchase() {
     };
     ChangeRoad<PurchaseDraft, PurchaseResult> road;
     road.send = [controller](PurchaseDraft draft) {
-        return controller->createPurchase(draft.lines, draft.notes, draft.supplier,
-                                          draft.supplierInvoice);
+        return controller->createPurchase(std::move(draft));
     };
     road.changeName = [](const PurchaseDraft& draft) {
         return QStringLiteral("شراء بقيمة ") + formatMoney(purchaseTotal(draft.lines)) +

@@ -686,7 +686,7 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     AppController* controller = &controller_;
     ChangeRoad<SaleReturnDraft, SaleReturnResult> road;
     road.send = [controller, details](SaleReturnDraft draft) {
-        return controller->returnSale(details, draft.items, draft.reason);
+        return controller->returnSale(details, std::move(draft));
     };
     road.changeName = [number = details.saleNumber](const SaleReturnDraft&) {
         return QStringLiteral("إرجاعًا من الفاتورة ") + number;

@@ -268,8 +268,7 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
     AppController* controller = &controller_;
     ChangeRoad<SupplierPaymentDraft, SupplierPayment> road;
     road.send = [controller, supplier](SupplierPaymentDraft draft) {
-        return controller->createSupplierPayment(supplier, draft.method, draft.amount,
-                                                 draft.reference, draft.note);
+        return controller->createSupplierPayment(supplier, std::move(draft));
     };
     road.changeName = [supplier](const SupplierPaymentDraft& draft) {
         return QStringLiteral("دفعة ") + formatMoney(draft.amount) + QStringLiteral(" إلى ") +
@@ -412,7 +411,8 @@ void SupplierPaymentDialog::submit() {
     offer(SupplierPaymentDraft{.method = method_,
                                .amount = *amount,
                                .reference = nullableText(reference_->text()),
-                               .note = nullableText(note_->text())});
+                               .note = nullableText(note_->text()),
+                               .supplierId = supplier_.id});
 }
 
 void SupplierPaymentDialog::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "theme/app_icons.h"
 #include "theme/app_paint.h"
+#include "widgets/dialog_run.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,8 +17,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <coroutine>
-#include <memory>
 
 namespace {
 
@@ -37,36 +36,6 @@ protected:
     // Presses on the card's background must not reach the scrim.
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
-};
-
-struct RunState {
-    int result = QDialog::Rejected;
-    bool finished = false;
-    std::coroutine_handle<> waiting;
-};
-
-void finishRun(const std::shared_ptr<RunState>& state, int result) {
-    if (state->finished) {
-        return;
-    }
-    state->finished = true;
-    state->result = result;
-    if (std::coroutine_handle<> waiting = std::exchange(state->waiting, {})) {
-        // Resume from the event loop, not from inside done(): the caller may delete the dialog.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-    }
-}
-
-class FinishedAwaiter {
-public:
-    explicit FinishedAwaiter(std::shared_ptr<RunState> state) : state_(std::move(state)) {}
-    bool await_ready() const noexcept { return state_->finished; }
-    void await_suspend(std::coroutine_handle<> waiting) noexcept { state_->waiting = waiting; }
-    void await_resume() const noexcept {}
-
-private:
-    std::shared_ptr<RunState> state_;
 };
 
 }  // namespace
@@ -160,18 +129,7 @@ QPushButton* AppDialog::addButton(const QString& text, AppTheme::ButtonKind kind
 }
 
 QCoro::Task<int> AppDialog::run() {
-    auto state = std::make_shared<RunState>();
-    const QMetaObject::Connection finished =
-        connect(this, &QDialog::finished, this, [state](int result) { finishRun(state, result); });
-    const QMetaObject::Connection destroyed =
-        connect(this, &QObject::destroyed, QCoreApplication::instance(),
-                [state] { finishRun(state, QDialog::Rejected); });
-    open();
-    co_await FinishedAwaiter(state);
-    // `this` may be gone by now: touch only what the frame owns.
-    QObject::disconnect(finished);
-    QObject::disconnect(destroyed);
-    co_return state->result;
+    return openAndWait(this);
 }
 
 void AppDialog::coverWindow() {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/draft_request_id.h"
 #include "models/change_notices.h"
 #include "widgets/app_dialog.h"
 
@@ -110,7 +111,17 @@ struct ChangeSteps {
 
 QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps);
 
+// A draft the server knows again by its request identifier: the operation keeps the
+// identifier while the same draft is retried, and gives a changed draft a new one.
+template <typename Draft>
+concept CarriesRequestId = requires(Draft draft) {
+    draft.clientRequestId = std::optional<QString>();
+    requestKey(draft);
+};
+
 namespace change_detail {
+
+struct NoRequestIds {};
 
 template <typename Draft, typename Answer>
 struct Run {
@@ -118,6 +129,7 @@ struct Run {
     QPointer<FormDialog<Draft>> dialog;
     std::optional<Draft> draft;
     std::optional<Answer> answer;
+    std::conditional_t<CarriesRequestId<Draft>, DraftRequestId<Draft>, NoRequestIds> requestIds;
 };
 
 template <typename Draft, typename Answer>
@@ -133,9 +145,24 @@ QCoro::Task<bool> nextDraft(std::shared_ptr<Run<Draft, Answer>> run) {
 
 template <typename Draft, typename Answer>
 QCoro::Task<QString> send(std::shared_ptr<Run<Draft, Answer>> run) {
-    QCoro::Task<Answer> sending = run->road.send(*run->draft);
-    Answer answer = co_await std::move(sending);
-    run->answer = std::move(answer);
+    Draft draft = *run->draft;
+    if constexpr (CarriesRequestId<Draft>) {
+        draft = run->requestIds.stamp(std::move(draft));
+    }
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Answer> sending = run->road.send(std::move(draft));
+        Answer answer = co_await std::move(sending);
+        run->answer = std::move(answer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if constexpr (CarriesRequestId<Draft>) {
+        run->requestIds.settle(changeOutcomeOf(failure));
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     co_return run->road.recordedText(*run->draft, *run->answer);
 }
 
@@ -154,7 +181,7 @@ ChangeSteps steps(QWidget* page, AppController* controller,
     }
     steps.recordedNoticeMs = run->road.recordedNoticeMs;
     steps.showProblem = run->road.showProblem;
-    steps.retryIsSafe = run->road.retryIsSafe;
+    steps.retryIsSafe = run->road.retryIsSafe || CarriesRequestId<Draft>;
     steps.timesShown = [run] {
         return run->road.timesShown ? run->road.timesShown(*run->draft) : qsizetype(0);
     };

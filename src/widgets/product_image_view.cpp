@@ -8,6 +8,7 @@
 #include <QCache>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -16,6 +17,7 @@
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -41,9 +43,11 @@ signals:
 private:
     ProductImageFetch(const QString& url, QNetworkReply* reply);
     void finish();
+    void complete(const QImage& image);
 
     QString url_;
     QPointer<QNetworkReply> reply_;
+    AnswerBodyReader* body_ = nullptr;
     qint64 received_ = 0;
     qint64 total_ = -1;
 };
@@ -80,6 +84,8 @@ bool headersAreSendable(const HeaderList& headers) {
     return true;
 }
 
+// Runs on a worker thread. The size comes from the picture's header: a small file can decode
+// to hundreds of megabytes, which is never decoded.
 QImage decodePicture(const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -88,8 +94,12 @@ QImage decodePicture(const QByteArray& bytes) {
     }
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    QImage image = reader.read();
-    return image;
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() ||
+        qint64(size.width()) * size.height() > ProductImageView::maxPicturePixels) {
+        return {};
+    }
+    return reader.read();
 }
 
 int costOf(const QImage& image) {
@@ -126,6 +136,7 @@ ProductImageFetch* ProductImageFetch::obtain(const QString& url, const HeaderLis
     request.setTransferTimeout(transferTimeoutMs);
     QNetworkReply* reply = ProductImageView::network()->get(request);
     auto* fetch = new ProductImageFetch(url, reply);
+    fetch->body_ = new AnswerBodyReader(reply, AnswerLimits::picture());
     fetches.insert(url, fetch);
     return fetch;
 }
@@ -141,15 +152,28 @@ ProductImageFetch::ProductImageFetch(const QString& url, QNetworkReply* reply)
 }
 
 void ProductImageFetch::finish() {
-    QImage image;
+    QByteArray bytes;
     if (reply_ != nullptr) {
         const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool answered = reply_->error() == QNetworkReply::NoError;
-        if (answered && status >= 200 && status <= 299) {
-            image = decodePicture(reply_->readAll());
+        if (answered && status >= 200 && status <= 299 && !body_->tooLarge() &&
+            !body_->tooSlow()) {
+            bytes = body_->take();
         }
         reply_->deleteLater();
     }
+    if (bytes.isEmpty()) {
+        complete({});
+        return;
+    }
+    // Decoding a photo takes long enough to be seen on the GUI thread.
+    auto* decoding = new QFutureWatcher<QImage>(this);
+    connect(decoding, &QFutureWatcher<QImage>::finished, this,
+            [this, decoding] { complete(decoding->result()); });
+    decoding->setFuture(QtConcurrent::run(decodePicture, bytes));
+}
+
+void ProductImageFetch::complete(const QImage& image) {
     auto& fetches = fetchesInFlight();
     if (fetches.value(url_) == this) {
         fetches.remove(url_);

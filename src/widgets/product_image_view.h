@@ -20,8 +20,9 @@ class ProductImageFetch;
 // address, or when the fetch or decoding fails, the fallback tile (no message).
 //
 // Pictures are fetched through a network manager of the view layer, never the server client,
-// and kept in one in-memory cache keyed by address (the address carries the picture's
-// version), so the same picture shown twice is fetched once.
+// within the body limit of a picture, decoded on a worker thread, and kept in one in-memory
+// cache keyed by address (the address carries the picture's version), so the same picture
+// shown twice is fetched once.
 class ProductImageView : public QWidget {
     Q_OBJECT
 
@@ -56,6 +57,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The largest picture decoded, read from its header: 4096 x 4096, 64 MiB decoded, within
+    // the cache. A stored product picture is at most 1024 pixels on its longer side.
+    static constexpr qint64 maxPicturePixels = 4096 * 4096;
 
     // The manager every picture view fetches through.
     static QNetworkAccessManager* network();

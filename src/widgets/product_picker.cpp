@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <climits>
@@ -36,6 +37,13 @@ constexpr int stockBoxWidth = 96;
 constexpr int checkSide = 22;
 constexpr int wideTile = 520;
 constexpr int badgeIcon = 13;
+
+// Every channel, alpha included, from `from` towards `to`.
+QColor mixColours(const QColor& from, const QColor& to, double amount) {
+    const auto mix = [amount](float a, float b) { return float(a + (b - a) * amount); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
 
 QFont nameFont() {
     return AppTheme::font(15, QFont::Bold);
@@ -228,14 +236,16 @@ ProductPickerDialog::ProductPickerDialog(ProductPageLoader loadPage, QList<Produ
              paintTile(painter, content, row);
          },
          [this](QPainter& painter, const QRectF& card, int row) {
-             const bool selected = currentPage_ && row < currentPage_->items.size() && selected_ &&
-                                   currentPage_->items.at(row).id == selected_->id;
+             const double tint = tileTint(row);
              AppPaint::drawCard(
-                 painter, card, 14,
-                 selected ? AppTheme::withAlpha(AppTheme::primaryContainer, 0.45)
-                          : QColor(Qt::transparent),
-                 selected ? AppTheme::withAlpha(AppTheme::primary, 0.45) : AppTheme::outline);
+                 painter, card, 14, AppTheme::withAlpha(AppTheme::primaryContainer, 0.45 * tint),
+                 mixColours(AppTheme::outline, AppTheme::withAlpha(AppTheme::primary, 0.45), tint));
          }});
+    tint_ = new QVariantAnimation(this);
+    tint_->setStartValue(0.0);
+    tint_->setEndValue(1.0);
+    tint_->setDuration(tintChangeMs);
+    connect(tint_, &QVariantAnimation::valueChanged, results_, [this] { results_->update(); });
     results_->setCursor(Qt::PointingHandCursor);
     scroll_->setWidget(results_);
     resultsColumn->addWidget(scroll_, 1);
@@ -367,6 +377,40 @@ QCoro::Task<void> ProductPickerDialog::submitSearch() {
     self->offer(self->currentPage_->items.front());
 }
 
+double ProductPickerDialog::tileTint(int row) const {
+    if (row < 0 || row >= tintTo_.size()) {
+        return 0;
+    }
+    const double progress =
+        tint_->state() == QAbstractAnimation::Stopped ? 1.0 : tint_->currentValue().toDouble();
+    return tintFrom_.at(row) + (tintTo_.at(row) - tintFrom_.at(row)) * progress;
+}
+
+void ProductPickerDialog::retint() {
+    const ProductSearchPage* page = currentPage_ ? &*currentPage_ : nullptr;
+    const qsizetype count = page ? page->items.size() : 0;
+    QList<double> targets(count, 0.0);
+    for (qsizetype row = 0; row < count; ++row) {
+        targets[row] = selected_ && page->items.at(row).id == selected_->id ? 1.0 : 0.0;
+    }
+    if (targets == tintTo_) {
+        return;
+    }
+    // A row that stays eases from what it shows; a row that was not there starts as it ends,
+    // like a tile just made.
+    QList<double> from(count, 0.0);
+    for (qsizetype row = 0; row < count; ++row) {
+        from[row] = row < tintTo_.size() ? tileTint(int(row)) : targets.at(row);
+    }
+    tint_->stop();
+    tintFrom_ = std::move(from);
+    tintTo_ = std::move(targets);
+    if (tintFrom_ != tintTo_) {
+        tint_->start();
+    }
+    results_->update();
+}
+
 void ProductPickerDialog::pickRow(int row) {
     if (!currentPage_ || row < 0 || row >= currentPage_->items.size()) {
         return;
@@ -404,6 +448,7 @@ void ProductPickerDialog::showState() {
     } else {
         results_->setRows({});
     }
+    retint();
     pager_->setSpan(PageSpan{page ? page->page : 1,
                              page ? std::max<qint64>(page->totalPages, 1) : 1,
                              page ? page->totalCount : 0});

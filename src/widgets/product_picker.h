@@ -20,6 +20,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class QVariantAnimation;
 class SearchField;
 class TableOrCards;
 
@@ -40,6 +41,7 @@ class ProductPickerDialog : public FormDialog<Product> {
 public:
     static constexpr int pageSize = 50;
     static constexpr int searchPauseMs = 280;
+    static constexpr int tintChangeMs = 200;
     static const QString failureText;  // "تعذر تحميل المنتجات. تحقق من الاتصال ثم أعد المحاولة."
 
     ProductPickerDialog(ProductPageLoader loadPage, QList<Product> products,
@@ -64,6 +66,10 @@ public:
     QToolButton* closeButton() const { return close_; }
     // Closes with the product of that result row, as a tap on its tile does.
     void pickRow(int row);
+    // How far a result row's tile shows the chosen product's tint: 0 none, 1 full. A row that
+    // comes to hold the chosen product, or stops holding it, eases there over 200 ms.
+    double tileTint(int row) const;
+    QVariantAnimation* tintAnimation() const { return tint_; }
 
     // The card's size over a window of that size.
     static QSize cardSizeFor(const QSize& window);
@@ -77,6 +83,7 @@ private:
     QCoro::Task<void> submitSearch();
     void searchChanged(const QString& text);
     void showState();
+    void retint();
     void fitCard();
     int tileHeight(int row, int width) const;
     void paintTile(QPainter& painter, const QRect& content, int row) const;
@@ -92,6 +99,10 @@ private:
     quint64 loadSerial_ = 0;
     qint64 failedPage_ = 1;
     bool started_ = false;
+    // Per result row: the tint shown when the last change began, and the one it eases to.
+    QList<double> tintFrom_;
+    QList<double> tintTo_;
+    QVariantAnimation* tint_ = nullptr;
 
     SearchField* search_ = nullptr;
     QLabel* count_ = nullptr;

@@ -49,7 +49,7 @@ Outcome perform(ApiClient& client, const QString& operation, const QString& path
             outcome.json = awaitTask(
                 client.uploadWorkbook(QByteArray("PK\x03\x04"), QStringLiteral("items.xlsx")));
         } else if (operation == u"download") {
-            outcome.bytes = awaitTask(client.download(path));
+            outcome.bytes = awaitTask(client.download(path, ApiClient::maxWorkbookBytes));
         } else {
             outcome.bytes = awaitTask(client.postDownloadJson(Json{{"items", Json::array()}}));
         }
@@ -372,8 +372,10 @@ void ApiTransfersTest::downloadsReturnBodyUnchanged() {
     server.enqueue(ScriptedResponse::withStatus(200, binary, {{"Content-Type", kXlsx}}));
     ApiClient client(server.baseUrl(), kDeviceId, QString());
 
-    QCOMPARE(awaitTask(client.download(QStringLiteral("/api/operations/export"))), binary);
-    const QByteArray nothing = awaitTask(client.download(QStringLiteral("/api/support/bundle")));
+    QCOMPARE(awaitTask(client.download(QStringLiteral("/api/operations/export"),
+                                       ApiClient::maxCsvExportBytes)), binary);
+    const QByteArray nothing = awaitTask(client.download(QStringLiteral("/api/support/bundle"),
+                                                             ApiClient::maxSupportBundleBytes));
     QVERIFY(nothing.isEmpty());
 
     // The posted document keeps its key order and its text as UTF-8.
@@ -586,18 +588,22 @@ void ApiTransfersTest::bodyStreamsPastHeadLimit() {
     downloads.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.001});
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(awaitTask(downloads.download(QStringLiteral("/api/sales/export.xlsx"))),
+    QCOMPARE(awaitTask(downloads.download(QStringLiteral("/api/sales/export.xlsx"),
+                                          ApiClient::maxWorkbookBytes)),
              pieces.join());
     QVERIFY(clock.elapsed() >= 600);
 
-    // The picture's head may take 150 ms; its answer takes 400 ms.
+    // The picture's answer is JSON, whose body has 30 s (here 150 ms) from its head: an answer
+    // that takes 400 ms to come is the upload's time-out.
     ApiClient pictures(server.baseUrl(), kDeviceId, QString());
     pictures.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.005});
     clock.restart();
     const Outcome outcome = perform(pictures, QStringLiteral("picture"));
-    QVERIFY(outcome.product);
-    QCOMPARE(outcome.product->sku, QStringLiteral("SKU-42"));
-    QVERIFY(clock.elapsed() >= 300);
+    QVERIFY(!outcome.product);
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->message(), QStringLiteral("انتهت مهلة رفع صورة المنتج."));
+    QCOMPARE(outcome.failure->code(), QStringLiteral("product_image_upload_timeout"));
+    QVERIFY(clock.elapsed() >= 140);
 }
 
 void ApiTransfersTest::unsafeHeaderSendsNothing_data() {

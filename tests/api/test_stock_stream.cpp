@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 #include <memory>
@@ -6,6 +7,7 @@
 #include "api/api_client.h"
 #include "core/api_exception.h"
 #include "api/stock_stream.h"
+#include "support/peak_memory.h"
 #include "support/queued_calls.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
@@ -125,6 +127,8 @@ private slots:
     void protocolFailurePassesUnchanged();
     void ownManagerAndCloseEndsTheStream();
     void cancelSilencesTheStream();
+    void oversizedStreamsEndInBoundedMemory_data();
+    void oversizedStreamsEndInBoundedMemory();
 };
 
 void StockStreamTest::parsesEvents_data() {
@@ -211,6 +215,15 @@ void StockStreamTest::parsesEvents_data() {
         << L{named.left(mid), named.mid(mid)} << QStringList{s1} << "";
     QTest::newRow("malformed UTF-8 split across pieces")
         << L{"event: stock\n" + d1 + "event: \xE2\x82", "(\n" + d2} << QStringList{s1} << "format";
+    QTest::newRow("good event then a bad byte in one piece")
+        << L{"event: stock\n" + d1 + "\xFF" + d2} << QStringList{s1} << "format";
+    const QByteArray longest = ": " + QByteArray(EventStreamLineSplitter::maxLineBytes - 2, 'x');
+    QTest::newRow("a line of 64 KiB is read")
+        << L{"event: stock\n" + longest + "\n" + d1} << QStringList{s1} << "";
+    QTest::newRow("a line past 64 KiB ends the stream, in one piece")
+        << L{"event: stock\n" + d1 + longest + "x\n" + d2} << QStringList{s1} << "api";
+    QTest::newRow("a line past 64 KiB ends the stream, across pieces")
+        << L{"event: stock\n" + d1 + longest, "x", "\n" + d2} << QStringList{s1} << "api";
     QTest::newRow("lone continuation byte")
         << L{"event: ready\ndata:\n", "\x80\n"} << QStringList{"ready"} << "format";
     QTest::newRow("overlong encoding")
@@ -562,6 +575,57 @@ void StockStreamTest::cancelSilencesTheStream() {
         QVERIFY(queuedCallsHaveRun(&stream));
         QVERIFY(!listener.ended);
     }
+}
+
+// A line that never ends, a 100 MB line and a 200 MB refusal each end the stream with the
+// too-large failure in bounded memory; the next stream of the same client reads events again.
+void StockStreamTest::oversizedStreamsEndInBoundedMemory_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("bytes");  // -1: never ends
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("endless line") << 200 << qint64(-1) << true;
+    QTest::newRow("100 MB line") << 200 << qint64(100'000'000) << false;
+    QTest::newRow("200 MB refusal body") << 503 << qint64(200'000'000) << true;
+    QTest::newRow("200 MB refusal body with Content-Length")
+        << 503 << qint64(200'000'000) << false;
+}
+
+void StockStreamTest::oversizedStreamsEndInBoundedMemory() {
+    QFETCH(int, status);
+    QFETCH(qint64, bytes);
+    QFETCH(bool, chunked);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    HttpHeaderList headers = ScriptedResponse::eventStreamHeaders();
+    if (chunked) {
+        headers.push_back({"Transfer-Encoding", "chunked"});
+    }
+    server.enqueue(ScriptedResponse::generated(status, QByteArray(64 * 1024, 'a'), bytes, headers));
+    server.enqueue(ScriptedResponse::hold());
+    auto client = loggedInClient(server.baseUrl());
+    {
+        const PeakMemory memory;
+        QElapsedTimer clock;
+        clock.start();
+        StockEventStream stream(client);
+        Listener listener(stream);
+        stream.start();
+        QVERIFY(listener.waitEnded(20000));
+        const double rise = memory.riseMiB();
+        qInfo("ended after %lld ms, peak %.1f MiB above the start", clock.elapsed(), rise);
+        const auto failure = listener.apiFailure();
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), QStringLiteral("استجابة الخادم أكبر من المسموح."));
+        QCOMPARE(failure->code(), ApiException::answerTooLargeCode);
+        QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
+    }
+    StockEventStream again(client);
+    Listener listener(again);
+    again.start();
+    QVERIFY(server.waitForHeld(1));
+    server.pushHeld("event: ready\ndata:\n\n");
+    QVERIFY(listener.waitEvents(1));
+    QCOMPARE(listener.events, QStringList{"ready"});
 }
 
 ORVANE_TEST_MAIN(StockStreamTest)

@@ -116,12 +116,7 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange() {
     ApiClient client(base, device, QStringLiteral("PC"));
     client.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.02});
 
-    std::exception_ptr failure;
-    try {
-        awaitTask(client.createCashMovement(1, 11, deposit(amount)));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = failureOf(client.createCashMovement(1, 11, deposit(amount)));
     QVERIFY(failure);
     QCOMPARE(static_cast<int>(changeOutcomeOf(failure)), expected);
     try {

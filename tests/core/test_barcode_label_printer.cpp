@@ -8,6 +8,7 @@
 
 #include "core/barcode_label_printer.h"
 #include "core/local_failure.h"
+#include "core/pdf_document_info.h"
 #include "platform/label_font_source.h"
 #include "platform/label_print_service.h"
 #include "support/await.h"
@@ -111,6 +112,7 @@ private slots:
     void barsFillTheirBoxAtThePrintedSize();
     void scannersReadTheBars_data();
     void scannersReadTheBars();
+    void repeatedPagesAreStoredOnce();
     void printHandsTheSameBytesToTheService();
     void rendersToLookAt();
 };
@@ -293,6 +295,8 @@ void BarcodeLabelPrinterTest::copiesMakePagesAndSheets_data() {
     QTest::newRow("A4 1") << a4 << 1 << QList<int>{1};
     QTest::newRow("A4 27") << a4 << 27 << QList<int>{27};
     QTest::newRow("A4 28") << a4 << 28 << QList<int>{27, 1};
+    QTest::newRow("A4 54, two full sheets") << a4 << 54 << QList<int>{27, 27};
+    QTest::newRow("thermal 500") << thermal << 500 << QList<int>(500, 1);
     QList<int> full(18, 27);
     full.push_back(14);
     QTest::newRow("A4 500") << a4 << 500 << full;
@@ -500,6 +504,32 @@ void BarcodeLabelPrinterTest::scannersReadTheBars() {
         QCOMPARE(data, barcode);
     }
     QCOMPARE(pdf.text(0).count(barcode), BarcodeLabelFormat(format) == BarcodeLabelFormat::a4 ? 2 : 1);
+}
+
+// A thermal job's pages are all alike, an A4 job's full sheets too: each is written once and
+// the document refers to it again, so 500 labels cost little more than one.
+void BarcodeLabelPrinterTest::repeatedPagesAreStoredOnce() {
+    const QByteArray one = build(piece(), options(BarcodeLabelFormat::thermal50x30, 1));
+    const QByteArray many = build(piece(), options(BarcodeLabelFormat::thermal50x30, 500));
+    QVERIFY2(many.size() < one.size() + 500 * 200,
+             qPrintable(QStringLiteral("%1 bytes for 500 labels, %2 for one")
+                            .arg(many.size()).arg(one.size())));
+    const LabelPdf pdf(many);
+    QCOMPARE(pdf.pageCount(), 500);
+    QCOMPARE(pdf.render(499, 150), pdf.render(0, 150));
+
+    // Bytes the repeating does not understand, and an index that is not a page, give nothing.
+    QVERIFY(!withPagesInOrder(QByteArray("not a PDF"), {0, 0}));
+    QVERIFY(!withPagesInOrder(one, {0, 1}));
+    QVERIFY(!withPagesInOrder(one, {}));
+    const std::optional<QByteArray> reordered = withPagesInOrder(
+        build(piece(), options(BarcodeLabelFormat::a4, 28)), {1, 0, 1});
+    QVERIFY(reordered);
+    const LabelPdf sheets(*reordered);
+    QCOMPARE(sheets.pageCount(), 3);
+    QCOMPARE(sheets.text(0).count(milkBarcode), 1);
+    QCOMPARE(sheets.text(1).count(milkBarcode), 27);
+    QCOMPARE(sheets.text(2).count(milkBarcode), 1);
 }
 
 namespace {

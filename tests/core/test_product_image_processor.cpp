@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -63,6 +64,21 @@ bool near(QRgb pixel, QColor colour, int slack = 24) {
            std::abs(qBlue(pixel) - colour.blue()) <= slack;
 }
 
+// The markers of a JPEG up to its image data: FFD8 first, then each segment's marker byte.
+QList<int> jpegMarkers(const QByteArray& jpeg) {
+    QList<int> markers;
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && quint8(jpeg.at(at)) == 0xFF) {
+        const int marker = quint8(jpeg.at(at + 1));
+        markers.append(marker);
+        if (marker == 0xDA) {  // start of scan: the pixels follow
+            break;
+        }
+        at += 2 + (quint8(jpeg.at(at + 2)) << 8 | quint8(jpeg.at(at + 3)));
+    }
+    return markers;
+}
+
 }  // namespace
 
 class TestProductImageProcessor : public QObject {
@@ -81,6 +97,8 @@ private slots:
     void orientationIsAppliedToThePixels();
     void aPhotoAboveQtsDefaultDecodeLimitIsRead();
     void transparencyBecomesWhite();
+    void theStoredPictureCarriesItsPixelsAlone_data();
+    void theStoredPictureCarriesItsPixelsAlone();
     void bicubicAveragesWhatItShrinks();
     void fileNames_data();
     void fileNames();
@@ -218,6 +236,56 @@ void TestProductImageProcessor::transparencyBecomesWhite() {
     QCOMPARE(stored.image.size(), QSize(1024, 341));
     QVERIFY(near(stored.image.pixel(10, 10), Qt::white, 6));
     QVERIFY(near(stored.image.pixel(512, 170), QColor(0, 120, 0)));
+}
+
+void TestProductImageProcessor::theStoredPictureCarriesItsPixelsAlone_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("png kept at its size") << QSize(600, 400) << QByteArray("png");
+    QTest::newRow("png reduced") << QSize(2000, 1000) << QByteArray("png");
+    QTest::newRow("jpeg with exif, kept at its size") << QSize(800, 600) << QByteArray("jpeg");
+    QTest::newRow("jpeg with exif, reduced") << QSize(2400, 1200) << QByteArray("jpeg");
+}
+
+void TestProductImageProcessor::theStoredPictureCarriesItsPixelsAlone() {
+    QFETCH(QSize, size);
+    QFETCH(QByteArray, format);
+    // Mid grey in a linear colour space, which reads lighter in sRGB; the dates an editing
+    // program writes, a place and a camera.
+    QImage source(size, QImage::Format_RGB32);
+    source.fill(qRgb(128, 128, 128));
+    source.setColorSpace(QColorSpace(QColorSpace::Primaries::SRgb, 1.0f));
+    source.setText(QStringLiteral("date:create"), QStringLiteral("2024-03-01T10:00:00+01:00"));
+    source.setText(QStringLiteral("date:modify"), QStringLiteral("2024-03-02T11:30:00+01:00"));
+    source.setText(QStringLiteral("GPSPosition"), QStringLiteral("36.7538 N, 3.0588 E"));
+    source.setText(QStringLiteral("Model"), QStringLiteral("Phone X"));
+    const QByteArray bytes =
+        format == "jpeg" ? test_pictures::jpegWithOrientation(source, 1) : encoded(source, format);
+    {
+        // The source does carry all of it.
+        const Decoded read = decode(bytes);
+        QVERIFY(read.image.colorSpace().isValid());
+        QCOMPARE(read.image.text(QStringLiteral("date:create")),
+                 QStringLiteral("2024-03-01T10:00:00+01:00"));
+    }
+
+    const QString path = write(QStringLiteral("tagged.") + format, bytes);
+    const QByteArray stored = awaitTask(ProductImageProcessor::fromFile(path)).bytes;
+    // Start of image, the JFIF header, then only what the pixels need: tables, frame, scan.
+    const QList<int> markers = jpegMarkers(stored);
+    QVERIFY(!markers.isEmpty());
+    QCOMPARE(markers.front(), 0xE0);
+    for (int marker : markers.mid(1)) {
+        const bool pixelsOnly = marker == 0xDB || marker == 0xC4 || marker == 0xC0 ||
+                                marker == 0xC2 || marker == 0xDD || marker == 0xDA;
+        QVERIFY2(pixelsOnly, qPrintable(QString::number(marker, 16)));
+    }
+    const Decoded read = decode(stored);
+    QVERIFY2(read.image.textKeys().isEmpty(), qPrintable(read.image.textKeys().join(u',')));
+    QVERIFY(!read.image.colorSpace().isValid());
+    // The colours were brought into sRGB before the profile went: linear 0.5 is sRGB 188.
+    const QRgb middle = read.image.pixel(read.image.width() / 2, read.image.height() / 2);
+    QVERIFY2(near(middle, QColor(188, 188, 188), 3), qPrintable(QColor(middle).name()));
 }
 
 void TestProductImageProcessor::bicubicAveragesWhatItShrinks() {

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include "core/api_exception.h"
 #include "core/local_failure.h"
 #include "core/product_import_ocr.h"
@@ -51,6 +53,7 @@ struct FakeRecognition {
         QString output;
         QByteArray inputBytes;
         bool privateFolder = false;
+        QStringList files;  // what the folder held when the program started
     };
     QList<Batch> batches;
     std::function<QString(const QByteArray& input)> answer;  // none: no output file
@@ -62,7 +65,7 @@ struct FakeRecognition {
         runner.prepareFolder = [](const QString&) {};
         runner.command = [this](const QString& folder, const QString& input,
                                 const QString& output) {
-            Batch batch{folder, input, output, {}, false};
+            Batch batch{folder, input, output, {}, false, QDir(folder).entryList(QDir::Files)};
             QFile in(input);
             if (in.open(QIODevice::ReadOnly)) {
                 batch.inputBytes = in.readAll();
@@ -102,12 +105,60 @@ QList<ProductImportRowModel> rowsWithPictures(int count) {
     return rows;
 }
 
-// The folder of tesseract's language data, when one holds the French and Arabic files.
+// The folder of tesseract's language data, when one holds the French, English and Arabic
+// files.
 bool tesseractLanguagesInstalled() {
     for (const QString& base : {QStringLiteral("/usr/share/tesseract-ocr/5/tessdata"),
                                 QStringLiteral("/usr/share/tesseract-ocr/4.00/tessdata"),
                                 QStringLiteral("/usr/share/tessdata")}) {
-        if (QFile::exists(base + "/fra.traineddata") && QFile::exists(base + "/ara.traineddata")) {
+        if (QFile::exists(base + "/fra.traineddata") && QFile::exists(base + "/eng.traineddata") &&
+            QFile::exists(base + "/ara.traineddata")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A packaging photo: lines of print, centred, from the top.
+struct Print {
+    QString text;
+    int pixelSize;
+    int top;
+};
+
+QImage packaging(const QList<Print>& prints) {
+    QImage photo(1000, 1000, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    QPainter painter(&photo);
+    painter.setPen(Qt::black);
+    for (const Print& print : prints) {
+        const bool arabic = print.text.front().unicode() >= 0x600;
+        QFont font(arabic ? QStringLiteral("Noto Sans Arabic") : QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(print.pixelSize);
+        font.setBold(print.pixelSize >= 80);
+        painter.setFont(font);
+        painter.drawText(QRect(40, print.top, 920, print.pixelSize * 2), Qt::AlignCenter,
+                         print.text);
+    }
+    return photo;
+}
+
+ProductOcrRunner helperRunner() {
+    ProductOcrRunner runner = ProductOcrRunner::platform();
+    runner.command = [](const QString&, const QString& input, const QString& output) {
+        return Command{QStringLiteral(ORVANE_OCR_PROGRAM),
+                       {QStringLiteral("--input-json"), input, QStringLiteral("--output-jsonl"),
+                        output}};
+    };
+    return runner;
+}
+
+// A word of Arabic letters: two or more in a row. (A lone "L" may well be read as an alef.)
+bool hasArabicWord(const QString& text) {
+    int run = 0;
+    for (QChar c : text) {
+        run = c.isLetter() && c.unicode() >= 0x600 && c.unicode() <= 0x6FF ? run + 1 : 0;
+        if (run == 2) {
             return true;
         }
     }
@@ -122,12 +173,14 @@ class ProductImportOcrTest : public QObject {
 private slots:
     void rowsWithoutPicturesStartNothing();
     void sixtyOneRowsMakeTwoBatches();
+    void theWindowsScriptIsGivenWindowsPaths();
     void outputLinesAreReadStrictly_data();
     void outputLinesAreReadStrictly();
     void byteOrderMarkBlankLinesAndExitCode();
     void failuresEndTheRunAndDeleteTheFolder_data();
     void failuresEndTheRunAndDeleteTheFolder();
     void theHelperReadsAPaintedLabel();
+    void eachPrintedLineIsSentOnceAsItWasPrinted();
 };
 
 void ProductImportOcrTest::rowsWithoutPicturesStartNothing() {
@@ -168,6 +221,52 @@ void ProductImportOcrTest::sixtyOneRowsMakeTwoBatches() {
     QCOMPARE(results.at(0).suggestedName, QStringLiteral("Huile de tournesol"));
     QCOMPARE(results.at(0).language, std::optional<QString>("fr"));
     QVERIFY(!QDir(fake.batches.at(0).folder).exists());
+}
+
+void ProductImportOcrTest::theWindowsScriptIsGivenWindowsPaths() {
+    const ProductOcrRunner windows = ProductOcrRunner::windowsScript();
+    const Command command = windows.command(QStringLiteral("F"), QStringLiteral("in.json"),
+                                            QStringLiteral("out.jsonl"));
+    QCOMPARE(command.program, QStringLiteral("powershell.exe"));
+    QCOMPARE(command.arguments,
+             (QStringList{"-NoProfile", "-ExecutionPolicy", "Bypass", "-File",
+                          QDir::toNativeSeparators("F/ocr-products.ps1"), "-InputJson", "in.json",
+                          "-OutputJsonl", "out.jsonl"}));
+
+    // The script's folder and input file as the script finds them; only the program is ours.
+    FakeRecognition fake;
+    fake.answer = FakeRecognition::echoNames;
+    ProductOcrRunner runner = fake.runner();
+    runner.inputPaths = windows.inputPaths;
+    runner.prepareFolder = windows.prepareFolder;
+    const QList<ProductImportRowModel> rows = {
+        pictureRow("1", QStringLiteral("C:/Users/Caisse/Photos/6135873000773.jpg")),
+        pictureRow("2", QStringLiteral("C:\\Photos\\mixed/613.png")),
+        pictureRow("3", QStringLiteral("//serveur/partage/photos/614.webp")),
+        pictureRow("4", QStringLiteral(" D:/Dossier avec espaces/615.jpeg ")),
+    };
+    (void)awaitTask(ProductImportOcr::recognize(rows, nullptr, runner));
+
+    QCOMPARE(fake.batches.size(), 1);
+    QCOMPARE(fake.batches.at(0).files, (QStringList{"input-0.json", "ocr-products.ps1"}));
+    // Every separator a backslash, nothing else touched (not even the blanks around a path).
+    QStringList paths;
+    for (const Json& item : Json::parse(fake.batches.at(0).inputBytes.toStdString())) {
+        paths.append(QString::fromStdString(item.at("path").get<std::string>()));
+    }
+    QCOMPARE(paths,
+             (QStringList{"C:\\Users\\Caisse\\Photos\\6135873000773.jpg",
+                          "C:\\Photos\\mixed\\613.png", "\\\\serveur\\partage\\photos\\614.webp",
+                          " D:\\Dossier avec espaces\\615.jpeg "}));
+    // The script is written as UTF-8 without a byte-order mark.
+    QTemporaryDir folder;
+    windows.prepareFolder(folder.path());
+    QFile written(folder.filePath("ocr-products.ps1"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().startsWith("param("));
+
+    // The helper on other platforms reads the paths as Qt gives them.
+    QCOMPARE(ProductOcrRunner::helper().inputPaths, ProductOcrRunner::PathStyle::asStored);
 }
 
 void ProductImportOcrTest::outputLinesAreReadStrictly_data() {
@@ -323,15 +422,10 @@ void ProductImportOcrTest::theHelperReadsAPaintedLabel() {
     const QString path = photos.filePath(QStringLiteral("6130000000012.png"));
     QVERIFY(label.save(path));
 
-    ProductOcrRunner runner = ProductOcrRunner::platform();
-    runner.command = [](const QString&, const QString& input, const QString& output) {
-        return Command{QStringLiteral(ORVANE_OCR_PROGRAM),
-                       {QStringLiteral("--input-json"), input, QStringLiteral("--output-jsonl"),
-                        output}};
-    };
     QList<ProductImportRowModel> rows{pictureRow("6130000000012", path),
                                       pictureRow("missing", photos.filePath("missing.png"))};
-    const auto results = awaitTask(ProductImportOcr::recognize(rows, nullptr, runner), 120000);
+    const auto results =
+        awaitTask(ProductImportOcr::recognize(rows, nullptr, helperRunner()), 120000);
     QCOMPARE(results.size(), 2);
     const ProductImportOcrResult& read = results.at(0);
     QCOMPARE(read.barcode, QStringLiteral("6130000000012"));
@@ -349,6 +443,63 @@ void ProductImportOcrTest::theHelperReadsAPaintedLabel() {
     QCOMPARE(results.at(1).text, QString());
     QVERIFY(results.at(1).error);
     QCOMPARE(results.at(1).suggestedName, QString());
+}
+
+void ProductImportOcrTest::eachPrintedLineIsSentOnceAsItWasPrinted() {
+    if (!tesseractLanguagesInstalled()) {
+        QSKIP("the tesseract French, English and Arabic language data (tesseract-ocr-fra, "
+              "tesseract-ocr-eng, tesseract-ocr-ara) are not installed");
+    }
+    // Each engine also reads the lines of the other script, making up words of its own: the
+    // Arabic engine on a size line or on a Latin name, the Latin ones on an Arabic name. Such
+    // readings, and a second reading of a line another engine read better, must not reach the
+    // suggestion or the text.
+    struct Case {
+        QList<Print> prints;
+        bool arabicName;
+    };
+    const QList<Case> cases = {
+        {{{"Sucre blanc", 110, 250}, {"Cristallisé", 50, 480}, {"1 kg", 80, 720}}, false},
+        {{{"Green tea", 110, 250}, {"25 tea bags", 50, 480}, {"50 g", 80, 720}}, false},
+        {{{"Whole milk", 110, 250}, {"Fresh from the farm", 45, 480}, {"1 L", 80, 720}}, false},
+        {{{"Mineral water", 100, 250}, {"Natural source", 50, 480}, {"1.5 L", 80, 720}}, false},
+        {{{"Café moulu", 110, 250}, {"Pur arabica", 55, 480}, {"250 g", 80, 720}}, false},
+        {{{"عصير برتقال", 110, 250}, {"Jus d'orange", 50, 500}, {"1 L", 80, 720}}, true},
+    };
+    QTemporaryDir photos;
+    QList<ProductImportRowModel> rows;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString barcode = QString::number(6130000000100LL + i);
+        const QString path = photos.filePath(barcode + ".png");
+        QVERIFY(packaging(cases.at(i).prints).save(path));
+        rows.append(pictureRow(barcode, path));
+    }
+    const auto results =
+        awaitTask(ProductImportOcr::recognize(rows, nullptr, helperRunner()), 180000);
+    QCOMPARE(results.size(), cases.size());
+
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& photo = cases.at(i);
+        const ProductImportOcrResult& read = results.at(i);
+        QStringList printed;
+        for (const Print& print : photo.prints) {
+            printed += print.text.toLower().split(u' ');
+        }
+        const QString about = read.suggestedName + QStringLiteral(" / ") + read.text;
+        QVERIFY2(!read.suggestedName.isEmpty(), qPrintable(about));
+        // The name begins with the largest print, and every word of it was printed.
+        QVERIFY2(read.suggestedName.startsWith(photo.prints.front().text), qPrintable(about));
+        for (const QString& word : read.suggestedName.toLower().split(u' ')) {
+            QVERIFY2(printed.contains(word), qPrintable(word + QStringLiteral(" in ") + about));
+        }
+        // Each line once; Arabic words only where they were printed; the language of the
+        // largest print.
+        QVERIFY2(read.text.count(photo.prints.front().text) == 1, qPrintable(about));
+        QVERIFY2(hasArabicWord(read.text) == photo.arabicName, qPrintable(about));
+        QVERIFY2(read.language && (photo.arabicName ? *read.language == u"ar"
+                                                    : *read.language != u"ar"),
+                 qPrintable(read.language.value_or(QStringLiteral("none")) + u' ' + about));
+    }
 }
 
 ORVANE_TEST_MAIN(ProductImportOcrTest)

@@ -1,11 +1,14 @@
 // The whole client against the stand-in store server run as its own program: a manager prints
-// barcode labels of a product, then sets up a scale profile, tests a label with it and deletes
+// barcode labels of a product through the system print dialog, then sets up a scale profile, tests a label with it and deletes
 // it, through the real widgets.
 #include <QApplication>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -20,15 +23,16 @@
 #include "screens/products_screen.h"
 #include "screens/scale_barcode_profiles_screen.h"
 #include "support/client_under_test.h"
-#include "support/fake_label_print_service.h"
 #include "support/label_pdf_reading.h"
 #include "support/memory_settings_store.h"
+#include "support/print_dialog_driving.h"
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
+#include "widgets/system_label_print_service.h"
 
 namespace test_labels_and_scale_profiles {
 
@@ -68,7 +72,7 @@ private slots:
 
 private:
     void logIn(Office& office, const QString& serverAddress);
-    void printLabelsFromTheProductsPage(Office& office, FakeLabelPrintService& printing);
+    void printLabelsFromTheProductsPage(Office& office);
     void setUpTestAndDeleteAProfile(Office& office);
 };
 
@@ -77,10 +81,10 @@ void LabelsAndScaleProfilesTest::logIn(Office& office, const QString& serverAddr
     QCOMPARE(office.controller().session()->role, 2);
 }
 
-// The label button of a product's tile opens the label dialog; thirty A4 labels go to the
-// print flow on two sheets whose bars a scanner reads as the product's barcode.
-void LabelsAndScaleProfilesTest::printLabelsFromTheProductsPage(Office& office,
-                                                               FakeLabelPrintService& printing) {
+// The label button of a product's tile opens the label dialog; thirty labels on A4 and five
+// thermal labels go through the print dialog to a file, and a scanner reads every label of
+// the printed file as the product's barcode.
+void LabelsAndScaleProfilesTest::printLabelsFromTheProductsPage(Office& office) {
     QVERIFY(office.open(QStringLiteral("المنتجات")));
     ProductsPage* page = nullptr;
     QTRY_VERIFY((page = office.app->findChild<ProductsPage*>()) != nullptr);
@@ -92,31 +96,49 @@ void LabelsAndScaleProfilesTest::printLabelsFromTheProductsPage(Office& office,
     QVERIFY(product != office.controller().products().cend());
     const QString barcode = product->barcode.value_or(QString()).trimmed();
     QVERIFY(!barcode.isEmpty());
+    if (zbarimgPath().isEmpty()) {
+        QFAIL("zbarimg is missing: scripts/install-deps.sh installs zbar-tools");
+    }
 
     QVERIFY(clickWhenReady(tile->labelButton()));
     auto* dialog = waitForModal<BarcodeLabelDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->product().id, 1);
     QTRY_VERIFY(!dialog->isPreviewBuilding());
-    dialog->formatDropdown()->setCurrentIndex(1);  // "صفحة A4 لاصقات", picked as a user does
-    emit dialog->formatDropdown()->activated(1);
-    QCOMPARE(dialog->format(), BarcodeLabelFormat::a4);
-    typeInto(dialog->copiesField()->lineEdit(), QStringLiteral("30"));
-    QTRY_VERIFY(!dialog->isPreviewBuilding());
-    QVERIFY(clickWhenReady(dialog->printButton()));
-    QTRY_COMPARE(printing.jobs.size(), 1);
-    QTRY_VERIFY(!dialog->isPrinting());
-    QVERIFY(!dialog->errorText());
+    QTemporaryDir folder;
+    struct Job {
+        int formatIndex;  // the entry picked in "قالب الطباعة"
+        BarcodeLabelFormat format;
+        QString copies;
+        int pages;
+    };
+    for (const Job& job : {Job{1, BarcodeLabelFormat::a4, QStringLiteral("30"), 2},
+                           Job{0, BarcodeLabelFormat::thermal50x30, QStringLiteral("5"), 5}}) {
+        dialog->formatDropdown()->setCurrentIndex(job.formatIndex);  // picked as a user does
+        emit dialog->formatDropdown()->activated(job.formatIndex);
+        QCOMPARE(dialog->format(), job.format);
+        typeInto(dialog->copiesField()->lineEdit(), job.copies);
+        QTRY_VERIFY(!dialog->isPreviewBuilding());
+        QVERIFY(clickWhenReady(dialog->printButton()));
+        QPrintDialog* printDialog = waitForPrintDialog();
+        QVERIFY(printDialog);
+        const QString file = folder.filePath(QStringLiteral("labels-%1.pdf").arg(job.copies));
+        QVERIFY(printToFile(printDialog, file));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isPrinting(), 15000);
+        QVERIFY2(!dialog->errorText(), qPrintable(dialog->errorText().value_or(QString())));
+        QVERIFY(dialog->printButton()->isEnabled());
 
-    const LabelPdf printed(printing.jobs.front().pdf);
-    QCOMPARE(printed.pageCount(), 2);
-    if (!zbarimgPath().isEmpty()) {
-        const std::optional<QStringList> read = decodeBarcodes(printed.render(1, 300));
-        QVERIFY(read);
-        QVERIFY(!read->isEmpty());  // a scanner in front of the sheet reads a label
-        for (const QString& code : *read) {
-            QCOMPARE(code, barcode);
+        constexpr int dpi = 300;
+        const std::optional<QList<QImage>> pages = renderWithPdftoppm(file, dpi);
+        QVERIFY2(pages, "pdftoppm is missing or cannot read the file");
+        QCOMPARE(pages->size(), job.pages);
+        QStringList read;
+        for (const QImage& printed : *pages) {
+            read += readLabels(printed, job.format, dpi);
         }
+        read.removeAll(QString());  // the empty places of the last sheet
+        QCOMPARE(read.size(), job.copies.toInt());
+        QCOMPARE(read.count(barcode), read.size());
     }
     QVERIFY(clickWhenReady(dialog->closeButton()));
     QTRY_VERIFY(!dialog->isVisible());
@@ -186,11 +208,13 @@ void LabelsAndScaleProfilesTest::aManagerPrintsLabelsAndSetsUpAScaleProfile() {
     StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM), {});
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));
-    FakeLabelPrintService printing;
+    SystemLabelPrintService printing;
+    LabelPrintService* previous = LabelPrintService::install(&printing);
+    const auto restore = qScopeGuard([previous] { LabelPrintService::install(previous); });
 
     Office office;
     STEP(logIn(office, server.baseUrl()));
-    STEP(printLabelsFromTheProductsPage(office, printing));
+    STEP(printLabelsFromTheProductsPage(office));
     STEP(setUpTestAndDeleteAProfile(office));
 }
 

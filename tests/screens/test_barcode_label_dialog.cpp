@@ -4,19 +4,25 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPushButton>
+#include <QPrintDialog>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "core/local_failure.h"
 #include "screens/barcode_label_dialog.h"
 #include "support/fake_label_print_service.h"
 #include "support/label_pdf_reading.h"
+#include "support/print_dialog_driving.h"
 #include "support/renders.h"
 #include "support/test_main.h"
+#include "support/unopenable_print_service.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
+#include "widgets/system_label_print_service.h"
 
 namespace test_barcode_label_dialog {
 
@@ -102,6 +108,8 @@ private slots:
     void aStaleBuildNeverReplacesANewerOne();
     void failedPrintKeepsItsMessageUntilFormatOrCopiesChange();
     void successfulPrintLeavesTheDialogOpen();
+    void everyEndingOfThePrintDialogLeavesTheDialogUsable_data();
+    void everyEndingOfThePrintDialogLeavesTheDialogUsable();
 };
 
 void BarcodeLabelDialogTest::copiesText_data() {
@@ -111,6 +119,13 @@ void BarcodeLabelDialogTest::copiesText_data() {
     QTest::newRow(" 12 ") << " 12 " << 12;
     QTest::newRow("500") << "500" << 500;
     QTest::newRow("007") << "007" << 7;
+    // Leading zeros do not change the number, however many there are.
+    QTest::newRow("0007") << "0007" << 7;
+    QTest::newRow("0500") << "0500" << 500;
+    QTest::newRow("zeros past any integer") << "0000000000000000000000012" << 12;
+    QTest::newRow("0501") << "0501" << 0;
+    QTest::newRow("00") << "00" << 0;
+    QTest::newRow("blank inside") << "1 2" << 0;
     QTest::newRow("0") << "0" << 0;
     QTest::newRow("501") << "501" << 0;
     QTest::newRow("1.5") << "1.5" << 0;
@@ -296,6 +311,71 @@ void BarcodeLabelDialogTest::successfulPrintLeavesTheDialogOpen() {
     QVERIFY(dialog.printButton()->isEnabled());
     QVERIFY(dialog.closeButton()->isEnabled());
     QVERIFY(!dialog.errorText());
+}
+
+namespace {
+
+enum class PrintEnding { printToFile, cancel, close, cannotOpen };
+
+}  // namespace
+
+void BarcodeLabelDialogTest::everyEndingOfThePrintDialogLeavesTheDialogUsable_data() {
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("Print to a file") << int(PrintEnding::printToFile) << QString();
+    QTest::newRow("Cancel") << int(PrintEnding::cancel) << QString();
+    QTest::newRow("closed") << int(PrintEnding::close) << QString();
+    QTest::newRow("cannot open") << int(PrintEnding::cannotOpen)
+                                 << SystemLabelPrintService::dialogFailedText;
+}
+
+// Through Qt's real print dialog: whatever ends it, the label dialog comes back out of its
+// printing state with its controls enabled, and shows a failure only when there is one.
+void BarcodeLabelDialogTest::everyEndingOfThePrintDialogLeavesTheDialogUsable() {
+    QFETCH(int, ending);
+    QFETCH(QString, error);
+    Host host;
+    SystemLabelPrintService system;
+    UnopenablePrintService unopenable;
+    LabelPrintService* previous = LabelPrintService::install(
+        PrintEnding(ending) == PrintEnding::cannotOpen ? &unopenable : &system);
+    const auto restore = qScopeGuard([previous] { LabelPrintService::install(previous); });
+    QTemporaryDir folder;
+    BarcodeLabelDialog dialog(milk(), &host.window);
+    dialog.open();
+    QVERIFY(previewSettles(dialog));
+    typeInto(dialog.copiesField()->lineEdit(), QStringLiteral("2"));
+    for (int round = 0; round < 2; ++round) {  // and once more from the same dialog
+        QVERIFY(clickWhenReady(dialog.printButton()));
+        if (PrintEnding(ending) != PrintEnding::cannotOpen) {
+            QPrintDialog* printDialog = waitForPrintDialog();
+            QVERIFY(printDialog);
+            QVERIFY(dialog.isPrinting());
+            QVERIFY(!dialog.printButton()->isEnabled() && !dialog.closeButton()->isEnabled());
+            const QString file = folder.filePath(QStringLiteral("labels-%1.pdf").arg(round));
+            switch (PrintEnding(ending)) {
+            case PrintEnding::printToFile:
+                QVERIFY(printToFile(printDialog, file));
+                break;
+            case PrintEnding::cancel:
+                QVERIFY(pressDialogButton(printDialog, QDialogButtonBox::Cancel));
+                break;
+            default:
+                QVERIFY(printDialog->close());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.isPrinting(), 15000);
+            QCOMPARE(QFileInfo::exists(file), PrintEnding(ending) == PrintEnding::printToFile);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isPrinting(), 15000);
+        QCOMPARE(dialog.errorText().value_or(QString()), error);
+        QVERIFY(dialog.isVisible());
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{dialog.printButton(), dialog.closeButton(),
+                                             dialog.copiesField(), dialog.formatDropdown(),
+                                             dialog.nameChip(), dialog.priceChip()}) {
+            QVERIFY(control->isEnabled());
+        }
+    }
 }
 
 ORVANE_TEST_MAIN(BarcodeLabelDialogTest)

@@ -383,9 +383,11 @@ void ExpiryScreenTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
     QVERIFY(clickWhenReady(dialog->confirmButton()));
     QTRY_VERIFY(recording.done);
     QVERIFY(!recording.failure);
-    // Recorded once, reloaded for the default query, then the page's own filters came back.
+    // Recorded once, reloaded for the default query (the failed product reload tried twice),
+    // then the page's own filters came back.
     QCOMPARE(rig.f.server.log(),
              (QStringList{QStringLiteral("POST /api/inventory/damages"), expiryLine(),
+                          QStringLiteral("GET /api/products?search=&limit=200"),
                           QStringLiteral("GET /api/products?search=&limit=200"),
                           QStringLiteral("GET /api/inventory/expiry?days=90&batchStatus=expired&"
                                          "batchPage=1&batchPageSize=50&damagePage=1&"

@@ -64,9 +64,11 @@ QByteArray backups(int count, bool withSha = true) {
     return fixtures::array(items);
 }
 
-// An administrator logged in and the page shown; the status and backups as given.
+// An administrator logged in and the page shown; the status and backups as given. Nothing here
+// is timed out, so the limits stay whole: on a loaded machine the page's layout of 30 rows can
+// hold the event loop past a scaled-down head limit, and the answer that came would read as lost.
 struct PageRig {
-    ControllerFixture f;
+    ControllerFixture f{ApiTimeouts{}};
     std::unique_ptr<OperationsScreen> page;
 
     explicit PageRig(const QByteArray& status = statusJson(), const QByteArray& list = backups(2),

@@ -146,6 +146,8 @@ private slots:
     void stockLocksModeAndExpiry_data();
     void stockLocksModeAndExpiry();
     void editSwitchesAndPieceConversion();
+    void aProfileTheListLacksIsShownAndSaved_data();
+    void aProfileTheListLacksIsShownAndSaved();
     void barcodeGeneration();
     void pictureFailuresShowInTheCard();
     void processingDisablesTheButtonsAndSurvivesDismissal();
@@ -370,6 +372,43 @@ void ProductDialogsTest::editSwitchesAndPieceConversion() {
     QVERIFY(clickWhenReady(again->saveButton()));
     QCOMPARE(again->field(Field::plu)->errorText(), QStringLiteral("أدخل PLU رقميًا"));
     again->reject();
+}
+
+void ProductDialogsTest::aProfileTheListLacksIsShownAndSaved_data() {
+    // Entries: none, the two loaded profiles, then the product's own profile 9.
+    QTest::addColumn<QList<int>>("choices");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<std::optional<qint64>>("saved");
+    const QString unlisted = QStringLiteral("ملف رقم 9 (غير متاح)");
+    QTest::newRow("untouched") << QList<int>{} << unlisted << std::optional<qint64>(9);
+    QTest::newRow("another profile")
+        << QList<int>{1} << QStringLiteral("ملصق الوزن EAN-13") << std::optional<qint64>(1);
+    QTest::newRow("away and back") << QList<int>{2, 3} << unlisted << std::optional<qint64>(9);
+    QTest::newRow("none") << QList<int>{0} << QStringLiteral("بدون ملف محدد")
+                          << std::optional<qint64>();
+}
+
+void ProductDialogsTest::aProfileTheListLacksIsShownAndSaved() {
+    QFETCH(QList<int>, choices);
+    QFETCH(QString, shown);
+    QFETCH(std::optional<qint64>, saved);
+    DialogRig rig;
+    Product product = stocked(3, true);
+    product.scaleBarcodeProfileId = 9;
+    auto [dialog, running] = rig.open<EditProductDialog>(product);
+    QVERIFY(dialog);
+    OptionDropdown* profiles = dialog->weightEditor()->profileDropdown();
+    QCOMPARE(profiles->count(), 4);
+    QCOMPARE(profiles->itemText(3), WeightedProductEditor::unlistedProfileLabel(9));
+    for (int choice : choices) {
+        chooseIn(profiles, choice);
+    }
+    // What the dropdown shows is what the save sends.
+    QCOMPARE(profiles->shownText(), shown);
+    QCOMPARE(profiles->count(), 4);
+    QVERIFY(clickWhenReady(dialog->saveButton()));
+    QTRY_VERIFY(running->done);
+    QCOMPARE((*running->value)->draft.scaleBarcodeProfileId, saved);
 }
 
 void ProductDialogsTest::barcodeGeneration() {

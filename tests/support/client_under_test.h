@@ -58,15 +58,27 @@ public:
 
     // The steps every road takes. They check as they go: call them in STEP().
 
-    // Logs in through the login screen; the home screen is shown and settled afterwards.
-    void logIn(const QString& server, const QString& user, const QString& password) {
-        QVERIFY(QTest::qWaitFor([&] { return app->route() == OrvanePosApp::Route::Login; }, 10000));
+    // Types the address and the account at the login screen once it is shown; its login
+    // button, not pressed, or nullptr when no login screen came.
+    QPushButton* fillInLogin(const QString& server, const QString& user, const QString& password) {
+        if (!QTest::qWaitFor([&] { return app->route() == OrvanePosApp::Route::Login; }, 10000)) {
+            return nullptr;
+        }
         auto* login = qobject_cast<LoginScreen*>(app->screen());
-        QVERIFY(login);
+        if (login == nullptr) {
+            return nullptr;
+        }
         typeInto(editorOf(login, "serverField"), server);
         typeInto(editorOf(login, "usernameField"), user);
         typeInto(editorOf(login, "passwordField"), password);
-        QVERIFY(clickWhenReady(child<QPushButton>(login, "loginButton")));
+        return child<QPushButton>(login, "loginButton");
+    }
+
+    // Logs in through the login screen; the home screen is shown and settled afterwards.
+    void logIn(const QString& server, const QString& user, const QString& password) {
+        QPushButton* button = fillInLogin(server, user, password);
+        QVERIFY(button);
+        QVERIFY(clickWhenReady(button));
         QVERIFY2(QTest::qWaitFor([&] { return app->route() == OrvanePosApp::Route::Home; }, 10000),
                  qPrintable(controller().errorMessage().value_or(QString())));
         QVERIFY(settled());
@@ -111,15 +123,20 @@ public:
         QTRY_COMPARE(app->route(), OrvanePosApp::Route::Login);
     }
 
-    // Shows a destination through its navigation entry, by the entry's label.
-    void openDestination(const QString& label) {
+    // The navigation entry labelled `label`, or nullptr.
+    QToolButton* navigationEntry(const QString& label) const {
         QToolButton* entry = nullptr;
         for (auto* item : app->findChildren<QToolButton*>(QStringLiteral("navigationItem"))) {
             if (item->text() == label) {
                 entry = item;
             }
         }
-        QVERIFY2(clickWhenReady(entry), qPrintable(label));
+        return entry;
+    }
+
+    // Shows a destination through its navigation entry, by the entry's label.
+    void openDestination(const QString& label) {
+        QVERIFY2(clickWhenReady(navigationEntry(label)), qPrintable(label));
     }
 
     MemorySettingsStore store;

@@ -1,6 +1,7 @@
 #include "support/label_pdf_reading.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -82,6 +83,48 @@ std::optional<QStringList> decodeBarcodes(const QImage& image) {
         }
     }
     return found;
+}
+
+std::optional<QList<QImage>> renderWithPdftoppm(const QString& pdfFile, int dpi) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (program.isEmpty()) {
+        return std::nullopt;
+    }
+    QTemporaryDir folder;
+    QProcess render;
+    render.start(program, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                           pdfFile, folder.filePath(QStringLiteral("page"))});
+    if (!render.waitForFinished(120000) || render.exitCode() != 0) {
+        return std::nullopt;
+    }
+    // pdftoppm numbers pages with as many digits as the last one needs.
+    QStringList files = QDir(folder.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files,
+                                                      QDir::Name);
+    QList<QImage> pages;
+    for (const QString& file : files) {
+        pages.push_back(QImage(folder.filePath(file)));
+    }
+    return pages;
+}
+
+QStringList readLabels(const QImage& page, BarcodeLabelFormat format, int dpi, double scale) {
+    const auto read = [](const QImage& picture) {
+        const std::optional<QStringList> found = decodeBarcodes(picture);
+        return found && !found->isEmpty() ? found->front() : QString();
+    };
+    if (format == BarcodeLabelFormat::thermal50x30) {
+        return {read(page)};
+    }
+    QStringList labels;
+    const double pixelsPerPoint = dpi / 72.0 * scale;
+    const double margin = BarcodeLabelPrinter::mmToPoints(8);
+    for (int i = 0; i < BarcodeLabelPrinter::labelsPerSheet; ++i) {
+        const QRectF box = BarcodeLabelPrinter::sheetBox(i).translated(margin, margin);
+        const QRect pixels(QPoint(qRound(box.left() * pixelsPerPoint), qRound(box.top() * pixelsPerPoint)),
+                           QPoint(qRound(box.right() * pixelsPerPoint), qRound(box.bottom() * pixelsPerPoint)));
+        labels.push_back(read(page.copy(pixels)));
+    }
+    return labels;
 }
 
 QRect darkBounds(const QImage& image, const QRect& within) {

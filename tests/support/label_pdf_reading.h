@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "core/barcode_label_printer.h"
+
 class QPdfDocument;
 
 // The document loaded from bytes; its buffer lives as long as the object.
@@ -40,6 +42,15 @@ private:
 // not installed (see zbarimgPath).
 std::optional<QStringList> decodeBarcodes(const QImage& image);
 QString zbarimgPath();
+
+// The pages of a PDF file rendered by poppler's pdftoppm at `dpi`, in order; nothing when
+// pdftoppm is not installed or cannot read the file.
+std::optional<QList<QImage>> renderWithPdftoppm(const QString& pdfFile, int dpi);
+
+// What a scanner reads from each label place of a page rendered at `dpi`: the whole page of a
+// thermal label, or each of the 27 boxes of an A4 sheet (drawn at `scale` from the page's
+// corner); an empty text where it reads nothing.
+QStringList readLabels(const QImage& page, BarcodeLabelFormat format, int dpi, double scale = 1);
 
 // The bounding box of the dark pixels (luma below 128) inside `within`, in pixels; empty when
 // there are none.

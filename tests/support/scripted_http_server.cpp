@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype kMaxLineBytes = 1 << 20;
@@ -176,6 +178,14 @@ ScriptedResponse ScriptedResponse::raw(QByteArray bytes) {
     ScriptedResponse r;
     r.behaviour = Behaviour::RawBytes;
     r.rawBytes = std::move(bytes);
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::generated(int status, QByteArray pattern, qint64 totalBytes,
+                                             HttpHeaderList headers) {
+    ScriptedResponse r = withStatus(status, std::move(pattern), std::move(headers));
+    r.behaviour = Behaviour::Generated;
+    r.generatedBytes = totalBytes;
     return r;
 }
 
@@ -627,6 +637,9 @@ void ScriptedHttpServer::startAnswer(int id, const RecordedRequest& request,
             case ScriptedResponse::Behaviour::Hold:
                 sendHold(id, response);
                 break;
+            case ScriptedResponse::Behaviour::Generated:
+                sendGenerated(id, response);
+                break;
             case ScriptedResponse::Behaviour::RawBytes: {
                 QList<QByteArray> pieces = response.chunks;
                 pieces.prepend(response.rawBytes);
@@ -720,6 +733,51 @@ void ScriptedHttpServer::sendCloseMidBody(int id, const ScriptedResponse& respon
 }
 
 // Writes the pieces one after the other, each after delayMs, then calls done.
+void ScriptedHttpServer::sendGenerated(int id, const ScriptedResponse& response) {
+    Connection* c = find(id);
+    HttpHeaderList headers = response.headers;
+    const bool chunked = headerHasToken(headers, "transfer-encoding", "chunked");
+    const bool endless = response.generatedBytes < 0;
+    if (!endless && !chunked && !hasHeaderIn(headers, "content-length")) {
+        headers.emplaceBack("Content-Length", QByteArray::number(response.generatedBytes));
+    }
+    const bool close = endless && !chunked;
+    if (close && !hasHeaderIn(headers, "connection")) {
+        headers.emplaceBack("Connection", "close");
+    }
+    c->socket->write(headBytes(response, headers));
+    if (response.body.isEmpty()) {
+        return;
+    }
+    constexpr qint64 waitingLimit = 1024 * 1024;
+    const QPointer<QTcpSocket> socket = c->socket;
+    auto left = std::make_shared<qint64>(response.generatedBytes);
+    auto refilling = std::make_shared<QMetaObject::Connection>();
+    const auto refill = [this, id, socket, left, refilling, chunked, endless,
+                         pattern = response.body] {
+        Connection* now = find(id);
+        if (!now || now->socket != socket || !socket) {
+            QObject::disconnect(*refilling);
+            return;
+        }
+        while (socket->bytesToWrite() < waitingLimit && (endless || *left > 0)) {
+            const QByteArray piece =
+                endless ? pattern : pattern.left(std::min(*left, qint64(pattern.size())));
+            socket->write(chunked ? chunkFrame(piece) : piece);
+            *left -= piece.size();
+        }
+        if (!endless && *left <= 0) {
+            QObject::disconnect(*refilling);
+            if (chunked) {
+                socket->write("0\r\n\r\n");
+            }
+            finishAnswer(id, now->clientWantsClose);
+        }
+    };
+    *refilling = connect(socket, &QTcpSocket::bytesWritten, this, refill);
+    refill();
+}
+
 void ScriptedHttpServer::writePieces(int id, QList<QByteArray> pieces, int delayMs,
                                      bool chunkFraming, std::function<void(int)> done) {
     if (pieces.isEmpty()) {

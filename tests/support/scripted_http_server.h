@@ -33,6 +33,8 @@
 // - A close after the head with part of the body (CloseMidBody, a held answer cut after some
 //   bytes): no resend, RemoteHostClosedError. A held answer without Content-Length closed by
 //   closeHeld ends without error.
+// - A Generated answer keeps at most a megabyte waiting in its socket: the client's read buffer
+//   and the kernel's decide how fast it goes.
 // - Trap: when the request was started inside a running QEventLoop::exec (the application's
 //   loop, QCoro::waitFor) and the server closes after the head but before any byte of body
 //   (closeHeld/cutHeld/closeAllConnections on a held answer nothing was pushed to), Qt
@@ -93,6 +95,7 @@ struct ScriptedResponse {
         NeverAnswer,      // keep the connection open and say nothing
         Hold,             // head, then body/chunks, then stay open: pushHeld / closeHeld
         RawBytes,         // write rawBytes (then the chunks) as they are, then close
+        Generated,        // head, then body repeated up to generatedBytes (-1: for ever)
     };
 
     int status = 200;
@@ -105,6 +108,9 @@ struct ScriptedResponse {
     int chunkDelayMs = 0;      // ...each one after this pause (also used by CloseMidBody)
     int midBodyBytes = -1;     // CloseMidBody: bytes of body sent; -1: half of it
     QByteArray rawBytes;       // RawBytes: what is written
+    // Generated: the body's length (a Content-Length is added unless the headers say chunked),
+    // or -1 for a body that never ends. Written as the client takes it, never held whole.
+    qint64 generatedBytes = -1;
     // Normal: a Content-Length header is added unless the headers carry Content-Length or
     // Transfer-Encoding (or the status has no body: 1xx, 204, 304). When the headers say
     // "Transfer-Encoding: chunked", the server frames body, chunks and pushes as HTTP chunks.
@@ -129,6 +135,10 @@ struct ScriptedResponse {
                                          HttpHeaderList headers = {});
     static ScriptedResponse neverAnswer();
     static ScriptedResponse raw(QByteArray bytes);
+    // A body of `totalBytes` (-1: endless) made of `pattern` again and again, written only as
+    // fast as the client reads it, so that hundreds of megabytes cost the server nothing.
+    static ScriptedResponse generated(int status, QByteArray pattern, qint64 totalBytes,
+                                      HttpHeaderList headers = {});
     static HttpHeaderList eventStreamHeaders();  // text/event-stream, no-cache
     static ScriptedResponse hold(HttpHeaderList headers = eventStreamHeaders(), int status = 200);
 
@@ -213,6 +223,7 @@ private:
     void sendNormal(int id, const RecordedRequest& request, const ScriptedResponse& response);
     void sendHold(int id, const ScriptedResponse& response);
     void sendCloseMidBody(int id, const ScriptedResponse& response);
+    void sendGenerated(int id, const ScriptedResponse& response);
     void writePieces(int id, QList<QByteArray> pieces, int delayMs, bool chunkFraming,
                      std::function<void(int)> done);
     void finishAnswer(int id, bool close);

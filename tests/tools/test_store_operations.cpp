@@ -240,7 +240,8 @@ void StoreOperationsTest::exportsAndSupportBundle() {
             awaitTask(admin->downloadOperationsExport(QString::fromLatin1(dataset)));
         QVERIFY2(csv.contains("\r\n"), dataset);
     }
-    QCOMPARE(refusalOf(admin->download(QStringLiteral("/api/admin/operations/export/users")))
+    QCOMPARE(refusalOf(admin->download(QStringLiteral("/api/admin/operations/export/users"),
+                                     ApiClient::maxCsvExportBytes))
                  .statusCode(),
              404);
 

@@ -305,13 +305,13 @@ void StoreServerTest::productsPickerAndPictures() {
     for (const Product& p : all) {
         const QString path = api->productImageUrl(p).mid(api->baseUrl().size());
         if (!p.hasImage) {
-            QCOMPARE(refusalOf(api->download(path)).code(),
+            QCOMPARE(refusalOf(api->download(path, AnswerLimits::pictureBytes)).code(),
                      QStringLiteral("product_image_not_found"));
             continue;
         }
         ++pictures;
         QVERIFY(p.imageUpdatedAtUtc.has_value());
-        const QByteArray bytes = awaitTask(api->download(path));
+        const QByteArray bytes = awaitTask(api->download(path, AnswerLimits::pictureBytes));
         QVERIFY2(bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("\xff\xd8\xff"),
                  qPrintable(p.name));
     }
@@ -815,9 +815,34 @@ void StoreServerTest::httpFraming() {
     QVERIFY(answers.mid(second).startsWith("HTTP/1.1 200 OK\r\n"));
     QVERIFY(answers.mid(second).contains("\"accessToken\":"));
 
-    const QByteArray garbage = exchange("HELLO\r\n\r\n");
-    QVERIFY2(garbage.startsWith("HTTP/1.1 400 "), garbage.constData());
-    QVERIFY(garbage.contains("\"code\":\"bad_request\""));
+    // Bytes that cannot be framed are refused, and the server goes on answering.
+    const QByteArray chunked = "POST /api/auth/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray status;
+    } refused[] = {
+        {"no request line", "HELLO\r\n\r\n", "400"},
+        // Once added to the first chunk's length, this size went negative past every check.
+        {"size overflowing after a chunk", chunked + "1\r\na\r\n7fffffffffffffff\r\nb\r\n0\r\n\r\n",
+         "400"},
+        {"size of more than sixteen digits", chunked + "10000000000000000\r\nb\r\n", "400"},
+        {"negative size", chunked + "-1\r\nb\r\n0\r\n\r\n", "400"},
+        {"size line that never ends", chunked + QByteArray(5000, '0'), "400"},
+        {"body past 8 MiB", chunked + "800001\r\n", "400"},
+        {"signed Content-Length", "POST /api/auth/login HTTP/1.1\r\nContent-Length: +2\r\n\r\n{}",
+         "400"},
+        {"Content-Length past 8 MiB",
+         "POST /api/auth/login HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", "413"},
+        {"head past 64 KiB", "GET /api/health HTTP/1.1\r\nX-Long: " + QByteArray(70000, 'x'), "431"},
+    };
+    for (const auto& r : refused) {
+        const QByteArray answer = exchange(r.bytes);
+        QVERIFY2(answer.startsWith("HTTP/1.1 " + r.status + ' '), r.name);
+        QVERIFY2(answer.contains("\"code\":\"bad_request\""), r.name);
+        const QByteArray next = exchange("GET /api/health HTTP/1.1\r\nConnection: close\r\n\r\n");
+        QVERIFY2(next.startsWith("HTTP/1.1 200 OK\r\n"), r.name);
+    }
 }
 
 namespace {
@@ -922,7 +947,8 @@ void StoreServerTest::picturesAreKeptServedAndRemoved() {
     QVERIFY(uploaded.hasImage);
     QVERIFY(uploaded.imageUpdatedAtUtc.has_value());
     const QByteArray served =
-        awaitTask(api->download(QStringLiteral("/api/products/%1/image").arg(created.id)));
+        awaitTask(api->download(QStringLiteral("/api/products/%1/image").arg(created.id),
+                                AnswerLimits::pictureBytes));
     QCOMPARE(served, jpeg);
 
     // Another upload is another version, so another picture address.

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <qcoro/qcorosignal.h>
 
@@ -258,6 +259,56 @@ private slots:
         QCOMPARE(pages.calls.at(2).page, 2);
         QCOMPARE(picker.dialog->pageText(), QStringLiteral("الصفحة 2 من 3"));
         QCOMPARE(picker.dialog->area(), ProductPickerDialog::Area::Results);
+    }
+
+    // The chosen product's tile eases its tint in and out as pages bring it or take it away;
+    // a list built afresh shows it at once. The animation is stepped by hand where a midpoint
+    // is looked at, and otherwise awaited, never timed.
+    void theChosenTileEasesItsTint() {
+        const QList<Product> products = catalogue(120);
+        const Product chosen = localProductPage(products, QString(), 2).items.at(3);
+        OpenPicker picker({}, products, chosen);
+        QVERIFY(picker.settled());
+        ProductPickerDialog& dialog = *picker.dialog;
+        QVariantAnimation* tint = dialog.tintAnimation();
+        QCOMPARE(tint->duration(), 200);
+        const auto tints = [&] {
+            QList<double> levels;
+            for (int row = 0; row < dialog.results()->rowCount(); ++row) {
+                levels.append(dialog.tileTint(row));
+            }
+            return levels;
+        };
+        QCOMPARE(tints(), QList<double>(50, 0.0));
+        QCOMPARE(tint->state(), QAbstractAnimation::Stopped);
+
+        // Page 2 brings the chosen product to row 3: it eases in, halfway at 100 ms.
+        dialog.pager()->nextButton()->click();
+        QCOMPARE(tint->state(), QAbstractAnimation::Running);
+        tint->pause();
+        tint->setCurrentTime(100);
+        QCOMPARE(dialog.tileTint(3), 0.5);
+        QCOMPARE(dialog.tileTint(2), 0.0);
+        // Back to page 1 halfway: row 3 eases out from where it stood.
+        dialog.pager()->previousButton()->click();
+        QCOMPARE(dialog.tileTint(3), 0.5);
+        tint->pause();
+        tint->setCurrentTime(100);
+        QCOMPARE(dialog.tileTint(3), 0.25);
+        tint->resume();
+        QTRY_COMPARE(tint->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(tints(), QList<double>(50, 0.0));
+
+        dialog.pager()->nextButton()->click();
+        QTRY_COMPARE(tint->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(dialog.tileTint(3), 1.0);
+
+        // A search empties the list; the tiles of its answer are new and start as they end.
+        QTest::keyClicks(dialog.searchField()->lineEdit(), *chosen.barcode);
+        QVERIFY(picker.settled());
+        QCOMPARE(dialog.currentPage()->items.front().id, chosen.id);
+        QCOMPARE(dialog.tileTint(0), 1.0);
+        QCOMPARE(tint->state(), QAbstractAnimation::Stopped);
     }
 
     // The field opens the dialog on the product shown, which is picked again like any other;

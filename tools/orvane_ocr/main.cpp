@@ -6,9 +6,11 @@
 // Input: [{"barcode": "...", "path": "..."}, ...]. Output, one compact object per photo:
 // barcode, text, error, language, imageWidth, imageHeight, lines [{text, x, y, width, height}].
 // Every photo is read by every installed engine among French, English, Arabic and the system
-// locale's language; the text of the best quality is kept and the lines of every engine that
-// read something are sent. Photos are read in parallel, one worker per core unless --jobs says
-// otherwise.
+// locale's language. An engine reading another script makes up confident-looking words (the
+// Arabic engine on "1 kg", the French one on an Arabic name), so each printed line is sent once,
+// as read by the engine most sure of its words, and a line no engine is fairly sure of is left
+// out; the text is those lines, top to bottom, and the language that of the largest print.
+// Photos are read in parallel, one worker per core unless --jobs says otherwise.
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -53,7 +55,12 @@ struct Item {
 struct Line {
     QString text;
     QRect box;
+    double confidence = 0;  // tesseract's, 0 to 100, the mean of the line's words
+    std::size_t engine = 0;
 };
+
+// Below this a line is more likely an engine's guess at a script it does not know than text.
+constexpr double leastLineConfidence = 50;
 
 struct Outcome {
     QString text;
@@ -89,44 +96,6 @@ std::vector<Language> installedLanguages() {
     return installed;
 }
 
-bool isLatinLetter(char32_t c) {
-    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c <= 0xFF);
-}
-
-// Letters and two-letter words count up, noise and digits down; the engine's own script counts
-// a little more, so a French engine's Latin guesses on Arabic packaging lose to the Arabic one.
-double textQuality(const QString& text, const QString& tag) {
-    if (text.trimmed().isEmpty()) {
-        return -100000;
-    }
-    int letters = 0, digits = 0, noise = 0, words = 0, run = 0, arabic = 0, latin = 0;
-    for (const char32_t c : text.toUcs4()) {
-        if (QChar::isLetter(c)) {
-            ++letters;
-            ++run;
-        } else {
-            words += run >= 2 ? 1 : 0;
-            run = 0;
-            if (QChar::isDigit(c)) {
-                ++digits;
-            } else if (!QChar::isSpace(c) && QStringLiteral("&+-/.'%").indexOf(QChar(c)) < 0) {
-                ++noise;
-            }
-        }
-        arabic += c >= 0x600 && c <= 0x6FF ? 1 : 0;
-        latin += isLatinLetter(c) ? 1 : 0;
-    }
-    words += run >= 2 ? 1 : 0;
-    double quality = letters + 2.0 * std::min(words, 24) - 2.5 * noise - 0.15 * digits;
-    const QString lower = tag.toLower();
-    if (lower.startsWith(u"ar")) {
-        quality += 0.75 * arabic;
-    } else if (lower.startsWith(u"fr") || lower.startsWith(u"en")) {
-        quality += 0.25 * latin;
-    }
-    return quality;
-}
-
 QString takeText(char* text) {
     const QString result = QString::fromUtf8(text ? text : "");
     delete[] text;
@@ -145,6 +114,7 @@ std::vector<Line> linesOf(tesseract::TessBaseAPI& api) {
         QStringList words;
         QRect box;
         bool anyWord = false;
+        double confidence = 0;
         do {
             if (!it->Empty(tesseract::RIL_WORD)) {
                 anyWord = true;
@@ -155,6 +125,7 @@ std::vector<Line> linesOf(tesseract::TessBaseAPI& api) {
                 }
                 if (!word.isEmpty()) {
                     words.append(word);
+                    confidence += it->Confidence(tesseract::RIL_WORD);
                 }
             }
             if (it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD)) {
@@ -163,10 +134,40 @@ std::vector<Line> linesOf(tesseract::TessBaseAPI& api) {
         } while (it->Next(tesseract::RIL_WORD));
         const QString text = words.join(u' ').trimmed();
         if (anyWord && !text.isEmpty()) {
-            lines.push_back({text, box});
+            lines.push_back({text, box, confidence / double(words.size()), 0});
         }
     } while (it->Next(tesseract::RIL_TEXTLINE));
     return lines;
+}
+
+// Two readings are of one printed line when at least half of the smaller box lies in the other.
+bool sameLine(const QRect& a, const QRect& b) {
+    const QRect common = a.intersected(b);
+    const double smaller = std::min(double(a.width()) * a.height(), double(b.width()) * b.height());
+    return !common.isEmpty() && double(common.width()) * common.height() >= 0.5 * smaller;
+}
+
+// Each printed line once, by the reading its engine is surest of, top to bottom then left to
+// right; lines no engine is fairly sure of are dropped.
+std::vector<Line> surestReadings(std::vector<Line> readings) {
+    std::stable_sort(readings.begin(), readings.end(),
+                     [](const Line& a, const Line& b) { return a.confidence > b.confidence; });
+    std::vector<Line> kept;
+    for (Line& reading : readings) {
+        if (reading.confidence < leastLineConfidence) {
+            break;
+        }
+        const bool known = std::any_of(kept.begin(), kept.end(), [&](const Line& line) {
+            return sameLine(line.box, reading.box);
+        });
+        if (!known) {
+            kept.push_back(std::move(reading));
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Line& a, const Line& b) {
+        return a.box.top() != b.box.top() ? a.box.top() < b.box.top() : a.box.left() < b.box.left();
+    });
+    return kept;
 }
 
 // One worker's engines, made on first use: a tesseract engine serves one thread only.
@@ -187,7 +188,7 @@ public:
         outcome.height = image.height();
         image = image.convertToFormat(QImage::Format_Grayscale8);
 
-        double best = -1e9;
+        std::vector<Line> readings;
         std::vector<QString> failures;
         for (std::size_t i = 0; i < languages_.size(); ++i) {
             tesseract::TessBaseAPI* api = engine(i);
@@ -204,21 +205,26 @@ public:
                                    languages_[i].tag);
                 continue;
             }
-            const QString text = takeText(api->GetUTF8Text());
-            if (text.trimmed().isEmpty()) {
-                continue;
-            }
-            const double quality = textQuality(text, languages_[i].tag);
             for (Line& line : linesOf(*api)) {
-                outcome.lines.push_back(std::move(line));
-            }
-            if (quality > best) {
-                best = quality;
-                outcome.text = text.trimmed();
-                outcome.language = languages_[i].tag;
+                line.engine = i;
+                readings.push_back(std::move(line));
             }
             api->Clear();
         }
+        outcome.lines = surestReadings(std::move(readings));
+        QStringList texts;
+        int tallest = 0;
+        for (const Line& line : outcome.lines) {
+            texts.append(line.text);
+            // The language is that of the largest print, which is mostly the product's name.
+            const auto letters = std::count_if(line.text.cbegin(), line.text.cend(),
+                                               [](QChar c) { return c.isLetter(); });
+            if (letters >= 2 && line.box.height() > tallest) {
+                tallest = line.box.height();
+                outcome.language = languages_[line.engine].tag;
+            }
+        }
+        outcome.text = texts.join(u'\n');
         if (outcome.text.isEmpty() && !failures.empty()) {
             std::vector<QString> distinct;
             for (const QString& failure : failures) {

@@ -1,5 +1,7 @@
 #include "http_server.h"
 
+#include "http_request_parser.h"
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <exception>
@@ -12,28 +14,6 @@ bool sameName(const QByteArray& a, const QByteArray& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool hasToken(const QByteArray& value, const QByteArray& token) {
-    for (const QByteArray& part : value.split(',')) {
-        if (sameName(part.trimmed(), token)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 QString formDecode(const QByteArray& text) {
     QByteArray bytes;
     bytes.reserve(text.size());
@@ -41,92 +21,16 @@ QString formDecode(const QByteArray& text) {
         const char c = text.at(i);
         if (c == '+') {
             bytes.append(' ');
-        } else if (c == '%' && i + 2 < text.size() && hexDigit(text.at(i + 1)) >= 0 &&
-                   hexDigit(text.at(i + 2)) >= 0) {
-            bytes.append(
-                static_cast<char>(hexDigit(text.at(i + 1)) * 16 + hexDigit(text.at(i + 2))));
+        } else if (c == '%' && i + 2 < text.size() && hexDigitValue(text.at(i + 1)) >= 0 &&
+                   hexDigitValue(text.at(i + 2)) >= 0) {
+            bytes.append(static_cast<char>(hexDigitValue(text.at(i + 1)) * 16 +
+                                           hexDigitValue(text.at(i + 2))));
             i += 2;
         } else {
             bytes.append(c);
         }
     }
     return QString::fromUtf8(bytes);
-}
-
-// The end of the head (the index just past its blank line) and the length of that blank line
-// terminator; a bare LF is accepted as a line end, as most servers do.
-qsizetype headEnd(const QByteArray& buffer) {
-    const qsizetype crlf = buffer.indexOf("\r\n\r\n");
-    const qsizetype lf = buffer.indexOf("\n\n");
-    if (crlf >= 0 && (lf < 0 || crlf + 2 <= lf)) {
-        return crlf + 4;
-    }
-    return lf >= 0 ? lf + 2 : -1;
-}
-
-QByteArray lineAt(const QByteArray& text, qsizetype& pos) {
-    const qsizetype lf = text.indexOf('\n', pos);
-    const qsizetype end = lf < 0 ? text.size() : lf;
-    QByteArray line = text.mid(pos, end - pos);
-    if (line.endsWith('\r')) {
-        line.chop(1);
-    }
-    pos = lf < 0 ? text.size() : lf + 1;
-    return line;
-}
-
-enum class Chunked { Done, NeedMore, Bad };
-
-// Decodes a chunked body starting at `from`; on Done, `end` is the index after the trailers.
-Chunked decodeChunked(const QByteArray& buffer, qsizetype from, QByteArray& body, qsizetype& end) {
-    qsizetype pos = from;
-    body.clear();
-    while (true) {
-        const qsizetype lf = buffer.indexOf('\n', pos);
-        if (lf < 0) {
-            return Chunked::NeedMore;
-        }
-        QByteArray sizeLine = buffer.mid(pos, lf - pos).trimmed();
-        if (const qsizetype semicolon = sizeLine.indexOf(';'); semicolon >= 0) {
-            sizeLine.truncate(semicolon);
-        }
-        bool ok = false;
-        const qint64 size = sizeLine.trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0 || body.size() + size > HttpServer::maxBodyBytes) {
-            return Chunked::Bad;
-        }
-        pos = lf + 1;
-        if (size == 0) {
-            // Trailer fields up to an empty line; they are read and dropped.
-            while (true) {
-                const qsizetype next = buffer.indexOf('\n', pos);
-                if (next < 0) {
-                    return Chunked::NeedMore;
-                }
-                const QByteArray trailer = buffer.mid(pos, next - pos).trimmed();
-                pos = next + 1;
-                if (trailer.isEmpty()) {
-                    end = pos;
-                    return Chunked::Done;
-                }
-            }
-        }
-        if (buffer.size() < pos + size + 1) {
-            return Chunked::NeedMore;
-        }
-        body.append(buffer.mid(pos, size));
-        pos += size;
-        if (buffer.at(pos) == '\r') {
-            if (buffer.size() < pos + 2) {
-                return Chunked::NeedMore;
-            }
-            ++pos;
-        }
-        if (buffer.at(pos) != '\n') {
-            return Chunked::Bad;
-        }
-        ++pos;
-    }
 }
 
 QByteArray toBytes(const Json& value) {
@@ -202,11 +106,6 @@ HttpResponse HttpResponse::eventStream(QByteArray firstBytes, QString tag) {
     return r;
 }
 
-HttpResponse HttpResponse::cut(HttpResponse answer) {
-    answer.kind = Kind::Cut;
-    return answer;
-}
-
 QByteArray reasonPhrase(int status) {
     switch (status) {
         case 200:
@@ -245,6 +144,7 @@ struct HttpServer::Connection {
     QByteArray buffer;
     bool streaming = false;
     bool closing = false;
+    bool answerPending = false;  // a delayed answer holds the requests behind it
     QString tag;
 };
 
@@ -310,22 +210,28 @@ void HttpServer::onReadyRead(int id) {
         return;  // a stream's connection carries no further requests
     }
     c.buffer.append(incoming);
+    serveBuffered(id);
+}
+
+void HttpServer::serveBuffered(int id) {
     // Answers are made at once, so requests sent ahead on one connection are answered in turn.
     while (true) {
         const auto again = connections_.find(id);
-        if (again == connections_.end() || again->second->streaming || again->second->closing) {
+        if (again == connections_.end() || again->second->streaming || again->second->closing ||
+            again->second->answerPending) {
             return;
         }
         HttpRequest request;
-        QByteArray bad;
-        if (!takeRequest(*again->second, request, bad)) {
-            if (!bad.isEmpty()) {
-                const int status = bad == "head" ? 431 : bad == "body" ? 413 : 400;
-                refuse(id, status, QStringLiteral("bad_request"),
-                       QStringLiteral("تعذر قراءة الطلب: ") + QString::fromLatin1(bad));
-            }
+        const RequestParse taken = takeRequest(again->second->buffer, request);
+        if (taken.outcome == RequestParse::Outcome::NeedMore) {
             return;
         }
+        if (taken.outcome == RequestParse::Outcome::Bad) {
+            refuse(id, taken.status, QStringLiteral("bad_request"),
+                   QStringLiteral("تعذر قراءة الطلب: ") + QString::fromLatin1(taken.what));
+            return;
+        }
+        again->second->closing = taken.closeAfter;
         HttpResponse response;
         try {
             response = handler_(request);
@@ -334,89 +240,21 @@ void HttpServer::onReadyRead(int id) {
                 500, QStringLiteral("internal_error"),
                 QStringLiteral("خطأ داخلي في الخادم التجريبي: ") + QString::fromUtf8(e.what()));
         }
+        if (response.delayMs > 0) {
+            again->second->answerPending = true;
+            QTimer::singleShot(response.delayMs, this, [this, id, request, response] {
+                const auto waiting = connections_.find(id);
+                if (waiting == connections_.end()) {
+                    return;  // the client gave up and went
+                }
+                waiting->second->answerPending = false;
+                answer(id, request, response);
+                serveBuffered(id);
+            });
+            return;
+        }
         answer(id, request, response);
     }
-}
-
-bool HttpServer::takeRequest(Connection& c, HttpRequest& request, QByteArray& bad) {
-    // Blank lines before a request line are tolerated.
-    while (c.buffer.startsWith("\r\n") || c.buffer.startsWith('\n')) {
-        c.buffer.remove(0, c.buffer.startsWith('\n') ? 1 : 2);
-    }
-    const qsizetype end = headEnd(c.buffer);
-    if (end < 0) {
-        if (c.buffer.size() > maxHeadBytes) {
-            bad = "head";
-        }
-        return false;
-    }
-    if (end > maxHeadBytes) {
-        bad = "head";
-        return false;
-    }
-    const QByteArray head = c.buffer.left(end);
-    qsizetype pos = 0;
-    const QList<QByteArray> requestLine = lineAt(head, pos).split(' ');
-    if (requestLine.size() != 3 || requestLine[0].isEmpty() || !requestLine[1].startsWith('/') ||
-        !requestLine[2].startsWith("HTTP/1.")) {
-        bad = "request line";
-        return false;
-    }
-    request.method = requestLine[0];
-    request.target = requestLine[1];
-    const qsizetype question = request.target.indexOf('?');
-    request.path = question < 0 ? request.target : request.target.left(question);
-    request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
-    while (pos < head.size()) {
-        const QByteArray line = lineAt(head, pos);
-        if (line.isEmpty()) {
-            break;
-        }
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) {
-            bad = "header field";
-            return false;
-        }
-        request.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    }
-    const bool http10 = requestLine[2] == "HTTP/1.0";
-    const QByteArray connection = request.header("Connection");
-    c.closing = http10 ? !hasToken(connection, "keep-alive") : hasToken(connection, "close");
-
-    if (hasToken(request.header("Transfer-Encoding"), "chunked")) {
-        qsizetype bodyEnd = 0;
-        switch (decodeChunked(c.buffer, end, request.body, bodyEnd)) {
-            case Chunked::NeedMore:
-                c.closing = false;
-                return false;
-            case Chunked::Bad:
-                bad = "chunked body";
-                return false;
-            case Chunked::Done:
-                c.buffer.remove(0, bodyEnd);
-                return true;
-        }
-    }
-    qint64 length = 0;
-    if (request.hasHeader("Content-Length")) {
-        bool ok = false;
-        length = request.header("Content-Length").toLongLong(&ok);
-        if (!ok || length < 0) {
-            bad = "Content-Length";
-            return false;
-        }
-        if (length > maxBodyBytes) {
-            bad = "body";
-            return false;
-        }
-    }
-    if (c.buffer.size() < end + length) {
-        c.closing = false;
-        return false;
-    }
-    request.body = c.buffer.mid(end, length);
-    c.buffer.remove(0, end + length);
-    return true;
 }
 
 void HttpServer::answer(int id, const HttpRequest& request, const HttpResponse& response) {
@@ -425,6 +263,11 @@ void HttpServer::answer(int id, const HttpRequest& request, const HttpResponse& 
         return;
     }
     Connection& c = *it->second;
+    if (response.kind == HttpResponse::Kind::Dropped) {
+        c.closing = true;
+        c.socket->disconnectFromHost();
+        return;
+    }
     const bool cut = response.kind == HttpResponse::Kind::Cut;
     if (cut) {
         c.closing = true;

@@ -1,0 +1,63 @@
+#include "widgets/dialog_run.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMetaObject>
+
+#include <coroutine>
+#include <memory>
+
+namespace {
+
+struct RunState {
+    int result = QDialog::Rejected;
+    bool finished = false;
+    std::coroutine_handle<> waiting;
+};
+
+void finishRun(const std::shared_ptr<RunState>& state, int result) {
+    if (state->finished) {
+        return;
+    }
+    state->finished = true;
+    state->result = result;
+    if (std::coroutine_handle<> waiting = std::exchange(state->waiting, {})) {
+        // Resumed through the application object, which outlives every dialog: a queued call
+        // to the dialog itself would be dropped with it when it is deleted on closing.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+    }
+}
+
+class FinishedAwaiter {
+public:
+    explicit FinishedAwaiter(std::shared_ptr<RunState> state) : state_(std::move(state)) {}
+    bool await_ready() const noexcept { return state_->finished; }
+    void await_suspend(std::coroutine_handle<> waiting) noexcept { state_->waiting = waiting; }
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<RunState> state_;
+};
+
+}  // namespace
+
+QCoro::Task<int> openAndWait(QDialog* dialog) {
+    auto state = std::make_shared<RunState>();
+    // Connected before opening: a native dialog may finish inside open().
+    const QMetaObject::Connection finished = QObject::connect(
+        dialog, &QDialog::finished, QCoreApplication::instance(),
+        [state](int result) { finishRun(state, result); });
+    const QMetaObject::Connection destroyed =
+        QObject::connect(dialog, &QObject::destroyed, QCoreApplication::instance(),
+                         [state] { finishRun(state, QDialog::Rejected); });
+    dialog->open();
+    if (!state->finished && !dialog->isVisible()) {
+        finishRun(state, dialogNotShown);
+    }
+    co_await FinishedAwaiter(state);
+    // The dialog may be gone by now: touch only what the frame owns.
+    QObject::disconnect(finished);
+    QObject::disconnect(destroyed);
+    co_return state->result;
+}

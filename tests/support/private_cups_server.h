@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A cupsd of the test's own, on a socket in a private folder, with one cups-pdf queue: the
+// real print system without touching the machine's. cups-pdf writes each job as a PDF into
+// the job's user's ~/PDF. Starting it is bounded in time, so a machine where it cannot run
+// (no CUPS installed, not root, no cups-pdf) gives a reason to skip and never a hang.
+class PrivateCupsServer {
+public:
+    static inline const QString queue = QStringLiteral("orvane-labels");
+
+    PrivateCupsServer() = default;
+    ~PrivateCupsServer();
+    PrivateCupsServer(const PrivateCupsServer&) = delete;
+    PrivateCupsServer& operator=(const PrivateCupsServer&) = delete;
+
+    // Starts cupsd and adds the queue; false with the reason when it cannot.
+    bool start(QString* reason);
+    // What CUPS_SERVER must be for libcups (and Qt's printer list) to reach it.
+    QString socketPath() const;
+    // Where cups-pdf writes the jobs of this process's user.
+    static QString outputFolder();
+
+private:
+    QTemporaryDir folder_;
+    QProcess cupsd_;
+};
