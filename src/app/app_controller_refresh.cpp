@@ -37,7 +37,11 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
 
 QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection section) {
     const RefreshLoader loader = refreshLoader(section);
-    if (!api_ || !session_ || busy_ || refreshingSections_.contains(section) || !loader) {
+    // A stale list is refreshed even while an action runs: it may lack a recorded change.
+    const auto mayApply = [this, section] {
+        return !busy_ || staleSections_.contains(section);
+    };
+    if (!api_ || !session_ || !mayApply() || refreshingSections_.contains(section) || !loader) {
         co_return;
     }
     refreshingSections_.insert(section);
@@ -47,9 +51,10 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
     bool applied = false;
     try {
         const std::optional<RefreshApply> apply = co_await (this->*loader)(client);
-        if (self && apply && client == api_ && session_ && !busy_) {
+        if (self && apply && client == api_ && session_ && mayApply()) {
             (*apply)();
             applied = true;
+            staleSections_.remove(section);
         }
     } catch (...) {
         // A quiet refresh shows nothing: the next tick tries again.

@@ -57,7 +57,7 @@ QCoro::Task<SuspendedCartSummary> AppController::suspendSteps(QString title, qin
         co_await requireApi()->suspendCart(std::move(lines), registerId, title);
     cart_.clear();
     auto reloading =
-        reloadAfterChange([this, registerId] { return reloadSuspendedCarts(registerId); });
+        reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] { return reloadSuspendedCarts(registerId); });
     co_await std::move(reloading);
     co_return summary;
 }
@@ -111,7 +111,7 @@ QCoro::Task<void> AppController::restoreSteps(SuspendedCartSummary summary, qint
     }
     co_await requireApi()->discardSuspendedCart(summary.id);
     auto reloading =
-        reloadAfterChange([this, registerId] { return reloadSuspendedCarts(registerId); });
+        reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] { return reloadSuspendedCarts(registerId); });
     co_await std::move(reloading);
 }
 
@@ -128,6 +128,6 @@ QCoro::Task<void> AppController::discardSuspendedCart(SuspendedCartSummary summa
 QCoro::Task<void> AppController::discardSteps(SuspendedCartSummary summary, qint64 registerId) {
     co_await requireApi()->discardSuspendedCart(summary.id);
     auto reloading =
-        reloadAfterChange([this, registerId] { return reloadSuspendedCarts(registerId); });
+        reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] { return reloadSuspendedCarts(registerId); });
     co_await std::move(reloading);
 }

@@ -20,6 +20,7 @@
 #include <QWidgetAction>
 
 #include "app/app_controller.h"
+#include "core/number_text.h"
 #include "screens/back_office_placeholder.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/cash_dialogs.h"
@@ -41,6 +42,7 @@
 #include "theme/app_icons.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/menu_button.h"
 #include "widgets/pos_shortcut_filter.h"
@@ -721,30 +723,41 @@ QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
 }
 
 QCoro::Task<void> HomeScreen::openCash() {
-    QPointer<HomeScreen> self(this);
-    auto asking = OpenCashDialog::ask(window());
-    const std::optional<double> amount = co_await std::move(asking);
-    if (!self || !amount) {
-        co_return;
-    }
-    try {
-        auto opening = controller_.openCash(*amount);
-        co_await std::move(opening);
-    } catch (...) {
-        // A server failure shows in the banner; the controller stored it.
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<double, NoAnswer> road;
+    road.send = [controller](double amount) { return withoutAnswer(controller->openCash(amount)); };
+    road.changeName = [](const double& amount) {
+        return QStringLiteral("فتح الصندوق برصيد ") + formatMoney(amount);
+    };
+    road.recordedText = [name = road.changeName](const double& amount, const NoAnswer&) {
+        return ChangeNames::done(name(amount));
+    };
+    road.reload = [controller] {
+        return controller->refreshDesktopSection(DesktopRefreshSection::pointOfSale);
+    };
+    road.timesShown = [controller](const double&) {
+        return controller->cashSession() ? qsizetype(1) : qsizetype(0);
+    };
+    auto opening = runChange(this, controller_, new OpenCashDialog(window()), std::move(road));
+    co_await std::move(opening);
 }
 
 QCoro::Task<void> HomeScreen::closeCash() {
-    QPointer<HomeScreen> self(this);
-    auto asking = CloseCashDialog::ask(window());
-    const std::optional<CloseCashResult> result = co_await std::move(asking);
-    if (!self || !result) {
-        co_return;
-    }
-    try {
-        auto closing = controller_.closeCash(result->countedAmount, result->note);
-        co_await std::move(closing);
-    } catch (...) {
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<CloseCashResult, NoAnswer> road;
+    road.send = [controller](CloseCashResult result) {
+        return withoutAnswer(controller->closeCash(result.countedAmount, result.note));
+    };
+    road.changeName = [](const CloseCashResult&) { return QStringLiteral("إغلاق الصندوق"); };
+    road.recordedText = [name = road.changeName](const CloseCashResult& result, const NoAnswer&) {
+        return ChangeNames::done(name(result));
+    };
+    road.reload = [controller] {
+        return controller->refreshDesktopSection(DesktopRefreshSection::pointOfSale);
+    };
+    road.timesShown = [controller](const CloseCashResult&) {
+        return controller->cashSession() ? qsizetype(0) : qsizetype(1);
+    };
+    auto closing = runChange(this, controller_, new CloseCashDialog(window()), std::move(road));
+    co_await std::move(closing);
 }

@@ -309,7 +309,7 @@ private slots:
         QTest::addColumn<int>("registerId");
         QTest::addColumn<bool>("storedText");
         QTest::newRow("server refuses") << 1 << true;
-        // The controller refuses before any request and stores nothing: the fallback text.
+        // The controller refuses before any request and stores nothing: its own words show.
         QTest::newRow("another till's cart") << 2 << false;
     }
 
@@ -325,7 +325,7 @@ private slots:
         f.dialog()->restoreButtons().first()->click();
         QTRY_VERIFY(f.dialog()->view() == SuspendedCartsDialog::View::message);
         const QString expected = storedText ? f.controller.errorMessage().value_or(QString())
-                                            : QStringLiteral("تعذر استعادة السلة.");
+                                            : QStringLiteral("هذه السلة مرتبطة بكاشي آخر.");
         QVERIFY(!expected.isEmpty());
         QCOMPARE(f.dialog()->messageLabel()->text(), expected);
         QCOMPARE(f.requests().size(), storedText ? 2 : 1);

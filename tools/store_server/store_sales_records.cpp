@@ -275,10 +275,7 @@ HttpResponse StoreServer::createSaleReturn(qint64 saleId, const HttpRequest& req
         refuse(403, "access_denied", QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية."));
     }
     const Json body = bodyObject(request);
-    const QString requestId = trimmed(requireString(body, "clientRequestId"));
-    if (requestId.isEmpty() || requestId.size() > 100) {
-        refuse(400, "validation_failed", QStringLiteral("معرف الطلب clientRequestId غير صالح."));
-    }
+    const QString requestId = requestIdOf(body);
     // A repeated request gets the first answer and returns nothing more.
     if (const auto it = returnByRequestId_.constFind(requestId);
         it != returnByRequestId_.constEnd()) {
