@@ -198,8 +198,10 @@ public:
     QCoro::Task<QByteArray> exportPeriodReportExcel(ReportQuery query);
 
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
-    // stored error, at most one notification, only when new data was applied. A stale section
-    // is refreshed even while an action runs, and its mark goes once a refresh applies.
+    // stored error, at most one notification, only when new data was applied. The answer is
+    // applied only while the same login is current and no action started or ended meanwhile. A
+    // stale section is refreshed even while an action runs, and its mark goes once a refresh
+    // applies.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
     // A section whose list may be missing a change the server recorded: the reloads after the
     // change failed ("قد لا تكون القائمة محدّثة" on its page).
@@ -426,6 +428,9 @@ private:
 
     QSet<DesktopRefreshSection> refreshingSections_;
     QSet<DesktopRefreshSection> staleSections_;
+    // Moves when an action (or a logout) starts and when it ends: a background refresh applies
+    // its answer only when it has not moved while the answer was loading.
+    quint64 actionGeneration_ = 0;
 
     // Stock counts.
     InventoryAdjustmentQuery inventoryQuery_;
@@ -450,6 +455,7 @@ private:
 
 template <typename T>
 QCoro::Task<T> AppController::run(std::function<QCoro::Task<T>()> action, bool clearLastError) {
+    ++actionGeneration_;
     busy_ = true;
     if (clearLastError) {
         errorMessage_.reset();
@@ -488,6 +494,7 @@ QCoro::Task<T> AppController::run(std::function<QCoro::Task<T>()> action, bool c
             co_return;
         }
     }
+    ++actionGeneration_;
     busy_ = false;
     notify();
     if (failure) {

@@ -10,9 +10,6 @@
 // notation with an optional sign and exponent. Anything else, and any number that is not
 // finite ("inf", "nan", "1e999"), gives none.
 std::optional<double> parseNumber(const QString& text);
-// The same without the comma: a number read as typed ("12,5" gives none), for the fields that
-// take only a point (the sales amount filters).
-std::optional<double> parsePlainNumber(const QString& text);
 
 // Whether a finite number has no digit past the third decimal (0.125 yes, 1e-4 no) or past
 // the point (47 yes, 47.5 no), the last bit of binary rounding aside.

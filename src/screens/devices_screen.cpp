@@ -14,6 +14,7 @@
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
 
@@ -113,6 +114,9 @@ DevicesScreen::DevicesScreen(AppController& controller, QWidget* parent)
     column->addWidget(list_);
     column->addStretch(1);
     scroll->setWidget(content);
+    // Pulled down, the list loads again, busy or not.
+    connect(new PullToRefresh(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { fireAndForget(controller_.loadDevices()); });
 
     connect(&controller_, &AppController::changed, this, &DevicesScreen::updateFromController);
     updateFromController();

@@ -55,6 +55,10 @@ bool everyRole(qint64) {
 bool notStockManager(qint64 role) {
     return role != 4;
 }
+// The roles that look back at sales; a role code the client does not know is none of them.
+bool salesStaff(qint64 role) {
+    return role == 1 || role == 2 || role == 3;
+}
 bool backOffice(qint64 role) {
     return role == 1 || role == 2 || role == 4;
 }
@@ -83,7 +87,7 @@ const QList<HomeDestination>& allDestinations() {
              auto* page = new PosPage(controller, [&home] { fireAndForget(home.openCash()); });
              return page;
          }},
-        {"سجل البيع", "history_outlined", "history", S::salesHistory, notStockManager,
+        {"سجل البيع", "history_outlined", "history", S::salesHistory, salesStaff,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new SalesHistoryPage(controller);
          }},
@@ -237,7 +241,12 @@ HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
     const qint64 role = controller_.session() ? controller_.session()->role : 0;
     destinations_ = destinationsFor(role);
 
-    auto* column = new QVBoxLayout(this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("homeContent"));
+    frame->addWidget(content_);
+    auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildTitleBar(column);
@@ -277,7 +286,7 @@ HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
 HomeScreen::~HomeScreen() = default;
 
 void HomeScreen::buildTitleBar(QVBoxLayout* column) {
-    auto* bar = new QWidget(this);
+    auto* bar = new QWidget(content_);
     bar->setObjectName(QStringLiteral("titleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(
@@ -327,7 +336,7 @@ void HomeScreen::buildTitleBar(QVBoxLayout* column) {
     row->addWidget(accountButton_);
     column->addWidget(bar);
 
-    busyBar_ = new QProgressBar(this);
+    busyBar_ = new QProgressBar(content_);
     busyBar_->setObjectName(QStringLiteral("busyBar"));
     busyBar_->setRange(0, 0);
     busyBar_->setTextVisible(false);
@@ -341,7 +350,7 @@ void HomeScreen::buildTitleBar(QVBoxLayout* column) {
 }
 
 void HomeScreen::buildBody(QVBoxLayout* column) {
-    errorBanner_ = new QWidget(this);
+    errorBanner_ = new QWidget(content_);
     errorBanner_->setObjectName(QStringLiteral("errorBanner"));
     errorBanner_->setAttribute(Qt::WA_StyledBackground);
     errorBanner_->setStyleSheet(QStringLiteral("QWidget#errorBanner { background: %1; }")
@@ -363,7 +372,7 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     bannerRow->addWidget(dismiss);
     column->addWidget(errorBanner_);
 
-    body_ = new QWidget(this);
+    body_ = new QWidget(content_);
     auto* bodyRow = new QHBoxLayout(body_);
     bodyRow->setContentsMargins(16, 16, 16, 16);
     bodyRow->setSpacing(16);
@@ -516,7 +525,7 @@ QToolButton* HomeScreen::makeNavigationButton(int index, const QString& name,
 void HomeScreen::buildBottomBar() {
     // The entries scroll sideways where the window is too narrow for all of them: a bar as wide
     // as its entries would hold the window wider than the screen.
-    auto* bar = new QScrollArea(this);
+    auto* bar = new QScrollArea(content_);
     bottomBar_ = bar;
     bar->setObjectName(QStringLiteral("bottomBar"));
     bar->setFixedHeight(AppTheme::bottomNavigationHeight);
@@ -654,6 +663,9 @@ void HomeScreen::pushPage(QWidget* page) {
     page->show();
     page->raise();
     page->setFocus();
+    // What the page covers is hidden, so that a screen reader does not read it beneath.
+    content_->hide();
+    connect(page, &QObject::destroyed, content_, &QWidget::show);
 }
 
 void HomeScreen::showEvent(QShowEvent* event) {

@@ -113,6 +113,8 @@ private:
     QProgressBar* busyBar_ = nullptr;
     QWidget* errorBanner_ = nullptr;
     QLabel* errorText_ = nullptr;
+    // Everything of the home screen but a pushed page, hidden while one covers it.
+    QWidget* content_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* sidePanel_ = nullptr;
     ElidedLabel* sideName_ = nullptr;

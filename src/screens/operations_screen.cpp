@@ -15,10 +15,12 @@
 
 #include "app/app_controller.h"
 #include "core/text.h"
+#include "platform/export_folder.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/share_bar.h"
 #include "widgets/text_lines.h"
 
@@ -255,7 +257,7 @@ BackupRow::BackupRow(QWidget* parent) : QWidget(parent) {
 
 void BackupRow::set(const BackupFile& backup, bool restoreEnabled) {
     backup_ = backup;
-    name_->setText(backup.fileName);
+    name_->setText(leftToRightIsolate(backup.fileName));
     QString details = OperationsScreen::dateText(backup.createdAtUtc) + QStringLiteral(" • ") +
                       byteCountText(backup.fileSizeBytes);
     if (backup.sha256) {
@@ -266,7 +268,7 @@ void BackupRow::set(const BackupFile& backup, bool restoreEnabled) {
 }
 
 QString BackupRow::name() const {
-    return name_->text();
+    return backup_.fileName;
 }
 
 QString BackupRow::details() const {
@@ -283,6 +285,7 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("operationsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -291,6 +294,9 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);
     outer->addWidget(scroll);
+    // Pulled down, the page loads again, busy or not.
+    connect(new PullToRefresh(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { fireAndForget(refresh()); });
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
@@ -377,7 +383,9 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     flow->addWidget(support_);
     auto* exportCard = new AppSectionCard(
         QStringLiteral("التصدير وحزمة الدعم"),
-        QStringLiteral("تحفظ الملفات داخل Documents\\OrvanePOS Exports على هذا الجهاز."), exports,
+        QStringLiteral("تحفظ الملفات داخل ") + leftToRightIsolate(ExportFolder::shownLocation()) +
+            QStringLiteral(" على هذا الجهاز."),
+        exports,
         content_);
     keepHeight(exportCard);
     body->addWidget(exportCard);
@@ -519,7 +527,7 @@ QCoro::Task<void> OperationsScreen::createBackup() {
     road.send = [controller](NoAnswer) { return controller->createManualBackup(); };
     road.changeName = [](const NoAnswer&) { return QStringLiteral("نسخة احتياطية جديدة"); };
     road.recordedText = [](const NoAnswer&, const BackupFile& made) {
-        return QStringLiteral("تم إنشاء النسخة: ") + made.fileName;
+        return backupCreatedNotice(made.fileName);
     };
     road.reload = [controller] { return controller->loadOperations(); };
     road.timesShown = [controller](const NoAnswer&) { return controller->backups().size(); };
@@ -536,8 +544,7 @@ QCoro::Task<void> OperationsScreen::exportData(QString dataset, QString label) {
     } catch (...) {
     }
     if (path && self) {
-        AppNotice::show(window(), QStringLiteral("تم تصدير ") + label + QStringLiteral(" إلى:") +
-                                      u'\n' + *path);
+        AppNotice::show(window(), dataExportedNotice(label, *path));
     }
 }
 
@@ -550,7 +557,7 @@ QCoro::Task<void> OperationsScreen::createSupportBundle() {
     } catch (...) {
     }
     if (path && self) {
-        AppNotice::show(window(), QStringLiteral("تم حفظ حزمة الدعم في:") + u'\n' + *path);
+        AppNotice::show(window(), supportBundleSavedNotice(*path));
     }
 }
 
@@ -607,7 +614,7 @@ RestoreConfirmDialog::RestoreConfirmDialog(const BackupFile& backup, QWidget* pa
         makeLabel(QStringLiteral("النسخة المحددة: "), AppTheme::TextRole::BodyLarge, box));
     QLabel* name = weightedLabel(AppTheme::TextRole::BodyLarge, QFont::Bold, box);
     name->setObjectName(QStringLiteral("restoreConfirmFileName"));
-    name->setText(fileName);
+    name->setText(leftToRightIsolate(fileName));
     chosen->addWidget(name, 1);
     column->addLayout(chosen);
     QLabel* explanation = makeLabel(

@@ -8,6 +8,7 @@
 #include "widgets/app_accessibility.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/wheel_guard.h"
 
 #include <QCloseEvent>
 #include <QPainter>
@@ -45,6 +46,8 @@ OrvanePosApp::OrvanePosApp(SettingsStore& settingsStore, HomeScreenFactory homeS
       homeScreenFactory_(std::move(homeScreenFactory)) {
     // Before any widget has an accessibility interface: screen readers get the fixed ones.
     AppAccessibility::install();
+    // Before any field is polished: a wheel turned over a field scrolls the page.
+    WheelGuard::install();
     setObjectName(QStringLiteral("orvanePosApp"));
     setWindowTitle(title);
     // The frame around every route; dialogs follow the application's direction, set in main.

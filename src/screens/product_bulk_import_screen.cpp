@@ -275,7 +275,7 @@ void ImportRowTile::setRow(const ProductImportRowPtr& row) {
         AppTheme::setTextColor(recognition_, sourceLineIsWeak(r) ? orange800 : green700);
         recognition_->show();
     } else if (r.ocrError && !isBlank(*r.ocrError)) {
-        recognition_->setText(QStringLiteral("OCR: ") + *r.ocrError);
+        recognition_->setText(importRecognitionErrorLine(*r.ocrError));
         AppTheme::setTextColor(recognition_, AppTheme::deepOrange700);
         recognition_->show();
     } else {
@@ -312,7 +312,7 @@ void ImportRowTile::paintEvent(QPaintEvent*) {
 ImportRowDialog::ImportRowDialog(ProductImportRowPtr row, QWidget* parent)
     : AppDialog(parent), row_(std::move(row)), edit_(ProductImportRowEdit::of(*row_)) {
     setObjectName(QStringLiteral("importRowDialog"));
-    setTitle(QStringLiteral("مراجعة ") + row_->barcode);
+    setTitle(QStringLiteral("مراجعة ") + leftToRightIsolate(row_->barcode));
     setIcon(QStringLiteral("edit_note"));
 
     auto* body = new QWidget(this);
@@ -400,7 +400,7 @@ ImportRowDialog::ImportRowDialog(ProductImportRowPtr row, QWidget* parent)
         column->addWidget(ocrSection_);
     }
     if (row_->ocrError && !isBlank(*row_->ocrError)) {
-        auto* box = makeLabel(QStringLiteral("خطأ OCR: ") + *row_->ocrError,
+        auto* box = makeLabel(importRecognitionErrorBox(*row_->ocrError),
                               AppTheme::TextRole::BodyMedium, body, AppTheme::deepOrange700);
         box->setWordWrap(true);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -697,9 +697,7 @@ void ProductBulkImportPage::updateFromState() {
     categories_->setOn(s.createMissingCategories());
 
     folder_->setVisible(s.folderPath().has_value());
-    // The path runs left to right inside the Arabic line, its slashes where they belong.
-    folder_->setText(QStringLiteral("المجلد: ") + QChar(0x2066) +
-                     s.folderPath().value_or(QString()) + QChar(0x2069));
+    folder_->setText(importFolderLine(s.folderPath().value_or(QString())));
 
     progressArea_->setVisible(busy);
     if (s.progressTotal() > 0) {

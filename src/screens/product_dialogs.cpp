@@ -281,7 +281,7 @@ QCoro::Task<void> ProductFormDialog::chooseImage() {
             chosenPreview_ = QImage::fromData(chosen_->bytes, "JPEG");
             removalRequested_ = false;
         } else {
-            imageError_ = cleanFailureText(failure);
+            imageError_ = describeFailure(failure, FailureDetail::message);
         }
     }
     processing_ = false;

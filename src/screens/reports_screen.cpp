@@ -805,6 +805,8 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
 
     showPeriod();
     updateFromController();
+    // After the first frame, as every page the home screen builds.
+    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 ReportQuery ReportsScreen::query() const {
@@ -822,16 +824,6 @@ QString ReportsScreen::suggestedFileName(const DateRange& range) {
 
 bool ReportsScreen::showsProgress() const {
     return stack_->currentWidget() == progress_;
-}
-
-void ReportsScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (firstShown_) {
-        return;
-    }
-    firstShown_ = true;
-    // After the first frame, as every back-office page loads.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 QCoro::Task<void> ReportsScreen::load() {
@@ -889,22 +881,20 @@ QCoro::Task<void> ReportsScreen::exportExcel() {
     if (!path || self == nullptr) {
         co_return;
     }
-    QString failure;
+    std::exception_ptr failure;
     try {
         QCoro::Task<QByteArray> downloading = controller_.exportPeriodReportExcel(asked);
         const QByteArray bytes = co_await std::move(downloading);
         SaveFileSeam::write(*path, bytes);
-    } catch (const ApiException& e) {
-        failure = e.message();
-    } catch (const FileSaveError& e) {
-        failure = e.message();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (self == nullptr) {
         co_return;
     }
-    AppNotice::show(this, failure.isEmpty() ? savedNotice : failure, noticeMs);
+    AppNotice::show(this,
+                    failure ? describeFailure(failure, FailureDetail::full) : savedNotice,
+                    noticeMs);
 }
 
 void ReportsScreen::showPeriod() {

@@ -320,7 +320,8 @@ private:
 
 QPushButton* makeButton(AppTheme::ButtonKind kind, const QString& text, const QString& iconName,
                         QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    QPushButton* button = kind == AppTheme::ButtonKind::Chip ? new ChipButton(text, parent)
+                                                             : new QPushButton(text, parent);
     AppTheme::setButtonKind(button, kind);
     if (!iconName.isEmpty()) {
         AppTheme::setButtonIcon(button, iconName);

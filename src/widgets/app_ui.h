@@ -14,6 +14,7 @@
 #include "widgets/number_input.h"
 
 #include <QColor>
+#include <QPushButton>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -23,11 +24,20 @@
 
 class QFrame;
 class QLabel;
-class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
-// A push button of the given kind, with an optional Material icon in the kind's colour.
+// A chip: a push button of its own class, so that screen readers get the client's interface
+// for it (a check box when checkable, acting at once on press and toggle; AppAccessibility).
+class ChipButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    using QPushButton::QPushButton;
+};
+
+// A push button of the given kind, with an optional Material icon in the kind's colour; a
+// chip is a ChipButton.
 QPushButton* makeButton(AppTheme::ButtonKind kind, const QString& text,
                         const QString& iconName = QString(), QWidget* parent = nullptr);
 // A round icon-only button; the tool tip doubles as its accessible name.
