@@ -80,7 +80,15 @@ QCoro::Task<void> AppController::restoreSuspendedCart(SuspendedCartSummary summa
 }
 
 QCoro::Task<void> AppController::restoreSteps(SuspendedCartSummary summary, qint64 registerId) {
-    const SuspendedCartDetail detail = co_await requireApi()->getSuspendedCart(summary.id);
+    // Reading the parked cart changes nothing on the server: whatever became of that read,
+    // nothing was restored, and the user may simply try again.
+    std::optional<SuspendedCartDetail> read;
+    try {
+        read = co_await requireApi()->getSuspendedCart(summary.id);
+    } catch (const ApiException& failure) {
+        throw failure.reaching(RequestReach::BeforeSending);
+    }
+    const SuspendedCartDetail detail = std::move(*read);
     for (const SuspendedCartItem& item : detail.items) {
         if (!item.product.isActive) {
             throw ApiException(QStringLiteral("تعذر الاستعادة: راجع توفر ") + item.product.name +

@@ -382,6 +382,19 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     pageArea_ = new RoundedPageArea(body_);
     auto* pageColumn = new QVBoxLayout(pageArea_);
     pageColumn->setContentsMargins(0, 0, 0, 0);
+    // One marker for every page: its list may lack a change the server recorded, and is being
+    // reloaded until a reload succeeds.
+    staleMarker_ = makeLabel(QStringLiteral("قد لا تكون القائمة محدّثة"),
+                             AppTheme::TextRole::BodyMedium, pageArea_, AppTheme::onErrorContainer);
+    staleMarker_->setObjectName(QStringLiteral("staleListMarker"));
+    staleMarker_->setAlignment(Qt::AlignCenter);
+    staleMarker_->setContentsMargins(12, 6, 12, 6);
+    staleMarker_->setAutoFillBackground(true);
+    QPalette markerPalette = staleMarker_->palette();
+    markerPalette.setColor(QPalette::Window, AppTheme::errorContainer);
+    staleMarker_->setPalette(markerPalette);
+    staleMarker_->hide();
+    pageColumn->addWidget(staleMarker_);
     stack_ = new QStackedWidget(pageArea_);
     stack_->setObjectName(QStringLiteral("pageStack"));
     // The navigation layout follows the window's width, not the pages' own minimum widths.
@@ -590,6 +603,7 @@ void HomeScreen::updateNavigation() {
     }
     navigationShown_ = shown;
     stack_->setCurrentIndex(shown);
+    updateStaleMarker();
     pageLabel_->setText(destinations_.at(shown)->label);
     for (int i = 0; i < navigationItems_.size(); ++i) {
         const bool current = i == shown;
@@ -634,7 +648,13 @@ void HomeScreen::updateFromController() {
     busyBar_->setVisible(controller_.busy());
     errorBanner_->setVisible(controller_.errorMessage().has_value());
     errorText_->setText(controller_.errorMessage().value_or(QString()));
+    updateStaleMarker();
     updateAccountMenu();
+}
+
+void HomeScreen::updateStaleMarker() {
+    staleMarker_->setVisible(!destinations_.isEmpty() &&
+                             controller_.isSectionStale(destinations_.at(shownIndex())->section));
 }
 
 void HomeScreen::updateLayoutForWidth() {
@@ -720,7 +740,10 @@ void HomeScreen::updateAccountMenu() {
 }
 
 bool HomeScreen::canRefresh() const {
-    return isVisible() && !controller_.busy() && AppLifecycle::instance().isResumed() &&
+    // A stale list is reloaded even while an action runs (the controller allows it).
+    const bool stale = !destinations_.isEmpty() &&
+                       controller_.isSectionStale(destinations_.at(shownIndex())->section);
+    return isVisible() && (!controller_.busy() || stale) && AppLifecycle::instance().isResumed() &&
            !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !pushed_ &&
            !destinations_.isEmpty();
 }

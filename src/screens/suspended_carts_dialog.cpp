@@ -258,6 +258,25 @@ void SuspendedCartsDialog::showProblem(const QString& text) {
     updateView();
 }
 
+ChangeRoad<SuspendedCartSummary, NoAnswer> SuspendedCartsDialog::cartRoad(
+    std::function<QCoro::Task<void>(SuspendedCartSummary)> send) {
+    AppController* controller = controller_;
+    auto road = deletionRoad<SuspendedCartSummary>(
+        [](const SuspendedCartSummary& cart) {
+            return QStringLiteral("السلة ") + ChangeNames::quoted(cart.title);
+        },
+        std::move(send), [controller] { return controller->loadSuspendedCarts(); },
+        [controller]() -> const QList<SuspendedCartSummary>& {
+            return controller->suspendedCarts();
+        });
+    road.showProblem = [self = QPointer<SuspendedCartsDialog>(this)](const QString& text) {
+        if (self != nullptr) {
+            self->showProblem(text);
+        }
+    };
+    return road;
+}
+
 QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     const QPointer<SuspendedCartsDialog> self(this);
     if (controller_ == nullptr) {
@@ -272,28 +291,15 @@ QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     errorText_.reset();
     updateView();
     AppController* controller = controller_;
-    auto road = deletionRoad<SuspendedCartSummary>(
-        [](const SuspendedCartSummary& cart) {
-            return QStringLiteral("السلة ") + ChangeNames::quoted(cart.title);
-        },
-        [controller](SuspendedCartSummary cart) {
-            return controller->restoreSuspendedCart(std::move(cart));
-        },
-        [controller] { return controller->loadSuspendedCarts(); },
-        [controller]() -> const QList<SuspendedCartSummary>& {
-            return controller->suspendedCarts();
-        });
+    auto road = cartRoad([controller](SuspendedCartSummary cart) {
+        return controller->restoreSuspendedCart(std::move(cart));
+    });
     road.changeName = [](const SuspendedCartSummary& cart) {
         return QStringLiteral("استعادة السلة ") + ChangeNames::quoted(cart.title);
     };
     road.recordedText = [name = road.changeName](const SuspendedCartSummary& cart,
                                                  const NoAnswer&) {
         return ChangeNames::done(name(cart));
-    };
-    road.showProblem = [self](const QString& text) {
-        if (self != nullptr) {
-            self->showProblem(text);
-        }
     };
     auto restoring = runChange(this, *controller, std::move(summary), std::move(road));
     co_await std::move(restoring);
@@ -320,22 +326,9 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     loading_ = true;
     updateView();
     AppController* controller = controller_;
-    auto road = deletionRoad<SuspendedCartSummary>(
-        [](const SuspendedCartSummary& cart) {
-            return QStringLiteral("السلة ") + ChangeNames::quoted(cart.title);
-        },
-        [controller](SuspendedCartSummary cart) {
-            return controller->discardSuspendedCart(std::move(cart));
-        },
-        [controller] { return controller->loadSuspendedCarts(); },
-        [controller]() -> const QList<SuspendedCartSummary>& {
-            return controller->suspendedCarts();
-        });
-    road.showProblem = [self](const QString& text) {
-        if (self != nullptr) {
-            self->showProblem(text);
-        }
-    };
+    auto road = cartRoad([controller](SuspendedCartSummary cart) {
+        return controller->discardSuspendedCart(std::move(cart));
+    });
     auto discarding = runChange(this, *controller, std::move(summary), std::move(road));
     co_await std::move(discarding);
     if (self == nullptr || !self->stillShown()) {

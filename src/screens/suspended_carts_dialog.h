@@ -2,6 +2,7 @@
 
 #include "models/suspended_cart.h"
 #include "widgets/app_dialog.h"
+#include "widgets/change_operation.h"
 
 #include <QList>
 #include <QPointer>
@@ -9,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class AppController;
@@ -90,6 +92,9 @@ private:
     QString failureText(const QString& fallback) const;
     // A refusal or a lost answer of a restore or a deletion, shown in place of the list.
     void showProblem(const QString& text);
+    // Restoring and deleting both take the cart off the list, and say so in place of it.
+    ChangeRoad<SuspendedCartSummary, NoAnswer> cartRoad(
+        std::function<QCoro::Task<void>(SuspendedCartSummary)> send);
     bool stillShown() const { return isVisible(); }
 
     QPointer<AppController> controller_;

@@ -126,7 +126,7 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
             co_return ChangeEnd::recorded;
         }
         if (changeOutcomeOf(failure) == ChangeOutcome::Refused) {
-            const QString refusal = cleanFailureText(failure);
+            const QString refusal = describeFailure(failure, FailureDetail::message);
             if (dialog != nullptr) {
                 dialog->setSending(false);
                 dialog->setSubmitMessage(refusal);
@@ -149,7 +149,7 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
                 list = ChangeTexts::ReloadedList::doesNotShow;
             } catch (...) {
                 list = ChangeTexts::ReloadedList::failed;
-                reloadFailure = cleanFailureText(std::current_exception());
+                reloadFailure = describeFailure(std::current_exception(), FailureDetail::message);
             }
             if (page == nullptr) {
                 closeDialog(dialog, false);
@@ -163,6 +163,11 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
         const bool shown = list == ChangeTexts::ReloadedList::shows;
         const QString text =
             ChangeTexts::answerLost(steps.changeName(), list, reloadFailure, steps.retryIsSafe);
+        // The text says all the banner would: the raw failure beside it would read as a refusal
+        // of what the list may show recorded.
+        if (controller != nullptr) {
+            controller->clearError();
+        }
         if (dialog != nullptr && !shown) {
             // The same draft stays for the retry, which the server then recognises.
             dialog->setSending(false);

@@ -1,5 +1,6 @@
 // The one change operation over a real controller and a fake store server: a cash deposit asked
 // in a small form, recorded, refused or with its answer lost, and how the user is told.
+#include "core/number_text.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
@@ -24,7 +25,7 @@ const QString kRecorded = QStringLiteral("تم تسجيل الإيداع 1000.00
 QByteArray depositJson() {
     return R"({"id":7,"cashSessionId":11,"registerId":1,"registerName":"الكاشير الرئيسي",)"
            R"("movementType":2,"amount":1000,"category":"فكة","note":null,)"
-           R"("createdBy":"نادية","createdAtUtc":"2026-12-15T09:30:00Z"})";
+           R"("createdBy":"نادية","createdAtUtc":"2026-12-15T09:30:00Z","wasAlreadyProcessed":false})";
 }
 
 // A deposit of the amount typed, in category "فكة".
@@ -58,6 +59,7 @@ struct Rig {
         window.resize(900, 700);
         window.show();
         QTest::qWaitForWindowExposed(&window);
+        f.logIn();
         listing(false);
     }
 
@@ -139,20 +141,20 @@ private slots:
                                  << QStringLiteral("الصندوق مغلق.");
         QTest::newRow("answer dropped, the list shows it")
             << Answer::dropped << true << false << ChangeEnd::answerLost
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::shows);
+            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::shows, {}, true);
         QTest::newRow("answer dropped, the list does not show it")
             << Answer::dropped << false << false << ChangeEnd::recorded
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::doesNotShow);
+            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::doesNotShow, {}, true);
         QTest::newRow("answer dropped, the reload failing")
             << Answer::dropped << false << true << ChangeEnd::recorded
             << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::failed,
-                                       QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));
+                                       QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."), true);
         QTest::newRow("a success that cannot be read")
             << Answer::garbled << true << false << ChangeEnd::answerLost
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::shows);
+            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::shows, {}, true);
         QTest::newRow("a server failure, the list without it")
             << Answer::serverFailure << false << false << ChangeEnd::recorded
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::doesNotShow);
+            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::doesNotShow, {}, true);
     }
 
     void aDraftEndsAsTheServersAnswerSays() {
@@ -187,9 +189,16 @@ private slots:
             QVERIFY(clickWhenReady(dialog->save));
             QTRY_VERIFY(running.done);
             QCOMPARE(rig.posts(), 2);
-            // The same draft went again.
+            // The same draft went again; after a lost answer under the same request id, so the
+            // server answers it with the first record, and after a refusal under a new one.
             const QList<RecordedRequest> sent = rig.f.server.requestsTo("POST", kPost);
-            QCOMPARE(sent.at(1).body, sent.at(0).body);
+            Json first = bodyOf(sent.at(0));
+            Json again = bodyOf(sent.at(1));
+            QCOMPARE(again["clientRequestId"] == first["clientRequestId"],
+                     answer != Answer::refused);
+            first.erase("clientRequestId");
+            again.erase("clientRequestId");
+            QCOMPARE(again.dump(), first.dump());
             shown = kRecorded;
         } else {
             QCOMPARE(rig.posts(), 1);
@@ -240,7 +249,7 @@ private slots:
             << Answer::refused << true << ChangeEnd::refused << QStringLiteral("الصندوق مغلق.");
         QTest::newRow("answer dropped")
             << Answer::dropped << false << ChangeEnd::answerLost
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::shows);
+            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::shows, {}, true);
     }
 
     void aChangeWithoutAFormTellsInANotice() {
