@@ -271,7 +271,8 @@ void TillRoadTest::aLostSaleAnswerIsSoldOnce() {
     QCOMPARE(controller.cart().size(), 1);
     QCOMPARE(server.salesCount(), std::optional<int>(1));
     QCOMPARE(editorOf(paying, "checkoutReceived")->text(), QStringLiteral("200"));
-    QVERIFY(controller.errorMessage());
+    // The dialog's words stand alone: no raw failure in the banner beside them.
+    QVERIFY(!controller.errorMessage());
 
     // Again from the same dialog: the same sale is found, nothing new is recorded.
     QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));

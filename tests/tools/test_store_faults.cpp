@@ -116,7 +116,8 @@ void StoreFaultsTest::eachFaultPlaysOnTheNextRecordedChange() {
     options.faults = {*Fault::parse(QStringLiteral("POST /api/cash-movements=") + kind, &error)};
     Shop shop(options);
     QVERIFY(shop.started);
-    auto api = shop.loggedIn();
+    // Cash movements are the managers' to book.
+    auto api = shop.loggedIn(kManager, kManagerPassword);
     // The answer's limit well below the slow fault's pause.
     api->setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.02});
     const CashSession cash = awaitTask(api->openCashSession(1, 0));
