@@ -119,8 +119,8 @@ QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMetho
         staleSections_.insert(DesktopRefreshSection::suppliers);
         replaced = true;
     }
-    const bool cashOfManager = method == SupplierPaymentMethod::cash && session_ &&
-                               (session_->role == 1 || session_->role == 2);
+    const bool cashOfManager =
+        method == SupplierPaymentMethod::cash && session_ && UserRoles::managesShop(session_->role);
     if (cashOfManager && client == api_) {
         try {
             QList<CashMovement> movements = co_await client->getCashMovements();

@@ -147,7 +147,7 @@ QList<qint64> productIds(const QList<Product>& products) {
 
 }  // namespace
 
-class TestControllerProductEditing : public QObject {
+class ControllerProductEditingTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -177,7 +177,7 @@ private slots:
     void loggedOutSendsNothing();
 };
 
-void TestControllerProductEditing::creationBodies_data() {
+void ControllerProductEditingTest::creationBodies_data() {
     QTest::addColumn<ProductDraft>("draft");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("piece, nothing optional")
@@ -201,7 +201,7 @@ void TestControllerProductEditing::creationBodies_data() {
                       R"("scaleBarcodeProfileId":3})");
 }
 
-void TestControllerProductEditing::creationBodies() {
+void ControllerProductEditingTest::creationBodies() {
     QFETCH(ProductDraft, draft);
     QFETCH(QByteArray, body);
     ControllerFixture f;
@@ -218,7 +218,7 @@ void TestControllerProductEditing::creationBodies() {
     QCOMPARE(productIds(f.controller.products()), (QList<qint64>{kEditedId, kNewId}));
 }
 
-void TestControllerProductEditing::createWithPictureUploadsThenReloadsTheSearch() {
+void ControllerProductEditingTest::createWithPictureUploadsThenReloadsTheSearch() {
     ControllerFixture f;
     logInWithSearch(f);
 
@@ -236,7 +236,7 @@ void TestControllerProductEditing::createWithPictureUploadsThenReloadsTheSearch(
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void TestControllerProductEditing::updateBody() {
+void ControllerProductEditingTest::updateBody() {
     ControllerFixture f;
     logInWithSearch(f);
 
@@ -254,7 +254,7 @@ void TestControllerProductEditing::updateBody() {
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void TestControllerProductEditing::updatePictureSteps_data() {
+void ControllerProductEditingTest::updatePictureSteps_data() {
     QTest::addColumn<bool>("hasImage");
     QTest::addColumn<bool>("withImage");
     QTest::addColumn<bool>("removeImage");
@@ -272,7 +272,7 @@ void TestControllerProductEditing::updatePictureSteps_data() {
     QTest::newRow("first picture") << false << true << false << QStringList{put, upload, list};
 }
 
-void TestControllerProductEditing::updatePictureSteps() {
+void ControllerProductEditingTest::updatePictureSteps() {
     QFETCH(bool, hasImage);
     QFETCH(bool, withImage);
     QFETCH(bool, removeImage);
@@ -289,7 +289,7 @@ void TestControllerProductEditing::updatePictureSteps() {
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void TestControllerProductEditing::pictureRemovalAcceptsAnyEmptySuccess_data() {
+void ControllerProductEditingTest::pictureRemovalAcceptsAnyEmptySuccess_data() {
     QTest::addColumn<ScriptedResponse>("answer");
     QTest::newRow("204") << ScriptedResponse::empty(204);
     QTest::newRow("200 without a body") << ScriptedResponse::text(200, {});
@@ -297,7 +297,7 @@ void TestControllerProductEditing::pictureRemovalAcceptsAnyEmptySuccess_data() {
     QTest::newRow("202 with JSON") << ScriptedResponse::json(202, R"({"ok":true})");
 }
 
-void TestControllerProductEditing::pictureRemovalAcceptsAnyEmptySuccess() {
+void ControllerProductEditingTest::pictureRemovalAcceptsAnyEmptySuccess() {
     QFETCH(ScriptedResponse, answer);
     ControllerFixture f;
     logInWithSearch(f);
@@ -310,7 +310,7 @@ void TestControllerProductEditing::pictureRemovalAcceptsAnyEmptySuccess() {
              lines({"PUT /api/products/5", "DELETE /api/products/5/image", kList.constData()}));
 }
 
-void TestControllerProductEditing::updatePictureGoesToTheEditedProduct() {
+void ControllerProductEditingTest::updatePictureGoesToTheEditedProduct() {
     // The update's answer is read and dropped: the picture is the edited product's.
     ControllerFixture f;
     logInWithSearch(f);
@@ -323,7 +323,7 @@ void TestControllerProductEditing::updatePictureGoesToTheEditedProduct() {
              lines({"PUT /api/products/5", "PUT /api/products/5/image", kList.constData()}));
 }
 
-void TestControllerProductEditing::createFailures_data() {
+void ControllerProductEditingTest::createFailures_data() {
     QTest::addColumn<ScriptedResponse>("created");
     QTest::addColumn<ScriptedResponse>("uploaded");
     QTest::addColumn<ScriptedResponse>("list");
@@ -373,7 +373,7 @@ void TestControllerProductEditing::createFailures_data() {
         << QStringList{post, upload, reload} << before;
 }
 
-void TestControllerProductEditing::createFailures() {
+void ControllerProductEditingTest::createFailures() {
     QFETCH(ScriptedResponse, created);
     QFETCH(ScriptedResponse, uploaded);
     QFETCH(ScriptedResponse, list);
@@ -401,7 +401,7 @@ void TestControllerProductEditing::createFailures() {
     QCOMPARE(productIds(f.controller.products()), products);
 }
 
-void TestControllerProductEditing::aCreateWhoseAnswerWasLostStillGetsItsPicture_data() {
+void ControllerProductEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture_data() {
     QTest::addColumn<ScriptedResponse>("created");
     QTest::addColumn<QByteArray>("listed");  // the products the search by code finds
     QTest::addColumn<bool>("uploaded");
@@ -426,7 +426,7 @@ void TestControllerProductEditing::aCreateWhoseAnswerWasLostStillGetsItsPicture_
         << ScriptedResponse::text(500, {}) << fixtures::array({made}) << true;
 }
 
-void TestControllerProductEditing::aCreateWhoseAnswerWasLostStillGetsItsPicture() {
+void ControllerProductEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture() {
     QFETCH(ScriptedResponse, created);
     QFETCH(QByteArray, listed);
     QFETCH(bool, uploaded);
@@ -443,7 +443,7 @@ void TestControllerProductEditing::aCreateWhoseAnswerWasLostStillGetsItsPicture(
     QCOMPARE(f.server.log().last(), QString::fromUtf8(kList));
 }
 
-void TestControllerProductEditing::updateFailures_data() {
+void ControllerProductEditingTest::updateFailures_data() {
     QTest::addColumn<ScriptedResponse>("updated");
     QTest::addColumn<ScriptedResponse>("removed");
     QTest::addColumn<ScriptedResponse>("list");
@@ -476,7 +476,7 @@ void TestControllerProductEditing::updateFailures_data() {
         << QStringList{put, reload};
 }
 
-void TestControllerProductEditing::updateFailures() {
+void ControllerProductEditingTest::updateFailures() {
     QFETCH(ScriptedResponse, updated);
     QFETCH(ScriptedResponse, removed);
     QFETCH(ScriptedResponse, list);
@@ -503,7 +503,7 @@ void TestControllerProductEditing::updateFailures() {
     QCOMPARE(f.controller.products().size(), text == kHttp500 ? 2 : 0);
 }
 
-void TestControllerProductEditing::recordedSaveSurvivesAFailedReload_data() {
+void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload_data() {
     QTest::addColumn<bool>("editing");
     QTest::addColumn<QStringList>("log");
     const QString reload = QString::fromUtf8(kList);
@@ -518,7 +518,7 @@ void TestControllerProductEditing::recordedSaveSurvivesAFailedReload_data() {
                        QStringLiteral("DELETE /api/products/5/image"), reload, reload};
 }
 
-void TestControllerProductEditing::recordedSaveSurvivesAFailedReload() {
+void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload() {
     // The server has the change: reporting a failure would have the user save it again.
     QFETCH(bool, editing);
     QFETCH(QStringList, log);
@@ -538,7 +538,7 @@ void TestControllerProductEditing::recordedSaveSurvivesAFailedReload() {
     QVERIFY(f.controller.isSectionStale(DesktopRefreshSection::products));
 }
 
-void TestControllerProductEditing::saveClearsTheLastError() {
+void ControllerProductEditingTest::saveClearsTheLastError() {
     ControllerFixture f;
     logInWithSearch(f);
     f.server.onJson("POST", "/api/products/generate-barcode", "{}");
@@ -557,7 +557,7 @@ void TestControllerProductEditing::saveClearsTheLastError() {
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void TestControllerProductEditing::cartLinesGetTheReloadedRecords() {
+void ControllerProductEditingTest::cartLinesGetTheReloadedRecords() {
     ControllerFixture f;
     logInWithSearch(f);
     f.controller.addToCart(editedProduct(false));
@@ -580,7 +580,7 @@ void TestControllerProductEditing::cartLinesGetTheReloadedRecords() {
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void TestControllerProductEditing::generatedBarcode_data() {
+void ControllerProductEditingTest::generatedBarcode_data() {
     QTest::addColumn<ScriptedResponse>("answer");
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<QString>("result");  // the barcode, or the stored failure text
@@ -620,7 +620,7 @@ void TestControllerProductEditing::generatedBarcode_data() {
                                << std::optional(QStringLiteral("barcode_generation_exhausted"));
 }
 
-void TestControllerProductEditing::generatedBarcode() {
+void ControllerProductEditingTest::generatedBarcode() {
     QFETCH(ScriptedResponse, answer);
     QFETCH(bool, succeeds);
     QFETCH(QString, result);
@@ -660,7 +660,7 @@ void TestControllerProductEditing::generatedBarcode() {
     QVERIFY(f.controller.products().isEmpty());
 }
 
-void TestControllerProductEditing::generatedBarcodeKeepsTheLastError() {
+void ControllerProductEditingTest::generatedBarcodeKeepsTheLastError() {
     ControllerFixture f;
     seedEditing(f);
     f.logIn();
@@ -685,7 +685,7 @@ void TestControllerProductEditing::generatedBarcodeKeepsTheLastError() {
     QVERIFY(!f.controller.busy());
 }
 
-void TestControllerProductEditing::loggedOutSendsNothing_data() {
+void ControllerProductEditingTest::loggedOutSendsNothing_data() {
     QTest::addColumn<int>("operation");
     QTest::newRow("create") << 0;
     QTest::newRow("create with a picture") << 1;
@@ -694,7 +694,7 @@ void TestControllerProductEditing::loggedOutSendsNothing_data() {
     QTest::newRow("generate a barcode") << 4;
 }
 
-void TestControllerProductEditing::loggedOutSendsNothing() {
+void ControllerProductEditingTest::loggedOutSendsNothing() {
     QFETCH(int, operation);
     ControllerFixture f;
     seedEditing(f);
@@ -732,6 +732,6 @@ void TestControllerProductEditing::loggedOutSendsNothing() {
     checkWrapped(f, kLoginFirst, std::nullopt);
 }
 
-ORVANE_TEST_MAIN(TestControllerProductEditing)
+ORVANE_TEST_MAIN(ControllerProductEditingTest)
 #include "test_controller_product_editing.moc"
 }  // namespace test_controller_product_editing
