@@ -320,7 +320,6 @@ HttpResponse StoreServer::faultRoute(const HttpRequest& request) {
         faults_.clear();
         return HttpResponse::noContent();
     }
-    expectMethod(request, "POST");
     const Json body = bodyObject(request);
     QString error;
     const std::optional<Fault> fault = Fault::parse(requireString(body, "fault"), &error);
