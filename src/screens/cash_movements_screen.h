@@ -57,19 +57,14 @@ private:
 };
 
 // Asks the type, amount, category and note of a new cash movement.
-class CashMovementDialog : public AppDialog {
+class CashMovementDialog : public FormDialog<CashMovementDraft> {
     Q_OBJECT
 
 public:
     explicit CashMovementDialog(QWidget* parent = nullptr);
 
-    // Opens a dialog over the parent's window; the draft, or nothing when it was cancelled or
-    // dismissed. The dialog is deleted afterwards.
-    static QCoro::Task<std::optional<CashMovementDraft>> ask(QWidget* parent);
-    QCoro::Task<std::optional<CashMovementDraft>> run();
-
-    // Closes with the draft when every field is valid; otherwise shows the messages under the
-    // fields and stays open.
+    // Offers the draft when every field is valid; otherwise shows the messages under the
+    // fields.
     void submit();
 
     OptionDropdown* typeField() const { return type_; }
@@ -78,7 +73,6 @@ public:
     AppTextField* noteField() const { return note_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* saveButton() const { return save_; }
-    const std::optional<CashMovementDraft>& accepted() const { return accepted_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,5 +84,4 @@ private:
     AppTextField* note_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;
-    std::optional<CashMovementDraft> accepted_;
 };

@@ -27,6 +27,7 @@ public:
     explicit DevicesScreen(AppController& controller, QWidget* parent = nullptr);
 
     QCoro::Task<void> createPairingCode();
+    QCoro::Task<void> switchDevice(RegisteredDevice device, bool on);
     QCoro::Task<void> deleteDevice(RegisteredDevice device);
 
     QPushButton* refreshButton() const { return refresh_; }
@@ -52,14 +53,14 @@ private:
 };
 
 // Chooses the active till a pairing code is made for.
-class PairingTillDialog : public AppDialog {
+class PairingTillDialog : public FormDialog<qint64> {
     Q_OBJECT
 
 public:
     PairingTillDialog(const QList<ManagedRegister>& activeTills, QWidget* parent = nullptr);
 
-    // The chosen till's id, or nothing when the dialog closed without "إنشاء".
-    static QCoro::Task<std::optional<qint64>> ask(QWidget* parent, QList<ManagedRegister> tills);
+    // Offers the chosen till's id ("إنشاء").
+    void submit();
 
     OptionDropdown* tillField() const { return till_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -78,8 +79,6 @@ class PairingCodeDialog : public AppDialog {
 
 public:
     explicit PairingCodeDialog(const PairingCode& code, QWidget* parent = nullptr);
-
-    static QCoro::Task<void> present(QWidget* parent, PairingCode code);
 
     QLabel* codeLabel() const { return code_; }
     QPushButton* copyButton() const { return copy_; }

@@ -5,6 +5,7 @@
 #include "models/damage_draft.h"
 #include "screens/damage_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/choice_chips.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/fire_and_forget.h"
@@ -536,28 +537,40 @@ QCoro::Task<void> ExpiryScreen::recordDamage(std::optional<StockBatch> initialBa
     // The batches of the page on screen, with its filters.
     const QList<StockBatch> batches =
         controller.expiryDashboard() ? controller.expiryDashboard()->batches : QList<StockBatch>();
-    auto asking = DamageDialog::ask(window(), offered, batches, initialBatch);
-    const std::optional<DamageDraft> draft = co_await std::move(asking);
-    if (!draft || self == nullptr) {
-        co_return;
-    }
-    try {
-        auto recording = controller.recordDamage(*draft);
-        co_await std::move(recording);
-    } catch (...) {
-        // Not recorded: the banner shows why, and nothing is reloaded.
-        co_return;
-    }
-    if (self == nullptr) {
+    ChangeRoad<DamageDraft, NoAnswer> road;
+    road.send = [controller = &controller](DamageDraft draft) {
+        return withoutAnswer(controller->recordDamage(std::move(draft)));
+    };
+    road.changeName = [](const DamageDraft& draft) {
+        return QStringLiteral("تلف ") + formatQuantity(draft.quantity) + QStringLiteral(" من ") +
+               ChangeNames::quoted(draft.product.name);
+    };
+    road.recordedText = [name = road.changeName](const DamageDraft& draft, const NoAnswer&) {
+        return QStringLiteral("تم تسجيل ") + name(draft) + QStringLiteral(" وتحديث المخزون");
+    };
+    // The page's own filters, as the list shows them.
+    road.reload = [self, controller = &controller] {
+        if (self == nullptr) {
+            return nothingToReload();
+        }
+        self->takeSearchTexts();
+        return controller->loadExpiryDashboard(self->filters_.query());
+    };
+    road.timesShown = [controller = &controller](const DamageDraft& draft) {
+        return controller->expiryDashboard()
+                   ? countDamagesLike(controller->expiryDashboard()->recentDamageRecords, draft)
+                   : qsizetype(0);
+    };
+    auto recording = runChange(this, controller,
+                               new DamageDialog(offered, batches, initialBatch, window()),
+                               std::move(road));
+    const ChangeResult<NoAnswer> recorded = co_await std::move(recording);
+    if (self == nullptr || !recorded.recorded()) {
         co_return;
     }
     // The controller reloaded for the default query; the page's own filters come back.
     auto reloading = self->load(true);
     co_await std::move(reloading);
-    if (self == nullptr) {
-        co_return;
-    }
-    AppNotice::show(self, QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح."));
 }
 
 void ExpiryScreen::applyBatchFilters() {
@@ -591,7 +604,7 @@ QCoro::Task<void> ExpiryScreen::pickBatchRange() {
                              ExpiryPageFilters::lastExpiryDay(today),
                              filters_.batchRangeStart(today),
                              QStringLiteral("اختر فترة انتهاء الصلاحية")};
-    auto asking = DateRangeDialog::ask(window(), options);
+    auto asking = askOnce<DateRangeDialog>(options, window());
     const std::optional<DateRange> range = co_await std::move(asking);
     if (!range || self == nullptr) {
         co_return;

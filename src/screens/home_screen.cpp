@@ -20,6 +20,7 @@
 #include <QWidgetAction>
 
 #include "app/app_controller.h"
+#include "core/number_text.h"
 #include "screens/back_office_placeholder.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/cash_dialogs.h"
@@ -41,6 +42,7 @@
 #include "theme/app_icons.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/menu_button.h"
 #include "widgets/pos_shortcut_filter.h"
@@ -350,6 +352,19 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     pageArea_ = new RoundedPageArea(body_);
     auto* pageColumn = new QVBoxLayout(pageArea_);
     pageColumn->setContentsMargins(0, 0, 0, 0);
+    // One marker for every page: its list may lack a change the server recorded, and is being
+    // reloaded until a reload succeeds.
+    staleMarker_ = makeLabel(QStringLiteral("قد لا تكون القائمة محدّثة"),
+                             AppTheme::TextRole::BodyMedium, pageArea_, AppTheme::onErrorContainer);
+    staleMarker_->setObjectName(QStringLiteral("staleListMarker"));
+    staleMarker_->setAlignment(Qt::AlignCenter);
+    staleMarker_->setContentsMargins(12, 6, 12, 6);
+    staleMarker_->setAutoFillBackground(true);
+    QPalette markerPalette = staleMarker_->palette();
+    markerPalette.setColor(QPalette::Window, AppTheme::errorContainer);
+    staleMarker_->setPalette(markerPalette);
+    staleMarker_->hide();
+    pageColumn->addWidget(staleMarker_);
     stack_ = new QStackedWidget(pageArea_);
     stack_->setObjectName(QStringLiteral("pageStack"));
     // The navigation layout follows the window's width, not the pages' own minimum widths.
@@ -558,6 +573,7 @@ void HomeScreen::updateNavigation() {
     }
     navigationShown_ = shown;
     stack_->setCurrentIndex(shown);
+    updateStaleMarker();
     pageLabel_->setText(destinations_.at(shown)->label);
     for (int i = 0; i < navigationItems_.size(); ++i) {
         const bool current = i == shown;
@@ -602,7 +618,13 @@ void HomeScreen::updateFromController() {
     busyBar_->setVisible(controller_.busy());
     errorBanner_->setVisible(controller_.errorMessage().has_value());
     errorText_->setText(controller_.errorMessage().value_or(QString()));
+    updateStaleMarker();
     updateAccountMenu();
+}
+
+void HomeScreen::updateStaleMarker() {
+    staleMarker_->setVisible(!destinations_.isEmpty() &&
+                             controller_.isSectionStale(destinations_.at(shownIndex())->section));
 }
 
 void HomeScreen::updateLayoutForWidth() {
@@ -688,7 +710,10 @@ void HomeScreen::updateAccountMenu() {
 }
 
 bool HomeScreen::canRefresh() const {
-    return isVisible() && !controller_.busy() && AppLifecycle::instance().isResumed() &&
+    // A stale list is reloaded even while an action runs (the controller allows it).
+    const bool stale = !destinations_.isEmpty() &&
+                       controller_.isSectionStale(destinations_.at(shownIndex())->section);
+    return isVisible() && (!controller_.busy() || stale) && AppLifecycle::instance().isResumed() &&
            !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !pushed_ &&
            !destinations_.isEmpty();
 }
@@ -703,30 +728,41 @@ QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
 }
 
 QCoro::Task<void> HomeScreen::openCash() {
-    QPointer<HomeScreen> self(this);
-    auto asking = OpenCashDialog::ask(window());
-    const std::optional<double> amount = co_await std::move(asking);
-    if (!self || !amount) {
-        co_return;
-    }
-    try {
-        auto opening = controller_.openCash(*amount);
-        co_await std::move(opening);
-    } catch (...) {
-        // A server failure shows in the banner; the controller stored it.
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<double, NoAnswer> road;
+    road.send = [controller](double amount) { return withoutAnswer(controller->openCash(amount)); };
+    road.changeName = [](const double& amount) {
+        return QStringLiteral("فتح الصندوق برصيد ") + formatMoney(amount);
+    };
+    road.recordedText = [name = road.changeName](const double& amount, const NoAnswer&) {
+        return ChangeNames::done(name(amount));
+    };
+    road.reload = [controller] {
+        return controller->refreshDesktopSection(DesktopRefreshSection::pointOfSale);
+    };
+    road.timesShown = [controller](const double&) {
+        return controller->cashSession() ? qsizetype(1) : qsizetype(0);
+    };
+    auto opening = runChange(this, controller_, new OpenCashDialog(window()), std::move(road));
+    co_await std::move(opening);
 }
 
 QCoro::Task<void> HomeScreen::closeCash() {
-    QPointer<HomeScreen> self(this);
-    auto asking = CloseCashDialog::ask(window());
-    const std::optional<CloseCashResult> result = co_await std::move(asking);
-    if (!self || !result) {
-        co_return;
-    }
-    try {
-        auto closing = controller_.closeCash(result->countedAmount, result->note);
-        co_await std::move(closing);
-    } catch (...) {
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<CloseCashResult, NoAnswer> road;
+    road.send = [controller](CloseCashResult result) {
+        return withoutAnswer(controller->closeCash(result.countedAmount, result.note));
+    };
+    road.changeName = [](const CloseCashResult&) { return QStringLiteral("إغلاق الصندوق"); };
+    road.recordedText = [name = road.changeName](const CloseCashResult& result, const NoAnswer&) {
+        return ChangeNames::done(name(result));
+    };
+    road.reload = [controller] {
+        return controller->refreshDesktopSection(DesktopRefreshSection::pointOfSale);
+    };
+    road.timesShown = [controller](const CloseCashResult&) {
+        return controller->cashSession() ? qsizetype(0) : qsizetype(1);
+    };
+    auto closing = runChange(this, controller_, new CloseCashDialog(window()), std::move(road));
+    co_await std::move(closing);
 }

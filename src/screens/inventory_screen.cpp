@@ -6,6 +6,7 @@
 #include "core/timestamp.h"
 #include "screens/inventory_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/choice_chips.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
@@ -415,21 +416,34 @@ QCoro::Task<void> InventoryScreen::adjust() {
     ProductPageLoader loader = [controller](qint64 page, qint64 size, QString search) {
         return controller->loadProductPickerPage(page, size, std::move(search), true, true, true);
     };
-    QCoro::Task<std::optional<InventoryDraft>> counting =
-        InventoryDialog::ask(self, first->items.front(), std::move(loader));
-    const std::optional<InventoryDraft> draft = co_await std::move(counting);
-    if (self == nullptr || !draft) {
-        co_return;
-    }
-    // 3. Page 1 of the current filters comes back with the count. A failure is the
-    // controller's to tell; once the count is recorded, a failed reload is no failure.
+    // 3. The count, with page 1 of the current filters coming back with it; once the count
+    // is recorded, a failed reload is no failure.
+    const InventoryAdjustmentQuery firstPage = self->query(1);
     self->pageNumber_ = 1;
-    QCoro::Task<void> recording = controller->adjustInventory(
-        draft->product, self->query(1), draft->reason, draft->actualQuantity);
-    try {
-        co_await std::move(recording);
-    } catch (...) {
-    }
+    ChangeRoad<InventoryDraft, NoAnswer> road;
+    road.send = [controller, firstPage](InventoryDraft draft) {
+        return withoutAnswer(controller->adjustInventory(draft.product, firstPage, draft.reason,
+                                                         draft.actualQuantity));
+    };
+    road.changeName = [](const InventoryDraft& draft) {
+        return QStringLiteral("جرد ") + ChangeNames::quoted(draft.product.name) +
+               QStringLiteral(" بكمية ") + formatQuantity(draft.actualQuantity);
+    };
+    road.recordedText = [name = road.changeName](const InventoryDraft& draft, const NoAnswer&) {
+        return QStringLiteral("تم حفظ ") + name(draft);
+    };
+    road.reload = [controller, firstPage] {
+        return controller->loadInventoryAdjustments(firstPage);
+    };
+    road.timesShown = [controller](const InventoryDraft& draft) {
+        return controller->inventoryPage()
+                   ? countAdjustmentsLike(controller->inventoryPage()->items, draft)
+                   : qsizetype(0);
+    };
+    auto counting = runChange(self.data(), *controller,
+                              new InventoryDialog(first->items.front(), std::move(loader), self),
+                              std::move(road));
+    co_await std::move(counting);
 }
 
 void InventoryScreen::updateBusy() {

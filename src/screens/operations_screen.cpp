@@ -16,6 +16,7 @@
 #include "app/app_controller.h"
 #include "core/text.h"
 #include "platform/export_folder.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/progress_spinner.h"
@@ -512,28 +513,18 @@ QCoro::Task<void> OperationsScreen::refresh() {
     }
 }
 
-void OperationsScreen::showUnstoredRefusal(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException& refusal) {
-        if (controller_.errorMessage() != refusal.message()) {
-            AppNotice::show(window(), refusal.message());
-        }
-    } catch (...) {
-    }
-}
-
 QCoro::Task<void> OperationsScreen::createBackup() {
-    QPointer<OperationsScreen> self(this);
-    std::optional<BackupFile> made;
-    try {
-        auto making = controller_.createManualBackup();
-        made = co_await std::move(making);
-    } catch (...) {
-    }
-    if (made && self) {
-        AppNotice::show(window(), backupCreatedNotice(made->fileName));
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<NoAnswer, BackupFile> road;
+    road.send = [controller](NoAnswer) { return controller->createManualBackup(); };
+    road.changeName = [](const NoAnswer&) { return QStringLiteral("نسخة احتياطية جديدة"); };
+    road.recordedText = [](const NoAnswer&, const BackupFile& made) {
+        return backupCreatedNotice(made.fileName);
+    };
+    road.reload = [controller] { return controller->loadOperations(); };
+    road.timesShown = [controller](const NoAnswer&) { return controller->backups().size(); };
+    auto making = runChange(this, controller_, NoAnswer{}, std::move(road));
+    co_await std::move(making);
 }
 
 QCoro::Task<void> OperationsScreen::exportData(QString dataset, QString label) {
@@ -563,31 +554,29 @@ QCoro::Task<void> OperationsScreen::createSupportBundle() {
 }
 
 QCoro::Task<void> OperationsScreen::restore(BackupFile backup) {
-    QPointer<OperationsScreen> self(this);
-    auto asking = RestoreConfirmDialog::ask(window(), backup.fileName);
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self) {
-        co_return;
-    }
-    std::optional<RestoreStarted> started;
-    std::exception_ptr failure;
-    try {
-        auto restoring = controller_.startSafeRestore(backup);
-        started = co_await std::move(restoring);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        showUnstoredRefusal(failure);
-        co_return;
-    }
-    AppNotice::show(window(),
-                    QStringLiteral("بدأ التحقق والاستعادة الآمنة (") + started->jobId +
-                        QStringLiteral("). قد ينقطع الاتصال مؤقتًا ثم تعود الخدمة تلقائيًا."),
-                    restoreNoticeMs);
+    AppController* controller = &controller_;
+    ChangeRoad<BackupFile, RestoreStarted> road;
+    road.send = [controller](BackupFile chosen) {
+        return controller->startSafeRestore(std::move(chosen));
+    };
+    road.changeName = [](const BackupFile& chosen) {
+        return QStringLiteral("بدء الاستعادة الآمنة من ") + chosen.fileName;
+    };
+    road.recordedText = [](const BackupFile&, const RestoreStarted& started) {
+        return QStringLiteral("بدأ التحقق والاستعادة الآمنة (") + started.jobId +
+               QStringLiteral("). قد ينقطع الاتصال مؤقتًا ثم تعود الخدمة تلقائيًا.");
+    };
+    road.recordedNoticeMs = restoreNoticeMs;
+    road.reload = [controller] { return controller->loadOperations(); };
+    // A restore under way shows in the server's status.
+    road.timesShown = [controller](const BackupFile&) {
+        const std::optional<OperationsStatus>& status = controller->operationsStatus();
+        return status && status->lastRestore && status->lastRestore->isRunning() ? qsizetype(1)
+                                                                                 : qsizetype(0);
+    };
+    auto restoring = runChange(this, controller_,
+                               new RestoreConfirmDialog(backup, window()), std::move(road));
+    co_await std::move(restoring);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -598,8 +587,9 @@ bool RestoreConfirmDialog::confirms(const QString& typed) {
     return trimText(typed) == confirmationWord;
 }
 
-RestoreConfirmDialog::RestoreConfirmDialog(const QString& fileName, QWidget* parent)
-    : AppDialog(parent) {
+RestoreConfirmDialog::RestoreConfirmDialog(const BackupFile& backup, QWidget* parent)
+    : FormDialog(parent), backup_(backup) {
+    const QString& fileName = backup.fileName;
     setObjectName(QStringLiteral("restoreConfirmDialog"));
     setDismissOnOutsideClick(false);
     setIcon(QStringLiteral("warning"), AppTheme::deepOrange700);
@@ -651,19 +641,10 @@ RestoreConfirmDialog::RestoreConfirmDialog(const QString& fileName, QWidget* par
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(start_, &QPushButton::clicked, this, [this] {
         if (confirms(field_->text())) {
-            accept();
+            offer(backup_);
         }
     });
     // The typed word does not outlive the dialog.
     connect(this, &QDialog::finished, this, [this] { field_->setText(QString()); });
 }
 
-QCoro::Task<bool> RestoreConfirmDialog::ask(QWidget* parent, QString fileName) {
-    const QPointer<RestoreConfirmDialog> dialog = new RestoreConfirmDialog(fileName, parent);
-    QCoro::Task<int> running = dialog->run();
-    const int result = co_await std::move(running);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return result == QDialog::Accepted;
-}

@@ -76,8 +76,6 @@ protected:
     QCoro::Task<void> firstLoad() override { return load(); }
 
 private:
-    // Shows a refusal the controller stored nowhere (one raised before anything was sent).
-    void showUnstoredRefusal(const std::exception_ptr& failure);
 
     bool loadStarted_ = false;
     AppPageHeader* header_ = nullptr;
@@ -192,16 +190,15 @@ private:
 // The typed confirmation of a safe restore. A click outside does not close it and Enter does
 // not start it: "ابدأ الاستعادة" is enabled only while the field holds exactly "استعادة"
 // (white space around it aside).
-class RestoreConfirmDialog : public AppDialog {
+class RestoreConfirmDialog : public FormDialog<BackupFile> {
     Q_OBJECT
 
 public:
     static const QString confirmationWord;  // "استعادة"
 
-    explicit RestoreConfirmDialog(const QString& fileName, QWidget* parent = nullptr);
+    // Offers the backup when the user starts the restore.
+    explicit RestoreConfirmDialog(const BackupFile& backup, QWidget* parent = nullptr);
 
-    // True only when the user started the restore; false for cancel, Escape or a closed window.
-    static QCoro::Task<bool> ask(QWidget* parent, QString fileName);
     static bool confirms(const QString& typed);
 
     AppTextField* field() const { return field_; }
@@ -209,6 +206,7 @@ public:
     QPushButton* startButton() const { return start_; }
 
 private:
+    BackupFile backup_;
     AppTextField* field_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* start_ = nullptr;

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "screens/product_dialogs.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/product_card.h"
 #include "widgets/product_image_view.h"
@@ -272,60 +273,51 @@ void ProductsPage::printLabels(const Product& product) {
     }
 }
 
-QCoro::Task<std::optional<ProductDialogResult>> ProductsPage::askForProduct(
-    std::optional<Product> edited) {
+QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     const QPointer<ProductsPage> self(this);
-    AppController& controller = controller_;
+    AppController* controller = &controller_;
     try {
         // The dialog offers the current scale profiles; without them it does not open.
-        auto loading = controller.loadScaleBarcodeProfiles();
+        auto loading = controller->loadScaleBarcodeProfiles();
         co_await std::move(loading);
     } catch (...) {
-        co_return std::nullopt;
+        co_return;
     }
     if (self == nullptr || !self->isVisible()) {
-        co_return std::nullopt;
+        co_return;
     }
-    std::optional<ProductDialogResult> result;
-    if (edited) {
-        auto asking = EditProductDialog::ask(window(), controller, *edited);
-        result = co_await std::move(asking);
-    } else {
-        auto asking = AddProductDialog::ask(window(), controller);
-        result = co_await std::move(asking);
-    }
-    if (self == nullptr || !self->isVisible()) {
-        co_return std::nullopt;
-    }
-    co_return result;
+    ChangeRoad<ProductDialogResult, NoAnswer> road;
+    road.send = [controller, edited](ProductDialogResult result) {
+        if (edited) {
+            return withoutAnswer(controller->updateProduct(*edited, result.draft, result.image,
+                                                           result.removeImage));
+        }
+        return withoutAnswer(controller->createProduct(result.draft, result.image));
+    };
+    road.changeName = [editing = edited.has_value()](const ProductDialogResult& result) {
+        return (editing ? QStringLiteral("تعديل المنتج ") : QStringLiteral("إنشاء المنتج ")) +
+               ChangeNames::quoted(result.draft.name);
+    };
+    road.recordedText = [name = road.changeName](const ProductDialogResult& result,
+                                                 const NoAnswer&) {
+        return ChangeNames::done(name(result));
+    };
+    road.reload = [controller] { return controller->refreshProducts(); };
+    road.timesShown = [controller, id = edited ? std::optional(edited->id) : std::nullopt](
+                          const ProductDialogResult& result) {
+        return countProductsLike(controller->products(), result.draft, id);
+    };
+    ProductFormDialog* dialog = edited ? static_cast<ProductFormDialog*>(new EditProductDialog(
+                                             *controller, *edited, window()))
+                                       : new AddProductDialog(*controller, window());
+    auto saving = runChange(this, *controller, dialog, std::move(road));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> ProductsPage::addProduct() {
-    AppController& controller = controller_;
-    auto asking = askForProduct(std::nullopt);
-    const std::optional<ProductDialogResult> result = co_await std::move(asking);
-    if (!result) {
-        co_return;
-    }
-    try {
-        auto creating = controller.createProduct(result->draft, result->image);
-        co_await std::move(creating);
-    } catch (...) {
-        // The controller stored the failure for the banner.
-    }
+    return saveProduct(std::nullopt);
 }
 
 QCoro::Task<void> ProductsPage::editProduct(Product product) {
-    AppController& controller = controller_;
-    auto asking = askForProduct(product);
-    const std::optional<ProductDialogResult> result = co_await std::move(asking);
-    if (!result) {
-        co_return;
-    }
-    try {
-        auto updating =
-            controller.updateProduct(product, result->draft, result->image, result->removeImage);
-        co_await std::move(updating);
-    } catch (...) {
-    }
+    return saveProduct(std::move(product));
 }

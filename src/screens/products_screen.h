@@ -114,9 +114,9 @@ protected:
     void updateFromController() override;
 
 private:
-    // Loads the scale profiles, then runs the add or edit dialog; none when the load failed,
-    // the dialog was cancelled or the page is no longer shown.
-    QCoro::Task<std::optional<ProductDialogResult>> askForProduct(std::optional<Product> edited);
+    // Loads the scale profiles, then saves a new product (none given) or the edited one
+    // through its dialog; nothing opens when the load failed or the page is no longer shown.
+    QCoro::Task<void> saveProduct(std::optional<Product> edited);
     void bindTile(ProductRowTile* tile, int index);
     void tileTapped(const Product& product);
 

@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "screens/purchase_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/list_tile.h"
 #include "widgets/virtual_tile_list.h"
@@ -143,24 +144,30 @@ QCoro::Task<void> PurchasesScreen::createPurchase() {
     ProductPageLoader loader = [controller](qint64 page, qint64 pageSize, QString search) {
         return controller->loadProductPickerPage(page, pageSize, search);
     };
-    QCoro::Task<std::optional<PurchaseDraft>> asking =
-        PurchaseDialog::ask(window(), suppliers, controller_.products().front(), loader);
-    const std::optional<PurchaseDraft> draft = co_await std::move(asking);
-    if (self == nullptr || !draft) {
+    ChangeRoad<PurchaseDraft, PurchaseResult> road;
+    road.send = [controller](PurchaseDraft draft) {
+        return controller->createPurchase(std::move(draft));
+    };
+    road.changeName = [](const PurchaseDraft& draft) {
+        return QStringLiteral("شراء بقيمة ") + formatMoney(purchaseTotal(draft.lines)) +
+               QStringLiteral(" من ") + draft.supplier.name;
+    };
+    road.recordedText = [](const PurchaseDraft&, const PurchaseResult& result) {
+        return QStringLiteral("تم تسجيل الشراء ") + result.purchaseNumber;
+    };
+    road.reload = [controller] { return controller->loadPurchases(); };
+    road.timesShown = [controller](const PurchaseDraft& draft) {
+        return countPurchasesLike(controller->purchases(), draft);
+    };
+    auto recording = runChange(
+        this, controller_,
+        new PurchaseDialog(suppliers, controller_.products().front(), loader, window()),
+        std::move(road));
+    const ChangeResult<PurchaseResult> recorded = co_await std::move(recording);
+    if (self == nullptr || !recorded.answer) {
         co_return;
     }
-    std::optional<PurchaseResult> result;
-    try {
-        auto recording = controller_.createPurchase(draft->lines, draft->notes, draft->supplier,
-                                                    draft->supplierInvoice);
-        result = co_await std::move(recording);
-    } catch (...) {
-        // Not recorded: the banner shows the stored reason; the lines are not kept.
-    }
-    if (self == nullptr || !result) {
-        co_return;
-    }
-    QCoro::Task<void> showing = PurchaseDoneDialog::showResult(window(), *result);
+    QCoro::Task<void> showing = PurchaseDoneDialog::showResult(window(), *recorded.answer);
     co_await std::move(showing);
 }
 

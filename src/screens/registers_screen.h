@@ -27,6 +27,7 @@ public:
 
     QCoro::Task<void> load();
     QCoro::Task<void> createRegister();
+    QCoro::Task<void> switchTill(ManagedRegister till, bool on);
 
     QPushButton* newButton() const { return new_; }
     RecordList* list() const { return list_; }
@@ -46,16 +47,13 @@ private:
 };
 
 // Asks the name and the device code of a new till.
-class RegisterDialog : public AppDialog {
+class RegisterDialog : public FormDialog<RegisterDraft> {
     Q_OBJECT
 
 public:
     explicit RegisterDialog(QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<RegisterDraft>> ask(QWidget* parent);
-    QCoro::Task<std::optional<RegisterDraft>> run();
-
-    // Closes with the cleaned draft, or shows the one message and stays open.
+    // Offers the cleaned draft, or shows the one message.
     void submit();
 
     AppTextField* nameField() const { return name_; }
@@ -71,5 +69,4 @@ private:
     AppTextField* code_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* create_ = nullptr;
-    std::optional<RegisterDraft> accepted_;
 };

@@ -23,6 +23,7 @@
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
@@ -32,6 +33,11 @@
 #include "widgets/search_field.h"
 
 namespace {
+
+QCoro::Task<void> fetchSaleInto(AppController* controller, std::shared_ptr<SaleDetails> into) {
+    QCoro::Task<SaleDetails> fetching = controller->getSaleDetails(into->id);
+    *into = co_await std::move(fetching);
+}
 
 const QColor blue600 = QColor::fromRgba(0xFF1E88E5);
 const QColor green800 = QColor::fromRgba(0xFF2E7D32);
@@ -644,7 +650,8 @@ QCoro::Task<void> SalesHistoryPage::openSale(SaleHistory sale) {
         if (self == nullptr) {
             co_return;
         }
-        auto asking = SaleDetailsDialog::ask(self->window(), *details, self->returnsOffered());
+        auto asking =
+            askOnce<SaleDetailsDialog>(*details, self->returnsOffered(), self->window());
         action = co_await std::move(asking);
     } catch (...) {
         // A failed fetch opens nothing; the row can be tapped again.
@@ -681,35 +688,33 @@ QCoro::Task<void> SalesHistoryPage::printSale(SaleDetails details) {
 
 QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     const QPointer<SalesHistoryPage> self(this);
-    AppController& controller = controller_;
-    if (!controller.cashSession()) {
+    if (!controller_.cashSession()) {
         AppNotice::show(this, QStringLiteral("افتح الصندوق قبل تنفيذ الإرجاع النقدي."));
         co_return;
     }
-    auto asking = SaleReturnDialog::ask(window(), details);
-    const std::optional<SaleReturnDraft> draft = co_await std::move(asking);
-    if (!draft || self == nullptr) {
+    // After a lost answer the sale itself tells what was returned.
+    auto reloaded = std::make_shared<SaleDetails>(details);
+    AppController* controller = &controller_;
+    ChangeRoad<SaleReturnDraft, SaleReturnResult> road;
+    road.send = [controller, details](SaleReturnDraft draft) {
+        return controller->returnSale(details, std::move(draft));
+    };
+    road.changeName = [number = details.saleNumber](const SaleReturnDraft&) {
+        return QStringLiteral("إرجاعًا من الفاتورة ") + number;
+    };
+    road.recordedText = [](const SaleReturnDraft&, const SaleReturnResult& result) {
+        return saleReturnDoneText(result);
+    };
+    road.reload = [controller, reloaded] { return fetchSaleInto(controller, reloaded); };
+    road.timesShown = [reloaded](const SaleReturnDraft&) {
+        return qsizetype(std::llround(reloaded->returnedAmount * 100));
+    };
+    auto returning = runChange(this, controller_, new SaleReturnDialog(details, window()),
+                               std::move(road));
+    const ChangeResult<SaleReturnResult> returned = co_await std::move(returning);
+    if (self == nullptr || returned.outcome == ChangeEnd::cancelled) {
         co_return;
     }
-    std::optional<SaleReturnResult> result;
-    try {
-        auto returning = controller.returnSale(details, draft->items, draft->reason);
-        result = co_await std::move(returning);
-    } catch (const ApiException& error) {
-        // The refusal made before anything was sent (the cash closed meanwhile) reaches no
-        // banner: it is shown here. A server failure is already in the banner.
-        if (self != nullptr && !error.statusCode() &&
-            error.message() == AppController::returnNeedsOpenCashText) {
-            AppNotice::show(self, error.message());
-        }
-        co_return;
-    } catch (...) {
-        co_return;
-    }
-    if (self == nullptr) {
-        co_return;
-    }
-    AppNotice::show(self, saleReturnDoneText(*result));
     auto reloading = self->load();
     co_await std::move(reloading);
 }

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "widgets/app_ui.h"
 #include "widgets/back_office_page.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/status_switch.h"
@@ -54,7 +55,7 @@ QString fixedDecimals(std::optional<double> value, int decimals) {
 // The profile dialog.
 
 ScaleProfileDialog::ScaleProfileDialog(std::optional<ScaleBarcodeProfile> profile, QWidget* parent)
-    : AppDialog(parent) {
+    : FormDialog(parent) {
     setObjectName(QStringLiteral("scaleProfileDialog"));
     setTitle(profile ? QStringLiteral("تعديل الملف") : QStringLiteral("ملف باركود ميزان جديد"));
     const ScaleProfileForm form = ScaleProfileForm::forProfile(profile);
@@ -251,30 +252,14 @@ void ScaleProfileDialog::submit() {
     const ScaleProfileForm current = form();
     showErrors(current.check());
     if (const std::optional<ScaleBarcodeProfileDraft> draft = current.draft()) {
-        result_ = draft;
-        accept();
+        offer(*draft);
     }
-}
-
-QCoro::Task<std::optional<ScaleBarcodeProfileDraft>> ScaleProfileDialog::ask(
-    std::optional<ScaleBarcodeProfile> profile, QWidget* parent) {
-    const QPointer<ScaleProfileDialog> dialog = new ScaleProfileDialog(std::move(profile), parent);
-    QCoro::Task<int> running = dialog->run();
-    const int outcome = co_await std::move(running);
-    std::optional<ScaleBarcodeProfileDraft> result;
-    if (dialog) {
-        if (outcome == QDialog::Accepted) {
-            result = dialog->result_;
-        }
-        dialog->deleteLater();
-    }
-    co_return result;
 }
 
 // -------------------------------------------------------------------------------------------
 // The test input and result dialogs.
 
-BarcodeTestInputDialog::BarcodeTestInputDialog(QWidget* parent) : AppDialog(parent) {
+BarcodeTestInputDialog::BarcodeTestInputDialog(QWidget* parent) : FormDialog(parent) {
     setObjectName(QStringLiteral("barcodeTestInputDialog"));
     setIcon(QStringLiteral("qr_code_scanner"));
     setTitle(QStringLiteral("اختبار باركود صادر من الميزان"));
@@ -301,27 +286,12 @@ void BarcodeTestInputDialog::submit() {
     if (code.isEmpty()) {
         return;
     }
-    accepted_ = code;
-    accept();
+    offer(code);
 }
 
 void BarcodeTestInputDialog::showEvent(QShowEvent* event) {
     AppDialog::showEvent(event);
     code_->lineEdit()->setFocus(Qt::OtherFocusReason);
-}
-
-QCoro::Task<std::optional<QString>> BarcodeTestInputDialog::ask(QWidget* parent) {
-    const QPointer<BarcodeTestInputDialog> dialog = new BarcodeTestInputDialog(parent);
-    QCoro::Task<int> running = dialog->run();
-    const int outcome = co_await std::move(running);
-    std::optional<QString> code;
-    if (dialog) {
-        if (outcome == QDialog::Accepted) {
-            code = dialog->accepted_;
-        }
-        dialog->deleteLater();
-    }
-    co_return code;
 }
 
 QString BarcodeTestResultDialog::bodyText(const ScaleBarcodeResolution& resolution,
@@ -600,19 +570,29 @@ QCoro::Task<void> ScaleBarcodeProfilesScreen::load(bool force) {
 }
 
 QCoro::Task<void> ScaleBarcodeProfilesScreen::edit(std::optional<ScaleBarcodeProfile> profile) {
-    const QPointer<ScaleBarcodeProfilesScreen> self(this);
-    auto asking = ScaleProfileDialog::ask(profile, window());
-    std::optional<ScaleBarcodeProfileDraft> draft = co_await std::move(asking);
-    if (!self || !draft) {
-        co_return;
-    }
-    draft->id = profile ? std::optional(profile->id) : std::nullopt;
-    try {
-        auto saving = self->controller_.saveScaleBarcodeProfile(*draft);
-        co_await std::move(saving);
-    } catch (...) {
-        // Shown in the banner; the typed values are not kept.
-    }
+    AppController* controller = &controller_;
+    const std::optional<qint64> id = profile ? std::optional(profile->id) : std::nullopt;
+    ChangeRoad<ScaleBarcodeProfileDraft, NoAnswer> road;
+    road.send = [controller, id](ScaleBarcodeProfileDraft draft) {
+        draft.id = id;
+        return withoutAnswer(controller->saveScaleBarcodeProfile(std::move(draft)));
+    };
+    road.changeName = [editing = id.has_value()](const ScaleBarcodeProfileDraft& draft) {
+        return (editing ? QStringLiteral("تعديل ملف الباركود ")
+                        : QStringLiteral("إنشاء ملف الباركود ")) +
+               ChangeNames::quoted(draft.name);
+    };
+    road.recordedText = [name = road.changeName](const ScaleBarcodeProfileDraft& draft,
+                                                 const NoAnswer&) {
+        return ChangeNames::done(name(draft));
+    };
+    road.reload = [controller] { return controller->loadScaleBarcodeProfiles(); };
+    road.timesShown = [controller, id](const ScaleBarcodeProfileDraft& draft) {
+        return countProfilesLike(controller->scaleBarcodeProfiles(), draft, id);
+    };
+    auto saving = runChange(this, controller_, new ScaleProfileDialog(profile, window()),
+                            std::move(road));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> ScaleBarcodeProfilesScreen::remove(ScaleBarcodeProfile profile) {
@@ -642,17 +622,25 @@ QCoro::Task<void> ScaleBarcodeProfilesScreen::remove(ScaleBarcodeProfile profile
     if (!self || answer != QDialog::Accepted) {
         co_return;
     }
-    try {
-        auto deleting = self->controller_.deleteScaleBarcodeProfile(profile.id);
-        co_await std::move(deleting);
-    } catch (...) {
-        // A profile in use is refused by the server; the banner shows its text.
-    }
+    AppController* controller = &self->controller_;
+    auto road = deletionRoad<ScaleBarcodeProfile>(
+        [](const ScaleBarcodeProfile& record) {
+            return QStringLiteral("ملف الباركود ") + ChangeNames::quoted(record.name);
+        },
+        [controller](ScaleBarcodeProfile record) {
+            return controller->deleteScaleBarcodeProfile(record.id);
+        },
+        [controller] { return controller->loadScaleBarcodeProfiles(); },
+        [controller]() -> const QList<ScaleBarcodeProfile>& {
+            return controller->scaleBarcodeProfiles();
+        });
+    auto deleting = runChange(self.data(), *controller, std::move(profile), std::move(road));
+    co_await std::move(deleting);
 }
 
 QCoro::Task<void> ScaleBarcodeProfilesScreen::test(ScaleBarcodeProfile profile) {
     const QPointer<ScaleBarcodeProfilesScreen> self(this);
-    auto asking = BarcodeTestInputDialog::ask(window());
+    auto asking = askOnce<BarcodeTestInputDialog>(window());
     const std::optional<QString> code = co_await std::move(asking);
     if (!self || !code) {
         co_return;

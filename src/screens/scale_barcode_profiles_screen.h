@@ -26,23 +26,19 @@ class QToolButton;
 class QVBoxLayout;
 class StatusSwitch;
 
-// The settings of one scale barcode profile, or of a new one. Closes with the checked result
-// ("حفظ") or with nothing ("إلغاء", Escape, a click outside).
-class ScaleProfileDialog : public AppDialog {
+// The settings of one scale barcode profile, or of a new one. Offers the checked result
+// ("حفظ"); "إلغاء", Escape and a click outside close it.
+class ScaleProfileDialog : public FormDialog<ScaleBarcodeProfileDraft> {
     Q_OBJECT
 
 public:
     explicit ScaleProfileDialog(std::optional<ScaleBarcodeProfile> profile,
                                 QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<ScaleBarcodeProfileDraft>> ask(
-        std::optional<ScaleBarcodeProfile> profile, QWidget* parent);
-
-    // Runs every check; shows each failure under its field, or closes with the result.
+    // Runs every check; shows each failure under its field, or offers the result.
     void submit();
     // The fields as they stand.
     ScaleProfileForm form() const;
-    std::optional<ScaleBarcodeProfileDraft> result() const { return result_; }
 
     AppTextField* field(const QString& objectName) const;
     OptionDropdown* symbologyDropdown() const { return symbology_; }
@@ -62,7 +58,6 @@ private:
     ScaleBarcodeValueKind valueKindValue_ = ScaleBarcodeValueKind::weight;
     ScaleBarcodeSymbology symbologyValue_ = ScaleBarcodeSymbology::ean13;
     ScaleBarcodeChecksumMode checksumValue_ = ScaleBarcodeChecksumMode::ean13;
-    std::optional<ScaleBarcodeProfileDraft> result_;
     QHash<QString, AppTextField*> fields_;
     OptionDropdown* symbology_ = nullptr;
     OptionDropdown* valueKind_ = nullptr;
@@ -72,20 +67,18 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// Takes one code scanned from a real scale label or typed by hand; closes with it trimmed.
-class BarcodeTestInputDialog : public AppDialog {
+// Takes one code scanned from a real scale label or typed by hand; offers it trimmed.
+class BarcodeTestInputDialog : public FormDialog<QString> {
     Q_OBJECT
 
 public:
     explicit BarcodeTestInputDialog(QWidget* parent = nullptr);
-    static QCoro::Task<std::optional<QString>> ask(QWidget* parent);
 
     // Blank: nothing happens and the dialog stays open.
     void submit();
     AppTextField* codeField() const { return code_; }
     QPushButton* analyseButton() const { return analyse_; }
     QPushButton* cancelButton() const { return cancel_; }
-    std::optional<QString> code() const { return accepted_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,7 +87,6 @@ private:
     AppTextField* code_ = nullptr;
     QPushButton* analyse_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    std::optional<QString> accepted_;
 };
 
 // The server's reading of a tested code.

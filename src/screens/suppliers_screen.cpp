@@ -14,6 +14,7 @@
 #include "core/number_text.h"
 #include "screens/supplier_statement_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/list_tile.h"
 #include "widgets/search_field.h"
@@ -156,25 +157,33 @@ QCoro::Task<void> SuppliersScreen::load() {
 }
 
 QCoro::Task<void> SuppliersScreen::saveSupplier(std::optional<Supplier> supplier) {
-    const QPointer<SuppliersScreen> self(this);
-    QCoro::Task<std::optional<SupplierDraft>> asking = SupplierDialog::ask(window(), supplier);
-    const std::optional<SupplierDraft> draft = co_await std::move(asking);
-    if (self == nullptr || !draft) {
-        co_return;
-    }
-    try {
+    AppController* controller = &controller_;
+    ChangeRoad<SupplierDraft, NoAnswer> road;
+    road.send = [controller, supplier](SupplierDraft draft) {
         if (supplier) {
-            auto saving = controller_.updateSupplier(*supplier, draft->name, draft->phone,
-                                                     draft->address, draft->notes, draft->isActive);
-            co_await std::move(saving);
-        } else {
-            auto saving =
-                controller_.createSupplier(draft->name, draft->phone, draft->address, draft->notes);
-            co_await std::move(saving);
+            return withoutAnswer(controller->updateSupplier(*supplier, draft.name, draft.phone,
+                                                            draft.address, draft.notes,
+                                                            draft.isActive));
         }
-    } catch (...) {
-        // The banner shows the stored reason.
-    }
+        return withoutAnswer(
+            controller->createSupplier(draft.name, draft.phone, draft.address, draft.notes));
+    };
+    road.changeName = [editing = supplier.has_value()](const SupplierDraft& draft) {
+        return (editing ? QStringLiteral("تعديل المورد ") : QStringLiteral("إضافة المورد ")) +
+               ChangeNames::quoted(draft.name);
+    };
+    road.recordedText = [name = road.changeName](const SupplierDraft& draft, const NoAnswer&) {
+        return ChangeNames::done(name(draft));
+    };
+    // The list the change reloads: every supplier.
+    road.reload = [controller] { return controller->loadSuppliers(QString()); };
+    road.timesShown = [controller, id = supplier ? std::optional(supplier->id) : std::nullopt](
+                          const SupplierDraft& draft) {
+        return countSuppliersLike(controller->suppliers(), draft, id);
+    };
+    auto changing =
+        runChange(this, controller_, new SupplierDialog(supplier, window()), std::move(road));
+    co_await std::move(changing);
 }
 
 QCoro::Task<void> SuppliersScreen::openAccount(Supplier supplier) {
@@ -195,7 +204,7 @@ QCoro::Task<void> SuppliersScreen::openAccount(Supplier supplier) {
 // ---------------------------------------------------------------------------------------------
 
 SupplierDialog::SupplierDialog(const std::optional<Supplier>& supplier, QWidget* parent)
-    : AppDialog(parent) {
+    : FormDialog(parent) {
     setObjectName(QStringLiteral("supplierDialog"));
     setIcon(QStringLiteral("local_shipping"));
     setTitle(supplier ? QStringLiteral("تعديل المورد") : QStringLiteral("إضافة مورد"));
@@ -252,15 +261,6 @@ SupplierDialog::SupplierDialog(const std::optional<Supplier>& supplier, QWidget*
     connect(save_, &QPushButton::clicked, this, &SupplierDialog::submit);
 }
 
-QCoro::Task<std::optional<SupplierDraft>> SupplierDialog::ask(QWidget* parent,
-                                                              std::optional<Supplier> supplier) {
-    return askOnce(new SupplierDialog(supplier, parent), &SupplierDialog::accepted_);
-}
-
-QCoro::Task<std::optional<SupplierDraft>> SupplierDialog::run() {
-    return runForResult(this, &SupplierDialog::accepted_);
-}
-
 void SupplierDialog::submit() {
     const std::optional<SupplierDraft> draft = SupplierDraft::fromTexts(
         name_->text(), phone_->text(), address_->text(), notes_->text(), isActive_);
@@ -269,8 +269,7 @@ void SupplierDialog::submit() {
         return;
     }
     name_->setErrorText(QString());
-    accepted_ = draft;
-    accept();
+    offer(*draft);
 }
 
 void SupplierDialog::showEvent(QShowEvent* event) {

@@ -62,18 +62,14 @@ private:
 };
 
 // Creates a supplier (none given) or edits one: name (required), phone, address, notes and,
-// when editing, whether the supplier is active. It closes with a SupplierDraft.
-class SupplierDialog : public AppDialog {
+// when editing, whether the supplier is active. It offers a SupplierDraft.
+class SupplierDialog : public FormDialog<SupplierDraft> {
     Q_OBJECT
 
 public:
     explicit SupplierDialog(const std::optional<Supplier>& supplier, QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<SupplierDraft>> ask(QWidget* parent,
-                                                         std::optional<Supplier> supplier);
-    QCoro::Task<std::optional<SupplierDraft>> run();
-
-    // Closes with the draft, or shows why the name is refused and stays open.
+    // Offers the draft, or shows why the name is refused.
     void submit();
 
     AppTextField* nameField() const { return name_; }
@@ -97,5 +93,4 @@ private:
     bool isActive_ = true;
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;
-    std::optional<SupplierDraft> accepted_;
 };
