@@ -1,10 +1,13 @@
 #include "app/app_controller.h"
 
+#include "app/administration_state.h"
+
 // Tills, users and trusted devices. Every change is one request; the list shown is reloaded
 // after it under the record-then-reload rule.
 
 QCoro::Task<void> AppController::reloadManagedRegisters() {
-    managedRegisters_ = co_await requireApi()->getManagedRegisters();
+    auto loading = administration_->loadManagedRegisters(requireApi());
+    co_await applyWhenLoaded(std::move(loading));
 }
 
 QCoro::Task<void> AppController::reloadAfterRegisterChange() {
@@ -44,7 +47,8 @@ QCoro::Task<void> AppController::registerStatusSteps(qint64 registerId, bool isA
 }
 
 QCoro::Task<void> AppController::reloadUsers() {
-    users_ = co_await requireApi()->getUsers();
+    auto loading = administration_->loadUsers(requireApi());
+    co_await applyWhenLoaded(std::move(loading));
 }
 
 QCoro::Task<void> AppController::loadUsers() {
@@ -85,7 +89,8 @@ QCoro::Task<void> AppController::userStatusSteps(qint64 userId, bool isActive) {
 }
 
 QCoro::Task<void> AppController::reloadDevices() {
-    registeredDevices_ = co_await requireApi()->getRegisteredDevices();
+    auto loading = administration_->loadDevices(requireApi());
+    co_await applyWhenLoaded(std::move(loading));
 }
 
 QCoro::Task<void> AppController::loadDevices() {
@@ -101,7 +106,7 @@ QCoro::Task<void> AppController::deviceListSteps() {
     }
     co_await reloadDevices();
     // The tills offered for pairing codes; a list the tills page loaded already is kept.
-    if (managedRegisters_.isEmpty()) {
+    if (administration_->managedRegisters().isEmpty()) {
         co_await reloadManagedRegisters();
     }
 }
@@ -137,30 +142,23 @@ QCoro::Task<void> AppController::deviceDeletionSteps(qint64 deviceId) {
     co_await std::move(reload);
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshManagedRegisters(
-    ApiClientPtr client) {
-    QList<ManagedRegister> managed = co_await client->getManagedRegisters();
+RefreshLoad AppController::refreshManagedRegisters(ApiClientPtr client) {
+    auto loading = administration_->loadManagedRegisters(client);
+    std::optional<RefreshApply> managed = co_await std::move(loading);
     TillState till = co_await loadTillState(client);
     co_return RefreshApply([this, managed = std::move(managed), till = std::move(till)]() mutable {
-        managedRegisters_ = std::move(managed);
+        (*managed)();
         applyTillState(std::move(till));
     });
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshUsers(
-    ApiClientPtr client) {
-    QList<ManagedUser> users = co_await client->getUsers();
-    co_return RefreshApply(
-        [this, users = std::move(users)]() mutable { users_ = std::move(users); });
+RefreshLoad AppController::refreshDevices(ApiClientPtr client) {
+    if (!session_ || session_->role != 1) {
+        return nothingToLoad();
+    }
+    return administration_->loadDevices(std::move(client));
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshDevices(
-    ApiClientPtr client) {
-    if (!session_ || session_->role != 1) {
-        co_return std::nullopt;
-    }
-    QList<RegisteredDevice> devices = co_await client->getRegisteredDevices();
-    co_return RefreshApply([this, devices = std::move(devices)]() mutable {
-        registeredDevices_ = std::move(devices);
-    });
+const AdministrationState& AppController::administration() const {
+    return *administration_;
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/administration_state.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"
@@ -142,10 +143,10 @@ bool DevicesScreen::isThisDevice(const RegisteredDevice& device) const {
 
 std::optional<RegisteredDevice> DevicesScreen::deviceOf(const RecordRow* row) const {
     const int index = list_->indexOf(row);
-    if (index < 0 || index >= controller_.registeredDevices().size()) {
+    if (index < 0 || index >= controller_.administration().registeredDevices().size()) {
         return std::nullopt;
     }
-    return controller_.registeredDevices().at(index);
+    return controller_.administration().registeredDevices().at(index);
 }
 
 RecordRow* DevicesScreen::makeRow() {
@@ -184,7 +185,7 @@ void DevicesScreen::updateFromController() {
     const bool busy = controller_.busy();
     refresh_->setEnabled(!busy);
     add_->setEnabled(!busy);
-    const QList<RegisteredDevice>& devices = controller_.registeredDevices();
+    const QList<RegisteredDevice>& devices = controller_.administration().registeredDevices();
     list_->setRowCount(static_cast<int>(devices.size()));
     for (int i = 0; i < devices.size(); ++i) {
         const RegisteredDevice& device = devices.at(i);
@@ -209,7 +210,7 @@ void DevicesScreen::updateFromController() {
 QCoro::Task<void> DevicesScreen::createPairingCode() {
     QPointer<DevicesScreen> self(this);
     QList<ManagedRegister> active;
-    for (const ManagedRegister& till : controller_.managedRegisters()) {
+    for (const ManagedRegister& till : controller_.administration().managedRegisters()) {
         if (till.isActive) {
             active.push_back(till);
         }

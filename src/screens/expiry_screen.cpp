@@ -1,6 +1,7 @@
 #include "screens/expiry_screen.h"
 
 #include "app/app_controller.h"
+#include "app/expiry_state.h"
 #include "core/number_text.h"
 #include "models/damage_draft.h"
 #include "screens/damage_dialog.h"
@@ -549,7 +550,7 @@ QCoro::Task<void> ExpiryScreen::recordDamage(std::optional<StockBatch> initialBa
     }
     // The batches of the page on screen, with its filters.
     const QList<StockBatch> batches =
-        controller.expiryDashboard() ? controller.expiryDashboard()->batches : QList<StockBatch>();
+        controller.expiry().expiryDashboard() ? controller.expiry().expiryDashboard()->batches : QList<StockBatch>();
     auto asking = DamageDialog::ask(window(), offered, batches, initialBatch);
     const std::optional<DamageDraft> draft = co_await std::move(asking);
     if (!draft || self == nullptr) {
@@ -647,7 +648,7 @@ void ExpiryScreen::updateFromController() {
                                 clearDamage_}) {
         button->setEnabled(!busy);
     }
-    const std::optional<ExpiryDashboard>& dashboard = controller_.expiryDashboard();
+    const std::optional<ExpiryDashboard>& dashboard = controller_.expiry().expiryDashboard();
     spinnerArea_->setVisible(!dashboard);
     content_->setVisible(dashboard.has_value());
     if (!dashboard) {

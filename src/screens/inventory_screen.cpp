@@ -1,6 +1,7 @@
 #include "screens/inventory_screen.h"
 
 #include "app/app_controller.h"
+#include "app/inventory_state.h"
 #include "core/number_text.h"
 #include "core/paging.h"
 #include "core/timestamp.h"
@@ -316,7 +317,7 @@ void InventoryScreen::buildFilters(QWidget* parent, QVBoxLayout* column) {
 }
 
 bool InventoryScreen::isWaitingForFirstAnswer() const {
-    return !controller_.inventoryPage().has_value();
+    return !controller_.inventory().inventoryPage().has_value();
 }
 
 std::optional<DateRange> InventoryScreen::resolvedRange() const {
@@ -492,13 +493,13 @@ QList<TableCell> InventoryScreen::tableCells(const InventoryAdjustment& row,
 
 void InventoryScreen::updateFromController() {
     updateBusy();
-    const std::optional<InventoryAdjustmentPage>& answer = controller_.inventoryPage();
+    const std::optional<InventoryAdjustmentPage>& answer = controller_.inventory().inventoryPage();
     spinner_->setVisible(!answer);
     body_->setVisible(answer.has_value());
-    if (!answer || controller_.inventoryPageRevision() == shownRevision_) {
+    if (!answer || controller_.inventory().inventoryPageRevision() == shownRevision_) {
         return;
     }
-    shownRevision_ = controller_.inventoryPageRevision();
+    shownRevision_ = controller_.inventory().inventoryPageRevision();
     showAnswer(*answer);
 }
 

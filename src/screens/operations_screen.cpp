@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/app_controller.h"
+#include "app/operations_state.h"
 #include "core/text.h"
 #include "platform/export_folder.h"
 #include "widgets/fire_and_forget.h"
@@ -450,7 +451,7 @@ void OperationsScreen::updateFromController() {
     }
     support_->setEnabled(!busy);
 
-    const std::optional<OperationsStatus>& status = controller_.operationsStatus();
+    const std::optional<OperationsStatus>& status = controller_.operations().operationsStatus();
     spinnerCard_->setVisible(!status);
     content_->setVisible(status.has_value());
     if (!status) {
@@ -479,7 +480,7 @@ void OperationsScreen::updateFromController() {
     }
     const bool restoreRunning = status->lastRestore && status->lastRestore->isRunning();
 
-    const QList<BackupFile>& backups = controller_.backups();
+    const QList<BackupFile>& backups = controller_.operations().backups();
     const int shown = static_cast<int>(std::min<qsizetype>(backups.size(), shownBackups));
     noBackups_->setVisible(backups.isEmpty());
     while (rows_.size() < shown) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/administration_state.h"
 #include "models/administration_forms.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
@@ -61,9 +62,9 @@ RecordRow* RegistersScreen::makeRow() {
     // The switch shows what the server last said; the reload after the change moves it.
     connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
         const int index = list_->indexOf(row);
-        if (index >= 0 && index < controller_.managedRegisters().size()) {
+        if (index >= 0 && index < controller_.administration().managedRegisters().size()) {
             fireAndForget(
-                controller_.setRegisterStatus(controller_.managedRegisters().at(index), on));
+                controller_.setRegisterStatus(controller_.administration().managedRegisters().at(index), on));
         }
     });
     return row;
@@ -100,7 +101,7 @@ QCoro::Task<void> RegistersScreen::createRegister() {
 void RegistersScreen::updateFromController() {
     const bool busy = controller_.busy();
     new_->setEnabled(!busy);
-    const QList<ManagedRegister>& tills = controller_.managedRegisters();
+    const QList<ManagedRegister>& tills = controller_.administration().managedRegisters();
     list_->setRowCount(static_cast<int>(tills.size()));
     for (int i = 0; i < tills.size(); ++i) {
         const ManagedRegister& till = tills.at(i);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/administration_state.h"
 #include "models/administration_forms.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
@@ -76,10 +77,10 @@ QToolButton* UsersScreen::passwordButtonOf(RecordRow* row) {
 
 std::optional<ManagedUser> UsersScreen::userOf(const RecordRow* row) const {
     const int index = list_->indexOf(row);
-    if (index < 0 || index >= controller_.users().size()) {
+    if (index < 0 || index >= controller_.administration().users().size()) {
         return std::nullopt;
     }
-    return controller_.users().at(index);
+    return controller_.administration().users().at(index);
 }
 
 RecordRow* UsersScreen::makeRow() {
@@ -159,7 +160,7 @@ void UsersScreen::updateFromController() {
     new_->setEnabled(!busy);
     const std::optional<qint64> current =
         controller_.session() ? std::optional(controller_.session()->userId) : std::nullopt;
-    const QList<ManagedUser>& users = controller_.users();
+    const QList<ManagedUser>& users = controller_.administration().users();
     list_->setRowCount(static_cast<int>(users.size()));
     for (int i = 0; i < users.size(); ++i) {
         const ManagedUser& user = users.at(i);

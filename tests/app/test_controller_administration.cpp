@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "app/app_controller.h"
+#include "app/administration_state.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
@@ -132,7 +133,7 @@ void ControllerAdministrationTest::tillChangesReloadTheTillsAndTheCurrentTill() 
                                           "GET /api/cash-sessions/current?registerId=1",
                                           "GET /api/suspended-carts?registerId=1"}));
     QCOMPARE(f.server.requests().front().body, body);
-    QCOMPARE(ids(f.controller.managedRegisters()), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2, 3}));
     QVERIFY(!f.controller.errorMessage());
 }
 
@@ -178,7 +179,7 @@ void ControllerAdministrationTest::userChangesSendWhatWasTyped() {
     QCOMPARE(QString::fromUtf8(f.server.requests().front().body),
              QStringLiteral(R"({"username":"karim","password":"        ","displayName":"كريم",)"
                             R"("role":4})"));
-    QCOMPARE(ids(f.controller.users()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(f.controller.administration().users()), (QList<qint64>{5, 6}));
 
     f.forget();
     awaitTask(f.controller.setUserStatus(user(6), false));
@@ -195,7 +196,7 @@ void ControllerAdministrationTest::passwordResetReloadsNothing() {
     awaitTask(f.controller.resetUserPassword(user(6), QStringLiteral(" new pass ")));
     QCOMPARE(f.server.log(), QStringList{"PUT /api/users/6/password"});
     QCOMPARE(f.server.requests().front().body, QByteArray(R"({"newPassword":" new pass "})"));
-    QCOMPARE(ids(f.controller.users()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(f.controller.administration().users()), (QList<qint64>{5, 6}));
     QCOMPARE(f.notifications(), 2);
 }
 
@@ -225,8 +226,8 @@ void ControllerAdministrationTest::devicesLoadForTheAdministratorOnly() {
     QCOMPARE(f.server.log(), requests);
     const QList<qint64> devices = role == 1 ? QList<qint64>{9, 12} : QList<qint64>{};
     const QList<qint64> tills = role == 1 ? QList<qint64>{1, 2, 3} : QList<qint64>{};
-    QCOMPARE(ids(f.controller.registeredDevices()), devices);
-    QCOMPARE(ids(f.controller.managedRegisters()), tills);
+    QCOMPARE(ids(f.controller.administration().registeredDevices()), devices);
+    QCOMPARE(ids(f.controller.administration().managedRegisters()), tills);
     // Wrapped all the same.
     QCOMPARE(f.notifications(), 2);
 
@@ -249,7 +250,7 @@ void ControllerAdministrationTest::pairingCodeAndDeviceChanges() {
     QCOMPARE(code.code, QStringLiteral("04815162"));
     QCOMPARE(code.registerName, QStringLiteral("كاشير 2"));
     // The new device shows only once it has paired and the list is loaded again.
-    QCOMPARE(ids(f.controller.registeredDevices()), (QList<qint64>{9, 12}));
+    QCOMPARE(ids(f.controller.administration().registeredDevices()), (QList<qint64>{9, 12}));
 
     f.forget();
     awaitTask(f.controller.setDeviceStatus(device(12), false));
@@ -259,7 +260,7 @@ void ControllerAdministrationTest::pairingCodeAndDeviceChanges() {
                           "DELETE /api/admin/devices/12", "GET /api/admin/devices"}));
     QCOMPARE(f.server.requests().front().body, QByteArray(R"({"isActive":false})"));
     QVERIFY(f.server.requests().at(2).body.isEmpty());
-    QCOMPARE(ids(f.controller.registeredDevices()), QList<qint64>{9});
+    QCOMPARE(ids(f.controller.administration().registeredDevices()), QList<qint64>{9});
 }
 
 void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload_data() {
@@ -302,9 +303,9 @@ void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload() {
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(f.controller.errorMessage(), kHttp500);
     QVERIFY(!f.controller.busy());
-    QCOMPARE(ids(f.controller.users()), (QList<qint64>{5, 6}));
-    QCOMPARE(ids(f.controller.registeredDevices()), (QList<qint64>{9, 12}));
-    QCOMPARE(ids(f.controller.managedRegisters()), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(ids(f.controller.administration().users()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(f.controller.administration().registeredDevices()), (QList<qint64>{9, 12}));
+    QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2, 3}));
 }
 
 void ControllerAdministrationTest::refusedChangeLeavesTheList() {
@@ -319,7 +320,7 @@ void ControllerAdministrationTest::refusedChangeLeavesTheList() {
     QCOMPARE(f.server.log(), QStringList{"PUT /api/admin/registers/1/status"});
     QCOMPARE(f.controller.errorMessage(), QStringLiteral("أغلق صندوق الكاشية قبل تعطيلها."));
     QCOMPARE(f.controller.currentRegister()->id, 1);
-    QCOMPARE(ids(f.controller.managedRegisters()), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2, 3}));
 }
 
 void ControllerAdministrationTest::refreshSections() {
@@ -328,7 +329,7 @@ void ControllerAdministrationTest::refreshSections() {
 
     awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::users));
     QCOMPARE(f.server.log(), QStringList{"GET /api/users"});
-    QCOMPARE(ids(f.controller.users()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(f.controller.administration().users()), (QList<qint64>{5, 6}));
 
     // Till 1 was switched off on another PC: the managed list and the current till follow.
     f.forget();
@@ -339,7 +340,7 @@ void ControllerAdministrationTest::refreshSections() {
     awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::registers));
     QCOMPARE(f.server.log(), (QStringList{"GET /api/admin/registers", "GET /api/registers",
                                           "GET /api/cash-sessions/current?registerId=2"}));
-    QCOMPARE(ids(f.controller.managedRegisters()), (QList<qint64>{1, 2}));
+    QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2}));
     QCOMPARE(f.controller.currentRegister()->id, 2);
     QVERIFY(!f.controller.cashSession());
     QCOMPARE(f.notifications(), 1);
@@ -352,9 +353,9 @@ void ControllerAdministrationTest::logoutEmptiesTheListsAndLoadsNeedALogin() {
     awaitTask(f.controller.loadUsers());
     awaitTask(f.controller.loadDevices());
     awaitTask(f.controller.logout());
-    QVERIFY(f.controller.users().isEmpty());
-    QVERIFY(f.controller.registeredDevices().isEmpty());
-    QVERIFY(f.controller.managedRegisters().isEmpty());
+    QVERIFY(f.controller.administration().users().isEmpty());
+    QVERIFY(f.controller.administration().registeredDevices().isEmpty());
+    QVERIFY(f.controller.administration().managedRegisters().isEmpty());
 
     f.forget();
     const QList<Operation> operations = {
