@@ -101,7 +101,7 @@ QCoro::Task<void> AppController::loadDevices() {
 QCoro::Task<void> AppController::deviceListSteps() {
     (void)requireApi();
     // Only the system administrator manages devices.
-    if (!session_ || session_->role != 1) {
+    if (!session_ || !UserRoles::isAdministrator(session_->role)) {
         co_return;
     }
     co_await reloadDevices();
@@ -153,7 +153,7 @@ RefreshLoad AppController::refreshManagedRegisters(ApiClientPtr client) {
 }
 
 RefreshLoad AppController::refreshDevices(ApiClientPtr client) {
-    if (!session_ || session_->role != 1) {
+    if (!session_ || !UserRoles::isAdministrator(session_->role)) {
         return nothingToLoad();
     }
     return administration_->loadDevices(std::move(client));
