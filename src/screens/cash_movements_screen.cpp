@@ -85,12 +85,7 @@ QString CashMovementsScreen::typeIcon(qint64 movementType) {
 }
 
 CashMovementsScreen::CashMovementsScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("cashMovementsScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
-
+    : BackOfficePage(controller, QStringLiteral("cashMovementsScreen"), {}, parent) {
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("cashMovementsRefresh"));
@@ -100,14 +95,15 @@ CashMovementsScreen::CashMovementsScreen(AppController& controller, QWidget* par
                       QStringLiteral("add"));
     new_->setObjectName(QStringLiteral("cashMovementsNew"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(addMovement()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("حركات الصندوق"),
         QStringLiteral("سجّل المصروفات والإيداعات والسحوبات وراجع آخر الحركات المالية للصندوق."),
-        QStringLiteral("account_balance_wallet"), {refresh_, new_}, this);
-    column->addWidget(header_);
+        QStringLiteral("account_balance_wallet"), {refresh_, new_});
+}
 
+void CashMovementsScreen::buildContent() {
     closedCard_ = new ClosedCashCard(this);
-    column->addWidget(closedCard_);
+    column()->addWidget(closedCard_);
 
     list_ = new RecordList(QStringLiteral("account_balance_wallet"),
                            QStringLiteral("لا توجد حركات صندوق مسجلة بعد"),
@@ -124,14 +120,7 @@ CashMovementsScreen::CashMovementsScreen(AppController& controller, QWidget* par
         row->trailing()->addWidget(amount);
         return row;
     });
-    column->addWidget(list_, 1);
-
-    connect(&controller_, &AppController::changed, this,
-            &CashMovementsScreen::updateFromController);
-    updateFromController();
-    // Loaded once the home screen has put the page up, like every page of the role.
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+    column()->addWidget(list_, 1);
 }
 
 QCoro::Task<void> CashMovementsScreen::load() {

@@ -7,6 +7,7 @@
 
 #include "models/cash_movement.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppPageHeader;
@@ -19,7 +20,7 @@ class RecordRow;
 // The expenses, deposits and withdrawals of the till's cash outside of sales: the latest
 // movements as the server lists them, and a new one booked on the current till's open cash
 // session.
-class CashMovementsScreen : public QWidget {
+class CashMovementsScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -39,11 +40,14 @@ public:
     static QColor typeColor(qint64 movementType);
     static QString typeIcon(qint64 movementType);
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
-    void updateFromController();
     void showMovement(RecordRow* row, const CashMovement& movement);
 
-    AppController& controller_;
     bool loadStarted_ = false;
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;

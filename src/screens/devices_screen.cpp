@@ -56,38 +56,29 @@ QCoro::Task<bool> confirmDeletion(QWidget* parent, QString deviceName) {
 }  // namespace
 
 DevicesScreen::DevicesScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("devicesScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    : BackOfficePage(controller, QStringLiteral("devicesScreen"), {.scrolling = Scrolling::Whole},
+                     parent) {
     // One list that scrolls as a whole, header included.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("devicesScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
+    scrollArea()->setObjectName(QStringLiteral("devicesScroll"));
+    // Pulled down, the list loads again, busy or not.
+    connect(new PullToRefresh(scrollArea()), &PullToRefresh::refreshRequested, this,
+            [this] { fireAndForget(controller_.loadDevices()); });
 
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("devicesRefresh"));
     connect(refresh_, &QPushButton::clicked, this,
             [this] { fireAndForget(controller_.loadDevices()); });
-    column->addWidget(new AppPageHeader(
-        QStringLiteral("الأجهزة الموثوقة"),
-        QStringLiteral("راجع الأجهزة المقترنة بالكاشيات وأنشئ رموز اقتران للأجهزة الجديدة."),
-        QStringLiteral("verified_user"), {refresh_}, content));
+    setHeader(QStringLiteral("الأجهزة الموثوقة"),
+              QStringLiteral("راجع الأجهزة المقترنة بالكاشيات وأنشئ رموز اقتران للأجهزة الجديدة."),
+              QStringLiteral("verified_user"), {refresh_});
+}
 
+void DevicesScreen::buildContent() {
     list_ = new RecordList(QStringLiteral("devices"), QStringLiteral("لا توجد أجهزة مسجلة بعد"),
                            QStringLiteral("أنشئ رمز اقتران ثم أضف الجهاز الجديد إلى قائمة "
                                           "الأجهزة الموثوقة."),
-                           RecordList::Scrolling::None, content);
+                           RecordList::Scrolling::None, columnWidget());
     list_->setObjectName(QStringLiteral("devicesList"));
     auto* heading = new QWidget;
     auto* headingRow = new QHBoxLayout(heading);
@@ -111,18 +102,12 @@ DevicesScreen::DevicesScreen(AppController& controller, QWidget* parent)
     hint->setContentsMargins(4, 2, 4, 8);
     list_->addHeader(hint);
     list_->setRowFactory([this] { return makeRow(); });
-    column->addWidget(list_);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    // Pulled down, the list loads again, busy or not.
-    connect(new PullToRefresh(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { fireAndForget(controller_.loadDevices()); });
+    column()->addWidget(list_);
+    column()->addStretch(1);
+}
 
-    connect(&controller_, &AppController::changed, this, &DevicesScreen::updateFromController);
-    updateFromController();
-    // Started as the page is created (not at its first frame), once the event loop turns.
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(controller_.loadDevices()); }, Qt::QueuedConnection);
+QCoro::Task<void> DevicesScreen::firstLoad() {
+    return controller_.loadDevices();
 }
 
 StatusSwitch* DevicesScreen::switchOf(RecordRow* row) {

@@ -7,6 +7,7 @@
 
 #include "models/administration.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class OptionDropdown;
@@ -19,7 +20,7 @@ class StatusSwitch;
 // The devices the store server trusts: each with its till, switched off and on or deleted
 // (never the device in use), and one-time pairing codes made for an active till, which a new
 // device types at its login screen.
-class DevicesScreen : public QWidget {
+class DevicesScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -35,13 +36,16 @@ public:
     static QPushButton* deleteButtonOf(RecordRow* row);
     static QPushButton* ownDeviceButtonOf(RecordRow* row);
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override;
+
 private:
-    void updateFromController();
     RecordRow* makeRow();
     std::optional<RegisteredDevice> deviceOf(const RecordRow* row) const;
     bool isThisDevice(const RegisteredDevice& device) const;
 
-    AppController& controller_;
     QPushButton* refresh_ = nullptr;
     QPushButton* add_ = nullptr;
     RecordList* list_ = nullptr;

@@ -198,25 +198,10 @@ bool ExpiryRowList::showsEmptyText() const {
 // ---------------------------------------------------------------------------------------------
 
 ExpiryScreen::ExpiryScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("expiryScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    // The page scrolls as a whole; its lists do not scroll on their own.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget(scroll);
-    inner->setAutoFillBackground(false);
-    scroll->setWidget(inner);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-
+    : BackOfficePage(controller, QStringLiteral("expiryScreen"),
+                     // The page scrolls as a whole; its lists do not scroll on their own.
+                     {.scrolling = Scrolling::WholeWithBar, .spacing = 16, .scrollStyle = {}},
+                     parent) {
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("expiryRefresh"));
@@ -225,13 +210,16 @@ ExpiryScreen::ExpiryScreen(AppController& controller, QWidget* parent)
                          QStringLiteral("delete_outline"));
     record_->setObjectName(QStringLiteral("expiryRecordDamage"));
     connect(record_, &QPushButton::clicked, this, [this] { fireAndForget(recordDamage()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("الصلاحية والتالف"),
         QStringLiteral("إدارة الدفعات، تواريخ الانتهاء، وخسائر التالف بسجل قابل للبحث والتصفية "
                        "والتدقيق."),
-        QStringLiteral("event_busy"), {refresh_, record_}, inner);
-    column->addWidget(header_);
+        QStringLiteral("event_busy"), {refresh_, record_});
+}
 
+void ExpiryScreen::buildContent() {
+    QWidget* inner = columnWidget();
+    QVBoxLayout* column = this->column();
     // Either the spinner or the content; a hidden one takes no room.
     spinnerArea_ = new QWidget(inner);
     auto* spinnerColumn = new QVBoxLayout(spinnerArea_);
@@ -294,12 +282,7 @@ ExpiryScreen::ExpiryScreen(AppController& controller, QWidget* parent)
     contentColumn->addWidget(card);
     column->addWidget(content_);
     column->addStretch(1);
-
-    connect(&controller_, &AppController::changed, this, &ExpiryScreen::updateFromController);
     showFilters();
-    updateFromController();
-    // The first load follows the page's first frame.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 QWidget* ExpiryScreen::buildBatchTab() {
@@ -519,6 +502,9 @@ ExpiryListRow::Content ExpiryScreen::damageRow(const DamageRecord& record) {
 }
 
 void ExpiryScreen::takeSearchTexts() {
+    if (!isBuilt()) {
+        return;
+    }
     // Typed text goes with the next request of any kind, applied or not.
     filters_.batchSearch = batchSearch_->text();
     filters_.damageSearch = damageSearch_->text();

@@ -57,6 +57,12 @@ constexpr auto backOffice = UserRoles::worksInBackOffice;
 constexpr auto administrator = UserRoles::isAdministrator;
 constexpr auto managers = UserRoles::managesShop;
 
+// A destination's page made with the controller alone.
+template <typename Page>
+QWidget* pageOf(AppController& controller, HomeScreen&) {
+    return new Page(controller);
+}
+
 // Fast at first, settling at the end (the cubic Bézier 0, 0, 0.58, 1).
 QEasingCurve easeOut() {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -76,9 +82,7 @@ const QList<HomeDestination>& allDestinations() {
              return page;
          }},
         {"سجل البيع", "history_outlined", "history", S::salesHistory, salesStaff,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new SalesHistoryPage(controller);
-         }},
+         pageOf<SalesHistoryPage>},
         {"المنتجات", "inventory_2_outlined", "inventory_2", S::products, everyRole,
          [](AppController& controller, HomeScreen& home) -> QWidget* {
              auto* page = new ProductsPage(controller);
@@ -98,51 +102,27 @@ const QList<HomeDestination>& allDestinations() {
              return page;
          }},
         {"الموازين والباركود", "scale_outlined", "scale", S::scaleBarcodeProfiles, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new ScaleBarcodeProfilesScreen(controller);
-         }},
+         pageOf<ScaleBarcodeProfilesScreen>},
         {"الموردون", "local_shipping_outlined", "local_shipping", S::suppliers, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new SuppliersScreen(controller);
-         }},
+         pageOf<SuppliersScreen>},
         {"المشتريات", "receipt_long_outlined", "receipt_long", S::purchases, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new PurchasesScreen(controller);
-         }},
+         pageOf<PurchasesScreen>},
         {"الجرد", "fact_check_outlined", "fact_check", S::inventory, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new InventoryScreen(controller);
-         }},
+         pageOf<InventoryScreen>},
         {"الصلاحية والتالف", "event_busy_outlined", "event_busy", S::expiry, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new ExpiryScreen(controller);
-         }},
+         pageOf<ExpiryScreen>},
         {"الأجهزة الموثوقة", "verified_user_outlined", "verified_user", S::devices, administrator,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new DevicesScreen(controller);
-         }},
+         pageOf<DevicesScreen>},
         {"صحة النظام والنسخ", "health_and_safety_outlined", "health_and_safety", S::operations,
-         administrator,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new OperationsScreen(controller);
-         }},
+         administrator, pageOf<OperationsScreen>},
         {"المستخدمون", "manage_accounts_outlined", "manage_accounts", S::users, administrator,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new UsersScreen(controller);
-         }},
+         pageOf<UsersScreen>},
         {"الكاشيات", "point_of_sale_outlined", "point_of_sale", S::registers, administrator,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new RegistersScreen(controller);
-         }},
+         pageOf<RegistersScreen>},
         {"حركات الصندوق", "account_balance_wallet_outlined", "account_balance_wallet",
-         S::cashMovements, managers,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new CashMovementsScreen(controller);
-         }},
+         S::cashMovements, managers, pageOf<CashMovementsScreen>},
         {"التقارير", "bar_chart_outlined", "bar_chart", S::reports, managers,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new ReportsScreen(controller);
-         }},
+         pageOf<ReportsScreen>},
     };
     return table;
 }

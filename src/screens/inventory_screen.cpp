@@ -124,22 +124,13 @@ constexpr int avatar = 40;
 }  // namespace
 
 InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("inventoryScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
-                                          " background: transparent; }"));
-    outer->addWidget(scroll_);
-    auto* content = new QWidget(scroll_);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 24);
-    column->setSpacing(16);
+    : BackOfficePage(controller, QStringLiteral("inventoryScreen"),
+                     {.scrolling = Scrolling::WholeWithBar,
+                      .margins = QMargins(20, 20, 20, 24),
+                      .spacing = 16},
+                     parent) {
+    QWidget* content = columnWidget();
+    QVBoxLayout* column = this->column();
 
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
@@ -147,12 +138,11 @@ InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
     adjust_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تسوية مخزون"),
                          QStringLiteral("fact_check"));
     adjust_->setObjectName(QStringLiteral("inventoryAdjust"));
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("الجرد وتسوية المخزون"),
         QStringLiteral("سجل تدقيق كامل لفروقات الجرد مع قيمة النقص التاريخية، البحث، الفلاتر، "
                        "والمستخدم الذي نفذ التسوية."),
-        QStringLiteral("fact_check"), {refresh_, adjust_}, content);
-    column->addWidget(header_);
+        QStringLiteral("fact_check"), {refresh_, adjust_});
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
     connect(adjust_, &QPushButton::clicked, this, [this] { fireAndForget(adjust()); });
 
@@ -241,12 +231,6 @@ InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
 
     column->addWidget(body_);
     column->addStretch(1);
-    scroll_->setWidget(content);
-
-    connect(&controller_, &AppController::changed, this, &InventoryScreen::updateFromController);
-    updateFromController();
-    // After the first frame, once.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 void InventoryScreen::buildFilters(QWidget* parent, QVBoxLayout* column) {
@@ -397,7 +381,7 @@ QCoro::Task<void> InventoryScreen::goToPage(qint64 page) {
 }
 
 void InventoryScreen::scrollToTop() {
-    QScrollBar* bar = scroll_->verticalScrollBar();
+    QScrollBar* bar = scrollArea()->verticalScrollBar();
     auto* animation = new QPropertyAnimation(bar, "value", bar);
     animation->setDuration(250);
     animation->setStartValue(bar->value());

@@ -279,28 +279,26 @@ QString BackupRow::details() const {
 
 using namespace operations_page;
 
-OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("operationsScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("operationsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
-    // Pulled down, the page loads again, busy or not.
-    connect(new PullToRefresh(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { fireAndForget(refresh()); });
+namespace {
 
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+// Blocks keep the height they need; the page scrolls rather than squeezing them.
+void keepHeight(QWidget* block) {
+    block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+}
+
+}  // namespace
+
+OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
+    : BackOfficePage(controller, QStringLiteral("operationsScreen"),
+                     {.scrolling = Scrolling::Whole,
+                      .margins = QMargins(24, 24, 24, 24),
+                      .spacing = 16,
+                      .scrollStyle = {}},
+                     parent) {
+    scrollArea()->setObjectName(QStringLiteral("operationsScroll"));
+    // Pulled down, the page loads again, busy or not.
+    connect(new PullToRefresh(scrollArea()), &PullToRefresh::refreshRequested, this,
+            [this] { fireAndForget(refresh()); });
 
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
@@ -310,17 +308,17 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
                          QStringLiteral("backup"));
     backup_->setObjectName(QStringLiteral("operationsBackup"));
     connect(backup_, &QPushButton::clicked, this, [this] { fireAndForget(createBackup()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("صحة النظام والنسخ الاحتياطي"),
         QStringLiteral("راقب الخادم وقاعدة البيانات والنسخ الاحتياطية ونفّذ التصدير والاستعادة "
                        "الآمنة من شاشة واحدة."),
-        QStringLiteral("health_and_safety"), {refresh_, backup_}, page);
-    column->addWidget(header_);
-    // Blocks keep the height they need; the page scrolls rather than squeezing them.
-    const auto keepHeight = [](QWidget* block) {
-        block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    };
+        QStringLiteral("health_and_safety"), {refresh_, backup_});
     keepHeight(header_);
+}
+
+void OperationsScreen::buildContent() {
+    QWidget* page = columnWidget();
+    QVBoxLayout* column = this->column();
 
     auto* spinnerCard = new AppCard(page);
     auto* spinnerRow = new QHBoxLayout(spinnerCard);
@@ -408,12 +406,6 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     keepHeight(content_);
     column->addWidget(content_);
     column->addStretch(1);
-
-    connect(&controller_, &AppController::changed, this, &OperationsScreen::updateFromController);
-    updateFromController();
-    // Loaded once the home screen has put the page up, like every page of the role.
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
 }
 
 QString OperationsScreen::dateText(const Timestamp& time) {

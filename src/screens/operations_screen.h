@@ -9,6 +9,7 @@
 #include "models/operations.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppPageHeader;
@@ -31,7 +32,7 @@ class BackupRow;
 // backup disk, the last safe restore, CSV exports and the support bundle saved on this PC, and
 // the server's backups with a manual backup and a safe restore behind a typed confirmation.
 // The page keeps no data of its own; it shows the controller's status and backups.
-class OperationsScreen : public QWidget {
+class OperationsScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -69,12 +70,15 @@ public:
     // The rows shown now, in order.
     QList<operations_page::BackupRow*> backupRows() const;
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
-    void updateFromController();
     // Shows a refusal the controller stored nowhere (one raised before anything was sent).
     void showUnstoredRefusal(const std::exception_ptr& failure);
 
-    AppController& controller_;
     bool loadStarted_ = false;
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;

@@ -150,12 +150,8 @@ QString ProductsPage::productPriceLabel(const Product& product) {
 }
 
 ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("productsPage"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(12);
-
+    : BackOfficePage(controller, QStringLiteral("productsPage"),
+                     {.margins = QMargins(18, 18, 18, 18), .spacing = 12}, parent) {
     import_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("استيراد جماعي"),
                          QStringLiteral("playlist_add"));
     import_->setObjectName(QStringLiteral("productsImportButton"));
@@ -164,12 +160,14 @@ ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
                       QStringLiteral("add"));
     new_->setObjectName(QStringLiteral("productsNewButton"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(addProduct()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("إدارة المنتجات"),
         QStringLiteral("أدر الأسعار والمخزون والصور والباركود والمنتجات الموزونة من واجهة موحدة."),
-        QStringLiteral("inventory_2"), {import_, new_}, this);
-    column->addWidget(header_);
+        QStringLiteral("inventory_2"), {import_, new_});
+}
 
+void ProductsPage::buildContent() {
+    QVBoxLayout* column = this->column();
     search_ = new SearchField(QStringLiteral("البحث في المنتجات"), searchDebounceMs, this);
     search_->setObjectName(QStringLiteral("productsSearch"));
     column->addWidget(search_);
@@ -208,9 +206,6 @@ ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
     stack_->addWidget(list_);
     cardColumn->addWidget(body);
     column->addWidget(card, 1);
-
-    connect(&controller_, &AppController::changed, this, &ProductsPage::updateFromController);
-    updateFromController();
 }
 
 ProductsPage::~ProductsPage() = default;
@@ -236,7 +231,7 @@ ProductRowTile* ProductsPage::tileFor(qint64 productId) const {
 }
 
 bool ProductsPage::isSearchPending() const {
-    return search_->isSearchPending();
+    return search_ != nullptr && search_->isSearchPending();
 }
 
 void ProductsPage::updateFromController() {

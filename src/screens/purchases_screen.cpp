@@ -48,28 +48,24 @@ const QString PurchasesScreen::noProductsText =
     QStringLiteral("أضف المنتجات أولًا قبل تسجيل المشتريات.");
 
 PurchasesScreen::PurchasesScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("purchasesScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-
+    : BackOfficePage(controller, QStringLiteral("purchasesScreen"), {.spacing = 16}, parent) {
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("purchasesRefresh"));
     create_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تسجيل شراء"),
                          QStringLiteral("add"));
     create_->setObjectName(QStringLiteral("purchasesCreate"));
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("المشتريات واستلام المخزون"),
         QStringLiteral("سجّل فواتير الموردين واستلام البضاعة مع تحديث المخزون وسعر التكلفة "
                        "تلقائيًا."),
-        QStringLiteral("receipt_long"), {refresh_, create_}, this);
-    column->addWidget(header_);
+        QStringLiteral("receipt_long"), {refresh_, create_});
     connect(refresh_, &QPushButton::clicked, this,
             [this] { fireAndForget(controller_.loadPurchases()); });
     connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(createPurchase()); });
+}
 
+void PurchasesScreen::buildContent() {
     auto* card = new AppCard(this);
     auto* cardColumn = new QVBoxLayout;
     cardColumn->setContentsMargins(card->padding());
@@ -95,12 +91,7 @@ PurchasesScreen::PurchasesScreen(AppController& controller, QWidget* parent)
     showAsTileColumn(list_);
     area_->addWidget(list_);
     cardColumn->addWidget(area_);
-    column->addWidget(card, 1);
-
-    connect(&controller_, &AppController::changed, this, &PurchasesScreen::updateFromController);
-    updateFromController();
-    // After the first frame: every page of the role loads right after login.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
+    column()->addWidget(card, 1);
 }
 
 void PurchasesScreen::updateFromController() {

@@ -21,32 +21,23 @@ constexpr int registerDialogWidth = 450;
 }  // namespace
 
 RegistersScreen::RegistersScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("registersScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
-
+    : BackOfficePage(controller, QStringLiteral("registersScreen"), {}, parent) {
     new_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("كاشية جديدة"),
                       QStringLiteral("add"));
     new_->setObjectName(QStringLiteral("registersNew"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(createRegister()); });
-    column->addWidget(new AppPageHeader(
-        QStringLiteral("إدارة الكاشيات"),
-        QStringLiteral("أنشئ كاشية مستقلة لكل جهاز داخل الشبكة وتابع حالة الصندوق والتفعيل."),
-        QStringLiteral("point_of_sale"), {new_}, this));
+    setHeader(QStringLiteral("إدارة الكاشيات"),
+              QStringLiteral("أنشئ كاشية مستقلة لكل جهاز داخل الشبكة وتابع حالة الصندوق والتفعيل."),
+              QStringLiteral("point_of_sale"), {new_});
+}
 
+void RegistersScreen::buildContent() {
     list_ = new RecordList(QStringLiteral("point_of_sale"), QStringLiteral("لا توجد كاشيات"),
                            QStringLiteral("أضف أول كاشية لربط جهاز جديد داخل الشبكة."),
                            RecordList::Scrolling::Rows, this);
     list_->setObjectName(QStringLiteral("registersList"));
     list_->setRowFactory([this] { return makeRow(); });
-    column->addWidget(list_, 1);
-
-    connect(&controller_, &AppController::changed, this, &RegistersScreen::updateFromController);
-    updateFromController();
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+    column()->addWidget(list_, 1);
 }
 
 StatusSwitch* RegistersScreen::switchOf(RecordRow* row) {

@@ -7,6 +7,7 @@
 
 #include "models/administration.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppTextField;
@@ -18,7 +19,7 @@ class StatusSwitch;
 // The shop's tills as the administrator manages them: each with its device code, whether a
 // cash session is open on it and a switch for whether it is active; new tills through
 // RegisterDialog.
-class RegistersScreen : public QWidget {
+class RegistersScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -31,11 +32,14 @@ public:
     RecordList* list() const { return list_; }
     static StatusSwitch* switchOf(RecordRow* row);
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
-    void updateFromController();
     RecordRow* makeRow();
 
-    AppController& controller_;
     bool loaded_ = false;
     QPushButton* new_ = nullptr;
     RecordList* list_ = nullptr;

@@ -169,29 +169,22 @@ void SaleHistoryRow::setSale(const SaleHistory& sale, bool firstRow) {
 // ---------------------------------------------------------------------------------------------
 
 SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("salesHistoryPage"));
+    : BackOfficePage(controller, QStringLiteral("salesHistoryPage"),
+                     {.scrolling = Scrolling::WholeWithBar,
+                      .margins = QMargins(18, 18, 18, 18),
+                      .spacing = 12,
+                      .scrollStyle = QStringLiteral(
+                          "QScrollArea, QScrollArea > QWidget > QWidget#salesHistoryContent {"
+                          " background: transparent; }")},
+                     parent) {
     const DateRange today = *resolvePeriod(PeriodPreset::today, QDateTime::currentDateTime());
     from_ = today.from;
     to_ = today.to;
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("salesHistoryScroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget#salesHistoryContent { background: "
-        "transparent; }"));
-    outer->addWidget(scroll_);
-    auto* content = new QWidget(scroll_);
+    scrollArea()->setObjectName(QStringLiteral("salesHistoryScroll"));
+    QWidget* content = columnWidget();
     content->setObjectName(QStringLiteral("salesHistoryContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(12);
+    QVBoxLayout* column = this->column();
 
     export_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تصدير Excel"),
                          QStringLiteral("file_download"));
@@ -201,12 +194,11 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("salesRefreshButton"));
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("سجل المبيعات والفواتير"),
         QStringLiteral(
             "ابحث في الفواتير بسرعة، راقب النتائج، وصدّر البيانات إلى Excel مع فلاتر متقدمة."),
-        QStringLiteral("receipt_long"), {export_, refresh_}, content);
-    column->addWidget(header_);
+        QStringLiteral("receipt_long"), {export_, refresh_});
 
     periods_ =
         new PeriodChips({PeriodPreset::today, PeriodPreset::yesterday, PeriodPreset::thisWeek,
@@ -299,13 +291,6 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
     });
     column->addWidget(pager_);
     column->addStretch(1);
-    scroll_->setWidget(content);
-
-    connect(&controller_, &AppController::changed, this, &SalesHistoryPage::updateFromController);
-    updateFromController();
-    // After the first frame, as every page the home screen builds: the remembered query is
-    // then there for the background refresh, shown or not.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 SalesHistoryPage::~SalesHistoryPage() = default;
@@ -545,7 +530,7 @@ void SalesHistoryPage::stepPage(qint64 step) {
 }
 
 void SalesHistoryPage::scrollToTop() {
-    QScrollBar* bar = scroll_->verticalScrollBar();
+    QScrollBar* bar = scrollArea()->verticalScrollBar();
     if (bar->value() == bar->minimum()) {
         return;
     }

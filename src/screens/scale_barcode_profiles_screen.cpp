@@ -14,6 +14,7 @@
 #include "app/app_controller.h"
 #include "core/text.h"
 #include "widgets/app_ui.h"
+#include "widgets/back_office_page.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/status_switch.h"
@@ -463,12 +464,8 @@ private:
 };
 
 ScaleBarcodeProfilesScreen::ScaleBarcodeProfilesScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("scaleBarcodeProfilesScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-
+    : BackOfficePage(controller, QStringLiteral("scaleBarcodeProfilesScreen"),
+                     {.margins = QMargins(16, 16, 16, 16), .spacing = 12}, parent) {
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("profilesRefresh"));
@@ -477,12 +474,13 @@ ScaleBarcodeProfilesScreen::ScaleBarcodeProfilesScreen(AppController& controller
     create_->setObjectName(QStringLiteral("profilesNew"));
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
     connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(edit()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("موازين وباركودات الوزن"),
         QStringLiteral("اضبط ملفات EAN-13 وUPC وCode 128 واختبر كل ملف بملصق حقيقي قبل تفعيله."),
-        QStringLiteral("scale"), {refresh_, create_}, this);
-    column->addWidget(header_);
+        QStringLiteral("scale"), {refresh_, create_});
+}
 
+void ScaleBarcodeProfilesScreen::buildContent() {
     auto* card = new AppCard(this);
     card->setObjectName(QStringLiteral("profilesCard"));
     auto* cardColumn = new QVBoxLayout(card);
@@ -492,12 +490,8 @@ ScaleBarcodeProfilesScreen::ScaleBarcodeProfilesScreen(AppController& controller
                                QStringLiteral("أضف ملفًا جديدًا أو حدّث الصفحة لعرض القوالب المتاحة."),
                                body_);
     empty_->setObjectName(QStringLiteral("profilesEmpty"));
-    scroll_ = new QScrollArea(body_);
+    scroll_ = makePageScrollArea(body_);
     scroll_->setObjectName(QStringLiteral("profilesList"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* list = new QWidget;
     rows_ = new QVBoxLayout(list);
     rows_->setContentsMargins(0, 0, 0, 0);
@@ -507,13 +501,7 @@ ScaleBarcodeProfilesScreen::ScaleBarcodeProfilesScreen(AppController& controller
     body_->addWidget(empty_);
     body_->addWidget(scroll_);
     cardColumn->addWidget(body_);
-    column->addWidget(card, 1);
-
-    connect(&controller_, &AppController::changed, this,
-            &ScaleBarcodeProfilesScreen::updateFromController);
-    updateFromController();
-    // The first load once the page has been built, like every page of the role.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
+    column()->addWidget(card, 1);
 }
 
 ScaleBarcodeProfilesScreen::~ScaleBarcodeProfilesScreen() = default;

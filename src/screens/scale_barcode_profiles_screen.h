@@ -11,6 +11,7 @@
 #include "models/scale_barcode.h"
 #include "models/scale_profile_form.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppEmptyState;
@@ -119,7 +120,7 @@ private:
 
 // The scale barcode profiles page: the server's profiles, built-in templates and the shop's
 // own, created, edited, tested against a real label and deleted here.
-class ScaleBarcodeProfilesScreen : public QWidget {
+class ScaleBarcodeProfilesScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -145,11 +146,14 @@ public:
     QWidget* rowFor(qint64 id) const;
     QList<qint64> listedIds() const;
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
     class Row;
-    void updateFromController();
 
-    AppController& controller_;
     bool loaded_ = false;
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;

@@ -57,23 +57,19 @@ public:
 }  // namespace
 
 SuppliersScreen::SuppliersScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("suppliersScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-
+    : BackOfficePage(controller, QStringLiteral("suppliersScreen"), {.spacing = 16}, parent) {
     create_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("مورد جديد"),
                          QStringLiteral("person_add"));
     create_->setObjectName(QStringLiteral("suppliersCreate"));
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("إدارة الموردين"),
         QStringLiteral("تابع بيانات الموردين، الأرصدة المستحقة، وكشوف الحساب من مكان واحد."),
-        QStringLiteral("local_shipping"), {create_}, this);
-    column->addWidget(header_);
+        QStringLiteral("local_shipping"), {create_});
     connect(create_, &QPushButton::clicked, this,
             [this] { fireAndForget(saveSupplier(std::nullopt)); });
+}
 
+void SuppliersScreen::buildContent() {
     search_ = new SearchField(QStringLiteral("البحث بالاسم أو رقم الهاتف"), searchPauseMs, this);
     search_->setObjectName(QStringLiteral("suppliersSearch"));
     // No search of Enter's own and no minimum length: the pause after typing, which Enter cuts
@@ -81,7 +77,7 @@ SuppliersScreen::SuppliersScreen(AppController& controller, QWidget* parent)
     search_->setEnterEndsPause(true);
     connect(search_, &SearchField::searchRequested, this,
             [this](const QString& text) { fireAndForget(controller_.loadSuppliers(text)); });
-    column->addWidget(search_);
+    column()->addWidget(search_);
 
     auto* card = new AppCard(this);
     auto* cardColumn = new QVBoxLayout;
@@ -129,11 +125,7 @@ SuppliersScreen::SuppliersScreen(AppController& controller, QWidget* parent)
     showAsTileColumn(list_);
     area_->addWidget(list_);
     cardColumn->addWidget(area_);
-    column->addWidget(card, 1);
-
-    connect(&controller_, &AppController::changed, this, &SuppliersScreen::updateFromController);
-    updateFromController();
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
+    column()->addWidget(card, 1);
 }
 
 QString SuppliersScreen::searchText() const {

@@ -8,6 +8,7 @@
 
 #include "models/supplier.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppEmptyState;
@@ -22,7 +23,7 @@ class VirtualTileList;
 // The shop's suppliers with what the shop owes each, found by name or phone (300 ms after
 // typing), created and edited through SupplierDialog; a supplier's statement opens from its
 // row. The list shown is always the controller's.
-class SuppliersScreen : public QWidget {
+class SuppliersScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -45,10 +46,12 @@ public:
     AppEmptyState* emptyState() const { return empty_; }
     VirtualTileList* list() const { return list_; }
 
-private:
-    void updateFromController();
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
 
-    AppController& controller_;
+private:
     bool loaded_ = false;
     AppPageHeader* header_ = nullptr;
     QPushButton* create_ = nullptr;

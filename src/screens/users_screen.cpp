@@ -38,33 +38,24 @@ void clearPassword(AppTextField* field) {
 }  // namespace
 
 UsersScreen::UsersScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("usersScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
-
+    : BackOfficePage(controller, QStringLiteral("usersScreen"), {}, parent) {
     new_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("مستخدم جديد"),
                       QStringLiteral("person_add"));
     new_->setObjectName(QStringLiteral("usersNew"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(createUser()); });
-    column->addWidget(new AppPageHeader(
-        QStringLiteral("المستخدمون والكاشير"),
-        QStringLiteral("أنشئ حسابًا مستقلًا لكل عامل وحدد دوره وحالته بدل مشاركة حساب المدير."),
-        QStringLiteral("manage_accounts"), {new_}, this));
+    setHeader(QStringLiteral("المستخدمون والكاشير"),
+              QStringLiteral("أنشئ حسابًا مستقلًا لكل عامل وحدد دوره وحالته بدل مشاركة حساب المدير."),
+              QStringLiteral("manage_accounts"), {new_});
+}
 
+void UsersScreen::buildContent() {
     list_ =
         new RecordList(QStringLiteral("manage_accounts"), QStringLiteral("لا توجد حسابات لعرضها"),
                        QStringLiteral("أنشئ أول مستخدم ليظهر هنا مع الدور وحالة التفعيل."),
                        RecordList::Scrolling::Rows, this);
     list_->setObjectName(QStringLiteral("usersList"));
     list_->setRowFactory([this] { return makeRow(); });
-    column->addWidget(list_, 1);
-
-    connect(&controller_, &AppController::changed, this, &UsersScreen::updateFromController);
-    updateFromController();
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+    column()->addWidget(list_, 1);
 }
 
 StatusSwitch* UsersScreen::switchOf(RecordRow* row) {

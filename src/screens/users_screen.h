@@ -7,6 +7,7 @@
 
 #include "models/administration.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppTextField;
@@ -21,7 +22,7 @@ class StatusSwitch;
 // accounts switched on and off, and a new password for any account through
 // PasswordResetDialog. The passwords pass through on their way to the server and are kept
 // nowhere.
-class UsersScreen : public QWidget {
+class UsersScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -36,12 +37,15 @@ public:
     static StatusSwitch* switchOf(RecordRow* row);
     static QToolButton* passwordButtonOf(RecordRow* row);
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
-    void updateFromController();
     RecordRow* makeRow();
     std::optional<ManagedUser> userOf(const RecordRow* row) const;
 
-    AppController& controller_;
     bool loaded_ = false;
     QPushButton* new_ = nullptr;
     RecordList* list_ = nullptr;
