@@ -1,12 +1,28 @@
 #include "app/app_controller.h"
 
+#include "app/administration_state.h"
+#include "app/expiry_state.h"
+#include "app/inventory_state.h"
+#include "app/operations_state.h"
+#include "app/purchasing_state.h"
+#include "app/reports_state.h"
+#include "app/sales_records_state.h"
+
 #include "core/local_failure.h"
 #include "platform/settings_store.h"
 
 const QString AppController::unexpectedErrorText = QStringLiteral("حدث خطأ غير متوقع.");
 
 AppController::AppController(SettingsStore& settingsStore, QObject* parent)
-    : QObject(parent), settingsStore_(settingsStore) {}
+    : QObject(parent),
+      settingsStore_(settingsStore),
+      administration_(std::make_unique<AdministrationState>()),
+      purchasing_(std::make_unique<PurchasingState>()),
+      salesRecords_(std::make_unique<SalesRecordsState>()),
+      reports_(std::make_unique<ReportsState>()),
+      inventory_(std::make_unique<InventoryState>()),
+      expiry_(std::make_unique<ExpiryState>()),
+      operations_(std::make_unique<OperationsState>()) {}
 
 AppController::~AppController() {
     dispose();

@@ -18,13 +18,19 @@
 #include "core/api_exception.h"
 #include "core/local_settings.h"
 #include "models/models.h"
+#include "app/refresh_load.h"
 
+class AdministrationState;
+class ExpiryState;
+class InventoryState;
+class OperationsState;
+class PurchasingState;
+class ReportsState;
+class SalesRecordsState;
 class SettingsStore;
 class QTimer;
 class StockEventStream;
 struct ProductStockStreamEvent;
-
-using ApiClientPtr = std::shared_ptr<ApiClient>;
 
 // The one observable application state and the only way from the screens to the store server.
 // Every change of state emits changed(). The operations live in several source files by
@@ -171,8 +177,6 @@ public:
     QCoro::Task<QString> createSupportBundle();
     // The local time as yyyyMMdd_HHmmss, which names the saved files.
     QString fileTimestamp() const;
-    const std::optional<OperationsStatus>& operationsStatus() const { return operationsStatus_; }
-    const QList<BackupFile>& backups() const { return backups_; }
     // Tests fix the local time that names saved files.
     void setLocalClock(std::function<QDateTime()> clock) { localClock_ = std::move(clock); }
     // Batches by expiry and the damage log (app_controller_expiry.cpp). The load remembers its
@@ -228,24 +232,15 @@ public:
     const std::optional<QString>& pendingSaleRequestId() const { return pendingSaleRequestId_; }
     const QString& productSearch() const { return productSearch_; }
     const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
-    const QList<Supplier>& suppliers() const { return suppliers_; }
-    const QString& supplierSearch() const { return supplierSearch_; }
-    const QList<PurchaseSummary>& purchases() const { return purchases_; }
     const QList<CashMovement>& cashMovements() const { return cashMovements_; }
-    const QList<ManagedRegister>& managedRegisters() const { return managedRegisters_; }
-    const QList<ManagedUser>& users() const { return users_; }
-    const QList<RegisteredDevice>& registeredDevices() const { return registeredDevices_; }
-    const ExpiryDashboardQuery& expiryQuery() const { return expiryQuery_; }
-    const std::optional<ExpiryDashboard>& expiryDashboard() const { return expiryDashboard_; }
-    const InventoryAdjustmentQuery& inventoryQuery() const { return inventoryQuery_; }
-    const std::optional<InventoryAdjustmentPage>& inventoryPage() const { return inventoryPage_; }
-    // Grows with every replacement of the page, so the stock count page redraws its list only
-    // when there is a new answer.
-    quint64 inventoryPageRevision() const { return inventoryPageRevision_; }
-    const SalesPage& salesPage() const { return salesPage_; }
-    const std::optional<SalesQuery>& lastSalesQuery() const { return lastSalesQuery_; }
-    const std::optional<PeriodReport>& periodReport() const { return periodReport_; }
-    const std::optional<ReportQuery>& lastReportQuery() const { return lastReportQuery_; }
+    // Each concern's state, owned here; only the controller changes it.
+    const AdministrationState& administration() const;
+    const PurchasingState& purchasing() const;
+    const SalesRecordsState& salesRecords() const;
+    const ReportsState& reports() const;
+    const InventoryState& inventory() const;
+    const ExpiryState& expiry() const;
+    const OperationsState& operations() const;
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -293,24 +288,14 @@ protected:
 
     // A section's loader fetches with the remembered client and hands back what to apply;
     // nothing when the section has nothing to load in the present state.
-    using RefreshApply = std::function<void()>;
-    using RefreshLoader =
-        QCoro::Task<std::optional<RefreshApply>> (AppController::*)(ApiClientPtr client);
-    static RefreshLoader refreshLoader(DesktopRefreshSection section);
-    QCoro::Task<std::optional<RefreshApply>> refreshPointOfSale(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshProductList(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshScaleBarcodeProfiles(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshSuppliers(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshPurchases(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshCashMovements(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshManagedRegisters(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshUsers(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshDevices(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshOperations(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshExpiry(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshInventory(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshSalesHistory(ApiClientPtr client);
-    QCoro::Task<std::optional<RefreshApply>> refreshReports(ApiClientPtr client);
+    using RefreshLoader = std::function<RefreshLoad(ApiClientPtr client)>;
+    RefreshLoader refreshLoader(DesktopRefreshSection section);
+    RefreshLoad refreshPointOfSale(ApiClientPtr client);
+    RefreshLoad refreshProductList(ApiClientPtr client);
+    RefreshLoad refreshScaleBarcodeProfiles(ApiClientPtr client);
+    RefreshLoad refreshCashMovements(ApiClientPtr client);
+    RefreshLoad refreshManagedRegisters(ApiClientPtr client);
+    RefreshLoad refreshDevices(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -372,7 +357,6 @@ private:
     QCoro::Task<void> deviceListSteps();
     QCoro::Task<void> deviceStatusSteps(qint64 deviceId, bool isActive);
     QCoro::Task<void> deviceDeletionSteps(qint64 deviceId);
-    QCoro::Task<void> loadExpirySteps(ExpiryDashboardQuery query);
     QCoro::Task<void> damageSteps(DamageDraft draft);
 
     // Operations (app_controller_operations.cpp).
@@ -382,8 +366,6 @@ private:
     QCoro::Task<QString> exportSteps(QString dataset);
     QCoro::Task<QString> supportBundleSteps();
     QString saveDownloadedFile(const QString& name, const QByteArray& bytes) const;
-    std::optional<OperationsStatus> operationsStatus_;
-    QList<BackupFile> backups_;
     std::function<QDateTime()> localClock_;
     bool restoreSending_ = false;
 
@@ -407,24 +389,18 @@ private:
     Cart cart_;
     std::optional<QString> pendingSaleRequestId_;
     QString productSearch_;
-    QList<Supplier> suppliers_;
-    QString supplierSearch_;
-    QList<PurchaseSummary> purchases_;
     QList<CashMovement> cashMovements_;
 
-    QList<ManagedRegister> managedRegisters_;
-    QList<ManagedUser> users_;
-    QList<RegisteredDevice> registeredDevices_;
-    SalesPage salesPage_;
-    std::optional<SalesQuery> lastSalesQuery_;
+    std::unique_ptr<AdministrationState> administration_;
+    std::unique_ptr<PurchasingState> purchasing_;
+    std::unique_ptr<SalesRecordsState> salesRecords_;
+    std::unique_ptr<ReportsState> reports_;
+    std::unique_ptr<InventoryState> inventory_;
+    std::unique_ptr<ExpiryState> expiry_;
+    std::unique_ptr<OperationsState> operations_;
     QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, SaleReturnDraft draft,
                                               qint64 registerId, qint64 cashSessionId);
 
-    ExpiryDashboardQuery expiryQuery_;
-    std::optional<ExpiryDashboard> expiryDashboard_;
-    std::optional<PeriodReport> periodReport_;
-    std::optional<ReportQuery> lastReportQuery_;
-    QCoro::Task<void> reportSteps(ReportQuery query);
 
     QSet<DesktopRefreshSection> refreshingSections_;
     QSet<DesktopRefreshSection> staleSections_;
@@ -432,11 +408,6 @@ private:
     // its answer only when it has not moved while the answer was loading.
     quint64 actionGeneration_ = 0;
 
-    // Stock counts.
-    InventoryAdjustmentQuery inventoryQuery_;
-    std::optional<InventoryAdjustmentPage> inventoryPage_;
-    quint64 inventoryPageRevision_ = 0;
-    void setInventoryPage(std::optional<InventoryAdjustmentPage> page);
 
     quint64 productRequestsStarted_ = 0;
     quint64 productAnswerApplied_ = 0;

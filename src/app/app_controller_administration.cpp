@@ -1,24 +1,13 @@
 #include "app/app_controller.h"
 
+#include "app/administration_state.h"
+
 // Tills, users and trusted devices. Every change is one request; the list shown is reloaded
 // after it under the record-then-reload rule.
 
-namespace {
-
-// A switch the server accepted shows its new state at once, before (and whatever) the reload.
-template <typename Record>
-void showSwitched(QList<Record>& records, qint64 id, bool isActive) {
-    for (Record& record : records) {
-        if (record.id == id) {
-            record.isActive = isActive;
-        }
-    }
-}
-
-}  // namespace
-
 QCoro::Task<void> AppController::reloadManagedRegisters() {
-    managedRegisters_ = co_await requireApi()->getManagedRegisters();
+    auto loading = administration_->loadManagedRegisters(requireApi());
+    co_await applyWhenLoaded(std::move(loading));
 }
 
 QCoro::Task<void> AppController::reloadAfterRegisterChange() {
@@ -53,13 +42,14 @@ QCoro::Task<void> AppController::setRegisterStatus(ManagedRegister till, bool is
 
 QCoro::Task<void> AppController::registerStatusSteps(qint64 registerId, bool isActive) {
     co_await requireApi()->setRegisterStatus(registerId, isActive);
-    showSwitched(managedRegisters_, registerId, isActive);
+    administration_->showRegisterSwitched(registerId, isActive);
     auto reload = reloadAfterChange(DesktopRefreshSection::registers, [this] { return reloadAfterRegisterChange(); });
     co_await std::move(reload);
 }
 
 QCoro::Task<void> AppController::reloadUsers() {
-    users_ = co_await requireApi()->getUsers();
+    auto loading = administration_->loadUsers(requireApi());
+    co_await applyWhenLoaded(std::move(loading));
 }
 
 QCoro::Task<void> AppController::loadUsers() {
@@ -95,13 +85,14 @@ QCoro::Task<void> AppController::setUserStatus(ManagedUser user, bool isActive) 
 
 QCoro::Task<void> AppController::userStatusSteps(qint64 userId, bool isActive) {
     co_await requireApi()->setUserStatus(userId, isActive);
-    showSwitched(users_, userId, isActive);
+    administration_->showUserSwitched(userId, isActive);
     auto reload = reloadAfterChange(DesktopRefreshSection::users, [this] { return reloadUsers(); });
     co_await std::move(reload);
 }
 
 QCoro::Task<void> AppController::reloadDevices() {
-    registeredDevices_ = co_await requireApi()->getRegisteredDevices();
+    auto loading = administration_->loadDevices(requireApi());
+    co_await applyWhenLoaded(std::move(loading));
 }
 
 QCoro::Task<void> AppController::loadDevices() {
@@ -117,7 +108,7 @@ QCoro::Task<void> AppController::deviceListSteps() {
     }
     co_await reloadDevices();
     // The tills offered for pairing codes; a list the tills page loaded already is kept.
-    if (managedRegisters_.isEmpty()) {
+    if (administration_->managedRegisters().isEmpty()) {
         co_await reloadManagedRegisters();
     }
 }
@@ -137,7 +128,7 @@ QCoro::Task<void> AppController::setDeviceStatus(RegisteredDevice device, bool i
 
 QCoro::Task<void> AppController::deviceStatusSteps(qint64 deviceId, bool isActive) {
     co_await requireApi()->setDeviceStatus(deviceId, isActive);
-    showSwitched(registeredDevices_, deviceId, isActive);
+    administration_->showDeviceSwitched(deviceId, isActive);
     auto reload = reloadAfterChange(DesktopRefreshSection::devices, [this] { return reloadDevices(); });
     co_await std::move(reload);
 }
@@ -154,30 +145,23 @@ QCoro::Task<void> AppController::deviceDeletionSteps(qint64 deviceId) {
     co_await std::move(reload);
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshManagedRegisters(
-    ApiClientPtr client) {
-    QList<ManagedRegister> managed = co_await client->getManagedRegisters();
+RefreshLoad AppController::refreshManagedRegisters(ApiClientPtr client) {
+    auto loading = administration_->loadManagedRegisters(client);
+    std::optional<RefreshApply> managed = co_await std::move(loading);
     TillState till = co_await loadTillState(client);
     co_return RefreshApply([this, managed = std::move(managed), till = std::move(till)]() mutable {
-        managedRegisters_ = std::move(managed);
+        (*managed)();
         applyTillState(std::move(till));
     });
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshUsers(
-    ApiClientPtr client) {
-    QList<ManagedUser> users = co_await client->getUsers();
-    co_return RefreshApply(
-        [this, users = std::move(users)]() mutable { users_ = std::move(users); });
+RefreshLoad AppController::refreshDevices(ApiClientPtr client) {
+    if (!session_ || !UserRoles::isAdministrator(session_->role)) {
+        return nothingToLoad();
+    }
+    return administration_->loadDevices(std::move(client));
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshDevices(
-    ApiClientPtr client) {
-    if (!session_ || !UserRoles::isAdministrator(session_->role)) {
-        co_return std::nullopt;
-    }
-    QList<RegisteredDevice> devices = co_await client->getRegisteredDevices();
-    co_return RefreshApply([this, devices = std::move(devices)]() mutable {
-        registeredDevices_ = std::move(devices);
-    });
+const AdministrationState& AppController::administration() const {
+    return *administration_;
 }

@@ -32,7 +32,7 @@ QCoro::Task<CashMovement> AppController::cashMovementSteps(CashMovementDraft mov
     co_return recorded;
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshCashMovements(
+RefreshLoad AppController::refreshCashMovements(
     ApiClientPtr client) {
     QList<CashMovement> movements = co_await client->getCashMovements();
     co_return RefreshApply([this, movements = std::move(movements)]() mutable {

@@ -1,18 +1,14 @@
 #include "app/app_controller.h"
 
+#include "app/expiry_state.h"
+
 QCoro::Task<void> AppController::loadExpiryDashboard(ExpiryDashboardQuery query) {
     // Remembered first: the background refresh repeats it even when this load fails.
-    expiryQuery_ = query;
-    auto action = run<void>([this, query] { return loadExpirySteps(query); },
-                            /*clearLastError=*/false);
+    expiry_->rememberQuery(query);
+    auto action = run<void>(
+        [this, query] { return applyWhenLoaded(expiry_->loadDashboard(requireApi(), query)); },
+        /*clearLastError=*/false);
     co_await std::move(action);
-}
-
-QCoro::Task<void> AppController::loadExpirySteps(ExpiryDashboardQuery query) {
-    const ApiClientPtr client = requireApi();
-    // Named first: g++ 12 destroys a query copied inside a co_await expression twice.
-    auto fetching = client->getExpiryDashboard(query);
-    expiryDashboard_ = co_await std::move(fetching);
 }
 
 QCoro::Task<void> AppController::recordDamage(DamageDraft draft) {
@@ -29,10 +25,16 @@ QCoro::Task<void> AppController::damageSteps(DamageDraft draft) {
     (void)co_await std::move(recording);
     // Recorded: the loss is written off, whatever the reloads meet. The dashboard comes back
     // for the default query (the page then asks for its own), the remembered query stays.
-    auto dashboard = reloadAfterChange(DesktopRefreshSection::expiry, [this] { return loadExpirySteps(ExpiryDashboardQuery()); });
+    auto dashboard = reloadAfterChange(DesktopRefreshSection::expiry, [this] {
+        return applyWhenLoaded(expiry_->loadDashboard(requireApi(), ExpiryDashboardQuery()));
+    });
     co_await std::move(dashboard);
     auto products = reloadAfterChange(DesktopRefreshSection::products, [this] {
         return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
     });
     co_await std::move(products);
+}
+
+const ExpiryState& AppController::expiry() const {
+    return *expiry_;
 }

@@ -1,14 +1,12 @@
 #include "app/app_controller.h"
 
+#include "app/inventory_state.h"
+
 QCoro::Task<void> AppController::loadInventoryAdjustments(InventoryAdjustmentQuery query) {
     // Remembered before anything is sent: the background refresh repeats even a failed load.
-    inventoryQuery_ = query;
+    inventory_->rememberQuery(query);
     auto action = run<void>(
-        [this, query]() -> QCoro::Task<void> {
-            return [](AppController* self, InventoryAdjustmentQuery asked) -> QCoro::Task<void> {
-                self->setInventoryPage(co_await self->requireApi()->getInventoryAdjustmentPage(asked));
-            }(this, query);
-        },
+        [this, query] { return applyWhenLoaded(inventory_->loadPage(requireApi(), query)); },
         /*clearLastError=*/false);
     co_await std::move(action);
 }
@@ -21,11 +19,8 @@ QCoro::Task<void> AppController::adjustInventory(Product product, InventoryAdjus
             const ApiClientPtr client = self->requireApi();
             (void)co_await client->createInventoryAdjustment(productId, why, counted);
             // Recorded: from here on nothing may report the count as failed.
-            auto page = self->reloadAfterChange(DesktopRefreshSection::inventory, [self, client, shown]() -> QCoro::Task<void> {
-                return [](AppController* owner, ApiClientPtr api,
-                          InventoryAdjustmentQuery asked) -> QCoro::Task<void> {
-                    owner->setInventoryPage(co_await api->getInventoryAdjustmentPage(asked));
-                }(self, client, shown);
+            auto page = self->reloadAfterChange(DesktopRefreshSection::inventory, [self, client, shown] {
+                return applyWhenLoaded(self->inventory_->loadPage(client, shown));
             });
             co_await std::move(page);
             // The empty search's list, leaving the remembered search and the cart alone.
@@ -39,14 +34,6 @@ QCoro::Task<void> AppController::adjustInventory(Product product, InventoryAdjus
     co_await std::move(action);
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshInventory(
-    ApiClientPtr client) {
-    InventoryAdjustmentPage page = co_await client->getInventoryAdjustmentPage(inventoryQuery_);
-    co_return RefreshApply(
-        [this, page = std::move(page)]() mutable { setInventoryPage(std::move(page)); });
-}
-
-void AppController::setInventoryPage(std::optional<InventoryAdjustmentPage> page) {
-    inventoryPage_ = std::move(page);
-    ++inventoryPageRevision_;
+const InventoryState& AppController::inventory() const {
+    return *inventory_;
 }

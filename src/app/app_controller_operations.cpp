@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "app/operations_state.h"
 #include "platform/export_folder.h"
 
 // The store server's health and backups, the safe restore, and the exports and support bundles
@@ -10,8 +11,10 @@
 QCoro::Task<void> AppController::reloadOperations() {
     ApiClientPtr client = requireApi();
     // The status is kept when the backup list fails after it.
-    operationsStatus_ = co_await client->getOperationsStatus();
-    backups_ = co_await client->getOperationBackups();
+    auto status = operations_->loadStatus(client);
+    co_await applyWhenLoaded(std::move(status));
+    auto backups = operations_->loadBackups(client);
+    co_await applyWhenLoaded(std::move(backups));
 }
 
 QCoro::Task<void> AppController::loadOperations() {
@@ -56,18 +59,13 @@ QCoro::Task<RestoreStarted> AppController::startSafeRestore(BackupFile backup) {
 QCoro::Task<RestoreStarted> AppController::restoreSteps(BackupFile backup) {
     ApiClientPtr client = requireApi();
     // The confirmation names a backup the server listed, never a name typed or made up here.
-    bool listed = false;
-    for (const BackupFile& known : backups_) {
-        listed = listed || known.fileName == backup.fileName;
-    }
-    if (!listed) {
+    if (!operations_->isListed(backup)) {
         throw ApiException(QStringLiteral("ملف النسخة الاحتياطية غير موجود."), std::nullopt,
                            QStringLiteral("backup_file_not_found"));
     }
     RestoreStarted started = co_await client->startSafeRestore(backup);
-    auto reload = reloadAfterChange(DesktopRefreshSection::operations, [this]() -> QCoro::Task<void> {
-        operationsStatus_ = co_await requireApi()->getOperationsStatus();
-    });
+    auto reload = reloadAfterChange(DesktopRefreshSection::operations,
+        [this] { return applyWhenLoaded(operations_->loadStatus(requireApi())); });
     co_await std::move(reload);
     co_return started;
 }
@@ -104,13 +102,6 @@ QString AppController::saveDownloadedFile(const QString& name, const QByteArray&
     return ExportFolder::save(ExportFolder::platformFolder(), name, bytes);
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshOperations(
-    ApiClientPtr client) {
-    OperationsStatus status = co_await client->getOperationsStatus();
-    QList<BackupFile> backups = co_await client->getOperationBackups();
-    co_return RefreshApply(
-        [this, status = std::move(status), backups = std::move(backups)]() mutable {
-            operationsStatus_ = std::move(status);
-            backups_ = std::move(backups);
-        });
+const OperationsState& AppController::operations() const {
+    return *operations_;
 }

@@ -1,13 +1,15 @@
 #include "app/app_controller.h"
 
+#include "app/purchasing_state.h"
+
 QCoro::Task<void> AppController::loadPurchases() {
     auto action = run<void>([this] { return loadPurchaseSteps(); }, /*clearLastError=*/false);
     co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::loadPurchaseSteps() {
-    const ApiClientPtr client = requireApi();
-    purchases_ = co_await client->getPurchases();
+    auto loading = purchasing_->loadPurchases(requireApi());
+    co_await applyWhenLoaded(std::move(loading));
 }
 
 QCoro::Task<PurchaseResult> AppController::createPurchase(PurchaseDraft purchase) {

@@ -1,35 +1,54 @@
 #include "app/app_controller.h"
 
+#include "app/administration_state.h"
+#include "app/expiry_state.h"
+#include "app/inventory_state.h"
+#include "app/operations_state.h"
+#include "app/purchasing_state.h"
+#include "app/reports_state.h"
+#include "app/sales_records_state.h"
+
 AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection section) {
+    const auto own = [this](RefreshLoad (AppController::*loader)(ApiClientPtr)) -> RefreshLoader {
+        return [this, loader](ApiClientPtr client) { return (this->*loader)(std::move(client)); };
+    };
     switch (section) {
         case DesktopRefreshSection::pointOfSale:
-            return &AppController::refreshPointOfSale;
+            return own(&AppController::refreshPointOfSale);
         case DesktopRefreshSection::products:
-            return &AppController::refreshProductList;
+            return own(&AppController::refreshProductList);
         case DesktopRefreshSection::scaleBarcodeProfiles:
-            return &AppController::refreshScaleBarcodeProfiles;
+            return own(&AppController::refreshScaleBarcodeProfiles);
         case DesktopRefreshSection::suppliers:
-            return &AppController::refreshSuppliers;
+            return [this](ApiClientPtr client) {
+                return purchasing_->refreshSuppliers(std::move(client));
+            };
         case DesktopRefreshSection::purchases:
-            return &AppController::refreshPurchases;
+            return [this](ApiClientPtr client) {
+                return purchasing_->refreshPurchases(std::move(client));
+            };
         case DesktopRefreshSection::cashMovements:
-            return &AppController::refreshCashMovements;
+            return own(&AppController::refreshCashMovements);
         case DesktopRefreshSection::registers:
-            return &AppController::refreshManagedRegisters;
+            return own(&AppController::refreshManagedRegisters);
         case DesktopRefreshSection::users:
-            return &AppController::refreshUsers;
+            return [this](ApiClientPtr client) {
+                return administration_->loadUsers(std::move(client));
+            };
         case DesktopRefreshSection::devices:
-            return &AppController::refreshDevices;
+            return own(&AppController::refreshDevices);
         case DesktopRefreshSection::operations:
-            return &AppController::refreshOperations;
+            return [this](ApiClientPtr client) { return operations_->refresh(std::move(client)); };
         case DesktopRefreshSection::expiry:
-            return &AppController::refreshExpiry;
+            return [this](ApiClientPtr client) { return expiry_->refresh(std::move(client)); };
         case DesktopRefreshSection::inventory:
-            return &AppController::refreshInventory;
+            return [this](ApiClientPtr client) { return inventory_->refresh(std::move(client)); };
         case DesktopRefreshSection::salesHistory:
-            return &AppController::refreshSalesHistory;
+            return [this](ApiClientPtr client) {
+                return salesRecords_->refresh(std::move(client));
+            };
         case DesktopRefreshSection::reports:
-            return &AppController::refreshReports;
+            return [this](ApiClientPtr client) { return reports_->refresh(std::move(client)); };
         default:
             return nullptr;
     }
@@ -51,7 +70,8 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
     const QPointer<AppController> self(this);
     bool applied = false;
     try {
-        const std::optional<RefreshApply> apply = co_await (this->*loader)(client);
+        RefreshLoad loading = loader(client);
+        const std::optional<RefreshApply> apply = co_await std::move(loading);
         // An action that ran meanwhile (a search, a page, a change and its reload) may have
         // stored newer data than this answer, loaded before it.
         if (self && apply && client == api_ && session_ && mayApply()
@@ -111,7 +131,7 @@ void AppController::applyTillState(TillState state) {
     suspendedCarts_ = std::move(state.suspendedCarts);
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshPointOfSale(
+RefreshLoad AppController::refreshPointOfSale(
     ApiClientPtr client) {
     const quint64 request = ++productRequestsStarted_;
     QList<Product> products = co_await client->getProducts(productSearch_);
@@ -124,7 +144,7 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshPo
         });
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshProductList(
+RefreshLoad AppController::refreshProductList(
     ApiClientPtr client) {
     const quint64 request = ++productRequestsStarted_;
     QList<Product> products = co_await client->getProducts(productSearch_);
@@ -134,38 +154,10 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshPr
     });
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshScaleBarcodeProfiles(
+RefreshLoad AppController::refreshScaleBarcodeProfiles(
     ApiClientPtr client) {
     QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
     co_return RefreshApply([this, profiles = std::move(profiles)]() mutable {
         scaleBarcodeProfiles_ = std::move(profiles);
-    });
-}
-
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshSuppliers(
-    ApiClientPtr client) {
-    QList<Supplier> suppliers = co_await client->getSuppliers(supplierSearch_);
-    co_return RefreshApply(
-        [this, suppliers = std::move(suppliers)]() mutable { suppliers_ = std::move(suppliers); });
-}
-
-// The purchases page offers every active supplier, whatever the suppliers page last searched.
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshPurchases(
-    ApiClientPtr client) {
-    QList<PurchaseSummary> purchases = co_await client->getPurchases();
-    QList<Supplier> suppliers = co_await client->getSuppliers();
-    co_return RefreshApply([this, purchases = std::move(purchases),
-                            suppliers = std::move(suppliers)]() mutable {
-        purchases_ = std::move(purchases);
-        suppliers_ = std::move(suppliers);
-    });
-}
-
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshExpiry(
-    ApiClientPtr client) {
-    auto fetching = client->getExpiryDashboard(expiryQuery_);
-    ExpiryDashboard dashboard = co_await std::move(fetching);
-    co_return RefreshApply([this, dashboard = std::move(dashboard)]() mutable {
-        expiryDashboard_ = std::move(dashboard);
     });
 }

@@ -1,18 +1,17 @@
 #include "app/app_controller.h"
 
+#include "app/sales_records_state.h"
+
 const QString AppController::returnNeedsOpenCashText =
     QStringLiteral("افتح الصندوق قبل تنفيذ الإرجاع.");
 
 QCoro::Task<void> AppController::loadSalesPage(SalesQuery query) {
     // Remembered before anything is sent: the background refresh repeats it even when this
     // load fails.
-    lastSalesQuery_ = query;
+    salesRecords_->rememberQuery(query);
     auto action = run<void>(
-        [this, query]() -> QCoro::Task<void> {
-            return [](AppController* self, SalesQuery asked) -> QCoro::Task<void> {
-                const ApiClientPtr client = self->requireApi();
-                self->salesPage_ = co_await client->getSalesPage(std::move(asked));
-            }(this, query);
+        [this, query] {
+            return applyWhenLoaded(salesRecords_->loadSalesPage(requireApi(), query));
         },
         /*clearLastError=*/false);
     co_await std::move(action);
@@ -54,13 +53,6 @@ QCoro::Task<QByteArray> AppController::exportSalesExcel(SalesFilters filters) {
     co_return co_await client->exportSalesExcel(std::move(filters));
 }
 
-QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshSalesHistory(
-    ApiClientPtr client) {
-    if (!lastSalesQuery_) {
-        co_return std::nullopt;
-    }
-    const SalesQuery query = *lastSalesQuery_;
-    SalesPage page = co_await client->getSalesPage(query);
-    co_return RefreshApply(
-        [this, page = std::move(page)]() mutable { salesPage_ = std::move(page); });
+const SalesRecordsState& AppController::salesRecords() const {
+    return *salesRecords_;
 }

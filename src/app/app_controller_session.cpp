@@ -1,4 +1,11 @@
 #include "app/app_controller.h"
+#include "app/administration_state.h"
+#include "app/expiry_state.h"
+#include "app/inventory_state.h"
+#include "app/operations_state.h"
+#include "app/purchasing_state.h"
+#include "app/reports_state.h"
+#include "app/sales_records_state.h"
 #include "core/text.h"
 
 namespace {
@@ -123,22 +130,13 @@ void AppController::resetSessionState() {
     scaleBarcodeProfiles_.clear();
     productSearch_.clear();
     cart_.clear();
-    suppliers_.clear();
-    supplierSearch_.clear();
-    purchases_.clear();
+    purchasing_->reset();
     cashMovements_.clear();
-    managedRegisters_.clear();
-    users_.clear();
-    registeredDevices_.clear();
-    operationsStatus_.reset();
-    backups_.clear();
-    expiryQuery_ = ExpiryDashboardQuery();
-    expiryDashboard_.reset();
-    inventoryQuery_ = InventoryAdjustmentQuery();
-    setInventoryPage(std::nullopt);
-    salesPage_ = SalesPage();
-    lastSalesQuery_.reset();
-    periodReport_.reset();
-    lastReportQuery_.reset();
+    administration_->reset();
+    operations_->reset();
+    expiry_->reset();
+    inventory_->reset();
+    salesRecords_->reset();
+    reports_->reset();
     refreshingSections_.clear();
 }

@@ -1,22 +1,24 @@
 #include "app/app_controller.h"
 
+#include "app/purchasing_state.h"
+
 QCoro::Task<void> AppController::loadSuppliers(QString search) {
     // Remembered before anything is awaited, also when the load then fails: the background
     // refresh repeats the search the page last asked for.
-    supplierSearch_ = search;
+    purchasing_->rememberSupplierSearch(search);
     auto action = run<void>([this, search] { return loadSupplierSteps(search); },
                             /*clearLastError=*/false);
     co_await std::move(action);
 }
 
 QCoro::Task<void> AppController::loadSupplierSteps(QString search) {
-    const ApiClientPtr client = requireApi();
-    suppliers_ = co_await client->getSuppliers(search);
+    auto loading = purchasing_->loadSuppliers(requireApi(), search);
+    co_await applyWhenLoaded(std::move(loading));
 }
 
 QCoro::Task<void> AppController::reloadAllSuppliers() {
-    const ApiClientPtr client = requireApi();
-    suppliers_ = co_await client->getSuppliers();
+    auto loading = purchasing_->loadSuppliers(requireApi());
+    co_await applyWhenLoaded(std::move(loading));
 }
 
 QCoro::Task<void> AppController::createSupplier(QString name, std::optional<QString> phone,
@@ -108,9 +110,10 @@ QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMetho
     const ApiClientPtr client = api_;
     bool replaced = false;
     try {
-        QList<Supplier> suppliers = co_await client->getSuppliers();
+        auto loading = purchasing_->loadSuppliers(client);
+        std::optional<RefreshApply> suppliers = co_await std::move(loading);
         if (client == api_) {
-            suppliers_ = std::move(suppliers);
+            (*suppliers)();
             staleSections_.remove(DesktopRefreshSection::suppliers);
             replaced = true;
         }
@@ -137,4 +140,8 @@ QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMetho
     if (replaced && client == api_) {
         notify();
     }
+}
+
+const PurchasingState& AppController::purchasing() const {
+    return *purchasing_;
 }

@@ -187,26 +187,14 @@ void ProductImportState::applyDefaults() {
     message(QStringLiteral("تم تطبيق القيم الافتراضية على صفوف الإنشاء."));
 }
 
-QCoro::Task<void> ProductImportState::scanFolder(QString folder) {
-    if (busy_) {
-        co_return;
-    }
+QCoro::Task<void> ProductImportState::step(QString label,
+                                           std::function<QCoro::Task<void>()> body) {
     const auto keep = shared_from_this();
-    begin(QStringLiteral("قراءة أسماء الصور..."));
-    setProgress(0, 0);
+    begin(label);
     std::exception_ptr failure;
     try {
-        ProductImportRows scanned = ProductImportFolder::scan(folder);
-        if (isShown()) {
-            folderPath_ = folder;
-            rows_ = std::move(scanned);
-            issueCount_ = 0;
-            setProgress(0, int(rows_.size()));
-            if (!rows_.isEmpty()) {
-                auto analysis = analyzeBatches();
-                co_await std::move(analysis);
-            }
-        }
+        QCoro::Task<void> task = body();
+        co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -214,6 +202,30 @@ QCoro::Task<void> ProductImportState::scanFolder(QString folder) {
         message(describeFailure(failure, FailureDetail::full));
     }
     end();
+}
+
+QCoro::Task<void> ProductImportState::scanFolder(QString folder) {
+    if (busy_) {
+        co_return;
+    }
+    auto scanning =
+        step(QStringLiteral("قراءة أسماء الصور..."), [this, folder] { return scanSteps(folder); });
+    co_await std::move(scanning);
+}
+
+QCoro::Task<void> ProductImportState::scanSteps(QString folder) {
+    setProgress(0, 0);
+    ProductImportRows scanned = ProductImportFolder::scan(folder);
+    if (isShown()) {
+        folderPath_ = folder;
+        rows_ = std::move(scanned);
+        issueCount_ = 0;
+        setProgress(0, int(rows_.size()));
+        if (!rows_.isEmpty()) {
+            auto analysis = analyzeBatches();
+            co_await std::move(analysis);
+        }
+    }
 }
 
 QCoro::Task<void> ProductImportState::analyzeRows() {
@@ -288,80 +300,70 @@ QCoro::Task<void> ProductImportState::importWorkbook(QString path) {
     if (busy_) {
         co_return;
     }
-    const auto keep = shared_from_this();
-    AppController& controller = controller_;
-    begin(QStringLiteral("قراءة ومراجعة ملف Excel..."));
-    std::exception_ptr failure;
-    try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw FileSystemException(QStringLiteral("تعذرت قراءة ملف Excel."), path,
-                                      file.errorString());
-        }
-        const QByteArray bytes = file.readAll();
-        file.close();
-        auto reading = controller.parseProductImportWorkbook(bytes, importFileName(path));
-        const ProductImportParseResponse answer = co_await std::move(reading);
+    auto importing = step(QStringLiteral("قراءة ومراجعة ملف Excel..."),
+                          [this, path] { return importSteps(path); });
+    co_await std::move(importing);
+}
 
-        // Pictures follow their barcode, whatever its letter case; the later row wins.
-        QHash<QString, QString> pictures;
-        for (const ProductImportRowPtr& row : std::as_const(rows_)) {
-            if (row->imagePath) {
-                pictures.insert(row->barcode.toLower(), *row->imagePath);
+QCoro::Task<void> ProductImportState::importSteps(QString path) {
+    AppController& controller = controller_;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemException(QStringLiteral("تعذرت قراءة ملف Excel."), path,
+                                  file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    auto reading = controller.parseProductImportWorkbook(bytes, importFileName(path));
+    const ProductImportParseResponse answer = co_await std::move(reading);
+
+    // Pictures follow their barcode, whatever its letter case; the later row wins.
+    QHash<QString, QString> pictures;
+    for (const ProductImportRowPtr& row : std::as_const(rows_)) {
+        if (row->imagePath) {
+            pictures.insert(row->barcode.toLower(), *row->imagePath);
+        }
+    }
+    ProductImportRows read;
+    for (const ProductImportRowModel& item : answer.items) {
+        auto row = std::make_shared<ProductImportRowModel>(item);
+        const auto picture = pictures.constFind(row->barcode.toLower());
+        if (picture != pictures.constEnd()) {
+            row->imagePath = *picture;
+            if (!row->imageFile) {
+                row->imageFile = importFileName(*picture);
             }
         }
-        ProductImportRows read;
-        for (const ProductImportRowModel& item : answer.items) {
-            auto row = std::make_shared<ProductImportRowModel>(item);
-            const auto picture = pictures.constFind(row->barcode.toLower());
-            if (picture != pictures.constEnd()) {
-                row->imagePath = *picture;
-                if (!row->imageFile) {
-                    row->imageFile = importFileName(*picture);
-                }
-            }
-            read.append(row);
-        }
-        rows_ = std::move(read);
-        issueCount_ = answer.issues.size();
-        emit changed();
-        auto analysis = analyzeBatches();
-        co_await std::move(analysis);
-        message(issueCount_ > 0 ? QStringLiteral("تم تحميل الملف مع ") +
-                                      QString::number(issueCount_) +
-                                      QStringLiteral(" ملاحظة تحتاج مراجعة.")
-                                : QStringLiteral("تم تحميل ملف Excel بنجاح."));
-    } catch (...) {
-        failure = std::current_exception();
+        read.append(row);
     }
-    if (failure) {
-        message(describeFailure(failure, FailureDetail::full));
-    }
-    end();
+    rows_ = std::move(read);
+    issueCount_ = answer.issues.size();
+    emit changed();
+    auto analysis = analyzeBatches();
+    co_await std::move(analysis);
+    message(issueCount_ > 0 ? QStringLiteral("تم تحميل الملف مع ") +
+                                  QString::number(issueCount_) +
+                                  QStringLiteral(" ملاحظة تحتاج مراجعة.")
+                            : QStringLiteral("تم تحميل ملف Excel بنجاح."));
 }
 
 QCoro::Task<void> ProductImportState::exportWorkbook(QString path) {
     if (busy_ || rows_.isEmpty()) {
         co_return;
     }
-    const auto keep = shared_from_this();
+    auto exporting =
+        step(QStringLiteral("إنشاء ملف Excel..."), [this, path] { return exportSteps(path); });
+    co_await std::move(exporting);
+}
+
+QCoro::Task<void> ProductImportState::exportSteps(QString path) {
     AppController& controller = controller_;
-    begin(QStringLiteral("إنشاء ملف Excel..."));
-    std::exception_ptr failure;
-    try {
-        auto building = controller.buildProductImportTemplate(valuesOf(rows_));
-        const QByteArray bytes = co_await std::move(building);
-        if (fileWriter_) {
-            fileWriter_(path, bytes);
-        }
-        message(QStringLiteral("تم حفظ ملف Excel. عدّل البيانات ثم أعد استيراده."));
-    } catch (...) {
-        failure = std::current_exception();
+    auto building = controller.buildProductImportTemplate(valuesOf(rows_));
+    const QByteArray bytes = co_await std::move(building);
+    if (fileWriter_) {
+        fileWriter_(path, bytes);
     }
-    if (failure) {
-        message(describeFailure(failure, FailureDetail::full));
-    }
-    end();
+    message(QStringLiteral("تم حفظ ملف Excel. عدّل البيانات ثم أعد استيراده."));
 }
 
 ProductImportState::CommitCheck ProductImportState::checkCommit() const {
@@ -481,7 +483,6 @@ QCoro::Task<void> ProductImportState::commitImport() {
         co_return;
     }
 
-    AppController& controller = controller_;
     ProductImportRows toSend;
     int toCreateOrPicture = 0;
     for (const ProductImportRowPtr& row : std::as_const(rows_)) {
@@ -493,94 +494,93 @@ QCoro::Task<void> ProductImportState::commitImport() {
                                  ? 1
                                  : 0;
     }
-    begin(QStringLiteral("إنشاء المنتجات على الخادم..."));
+    auto committing = step(QStringLiteral("إنشاء المنتجات على الخادم..."),
+                           [this, toSend, toCreateOrPicture] {
+                               return commitSteps(toSend, toCreateOrPicture);
+                           });
+    co_await std::move(committing);
+}
+
+QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int toCreateOrPicture) {
+    AppController& controller = controller_;
     setProgress(0, toCreateOrPicture);
     const bool categories = createMissingCategories_;
     ProductImportSummary summary;
-    std::exception_ptr failure;
     bool answerLost = false;
-    try {
-        QList<ProductImportCommitItem> results;
-        for (qsizetype start = 0; start < toSend.size(); start += commitBatchSize) {
-            const ProductImportRows sent = toSend.mid(start, commitBatchSize);
-            std::optional<ProductImportCommitResponse> answer;
-            std::exception_ptr lost;
-            try {
-                auto sending = controller.commitProductImportBatch(categories, valuesOf(sent));
-                answer = co_await std::move(sending);
-            } catch (...) {
-                lost = std::current_exception();
-            }
-            if (lost) {
-                // Refused or never sent: nothing of the batch was made; stop as before.
-                if (changeOutcomeOf(lost) != ChangeOutcome::Unknown) {
-                    std::rethrow_exception(lost);
-                }
-                auto recovering = recoverLostBatch(sent);
-                answer = co_await std::move(recovering);
-                answerLost = true;
-            }
-            // A refused row shows why, instead of keeping its action without a word.
-            for (const ProductImportCommitItem& item : std::as_const(answer->items)) {
-                const ProductImportRowPtr row = rowWithSourceIndex(item.sourceIndex);
-                if (row && item.isFailure()) {
-                    row->issueMessage = item.message.value_or(refusedRowMessage);
-                }
-            }
-            results.append(answer->items);
-            summary.created += answer->created;
-            summary.failed += answer->failed;
-            setProgress(int(std::min<qsizetype>(start + sent.size(), toSend.size())),
-                        progressTotal_);
+    QList<ProductImportCommitItem> results;
+    for (qsizetype start = 0; start < toSend.size(); start += commitBatchSize) {
+        const ProductImportRows sent = toSend.mid(start, commitBatchSize);
+        std::optional<ProductImportCommitResponse> answer;
+        std::exception_ptr lost;
+        try {
+            auto sending = controller.commitProductImportBatch(categories, valuesOf(sent));
+            answer = co_await std::move(sending);
+        } catch (...) {
+            lost = std::current_exception();
         }
+        if (lost) {
+            // Refused or never sent: nothing of the batch was made; stop as before.
+            if (changeOutcomeOf(lost) != ChangeOutcome::Unknown) {
+                std::rethrow_exception(lost);
+            }
+            auto recovering = recoverLostBatch(sent);
+            answer = co_await std::move(recovering);
+            answerLost = true;
+        }
+        // A refused row shows why, instead of keeping its action without a word.
+        for (const ProductImportCommitItem& item : std::as_const(answer->items)) {
+            const ProductImportRowPtr row = rowWithSourceIndex(item.sourceIndex);
+            if (row && item.isFailure()) {
+                row->issueMessage = item.message.value_or(refusedRowMessage);
+            }
+        }
+        results.append(answer->items);
+        summary.created += answer->created;
+        summary.failed += answer->failed;
+        setProgress(int(std::min<qsizetype>(start + sent.size(), toSend.size())),
+                    progressTotal_);
+    }
 
-        QList<ProductImportCommitItem> targets;
-        for (const ProductImportCommitItem& item : std::as_const(results)) {
-            if (item.isUploadTarget()) {
-                targets.append(item);
-            }
+    QList<ProductImportCommitItem> targets;
+    for (const ProductImportCommitItem& item : std::as_const(results)) {
+        if (item.isUploadTarget()) {
+            targets.append(item);
         }
-        progressLabel_ = QStringLiteral("معالجة ورفع صور المنتجات...");
-        setProgress(0, int(targets.size()));
-        for (qsizetype i = 0; i < targets.size(); i += 2) {
-            // Two at a time: both start before either is awaited.
-            auto first = uploadPicture(targets.at(i));
-            std::optional<QCoro::Task<bool>> second;
-            if (i + 1 < targets.size()) {
-                second.emplace(uploadPicture(targets.at(i + 1)));
-            }
-            const bool firstUploaded = co_await std::move(first);
-            (firstUploaded ? summary.uploaded : summary.needRetry) += 1;
-            int finished = 1;
-            if (second) {
-                const bool secondUploaded = co_await std::move(*second);
-                (secondUploaded ? summary.uploaded : summary.needRetry) += 1;
-                ++finished;
-            }
-            setProgress(progressDone_ + finished, int(targets.size()));
+    }
+    progressLabel_ = QStringLiteral("معالجة ورفع صور المنتجات...");
+    setProgress(0, int(targets.size()));
+    for (qsizetype i = 0; i < targets.size(); i += 2) {
+        // Two at a time: both start before either is awaited.
+        auto first = uploadPicture(targets.at(i));
+        std::optional<QCoro::Task<bool>> second;
+        if (i + 1 < targets.size()) {
+            second.emplace(uploadPicture(targets.at(i + 1)));
         }
+        const bool firstUploaded = co_await std::move(first);
+        (firstUploaded ? summary.uploaded : summary.needRetry) += 1;
+        int finished = 1;
+        if (second) {
+            const bool secondUploaded = co_await std::move(*second);
+            (secondUploaded ? summary.uploaded : summary.needRetry) += 1;
+            ++finished;
+        }
+        setProgress(progressDone_ + finished, int(targets.size()));
+    }
 
-        auto refreshing = controller.refreshProductsAfterImport();
-        co_await std::move(refreshing);
+    auto refreshing = controller.refreshProductsAfterImport();
+    co_await std::move(refreshing);
 
-        if (answerLost) {
-            message(lostBatchNotice);
-        }
+    if (answerLost) {
+        message(lostBatchNotice);
+    }
+    if (isShown()) {
+        auto showing = view_->showSummary(summary);
+        co_await std::move(showing);
         if (isShown()) {
-            auto showing = view_->showSummary(summary);
-            co_await std::move(showing);
-            if (isShown()) {
-                auto analysis = analyzeBatches();
-                co_await std::move(analysis);
-            }
+            auto analysis = analyzeBatches();
+            co_await std::move(analysis);
         }
-    } catch (...) {
-        failure = std::current_exception();
     }
-    if (failure) {
-        message(describeFailure(failure, FailureDetail::full));
-    }
-    end();
 }
 
 QCoro::Task<void> ProductImportState::suggestNamesSmart() {

@@ -114,6 +114,12 @@ private:
     void begin(const QString& label);
     void end();
     void setProgress(int done, int total);
+    // One step under the busy flag and its label; a failure ends it with a notice of its text.
+    QCoro::Task<void> step(QString label, std::function<QCoro::Task<void>()> body);
+    QCoro::Task<void> scanSteps(QString folder);
+    QCoro::Task<void> importSteps(QString path);
+    QCoro::Task<void> exportSteps(QString path);
+    QCoro::Task<void> commitSteps(ProductImportRows toSend, int toCreateOrPicture);
     QCoro::Task<void> analyzeBatches();
     QCoro::Task<bool> uploadPicture(ProductImportCommitItem target);
     // What a batch whose answer was lost became, read from a new analysis of its barcodes: a

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/administration_state.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
@@ -128,10 +129,10 @@ bool DevicesScreen::isThisDevice(const RegisteredDevice& device) const {
 
 std::optional<RegisteredDevice> DevicesScreen::deviceOf(const RecordRow* row) const {
     const int index = list_->indexOf(row);
-    if (index < 0 || index >= controller_.registeredDevices().size()) {
+    if (index < 0 || index >= controller_.administration().registeredDevices().size()) {
         return std::nullopt;
     }
-    return controller_.registeredDevices().at(index);
+    return controller_.administration().registeredDevices().at(index);
 }
 
 RecordRow* DevicesScreen::makeRow() {
@@ -170,7 +171,7 @@ void DevicesScreen::updateFromController() {
     const bool busy = controller_.busy();
     refresh_->setEnabled(!busy);
     add_->setEnabled(!busy);
-    const QList<RegisteredDevice>& devices = controller_.registeredDevices();
+    const QList<RegisteredDevice>& devices = controller_.administration().registeredDevices();
     list_->setRowCount(static_cast<int>(devices.size()));
     for (int i = 0; i < devices.size(); ++i) {
         const RegisteredDevice& device = devices.at(i);
@@ -195,7 +196,7 @@ void DevicesScreen::updateFromController() {
 QCoro::Task<void> DevicesScreen::createPairingCode() {
     QPointer<DevicesScreen> self(this);
     QList<ManagedRegister> active;
-    for (const ManagedRegister& till : controller_.managedRegisters()) {
+    for (const ManagedRegister& till : controller_.administration().managedRegisters()) {
         if (till.isActive) {
             active.push_back(till);
         }
@@ -244,7 +245,7 @@ QCoro::Task<void> DevicesScreen::switchDevice(RegisteredDevice device, bool on) 
         },
         [controller] { return controller->loadDevices(); },
         [controller]() -> const QList<RegisteredDevice>& {
-            return controller->registeredDevices();
+            return controller->administration().registeredDevices();
         });
     StatusChange<RegisteredDevice> change{std::move(device), on};
     auto changing = runChange(this, controller_, std::move(change), std::move(road));
@@ -272,7 +273,7 @@ QCoro::Task<void> DevicesScreen::deleteDevice(RegisteredDevice device) {
         },
         [controller] { return controller->loadDevices(); },
         [controller]() -> const QList<RegisteredDevice>& {
-            return controller->registeredDevices();
+            return controller->administration().registeredDevices();
         });
     auto changing = runChange(self.data(), controller_, std::move(device), std::move(road));
     co_await std::move(changing);

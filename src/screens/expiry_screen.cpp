@@ -1,6 +1,7 @@
 #include "screens/expiry_screen.h"
 
 #include "app/app_controller.h"
+#include "app/expiry_state.h"
 #include "core/number_text.h"
 #include "models/damage_draft.h"
 #include "screens/damage_dialog.h"
@@ -536,7 +537,7 @@ QCoro::Task<void> ExpiryScreen::recordDamage(std::optional<StockBatch> initialBa
     }
     // The batches of the page on screen, with its filters.
     const QList<StockBatch> batches =
-        controller.expiryDashboard() ? controller.expiryDashboard()->batches : QList<StockBatch>();
+        controller.expiry().expiryDashboard() ? controller.expiry().expiryDashboard()->batches : QList<StockBatch>();
     ChangeRoad<DamageDraft, NoAnswer> road;
     road.send = [controller = &controller](DamageDraft draft) {
         return withoutAnswer(controller->recordDamage(std::move(draft)));
@@ -557,8 +558,8 @@ QCoro::Task<void> ExpiryScreen::recordDamage(std::optional<StockBatch> initialBa
         return controller->loadExpiryDashboard(self->filters_.query());
     };
     road.timesShown = [controller = &controller](const DamageDraft& draft) {
-        return controller->expiryDashboard()
-                   ? countDamagesLike(controller->expiryDashboard()->recentDamageRecords, draft)
+        return controller->expiry().expiryDashboard()
+                   ? countDamagesLike(controller->expiry().expiryDashboard()->recentDamageRecords, draft)
                    : qsizetype(0);
     };
     auto recording = runChange(this, controller,
@@ -646,7 +647,7 @@ void ExpiryScreen::updateFromController() {
                                 clearDamage_}) {
         button->setEnabled(!busy);
     }
-    const std::optional<ExpiryDashboard>& dashboard = controller_.expiryDashboard();
+    const std::optional<ExpiryDashboard>& dashboard = controller_.expiry().expiryDashboard();
     spinnerArea_->setVisible(!dashboard);
     content_->setVisible(dashboard.has_value());
     if (!dashboard) {

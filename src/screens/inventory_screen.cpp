@@ -1,6 +1,7 @@
 #include "screens/inventory_screen.h"
 
 #include "app/app_controller.h"
+#include "app/inventory_state.h"
 #include "core/number_text.h"
 #include "core/paging.h"
 #include "core/timestamp.h"
@@ -301,7 +302,7 @@ void InventoryScreen::buildFilters(QWidget* parent, QVBoxLayout* column) {
 }
 
 bool InventoryScreen::isWaitingForFirstAnswer() const {
-    return !controller_.inventoryPage().has_value();
+    return !controller_.inventory().inventoryPage().has_value();
 }
 
 std::optional<DateRange> InventoryScreen::resolvedRange() const {
@@ -436,8 +437,8 @@ QCoro::Task<void> InventoryScreen::adjust() {
         return controller->loadInventoryAdjustments(firstPage);
     };
     road.timesShown = [controller](const InventoryDraft& draft) {
-        return controller->inventoryPage()
-                   ? countAdjustmentsLike(controller->inventoryPage()->items, draft)
+        return controller->inventory().inventoryPage()
+                   ? countAdjustmentsLike(controller->inventory().inventoryPage()->items, draft)
                    : qsizetype(0);
     };
     auto counting = runChange(self.data(), *controller,
@@ -490,13 +491,13 @@ QList<TableCell> InventoryScreen::tableCells(const InventoryAdjustment& row,
 
 void InventoryScreen::updateFromController() {
     updateBusy();
-    const std::optional<InventoryAdjustmentPage>& answer = controller_.inventoryPage();
+    const std::optional<InventoryAdjustmentPage>& answer = controller_.inventory().inventoryPage();
     spinner_->setVisible(!answer);
     body_->setVisible(answer.has_value());
-    if (!answer || controller_.inventoryPageRevision() == shownRevision_) {
+    if (!answer || controller_.inventory().inventoryPageRevision() == shownRevision_) {
         return;
     }
-    shownRevision_ = controller_.inventoryPageRevision();
+    shownRevision_ = controller_.inventory().inventoryPageRevision();
     showAnswer(*answer);
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/app_controller.h"
+#include "app/operations_state.h"
 #include "core/text.h"
 #include "platform/export_folder.h"
 #include "widgets/change_operation.h"
@@ -443,7 +444,7 @@ void OperationsScreen::updateFromController() {
     }
     support_->setEnabled(!busy);
 
-    const std::optional<OperationsStatus>& status = controller_.operationsStatus();
+    const std::optional<OperationsStatus>& status = controller_.operations().operationsStatus();
     spinnerCard_->setVisible(!status);
     content_->setVisible(status.has_value());
     if (!status) {
@@ -472,7 +473,7 @@ void OperationsScreen::updateFromController() {
     }
     const bool restoreRunning = status->lastRestore && status->lastRestore->isRunning();
 
-    const QList<BackupFile>& backups = controller_.backups();
+    const QList<BackupFile>& backups = controller_.operations().backups();
     const int shown = static_cast<int>(std::min<qsizetype>(backups.size(), shownBackups));
     noBackups_->setVisible(backups.isEmpty());
     while (rows_.size() < shown) {
@@ -522,7 +523,7 @@ QCoro::Task<void> OperationsScreen::createBackup() {
         return backupCreatedNotice(made.fileName);
     };
     road.reload = [controller] { return controller->loadOperations(); };
-    road.timesShown = [controller](const NoAnswer&) { return controller->backups().size(); };
+    road.timesShown = [controller](const NoAnswer&) { return controller->operations().backups().size(); };
     auto making = runChange(this, controller_, NoAnswer{}, std::move(road));
     co_await std::move(making);
 }
@@ -570,7 +571,7 @@ QCoro::Task<void> OperationsScreen::restore(BackupFile backup) {
     road.reload = [controller] { return controller->loadOperations(); };
     // A restore under way shows in the server's status.
     road.timesShown = [controller](const BackupFile&) {
-        const std::optional<OperationsStatus>& status = controller->operationsStatus();
+        const std::optional<OperationsStatus>& status = controller->operations().operationsStatus();
         return status && status->lastRestore && status->lastRestore->isRunning() ? qsizetype(1)
                                                                                  : qsizetype(0);
     };

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/purchasing_state.h"
 #include "core/number_text.h"
 #include "screens/purchase_dialog.h"
 #include "widgets/app_ui.h"
@@ -79,12 +80,12 @@ void PurchasesScreen::buildContent() {
         new VirtualTileList([](QWidget* parent) -> QWidget* { return new PurchaseTile(parent); },
                             [this](QWidget* widget, int row) {
                                 auto* tile = static_cast<PurchaseTile*>(widget);
-                                const PurchaseSummary& p = controller_.purchases().at(row);
+                                const PurchaseSummary& p = controller_.purchasing().purchases().at(row);
                                 tile->setLead(p.purchaseNumber);
                                 tile->setTitle(p.supplierName, /*bold=*/false);
                                 tile->setSubtitle(purchaseRowDetail(p));
                                 tile->total->setText(formatMoney(p.totalAmount));
-                                tile->setDividerShown(row + 1 < controller_.purchases().size());
+                                tile->setDividerShown(row + 1 < controller_.purchasing().purchases().size());
                             },
                             area_);
     list_->setObjectName(QStringLiteral("purchasesList"));
@@ -98,7 +99,7 @@ void PurchasesScreen::updateFromController() {
     const bool busy = controller_.busy();
     refresh_->setEnabled(!busy);
     create_->setEnabled(!busy);
-    const QList<PurchaseSummary>& purchases = controller_.purchases();
+    const QList<PurchaseSummary>& purchases = controller_.purchasing().purchases();
     area_->setCurrentWidget(purchases.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
     QList<qint64> keys;
     keys.reserve(purchases.size());
@@ -130,7 +131,7 @@ QCoro::Task<void> PurchasesScreen::load() {
 
 QCoro::Task<void> PurchasesScreen::createPurchase() {
     const QPointer<PurchasesScreen> self(this);
-    const QList<Supplier> suppliers = activeSuppliers(controller_.suppliers());
+    const QList<Supplier> suppliers = activeSuppliers(controller_.purchasing().suppliers());
     if (suppliers.isEmpty()) {
         AppNotice::show(this, noActiveSupplierText);
         co_return;
@@ -157,7 +158,7 @@ QCoro::Task<void> PurchasesScreen::createPurchase() {
     };
     road.reload = [controller] { return controller->loadPurchases(); };
     road.timesShown = [controller](const PurchaseDraft& draft) {
-        return countPurchasesLike(controller->purchases(), draft);
+        return countPurchasesLike(controller->purchasing().purchases(), draft);
     };
     auto recording = runChange(
         this, controller_,

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/administration_state.h"
 #include "models/administration_forms.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
@@ -53,8 +54,8 @@ RecordRow* RegistersScreen::makeRow() {
     // The switch shows what the server last said; the reload after the change moves it.
     connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
         const int index = list_->indexOf(row);
-        if (index >= 0 && index < controller_.managedRegisters().size()) {
-            fireAndForget(switchTill(controller_.managedRegisters().at(index), on));
+        if (index >= 0 && index < controller_.administration().managedRegisters().size()) {
+            fireAndForget(switchTill(controller_.administration().managedRegisters().at(index), on));
         }
     });
     return row;
@@ -87,7 +88,7 @@ QCoro::Task<void> RegistersScreen::createRegister() {
     };
     road.reload = [controller] { return controller->loadManagedRegisters(); };
     road.timesShown = [controller](const RegisterDraft& draft) {
-        return countTillsLike(controller->managedRegisters(), draft);
+        return countTillsLike(controller->administration().managedRegisters(), draft);
     };
     auto changing = runChange(this, controller_, new RegisterDialog(window()), std::move(road));
     co_await std::move(changing);
@@ -103,7 +104,7 @@ QCoro::Task<void> RegistersScreen::switchTill(ManagedRegister till, bool on) {
             return controller->setRegisterStatus(std::move(record), isActive);
         },
         [controller] { return controller->loadManagedRegisters(); },
-        [controller]() -> const QList<ManagedRegister>& { return controller->managedRegisters(); });
+        [controller]() -> const QList<ManagedRegister>& { return controller->administration().managedRegisters(); });
     StatusChange<ManagedRegister> change{std::move(till), on};
     auto changing = runChange(this, controller_, std::move(change), std::move(road));
     co_await std::move(changing);
@@ -112,7 +113,7 @@ QCoro::Task<void> RegistersScreen::switchTill(ManagedRegister till, bool on) {
 void RegistersScreen::updateFromController() {
     const bool busy = controller_.busy();
     new_->setEnabled(!busy);
-    const QList<ManagedRegister>& tills = controller_.managedRegisters();
+    const QList<ManagedRegister>& tills = controller_.administration().managedRegisters();
     list_->setRowCount(static_cast<int>(tills.size()));
     for (int i = 0; i < tills.size(); ++i) {
         const ManagedRegister& till = tills.at(i);

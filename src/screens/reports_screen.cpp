@@ -15,6 +15,8 @@
 #include <QTimer>
 
 #include "app/app_controller.h"
+#include "app/reports_state.h"
+#include "app/administration_state.h"
 #include "core/trend_geometry.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
@@ -900,7 +902,7 @@ void ReportsScreen::updateFromController() {
     apply_->setEnabled(!busy);
 
     QList<DropdownOption> users;
-    for (const ManagedUser& user : controller_.users()) {
+    for (const ManagedUser& user : controller_.administration().users()) {
         users.push_back({user.id, user.displayName});
     }
     cashier_->setOptions(users);
@@ -910,7 +912,7 @@ void ReportsScreen::updateFromController() {
     }
     register_->setOptions(tills);
 
-    const std::optional<PeriodReport>& report = controller_.periodReport();
+    const std::optional<PeriodReport>& report = controller_.reports().periodReport();
     if (!report) {
         stack_->setCurrentWidget(progress_);
         return;

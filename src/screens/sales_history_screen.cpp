@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/sales_records_state.h"
+#include "app/administration_state.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/receipt_printer.h"
@@ -555,7 +557,7 @@ void SalesHistoryPage::updateFromController() {
     periods_->setRange(DateRange{from_, to_});
     QList<DropdownOption> users;
     if (returnsOffered()) {
-        for (const ManagedUser& user : controller_.users()) {
+        for (const ManagedUser& user : controller_.administration().users()) {
             users.push_back({user.id, user.displayName});
         }
     }
@@ -572,7 +574,7 @@ void SalesHistoryPage::updateFromController() {
     measure_->setValue(measureMode_);
     sort_->setValue(sortKeys.indexOf(sortKey_));
 
-    const SalesPage& answer = controller_.salesPage();
+    const SalesPage& answer = controller_.salesRecords().salesPage();
     const SalesSummary& figures = answer.summary;
     const QList<QString> values = {
         QString::number(figures.invoiceCount), formatMoney(figures.salesTotal),

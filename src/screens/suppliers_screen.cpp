@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/purchasing_state.h"
 #include "core/number_text.h"
 #include "screens/supplier_statement_dialog.h"
 #include "widgets/app_ui.h"
@@ -91,20 +92,20 @@ void SuppliersScreen::buildContent() {
         [this](QWidget* parent) -> QWidget* {
             auto* tile = new SupplierTile(parent);
             connect(tile->account, &QToolButton::clicked, this, [this, tile] {
-                if (tile->row >= 0 && tile->row < controller_.suppliers().size()) {
-                    fireAndForget(openAccount(controller_.suppliers().at(tile->row)));
+                if (tile->row >= 0 && tile->row < controller_.purchasing().suppliers().size()) {
+                    fireAndForget(openAccount(controller_.purchasing().suppliers().at(tile->row)));
                 }
             });
             connect(tile->edit, &QToolButton::clicked, this, [this, tile] {
-                if (tile->row >= 0 && tile->row < controller_.suppliers().size()) {
-                    fireAndForget(saveSupplier(controller_.suppliers().at(tile->row)));
+                if (tile->row >= 0 && tile->row < controller_.purchasing().suppliers().size()) {
+                    fireAndForget(saveSupplier(controller_.purchasing().suppliers().at(tile->row)));
                 }
             });
             return tile;
         },
         [this](QWidget* widget, int row) {
             auto* tile = static_cast<SupplierTile*>(widget);
-            const Supplier& s = controller_.suppliers().at(row);
+            const Supplier& s = controller_.purchasing().suppliers().at(row);
             tile->row = row;
             tile->setAvatar(QStringLiteral("local_shipping"), AppTheme::onPrimaryContainer,
                             s.isActive ? AppTheme::primaryContainer : AppTheme::grey200);
@@ -118,7 +119,7 @@ void SuppliersScreen::buildContent() {
             const bool busy = controller_.busy();
             tile->account->setEnabled(!busy);
             tile->edit->setEnabled(!busy);
-            tile->setDividerShown(row + 1 < controller_.suppliers().size());
+            tile->setDividerShown(row + 1 < controller_.purchasing().suppliers().size());
         },
         area_);
     list_->setObjectName(QStringLiteral("suppliersList"));
@@ -134,7 +135,7 @@ QString SuppliersScreen::searchText() const {
 
 void SuppliersScreen::updateFromController() {
     create_->setEnabled(!controller_.busy());
-    const QList<Supplier>& suppliers = controller_.suppliers();
+    const QList<Supplier>& suppliers = controller_.purchasing().suppliers();
     area_->setCurrentWidget(suppliers.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
     QList<qint64> keys;
     keys.reserve(suppliers.size());
@@ -179,7 +180,7 @@ QCoro::Task<void> SuppliersScreen::saveSupplier(std::optional<Supplier> supplier
     road.reload = [controller] { return controller->loadSuppliers(QString()); };
     road.timesShown = [controller, id = supplier ? std::optional(supplier->id) : std::nullopt](
                           const SupplierDraft& draft) {
-        return countSuppliersLike(controller->suppliers(), draft, id);
+        return countSuppliersLike(controller->purchasing().suppliers(), draft, id);
     };
     auto changing =
         runChange(this, controller_, new SupplierDialog(supplier, window()), std::move(road));

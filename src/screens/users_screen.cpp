@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/administration_state.h"
 #include "models/administration_forms.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
@@ -68,10 +69,10 @@ QToolButton* UsersScreen::passwordButtonOf(RecordRow* row) {
 
 std::optional<ManagedUser> UsersScreen::userOf(const RecordRow* row) const {
     const int index = list_->indexOf(row);
-    if (index < 0 || index >= controller_.users().size()) {
+    if (index < 0 || index >= controller_.administration().users().size()) {
         return std::nullopt;
     }
-    return controller_.users().at(index);
+    return controller_.administration().users().at(index);
 }
 
 RecordRow* UsersScreen::makeRow() {
@@ -124,7 +125,7 @@ QCoro::Task<void> UsersScreen::createUser() {
     };
     road.reload = [controller] { return controller->loadUsers(); };
     road.timesShown = [controller](const UserDraft& draft) {
-        return countUsersLike(controller->users(), draft);
+        return countUsersLike(controller->administration().users(), draft);
     };
     auto changing = runChange(this, controller_, new UserDialog(window()), std::move(road));
     co_await std::move(changing);
@@ -159,7 +160,7 @@ QCoro::Task<void> UsersScreen::switchUser(ManagedUser user, bool on) {
             return controller->setUserStatus(std::move(record), isActive);
         },
         [controller] { return controller->loadUsers(); },
-        [controller]() -> const QList<ManagedUser>& { return controller->users(); });
+        [controller]() -> const QList<ManagedUser>& { return controller->administration().users(); });
     StatusChange<ManagedUser> change{std::move(user), on};
     auto changing = runChange(this, controller_, std::move(change), std::move(road));
     co_await std::move(changing);
@@ -170,7 +171,7 @@ void UsersScreen::updateFromController() {
     new_->setEnabled(!busy);
     const std::optional<qint64> current =
         controller_.session() ? std::optional(controller_.session()->userId) : std::nullopt;
-    const QList<ManagedUser>& users = controller_.users();
+    const QList<ManagedUser>& users = controller_.administration().users();
     list_->setRowCount(static_cast<int>(users.size()));
     for (int i = 0; i < users.size(); ++i) {
         const ManagedUser& user = users.at(i);

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "app/app_controller.h"
+#include "app/administration_state.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
@@ -148,7 +149,7 @@ void ControllerAdministrationTest::tillChangesReloadTheTillsAndTheCurrentTill() 
                                           "GET /api/cash-sessions/current?registerId=1",
                                           "GET /api/suspended-carts?registerId=1"}));
     QCOMPARE(f.server.requests().front().body, body);
-    QCOMPARE(ids(f.controller.managedRegisters()), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2, 3}));
     QVERIFY(!f.controller.errorMessage());
 }
 
@@ -194,7 +195,7 @@ void ControllerAdministrationTest::userChangesSendWhatWasTyped() {
     QCOMPARE(QString::fromUtf8(f.server.requests().front().body),
              QStringLiteral(R"({"username":"karim","password":"        ","displayName":"كريم",)"
                             R"("role":4})"));
-    QCOMPARE(ids(f.controller.users()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(f.controller.administration().users()), (QList<qint64>{5, 6}));
 
     f.forget();
     awaitTask(f.controller.setUserStatus(user(6), false));
@@ -211,7 +212,7 @@ void ControllerAdministrationTest::passwordResetReloadsNothing() {
     awaitTask(f.controller.resetUserPassword(user(6), QStringLiteral(" new pass ")));
     QCOMPARE(f.server.log(), QStringList{"PUT /api/users/6/password"});
     QCOMPARE(f.server.requests().front().body, QByteArray(R"({"newPassword":" new pass "})"));
-    QCOMPARE(ids(f.controller.users()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(f.controller.administration().users()), (QList<qint64>{5, 6}));
     QCOMPARE(f.notifications(), 2);
 }
 
@@ -241,8 +242,8 @@ void ControllerAdministrationTest::devicesLoadForTheAdministratorOnly() {
     QCOMPARE(f.server.log(), requests);
     const QList<qint64> devices = role == 1 ? QList<qint64>{9, 12} : QList<qint64>{};
     const QList<qint64> tills = role == 1 ? QList<qint64>{1, 2, 3} : QList<qint64>{};
-    QCOMPARE(ids(f.controller.registeredDevices()), devices);
-    QCOMPARE(ids(f.controller.managedRegisters()), tills);
+    QCOMPARE(ids(f.controller.administration().registeredDevices()), devices);
+    QCOMPARE(ids(f.controller.administration().managedRegisters()), tills);
     // Wrapped all the same.
     QCOMPARE(f.notifications(), 2);
 
@@ -265,7 +266,7 @@ void ControllerAdministrationTest::pairingCodeAndDeviceChanges() {
     QCOMPARE(code.code, QStringLiteral("04815162"));
     QCOMPARE(code.registerName, QStringLiteral("كاشير 2"));
     // The new device shows only once it has paired and the list is loaded again.
-    QCOMPARE(ids(f.controller.registeredDevices()), (QList<qint64>{9, 12}));
+    QCOMPARE(ids(f.controller.administration().registeredDevices()), (QList<qint64>{9, 12}));
 
     f.forget();
     awaitTask(f.controller.setDeviceStatus(device(12), false));
@@ -275,7 +276,7 @@ void ControllerAdministrationTest::pairingCodeAndDeviceChanges() {
                           "DELETE /api/admin/devices/12", "GET /api/admin/devices"}));
     QCOMPARE(f.server.requests().front().body, QByteArray(R"({"isActive":false})"));
     QVERIFY(f.server.requests().at(2).body.isEmpty());
-    QCOMPARE(ids(f.controller.registeredDevices()), QList<qint64>{9});
+    QCOMPARE(ids(f.controller.administration().registeredDevices()), QList<qint64>{9});
 }
 
 void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload_data() {
@@ -329,18 +330,18 @@ void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload() {
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(f.controller.errorMessage(), kHttp500);
     QVERIFY(!f.controller.busy());
-    QCOMPARE(ids(f.controller.users()), (QList<qint64>{5, 6}));
-    QCOMPARE(ids(f.controller.registeredDevices()), (QList<qint64>{9, 12}));
-    QCOMPARE(ids(f.controller.managedRegisters()), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(ids(f.controller.administration().users()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(f.controller.administration().registeredDevices()), (QList<qint64>{9, 12}));
+    QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2, 3}));
     // Tried again at once, then left marked for the page and the background refresh.
     QCOMPARE(f.server.requestsTo("GET", reload).size(), 2);
     QVERIFY(f.controller.isSectionStale(stale));
     QCOMPARE(f.controller.staleSections().size(), 1);
     if (switchedShowsActive >= 0) {
         const std::optional<bool> shown =
-            stale == DesktopRefreshSection::registers ? isActiveOf(f.controller.managedRegisters(), 2)
-            : stale == DesktopRefreshSection::users   ? isActiveOf(f.controller.users(), 6)
-                                                      : isActiveOf(f.controller.registeredDevices(), 12);
+            stale == DesktopRefreshSection::registers ? isActiveOf(f.controller.administration().managedRegisters(), 2)
+            : stale == DesktopRefreshSection::users   ? isActiveOf(f.controller.administration().users(), 6)
+                                                      : isActiveOf(f.controller.administration().registeredDevices(), 12);
         QCOMPARE(shown, std::optional<bool>(switchedShowsActive == 1));
     }
 
@@ -369,7 +370,7 @@ void ControllerAdministrationTest::aStaleListIsRefreshedWhileAnActionRuns() {
     // A list that may lack the recorded change does not wait for it; another list does.
     awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::users));
     QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::users));
-    QCOMPARE(isActiveOf(f.controller.users(), 6), std::optional<bool>(true));
+    QCOMPARE(isActiveOf(f.controller.administration().users(), 6), std::optional<bool>(true));
     awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::registers));
     QCOMPARE(f.server.log(), QStringList{"GET /api/users"});
     gate->open();
@@ -389,7 +390,7 @@ void ControllerAdministrationTest::refusedChangeLeavesTheList() {
     QCOMPARE(f.server.log(), QStringList{"PUT /api/admin/registers/1/status"});
     QCOMPARE(f.controller.errorMessage(), QStringLiteral("أغلق صندوق الكاشية قبل تعطيلها."));
     QCOMPARE(f.controller.currentRegister()->id, 1);
-    QCOMPARE(ids(f.controller.managedRegisters()), (QList<qint64>{1, 2, 3}));
+    QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2, 3}));
 }
 
 void ControllerAdministrationTest::refreshSections() {
@@ -398,7 +399,7 @@ void ControllerAdministrationTest::refreshSections() {
 
     awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::users));
     QCOMPARE(f.server.log(), QStringList{"GET /api/users"});
-    QCOMPARE(ids(f.controller.users()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(f.controller.administration().users()), (QList<qint64>{5, 6}));
 
     // Till 1 was switched off on another PC: the managed list and the current till follow.
     f.forget();
@@ -409,7 +410,7 @@ void ControllerAdministrationTest::refreshSections() {
     awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::registers));
     QCOMPARE(f.server.log(), (QStringList{"GET /api/admin/registers", "GET /api/registers",
                                           "GET /api/cash-sessions/current?registerId=2"}));
-    QCOMPARE(ids(f.controller.managedRegisters()), (QList<qint64>{1, 2}));
+    QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2}));
     QCOMPARE(f.controller.currentRegister()->id, 2);
     QVERIFY(!f.controller.cashSession());
     QCOMPARE(f.notifications(), 1);
@@ -422,9 +423,9 @@ void ControllerAdministrationTest::logoutEmptiesTheListsAndLoadsNeedALogin() {
     awaitTask(f.controller.loadUsers());
     awaitTask(f.controller.loadDevices());
     awaitTask(f.controller.logout());
-    QVERIFY(f.controller.users().isEmpty());
-    QVERIFY(f.controller.registeredDevices().isEmpty());
-    QVERIFY(f.controller.managedRegisters().isEmpty());
+    QVERIFY(f.controller.administration().users().isEmpty());
+    QVERIFY(f.controller.administration().registeredDevices().isEmpty());
+    QVERIFY(f.controller.administration().managedRegisters().isEmpty());
 
     f.forget();
     const QList<Operation> operations = {

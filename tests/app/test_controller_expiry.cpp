@@ -3,6 +3,7 @@
 // fails, and the expiry page's background refresh.
 #include <QtTest>
 
+#include "app/expiry_state.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
@@ -66,18 +67,18 @@ private slots:
 
 void ControllerExpiryTest::loadRemembersItsQueryEvenWhenItFails() {
     Rig rig;
-    QCOMPARE(rig.controller.expiryQuery(), ExpiryDashboardQuery());
-    QVERIFY(!rig.controller.expiryDashboard());
+    QCOMPARE(rig.controller.expiry().expiryQuery(), ExpiryDashboardQuery());
+    QVERIFY(!rig.controller.expiry().expiryDashboard());
     awaitTask(rig.controller.loadExpiryDashboard({}));
-    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 1);
+    QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, 1);
 
     rig.server.onJson("GET", "/api/inventory/expiry", "{}", 500);
     rig.forget();
     QCOMPARE(outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2())).failureText(),
              kServerFailure);
-    QCOMPARE(rig.controller.expiryQuery(), expiredOnPage2());
+    QCOMPARE(rig.controller.expiry().expiryQuery(), expiredOnPage2());
     // The last answer stays on screen, the failure goes to the banner.
-    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 1);
+    QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, 1);
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
     QCOMPARE(rig.server.log(), QStringList{kExpiredOnPage2});
 
@@ -87,7 +88,7 @@ void ControllerExpiryTest::loadRemembersItsQueryEvenWhenItFails() {
     const TaskOutcome empty = outcomeOf(rig.controller.loadExpiryDashboard({}));
     QVERIFY(empty.otherFailure);
     QCOMPARE(rig.controller.errorMessage(), std::optional(AppController::unexpectedErrorText));
-    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 1);
+    QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, 1);
 }
 
 void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
@@ -110,8 +111,8 @@ void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     const Json body = bodyOf(rig.server.requestsTo("POST", "/api/inventory/damages").front());
     QCOMPARE(body.at("productId"), Json(1));
     QVERIFY(body.at("stockBatchId").is_null());
-    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 2);
-    QCOMPARE(rig.controller.expiryQuery(), expiredOnPage2());
+    QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, 2);
+    QCOMPARE(rig.controller.expiry().expiryQuery(), expiredOnPage2());
     QCOMPARE(rig.controller.products().size(), 2);
     QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
     QCOMPARE(rig.controller.cart().front()->product.stockQuantity, 10.0);
@@ -159,7 +160,7 @@ void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone() {
     // The loss is written off: the dialog's flow goes on, the banner shows the reload's failure.
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
-    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, expiredAfter);
+    QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, expiredAfter);
     QCOMPARE(rig.controller.products().size(), productsAfter);
     QCOMPARE(rig.server.log(), log);
     QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
@@ -190,14 +191,14 @@ void ControllerExpiryTest::refreshRepeatsTheRememberedQuery() {
     rig.forget();
     awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::expiry));
     QCOMPARE(rig.server.log(), QStringList{kExpiredOnPage2});
-    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 3);
+    QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, 3);
     QCOMPARE(rig.notifications(), 1);
 
     // A failed refresh shows nothing and keeps the answer.
     rig.server.onJson("GET", "/api/inventory/expiry", "{}", 500);
     rig.forget();
     awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::expiry));
-    QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, 3);
+    QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, 3);
     QCOMPARE(rig.notifications(), 0);
     QVERIFY(!rig.controller.errorMessage());
 }
@@ -207,13 +208,13 @@ void ControllerExpiryTest::logoutForgetsTheDashboard() {
     awaitTask(rig.controller.loadExpiryDashboard(expiredOnPage2()));
     rig.server.onJson("POST", "/api/auth/logout", "{}");
     awaitTask(rig.controller.logout());
-    QVERIFY(!rig.controller.expiryDashboard());
-    QCOMPARE(rig.controller.expiryQuery(), ExpiryDashboardQuery());
+    QVERIFY(!rig.controller.expiry().expiryDashboard());
+    QCOMPARE(rig.controller.expiry().expiryQuery(), ExpiryDashboardQuery());
     // Logged out, the load still remembers its query, then fails inside the wrapper.
     const TaskOutcome outcome = outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2()));
     QCOMPARE(outcome.failureText(), QStringLiteral("سجل الدخول أولًا."));
     QCOMPARE(rig.controller.errorMessage(), std::optional(outcome.failureText()));
-    QCOMPARE(rig.controller.expiryQuery(), expiredOnPage2());
+    QCOMPARE(rig.controller.expiry().expiryQuery(), expiredOnPage2());
 }
 
 ORVANE_TEST_MAIN(ControllerExpiryTest)

@@ -1,5 +1,6 @@
 // Stock counts in the controller: the log's load and its remembered query, a count and the
 // reloads after it, the background refresh of the page and the reset at logout.
+#include "app/inventory_state.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 
@@ -36,7 +37,7 @@ struct Rig : SessionRig {
         server.clearLog();
     }
     qint64 shownCount() const {
-        return controller.inventoryPage() ? controller.inventoryPage()->resultCount : -1;
+        return controller.inventory().inventoryPage() ? controller.inventory().inventoryPage()->resultCount : -1;
     }
 };
 
@@ -56,7 +57,7 @@ private slots:
         QCOMPARE(rig.log(), QStringList{"GET /api/inventory/adjustments/search?direction=decrease"
                                         "&page=2&pageSize=50&categoryId=3"});
         QCOMPARE(rig.shownCount(), 7);
-        QCOMPARE(rig.controller.inventoryQuery(), decreasesOf(3, 2));
+        QCOMPARE(rig.controller.inventory().inventoryQuery(), decreasesOf(3, 2));
         QCOMPARE(rig.controller.errorMessage(), kBadCredentials);
     }
 
@@ -83,7 +84,7 @@ private slots:
         QVERIFY(!outcome.succeeded);
         QCOMPARE(rig.shownCount(), 7);
         QCOMPARE(rig.controller.errorMessage(), message);
-        QCOMPARE(rig.controller.inventoryQuery(), decreasesOf(4));
+        QCOMPARE(rig.controller.inventory().inventoryQuery(), decreasesOf(4));
 
         rig.server.onJson("GET", kSearchPath, logPage(9));
         rig.server.clearLog();
@@ -98,9 +99,9 @@ private slots:
         rig.login();
         rig.server.on("GET", kSearchPath, ScriptedResponse::json(200, ""));
         awaitTask(rig.controller.loadInventoryAdjustments({}));
-        QVERIFY(rig.controller.inventoryPage());
-        QCOMPARE(rig.controller.inventoryPage()->items.size(), 0);
-        QCOMPARE(rig.controller.inventoryPage()->pageSize, 50);
+        QVERIFY(rig.controller.inventory().inventoryPage());
+        QCOMPARE(rig.controller.inventory().inventoryPage()->items.size(), 0);
+        QCOMPARE(rig.controller.inventory().inventoryPage()->pageSize, 50);
     }
 
     void loggedOutLoadIsRefused() {
@@ -108,7 +109,7 @@ private slots:
         const Outcome outcome = outcomeOf(rig.controller.loadInventoryAdjustments(decreasesOf(2)));
         QCOMPARE(outcome.failureText(), kLoginFirst);
         QCOMPARE(rig.controller.errorMessage(), kLoginFirst);
-        QCOMPARE(rig.controller.inventoryQuery(), decreasesOf(2));
+        QCOMPARE(rig.controller.inventory().inventoryQuery(), decreasesOf(2));
     }
 
     // The count, then the given page of the log, then the empty search's products; the
@@ -142,7 +143,7 @@ private slots:
                  QByteArray(R"({"productId":5,"actualQuantity":7.5,"reason":"كسر"})"));
         QCOMPARE(rig.shownCount(), 4);
         QCOMPARE(rig.controller.products().size(), 2);
-        QCOMPARE(rig.controller.inventoryQuery(), decreasesOf(1, 4));
+        QCOMPARE(rig.controller.inventory().inventoryQuery(), decreasesOf(1, 4));
         QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
         // The search had given the line the listed record (stock 12); the count's reload does not.
         QCOMPARE(rig.controller.cart().at(0)->product.stockQuantity, 12.0);
@@ -208,8 +209,8 @@ private slots:
         rig.server.onJson("GET", kSearchPath, logPage(3));
         awaitTask(rig.controller.loadInventoryAdjustments(decreasesOf(2)));
         awaitTask(rig.controller.logout());
-        QCOMPARE(rig.controller.inventoryPage().has_value(), false);
-        QCOMPARE(rig.controller.inventoryQuery(), InventoryAdjustmentQuery());
+        QCOMPARE(rig.controller.inventory().inventoryPage().has_value(), false);
+        QCOMPARE(rig.controller.inventory().inventoryQuery(), InventoryAdjustmentQuery());
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "app/operations_state.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
@@ -119,8 +120,8 @@ void ControllerOperationsTest::loadKeepsTheLastErrorAndTheStatusWhenTheListFails
                     fixtures::array({backupJson("b.json"), backupJson("a.json")}));
     awaitTask(f.controller.loadOperations());
     QCOMPARE(f.server.log(), (QStringList{kStatusRequest, kBackupsRequest}));
-    QCOMPARE(names(f.controller.backups()), (QList<QString>{"b.json", "a.json"}));
-    QCOMPARE(f.controller.operationsStatus()->diskFreeBytes, 400);
+    QCOMPARE(names(f.controller.operations().backups()), (QList<QString>{"b.json", "a.json"}));
+    QCOMPARE(f.controller.operations().operationsStatus()->diskFreeBytes, 400);
 
     // A failed backup list leaves the old list; the new status is already in.
     f.server.onJson("GET", kStatusPath,
@@ -128,8 +129,8 @@ void ControllerOperationsTest::loadKeepsTheLastErrorAndTheStatusWhenTheListFails
                                R"("updatedAtUtc":"2026-12-15T09:01:00Z"})"));
     f.server.on("GET", kBackupsPath, ScriptedResponse::empty(500));
     QVERIFY(!outcomeOf(f.controller.loadOperations()).succeeded);
-    QCOMPARE(f.controller.operationsStatus()->lastRestore->status, QStringLiteral("failed"));
-    QCOMPARE(names(f.controller.backups()), (QList<QString>{"b.json", "a.json"}));
+    QCOMPARE(f.controller.operations().operationsStatus()->lastRestore->status, QStringLiteral("failed"));
+    QCOMPARE(names(f.controller.operations().backups()), (QList<QString>{"b.json", "a.json"}));
     QVERIFY(f.controller.errorMessage());
 
     // A load keeps the error it did not cause.
@@ -150,7 +151,7 @@ void ControllerOperationsTest::manualBackupReloadsAndSurvivesAFailedReload() {
     QCOMPARE(f.server.log(),
              (QStringList{"POST /api/admin/operations/backups", kStatusRequest, kBackupsRequest}));
     QVERIFY(f.server.requests().front().body.isEmpty());
-    QCOMPARE(names(f.controller.backups()), (QList<QString>{"new.json", "old.json"}));
+    QCOMPARE(names(f.controller.operations().backups()), (QList<QString>{"new.json", "old.json"}));
 
     // Made is made: a reload that fails afterwards is shown, the backup is not reported lost.
     f.server.on("GET", kStatusPath, ScriptedResponse::empty(503));
@@ -169,7 +170,7 @@ void ControllerOperationsTest::restoreSendsTheListedNameEncoded() {
                     statusJson(R"({"jobId":"job-7","status":"started","message":"m",)"
                                R"("updatedAtUtc":"2026-12-15T09:01:00Z"})"));
     const RestoreStarted started =
-        awaitTask(f.controller.startSafeRestore(f.controller.backups().front()));
+        awaitTask(f.controller.startSafeRestore(f.controller.operations().backups().front()));
     QCOMPARE(started.jobId, QStringLiteral("job-7"));
     // The backups are not reloaded after a restore.
     QCOMPARE(f.server.log(),
@@ -177,7 +178,7 @@ void ControllerOperationsTest::restoreSendsTheListedNameEncoded() {
                           kStatusRequest}));
     QCOMPARE(QString::fromUtf8(f.server.requests().front().body),
              QStringLiteral(R"({"confirmation":"RESTORE backup 1.db"})"));
-    QVERIFY(f.controller.operationsStatus()->lastRestore->isRunning());
+    QVERIFY(f.controller.operations().operationsStatus()->lastRestore->isRunning());
 
     // A name the server never listed is no confirmation.
     f.forget();
@@ -202,7 +203,7 @@ void ControllerOperationsTest::restoreNamesThatLeaveTheirSegment() {
     // Even a name the server lists is refused when it would not stay one path segment.
     logInWithBackups(f, {name});
     const TaskOutcome outcome =
-        outcomeOf(f.controller.startSafeRestore(f.controller.backups().front()));
+        outcomeOf(f.controller.startSafeRestore(f.controller.operations().backups().front()));
     QCOMPARE(outcome.apiFailure->code(), QStringLiteral("invalid_request_path"));
     QCOMPARE(f.controller.errorCode(), QStringLiteral("invalid_request_path"));
     QVERIFY(f.server.log().isEmpty());
@@ -216,7 +217,7 @@ void ControllerOperationsTest::restoreIsSentOnce() {
     // Qt resends a request whose connection closed before the head; a restore must not go
     // out a second time.
     f.server.on("POST", path, ScriptedResponse::closeBeforeHead());
-    QVERIFY(!outcomeOf(f.controller.startSafeRestore(f.controller.backups().front())).succeeded);
+    QVERIFY(!outcomeOf(f.controller.startSafeRestore(f.controller.operations().backups().front())).succeeded);
     QCOMPARE(f.server.requestsTo("POST", path).size(), 1);
     QVERIFY(f.controller.errorMessage());
 
@@ -224,9 +225,9 @@ void ControllerOperationsTest::restoreIsSentOnce() {
     f.forget();
     f.server.onJson("POST", path, R"({"jobId":"j","status":"started","message":"ok"})", 202);
     auto gate = f.server.hold("POST", path);
-    auto first = f.controller.startSafeRestore(f.controller.backups().front());
+    auto first = f.controller.startSafeRestore(f.controller.operations().backups().front());
     QTRY_COMPARE(f.server.requestsTo("POST", path).size(), 1);
-    const TaskOutcome second = outcomeOf(f.controller.startSafeRestore(f.controller.backups().front()));
+    const TaskOutcome second = outcomeOf(f.controller.startSafeRestore(f.controller.operations().backups().front()));
     QCOMPARE(second.apiFailure->code(), QStringLiteral("restore_already_running"));
     gate->open();
     QCOMPARE(awaitTask(std::move(first)).jobId, QStringLiteral("j"));
@@ -302,13 +303,13 @@ void ControllerOperationsTest::refreshAndLogout() {
                     fixtures::array({backupJson("b.json"), backupJson("a.json")}));
     awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::operations));
     QCOMPARE(f.server.log(), (QStringList{kStatusRequest, kBackupsRequest}));
-    QCOMPARE(names(f.controller.backups()), (QList<QString>{"b.json", "a.json"}));
+    QCOMPARE(names(f.controller.operations().backups()), (QList<QString>{"b.json", "a.json"}));
     QCOMPARE(f.notifications(), 1);
 
     f.server.on("POST", "/api/auth/logout", ScriptedResponse::empty(204));
     awaitTask(f.controller.logout());
-    QVERIFY(!f.controller.operationsStatus());
-    QVERIFY(f.controller.backups().isEmpty());
+    QVERIFY(!f.controller.operations().operationsStatus());
+    QVERIFY(f.controller.operations().backups().isEmpty());
     const TaskOutcome outcome = outcomeOf(f.controller.loadOperations());
     QCOMPARE(outcome.failureText(), QStringLiteral("سجل الدخول أولًا."));
 }

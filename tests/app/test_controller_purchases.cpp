@@ -2,6 +2,7 @@
 // the purchases and the whole product list, and the purchases page's background refresh.
 #include <QtTest>
 
+#include "app/purchasing_state.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
@@ -83,8 +84,8 @@ void ControllerPurchasesTest::recordingReloadsPurchasesAndEveryProduct() {
     const Json body = bodyOf(rig.server.requestsTo("POST", "/api/purchases").front());
     QCOMPARE(body.at("supplierId"), Json(1));
     QCOMPARE(body.at("items").at(0).at("unitCost").get<double>(), 101.0);
-    QCOMPARE(rig.controller.purchases().size(), 1);
-    QCOMPARE(rig.controller.purchases().front().supplierInvoice,
+    QCOMPARE(rig.controller.purchasing().purchases().size(), 1);
+    QCOMPARE(rig.controller.purchasing().purchases().front().supplierInvoice,
              std::optional<QString>(QStringLiteral("MH-1")));
     // Every product, for the stock the purchase raised; the remembered search and the cart
     // lines' records stay as they were.
@@ -127,7 +128,7 @@ void ControllerPurchasesTest::aRecordedPurchaseWhoseReloadFailsIsDone() {
     // The server has the purchase: the page shows its number, the banner the reload's failure.
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
-    QCOMPARE(rig.controller.purchases().size(), purchasesAfter);
+    QCOMPARE(rig.controller.purchasing().purchases().size(), purchasesAfter);
     QCOMPARE(rig.controller.products().size(), productsReplaced ? 1 : 0);
     QCOMPARE(rig.server.log(), log);
     QCOMPARE(rig.controller.staleSections(),
@@ -164,7 +165,7 @@ void ControllerPurchasesTest::loadKeepsTheLastError() {
     rig.server.onJson("GET", "/api/purchases", "[" + kPurchaseRow + "]");
     rig.forget();
     awaitTask(rig.controller.loadPurchases());
-    QCOMPARE(rig.controller.purchases().size(), 1);
+    QCOMPARE(rig.controller.purchasing().purchases().size(), 1);
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
     QCOMPARE(rig.seen.front().message, std::optional(kServerFailure));
     QVERIFY(rig.seen.front().busy);
@@ -179,9 +180,9 @@ void ControllerPurchasesTest::refreshReloadsPurchasesAndEverySupplier() {
     rig.forget();
     awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::purchases));
     QCOMPARE(rig.server.log(), (QStringList{kReloadPurchases, "GET /api/suppliers?search="}));
-    QCOMPARE(rig.controller.purchases().size(), 1);
-    QCOMPARE(rig.controller.suppliers().size(), 1);
-    QCOMPARE(rig.controller.supplierSearch(), QStringLiteral("لا أحد"));
+    QCOMPARE(rig.controller.purchasing().purchases().size(), 1);
+    QCOMPARE(rig.controller.purchasing().suppliers().size(), 1);
+    QCOMPARE(rig.controller.purchasing().supplierSearch(), QStringLiteral("لا أحد"));
     QCOMPARE(rig.notifications(), 1);
 
     // A refresh that fails half way applies nothing.
@@ -189,7 +190,7 @@ void ControllerPurchasesTest::refreshReloadsPurchasesAndEverySupplier() {
     rig.server.onJson("GET", "/api/purchases", "[]");
     rig.forget();
     awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::purchases));
-    QCOMPARE(rig.controller.purchases().size(), 1);
+    QCOMPARE(rig.controller.purchasing().purchases().size(), 1);
     QCOMPARE(rig.notifications(), 0);
     QVERIFY(!rig.controller.errorMessage());
 }

@@ -4,6 +4,10 @@
 #include <functional>
 
 #include "app/app_controller.h"
+#include "app/expiry_state.h"
+#include "app/inventory_state.h"
+#include "app/purchasing_state.h"
+#include "app/administration_state.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
@@ -63,7 +67,7 @@ QList<OverlapCase> overlapCases() {
              return c.loadInventoryAdjustments(query);
          },
          [](const AppController& c) {
-             return c.inventoryPage() ? c.inventoryPage()->resultCount : qint64(-1);
+             return c.inventory().inventoryPage() ? c.inventory().inventoryPage()->resultCount : qint64(-1);
          }},
         {"expiry, another filter", Section::expiry, "/api/inventory/expiry", expiryDashboard,
          [](AppController& c) {
@@ -72,12 +76,12 @@ QList<OverlapCase> overlapCases() {
              return c.loadExpiryDashboard(query);
          },
          [](const AppController& c) {
-             return c.expiryDashboard() ? c.expiryDashboard()->expiredBatchCount : qint64(-1);
+             return c.expiry().expiryDashboard() ? c.expiry().expiryDashboard()->expiredBatchCount : qint64(-1);
          }},
         {"suppliers, a search", Section::suppliers, "/api/suppliers", supplierList,
          [](AppController& c) { return c.loadSuppliers(QStringLiteral("مطاحن")); },
          [](const AppController& c) {
-             return c.suppliers().isEmpty() ? qint64(-1) : c.suppliers().front().id;
+             return c.purchasing().suppliers().isEmpty() ? qint64(-1) : c.purchasing().suppliers().front().id;
          }},
         {"products, a search", Section::products, "/api/products", productList,
          [](AppController& c) { return c.searchProducts(QStringLiteral("خبز")); },
@@ -90,7 +94,7 @@ QList<OverlapCase> overlapCases() {
                                            QStringLiteral("نور"), UserRole::cashier});
          },
          [](const AppController& c) {
-             return c.users().isEmpty() ? qint64(-1) : c.users().front().id;
+             return c.administration().users().isEmpty() ? qint64(-1) : c.administration().users().front().id;
          }},
     };
 }
@@ -380,10 +384,10 @@ void ControllerRefreshTest::aQuickNewLoginRefreshesThePage() {
     RunningTask<void> fresh(f.controller.refreshDesktopSection(Section::suppliers));
     QTRY_VERIFY(fresh.done);
     QCOMPARE(answered, 2);
-    QCOMPARE(f.controller.suppliers().front().id, 2);
+    QCOMPARE(f.controller.purchasing().suppliers().front().id, 2);
     gate->open();
     QTRY_VERIFY(old.done);
-    QCOMPARE(f.controller.suppliers().front().id, 2);
+    QCOMPARE(f.controller.purchasing().suppliers().front().id, 2);
     QVERIFY(f.controller.refreshingSections().isEmpty());
     // The section is free for the next refresh.
     awaitTask(f.controller.refreshDesktopSection(Section::suppliers));

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "app/reports_state.h"
 #include "support/controller_fixture.h"
 #include "support/report_fixtures.h"
 #include "support/test_main.h"
@@ -76,8 +77,8 @@ private slots:
         QVERIFY(earlier);
         f.forget();
         awaitTask(f.controller.loadPeriodReport(query()));
-        QVERIFY(f.controller.periodReport());
-        QCOMPARE(f.controller.periodReport()->salesTotal, 1250.0);
+        QVERIFY(f.controller.reports().periodReport());
+        QCOMPARE(f.controller.reports().periodReport()->salesTotal, 1250.0);
         QCOMPARE(f.controller.errorMessage(), earlier);
         QVERIFY(f.seen.front().busy);
         QVERIFY(!f.controller.busy());
@@ -87,8 +88,8 @@ private slots:
         TaskOutcome outcome = outcomeOf(f.controller.loadPeriodReport(query(5)));
         QVERIFY(outcome.apiFailure);
         QCOMPARE(f.controller.errorMessage(), QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));
-        QCOMPARE(f.controller.periodReport()->salesTotal, 1250.0);
-        QCOMPARE(f.controller.lastReportQuery(), std::optional(query(5)));
+        QCOMPARE(f.controller.reports().periodReport()->salesTotal, 1250.0);
+        QCOMPARE(f.controller.reports().lastReportQuery(), std::optional(query(5)));
 
         // An answer of the wrong form is the unexpected failure, and the report stays too.
         Json broken = report_fixtures::report();
@@ -97,7 +98,7 @@ private slots:
         outcome = outcomeOf(f.controller.loadPeriodReport(query(6)));
         QVERIFY(outcome.otherFailure);
         QCOMPARE(f.controller.errorMessage(), AppController::unexpectedErrorText);
-        QCOMPARE(f.controller.periodReport()->salesTotal, 1250.0);
+        QCOMPARE(f.controller.reports().periodReport()->salesTotal, 1250.0);
 
         // The next refresh asks for the query of the failed load.
         seedReport(f, 990);
@@ -105,16 +106,16 @@ private slots:
         awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::reports));
         QCOMPARE(f.server.log(),
                  QStringList{"GET /api/reports/period?from=2026-05-01&to=2026-05-04&cashierId=6"});
-        QCOMPARE(f.controller.periodReport()->salesTotal, 990.0);
+        QCOMPARE(f.controller.reports().periodReport()->salesTotal, 990.0);
         QCOMPARE(f.notifications(), 1);
 
         // Logging out forgets both.
         awaitTask(f.controller.logout());
-        QVERIFY(!f.controller.periodReport());
-        QVERIFY(!f.controller.lastReportQuery());
+        QVERIFY(!f.controller.reports().periodReport());
+        QVERIFY(!f.controller.reports().lastReportQuery());
         outcome = outcomeOf(f.controller.loadPeriodReport(query()));
         QCOMPARE(outcome.failureText(), kLogInFirst);
-        QCOMPARE(f.controller.lastReportQuery(), std::optional(query()));
+        QCOMPARE(f.controller.reports().lastReportQuery(), std::optional(query()));
     }
 
     void refreshBeforeAnyLoadSendsNothing() {
@@ -124,7 +125,7 @@ private slots:
         f.forget();
         awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::reports));
         QVERIFY(f.server.log().isEmpty());
-        QVERIFY(!f.controller.periodReport());
+        QVERIFY(!f.controller.reports().periodReport());
         QCOMPARE(f.notifications(), 0);
 
         // A failing refresh shows nothing and keeps the report.
@@ -133,7 +134,7 @@ private slots:
         f.forget();
         awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::reports));
         QVERIFY(!f.controller.errorMessage());
-        QVERIFY(f.controller.periodReport());
+        QVERIFY(f.controller.reports().periodReport());
         QCOMPARE(f.notifications(), 0);
     }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/app_controller.h"
+#include "app/sales_records_state.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
@@ -215,10 +216,10 @@ void ControllerSalesRecordsTest::loadRemembersTheQueryAndKeepsTheLastError() {
     SalesQuery query = dayQuery();
     query.page = 2;
     awaitTask(f.controller.loadSalesPage(query));
-    QCOMPARE(f.controller.lastSalesQuery(), std::optional<SalesQuery>(query));
-    QCOMPARE(f.controller.salesPage().items.size(), 2);
-    QCOMPARE(f.controller.salesPage().items.at(1).saleNumber, QStringLiteral("S-42"));
-    QCOMPARE(f.controller.salesPage().page, 2);
+    QCOMPARE(f.controller.salesRecords().lastSalesQuery(), std::optional<SalesQuery>(query));
+    QCOMPARE(f.controller.salesRecords().salesPage().items.size(), 2);
+    QCOMPARE(f.controller.salesRecords().salesPage().items.at(1).saleNumber, QStringLiteral("S-42"));
+    QCOMPARE(f.controller.salesRecords().salesPage().page, 2);
     QCOMPARE(f.controller.errorMessage(), earlier);
     QCOMPARE(f.notifications(), 2);
     QVERIFY(f.seen.at(0).busy);
@@ -237,8 +238,8 @@ void ControllerSalesRecordsTest::failedLoadKeepsThePreviousPage() {
     f.server.onJson("GET", "/api/sales/search", R"({"code":"none","message":"مرفوض"})", 400);
     QVERIFY(outcomeOf(f.controller.loadSalesPage(other)).apiFailure);
     QCOMPARE(f.controller.errorMessage(), std::optional<QString>(QStringLiteral("مرفوض")));
-    QCOMPARE(f.controller.lastSalesQuery(), std::optional<SalesQuery>(other));
-    QCOMPARE(f.controller.salesPage().items.size(), 1);
+    QCOMPARE(f.controller.salesRecords().lastSalesQuery(), std::optional<SalesQuery>(other));
+    QCOMPARE(f.controller.salesRecords().salesPage().items.size(), 1);
 
     // An answer of another shape (no "pageSize") is the unexpected error.
     QByteArray noPageSize = salesPageJson({});
@@ -247,7 +248,7 @@ void ControllerSalesRecordsTest::failedLoadKeepsThePreviousPage() {
     const TaskOutcome shape = outcomeOf(f.controller.loadSalesPage(dayQuery()));
     QVERIFY(shape.otherFailure);
     QCOMPARE(f.controller.errorMessage(), std::optional<QString>(kUnexpected));
-    QCOMPARE(f.controller.salesPage().items.size(), 1);
+    QCOMPARE(f.controller.salesRecords().salesPage().items.size(), 1);
     QVERIFY(!f.controller.busy());
 }
 
@@ -392,10 +393,10 @@ void ControllerSalesRecordsTest::refreshRepeatsTheLastSearchOnly() {
     f.forget();
     awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::salesHistory));
     QCOMPARE(f.server.log(), loaded);
-    QCOMPARE(f.controller.salesPage().items.size(), 2);
+    QCOMPARE(f.controller.salesRecords().salesPage().items.size(), 2);
     QCOMPARE(f.notifications(), 1);
     QVERIFY(!f.seen.at(0).busy);
-    QCOMPARE(f.controller.lastSalesQuery(), std::optional<SalesQuery>(query));
+    QCOMPARE(f.controller.salesRecords().lastSalesQuery(), std::optional<SalesQuery>(query));
 
     // A refresh whose answer arrives after a search for other filters leaves that search's
     // page alone.
@@ -409,8 +410,8 @@ void ControllerSalesRecordsTest::refreshRepeatsTheLastSearchOnly() {
     QTRY_COMPARE(f.server.requestsTo("GET", "/api/sales/search").size(), 2);
     gate->open();
     QTRY_VERIFY(refresh.done && search.done);
-    QCOMPARE(f.controller.salesPage().items.size(), 1);
-    QCOMPARE(f.controller.salesPage().items.at(0).id, 44);
+    QCOMPARE(f.controller.salesRecords().salesPage().items.size(), 1);
+    QCOMPARE(f.controller.salesRecords().salesPage().items.at(0).id, 44);
 }
 
 void ControllerSalesRecordsTest::logoutForgetsThePageAndTheQuery() {
@@ -419,8 +420,8 @@ void ControllerSalesRecordsTest::logoutForgetsThePageAndTheQuery() {
     f.server.onJson("GET", "/api/sales/search", salesPageJson({saleRow(41)}));
     awaitTask(f.controller.loadSalesPage(dayQuery()));
     awaitTask(f.controller.logout());
-    QVERIFY(!f.controller.lastSalesQuery());
-    const SalesPage& page = f.controller.salesPage();
+    QVERIFY(!f.controller.salesRecords().lastSalesQuery());
+    const SalesPage& page = f.controller.salesRecords().salesPage();
     QVERIFY(page.items.isEmpty());
     QCOMPARE(page.totalCount, 0);
     QCOMPARE(page.page, 1);

@@ -2,6 +2,7 @@
 // the reloads after a change, the statement, and a payment's cash rule and best-effort reloads.
 #include <QtTest>
 
+#include "app/purchasing_state.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
@@ -71,7 +72,7 @@ struct Rig : ControllerFixture {
     }
     QList<qint64> supplierIds() const {
         QList<qint64> ids;
-        for (const Supplier& s : controller.suppliers()) {
+        for (const Supplier& s : controller.purchasing().suppliers()) {
             ids.push_back(s.id);
         }
         return ids;
@@ -105,7 +106,7 @@ void ControllerSuppliersTest::loadRemembersItsSearchFirstAndKeepsTheError() {
     const auto gate = rig.server.hold("GET", "/api/suppliers");
     RunningTask<void> loading(rig.controller.loadSuppliers(QStringLiteral("  مل ")));
     // Remembered before the answer, as typed; the request carries it trimmed.
-    QCOMPARE(rig.controller.supplierSearch(), QStringLiteral("  مل "));
+    QCOMPARE(rig.controller.purchasing().supplierSearch(), QStringLiteral("  مل "));
     QVERIFY(rig.controller.busy());
     QVERIFY(rig.controller.errorMessage());
     gate->open();
@@ -118,7 +119,7 @@ void ControllerSuppliersTest::loadRemembersItsSearchFirstAndKeepsTheError() {
     const TaskOutcome failed = outcomeOf(rig.controller.loadSuppliers(QStringLiteral("x")));
     QCOMPARE(failed.failureText(), kServerFailure);
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
-    QCOMPARE(rig.controller.supplierSearch(), QStringLiteral("x"));
+    QCOMPARE(rig.controller.purchasing().supplierSearch(), QStringLiteral("x"));
     QCOMPARE(rig.supplierIds(), (QList<qint64>{1, 2}));
 }
 
@@ -140,7 +141,7 @@ void ControllerSuppliersTest::changesReloadEverySupplier() {
              Json(true));
     QCOMPARE(bodyOf(rig.server.requestsTo("PUT", "/api/suppliers/2").front()).at("isActive"),
              Json(false));
-    QCOMPARE(rig.controller.supplierSearch(), QStringLiteral("مل"));
+    QCOMPARE(rig.controller.purchasing().supplierSearch(), QStringLiteral("مل"));
     // One busy rise and fall each.
     QCOMPARE(rig.notifications(), 4);
 }
@@ -258,7 +259,7 @@ void ControllerSuppliersTest::paymentReloads() {
     const Json body = bodyOf(rig.server.requestsTo("POST", "/api/suppliers/2/payments").front());
     QCOMPARE(body.at("registerId"), tillSent ? Json(ControllerFixture::registerId) : Json());
     QCOMPARE(body.at("cashSessionId"), tillSent ? Json(ControllerFixture::cashSessionId) : Json());
-    QCOMPARE(rig.controller.supplierSearch(), QStringLiteral("مل"));
+    QCOMPARE(rig.controller.purchasing().supplierSearch(), QStringLiteral("مل"));
     QCOMPARE(rig.supplierIds(), (QList<qint64>{1, 2}));
     // The wrapper's two notifications, then one for the reloaded lists.
     QCOMPARE(rig.notifications(), 3);
@@ -302,7 +303,7 @@ void ControllerSuppliersTest::refreshRepeatsTheRememberedSearch() {
     Rig rig;
     rig.server.onJson("GET", "/api/suppliers", "[]");
     awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
-    QVERIFY(rig.controller.suppliers().isEmpty());
+    QVERIFY(rig.controller.purchasing().suppliers().isEmpty());
     rig.server.onJson("GET", "/api/suppliers", kAllSuppliers);
     rig.forget();
     awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::suppliers));
@@ -352,11 +353,11 @@ void ControllerSuppliersTest::logoutForgetsSuppliersAndPurchases() {
     awaitTask(rig.controller.loadPurchases());
     (void)awaitTask(paySupplier(rig.controller, 
         supplier2(), SupplierPaymentMethod::cash, 1, std::nullopt, std::nullopt));
-    QVERIFY(!rig.controller.suppliers().isEmpty() && !rig.controller.purchases().isEmpty());
+    QVERIFY(!rig.controller.purchasing().suppliers().isEmpty() && !rig.controller.purchasing().purchases().isEmpty());
     awaitTask(rig.controller.logout());
-    QVERIFY(rig.controller.suppliers().isEmpty());
-    QVERIFY(rig.controller.supplierSearch().isEmpty());
-    QVERIFY(rig.controller.purchases().isEmpty());
+    QVERIFY(rig.controller.purchasing().suppliers().isEmpty());
+    QVERIFY(rig.controller.purchasing().supplierSearch().isEmpty());
+    QVERIFY(rig.controller.purchasing().purchases().isEmpty());
     QVERIFY(rig.controller.cashMovements().isEmpty());
 }
 

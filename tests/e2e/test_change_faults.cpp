@@ -11,7 +11,9 @@
 
 #include <functional>
 
+#include "app/administration_state.h"
 #include "app/app_controller.h"
+#include "app/purchasing_state.h"
 #include "screens/cash_movements_screen.h"
 #include "screens/registers_screen.h"
 #include "screens/suppliers_screen.h"
@@ -91,7 +93,7 @@ Road tillRoad() {
     };
     road.reload = [](AppController& c) { return c.loadManagedRegisters(); };
     road.count = [](const AppController& c, const QString& name) {
-        return countOf(c.managedRegisters(), [](const ManagedRegister& r) { return r.name; },
+        return countOf(c.administration().managedRegisters(), [](const ManagedRegister& r) { return r.name; },
                        name);
     };
     return road;
@@ -117,7 +119,7 @@ Road userRoad() {
     };
     road.reload = [](AppController& c) { return c.loadUsers(); };
     road.count = [](const AppController& c, const QString& name) {
-        return countOf(c.users(), [](const ManagedUser& u) { return u.displayName; }, name);
+        return countOf(c.administration().users(), [](const ManagedUser& u) { return u.displayName; }, name);
     };
     return road;
 }
@@ -140,7 +142,7 @@ Road supplierRoad() {
     };
     road.reload = [](AppController& c) { return c.loadSuppliers(QString()); };
     road.count = [](const AppController& c, const QString& name) {
-        return countOf(c.suppliers(), [](const Supplier& s) { return s.name; }, name);
+        return countOf(c.purchasing().suppliers(), [](const Supplier& s) { return s.name; }, name);
     };
     return road;
 }

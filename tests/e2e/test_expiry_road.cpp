@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/expiry_state.h"
 #include "screens/damage_dialog.h"
 #include "screens/expiry_screen.h"
 #include "screens/home_screen.h"
@@ -47,7 +48,7 @@ struct BackOffice : ClientUnderTest {
 
     // The row of a batch on the page, by its number; -1 when it is not listed.
     int batchRow(const QString& number) const {
-        const auto& dashboard = controller().expiryDashboard();
+        const auto& dashboard = controller().expiry().expiryDashboard();
         if (!dashboard) {
             return -1;
         }
@@ -175,18 +176,18 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     QVERIFY(newest.subtitle.contains(QStringLiteral("ياسين مراد")));
     QVERIFY(newest.amount.contains(QStringLiteral("1.5")));
     QCOMPARE(newest.detail, QStringLiteral("120.00 دج"));
-    const qint64 allRecords = office.controller().expiryDashboard()->damageResultCount;
+    const qint64 allRecords = office.controller().expiry().expiryDashboard()->damageResultCount;
 
     // Filtered by today and the expiry type: today's expiry losses only.
     QVERIFY(clickWhenReady(reveal(page->damagePeriods()->chip(PeriodPreset::today))));
     choose(page->lossType(), DamageReason::expired);
     QVERIFY(clickWhenReady(reveal(page->applyDamageButton())));
     QVERIFY(office.settled());
-    QTRY_COMPARE(office.controller().expiryQuery().damageReasonType, std::optional<qint64>(2));
-    const ExpiryDashboardQuery sent = office.controller().expiryQuery();
+    QTRY_COMPARE(office.controller().expiry().expiryQuery().damageReasonType, std::optional<qint64>(2));
+    const ExpiryDashboardQuery sent = office.controller().expiry().expiryQuery();
     QCOMPARE(sent.damageFrom, std::optional(QDate::currentDate()));
     QCOMPARE(sent.damageTo, std::optional(QDate::currentDate()));
-    const auto& filtered = office.controller().expiryDashboard();
+    const auto& filtered = office.controller().expiry().expiryDashboard();
     QTRY_VERIFY(filtered->damageResultCount >= 1 && filtered->damageResultCount < allRecords);
     for (const DamageRecord& record : filtered->recentDamageRecords) {
         QCOMPARE(record.reasonType, DamageReason::expired);

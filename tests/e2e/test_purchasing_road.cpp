@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "app/app_controller.h"
+#include "app/purchasing_state.h"
 #include "screens/login_screen.h"
 #include "screens/purchase_dialog.h"
 #include "screens/purchases_screen.h"
@@ -41,7 +42,7 @@ constexpr qint64 pastaId = 8;
 const QString kSupplierName = QStringLiteral("Ferme Atlas");
 
 std::optional<Supplier> supplierNamed(const AppController& controller, const QString& name) {
-    for (const Supplier& s : controller.suppliers()) {
+    for (const Supplier& s : controller.purchasing().suppliers()) {
         if (s.name == name) {
             return s;
         }
@@ -76,8 +77,8 @@ void PurchasingRoadTest::logIn(ClientUnderTest& client, const QString& serverAdd
     // Every page of the role loads right after login, these two among them.
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return client.controller().suppliers().size() >= 4 &&
-                   !client.controller().purchases().isEmpty();
+            return client.controller().purchasing().suppliers().size() >= 4 &&
+                   !client.controller().purchasing().purchases().isEmpty();
         },
         10000));
     QVERIFY(client.settled());
@@ -253,9 +254,9 @@ void PurchasingRoadTest::aManagerBuysFromANewSupplierAndPaysPartByBank() {
     STEP(recordPurchase(client, &number));
     // The list shows the new purchase first, from the new supplier.
     QVERIFY(client.settled());
-    QCOMPARE(controller.purchases().front().purchaseNumber, number);
-    QCOMPARE(controller.purchases().front().supplierName, kSupplierName);
-    QCOMPARE(controller.purchases().front().itemCount, 2);
+    QCOMPARE(controller.purchasing().purchases().front().purchaseNumber, number);
+    QCOMPARE(controller.purchasing().purchases().front().supplierName, kSupplierName);
+    QCOMPARE(controller.purchasing().purchases().front().itemCount, 2);
     auto* purchases = client.find<PurchasesScreen>(QStringLiteral("purchasesScreen"));
     QTRY_VERIFY(purchases->list()->tileFor(0) != nullptr);
     QCOMPARE(qobject_cast<ListTile*>(purchases->list()->tileFor(0))->lead(), number);

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/reports_state.h"
 #include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
@@ -87,9 +88,9 @@ void ReportsRoadTest::waitForReport(Client& office, const ReportQuery& query) {
     AppController& controller = office.controller();
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     return controller.lastReportQuery() == query && controller.periodReport() &&
-                            controller.periodReport()->from == query.from &&
-                            controller.periodReport()->to == query.to && office.settled(10);
+                     return controller.reports().lastReportQuery() == query && controller.reports().periodReport() &&
+                            controller.reports().periodReport()->from == query.from &&
+                            controller.reports().periodReport()->to == query.to && office.settled(10);
                  },
                  10000),
              qPrintable(controller.errorMessage().value_or(QString())));
@@ -126,7 +127,7 @@ void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
     QTRY_VERIFY(!page->showsProgress());
     ReportContent* content = page->content();
     // The demo history may hold earlier sales of today: the till's sale comes on top of them.
-    const PeriodReport todays = *office.controller().periodReport();
+    const PeriodReport todays = *office.controller().reports().periodReport();
     QVERIFY(todays.salesTotal >= 120);
     QTRY_COMPARE(content->metricCards().at(0)->metric().value,
                  report_figures::money(todays.salesTotal));
@@ -174,8 +175,8 @@ void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
     QVERIFY2(rows, qPrintable(readError));
     QCOMPARE(rows->at(0).at(1), dateValue(asked.from) + " - " + dateValue(asked.to));
     QCOMPARE(rows->at(1).at(0), QStringLiteral("عدد الفواتير"));
-    QCOMPARE(rows->at(1).at(1).toDouble(), double(office.controller().periodReport()->saleCount));
-    QCOMPARE(rows->at(2).at(1).toDouble(), office.controller().periodReport()->salesTotal);
+    QCOMPARE(rows->at(1).at(1).toDouble(), double(office.controller().reports().periodReport()->saleCount));
+    QCOMPARE(rows->at(2).at(1).toDouble(), office.controller().reports().periodReport()->salesTotal);
     QVERIFY(!controller.errorMessage());
 }
 

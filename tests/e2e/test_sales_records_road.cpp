@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/sales_records_state.h"
 #include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
@@ -109,7 +110,7 @@ void SalesRecordsRoadTest::openHistory(Shop& shop) {
     QVERIFY(shop.history());
     QTRY_VERIFY(shop.history()->isVisible());
     // Its first search, for today.
-    QTRY_VERIFY(shop.controller().lastSalesQuery().has_value());
+    QTRY_VERIFY(shop.controller().salesRecords().lastSalesQuery().has_value());
     QVERIFY(shop.settled());
 }
 
@@ -147,7 +148,7 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
     QVERIFY(clickWhenReady(page->periodChips()->chip(PeriodPreset::thisYear)));
     QTRY_COMPARE(page->preset(), PeriodPreset::thisYear);
     QVERIFY(shop.settled());
-    QTRY_VERIFY(shop.controller().salesPage().totalCount > 1);
+    QTRY_VERIFY(shop.controller().salesRecords().salesPage().totalCount > 1);
     QVERIFY(shop.app->grab().save(renderPath(QStringLiteral("sales_road_history"))));
     QVERIFY(clickWhenReady(page->periodChips()->chip(PeriodPreset::today)));
     QTRY_COMPARE(page->preset(), PeriodPreset::today);
@@ -156,9 +157,9 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
     typeInto(page->searchField()->lineEdit(), saleNumber);
     QTRY_VERIFY(!page->searchField()->isSearchPending());
     QVERIFY(shop.settled());
-    QTRY_COMPARE(shop.controller().salesPage().totalCount, 1);
+    QTRY_COMPARE(shop.controller().salesRecords().salesPage().totalCount, 1);
     QCOMPARE(page->rows().first()->numberLabel()->text(), saleNumber);
-    const SalesSummary before = shop.controller().salesPage().summary;
+    const SalesSummary before = shop.controller().salesRecords().salesPage().summary;
     QCOMPARE(before.netTotal, 240.0);
     QCOMPARE(before.returnedTotal, 0.0);
 
@@ -191,8 +192,8 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
     QVERIFY2(!shop.controller().errorMessage(),
              qPrintable(shop.controller().errorMessage().value_or(QString())));
     // The figures follow.
-    QTRY_COMPARE(shop.controller().salesPage().summary.returnedTotal, 120.0);
-    QCOMPARE(shop.controller().salesPage().summary.netTotal, 120.0);
+    QTRY_COMPARE(shop.controller().salesRecords().salesPage().summary.returnedTotal, 120.0);
+    QCOMPARE(shop.controller().salesRecords().salesPage().summary.netTotal, 120.0);
     QTRY_COMPARE(page->rows().first()->returnedLabel()->text(),
                  QStringLiteral("مرتجع 120.00 دج"));
     QCOMPARE(page->rows().first()->statusPill()->text(), QStringLiteral("إرجاع جزئي"));

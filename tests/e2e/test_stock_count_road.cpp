@@ -14,6 +14,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/inventory_state.h"
 #include "screens/home_screen.h"
 #include "screens/inventory_dialog.h"
 #include "screens/inventory_screen.h"
@@ -49,7 +50,7 @@ struct BackOffice : ClientUnderTest {
     InventoryScreen* page() const { return app->findChild<InventoryScreen*>(); }
     bool settled() const { return ClientUnderTest::settled(8000); }
     qint64 shownCount() const {
-        return controller().inventoryPage() ? controller().inventoryPage()->resultCount : -1;
+        return controller().inventory().inventoryPage() ? controller().inventory().inventoryPage()->resultCount : -1;
     }
 };
 
@@ -171,7 +172,7 @@ void StockCountRoadTest::aStockManagerCountsFiltersAndPages() {
     QVERIFY(office.settled());
     QTest::mouseClick(page->periodChips()->chip(PeriodPreset::today), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor(
-        [&] { return office.controller().inventoryQuery().from == QDate::currentDate(); }, 8000));
+        [&] { return office.controller().inventory().inventoryQuery().from == QDate::currentDate(); }, 8000));
     QVERIFY(office.settled());
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QVERIFY(page->list()->rowCount() >= 1);
@@ -182,7 +183,7 @@ void StockCountRoadTest::aStockManagerCountsFiltersAndPages() {
     QTest::mouseClick(page->directionChips()->chip(QStringLiteral("decrease")), Qt::LeftButton);
     QVERIFY(clickWhenReady(page->applyButton()));
     QVERIFY(QTest::qWaitFor(
-        [&] { return office.controller().inventoryQuery().direction == u"decrease"; }, 8000));
+        [&] { return office.controller().inventory().inventoryQuery().direction == u"decrease"; }, 8000));
     QVERIFY(office.settled());
     QVERIFY(page->list()->rowCount() >= 1 && page->list()->rowCount() <= todays);
     for (int row = 0; row < page->list()->rowCount(); ++row) {

@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <QToolButton>
 
+#include "app/expiry_state.h"
 #include "screens/damage_dialog.h"
 #include "screens/expiry_screen.h"
 #include "support/controller_fixture.h"
@@ -309,7 +310,7 @@ void ExpiryScreenTest::dialogChecksAndDefaults() {
     PageRig rig;
     const QList<Product> offered = damageProductsOffered(rig.f.controller.products());
     QCOMPARE(offered.size(), 4);  // bread tracks no stock
-    const QList<StockBatch> batches = rig.f.controller.expiryDashboard()->batches;
+    const QList<StockBatch> batches = rig.f.controller.expiry().expiryDashboard()->batches;
 
     // Opened on the expired batch: selected, type 2, the expiry reason.
     DamageDialog expired(offered, batches, batches.at(0));
@@ -374,7 +375,7 @@ void ExpiryScreenTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
     rig.f.forget();
 
     RunningTask<> recording(rig.page->recordDamage(
-        rig.f.controller.expiryDashboard()->batches.at(0)));
+        rig.f.controller.expiry().expiryDashboard()->batches.at(0)));
     QPointer<DamageDialog> dialog = waitForModal<DamageDialog>();
     QVERIFY(dialog);
     // A click outside does not close it.
@@ -416,7 +417,7 @@ void ExpiryScreenTest::rendersOfBothTabsAndTheDialog() {
     QTRY_COMPARE(rig.page->width(), 700);
     QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("expiry_damage_log_narrow"))));
     RunningTask<> recording(rig.page->recordDamage(
-        rig.f.controller.expiryDashboard()->batches.at(0)));
+        rig.f.controller.expiry().expiryDashboard()->batches.at(0)));
     QPointer<DamageDialog> dialog = waitForModal<DamageDialog>();
     QVERIFY(dialog);
     dialog->quantityField()->setText(QStringLiteral("9"));

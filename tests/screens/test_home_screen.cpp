@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/reports_state.h"
+#include "app/sales_records_state.h"
 #include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/payment_dialog.h"
@@ -89,12 +91,12 @@ void HomeScreenTest::pagesNotShownLoadAfterTheFirstFrame() {
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
     QVERIFY(queuedCallsHaveRun(&home));
-    QTRY_VERIFY(fixture.controller.periodReport());
+    QTRY_VERIFY(fixture.controller.reports().periodReport());
     QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 1);
     QCOMPARE(fixture.server.requestsTo("GET", "/api/reports/period").size(), 1);
     // One account list for each of the two pages that filter by cashier.
     QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/users").size(), 2);
-    QVERIFY(fixture.controller.lastSalesQuery());
+    QVERIFY(fixture.controller.salesRecords().lastSalesQuery());
 
     QTRY_VERIFY(fixture.controller.refreshingSections().isEmpty());
     awaitTask(fixture.controller.refreshDesktopSection(DesktopRefreshSection::salesHistory));

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/operations_state.h"
 #include "screens/operations_screen.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
@@ -90,7 +91,7 @@ struct PageRig {
     }
     bool loaded() {
         return QTest::qWaitFor([&] {
-            return f.controller.operationsStatus().has_value() && !f.controller.busy();
+            return f.controller.operations().operationsStatus().has_value() && !f.controller.busy();
         });
     }
 };
@@ -267,7 +268,7 @@ void OperationsScreenTest::thirtyBackupsAreShown() {
     rig.f.server.onJson("GET", kBackupsPath, backups(1));
     awaitTask(rig.page->refresh());
     QCOMPARE(rig.f.controller.errorMessage().value_or(QString()), QString());
-    QCOMPARE(rig.f.controller.backups().size(), 1);
+    QCOMPARE(rig.f.controller.operations().backups().size(), 1);
     QCOMPARE(rig.page->backupRows().size(), 1);
     QVERIFY(rig.page->backupRows().front()->details().endsWith(QStringLiteral(" • SHA-256 مسجل")));
     rig.f.server.onJson("GET", kBackupsPath, "[]");

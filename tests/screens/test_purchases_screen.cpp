@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/purchasing_state.h"
 #include "screens/purchase_dialog.h"
 #include "screens/purchases_screen.h"
 #include "screens/purchasing_rig.h"
@@ -33,7 +34,7 @@ struct Page {
         page->show();
         if (load) {
             QTRY_VERIFY(page->isLoaded());
-            QTRY_VERIFY(!rig.controller.busy() && rig.controller.purchases().size() == 2);
+            QTRY_VERIFY(!rig.controller.busy() && rig.controller.purchasing().purchases().size() == 2);
             rig.forget();
         }
     }

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <functional>
 
+#include "app/reports_state.h"
 #include "screens/reports_screen.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
@@ -74,7 +75,7 @@ struct PageRig {
     bool loaded(int requests) {
         return QTest::qWaitFor([&] {
             return reportRequests(f).size() >= requests && !f.controller.busy() &&
-                   f.controller.periodReport();
+                   f.controller.reports().periodReport();
         });
     }
 };
@@ -132,7 +133,7 @@ private slots:
     void opensOnTodayAndAsksForTheAccountsOnce() {
         PageRig rig;
         QVERIFY(rig.page->showsProgress() || rig.f.controller.busy() ||
-                rig.f.controller.periodReport());
+                rig.f.controller.reports().periodReport());
         QVERIFY(rig.loaded(1));
         QCOMPARE(reportRequests(rig.f), QStringList{reportTarget(todayText(), todayText())});
         QCOMPARE(rig.page->periodChips()->rangeChip()->text(),

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "app/sales_records_state.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
 #include "screens/sales_history_screen.h"
@@ -127,7 +128,7 @@ struct PageRig {
         QVERIFY(QTest::qWaitFor([&] { return searches().size() == 1; }, 10000));
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return f.controller.salesPage().totalCount == firstAnswer.totalCount &&
+                return f.controller.salesRecords().salesPage().totalCount == firstAnswer.totalCount &&
                        page->rows().size() == firstAnswer.items.size() &&
                        page->showsEmptyState() == firstAnswer.items.isEmpty();
             },

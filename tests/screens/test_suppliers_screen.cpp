@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "app/purchasing_state.h"
 #include "screens/purchasing_rig.h"
 #include "screens/supplier_statement_dialog.h"
 #include "screens/suppliers_screen.h"
@@ -34,7 +35,7 @@ struct Page {
         page->resize(rig.window->size());
         page->show();
         QTRY_VERIFY(page->isLoaded());
-        QTRY_VERIFY(!rig.controller.busy() && rig.controller.suppliers().size() == 3);
+        QTRY_VERIFY(!rig.controller.busy() && rig.controller.purchasing().suppliers().size() == 3);
         rig.forget();
     }
 
@@ -83,7 +84,7 @@ void SuppliersScreenTest::quickTypingSendsOneSearch() {
     QTRY_VERIFY(!p.page->searchField()->isSearchPending());
     QTRY_COMPARE(p.supplierSearches(), QStringList{"GET /api/suppliers?search=abc"});
     QTRY_VERIFY(!p.rig.controller.busy());
-    QCOMPARE(p.rig.controller.supplierSearch(), QStringLiteral("abc"));
+    QCOMPARE(p.rig.controller.purchasing().supplierSearch(), QStringLiteral("abc"));
     // Enter starts no search of its own.
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(p.supplierSearches().size(), 1);
@@ -97,7 +98,7 @@ void SuppliersScreenTest::quickTypingSendsOneSearch() {
     QTRY_COMPARE(p.supplierSearches(),
                  (QStringList{"GET /api/suppliers?search=abc", "GET /api/suppliers?search=abcd"}));
     QTRY_VERIFY(!p.rig.controller.busy());
-    QCOMPARE(p.rig.controller.supplierSearch(), QStringLiteral("abcd"));
+    QCOMPARE(p.rig.controller.purchasing().supplierSearch(), QStringLiteral("abcd"));
 }
 
 void SuppliersScreenTest::clearingTheSearchListsEverySupplier() {
@@ -260,7 +261,7 @@ void SuppliersScreenTest::renders() {
     Page p;
     QTRY_VERIFY(p.row(2) != nullptr);
     QVERIFY(p.page->grab().save(renderPath(QStringLiteral("suppliers_screen"))));
-    auto* dialog = new SupplierDialog(p.rig.controller.suppliers().front(), p.rig.window.get());
+    auto* dialog = new SupplierDialog(p.rig.controller.purchasing().suppliers().front(), p.rig.window.get());
     dialog->open();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     dialog->nameField()->setText(QString());

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "app/purchasing_state.h"
 #include "app/change_outcome.h"
 #include "app/draft_request_id.h"
 #include "store_server.h"
@@ -129,7 +130,7 @@ void StoreRetriesTest::aRetriedDraftIsRecordedOnce() {
         awaitTask(c.createPurchase(rig.purchase(10)));
         awaitTask(c.loadSuppliers());
         Supplier supplier;
-        for (const Supplier& listed : c.suppliers()) {
+        for (const Supplier& listed : c.purchasing().suppliers()) {
             if (listed.id == 1) {
                 supplier = listed;
             }
