@@ -16,8 +16,8 @@
 
 #include "api/api_client.h"
 #include "core/api_exception.h"
-#include "core/local_settings.h"
 #include "models/models.h"
+#include "services/local_settings.h"
 
 class SettingsStore;
 class QTimer;

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "core/local_failure.h"
-#include "core/product_import_ocr.h"
+#include "services/product_import_ocr.h"
 
 namespace ProductOcrAdapter {
 

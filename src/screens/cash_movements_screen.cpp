@@ -10,8 +10,8 @@
 
 #include "app/app_controller.h"
 #include "core/number_text.h"
-#include "core/receipt_printer.h"
 #include "models/administration_forms.h"
+#include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"

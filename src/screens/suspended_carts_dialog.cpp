@@ -1,8 +1,8 @@
 #include "screens/suspended_carts_dialog.h"
 
 #include "app/app_controller.h"
-#include "core/receipt_printer.h"
 #include "core/text.h"
+#include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/progress_spinner.h"

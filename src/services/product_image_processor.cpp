@@ -1,4 +1,4 @@
-#include "core/product_image_processor.h"
+#include "services/product_image_processor.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QBuffer>

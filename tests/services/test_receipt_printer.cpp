@@ -1,4 +1,4 @@
-#include "core/receipt_printer.h"
+#include "services/receipt_printer.h"
 #include "platform/receipt_print_adapter.h"
 #include "support/await.h"
 #include "support/test_main.h"

@@ -1,4 +1,4 @@
-#include "core/receipt_printer.h"
+#include "services/receipt_printer.h"
 
 #include <QDir>
 #include <QFile>
