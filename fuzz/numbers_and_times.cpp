@@ -25,14 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    for (const std::optional<double> number : {parseNumber(text), parsePlainNumber(text)}) {
-        if (!number) {
-            continue;
-        }
+    if (const std::optional<double> number = parseNumber(text)) {
         if (!std::isfinite(*number)) {
             std::abort();
         }
-        const std::optional<double> again = parsePlainNumber(formatShortestDecimal(*number));
+        const std::optional<double> again = parseNumber(formatShortestDecimal(*number));
         if (!again || *again != *number) {
             std::abort();
         }

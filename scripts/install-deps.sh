@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-pdf-dev qt6-image-formats-plugins
   libgl-dev qcoro-qt6-dev nlohmann-json3-dev
   fonts-noto-core fonts-dejavu-core fonts-material-design-icons-iconfont
+  qt6-translations-l10n  # Qt's own dialogs in Arabic (qtbase_ar)
   lld  # links the test executables in a third of the time
   # barcode labels: the symbols, and reading them back in tests
   libzint-dev zbar-tools poppler-utils

@@ -2,6 +2,7 @@
 #include "screens/home_screen.h"
 #include "screens/orvane_pos_app.h"
 #include "theme/app_theme.h"
+#include "widgets/app_language.h"
 #include "widgets/system_label_print_service.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(OrvanePosApp::title);
     // The one locale of the application; Arabic texts are its own, not a translation.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Qt's own dialogs and menus speak Arabic too.
+    AppLanguage::installQtArabic();
     AppTheme::apply(app);
     // Barcode labels go through the system print dialog.
     SystemLabelPrintService labelPrinting;
@@ -27,7 +30,6 @@ int main(int argc, char* argv[]) {
     OrvanePosApp root(*settings, [](AppController& controller, QWidget* parent) -> QWidget* {
         return new HomeScreen(controller, parent);
     });
-    root.resize(1280, 800);
-    root.show();
+    root.showOn(QGuiApplication::primaryScreen());
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "app/app_controller.h"
 
+#include "core/local_failure.h"
 #include "platform/settings_store.h"
 
 const QString AppController::unexpectedErrorText = QStringLiteral("حدث خطأ غير متوقع.");
@@ -66,6 +67,9 @@ void AppController::storeFailure(std::exception_ptr failure) {
     } catch (const ApiException& error) {
         errorMessage_ = error.message();
         errorCode_ = error.code();
+    } catch (const LocalOperationException&) {
+        // Local work (an export saved in the export folder) tells what failed and where.
+        errorMessage_ = describeFailure(failure, FailureDetail::full);
     } catch (...) {
         errorMessage_ = unexpectedErrorText;
     }

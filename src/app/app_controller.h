@@ -201,7 +201,8 @@ public:
     QCoro::Task<QByteArray> exportPeriodReportExcel(ReportQuery query);
 
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
-    // stored error, at most one notification, only when new data was applied.
+    // stored error, at most one notification, only when new data was applied. The answer is
+    // applied only while the same login is current and no action started or ended meanwhile.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
 
     // State, read by the screens.
@@ -420,6 +421,9 @@ private:
     QCoro::Task<void> reportSteps(ReportQuery query);
 
     QSet<DesktopRefreshSection> refreshingSections_;
+    // Moves when an action (or a logout) starts and when it ends: a background refresh applies
+    // its answer only when it has not moved while the answer was loading.
+    quint64 actionGeneration_ = 0;
 
     // Stock counts.
     InventoryAdjustmentQuery inventoryQuery_;
@@ -444,6 +448,7 @@ private:
 
 template <typename T>
 QCoro::Task<T> AppController::run(std::function<QCoro::Task<T>()> action, bool clearLastError) {
+    ++actionGeneration_;
     busy_ = true;
     if (clearLastError) {
         errorMessage_.reset();
@@ -482,6 +487,7 @@ QCoro::Task<T> AppController::run(std::function<QCoro::Task<T>()> action, bool c
             co_return;
         }
     }
+    ++actionGeneration_;
     busy_ = false;
     notify();
     if (failure) {

@@ -42,12 +42,15 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
     }
     refreshingSections_.insert(section);
     const ApiClientPtr client = api_;
+    const quint64 generation = actionGeneration_;
     // Closing the client resumes a refresh only later, when the controller may be gone.
     const QPointer<AppController> self(this);
     bool applied = false;
     try {
         const std::optional<RefreshApply> apply = co_await (this->*loader)(client);
-        if (self && apply && client == api_ && session_ && !busy_) {
+        // An action that ran meanwhile (a search, a page, a change and its reload) may have
+        // stored newer data than this answer, loaded before it.
+        if (self && apply && client == api_ && session_ && actionGeneration_ == generation) {
             (*apply)();
             applied = true;
         }
@@ -57,7 +60,11 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
     if (!self) {
         co_return;
     }
-    refreshingSections_.remove(section);
+    // After a logout the set was emptied, and a new login's refresh of this section may be in
+    // it now: only the refresh of the current client takes its section out.
+    if (client == api_) {
+        refreshingSections_.remove(section);
+    }
     if (applied && client == api_ && session_) {
         notify();
     }

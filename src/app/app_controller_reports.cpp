@@ -26,10 +26,6 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshRe
     }
     const ReportQuery query = *lastReportQuery_;
     PeriodReport report = co_await client->getPeriodReport(query);
-    co_return RefreshApply([this, query, report = std::move(report)]() mutable {
-        // A load for another query made meanwhile owns the report now.
-        if (lastReportQuery_ == query) {
-            periodReport_ = std::move(report);
-        }
-    });
+    co_return RefreshApply(
+        [this, report = std::move(report)]() mutable { periodReport_ = std::move(report); });
 }

@@ -62,10 +62,6 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshSa
     }
     const SalesQuery query = *lastSalesQuery_;
     SalesPage page = co_await client->getSalesPage(query);
-    co_return RefreshApply([this, query, page = std::move(page)]() mutable {
-        // A search for other filters made meanwhile owns the list now.
-        if (lastSalesQuery_ == query) {
-            salesPage_ = std::move(page);
-        }
-    });
+    co_return RefreshApply(
+        [this, page = std::move(page)]() mutable { salesPage_ = std::move(page); });
 }

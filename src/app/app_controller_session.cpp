@@ -51,6 +51,8 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     if (api_) {
         api_->close();
     }
+    // The refreshes still in flight belong to the closed client.
+    refreshingSections_.clear();
     api_ = std::exchange(fresh.client, nullptr);
     session_ = std::move(session);
     registers_ = std::move(registers);
@@ -91,6 +93,7 @@ bool AppController::shouldOfferDevicePairing() const {
 QCoro::Task<void> AppController::logout() {
     stopProductStockSync();
     const ApiClientPtr client = api_;
+    ++actionGeneration_;
     busy_ = true;
     notify();
     if (client) {
@@ -102,6 +105,7 @@ QCoro::Task<void> AppController::logout() {
         client->close();
     }
     resetSessionState();
+    ++actionGeneration_;
     busy_ = false;
     notify();
 }
@@ -135,4 +139,5 @@ void AppController::resetSessionState() {
     lastSalesQuery_.reset();
     periodReport_.reset();
     lastReportQuery_.reset();
+    refreshingSections_.clear();
 }

@@ -114,10 +114,6 @@ std::shared_ptr<ProductImportState> ProductImportState::create(AppController& co
                                                });
 }
 
-QString ProductImportState::failureText(const std::exception_ptr& failure) {
-    return cleanFailureText(failure);
-}
-
 void ProductImportState::message(const QString& text) {
     if (view_) {
         view_->showNotice(text);
@@ -207,7 +203,7 @@ QCoro::Task<void> ProductImportState::scanFolder(QString folder) {
         failure = std::current_exception();
     }
     if (failure) {
-        message(failureText(failure));
+        message(describeFailure(failure, FailureDetail::full));
     }
     end();
 }
@@ -243,11 +239,9 @@ QCoro::Task<void> ProductImportState::analyzeBatches() {
             const ProductImportAnalyzeResponse answer = co_await std::move(asking);
             // Items pair with barcodes by position: another count cannot be paired at all.
             if (answer.items.size() != batch.size()) {
-                throw JsonShapeException(
-                    QStringLiteral("أعاد الخادم %1 نتيجة فحص لـ %2 باركود مرسل.")
-                        .arg(answer.items.size())
-                        .arg(batch.size())
-                        .toStdString());
+                throw ApiException(QStringLiteral("أعاد الخادم %1 نتيجة فحص لـ %2 باركود مرسل.")
+                                       .arg(answer.items.size())
+                                       .arg(batch.size()));
             }
             for (qsizetype i = 0; i < batch.size(); ++i) {
                 ProductImportRowModel& row = *batch.at(i);
@@ -271,7 +265,7 @@ QCoro::Task<void> ProductImportState::analyzeBatches() {
     }
     if (failure) {
         emit changed();
-        message(failureText(failure));
+        message(describeFailure(failure, FailureDetail::full));
     }
 }
 
@@ -326,7 +320,7 @@ QCoro::Task<void> ProductImportState::importWorkbook(QString path) {
         failure = std::current_exception();
     }
     if (failure) {
-        message(failureText(failure));
+        message(describeFailure(failure, FailureDetail::full));
     }
     end();
 }
@@ -350,7 +344,7 @@ QCoro::Task<void> ProductImportState::exportWorkbook(QString path) {
         failure = std::current_exception();
     }
     if (failure) {
-        message(failureText(failure));
+        message(describeFailure(failure, FailureDetail::full));
     }
     end();
 }
@@ -500,7 +494,7 @@ QCoro::Task<void> ProductImportState::commitImport() {
         failure = std::current_exception();
     }
     if (failure) {
-        message(failureText(failure));
+        message(describeFailure(failure, FailureDetail::full));
     }
     end();
 }
@@ -540,7 +534,7 @@ QCoro::Task<void> ProductImportState::suggestNamesSmart() {
         failure = std::current_exception();
     }
     if (failure) {
-        message(QStringLiteral("تعذر تشغيل OCR الذكي: ") + failureText(failure) +
+        message(QStringLiteral("تعذر تشغيل OCR الذكي: ") + describeFailure(failure, FailureDetail::full) +
                 QStringLiteral("\nلم يتم تعديل أي منتج ويمكنك الاستمرار عبر Excel."));
         end();
         co_return;

@@ -105,9 +105,6 @@ public:
     };
     CommitCheck checkCommit() const;
 
-    // The text a caught failure shows in a notice.
-    static QString failureText(const std::exception_ptr& failure);
-
 signals:
     void changed();
 

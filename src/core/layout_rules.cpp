@@ -28,3 +28,17 @@ QSize productPickerSize(const QSize& window) {
                                  std::max(0, window.height() - 2 * edge)});
     return QSize(width, height);
 }
+
+WindowPlacement startWindowPlacement(const QRect& available, const QSize& preferred,
+                                     const QMargins& frame) {
+    const QRect inside = available.marginsRemoved(frame);
+    WindowPlacement placement;
+    placement.maximised = available.width() <= maximisedUpToWidth ||
+                          preferred.width() > inside.width() ||
+                          preferred.height() > inside.height();
+    // The size it comes back to from maximised stays within the screen too.
+    const QSize size = preferred.boundedTo(inside.size().expandedTo(QSize(0, 0)));
+    placement.geometry = QRect(QPoint(0, 0), size);
+    placement.geometry.moveCenter(inside.center());
+    return placement;
+}

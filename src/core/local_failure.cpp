@@ -1,6 +1,9 @@
 #include "core/local_failure.h"
 
+#include <QDir>
+
 #include "core/api_exception.h"
+#include "core/text.h"
 
 LocalOperationException::LocalOperationException(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message) {}
@@ -9,45 +12,66 @@ FileSystemException::FileSystemException(const QString& message, const QString& 
                                          std::optional<QString> osError)
     : LocalOperationException(message), path_(path), osError_(std::move(osError)) {}
 
-ProcessException::ProcessException(const QString& message, const QString& program)
-    : LocalOperationException(message), program_(program) {}
+ProcessException::ProcessException(const QString& message, const QString& program,
+                                   std::optional<QString> systemText)
+    : LocalOperationException(message), program_(program), systemText_(std::move(systemText)) {}
 
-QString fullFailureText(const std::exception_ptr& failure) {
+namespace {
+
+const QString unexpectedFailureText = QStringLiteral("حدث خطأ غير متوقع.");
+
+// "Kind: what the system said, name = 'value'", each part only when there is one.
+QString kindLine(const char* kind, const std::optional<QString>& systemText, const char* name,
+                 const std::optional<QString>& value) {
+    QString line = QString::fromLatin1(kind);
+    QStringList parts;
+    if (systemText && !isBlank(*systemText)) {
+        parts.append(trimText(*systemText));
+    }
+    if (value) {
+        parts.append(QString::fromLatin1(name) + QStringLiteral(" = '") + *value + u'\'');
+    }
+    if (!parts.isEmpty()) {
+        line += QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+    }
+    return line;
+}
+
+QString withDetail(const QString& sentence, const QString& detail, FailureDetail shown) {
+    if (shown == FailureDetail::message || detail.isEmpty()) {
+        return sentence;
+    }
+    return sentence + u'\n' + leftToRightIsolate(detail);
+}
+
+}  // namespace
+
+QString describeFailure(const std::exception_ptr& failure, FailureDetail detail) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& error) {
         return error.message();
     } catch (const FileSystemException& error) {
-        QString text = QStringLiteral("FileSystemException: ") + error.message() +
-                       QStringLiteral(", path = '") + error.path() + u'\'';
-        if (error.osError()) {
-            text += QStringLiteral(" (OS Error: ") + *error.osError() + u')';
-        }
-        return text;
+        return withDetail(error.message(),
+                          kindLine("FileSystemException", error.osError(), "path",
+                                   QDir::toNativeSeparators(error.path())),
+                          detail);
     } catch (const FormatException& error) {
-        return QStringLiteral("FormatException: ") + error.message();
+        return withDetail(error.message(), QStringLiteral("FormatException"), detail);
     } catch (const ProcessException& error) {
-        return QStringLiteral("ProcessException: ") + error.message() +
-               QStringLiteral(", program = '") + error.program() + u'\'';
+        return withDetail(error.message(),
+                          kindLine("ProcessException", error.systemText(), "program",
+                                   error.program()),
+                          detail);
     } catch (const LocalOperationException& error) {
-        return QStringLiteral("LocalOperationException: ") + error.message();
+        return withDetail(error.message(), QStringLiteral("LocalOperationException"), detail);
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        // Its own words may be English or Arabic.
+        const QString own = QString::fromUtf8(error.what());
+        return detail == FailureDetail::full && !isBlank(own)
+                   ? unexpectedFailureText + u'\n' + ownDirectionIsolate(own)
+                   : unexpectedFailureText;
     } catch (...) {
     }
-    return QStringLiteral("حدث خطأ غير متوقع.");
-}
-
-QString cleanFailureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const LocalOperationException& error) {
-        return error.message();
-    } catch (const ApiException& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-    }
-    return QStringLiteral("حدث خطأ غير متوقع.");
+    return unexpectedFailureText;
 }

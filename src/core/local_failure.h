@@ -6,8 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
-// Local work that failed (a file, a picture, a process), with the text the user is shown as it
-// is: screens show message() alone, never a type name in front of it.
+// Local work that failed (a file, a picture, a process). The message is the Arabic sentence the
+// user reads first; what the system itself said travels beside it (see describeFailure).
 class LocalOperationException : public std::runtime_error {
 public:
     explicit LocalOperationException(const QString& message);
@@ -37,21 +37,31 @@ public:
     using LocalOperationException::LocalOperationException;
 };
 
-// A program could not be started; the message is the platform's.
+// A program could not be started or did not do its work.
 class ProcessException : public LocalOperationException {
 public:
-    ProcessException(const QString& message, const QString& program);
+    ProcessException(const QString& message, const QString& program,
+                     std::optional<QString> systemText = std::nullopt);
     const QString& program() const { return program_; }
+    // What the platform or the program itself said ("execvp: No such file or directory").
+    const std::optional<QString>& systemText() const { return systemText_; }
 
 private:
     QString program_;
+    std::optional<QString> systemText_;
 };
 
-// The text a caught failure of local work shows: the message alone for local work and server
-// failures (no type name in front), the whole text of anything else.
-QString cleanFailureText(const std::exception_ptr& failure);
+// How much of a failure a surface shows.
+enum class FailureDetail {
+    message,  // the Arabic sentence alone
+    full,     // the sentence, then a line with the failure's kind and what it was about
+};
 
-// The same in full, for the notices that show a failure as it came: a server failure still as
-// its message alone, local work with its kind, its message and what it was about, e.g.
-//   "FileSystemException: تعذرت الطباعة. ..., path = '/tmp/orvane_S-1.txt'".
-QString fullFailureText(const std::exception_ptr& failure);
+// The one text of a caught failure on screen; every page, dialog and notice goes through it.
+// A server failure is its Arabic message alone, whatever the detail. Local work reads its
+// Arabic sentence first; in full, a second line follows, isolated left to right, with the
+// failure's kind, the system's own words and the file or program it was about:
+//   تعذر حفظ الملف.
+//   ⁦FileSystemException: Permission denied, path = '/home/amina/تقرير.xlsx'⁩
+// Anything else reads "حدث خطأ غير متوقع.", in full followed by its own text.
+QString describeFailure(const std::exception_ptr& failure, FailureDetail detail);

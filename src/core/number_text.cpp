@@ -32,10 +32,6 @@ std::optional<double> parseNumber(const QString& text) {
     return readDecimal(normalized);
 }
 
-std::optional<double> parsePlainNumber(const QString& text) {
-    return readDecimal(trimText(text));
-}
-
 QString formatThreeDecimals(double value) {
     return QString::number(value, 'f', 3);
 }

@@ -10,9 +10,6 @@
 // notation with an optional sign and exponent. Anything else, and any number that is not
 // finite ("inf", "nan", "1e999"), gives none.
 std::optional<double> parseNumber(const QString& text);
-// The same without the comma: a number read as typed ("12,5" gives none), for the fields that
-// take only a point (the sales amount filters).
-std::optional<double> parsePlainNumber(const QString& text);
 
 // Two decimals, a blank and "دج": 12.5 gives "12.50 دج".
 QString formatMoney(double value);

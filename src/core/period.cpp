@@ -36,6 +36,7 @@ std::optional<DateRange> resolvePeriod(PeriodPreset preset, const QDate& today) 
     const QDate firstOfMonth(today.year(), today.month(), 1);
     switch (preset) {
         case PeriodPreset::today:
+        case PeriodPreset::custom:
             return DateRange{today, today};
         case PeriodPreset::yesterday:
             return DateRange{today.addDays(-1), today.addDays(-1)};
@@ -50,7 +51,6 @@ std::optional<DateRange> resolvePeriod(PeriodPreset preset, const QDate& today) 
         case PeriodPreset::thisYear:
             return DateRange{QDate(today.year(), 1, 1), today};
         case PeriodPreset::all:
-        case PeriodPreset::custom:
             return std::nullopt;
     }
     return std::nullopt;

@@ -33,7 +33,8 @@ QString periodLabel(PeriodPreset preset);
 
 // The days a preset covers for the given day. Days are stepped as calendar days, never as
 // 24-hour durations, which land on the wrong day across a clock change. Weeks start on Monday.
-// `all` gives none (no dates sent), and so does `custom`, whose range the user picks.
+// `all` gives none (no dates sent); `custom`, whose range the user picks, gives the day alone
+// until a range is picked.
 std::optional<DateRange> resolvePeriod(PeriodPreset preset, const QDate& today);
 // The same for the local calendar day of a moment.
 std::optional<DateRange> resolvePeriod(PeriodPreset preset, const QDateTime& now);

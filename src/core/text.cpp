@@ -54,3 +54,7 @@ double roundMoney(double value) {
 QString leftToRightIsolate(const QString& text) {
     return QChar(0x2066) + text + QChar(0x2069);
 }
+
+QString ownDirectionIsolate(const QString& text) {
+    return QChar(0x2068) + text + QChar(0x2069);
+}

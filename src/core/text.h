@@ -12,6 +12,10 @@ bool isBlank(const QString& text);
 double roundMoney(double value);
 
 // The text as an isolated left-to-right run (LRI ... PDI) inside a right-to-left line: a date,
-// a signed amount or a code after Arabic words keeps its order ("2026-03-01", "+2000.00") and
-// does not turn the line's own direction.
+// a signed figure, a phone number, a barcode, a code, a file name or a path after Arabic words
+// keeps its order ("+12", "0550 12 34 56", "6135873000773.jpg", "C:\\Users") and does not turn
+// the line's own direction; alone in a right-to-left label it still reads left to right.
 QString leftToRightIsolate(const QString& text);
+// The same for words whose language is not known (a program's own message, English or Arabic):
+// isolated (FSI ... PDI), the run takes the direction of its first letter.
+QString ownDirectionIsolate(const QString& text);

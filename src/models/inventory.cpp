@@ -111,3 +111,7 @@ std::variant<InventoryDraft, QString> checkInventoryCount(const Product& product
     }
     return InventoryDraft{product, *counted, reason};
 }
+
+QString adjustmentTotalCaption(QChar sign, double quantity) {
+    return leftToRightIsolate(sign + formatQuantity(quantity)) + QStringLiteral(" إجمالي كمية");
+}

@@ -105,6 +105,10 @@ std::variant<InventoryDraft, QString> checkInventoryCount(const Product& product
                                                           const QString& quantityText,
                                                           const QString& reasonText);
 
+// A stock count card's caption: the signed total quantity, read left to right ("+12", "-3.5"),
+// then " إجمالي كمية".
+QString adjustmentTotalCaption(QChar sign, double quantity);
+
 namespace InventoryTexts {
 inline const QString unchanged = QStringLiteral("الكمية الفعلية تساوي الرصيد الحالي؛ لا توجد تسوية.");
 inline const QString invalid = QStringLiteral("أدخل كمية صحيحة وسبب التسوية.");

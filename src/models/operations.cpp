@@ -91,6 +91,19 @@ bool isOperationsExportDataset(const QString& name) {
     return false;
 }
 
+QString backupCreatedNotice(const QString& fileName) {
+    return QStringLiteral("تم إنشاء النسخة: ") + leftToRightIsolate(fileName);
+}
+
+QString dataExportedNotice(const QString& label, const QString& path) {
+    return QStringLiteral("تم تصدير ") + label + QStringLiteral(" إلى:") + u'\n' +
+           leftToRightIsolate(path);
+}
+
+QString supportBundleSavedNotice(const QString& path) {
+    return QStringLiteral("تم حفظ حزمة الدعم في:") + u'\n' + leftToRightIsolate(path);
+}
+
 QString byteCountText(qint64 bytes) {
     if (bytes < 1) {
         return QStringLiteral("غير معروف");

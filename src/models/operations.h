@@ -71,6 +71,11 @@ bool isOperationsExportDataset(const QString& name);
 // then B, KB, MB, GB or TB ("512 B", "1.5 KB", "1.0 MB").
 QString byteCountText(qint64 bytes);
 
+// The operations page's notices; file names and paths read left to right inside them.
+QString backupCreatedNotice(const QString& fileName);              // "تم إنشاء النسخة: " …
+QString dataExportedNotice(const QString& label, const QString& path);  // "تم تصدير " …
+QString supportBundleSavedNotice(const QString& path);              // "تم حفظ حزمة الدعم في:" …
+
 // The used share of the backup disk, 1 − free ÷ total, or 0 when the total is not above 0;
 // not clamped (the bar clamps, the red test does not).
 double diskUsedShare(qint64 totalBytes, qint64 freeBytes);

@@ -1,5 +1,7 @@
 #include "models/product_import.h"
 
+#include <QDir>
+
 #include <array>
 
 #include "core/json_reader.h"
@@ -267,4 +269,17 @@ QString importFileName(const QString& path) {
 QString importFileStem(const QString& fileName) {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     return trimText(dot <= 0 ? fileName : fileName.left(dot));
+}
+
+QString importFolderLine(const QString& folder) {
+    return QStringLiteral("المجلد: ") + leftToRightIsolate(QDir::toNativeSeparators(folder));
+}
+
+QString importRecognitionErrorLine(const QString& error) {
+    return QStringLiteral("تعذرت قراءة النص: ") + ownDirectionIsolate(trimText(error));
+}
+
+QString importRecognitionErrorBox(const QString& error) {
+    return QStringLiteral("تعذر على OCR قراءة هذه الصورة.") + u'\n' +
+           ownDirectionIsolate(trimText(error));
 }

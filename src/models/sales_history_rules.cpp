@@ -88,6 +88,18 @@ QString saleReturnDoneText(const SaleReturnResult& result) {
            formatTwoDecimals(result.totalAmount) + QStringLiteral(" دج، وتم تحديث المخزون.");
 }
 
+AmountBound readAmountBound(const QString& text) {
+    if (isBlank(text)) {
+        return {};
+    }
+    const std::optional<double> value = parseNumber(text);
+    return AmountBound{value, !value.has_value()};
+}
+
+QString amountBoundRefusal(const QString& fieldLabel) {
+    return QStringLiteral("أدخل مبلغًا صحيحًا في «") + fieldLabel + QStringLiteral("».");
+}
+
 qint64 steppedPage(qint64 page, qint64 step) {
     return std::max<qint64>(1, page + step);
 }

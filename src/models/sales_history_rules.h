@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <variant>
 
 #include "models/sale.h"
@@ -45,6 +46,22 @@ std::variant<SaleReturnDraft, QString> checkSaleReturn(const SaleDetails& sale,
 
 // "تم الإرجاع R-7 بقيمة 75.50 دج، وتم تحديث المخزون."
 QString saleReturnDoneText(const SaleReturnResult& result);
+
+// An amount bound of the sales search as typed: a blank field is no bound; any other text is
+// read as every number field reads it (trimmed, a comma as a decimal point), and one that is
+// no finite number is refused.
+struct AmountBound {
+    std::optional<double> value;
+    bool refused = false;
+
+    friend bool operator==(const AmountBound&, const AmountBound&) = default;
+};
+AmountBound readAmountBound(const QString& text);
+
+// Under the field of a bound that does not read, and in the notice with the field's label:
+// "أدخل مبلغًا صحيحًا في «أقل مبلغ»."
+inline const QString amountBoundError = QStringLiteral("أدخل مبلغًا صحيحًا.");
+QString amountBoundRefusal(const QString& fieldLabel);
 
 // The page a step from `page` leads to; never below the first.
 qint64 steppedPage(qint64 page, qint64 step);

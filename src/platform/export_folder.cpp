@@ -58,6 +58,10 @@ QChar platformSeparator() {
 #endif
 }
 
+QString shownLocation() {
+    return QStringLiteral("Documents") + platformSeparator() + QString::fromLatin1(folderName);
+}
+
 QString platformFolder() {
     return folderFor(Base::fromEnvironment(QProcessEnvironment::systemEnvironment()),
                      platformSeparator());

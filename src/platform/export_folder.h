@@ -26,6 +26,10 @@ struct Base {
 // root of the drive.
 QString folderFor(const Base& base, QChar separator);
 
+// Where the folder lies, as the page tells it: "Documents", the platform's separator and the
+// folder's name ("Documents\\OrvanePOS Exports" on Windows).
+QString shownLocation();
+
 // The folder for this process's environment, with the platform's separator.
 QString platformFolder();
 QChar platformSeparator();

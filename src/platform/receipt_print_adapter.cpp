@@ -9,6 +9,7 @@ namespace ReceiptPrintAdapter {
 
 const QString printFailedText =
     QStringLiteral("تعذرت الطباعة. اختر الطابعة الحرارية كطابعة Windows افتراضية.");
+const QString notStartedText = QStringLiteral("تعذر تشغيل برنامج الطباعة.");
 
 Command printCommand(const QString& filePath) {
 #if defined(Q_OS_WIN)
@@ -38,7 +39,7 @@ QCoro::Task<void> printFile(QString filePath) {
         co_await qCoro(&process, &QProcess::stateChanged);
     }
     if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart) {
-        throw ProcessException(process.errorString(), command.program);
+        throw ProcessException(notStartedText, command.program, process.errorString());
     }
     if (process.state() != QProcess::NotRunning) {
         (void)co_await qCoro(process).waitForFinished(-1);

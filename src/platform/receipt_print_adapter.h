@@ -14,6 +14,8 @@ namespace ReceiptPrintAdapter {
 
 // "تعذرت الطباعة. اختر الطابعة الحرارية كطابعة Windows افتراضية."
 extern const QString printFailedText;
+// "تعذر تشغيل برنامج الطباعة."
+extern const QString notStartedText;
 
 struct Command {
     QString program;
@@ -26,7 +28,7 @@ Command printCommand(const QString& filePath);
 
 // Runs the print program with an argument list (never through a shell) and waits for it
 // without blocking the event loop. A program that cannot be started fails with
-// ProcessException; one that ends with another exit code than 0, or crashes, with
+// ProcessException(notStartedText, program, the platform's words); one that ends with another exit code than 0, or crashes, with
 // FileSystemException(printFailedText, filePath).
 QCoro::Task<void> printFile(QString filePath);
 

@@ -54,10 +54,8 @@ BarcodeLabelDialog::BarcodeLabelDialog(Product product, QWidget* parent)
 
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("labelDialogContent"));
-    // 880 x 620, less where the window is smaller: the preview gives up its height first.
-    content->setFixedWidth(contentWidth);
-    const int room = parent && parent->window() ? parent->window()->height() - 250 : contentHeight;
-    content->setFixedHeight(std::clamp(room, 360, contentHeight));
+    // Less where the screen is smaller: the preview gives up its height first.
+    setContentSize(QSize(contentWidth, contentHeight));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -13,6 +13,7 @@
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
 
@@ -112,6 +113,9 @@ DevicesScreen::DevicesScreen(AppController& controller, QWidget* parent)
     column->addWidget(list_);
     column->addStretch(1);
     scroll->setWidget(content);
+    // Pulled down, the list loads again, busy or not.
+    connect(new PullToRefresh(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { fireAndForget(controller_.loadDevices()); });
 
     connect(&controller_, &AppController::changed, this, &DevicesScreen::updateFromController);
     updateFromController();

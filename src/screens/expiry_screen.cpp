@@ -263,6 +263,8 @@ ExpiryScreen::ExpiryScreen(AppController& controller, QWidget* parent)
     auto* card = new AppCard(content_);
     card->setObjectName(QStringLiteral("expiryTabsCard"));
     auto* cardColumn = new QVBoxLayout(card);
+    // The pager at its foot stands inside the visible card.
+    card->setPadding(QMargins(8, 8, 8, 8));
     cardColumn->setSpacing(12);
     tabs_ = new QTabBar(card);
     tabs_->setObjectName(QStringLiteral("expiryTabs"));

@@ -53,6 +53,10 @@ bool everyRole(qint64) {
 bool notStockManager(qint64 role) {
     return role != 4;
 }
+// The roles that look back at sales; a role code the client does not know is none of them.
+bool salesStaff(qint64 role) {
+    return role == 1 || role == 2 || role == 3;
+}
 bool backOffice(qint64 role) {
     return role == 1 || role == 2 || role == 4;
 }
@@ -81,7 +85,7 @@ const QList<HomeDestination>& allDestinations() {
              auto* page = new PosPage(controller, [&home] { fireAndForget(home.openCash()); });
              return page;
          }},
-        {"سجل البيع", "history_outlined", "history", S::salesHistory, notStockManager,
+        {"سجل البيع", "history_outlined", "history", S::salesHistory, salesStaff,
          [](AppController& controller, HomeScreen&) -> QWidget* {
              return new SalesHistoryPage(controller);
          }},
@@ -235,7 +239,12 @@ HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
     const qint64 role = controller_.session() ? controller_.session()->role : 0;
     destinations_ = destinationsFor(role);
 
-    auto* column = new QVBoxLayout(this);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("homeContent"));
+    frame->addWidget(content_);
+    auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildTitleBar(column);
@@ -275,7 +284,7 @@ HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
 HomeScreen::~HomeScreen() = default;
 
 void HomeScreen::buildTitleBar(QVBoxLayout* column) {
-    auto* bar = new QWidget(this);
+    auto* bar = new QWidget(content_);
     bar->setObjectName(QStringLiteral("titleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet(
@@ -325,7 +334,7 @@ void HomeScreen::buildTitleBar(QVBoxLayout* column) {
     row->addWidget(accountButton_);
     column->addWidget(bar);
 
-    busyBar_ = new QProgressBar(this);
+    busyBar_ = new QProgressBar(content_);
     busyBar_->setObjectName(QStringLiteral("busyBar"));
     busyBar_->setRange(0, 0);
     busyBar_->setTextVisible(false);
@@ -339,7 +348,7 @@ void HomeScreen::buildTitleBar(QVBoxLayout* column) {
 }
 
 void HomeScreen::buildBody(QVBoxLayout* column) {
-    errorBanner_ = new QWidget(this);
+    errorBanner_ = new QWidget(content_);
     errorBanner_->setObjectName(QStringLiteral("errorBanner"));
     errorBanner_->setAttribute(Qt::WA_StyledBackground);
     errorBanner_->setStyleSheet(QStringLiteral("QWidget#errorBanner { background: %1; }")
@@ -361,7 +370,7 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     bannerRow->addWidget(dismiss);
     column->addWidget(errorBanner_);
 
-    body_ = new QWidget(this);
+    body_ = new QWidget(content_);
     auto* bodyRow = new QHBoxLayout(body_);
     bodyRow->setContentsMargins(16, 16, 16, 16);
     bodyRow->setSpacing(16);
@@ -512,24 +521,33 @@ QToolButton* HomeScreen::makeNavigationButton(int index, const QString& name,
 }
 
 void HomeScreen::buildBottomBar() {
-    bottomBar_ = new QWidget(this);
-    bottomBar_->setObjectName(QStringLiteral("bottomBar"));
-    bottomBar_->setAttribute(Qt::WA_StyledBackground);
-    bottomBar_->setFixedHeight(AppTheme::bottomNavigationHeight);
-    bottomBar_->setStyleSheet(
-        QStringLiteral("QWidget#bottomBar { background: %1; }"
-                       "QToolButton { color: rgba(255,255,255,0.7); border: none; }"
-                       "QToolButton:checked { color: %2; font-weight: 800; }")
-            .arg(AppTheme::ink.name(), AppTheme::gold.name()));
-    auto* row = new QHBoxLayout(bottomBar_);
+    // The entries scroll sideways where the window is too narrow for all of them: a bar as wide
+    // as its entries would hold the window wider than the screen.
+    auto* bar = new QScrollArea(content_);
+    bottomBar_ = bar;
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    bar->setFixedHeight(AppTheme::bottomNavigationHeight);
+    bar->setFrameShape(QFrame::NoFrame);
+    bar->setWidgetResizable(true);
+    bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bar->setStyleSheet(QStringLiteral("QScrollArea#bottomBar { background: %1; }"
+                                      "QWidget#bottomItems { background: transparent; }"
+                                      "QToolButton { color: rgba(255,255,255,0.7); border: none; }"
+                                      "QToolButton:checked { color: %2; font-weight: 800; }")
+                           .arg(AppTheme::ink.name(), AppTheme::gold.name()));
+    auto* items = new QWidget;
+    items->setObjectName(QStringLiteral("bottomItems"));
+    auto* row = new QHBoxLayout(items);
     row->setContentsMargins(8, 4, 8, 4);
     for (int i = 0; i < destinations_.size(); ++i) {
         QToolButton* item = makeNavigationButton(i, QStringLiteral("bottomItem"),
-                                                 Qt::ToolButtonTextUnderIcon, bottomBar_);
+                                                 Qt::ToolButtonTextUnderIcon, items);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         bottomItems_.push_back(item);
         row->addWidget(item);
     }
+    bar->setWidget(items);
+    bar->viewport()->setAutoFillBackground(false);
 }
 
 int HomeScreen::shownIndex() const {
@@ -579,6 +597,9 @@ void HomeScreen::updateNavigation() {
         navigationChevrons_.at(i)->setVisible(current);
         const HomeDestination* destination = destinations_.at(i);
         bottomItems_.at(i)->setChecked(current);
+        if (current) {
+            bottomBar_->ensureWidgetVisible(bottomItems_.at(i), 0, 0);
+        }
         bottomItems_.at(i)->setIcon(
             materialIcon(current ? destination->selectedIcon : destination->icon, 22,
                          current ? AppTheme::gold : AppTheme::withAlpha(AppTheme::white, 0.7)));
@@ -640,6 +661,9 @@ void HomeScreen::pushPage(QWidget* page) {
     page->show();
     page->raise();
     page->setFocus();
+    // What the page covers is hidden, so that a screen reader does not read it beneath.
+    content_->hide();
+    connect(page, &QObject::destroyed, content_, &QWidget::show);
 }
 
 void HomeScreen::showEvent(QShowEvent* event) {

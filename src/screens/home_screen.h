@@ -113,6 +113,8 @@ private:
     QProgressBar* busyBar_ = nullptr;
     QWidget* errorBanner_ = nullptr;
     QLabel* errorText_ = nullptr;
+    // Everything of the home screen but a pushed page, hidden while one covers it.
+    QWidget* content_ = nullptr;
     QWidget* body_ = nullptr;
     QWidget* sidePanel_ = nullptr;
     ElidedLabel* sideName_ = nullptr;
@@ -129,7 +131,7 @@ private:
     QLabel* cashBoxText_ = nullptr;
     QWidget* pageArea_ = nullptr;
     QStackedWidget* stack_ = nullptr;
-    QWidget* bottomBar_ = nullptr;
+    QScrollArea* bottomBar_ = nullptr;
     QList<QToolButton*> bottomItems_;
     QTimer* refreshTimer_ = nullptr;
     PosPage* posPage_ = nullptr;

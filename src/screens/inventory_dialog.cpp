@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,17 +42,7 @@ InventoryDialog::InventoryDialog(Product product, ProductPageLoader loadPage, QW
     setTitle(QStringLiteral("تسوية الكمية الفعلية"));
     card()->setFixedWidth(countDialogWidth);
 
-    // The fields scroll when the window is too low for them.
-    auto* scroll = new QScrollArea(card());
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
-                       " background: transparent; }"));
-    auto* fields = new QWidget(scroll);
-    scroll_ = scroll;
-    fields_ = fields;
+    auto* fields = new QWidget(this);
     auto* column = new QVBoxLayout(fields);
     column->setContentsMargins(0, 6, 0, 0);
     column->setSpacing(14);
@@ -96,8 +85,7 @@ InventoryDialog::InventoryDialog(Product product, ProductPageLoader loadPage, QW
     connect(reasonField_, &AppTextField::textChanged, this,
             [this] { reasonField_->setErrorText(QString()); });
     column->addStretch(1);
-    scroll->setWidget(fields);
-    contentLayout()->addWidget(scroll, 1);
+    contentLayout()->addWidget(fields, 1);
 
     cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Outlined);
     cancel_->setObjectName(QStringLiteral("inventoryCancel"));
@@ -107,13 +95,6 @@ InventoryDialog::InventoryDialog(Product product, ProductPageLoader loadPage, QW
     connect(save_, &QPushButton::clicked, this, &InventoryDialog::submit);
 
     chooseProduct(product_);
-}
-
-void InventoryDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    // All fields at once where the window has the room; they scroll in a low window.
-    scroll_->setMinimumHeight(
-        std::min(fields_->sizeHint().height(), std::max(160, height() - 320)));
 }
 
 QCoro::Task<std::optional<InventoryDraft>> InventoryDialog::ask(QWidget* parent, Product product,

@@ -46,9 +46,6 @@ public:
     bool isLossShown() const;
     QColor previewColor() const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void showPreview();
 
@@ -58,8 +55,6 @@ private:
     AppTextField* quantityField_ = nullptr;
     AppTextField* reasonField_ = nullptr;
     TintedPanel* previewBox_ = nullptr;
-    QWidget* scroll_ = nullptr;
-    QWidget* fields_ = nullptr;
     QLabel* stockValue_ = nullptr;
     QLabel* deltaValue_ = nullptr;
     QWidget* lossColumn_ = nullptr;

@@ -505,13 +505,9 @@ void InventoryScreen::updateFromController() {
 void InventoryScreen::showAnswer(const InventoryAdjustmentPage& page) {
     metrics_.at(0)->setValue(QString::number(page.resultCount));
     metrics_.at(1)->setValue(QString::number(page.increaseCount));
-    metrics_.at(1)->setCaption(leftToRightRun(QStringLiteral("+") +
-                                              formatQuantity(page.increaseQuantity)) +
-                               QStringLiteral(" إجمالي كمية"));
+    metrics_.at(1)->setCaption(adjustmentTotalCaption(u'+', page.increaseQuantity));
     metrics_.at(2)->setValue(QString::number(page.decreaseCount));
-    metrics_.at(2)->setCaption(leftToRightRun(QStringLiteral("-") +
-                                              formatQuantity(page.decreaseQuantity)) +
-                               QStringLiteral(" إجمالي كمية"));
+    metrics_.at(2)->setCaption(adjustmentTotalCaption(u'-', page.decreaseQuantity));
     metrics_.at(3)->setValue(formatMoney(page.shortageLossAmount));
 
     const auto options = [](const QList<InventoryAdjustmentFilterOption>& list) {

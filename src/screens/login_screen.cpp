@@ -189,7 +189,9 @@ QWidget* LoginScreen::buildPresentation() {
         {QStringLiteral("منتجات موزونة"), QStringLiteral("EAN-13"),
          QStringLiteral("PLU + الوزن أو السعر"), QStringLiteral("scale")},
         {QStringLiteral("تقارير احترافية"), QStringLiteral("Excel"),
-         QStringLiteral("تصدير .xlsx متعدد الأوراق"), QStringLiteral("table_view")},
+         QStringLiteral("تصدير ") + leftToRightIsolate(QStringLiteral(".xlsx")) +
+             QStringLiteral(" متعدد الأوراق"),
+         QStringLiteral("table_view")},
     };
     for (const Stat& figure : figures) {
         auto* card = new AppStatCard(figure.label, figure.value, figure.icon, figure.caption,

@@ -15,9 +15,11 @@
 
 #include "app/app_controller.h"
 #include "core/text.h"
+#include "platform/export_folder.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/share_bar.h"
 #include "widgets/text_lines.h"
 
@@ -254,7 +256,7 @@ BackupRow::BackupRow(QWidget* parent) : QWidget(parent) {
 
 void BackupRow::set(const BackupFile& backup, bool restoreEnabled) {
     backup_ = backup;
-    name_->setText(backup.fileName);
+    name_->setText(leftToRightIsolate(backup.fileName));
     QString details = OperationsScreen::dateText(backup.createdAtUtc) + QStringLiteral(" • ") +
                       byteCountText(backup.fileSizeBytes);
     if (backup.sha256) {
@@ -265,7 +267,7 @@ void BackupRow::set(const BackupFile& backup, bool restoreEnabled) {
 }
 
 QString BackupRow::name() const {
-    return name_->text();
+    return backup_.fileName;
 }
 
 QString BackupRow::details() const {
@@ -282,6 +284,7 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("operationsScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -290,6 +293,9 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(page);
     outer->addWidget(scroll);
+    // Pulled down, the page loads again, busy or not.
+    connect(new PullToRefresh(scroll), &PullToRefresh::refreshRequested, this,
+            [this] { fireAndForget(refresh()); });
 
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
@@ -376,7 +382,9 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     flow->addWidget(support_);
     auto* exportCard = new AppSectionCard(
         QStringLiteral("التصدير وحزمة الدعم"),
-        QStringLiteral("تحفظ الملفات داخل Documents\\OrvanePOS Exports على هذا الجهاز."), exports,
+        QStringLiteral("تحفظ الملفات داخل ") + leftToRightIsolate(ExportFolder::shownLocation()) +
+            QStringLiteral(" على هذا الجهاز."),
+        exports,
         content_);
     keepHeight(exportCard);
     body->addWidget(exportCard);
@@ -532,7 +540,7 @@ QCoro::Task<void> OperationsScreen::createBackup() {
     } catch (...) {
     }
     if (made && self) {
-        AppNotice::show(window(), QStringLiteral("تم إنشاء النسخة: ") + made->fileName);
+        AppNotice::show(window(), backupCreatedNotice(made->fileName));
     }
 }
 
@@ -545,8 +553,7 @@ QCoro::Task<void> OperationsScreen::exportData(QString dataset, QString label) {
     } catch (...) {
     }
     if (path && self) {
-        AppNotice::show(window(), QStringLiteral("تم تصدير ") + label + QStringLiteral(" إلى:") +
-                                      u'\n' + *path);
+        AppNotice::show(window(), dataExportedNotice(label, *path));
     }
 }
 
@@ -559,7 +566,7 @@ QCoro::Task<void> OperationsScreen::createSupportBundle() {
     } catch (...) {
     }
     if (path && self) {
-        AppNotice::show(window(), QStringLiteral("تم حفظ حزمة الدعم في:") + u'\n' + *path);
+        AppNotice::show(window(), supportBundleSavedNotice(*path));
     }
 }
 
@@ -617,7 +624,7 @@ RestoreConfirmDialog::RestoreConfirmDialog(const QString& fileName, QWidget* par
         makeLabel(QStringLiteral("النسخة المحددة: "), AppTheme::TextRole::BodyLarge, box));
     QLabel* name = weightedLabel(AppTheme::TextRole::BodyLarge, QFont::Bold, box);
     name->setObjectName(QStringLiteral("restoreConfirmFileName"));
-    name->setText(fileName);
+    name->setText(leftToRightIsolate(fileName));
     chosen->addWidget(name, 1);
     column->addLayout(chosen);
     QLabel* explanation = makeLabel(

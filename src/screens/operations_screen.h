@@ -169,7 +169,7 @@ public:
     explicit BackupRow(QWidget* parent = nullptr);
     void set(const BackupFile& backup, bool restoreEnabled);
     const BackupFile& backup() const { return backup_; }
-    QString name() const;
+    QString name() const;  // the file's name, shown left to right
     QString details() const;
     QPushButton* restoreButton() const { return restore_; }
 

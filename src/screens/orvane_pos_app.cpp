@@ -1,15 +1,18 @@
 #include "screens/orvane_pos_app.h"
 
 #include "app/app_controller.h"
+#include "core/layout_rules.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/app_accessibility.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/progress_spinner.h"
+#include "widgets/wheel_guard.h"
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 const QString OrvanePosApp::title = QStringLiteral("Orvane POS");
@@ -43,6 +46,8 @@ OrvanePosApp::OrvanePosApp(SettingsStore& settingsStore, HomeScreenFactory homeS
       homeScreenFactory_(std::move(homeScreenFactory)) {
     // Before any widget has an accessibility interface: screen readers get the fixed ones.
     AppAccessibility::install();
+    // Before any field is polished: a wheel turned over a field scrolls the page.
+    WheelGuard::install();
     setObjectName(QStringLiteral("orvanePosApp"));
     setWindowTitle(title);
     // The frame around every route; dialogs follow the application's direction, set in main.
@@ -65,6 +70,20 @@ OrvanePosApp::~OrvanePosApp() {
     // The screens (also one whose deletion is still pending) hold references to the
     // controller: they go first.
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void OrvanePosApp::showOn(QScreen* screen) {
+    // The frame is not known before the window is shown: room for a usual title bar and border.
+    constexpr QMargins usualFrame(8, 32, 8, 8);
+    setScreen(screen);
+    const WindowPlacement placement =
+        startWindowPlacement(screen->availableGeometry(), preferredSize, usualFrame);
+    setGeometry(placement.geometry);
+    if (placement.maximised) {
+        showMaximized();
+    } else {
+        show();
+    }
 }
 
 void OrvanePosApp::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 
 class AppController;
 class SettingsStore;
+class QScreen;
 class QVBoxLayout;
 
 // The root view: owns the one AppController for the life of the application and shows, purely
@@ -24,12 +25,18 @@ public:
     enum class Route { Initializing, Login, Home };
 
     static const QString title;  // "Orvane POS"
+    // The window's size where a screen has room for it.
+    static constexpr QSize preferredSize{1280, 800};
 
     // Starts AppController::initialize on the next turn of the event loop, so the first frame
     // always shows the spinner and callers may still adjust the controller.
     explicit OrvanePosApp(SettingsStore& settingsStore, HomeScreenFactory homeScreenFactory = {},
                           QWidget* parent = nullptr);
     ~OrvanePosApp() override;
+
+    // Shows the window on `screen` as the client starts: inside its free area, maximised on a
+    // till screen (startWindowPlacement).
+    void showOn(QScreen* screen);
 
     AppController& controller() const { return *controller_; }
     Route route() const { return route_; }

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,41 +59,6 @@ private:
     QColor border_;
 };
 
-// Scrolls only when the window is too short for the whole content: it asks for the height its
-// content needs at the width it is given (wrapped texts grow taller when narrower).
-class FittingScrollArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-    QSize sizeHint() const override {
-        const QSize content = widget() != nullptr ? widget()->sizeHint() : QSize();
-        const int frame = 2 * frameWidth();
-        return {content.width() + frame, content.height() + frame};
-    }
-    QSize minimumSizeHint() const override { return {sizeHint().width(), 160}; }
-    bool hasHeightForWidth() const override { return widget() != nullptr; }
-    int heightForWidth(int width) const override {
-        const int frame = 2 * frameWidth();
-        QWidget* content = widget();
-        if (content == nullptr || !content->hasHeightForWidth()) {
-            return sizeHint().height();
-        }
-        // The scroll area never makes its content shorter than the content's minimum.
-        return std::max(content->heightForWidth(width - frame),
-                        content->minimumSizeHint().height()) +
-               frame;
-    }
-
-protected:
-    // The content's new size reaches the viewport only; the dialog's layout must hear of it.
-    bool viewportEvent(QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest) {
-            updateGeometry();
-        }
-        return QScrollArea::viewportEvent(event);
-    }
-};
-
 QWidget* figureRow(QWidget* box, const QString& caption, QLabel* value, AppTheme::TextRole role) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 12, 16, 12);
@@ -126,23 +90,12 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     setDismissOnOutsideClick(false);
     card()->setFixedWidth(paymentDialogWidth);
 
-    scroll_ = new FittingScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("checkoutPaymentScroll"));
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll_);
+    auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("checkoutPaymentContent"));
-    // The card's surface shows through.
-    scroll_->setStyleSheet(
-        QStringLiteral("QScrollArea#checkoutPaymentScroll, QWidget#checkoutPaymentContent {"
-                       " background: transparent; }"));
-    scroll_->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    scroll_->setWidget(content);
-    contentLayout()->addWidget(scroll_, 1);
+    contentLayout()->addWidget(content, 1);
 
     subtotalValue_ = makeLabel(QString(), AppTheme::TextRole::TitleLarge, content);
     subtotalValue_->setObjectName(QStringLiteral("checkoutSubtotal"));
@@ -436,7 +389,6 @@ void CheckoutPaymentDialog::setErrorText(const QString& text) {
     errorText_ = text;
     errorLabel_->setText(text);
     errorLabel_->setVisible(!text.isEmpty());
-    scroll_->updateGeometry();
 }
 
 void CheckoutPaymentDialog::refresh() {
@@ -451,7 +403,6 @@ void CheckoutPaymentDialog::refresh() {
                             QStringLiteral(" دج"));
     changeValue_->setText(TillFormat::amount(std::max(0.0, change())));
     errorLabel_->setVisible(!errorText_.isEmpty());
-    scroll_->updateGeometry();
 }
 
 void CheckoutPaymentDialog::showEvent(QShowEvent* event) {

@@ -14,7 +14,6 @@ class AppTextField;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 
 // Takes the invoice discount and the payment of a cart (cash, card, or cash and card) and
 // answers the payments, the cash received and the discount. It records nothing itself; a click
@@ -80,7 +79,6 @@ private:
     QString errorText_;
     std::optional<CheckoutPayment> accepted_;
 
-    QScrollArea* scroll_ = nullptr;
     QLabel* subtotalValue_ = nullptr;
     AppTextField* discountField_ = nullptr;
     QLabel* payableValue_ = nullptr;

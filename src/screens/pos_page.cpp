@@ -369,6 +369,8 @@ PosPage::LayoutMeasures PosPage::layoutMeasures() const {
 }
 
 void PosPage::updateLayout() {
+    // By the height alone, so that the header's own height never feeds back into it.
+    header_->setCompact(height() < compactHeaderBelowHeight);
     const int available = width() - 2 * pageMargin;
     closedCashLayout_->setDirection(available >= cashCardRowBreakpoint ? QBoxLayout::LeftToRight
                                                                        : QBoxLayout::TopToBottom);

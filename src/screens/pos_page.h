@@ -44,6 +44,9 @@ public:
     static constexpr int rowGridMinimumWidth = 420;
     // What the cart beside the grid needs of the height: header, buttons, a line and the total.
     static constexpr int rowCartMinimumHeight = 330;
+    // A page lower than this (on a till screen of 768 or 800 lines) gets the compact header,
+    // leaving the height to the cart's lines.
+    static constexpr int compactHeaderBelowHeight = 720;
 
     // The cart beside the grid, under it, or behind a strip that opens it in a sheet.
     enum class WorkingLayout { row, column, strip };

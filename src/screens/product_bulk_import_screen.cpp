@@ -275,7 +275,7 @@ void ImportRowTile::setRow(const ProductImportRowPtr& row) {
         AppTheme::setTextColor(recognition_, sourceLineIsWeak(r) ? orange800 : green700);
         recognition_->show();
     } else if (r.ocrError && !isBlank(*r.ocrError)) {
-        recognition_->setText(QStringLiteral("OCR: ") + *r.ocrError);
+        recognition_->setText(importRecognitionErrorLine(*r.ocrError));
         AppTheme::setTextColor(recognition_, AppTheme::deepOrange700);
         recognition_->show();
     } else {
@@ -312,17 +312,10 @@ void ImportRowTile::paintEvent(QPaintEvent*) {
 ImportRowDialog::ImportRowDialog(ProductImportRowPtr row, QWidget* parent)
     : AppDialog(parent), row_(std::move(row)), edit_(ProductImportRowEdit::of(*row_)) {
     setObjectName(QStringLiteral("importRowDialog"));
-    setTitle(QStringLiteral("مراجعة ") + row_->barcode);
+    setTitle(QStringLiteral("مراجعة ") + leftToRightIsolate(row_->barcode));
     setIcon(QStringLiteral("edit_note"));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
-                       " { background: transparent; }"));
-    auto* body = new QWidget(scroll);
+    auto* body = new QWidget(this);
     body->setFixedWidth(columnWidth);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -407,7 +400,7 @@ ImportRowDialog::ImportRowDialog(ProductImportRowPtr row, QWidget* parent)
         column->addWidget(ocrSection_);
     }
     if (row_->ocrError && !isBlank(*row_->ocrError)) {
-        auto* box = makeLabel(QStringLiteral("خطأ OCR: ") + *row_->ocrError,
+        auto* box = makeLabel(importRecognitionErrorBox(*row_->ocrError),
                               AppTheme::TextRole::BodyMedium, body, AppTheme::deepOrange700);
         box->setWordWrap(true);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -424,12 +417,7 @@ ImportRowDialog::ImportRowDialog(ProductImportRowPtr row, QWidget* parent)
     column->addWidget(error_);
     column->addStretch(1);
 
-    scroll->setWidget(body);
-    scroll->setMinimumWidth(columnWidth + 16);
-    // Tall enough for the fields; the window's height decides beyond that.
-    const int available = parent ? parent->window()->height() - 240 : 560;
-    scroll->setMinimumHeight(std::max(200, std::min(body->sizeHint().height(), available)));
-    contentLayout()->addWidget(scroll);
+    contentLayout()->addWidget(body);
 
     cancel_ = addButton(QStringLiteral("إلغاء"));
     save_ = addButton(QStringLiteral("حفظ"), AppTheme::ButtonKind::Filled, QStringLiteral("save"));
@@ -497,10 +485,20 @@ ProductBulkImportPage::ProductBulkImportPage(AppController& controller, QWidget*
     column->setSpacing(0);
     buildTitleBar(column);
 
-    auto* content = new QVBoxLayout();
+    // A screen too short for everything scrolls the page; the list keeps a few rows of its own.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("bulkImportScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget;
+    auto* content = new QVBoxLayout(body);
     content->setContentsMargins(20, 16, 20, 12);
     content->setSpacing(12);
-    column->addLayout(content, 1);
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
     buildHeader(content);
 
     folder_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, this, AppTheme::mutedText);
@@ -579,6 +577,9 @@ ProductBulkImportPage::ProductBulkImportPage(AppController& controller, QWidget*
     });
     stack_->addWidget(empty_);
     stack_->addWidget(list_);
+    // The list scrolls by itself: it takes the height left, and three rows where none is.
+    listArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    listArea->setMinimumHeight(3 * (ImportRowTile::tileHeight + 6));
     content->addWidget(listArea, 1);
 
     connect(state_.get(), &ProductImportState::changed, this,
@@ -649,8 +650,9 @@ void ProductBulkImportPage::buildHeader(QVBoxLayout* column) {
 
 void ProductBulkImportPage::buildDefaults(QVBoxLayout* column) {
     auto* card = new AppCard(this);
-    card->setPadding(QMargins(16, 14, 16, 14));
     auto* flow = new FlowLayout(card, 12, 10);
+    // Once it has its layout: the fields then stand inside the visible card.
+    card->setPadding(QMargins(16, 14, 16, 14));
     ProductImportDefaultTexts& defaults = state_->defaults();
     const QList<std::tuple<QString, int, QString*>> fields = {
         {QStringLiteral("سعر البيع"), 130, &defaults.salePrice},
@@ -695,9 +697,7 @@ void ProductBulkImportPage::updateFromState() {
     categories_->setOn(s.createMissingCategories());
 
     folder_->setVisible(s.folderPath().has_value());
-    // The path runs left to right inside the Arabic line, its slashes where they belong.
-    folder_->setText(QStringLiteral("المجلد: ") + QChar(0x2066) +
-                     s.folderPath().value_or(QString()) + QChar(0x2069));
+    folder_->setText(importFolderLine(s.folderPath().value_or(QString())));
 
     progressArea_->setVisible(busy);
     if (s.progressTotal() > 0) {

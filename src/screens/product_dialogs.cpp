@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,68 +25,6 @@ namespace {
 using Field = ProductForm::Field;
 
 const QString expiryTitle = QStringLiteral("تتبع الصلاحية حسب الدُفعات");
-
-// Scrolls its content only when the window is too short for it: it asks for the content's
-// whole height, which the dialog's card then bounds by the window.
-class FormScrollArea : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-
-    // The form grows (the weight card, messages under fields): the dialog's card follows.
-    void setContent(QWidget* content) {
-        setWidget(content);
-        content->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
-            askAgain();
-        }
-        return QScrollArea::eventFilter(watched, event);
-    }
-
-    QSize sizeHint() const override {
-        const QWidget* content = widget();
-        if (content == nullptr) {
-            return QScrollArea::sizeHint();
-        }
-        const int bar = verticalScrollBar()->sizeHint().width();
-        // Wrapped texts make the form taller at the width it really has than at its own.
-        const int height = width() > 0 && content->hasHeightForWidth()
-                               ? heightForWidth(width())
-                               : content->sizeHint().height();
-        return QSize(content->sizeHint().width() + bar, height);
-    }
-    QSize minimumSizeHint() const override { return QSize(200, 120); }
-    bool hasHeightForWidth() const override {
-        return widget() != nullptr && widget()->hasHeightForWidth();
-    }
-    // With room for the scroll bar: a form that fits never shows one.
-    // The content is never made shorter than its minimum, which its layout may put above the
-    // height it asks for.
-    int heightForWidth(int width) const override {
-        const QWidget* content = widget();
-        return std::max(content->heightForWidth(width - verticalScrollBar()->sizeHint().width()),
-                        content->minimumSizeHint().height());
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QScrollArea::resizeEvent(event);
-        // The height asked for depends on the width: ask again at the new one.
-        if (event->size().width() != event->oldSize().width()) {
-            askAgain();
-        }
-    }
-
-private:
-    // Every widget up to the dialog holds an old answer until told otherwise.
-    void askAgain() {
-        for (QWidget* w = this; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
-            w->updateGeometry();
-        }
-    }
-};
 
 QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
     auto* layout = new QHBoxLayout();
@@ -116,13 +52,7 @@ ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Pr
     setIcon(editing ? QStringLiteral("edit") : QStringLiteral("inventory_2"));
     card()->setFixedWidth(dialogWidth);
 
-    auto* scroll = new FormScrollArea(this);
-    scroll->setObjectName(QStringLiteral("productFormScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget();
+    auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 8, 0);
     column->setSpacing(14);
@@ -213,10 +143,7 @@ ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Pr
         column->addWidget(expiry_);
     }
     column->addStretch(1);
-    scroll->setContent(content);
-    // setWidget() turns the fill on; the form lies on the card.
-    content->setAutoFillBackground(false);
-    contentLayout()->addWidget(scroll);
+    contentLayout()->addWidget(content);
 
     cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
     cancel_->setObjectName(QStringLiteral("productDialogCancel"));
@@ -355,7 +282,7 @@ QCoro::Task<void> ProductFormDialog::chooseImage() {
             chosenPreview_ = QImage::fromData(chosen_->bytes, "JPEG");
             removalRequested_ = false;
         } else {
-            imageError_ = cleanFailureText(failure);
+            imageError_ = describeFailure(failure, FailureDetail::message);
         }
     }
     processing_ = false;

@@ -72,7 +72,7 @@ PurchaseDialog::PurchaseDialog(QList<Supplier> suppliers, Product firstProduct,
     }
 
     auto* content = new QWidget(this);
-    content->setFixedSize(contentWidth, contentHeight);
+    setContentSize(QSize(contentWidth, contentHeight));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -167,7 +167,8 @@ QWidget* PurchaseDialog::buildEntry(ProductPageLoader loadPage) {
     expiry->setSpacing(10);
     batchField_ = new AppTextField(QStringLiteral("رقم الدفعة"), expiryRow_);
     batchField_->setObjectName(QStringLiteral("purchaseBatch"));
-    batchField_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
+    // A code: the whole field reads left to right, its label and text at the left.
+    batchField_->setLayoutDirection(Qt::LeftToRight);
     expiryButton_ =
         makeButton(AppTheme::ButtonKind::Outlined, QString(), QStringLiteral("event"), expiryRow_);
     expiryButton_->setObjectName(QStringLiteral("purchaseExpiry"));

@@ -728,8 +728,9 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
     column->addWidget(header_);
 
     auto* filters = new AppCard(this);
-    filters->setPadding(QMargins(16, 14, 16, 14));
     auto* filterRows = new QVBoxLayout(filters);
+    // Once it has its layout, so that the fields stand inside the visible card.
+    filters->setPadding(QMargins(16, 14, 16, 14));
     filterRows->setSpacing(10);
     periods_ =
         new PeriodChips({PeriodPreset::today, PeriodPreset::yesterday, PeriodPreset::thisWeek,
@@ -804,6 +805,8 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
 
     showPeriod();
     updateFromController();
+    // After the first frame, as every page the home screen builds.
+    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 ReportQuery ReportsScreen::query() const {
@@ -821,16 +824,6 @@ QString ReportsScreen::suggestedFileName(const DateRange& range) {
 
 bool ReportsScreen::showsProgress() const {
     return stack_->currentWidget() == progress_;
-}
-
-void ReportsScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (firstShown_) {
-        return;
-    }
-    firstShown_ = true;
-    // After the first frame, as every back-office page loads.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 QCoro::Task<void> ReportsScreen::load() {
@@ -888,22 +881,20 @@ QCoro::Task<void> ReportsScreen::exportExcel() {
     if (!path || self == nullptr) {
         co_return;
     }
-    QString failure;
+    std::exception_ptr failure;
     try {
         QCoro::Task<QByteArray> downloading = controller_.exportPeriodReportExcel(asked);
         const QByteArray bytes = co_await std::move(downloading);
         SaveFileSeam::write(*path, bytes);
-    } catch (const ApiException& e) {
-        failure = e.message();
-    } catch (const FileSaveError& e) {
-        failure = e.message();
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (self == nullptr) {
         co_return;
     }
-    AppNotice::show(this, failure.isEmpty() ? savedNotice : failure, noticeMs);
+    AppNotice::show(this,
+                    failure ? describeFailure(failure, FailureDetail::full) : savedNotice,
+                    noticeMs);
 }
 
 void ReportsScreen::showPeriod() {

@@ -200,9 +200,6 @@ public:
     ReportContent* content() const { return content_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void updateFromController();
     void showPeriod();
@@ -214,7 +211,6 @@ private:
     std::optional<qint64> registerId_;
     std::optional<qint64> paymentMethod_;
     bool usersRequested_ = false;
-    bool firstShown_ = false;
 
     AppPageHeader* header_ = nullptr;
     QPushButton* export_ = nullptr;

@@ -35,7 +35,7 @@ SaleDetailsDialog::SaleDetailsDialog(const SaleDetails& details, bool returnsOff
     setTitle(leftToRightRun(details.saleNumber));
 
     auto* content = new QWidget(this);
-    content->setFixedSize(detailsWidth, detailsHeight);
+    setContentSize(QSize(detailsWidth, detailsHeight));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);

@@ -27,7 +27,7 @@ SaleReturnDialog::SaleReturnDialog(const SaleDetails& details, QWidget* parent)
     setDismissOnOutsideClick(false);
 
     auto* content = new QWidget(this);
-    content->setFixedSize(returnWidth, returnHeight);
+    setContentSize(QSize(returnWidth, returnHeight));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

@@ -263,8 +263,8 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
 
     auto* listCard = new AppCard(content);
     listCard->setObjectName(QStringLiteral("salesListCard"));
-    listCard->setPadding(QMargins(4, 8, 4, 8));
     auto* listColumn = new QVBoxLayout(listCard);
+    listCard->setPadding(QMargins(4, 8, 4, 8));
     auto* body = new QWidget(listCard);
     listStack_ = new QStackedLayout(body);
     listStack_->setContentsMargins(0, 0, 0, 0);
@@ -301,6 +301,9 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
 
     connect(&controller_, &AppController::changed, this, &SalesHistoryPage::updateFromController);
     updateFromController();
+    // After the first frame, as every page the home screen builds: the remembered query is
+    // then there for the background refresh, shown or not.
+    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 SalesHistoryPage::~SalesHistoryPage() = default;
@@ -308,8 +311,9 @@ SalesHistoryPage::~SalesHistoryPage() = default;
 QWidget* SalesHistoryPage::buildFilters(QWidget* parent) {
     auto* card = new AppCard(parent);
     card->setObjectName(QStringLiteral("salesFiltersCard"));
-    card->setPadding(QMargins(14, 10, 14, 12));
     auto* column = new QVBoxLayout(card);
+    // Once it has its layout, so that the fields stand inside the visible card.
+    card->setPadding(QMargins(14, 10, 14, 12));
     column->setSpacing(8);
 
     filtersToggle_ = makeButton(AppTheme::ButtonKind::Text, QStringLiteral("فلاتر متقدمة"),
@@ -377,6 +381,11 @@ QWidget* SalesHistoryPage::buildFilters(QWidget* parent) {
     minAmount_->setObjectName(QStringLiteral("salesMinAmount"));
     maxAmount_ = amountField(QStringLiteral("أعلى مبلغ"), filtersBody_);
     maxAmount_->setObjectName(QStringLiteral("salesMaxAmount"));
+    for (AppTextField* field : {minAmount_, maxAmount_}) {
+        // The mark of a refused bound goes as soon as the text changes.
+        connect(field, &AppTextField::textChanged, field,
+                [field] { field->setErrorText(QString()); });
+    }
     sort_ = dropdown(QStringLiteral("الترتيب"), 190, filtersBody_);
     sort_->setObjectName(QStringLiteral("salesSort"));
     sort_->setNoneEntry(std::nullopt);
@@ -420,12 +429,13 @@ QList<SaleHistoryRow*> SalesHistoryPage::rows() const {
     return rowPool_.mid(0, rowsInUse_);
 }
 
-std::optional<double> SalesHistoryPage::amountOf(const AppTextField* field) const {
-    // Read as typed: a comma is no decimal point here, and what is no number is left out.
-    return parsePlainNumber(field->text());
-}
-
-SalesFilters SalesHistoryPage::currentFilters() const {
+std::optional<SalesFilters> SalesHistoryPage::currentFilters() const {
+    // Read like every number field: "12,5" is 12.5.
+    const AmountBound least = readAmountBound(minAmount_->text());
+    const AmountBound most = readAmountBound(maxAmount_->text());
+    if (least.refused || most.refused) {
+        return std::nullopt;
+    }
     SalesFilters filters;
     filters.from = from_;
     filters.to = to_;
@@ -434,21 +444,28 @@ SalesFilters SalesHistoryPage::currentFilters() const {
     filters.registerId = registerId_;
     filters.status = statusCode_;
     filters.paymentMethod = paymentMethod_;
-    filters.minAmount = amountOf(minAmount_);
-    filters.maxAmount = amountOf(maxAmount_);
+    filters.minAmount = least.value;
+    filters.maxAmount = most.value;
     filters.measureMode = measureMode_;
     filters.sort = sortKey_;
     return filters;
 }
 
-void SalesHistoryPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (firstShown_) {
-        return;
+std::optional<SalesFilters> SalesHistoryPage::checkedFilters() {
+    QStringList refused;
+    for (AppTextField* field : {minAmount_, maxAmount_}) {
+        const bool wrong = readAmountBound(field->text()).refused;
+        field->setErrorText(wrong ? amountBoundError : QString());
+        if (wrong) {
+            refused.push_back(amountBoundRefusal(field->label()));
+        }
     }
-    firstShown_ = true;
-    // After the first frame, so the page is on screen before its search goes out.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
+    if (!refused.isEmpty()) {
+        // The filters may be folded away: the notice says it where the user looks.
+        AppNotice::show(this, refused.join(u'\n'));
+        return std::nullopt;
+    }
+    return currentFilters();
 }
 
 QCoro::Task<void> SalesHistoryPage::load(bool resetPage) {
@@ -467,8 +484,14 @@ QCoro::Task<void> SalesHistoryPage::load(bool resetPage) {
     if (resetPage) {
         page_ = 1;
     }
+    // This search reads the text as it stands: the one its typing scheduled would repeat it.
+    search_->cancelPendingSearch();
+    const std::optional<SalesFilters> filters = checkedFilters();
+    if (!filters) {
+        co_return;
+    }
     SalesQuery query;
-    query.filters = currentFilters();
+    query.filters = *filters;
     query.page = page_;
     query.pageSize = pageSize_;
     try {
@@ -598,7 +621,11 @@ QCoro::Task<void> SalesHistoryPage::exportExcel() {
     const QPointer<SalesHistoryPage> self(this);
     AppController& controller = controller_;
     // The filters as they stand when the export is asked for, applied or not.
-    const SalesFilters filters = currentFilters();
+    const std::optional<SalesFilters> checked = checkedFilters();
+    if (!checked) {
+        co_return;
+    }
+    const SalesFilters filters = *checked;
     std::exception_ptr failure;
     try {
         auto choosing = SaveFileSeam::choosePath(window(), salesExportFileName(from_, to_),
@@ -618,7 +645,7 @@ QCoro::Task<void> SalesHistoryPage::exportExcel() {
         failure = std::current_exception();
     }
     if (failure && self != nullptr) {
-        AppNotice::show(self, fullFailureText(failure));
+        AppNotice::show(self, describeFailure(failure, FailureDetail::full));
     }
 }
 
@@ -664,7 +691,7 @@ QCoro::Task<void> SalesHistoryPage::printSale(SaleDetails details) {
         co_return;
     }
     // A refused print shows as it came: its kind, its message and the receipt file.
-    AppNotice::show(self, failure ? fullFailureText(failure)
+    AppNotice::show(self, failure ? describeFailure(failure, FailureDetail::full)
                                   : QStringLiteral("تم إرسال الوصل إلى طابعة Windows الافتراضية."));
 }
 

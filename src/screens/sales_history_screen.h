@@ -77,7 +77,8 @@ public:
     ~SalesHistoryPage() override;
 
     // One search with the filters as they stand, applied or not. Failures stay with the
-    // controller (the banner).
+    // controller (the banner). An amount bound that does not read sends nothing: its field
+    // and a notice say so.
     QCoro::Task<void> load(bool resetPage = false);
     // A chip's period (the chips have already asked for a custom range).
     QCoro::Task<void> selectPeriod(PeriodPreset preset, std::optional<DateRange> range);
@@ -88,8 +89,8 @@ public:
     QCoro::Task<void> printSale(SaleDetails details);
     QCoro::Task<void> returnItems(SaleDetails details);
 
-    // The filters a search made now would send.
-    SalesFilters currentFilters() const;
+    // The filters a search made now would send; none while an amount bound does not read.
+    std::optional<SalesFilters> currentFilters() const;
     qint64 page() const { return page_; }
     qint64 pageSize() const { return pageSize_; }
     PeriodPreset preset() const { return preset_; }
@@ -122,15 +123,13 @@ public:
     Pager* pager() const { return pager_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QWidget* buildFilters(QWidget* parent);
     void updateFromController();
     void stepPage(qint64 step);
     void scrollToTop();
-    std::optional<double> amountOf(const AppTextField* field) const;
+    // The filters, or none after marking the amount fields that do not read and telling so.
+    std::optional<SalesFilters> checkedFilters();
 
     AppController& controller_;
     PeriodPreset preset_ = PeriodPreset::today;
@@ -145,7 +144,6 @@ private:
     std::optional<qint64> paymentMethod_;
     std::optional<qint64> measureMode_;
     bool usersRequested_ = false;
-    bool firstShown_ = false;
 
     QScrollArea* scroll_ = nullptr;
     AppPageHeader* header_ = nullptr;

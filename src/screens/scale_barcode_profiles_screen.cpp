@@ -63,13 +63,7 @@ ScaleProfileDialog::ScaleProfileDialog(std::optional<ScaleBarcodeProfile> profil
     checksumValue_ = form.checksumMode;
     isActive_ = form.isActive;
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("scaleProfileScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto* content = new QWidget;
+    auto* content = new QWidget(this);
     content->setFixedWidth(profileDialogWidth);
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 4, 0, 0);
@@ -181,14 +175,7 @@ ScaleProfileDialog::ScaleProfileDialog(std::optional<ScaleBarcodeProfile> profil
     activeLayout->addWidget(active_, 0, Qt::AlignVCenter);
     grid->addWidget(activeRow, lines.size() + 1, 0, 1, 3);
 
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(profileDialogWidth + 16);
-    // As tall as the fields unless the window is smaller; then it scrolls.
-    content->adjustSize();
-    const int wanted = content->sizeHint().height() + 8;
-    const int room = parent && parent->window() ? parent->window()->height() - 260 : wanted;
-    scroll->setFixedHeight(std::max(160, std::min(wanted, room)));
-    contentLayout()->addWidget(scroll);
+    contentLayout()->addWidget(content);
 
     cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
     cancel_->setObjectName(QStringLiteral("profileCancel"));

@@ -65,7 +65,7 @@ SupplierStatementDialog::SupplierStatementDialog(AppController& controller, Supp
     setTitle(QStringLiteral("كشف حساب ") + supplier_.name);
 
     area_ = new QStackedWidget(this);
-    area_->setFixedSize(contentWidth, contentHeight);
+    setContentSize(QSize(contentWidth, contentHeight));
     spinnerView_ = new QWidget(area_);
     auto* spinnerColumn = new QVBoxLayout(spinnerView_);
     spinnerColumn->addWidget(new ProgressSpinner(40, spinnerView_), 0, Qt::AlignCenter);

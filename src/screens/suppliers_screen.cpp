@@ -75,7 +75,9 @@ SuppliersScreen::SuppliersScreen(AppController& controller, QWidget* parent)
 
     search_ = new SearchField(QStringLiteral("البحث بالاسم أو رقم الهاتف"), searchPauseMs, this);
     search_->setObjectName(QStringLiteral("suppliersSearch"));
-    // No search on Enter and no minimum length: only the pause after typing.
+    // No search of Enter's own and no minimum length: the pause after typing, which Enter cuts
+    // short, so that the list never stays behind the text.
+    search_->setEnterEndsPause(true);
     connect(search_, &SearchField::searchRequested, this,
             [this](const QString& text) { fireAndForget(controller_.loadSuppliers(text)); });
     column->addWidget(search_);

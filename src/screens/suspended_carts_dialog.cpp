@@ -165,7 +165,7 @@ SuspendedCartsDialog::SuspendedCartsDialog(AppController& controller, QWidget* p
 
     stack_ = new QStackedWidget(this);
     stack_->setObjectName(QStringLiteral("suspendedCartsContent"));
-    stack_->setFixedSize(listWidth, listHeight);
+    setContentSize(QSize(listWidth, listHeight));
     contentLayout()->addWidget(stack_);
 
     loadingPage_ = new QWidget(stack_);

@@ -72,7 +72,8 @@ QCoro::Task<void> runBatch(const ProductOcrRunner::Command command,
         co_await qCoro(&process, &QProcess::stateChanged);
     }
     if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart) {
-        throw ProcessException(process.errorString(), command.program);
+        throw ProcessException(QStringLiteral("تعذر تشغيل برنامج OCR."), command.program,
+                               process.errorString());
     }
     if (process.state() != QProcess::NotRunning) {
         const bool finished = co_await qCoro(process).waitForFinished(timeout);
@@ -90,7 +91,8 @@ QCoro::Task<void> runBatch(const ProductOcrRunner::Command command,
     if (!QFile::exists(outputPath)) {
         const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
         const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
-        throw ProcessException(errors + u'\n' + output, command.program);
+        throw ProcessException(QStringLiteral("لم يكتب برنامج OCR أي نتيجة."), command.program,
+                               errors + u'\n' + output);
     }
 }
 

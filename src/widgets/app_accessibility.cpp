@@ -5,7 +5,10 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include "widgets/app_notice.h"
+#include "widgets/app_ui.h"
 #include "widgets/menu_button.h"
+#include "widgets/status_switch.h"
 
 namespace {
 
@@ -99,10 +102,77 @@ private:
     QMenu* menu() const { return button()->popupMenu(); }
 };
 
+// A switch or a chip: a check box whose checked state is the one shown, and whose press and
+// toggle actions are a tap. These controls never flip themselves: a tap asks the page, whose
+// answer sets the state. Qt's own interface presses only after a delay and toggles the
+// button's state directly, which the page never hears of.
+class ChoiceAccessible : public QAccessibleWidget {
+public:
+    explicit ChoiceAccessible(QAbstractButton* button)
+        : QAccessibleWidget(button, QAccessible::CheckBox) {}
+
+    // The interface is made with the button, before the page says whether it is checkable.
+    QAccessible::Role role() const override {
+        return button()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            return button()->text().remove(u'&');
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = button()->isCheckable();
+        state.checked = button()->isChecked();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) {
+            names << pressAction();
+            if (button()->isCheckable()) {
+                names << toggleAction();
+            }
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& actionName) override {
+        if (actionName == pressAction() || actionName == toggleAction()) {
+            // Hidden or scrolled out of view, it acts all the same.
+            if (widget()->isEnabled()) {
+                button()->click();
+            }
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+};
+
 QAccessibleInterface* clientInterface(const QString& className, QObject* object) {
     if (className == QLatin1String("MenuButton")) {
         auto* button = qobject_cast<MenuButton*>(object);
         return button != nullptr ? new MenuButtonAccessible(button) : nullptr;
+    }
+    if (className == QLatin1String("StatusSwitch")) {
+        auto* button = qobject_cast<StatusSwitch*>(object);
+        return button != nullptr ? new ChoiceAccessible(button) : nullptr;
+    }
+    if (className == QLatin1String("ChipButton")) {
+        auto* chip = qobject_cast<ChipButton*>(object);
+        return chip != nullptr ? new ChoiceAccessible(chip) : nullptr;
+    }
+    // A notice is an alert, read out when it shows.
+    if (className == QLatin1String("AppNotice")) {
+        auto* notice = qobject_cast<AppNotice*>(object);
+        return notice != nullptr ? new QAccessibleWidget(notice, QAccessible::AlertMessage)
+                                 : nullptr;
     }
     // The names under which Qt itself makes the scroll area's interface; subclasses with an
     // interface of their own (text editors, item views) never reach these names.

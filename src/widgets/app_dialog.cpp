@@ -15,8 +15,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +42,81 @@ protected:
 };
 
 }  // namespace
+
+// The content between the title and the buttons: as large as the content asks where the card
+// has room, scrolling where it has not.
+class DialogContentArea : public QScrollArea {
+public:
+    // A content taller than the room keeps at least this much of it in view.
+    static constexpr int leastHeight = 120;
+
+    explicit DialogContentArea(QWidget* parent) : QScrollArea(parent) {
+        setObjectName(QStringLiteral("appDialogContent"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    void setContent(QWidget* content) {
+        setWidget(content);
+        // The card paints the background.
+        content->setAutoFillBackground(false);
+    }
+
+    void setPreferredSize(const QSize& size) {
+        preferred_ = size;
+        updateGeometry();
+    }
+
+    // What the card leaves the content at most.
+    void setRoom(const QSize& room) {
+        if (room != room_) {
+            room_ = room;
+            updateGeometry();
+        }
+    }
+
+    QSize sizeHint() const override {
+        QSize wanted = contentMinimum().expandedTo(widget()->sizeHint()).expandedTo(preferred_);
+        if (wanted.height() > room_.height()) {
+            // The scroll bar stands beside the content, not over it.
+            wanted.rwidth() += verticalScrollBar()->sizeHint().width();
+        }
+        return wanted;
+    }
+
+    QSize minimumSizeHint() const override {
+        const QSize content = contentMinimum();
+        return QSize(std::min(content.width(), room_.width()),
+                     std::min({content.height(), leastHeight, room_.height()}));
+    }
+
+    bool hasHeightForWidth() const override { return widget()->hasHeightForWidth(); }
+
+    // Never less than the content's minimum, which its layout may put above the height it
+    // asks for at the width.
+    int heightForWidth(int width) const override {
+        return std::max(
+            {widget()->heightForWidth(width), contentMinimum().height(), preferred_.height()});
+    }
+
+protected:
+    // The content's new size reaches the viewport only; the card's layout must hear of it.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+        }
+        return QScrollArea::viewportEvent(event);
+    }
+
+private:
+    QSize contentMinimum() const {
+        return widget()->minimumSize().expandedTo(widget()->minimumSizeHint());
+    }
+
+    QSize preferred_;
+    QSize room_{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+};
 
 AppDialog::AppDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
@@ -73,10 +151,13 @@ AppDialog::AppDialog(QWidget* parent)
     header_->hide();
     column->addWidget(header_);
 
-    contentLayout_ = new QVBoxLayout();
+    contentArea_ = new DialogContentArea(card_);
+    auto* content = new QWidget;
+    contentLayout_ = new QVBoxLayout(content);
     contentLayout_->setContentsMargins(0, 0, 0, 0);
     contentLayout_->setSpacing(12);
-    column->addLayout(contentLayout_, 1);
+    contentArea_->setContent(content);
+    column->addWidget(contentArea_, 1);
 
     buttonRow_ = new QWidget(card_);
     buttonLayout_ = new QHBoxLayout(buttonRow_);
@@ -116,6 +197,10 @@ void AppDialog::setIcon(const QString& iconName, const QColor& color) {
     header_->setVisible(hasIcon || !titleLabel_->text().isEmpty());
 }
 
+void AppDialog::setContentSize(const QSize& size) {
+    contentArea_->setPreferredSize(size);
+}
+
 QPushButton* AppDialog::addButton(const QString& text, AppTheme::ButtonKind kind,
                                   const QString& iconName) {
     auto* button = new QPushButton(text, buttonRow_);
@@ -143,11 +228,36 @@ void AppDialog::coverWindow() {
             window->installEventFilter(this);
         }
     }
-    if (window != nullptr) {
-        setGeometry(window->geometry());
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        setGeometry(screen->availableGeometry());
+    QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    QRect area = window != nullptr ? window->geometry() : QRect();
+    if (screen != nullptr) {
+        area = area.isNull() ? screen->availableGeometry() : area & screen->availableGeometry();
     }
+    if (!area.isEmpty()) {
+        setGeometry(area);
+    }
+    fitCard();
+}
+
+void AppDialog::fitCard() {
+    // The layout keeps the card inside the dialog; the content learns how much of it is its
+    // own, to take the scroll bar's width beside it when it will scroll. A card placed by hand
+    // (a sheet) has no such bound.
+    if (layout()->indexOf(card_) < 0) {
+        return;
+    }
+    const QSize room = size().shrunkBy(layout()->contentsMargins());
+    auto* column = static_cast<QVBoxLayout*>(card_->layout());
+    const QMargins inner = column->contentsMargins();
+    const int width = std::min(room.width(), card_->maximumWidth()) - inner.left() - inner.right();
+    int rest = inner.top() + inner.bottom();
+    for (QWidget* part : {header_, buttonRow_}) {
+        if (!part->isHidden()) {
+            rest += column->spacing() + (part->hasHeightForWidth() ? part->heightForWidth(width)
+                                                                   : part->sizeHint().height());
+        }
+    }
+    contentArea_->setRoom(QSize(width, room.height() - rest).expandedTo(QSize(0, 0)));
 }
 
 bool AppDialog::outsideCard(const QPoint& position) const {
@@ -174,7 +284,7 @@ void AppDialog::showEvent(QShowEvent* event) {
 bool AppDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == coveredWindow_ && isVisible() &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        setGeometry(coveredWindow_->geometry());
+        coverWindow();
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+class DialogContentArea;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -14,7 +15,9 @@ class QVBoxLayout;
 
 // The one dialog of the application: a frameless window over the whole parent window with a
 // translucent scrim and a rounded card in its middle. A click on the scrim closes it with no
-// result (unless told not to), like Escape and like a cancel button.
+// result (unless told not to), like Escape and like a cancel button. The card never reaches
+// past the window or the screen: where the content is taller or wider than the room, the
+// content scrolls between the title and the buttons, which stay in view.
 class AppDialog : public QDialog {
     Q_OBJECT
 
@@ -31,6 +34,10 @@ public:
 
     // The dialog's own content, between the title and the buttons.
     QVBoxLayout* contentLayout() const { return contentLayout_; }
+    // The size the content asks for where the screen has room (a list that fills what it is
+    // given has no size of its own); with less room it gets less, down to its minimum size,
+    // then scrolls.
+    void setContentSize(const QSize& size);
 
     // Buttons line up at the end of the card's last row in the order they are added.
     QPushButton* addButton(const QString& text,
@@ -63,9 +70,11 @@ protected:
 
 private:
     void coverWindow();
+    void fitCard();
     bool outsideCard(const QPoint& position) const;
 
     QWidget* card_ = nullptr;
+    DialogContentArea* contentArea_ = nullptr;
     QWidget* header_ = nullptr;
     QLabel* iconLabel_ = nullptr;
     QLabel* titleLabel_ = nullptr;

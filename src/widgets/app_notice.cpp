@@ -3,6 +3,7 @@
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +38,9 @@ AppNotice* AppNotice::show(QWidget* window, const QString& text, int durationMs)
     notice->place();
     notice->QWidget::show();
     notice->raise();
+    // Screen readers announce an alert as it shows, wherever their focus is.
+    QAccessibleEvent shown(notice, QAccessible::Alert);
+    QAccessible::updateAccessibility(&shown);
     return notice;
 }
 

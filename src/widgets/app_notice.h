@@ -8,7 +8,8 @@
 class QLabel;
 
 // A short notice floating at the bottom of a window that hides by itself after a few seconds.
-// A window shows one notice at a time: a new one replaces the one on screen.
+// A window shows one notice at a time: a new one replaces the one on screen. Screen readers
+// meet it as an alert carrying its text (AppAccessibility).
 class AppNotice : public QWidget {
     Q_OBJECT
 

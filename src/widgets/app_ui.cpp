@@ -127,6 +127,16 @@ IconTile::Look headerTileLook() {
             true};
 }
 
+// The compact header's: smaller, without the sparkle.
+IconTile::Look compactHeaderTileLook() {
+    IconTile::Look look = headerTileLook();
+    look.side = 40;
+    look.radius = 12;
+    look.iconSize = 20;
+    look.sparkle = false;
+    return look;
+}
+
 IconTile::Look statTileLook(const QColor& accent) {
     return {48, 14, AppTheme::withAlpha(accent, 0.10), QColor(), 24, accent, false};
 }
@@ -141,8 +151,11 @@ class HeaderLead : public QWidget {
 public:
     using QWidget::QWidget;
 
+    QWidget* tile = nullptr;
     QLabel* title = nullptr;
     QLabel* subtitle = nullptr;
+
+    int tileSide() const { return tile->minimumWidth(); }
 
     QSize sizeHint() const override {
         const QSize base = QWidget::sizeHint();
@@ -151,7 +164,7 @@ public:
                      subtitle->isVisibleTo(this)
                          ? subtitle->fontMetrics().horizontalAdvance(subtitle->text())
                          : 0);
-        return QSize(58 + 16 + textWidth + 2, base.height());
+        return QSize(tileSide() + 16 + textWidth + 2, base.height());
     }
 };
 
@@ -205,7 +218,8 @@ public:
         const QMargins m = contentsMargins();
         // Heights follow the width through heightForWidth; a wrapped title must not make the
         // minimum as tall as at a width of one letter.
-        return QSize(58 + m.left() + m.right(), 58 + m.top() + m.bottom());
+        const int side = static_cast<HeaderLead*>(lead_->widget())->tileSide();
+        return QSize(side + m.left() + m.right(), side + m.top() + m.bottom());
     }
 
     void setGeometry(const QRect& rect) override {
@@ -306,7 +320,8 @@ private:
 
 QPushButton* makeButton(AppTheme::ButtonKind kind, const QString& text, const QString& iconName,
                         QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    QPushButton* button = kind == AppTheme::ButtonKind::Chip ? new ChipButton(text, parent)
+                                                             : new QPushButton(text, parent);
     AppTheme::setButtonKind(button, kind);
     if (!iconName.isEmpty()) {
         AppTheme::setButtonIcon(button, iconName);
@@ -397,6 +412,7 @@ AppPageHeader::AppPageHeader(const QString& title, const QString& subtitle, cons
     texts->addWidget(titleLabel_);
     texts->addWidget(subtitleLabel_);
     leadRow->addLayout(texts, 1);
+    lead->tile = tile_;
     lead->title = titleLabel_;
     lead->subtitle = subtitleLabel_;
 
@@ -427,9 +443,25 @@ void AppPageHeader::setSubtitle(const QString& subtitle) {
         return;
     }
     subtitleLabel_->setText(subtitle);
-    subtitleLabel_->setVisible(!subtitle.isEmpty());
+    subtitleLabel_->setVisible(!subtitle.isEmpty() && !compact_);
     layout()->invalidate();
     setAccessibleDescription(subtitle);
+    updateGeometry();
+}
+
+void AppPageHeader::setCompact(bool compact) {
+    if (compact == compact_) {
+        return;
+    }
+    compact_ = compact;
+    static_cast<IconTile*>(tile_)->setLook(compact ? compactHeaderTileLook() : headerTileLook());
+    AppTheme::setTextStyle(
+        titleLabel_, compact ? AppTheme::TextRole::TitleLarge : AppTheme::TextRole::HeadlineSmall,
+        AppTheme::white);
+    subtitleLabel_->setVisible(!subtitleLabel_->text().isEmpty() && !compact);
+    setPadding(compact ? QMargins(16, 8, 16, 8)
+                       : QMargins(innerMargin, innerMargin, innerMargin, innerMargin));
+    layout()->invalidate();
     updateGeometry();
 }
 

@@ -14,6 +14,7 @@
 #include "widgets/number_input.h"
 
 #include <QColor>
+#include <QPushButton>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -23,11 +24,20 @@
 
 class QFrame;
 class QLabel;
-class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
-// A push button of the given kind, with an optional Material icon in the kind's colour.
+// A chip: a push button of its own class, so that screen readers get the client's interface
+// for it (a check box when checkable, acting at once on press and toggle; AppAccessibility).
+class ChipButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    using QPushButton::QPushButton;
+};
+
+// A push button of the given kind, with an optional Material icon in the kind's colour; a
+// chip is a ChipButton.
 QPushButton* makeButton(AppTheme::ButtonKind kind, const QString& text,
                         const QString& iconName = QString(), QWidget* parent = nullptr);
 // A round icon-only button; the tool tip doubles as its accessible name.
@@ -83,6 +93,10 @@ public:
     void setIcon(const QString& iconName);
     QString title() const;
     QString subtitle() const;
+    // One low line where the height is scarce (the sale page on a till screen): a smaller tile
+    // and title, the subtitle left out (it stays the header's description).
+    void setCompact(bool compact);
+    bool isCompact() const { return compact_; }
 
     // Replaces the actions; the header takes ownership and styles their buttons for its dark
     // background.
@@ -111,6 +125,7 @@ private:
     QWidget* actionsArea_ = nullptr;
     FlowLayout* actionsLayout_ = nullptr;
     QList<QPointer<QWidget>> actions_;
+    bool compact_ = false;
 };
 
 // A titled light card around one section of a page.

@@ -177,12 +177,15 @@ QString CartLineTile::quantityText(const CartLine& line) {
 CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget* parent)
     : QWidget(parent), controller_(controller), line_(std::move(line)) {
     setObjectName(QStringLiteral("cartLineTile"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(4);
+    column_ = new QVBoxLayout(this);
+    column_->setSpacing(4);
+    for (int row = 0; row < 4; ++row) {
+        auto* layout = new QHBoxLayout();
+        layout->setSpacing(row == 3 ? 8 : 6);
+        column_->addLayout(layout);
+        rows_.append(layout);
+    }
 
-    auto* first = new QHBoxLayout();
-    first->setSpacing(6);
     name_ = new ElidedLabel(QString(), this);
     name_->setObjectName(QStringLiteral("cartLineName"));
     {
@@ -191,7 +194,6 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
         name_->setFont(f);
         AppTheme::setTextColor(name_, AppTheme::text);
     }
-    first->addWidget(name_, 1);
     remove_ = new QToolButton(this);
     remove_->setObjectName(QStringLiteral("cartLineRemove"));
     remove_->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -201,26 +203,18 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     remove_->setToolTip(QStringLiteral("حذف السطر"));
     remove_->setAccessibleName(QStringLiteral("حذف السطر"));
     remove_->setStyleSheet(QStringLiteral("QToolButton { padding: 3px; border-radius: 12px; }"));
-    first->addWidget(remove_, 0, Qt::AlignTop);
-    column->addLayout(first);
 
-    auto* pills = new QHBoxLayout();
-    pills->setSpacing(6);
     modePill_ = new TintedPill(QFont::DemiBold, QMargins(9, 3, 9, 3), this);
     modePill_->setObjectName(QStringLiteral("cartLineModePill"));
     sourcePill_ = new TintedPill(QFont::DemiBold, QMargins(9, 3, 9, 3), this);
     sourcePill_->setObjectName(QStringLiteral("cartLineSourcePill"));
-    pills->addWidget(modePill_);
-    pills->addWidget(sourcePill_);
-    pills->addStretch(1);
-    column->addLayout(pills);
 
-    detail_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, this);
+    // Elided rather than wider than the tile where it shares a row.
+    detail_ = new ElidedLabel(QString(), this);
     detail_->setObjectName(QStringLiteral("cartLineDetail"));
-    column->addWidget(detail_);
+    detail_->setFont(AppTheme::font(AppTheme::TextRole::BodySmall));
+    AppTheme::setTextColor(detail_, AppTheme::text);
 
-    auto* last = new QHBoxLayout();
-    last->setSpacing(8);
     increase_ = smallRoundButton(QStringLiteral("add"), QStringLiteral("cartLineIncrease"), this);
     quantity_ = makeLabel(QString(), AppTheme::TextRole::TitleSmall, this);
     quantity_->setObjectName(QStringLiteral("cartLineQuantity"));
@@ -231,10 +225,6 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     }
     decrease_ =
         smallRoundButton(QStringLiteral("remove"), QStringLiteral("cartLineDecrease"), this);
-    last->addWidget(increase_);
-    last->addWidget(quantity_);
-    last->addWidget(decrease_);
-    last->addStretch(1);
     auto* totalBox = new FilledBox(10, this);
     totalBox_ = totalBox;
     auto* totalRow = new QHBoxLayout(totalBox_);
@@ -244,8 +234,7 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     total_->setTextFormat(Qt::PlainText);
     total_->setFont(AppTheme::font(14, QFont::Black));
     totalRow->addWidget(total_);
-    last->addWidget(totalBox_);
-    column->addLayout(last);
+    arrange();
 
     // The buttons keep hold of this tile's own line, whatever the cart does meanwhile.
     connect(increase_, &QToolButton::clicked, this,
@@ -259,6 +248,47 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     // Styled now rather than at its first paint, which would then find its sizes changed, lay
     // the panel out again and paint the tile twice.
     ensurePolished();
+}
+
+void CartLineTile::setCompact(bool compact) {
+    if (compact != compact_) {
+        compact_ = compact;
+        arrange();
+    }
+}
+
+void CartLineTile::arrange() {
+    for (QHBoxLayout* row : std::as_const(rows_)) {
+        while (QLayoutItem* item = row->takeAt(0)) {
+            delete item;
+        }
+    }
+    const auto fill = [](QHBoxLayout* row, const QList<QWidget*>& widgets) {
+        for (QWidget* widget : widgets) {
+            row->addWidget(widget);
+        }
+    };
+    totalBox_->layout()->setContentsMargins(compact_ ? QMargins(8, 2, 8, 2)
+                                                     : QMargins(10, 5, 10, 5));
+    if (compact_) {
+        column_->setContentsMargins(8, 4, 8, 4);
+        rows_[0]->addWidget(name_, 1);
+        fill(rows_[0], {totalBox_});
+        rows_[0]->addWidget(remove_, 0, Qt::AlignVCenter);
+        fill(rows_[1], {modePill_, sourcePill_});
+        rows_[1]->addWidget(detail_, 1);
+        fill(rows_[1], {increase_, quantity_, decrease_});
+    } else {
+        column_->setContentsMargins(12, 8, 12, 8);
+        rows_[0]->addWidget(name_, 1);
+        rows_[0]->addWidget(remove_, 0, Qt::AlignTop);
+        fill(rows_[1], {modePill_, sourcePill_});
+        rows_[1]->addStretch(1);
+        rows_[2]->addWidget(detail_, 1);
+        fill(rows_[3], {increase_, quantity_, decrease_});
+        rows_[3]->addStretch(1);
+        fill(rows_[3], {totalBox_});
+    }
 }
 
 void CartLineTile::refresh() {
@@ -449,18 +479,30 @@ void CartPanel::resizeEvent(QResizeEvent* event) {
     // would leave no room for a single line, so they stand in rows beside each other.
     const QRectF card = cardRect();
     const bool compact = card.height() < compactBelowHeight && card.width() >= compactFromWidth;
-    if (compact == compact_) {
+    const bool tight = !compact && card.height() < tightBelowHeight;
+    if (compact == compact_ && tight == tight_) {
         return;
     }
     compact_ = compact;
+    tight_ = tight;
     const auto direction = compact ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     top_->setDirection(direction);
     totalLayout_->setDirection(direction);
-    totalLayout_->setSpacing(compact ? 24 : 10);
-    totalLayout_->setContentsMargins(compact ? QMargins(16, 8, 16, 8) : QMargins(16, 12, 16, 14));
-    column_->setSpacing(compact ? 8 : 12);
-    setPadding(compact ? QMargins(16, 12, 16, 12) : QMargins(16, 16, 16, 16));
-    checkout_->setStyleSheet(checkoutStyle(compact ? 10 : 13));
+    totalLayout_->setSpacing(compact ? 24 : tight ? 6 : 10);
+    totalLayout_->setContentsMargins(compact ? QMargins(16, 8, 16, 8)
+                                     : tight ? QMargins(14, 8, 14, 8)
+                                             : QMargins(16, 12, 16, 14));
+    column_->setSpacing(compact ? 8 : tight ? 6 : 12);
+    setPadding(compact ? QMargins(16, 12, 16, 12)
+               : tight ? QMargins(14, 10, 14, 10)
+                       : QMargins(16, 16, 16, 16));
+    checkout_->setStyleSheet(checkoutStyle(compact ? 10 : tight ? 8 : 13));
+    // The page header's pills and the total say what the summary line says.
+    summary_->setVisible(!tight);
+    linesLayout_->setSpacing(tight ? 6 : 10);
+    for (CartLineTile* tile : std::as_const(order_)) {
+        tile->setCompact(compact || tight);
+    }
 }
 
 void CartPanel::refresh() {
@@ -485,6 +527,7 @@ void CartPanel::refresh() {
         CartLineTile* tile = tiles_.take(line.get());
         if (tile == nullptr) {
             tile = new CartLineTile(controller_, line, scroll_->widget());
+            tile->setCompact(compact_ || tight_);
         } else {
             tile->refresh();
         }

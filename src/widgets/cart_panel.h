@@ -23,7 +23,8 @@ class QVBoxLayout;
 
 // One cart line: name, type pills, price detail, quantity buttons and the line total. Its
 // buttons act on the line it was made for, through the controller's cart rules, and never
-// depend on the cash session or the busy flag.
+// depend on the cash session or the busy flag. Compact, it takes two rows: the name with the
+// total, then the pills, the detail and the quantity buttons.
 class CartLineTile : public QWidget {
     Q_OBJECT
 
@@ -47,10 +48,15 @@ public:
     static QString detailText(const CartLine& line);
     static QString quantityText(const CartLine& line);
 
+    void setCompact(bool compact);
+    bool isCompact() const { return compact_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void arrange();
+
     AppController& controller_;
     CartLinePtr line_;
     // The line as last shown.
@@ -59,12 +65,16 @@ private:
     QToolButton* remove_ = nullptr;
     TintedPill* modePill_ = nullptr;
     TintedPill* sourcePill_ = nullptr;
-    QLabel* detail_ = nullptr;
+    ElidedLabel* detail_ = nullptr;
     QToolButton* increase_ = nullptr;
     QLabel* quantity_ = nullptr;
     QToolButton* decrease_ = nullptr;
     QWidget* totalBox_ = nullptr;
     QLabel* total_ = nullptr;
+    bool compact_ = false;
+    // The tile's rows, top to bottom.
+    QVBoxLayout* column_ = nullptr;
+    QList<QHBoxLayout*> rows_;
 };
 
 // The till's cart beside the product grid (or in the bottom sheet of narrow windows): the
@@ -80,6 +90,9 @@ public:
     // the total beside the checkout button.
     static constexpr int compactBelowHeight = 460;
     static constexpr int compactFromWidth = 560;
+    // A narrower card lower than this (beside the grid on a till screen) keeps its parts
+    // closer and its lines on two rows, so that three of them show beside the total.
+    static constexpr int tightBelowHeight = 640;
 
     explicit CartPanel(AppController& controller, QWidget* parent = nullptr);
 
@@ -98,6 +111,7 @@ public:
     QList<CartLineTile*> tiles() const;
 
     bool isCompact() const;
+    bool isTight() const { return tight_; }
 
     // Re-reads the controller; connected to its changed() signal.
     void refresh();
@@ -113,6 +127,7 @@ protected:
 private:
     AppController& controller_;
     bool compact_ = false;
+    bool tight_ = false;
     QVBoxLayout* column_ = nullptr;
     QBoxLayout* top_ = nullptr;
     QBoxLayout* totalLayout_ = nullptr;

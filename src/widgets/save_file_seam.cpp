@@ -24,6 +24,8 @@ QString withExtension(QString path, const SaveFileType& type) {
 
 }  // namespace
 
+const QString FileSaveError::text = QStringLiteral("تعذر حفظ الملف.");
+
 SaveFileType SaveFileType::excel() {
     return {QStringLiteral("Excel"),
             QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
@@ -60,15 +62,15 @@ QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, QString suggeste
 void write(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSaveError(file.errorString(), path);
+        throw FileSaveError(path, file.errorString());
     }
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
-        throw FileSaveError(reason, path);
+        throw FileSaveError(path, reason);
     }
     if (!file.commit()) {
-        throw FileSaveError(file.errorString(), path);
+        throw FileSaveError(path, file.errorString());
     }
 }
 

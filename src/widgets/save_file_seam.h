@@ -23,12 +23,14 @@ struct SaveFileType {
     static SaveFileType excel();
 };
 
-// A file could not be written; the message is the file system's description of why, the path
-// the file that was to be written.
+// A chosen file could not be written: "تعذر حفظ الملف.", the file that was to be written and
+// the file system's description of why.
 class FileSaveError : public FileSystemException {
 public:
-    explicit FileSaveError(const QString& message, const QString& path = {})
-        : FileSystemException(message, path) {}
+    static const QString text;  // "تعذر حفظ الملف."
+
+    FileSaveError(const QString& path, const QString& osError)
+        : FileSystemException(text, path, osError) {}
 };
 
 // Saving bytes from the server to a file the user chooses (spreadsheet exports). The choice

@@ -21,10 +21,13 @@ SearchField::SearchField(const QString& label, int pauseMs, QWidget* parent)
     });
     connect(this, &AppTextField::textChanged, this, [this] { updateClearButton(); });
     connect(this, &AppTextField::returnPressed, this, [this] {
-        if (debounce_ != nullptr) {
-            debounce_->cancel();
+        const bool pending = isSearchPending();
+        cancelPendingSearch();
+        if (!enterEndsPause_) {
+            emit submitted(text());
+        } else if (pending) {
+            emit searchRequested(text());
         }
-        emit submitted(text());
     });
 }
 
@@ -41,12 +44,16 @@ void SearchField::setClearable(bool clearable) {
 }
 
 void SearchField::clearSearch() {
-    if (debounce_ != nullptr) {
-        debounce_->cancel();
-    }
+    cancelPendingSearch();
     setText(QString());
     updateClearButton();
     emit cleared();
+}
+
+void SearchField::cancelPendingSearch() {
+    if (debounce_ != nullptr) {
+        debounce_->cancel();
+    }
 }
 
 bool SearchField::isSearchPending() const {

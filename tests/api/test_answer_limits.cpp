@@ -119,7 +119,8 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->message(), QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products."));
         QVERIFY(!failure->statusCode());
-        QVERIFY2(clock.elapsed() >= 2900 && clock.elapsed() < 20000,
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(clock.elapsed() >= 2850 && clock.elapsed() < 20000,
                  qPrintable(QString::number(clock.elapsed())));
         QVERIFY(answersTheNextRequest(server, client));
     }

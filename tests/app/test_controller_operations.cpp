@@ -106,7 +106,7 @@ private slots:
     void restoreIsSentOnce();
     void exportsAreSavedUnderTimeStampedNames();
     void exportOfAnotherDatasetSendsNothing();
-    void savingFailureIsUnexpected();
+    void savingFailureNamesTheFolder();
     void refreshAndLogout();
 };
 
@@ -275,7 +275,7 @@ void ControllerOperationsTest::exportOfAnotherDatasetSendsNothing() {
     QVERIFY(f.server.log().isEmpty());
 }
 
-void ControllerOperationsTest::savingFailureIsUnexpected() {
+void ControllerOperationsTest::savingFailureNamesTheFolder() {
     ProfileFolder profile;
     // A file where the Documents folder should be.
     QFile blocker(profile.path() + QStringLiteral("/Documents"));
@@ -288,7 +288,11 @@ void ControllerOperationsTest::savingFailureIsUnexpected() {
     const TaskOutcome outcome =
         outcomeOf(f.controller.exportOperationsData(QStringLiteral("products")));
     QVERIFY(outcome.otherFailure);
-    QCOMPARE(f.controller.errorMessage(), AppController::unexpectedErrorText);
+    // The Arabic sentence, then the kind and the folder that could not be made.
+    QCOMPARE(f.controller.errorMessage(),
+             QStringLiteral("تعذر إنشاء مجلد التصدير.\n\u2066FileSystemException: path = '") +
+                 QDir::toNativeSeparators(profile.exportFolder()) +
+                 QStringLiteral("'\u2069"));
 }
 
 void ControllerOperationsTest::refreshAndLogout() {

@@ -1,8 +1,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 #include "app/app_controller.h"
 #include "support/await.h"
+#include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
 #include "support/test_main.h"
@@ -10,6 +13,89 @@
 namespace test_controller_refresh {
 
 using Section = DesktopRefreshSection;
+
+namespace {
+
+// A page's data as the store sends it, marked with a number that the controller keeps.
+QByteArray supplierList(int mark) {
+    return R"([{"id":)" + QByteArray::number(mark) +
+           R"(,"name":"مورد","phone":null,"address":null,"notes":null,"isActive":true,)"
+           R"("balance":0}])";
+}
+QByteArray inventoryPage(int mark) {
+    return R"({"items":[],"resultCount":)" + QByteArray::number(mark) +
+           R"(,"decreaseCount":0,"page":1,"pageSize":50})";
+}
+QByteArray expiryDashboard(int mark) {
+    return R"({"expiredBatchCount":)" + QByteArray::number(mark) +
+           R"(,"expiringSoonBatchCount":0,"expiredStockValue":0,"expiringSoonStockValue":0,)"
+           R"("batches":[],"recentDamageRecords":[]})";
+}
+QByteArray user(int id) {
+    return R"({"id":)" + QByteArray::number(id) +
+           R"(,"username":"sara","displayName":"سارة","role":3,"isActive":true})";
+}
+QByteArray userList(int mark) {
+    return fixtures::array({user(mark)});
+}
+QByteArray productList(int mark) {
+    return fixtures::array({fixtures::product(mark, "خبز")});
+}
+
+// A section, the route its refresh and the action both read, and an action that loads the
+// section's data anew (for another query, or after a change).
+struct OverlapCase {
+    const char* name;
+    Section section;
+    QByteArray path;
+    std::function<QByteArray(int)> answer;
+    std::function<QCoro::Task<void>(AppController&)> action;
+    std::function<qint64(const AppController&)> shownMark;
+};
+
+QList<OverlapCase> overlapCases() {
+    return {
+        {"inventory, another page", Section::inventory, "/api/inventory/adjustments/search",
+         inventoryPage,
+         [](AppController& c) {
+             InventoryAdjustmentQuery query;
+             query.page = 2;
+             return c.loadInventoryAdjustments(query);
+         },
+         [](const AppController& c) {
+             return c.inventoryPage() ? c.inventoryPage()->resultCount : qint64(-1);
+         }},
+        {"expiry, another filter", Section::expiry, "/api/inventory/expiry", expiryDashboard,
+         [](AppController& c) {
+             ExpiryDashboardQuery query;
+             query.batchStatus = QStringLiteral("expired");
+             return c.loadExpiryDashboard(query);
+         },
+         [](const AppController& c) {
+             return c.expiryDashboard() ? c.expiryDashboard()->expiredBatchCount : qint64(-1);
+         }},
+        {"suppliers, a search", Section::suppliers, "/api/suppliers", supplierList,
+         [](AppController& c) { return c.loadSuppliers(QStringLiteral("مطاحن")); },
+         [](const AppController& c) {
+             return c.suppliers().isEmpty() ? qint64(-1) : c.suppliers().front().id;
+         }},
+        {"products, a search", Section::products, "/api/products", productList,
+         [](AppController& c) { return c.searchProducts(QStringLiteral("خبز")); },
+         [](const AppController& c) {
+             return c.products().isEmpty() ? qint64(-1) : c.products().front().id;
+         }},
+        {"users, a change and its reload", Section::users, "/api/users", userList,
+         [](AppController& c) {
+             return c.createUser(UserDraft{QStringLiteral("nour"), QStringLiteral("password1"),
+                                           QStringLiteral("نور"), 3});
+         },
+         [](const AppController& c) {
+             return c.users().isEmpty() ? qint64(-1) : c.users().front().id;
+         }},
+    };
+}
+
+}  // namespace
 
 class ControllerRefreshTest : public QObject {
     Q_OBJECT
@@ -65,6 +151,8 @@ private slots:
     void resultDroppedAfterLogoutOrWhileBusy();
     void sectionsWithoutDataYetDoNothing();
     void controllerGoneBeforeTheAnswer();
+    void anActionDuringTheRefreshKeepsItsNewerData();
+    void aQuickNewLoginRefreshesThePage();
 };
 
 void ControllerRefreshTest::pointOfSaleReloadsInOrderAndNotifiesOnce() {
@@ -232,6 +320,74 @@ void ControllerRefreshTest::controllerGoneBeforeTheAnswer() {
     storage.fill(std::byte{0xA5});
     awaitTask(std::move(loading));
     gate->open();
+}
+
+// An action that starts and ends while a refresh is loading stores newer data than the
+// refresh's answer: that answer is dropped, and the next refresh applies again.
+void ControllerRefreshTest::anActionDuringTheRefreshKeepsItsNewerData() {
+    for (const OverlapCase& overlap : overlapCases()) {
+        qInfo("%s", overlap.name);
+        ControllerFixture f;
+        f.server.onJson("POST", "/api/users", user(99), 201);
+        f.logIn();
+        // The n-th answer of the route carries mark n; the first one waits for the gate.
+        auto gate = std::make_shared<ResponseGate>();
+        int answered = 0;
+        f.server.on("GET", overlap.path, [&](const RecordedRequest&) {
+            ScriptedResponse response = ScriptedResponse::json(200, overlap.answer(++answered));
+            if (answered == 1) {
+                response.gate = gate;
+            }
+            return response;
+        });
+        RunningTask<void> refresh(f.controller.refreshDesktopSection(overlap.section));
+        QTRY_COMPARE(answered, 1);
+        awaitTask(overlap.action(f.controller));
+        QCOMPARE(overlap.shownMark(f.controller), 2);
+        f.forget();
+        gate->open();
+        QTRY_VERIFY(refresh.done);
+        QCOMPARE(overlap.shownMark(f.controller), 2);
+        QCOMPARE(f.notifications(), 0);
+        QVERIFY(f.controller.refreshingSections().isEmpty());
+
+        awaitTask(f.controller.refreshDesktopSection(overlap.section));
+        QCOMPARE(overlap.shownMark(f.controller), 3);
+        QCOMPARE(f.notifications(), 1);
+    }
+}
+
+// A logout while a page's refresh is still loading forgets that refresh: the next login's
+// refresh of the same page goes out at once, and the old answer, when it comes, changes nothing.
+void ControllerRefreshTest::aQuickNewLoginRefreshesThePage() {
+    ControllerFixture f;
+    f.logIn();
+    auto gate = std::make_shared<ResponseGate>();
+    int answered = 0;
+    f.server.on("GET", "/api/suppliers", [&](const RecordedRequest&) {
+        ScriptedResponse response = ScriptedResponse::json(200, supplierList(++answered));
+        if (answered == 1) {
+            response.gate = gate;
+        }
+        return response;
+    });
+    RunningTask<void> old(f.controller.refreshDesktopSection(Section::suppliers));
+    QTRY_COMPARE(answered, 1);
+    awaitTask(f.controller.logout());
+    QVERIFY(f.controller.refreshingSections().isEmpty());
+
+    f.logIn();
+    RunningTask<void> fresh(f.controller.refreshDesktopSection(Section::suppliers));
+    QTRY_VERIFY(fresh.done);
+    QCOMPARE(answered, 2);
+    QCOMPARE(f.controller.suppliers().front().id, 2);
+    gate->open();
+    QTRY_VERIFY(old.done);
+    QCOMPARE(f.controller.suppliers().front().id, 2);
+    QVERIFY(f.controller.refreshingSections().isEmpty());
+    // The section is free for the next refresh.
+    awaitTask(f.controller.refreshDesktopSection(Section::suppliers));
+    QCOMPARE(answered, 3);
 }
 
 ORVANE_TEST_MAIN(ControllerRefreshTest)

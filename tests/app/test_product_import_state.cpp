@@ -261,7 +261,10 @@ void ProductImportStateTest::aNewScanReplacesEverythingAndAFailedOneNothing() {
 
     rig.server.clearLog();
     awaitTask(rig.state->scanFolder(rig.folder.filePath("missing")));
-    QCOMPARE(rig.view.notices, QStringList{"تعذرت قراءة مجلد الصور."});
+    // The notice names the kind and the folder after the Arabic sentence.
+    QCOMPARE(rig.view.notices,
+             QStringList{QStringLiteral("تعذرت قراءة مجلد الصور.\n\u2066FileSystemException: path = '") +
+                         rig.folder.filePath("missing") + QStringLiteral("'\u2069")});
     QCOMPARE(rig.state->rows().front()->name, QStringLiteral("Edited"));  // kept
 
     QTemporaryDir other;

@@ -155,6 +155,31 @@ private slots:
         QFETCH(QSize, card);
         QCOMPARE(productPickerSize(window), card);
     }
+
+    void windowOpensInsideTheScreen_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<bool>("maximised");
+        // Till screens open maximised; the size to come back to still fits the screen.
+        QTest::newRow("1366 x 768") << QRect(0, 0, 1366, 728) << QRect(43, 32, 1280, 688) << true;
+        QTest::newRow("1280 x 800") << QRect(0, 0, 1280, 760) << QRect(8, 32, 1264, 720) << true;
+        QTest::newRow("1024 x 768") << QRect(0, 0, 1024, 728) << QRect(8, 32, 1008, 688) << true;
+        QTest::newRow("wide") << QRect(0, 0, 1920, 1040) << QRect(320, 132, 1280, 800) << false;
+        QTest::newRow("wide but short")
+            << QRect(0, 0, 1600, 820) << QRect(160, 32, 1280, 780) << true;
+        QTest::newRow("second screen")
+            << QRect(1920, 0, 2560, 1400) << QRect(2560, 312, 1280, 800) << false;
+    }
+
+    void windowOpensInsideTheScreen() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, maximised);
+        const WindowPlacement placement =
+            startWindowPlacement(available, QSize(1280, 800), QMargins(8, 32, 8, 8));
+        QCOMPARE(placement.geometry, geometry);
+        QCOMPARE(placement.maximised, maximised);
+    }
 };
 
 ORVANE_TEST_APPLESS_MAIN(TestPageRules)

@@ -71,8 +71,9 @@ private slots:
         QTest::newRow("year on its last day") << P::thisYear << day("2024-12-31")
                                               << day("2024-01-01") << day("2024-12-31");
         QTest::newRow("all: no dates") << P::all << day("2024-04-03") << QDate() << QDate();
-        QTest::newRow("custom: picked, not resolved")
-            << P::custom << day("2024-04-03") << QDate() << QDate();
+        // Its range is picked by the user; resolved alone it is the day itself.
+        QTest::newRow("custom: the day alone")
+            << P::custom << day("2024-04-03") << day("2024-04-03") << day("2024-04-03");
     }
 
     void presetsOnCalendarDays() {

@@ -167,7 +167,10 @@ void OperationsRoadTest::anAdministratorBacksUpExportsAndRestores() {
     QVERIFY(clickWhenReady(page->backupButton()));
     QTRY_VERIFY_WITH_TIMEOUT(office.notice().startsWith(QStringLiteral("تم إنشاء النسخة: ")),
                              10000);
-    const QString backupName = office.notice().mid(QStringLiteral("تم إنشاء النسخة: ").size());
+    // The name reads left to right inside the Arabic notice.
+    QString backupName = office.notice().mid(QStringLiteral("تم إنشاء النسخة: ").size());
+    QVERIFY(backupName.startsWith(QChar(0x2066)) && backupName.endsWith(QChar(0x2069)));
+    backupName = backupName.mid(1, backupName.size() - 2);
     QVERIFY(backupName.startsWith(QStringLiteral("orvane_manual_")));
     QTRY_COMPARE(page->backupRows().front()->name(), backupName);
     QVERIFY(office.settled());
@@ -178,7 +181,7 @@ void OperationsRoadTest::anAdministratorBacksUpExportsAndRestores() {
                              10000);
     const QString csv = savedFile(office.exportFolder(), QStringLiteral("orvane_products_"));
     QVERIFY2(!csv.isEmpty(), qPrintable(office.notice()));
-    QVERIFY(office.notice().endsWith(csv));
+    QVERIFY(office.notice().endsWith(QChar(0x2066) + csv + QChar(0x2069)));
     QVERIFY(QString::fromUtf8(fileBytes(csv)).contains(QStringLiteral("حليب كامل الدسم 1 لتر")));
     QVERIFY(office.settled());
     QVERIFY(clickWhenReady(page->supportButton()));

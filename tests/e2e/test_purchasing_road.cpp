@@ -133,19 +133,7 @@ void PurchasingRoadTest::recordPurchase(ClientUnderTest& client, QString* purcha
 
     // Pasta, found in the catalogue by its article code, into a batch.
     QVERIFY(clickWhenReady(dialog->productField()));
-    QPointer<ProductPickerDialog> picker = waitForModal<ProductPickerDialog>();
-    QVERIFY(picker);
-    typeInto(picker->searchField()->lineEdit(), QStringLiteral("PAS-001"));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return picker && !picker->isLoading() && picker->currentPage() &&
-                   picker->currentPage()->items.size() == 1 &&
-                   picker->area() == ProductPickerDialog::Area::Results;
-        },
-        8000));
-    QTest::mouseClick(picker->results(), Qt::LeftButton, {},
-                      picker->results()->rowRect(0).center());
-    QTRY_VERIFY(!picker);
+    STEP(pickTheOneFound(waitForModal<ProductPickerDialog>(), QStringLiteral("PAS-001")));
     QCOMPARE(dialog->entryProduct().id, pastaId);
     QVERIFY(dialog->expiryRow()->isVisible());
     typeInto(dialog->batchField()->lineEdit(), QStringLiteral("PAS-2999"));

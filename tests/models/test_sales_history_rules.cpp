@@ -57,7 +57,7 @@ private slots:
     void lineDescriptions();
     void returnChecks();
     void returnableTexts();
-    void amountFiltersReadAsTyped();
+    void amountBoundsReadLikeEveryNumber();
     void pagesNamesAndNotices();
 };
 
@@ -129,24 +129,31 @@ void SalesHistoryRulesTest::returnableTexts() {
     QCOMPARE(quantityLeft(piece(1, 2, 3)), 0.0);
 }
 
-void SalesHistoryRulesTest::amountFiltersReadAsTyped() {
-    const QList<std::pair<QString, std::optional<double>>> table = {
-        {QStringLiteral("12.5"), 12.5},
-        {QStringLiteral(" 100 "), 100.0},
-        {QStringLiteral("-3"), -3.0},
-        {QStringLiteral("12,5"), std::nullopt},
-        {QString(), std::nullopt},
-        {QStringLiteral("   "), std::nullopt},
-        {QStringLiteral("inf"), std::nullopt},
-        {QStringLiteral("nan"), std::nullopt},
-        {QStringLiteral("1e999"), std::nullopt},
-        {QStringLiteral("12abc"), std::nullopt},
+// A comma is a decimal point, as in every number field; a blank field is no bound; a text that
+// is no finite number is refused, never left out unsaid.
+void SalesHistoryRulesTest::amountBoundsReadLikeEveryNumber() {
+    const AmountBound none;
+    const AmountBound refused{std::nullopt, true};
+    const QList<std::pair<QString, AmountBound>> table = {
+        {QStringLiteral("12.5"), AmountBound{12.5}},
+        {QStringLiteral("12,5"), AmountBound{12.5}},
+        {QStringLiteral(" 100 "), AmountBound{100.0}},
+        {QStringLiteral("-3"), AmountBound{-3.0}},
+        {QStringLiteral("0"), AmountBound{0.0}},
+        {QString(), none},
+        {QStringLiteral("   "), none},
+        {QStringLiteral("1,2,3"), refused},
+        {QStringLiteral("inf"), refused},
+        {QStringLiteral("nan"), refused},
+        {QStringLiteral("1e999"), refused},
+        {QStringLiteral("12abc"), refused},
+        {QStringLiteral("١٢"), refused},
     };
-    for (const auto& [text, value] : table) {
-        QCOMPARE(parsePlainNumber(text), value);
+    for (const auto& [text, bound] : table) {
+        QCOMPARE(readAmountBound(text), bound);
     }
-    // The other number fields still take a comma.
-    QCOMPARE(parseNumber(QStringLiteral("12,5")), std::optional<double>(12.5));
+    QCOMPARE(amountBoundRefusal(QStringLiteral("أقل مبلغ")),
+             QStringLiteral("أدخل مبلغًا صحيحًا في «أقل مبلغ»."));
 }
 
 void SalesHistoryRulesTest::pagesNamesAndNotices() {

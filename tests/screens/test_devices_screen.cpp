@@ -84,6 +84,7 @@ private slots:
     void pairingCodeForAChosenTill();
     void cancellingTheTillChoiceSendsNothing();
     void noActiveTill();
+    void pullingTheListReloadsItEvenWhileBusy();
 };
 
 void DevicesScreenTest::theDeviceInUseIsProtected() {
@@ -242,6 +243,20 @@ void DevicesScreenTest::noActiveTill() {
     QCOMPARE(AppNotice::current(p.window.get())->text(), QStringLiteral("أنشئ كاشيرًا مفعّلًا أولًا."));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(p.server.log().isEmpty());
+}
+
+// Pulled down, the list loads again, also while another action holds the busy flag.
+void DevicesScreenTest::pullingTheListReloadsItEvenWhileBusy() {
+    Page p;
+    p.server.clearLog();
+    auto gate = p.server.hold("GET", "/api/admin/registers");
+    RunningTask<void> tills(p.controller.loadManagedRegisters());
+    QTRY_VERIFY(p.controller.busy());
+    pullDown(p.page->findChild<QAbstractScrollArea*>(QStringLiteral("devicesScroll")));
+    QTRY_COMPARE(p.server.requestsTo("GET", "/api/admin/devices").size(), 1);
+    gate->open();
+    QTRY_VERIFY(tills.done);
+    QVERIFY(p.settled());
 }
 
 ORVANE_TEST_MAIN(DevicesScreenTest)

@@ -13,6 +13,8 @@
 #include "screens/suspended_carts_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/queued_calls.h"
+#include "support/renders.h"
+#include "support/report_fixtures.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
@@ -25,12 +27,6 @@ namespace test_home_screen {
 class HomeScreenTest : public QObject {
     Q_OBJECT
 
-private:
-    QString renderPath(const QString& name) {
-        QDir().mkpath(QStringLiteral("renders"));
-        return QStringLiteral("renders/%1.png").arg(name);
-    }
-
 private slots:
     void initTestCase() {
         QApplication::setLayoutDirection(Qt::RightToLeft);
@@ -39,6 +35,7 @@ private slots:
 
     void destinationsPerRole_data();
     void destinationsPerRole();
+    void pagesNotShownLoadAfterTheFirstFrame();
     void sidePanelFromWidth720();
     void frameFollowsCashState();
     void refreshWaitsForNothingCovering();
@@ -53,7 +50,8 @@ void HomeScreenTest::destinationsPerRole_data() {
     QTest::addColumn<QStringList>("labels");
     const QStringList cashier{"المبيعات", "سجل البيع", "المنتجات"};
     QTest::newRow("cashier") << 3 << cashier;
-    QTest::newRow("unknown role") << 9 << cashier;
+    // A role code the client does not know gets no sales history.
+    QTest::newRow("unknown role") << 9 << QStringList{"المبيعات", "المنتجات"};
     QTest::newRow("stock manager")
         << 4 << QStringList{"المنتجات", "الموازين والباركود", "الموردون", "المشتريات",
                             "الجرد",    "الصلاحية والتالف"};
@@ -73,6 +71,33 @@ void HomeScreenTest::destinationsPerRole() {
     }
     QCOMPARE(shown, labels);
     QCOMPARE(HomeScreen::destinationsFor(1).size(), 14);
+}
+
+// The sales history and the reports load once after their first frame, like every page the
+// home screen builds, though the sale page is the one shown: the sales search is then there
+// for the background refresh, and the account list is asked for.
+void HomeScreenTest::pagesNotShownLoadAfterTheFirstFrame() {
+    ControllerFixture fixture;
+    fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(2));
+    fixture.server.onJson("GET", "/api/users", "[]");
+    fixture.server.onJson("GET", "/api/reports/period",
+                          report_fixtures::body(report_fixtures::report()));
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1300, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QVERIFY(queuedCallsHaveRun(&home));
+    QTRY_VERIFY(fixture.controller.periodReport());
+    QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 1);
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/reports/period").size(), 1);
+    // One account list for each of the two pages that filter by cashier.
+    QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/users").size(), 2);
+    QVERIFY(fixture.controller.lastSalesQuery());
+
+    QTRY_VERIFY(fixture.controller.refreshingSections().isEmpty());
+    awaitTask(fixture.controller.refreshDesktopSection(DesktopRefreshSection::salesHistory));
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 2);
 }
 
 void HomeScreenTest::sidePanelFromWidth720() {
@@ -125,6 +150,9 @@ void HomeScreenTest::refreshWaitsForNothingCovering() {
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
     AppLifecycle::instance().setState(Qt::ApplicationActive);
+    // The pages' first loads are actions too.
+    QVERIFY(queuedCallsHaveRun(&home));
+    QTRY_VERIFY(!fixture.controller.busy());
     QVERIFY(home.canRefresh());
 
     auto* dialog = new AppDialog(&home);
@@ -162,6 +190,10 @@ void HomeScreenTest::scanAddsPieceProductAndClosedCashDoesNothing() {
     home.show();
     PosPage* page = home.posPage();
     QVERIFY(page);
+    // The sales history loads after the first frame; the scans are counted after it.
+    QVERIFY(queuedCallsHaveRun(&home));
+    QTRY_VERIFY(fixture.server.log().filter(QStringLiteral("GET /api/sales/search")).size() == 1);
+    fixture.forget();
 
     awaitTask(page->processBarcode(QStringLiteral("   ")));
     QCOMPARE(fixture.server.log().size(), 0);

@@ -2,10 +2,12 @@
 // the health and disk cards, the restore card, the 30 backups shown, the notices with the
 // saved paths, and the typed confirmation of a restore.
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -106,6 +108,7 @@ private slots:
     void restoreCard_data();
     void restoreCard();
     void thirtyBackupsAreShown();
+    void pullingThePageReloadsIt();
     void actionsShowTheSavedPaths();
     void confirmationEnablesOnTheExactWord_data();
     void confirmationEnablesOnTheExactWord();
@@ -267,6 +270,18 @@ void OperationsScreenTest::thirtyBackupsAreShown() {
     QVERIFY(rig.page->noBackupsLabel()->isVisible());
 }
 
+// Pulled down, the page asks for the status and the backups again, as "تحديث" does.
+void OperationsScreenTest::pullingThePageReloadsIt() {
+    PageRig rig;
+    QVERIFY(rig.loaded());
+    rig.f.forget();
+    rig.f.server.onJson("GET", kBackupsPath, backups(3));
+    pullDown(rig.page->findChild<QScrollArea*>(QStringLiteral("operationsScroll")));
+    QTRY_COMPARE(rig.page->backupRows().size(), 3);
+    QCOMPARE(rig.f.server.requestsTo("GET", kStatusPath).size(), 1);
+    QCOMPARE(rig.f.server.requestsTo("GET", kBackupsPath).size(), 1);
+}
+
 void OperationsScreenTest::actionsShowTheSavedPaths() {
     QTemporaryDir home;
     const QByteArray savedHome = qgetenv("HOME");
@@ -290,16 +305,28 @@ void OperationsScreenTest::actionsShowTheSavedPaths() {
     const QString folder = home.path() + QStringLiteral("/Documents/OrvanePOS Exports/");
     QVERIFY(AppNotice::current(rig.page.get())
                 ->text()
-                .startsWith(QStringLiteral("تم تصدير الموردون إلى:\n") + folder +
+                .startsWith(QStringLiteral("تم تصدير الموردون إلى:\n\u2066") + folder +
                             QStringLiteral("orvane_suppliers_")));
 
     QVERIFY(clickWhenReady(rig.page->supportButton()));
     QTRY_VERIFY(AppNotice::current(rig.page.get())->text().startsWith(
-        QStringLiteral("تم حفظ حزمة الدعم في:\n") + folder + QStringLiteral("orvane_support_")));
+        QStringLiteral("تم حفظ حزمة الدعم في:\n\u2066") + folder +
+        QStringLiteral("orvane_support_")));
 
     QVERIFY(clickWhenReady(rig.page->backupButton()));
     QTRY_COMPARE(AppNotice::current(rig.page.get())->text(),
-                 QStringLiteral("تم إنشاء النسخة: new.json"));
+                 QStringLiteral("تم إنشاء النسخة: \u2066new.json\u2069"));
+
+    // The card tells where the files go with this system's separator, left to right.
+    QStringList hints;
+    for (const QLabel* label : rig.page->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("تحفظ الملفات داخل "))) {
+            hints.append(label->text());
+        }
+    }
+    QCOMPARE(hints, QStringList{QStringLiteral("تحفظ الملفات داخل \u2066Documents") +
+                                QDir::separator() +
+                                QStringLiteral("OrvanePOS Exports\u2069 على هذا الجهاز.")});
     qputenv("HOME", savedHome);
 }
 

@@ -324,10 +324,11 @@ private slots:
 
     void cardFollowsTheContent() {
         PaymentFixture f(100);
-        f.window->resize(1000, 1200);
+        // As tall as the test screen allows.
+        f.window->resize(780, 790);
         CheckoutPaymentDialog& d = *f.dialog;
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        auto* scroll = d.findChild<QScrollArea*>(QStringLiteral("checkoutPaymentScroll"));
+        auto* scroll = d.findChild<QScrollArea*>(QStringLiteral("appDialogContent"));
         QVERIFY(scroll != nullptr);
         const auto fits = [&] {
             return !scroll->verticalScrollBar()->isVisible() &&
@@ -337,7 +338,9 @@ private slots:
         const int cashHeight = d.card()->height();
         d.selectMethod(CheckoutPaymentDialog::mixedMethod);
         QTRY_VERIFY(d.card()->height() > cashHeight);
-        QTRY_VERIFY(fits());
+        // Taller than this screen has room for: the form scrolls, the buttons stay on the card.
+        QTRY_VERIFY(d.rect().contains(d.card()->geometry()));
+        QVERIFY(d.card()->geometry().contains(d.confirmButton()->mapTo(&d, QPoint(0, 0))));
         d.selectMethod(CheckoutPaymentDialog::cardMethod);
         QTRY_VERIFY(d.card()->height() < cashHeight);
         QTRY_VERIFY(fits());

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -265,7 +266,7 @@ void PosPageTest::cartSheetRisesTo86PercentAndClosesOnAClickOutside() {
     QPointer<BottomSheet> sheet = openCartSheet(rig);
     QVERIFY(sheet);
     settleLayouts();
-    QCOMPARE(sheet->geometry(), rig.home->geometry());
+    QCOMPARE(sheet->geometry(), rig.home->geometry() & rig.home->screen()->availableGeometry());
     const QRect card = sheet->card()->geometry();
     QCOMPARE(sheet->height() - card.top(), qRound(sheet->height() * 0.86));
     QVERIFY(card.bottom() >= sheet->rect().bottom());

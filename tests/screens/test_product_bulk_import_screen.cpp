@@ -1,6 +1,7 @@
 // The bulk import page against a scripted store server: the buttons and the empty state, the
 // cards and filters over scanned rows, the tile's texts and colours, the action choice, the row
 // dialog's checks, and renders of the page, the tile states and the dialog.
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -27,6 +28,7 @@
 #include "widgets/choice_chips.h"
 #include "widgets/open_file_seam.h"
 #include "widgets/option_dropdown.h"
+#include "widgets/save_file_seam.h"
 #include "widgets/switch_tile.h"
 #include "widgets/virtual_tile_list.h"
 
@@ -122,7 +124,10 @@ private slots:
         QApplication::setLayoutDirection(Qt::RightToLeft);
         AppTheme::apply(*qApp);
     }
-    void cleanup() { OpenFileSeam::setFolderChooser({}); }
+    void cleanup() {
+        OpenFileSeam::setFolderChooser({});
+        SaveFileSeam::setChooser({});
+    }
 
     void anEmptyPageOffersOnlyTheScanAndTheWorkbook();
     void cardsAndFiltersCountEveryRow();
@@ -130,6 +135,7 @@ private slots:
     void sourceLines_data();
     void sourceLines();
     void theDialogChecksBeforeWriting();
+    void failuresReadArabicFirst();
     void theProductsPageOpensThePageOverTheHomeScreen();
     void renders();
 };
@@ -274,7 +280,7 @@ void ProductBulkImportScreenTest::theDialogChecksBeforeWriting() {
     window.resize(1000, 800);
     window.show();
     ImportRowDialog dialog(row, &window);
-    QCOMPARE(dialog.title(), QStringLiteral("مراجعة 6135873000773"));
+    QCOMPARE(dialog.title(), QStringLiteral("مراجعة \u20666135873000773\u2069"));
     for (const char* label : {"سعر البيع", "سعر الشراء", "مخزون افتتاحي", "حد أدنى"}) {
         QCOMPARE(dialog.field(QString::fromUtf8(label))->text(), QStringLiteral("0.0"));
     }
@@ -311,6 +317,33 @@ void ProductBulkImportScreenTest::theDialogChecksBeforeWriting() {
     QVERIFY(!row->nameSource);
 }
 
+// A workbook that cannot be saved names the file after the Arabic sentence; a picture the
+// recognition could not read says so in Arabic before the engine's own words.
+void ProductBulkImportScreenTest::failuresReadArabicFirst() {
+    PageRig rig;
+    rig.scan({"N4"});
+    ProductBulkImportPage& page = *rig.page;
+    rig.f.server.on("POST", "/api/product-import/template.xlsx",
+                    ScriptedResponse::withStatus(200, "PK-template", {}));
+    const QString unwritable = rig.folder.filePath(QStringLiteral("missing/import.xlsx"));
+    SaveFileSeam::setChooser(
+        [&](QWidget*, const QString&, const SaveFileType&) { return std::optional(unwritable); });
+    page.exportButton()->click();
+    QTRY_VERIFY(!page.notices().isEmpty() && page.notices().last().startsWith(FileSaveError::text));
+    QVERIFY2(page.notices().last().startsWith(FileSaveError::text +
+                                              QStringLiteral("\n\u2066FileSystemException: ")),
+             qPrintable(page.notices().last()));
+    QVERIFY(page.notices().last().endsWith(QStringLiteral(", path = '") + unwritable +
+                                           QStringLiteral("'\u2069")));
+
+    const ProductImportRowPtr row = page.state().rows().front();
+    row->ocrError = QStringLiteral("Unsupported image format");
+    page.state().rowEdited();
+    ImportRowTile* tile = page.tileFor(QStringLiteral("N4"));
+    QTRY_COMPARE(tile->recognitionLabel()->text(),
+                 QStringLiteral("تعذرت قراءة النص: \u2068Unsupported image format\u2069"));
+}
+
 void ProductBulkImportScreenTest::theProductsPageOpensThePageOverTheHomeScreen() {
     ControllerFixture f;
     f.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(2));
@@ -329,8 +362,14 @@ void ProductBulkImportScreenTest::theProductsPageOpensThePageOverTheHomeScreen()
     QVERIFY(page);
     QCOMPARE(page->geometry(), home.rect());
     QVERIFY(!home.canRefresh());
+    // The page beneath is hidden, so that a screen reader does not read it; it comes back.
+    QVERIFY(!products->isVisible());
+    QVERIFY(QAccessible::queryAccessibleInterface(products)->state().invisible);
+    QVERIFY(!QAccessible::queryAccessibleInterface(page)->state().invisible);
     page->backButton()->click();
     QTRY_VERIFY(!home.pushedPage());
+    QTRY_VERIFY(products->isVisible());
+    QVERIFY(!QAccessible::queryAccessibleInterface(products)->state().invisible);
 }
 
 void ProductBulkImportScreenTest::renders() {

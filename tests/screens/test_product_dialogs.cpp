@@ -542,7 +542,7 @@ void ProductDialogsTest::renders() {
     {
         auto [dialog, running] = rig.open<AddProductDialog>();
         QVERIFY(dialog);
-        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("productFormScroll"));
+        auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("appDialogContent"));
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         QVERIFY(dialog->card()->geometry().bottom() < dialog->height());
         renderOver(&rig.window, dialog, QStringLiteral("add_product_dialog_short"));

@@ -186,7 +186,10 @@ void PurchaseDialogTest::expiryFieldsOnlyForTrackedProducts() {
     QVERIFY(!d.dialog->expiryRow()->isVisible());
     d.dialog->chooseProduct(kPasta);
     QVERIFY(d.dialog->expiryRow()->isVisible());
+    // The whole field reads left to right: its text starts at the left edge.
+    QCOMPARE(d.dialog->batchField()->layoutDirection(), Qt::LeftToRight);
     QCOMPARE(d.dialog->batchField()->lineEdit()->layoutDirection(), Qt::LeftToRight);
+    QVERIFY(d.dialog->batchField()->lineEdit()->alignment() & Qt::AlignLeft);
     const QString batch = QStringLiteral("أدخل رقم الدفعة وتاريخ انتهاء الصلاحية.");
     d.dialog->batchField()->setText(QStringLiteral("B-1"));
     d.dialog->addLine();

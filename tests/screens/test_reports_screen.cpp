@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #include "screens/reports_screen.h"
 #include "support/controller_fixture.h"
@@ -146,6 +147,37 @@ private slots:
         QVERIFY(rig.loaded(2));
         QCOMPARE(rig.f.server.requestsTo("GET", "/api/users").size(), 1);
         QCOMPARE(reportRequests(rig.f).size(), 2);
+    }
+
+    // Each period change, and each apply or clear, asks for the report once: after it, the
+    // next request sent is the refresh button's.
+    void eachChangeFetchesOnce() {
+        PageRig rig;
+        QVERIFY(rig.loaded(1));
+        const QList<std::pair<const char*, std::function<void()>>> changes = {
+            {"this month",
+             [&] { rig.page->periodChips()->chip(PeriodPreset::thisMonth)->click(); }},
+            {"the chip shown",
+             [&] { rig.page->periodChips()->chip(PeriodPreset::thisMonth)->click(); }},
+            {"last week", [&] { rig.page->periodChips()->chip(PeriodPreset::lastWeek)->click(); }},
+            {"a picked range",
+             [&] {
+                 rig.page->selectPreset(PeriodPreset::custom,
+                                        DateRange{QDate(2026, 2, 3), QDate(2026, 2, 9)});
+             }},
+            {"apply", [&] { rig.page->applyButton()->click(); }},
+            {"clear", [&] { rig.page->clearButton()->click(); }},
+        };
+        for (const auto& [name, change] : changes) {
+            qInfo("%s", name);
+            rig.f.forget();
+            change();
+            QVERIFY(rig.loaded(1));
+            rig.page->refreshButton()->click();
+            QVERIFY(rig.loaded(2));
+            QCOMPARE(reportRequests(rig.f).size(), 2);
+            QCOMPARE(reportRequests(rig.f).at(0), reportRequests(rig.f).at(1));
+        }
     }
 
     void aCashierNeverAsksForAccounts() {

@@ -165,6 +165,8 @@ private slots:
 
     void firstLoadShowsTheAnswer();
     void typingSearchesOnceOnPageOneWithUnappliedFilters();
+    void applyWithinTheTypingPauseSearchesOnce();
+    void anAmountThatDoesNotReadIsRefusedVisibly();
     void pagingAndPageSize();
     void cancelledCustomRangeSendsNothing();
     void cashierFilterByRole_data();
@@ -228,8 +230,8 @@ void SalesHistoryScreenTest::typingSearchesOnceOnPageOneWithUnappliedFilters() {
     QVERIFY(rig.settled());
     QCOMPARE(rig.searches().size(), 0);
 
-    // Two letters typed quickly: one search after the pause, on page 1, with the new status;
-    // the comma amount is left out.
+    // Two letters typed quickly: one search after the pause, on page 1, with the new status
+    // and the comma amount read as every number field reads it.
     QLineEdit* search = rig.page->searchField()->lineEdit();
     search->setFocus();
     QTest::keyClicks(search, QStringLiteral("S-"));
@@ -240,7 +242,7 @@ void SalesHistoryScreenTest::typingSearchesOnceOnPageOneWithUnappliedFilters() {
     const QUrlQuery sent = queryOf(rig.searches().first());
     QCOMPARE(sent.queryItemValue(QStringLiteral("search")), QStringLiteral("S-"));
     QCOMPARE(sent.queryItemValue(QStringLiteral("status")), QStringLiteral("2"));
-    QVERIFY(!sent.hasQueryItem(QStringLiteral("minAmount")));
+    QCOMPARE(sent.queryItemValue(QStringLiteral("minAmount")), QStringLiteral("12.50"));
     QCOMPARE(sent.queryItemValue(QStringLiteral("page")), QStringLiteral("1"));
 
     // "تطبيق" sends a point amount with two decimals, page 1.
@@ -250,6 +252,69 @@ void SalesHistoryScreenTest::typingSearchesOnceOnPageOneWithUnappliedFilters() {
     QTRY_COMPARE(rig.searches().size(), 1);
     QCOMPARE(queryOf(rig.searches().first()).queryItemValue(QStringLiteral("minAmount")),
              QStringLiteral("100.00"));
+}
+
+// "تطبيق" pressed while the typing pause runs sends the search with the text typed, once: the
+// pause then sends nothing more. So does a period chip.
+void SalesHistoryScreenTest::applyWithinTheTypingPauseSearchesOnce() {
+    PageRig rig;
+    STEP(rig.firstLoadDone());
+    for (QPushButton* button :
+         {rig.page->applyButton(), rig.page->periodChips()->chip(PeriodPreset::yesterday)}) {
+        rig.f.server.clearLog();
+        typeInto(rig.page->searchField()->lineEdit(), QStringLiteral("S-1"));
+        QVERIFY(rig.page->searchField()->isSearchPending());
+        button->click();
+        QVERIFY(!rig.page->searchField()->isSearchPending());
+        QTRY_COMPARE(rig.searches().size(), 1);
+        QVERIFY(rig.settled());
+        QCOMPARE(queryOf(rig.searches().first()).queryItemValue(QStringLiteral("search")),
+                 QStringLiteral("S-1"));
+        // A later search is the next one sent: nothing was left waiting before it.
+        QVERIFY(clickWhenReady(rig.page->refreshButton()));
+        QTRY_COMPARE(rig.searches().size(), 2);
+        QVERIFY(rig.settled());
+        QCOMPARE(rig.searches().size(), 2);
+    }
+}
+
+// A bound that does not read sends no search and no export: its field is marked and a notice
+// names it; once mended, the search goes out with it.
+void SalesHistoryScreenTest::anAmountThatDoesNotReadIsRefusedVisibly() {
+    PageRig rig;
+    STEP(rig.firstLoadDone());
+    bool asked = false;
+    SaveFileSeam::setChooser([&](QWidget*, const QString&, const SaveFileType&) {
+        asked = true;
+        return std::optional<QString>();
+    });
+    typeInto(rig.page->maxAmountField()->lineEdit(), QStringLiteral("12a"));
+    QPointer<AppNotice> earlier;
+    for (QPushButton* button : {rig.page->applyButton(), rig.page->exportButton()}) {
+        QVERIFY(clickWhenReady(button));
+        // Each refusal shows a notice of its own.
+        QTRY_VERIFY(AppNotice::current(rig.page) != nullptr &&
+                    AppNotice::current(rig.page) != earlier);
+        earlier = AppNotice::current(rig.page);
+        QCOMPARE(rig.notice(), QStringLiteral("أدخل مبلغًا صحيحًا في «أعلى مبلغ»."));
+        QCOMPARE(rig.page->maxAmountField()->errorText(), QStringLiteral("أدخل مبلغًا صحيحًا."));
+        QVERIFY(!rig.page->minAmountField()->hasError());
+    }
+    QVERIFY(rig.settled());
+    QCOMPARE(rig.searches().size(), 0);
+    QVERIFY(!asked);
+    // The field's error under it, once laid out.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    QVERIFY(rig.window->grab().save(renderPath(QStringLiteral("sales_history_amount_refused"))));
+
+    typeInto(rig.page->maxAmountField()->lineEdit(), QStringLiteral("250,75"));
+    QVERIFY(!rig.page->maxAmountField()->hasError());
+    QVERIFY(clickWhenReady(rig.page->applyButton()));
+    QTRY_COMPARE(rig.searches().size(), 1);
+    QCOMPARE(queryOf(rig.searches().first()).queryItemValue(QStringLiteral("maxAmount")),
+             QStringLiteral("250.75"));
 }
 
 void SalesHistoryScreenTest::pagingAndPageSize() {
@@ -458,12 +523,13 @@ void SalesHistoryScreenTest::reprintFailureShowsTheFullText() {
     QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
     QVERIFY(details);
     QVERIFY(clickWhenReady(details->printButton()));
-    // Kind, message and the receipt file, inside the receipt's own folder.
+    // The Arabic message, then its kind and the receipt file, inside the receipt's own folder,
+    // on a line of its own that runs left to right.
     const QRegularExpression expected(
-        QStringLiteral("^FileSystemException: تعذرت الطباعة\\. اختر الطابعة الحرارية كطابعة "
-                       "Windows افتراضية\\., path = '") +
+        QStringLiteral("^تعذرت الطباعة\\. اختر الطابعة الحرارية كطابعة Windows افتراضية\\.\n"
+                       "\u2066FileSystemException: path = '") +
         QRegularExpression::escape(receipts.path()) +
-        QStringLiteral("/orvane_receipt_[^/]+/orvane_S-000041\\.txt'$"));
+        QStringLiteral("/orvane_receipt_[^/]+/orvane_S-000041\\.txt'\u2069$"));
     QTRY_VERIFY_WITH_TIMEOUT(expected.match(rig.notice()).hasMatch(), 8000);
     qunsetenv("ORVANE_PRINT_COMMAND");
     qputenv("TMPDIR", previousTmp);
@@ -517,8 +583,12 @@ void SalesHistoryScreenTest::exportFailuresShowTheirText() {
     rig.f.server.on("GET", "/api/sales/export.xlsx",
                     ScriptedResponse::text(200, "PK", "application/octet-stream"));
     QVERIFY(clickWhenReady(rig.page->exportButton()));
-    QTRY_VERIFY(rig.notice().startsWith(QStringLiteral("FileSystemException: ")));
-    QVERIFY(rig.notice().endsWith(QStringLiteral(", path = '") + unwritable + u'\''));
+    // Arabic first, then the kind, the file system's words and the file.
+    QTRY_VERIFY(rig.notice().startsWith(FileSaveError::text +
+                                        QStringLiteral("\n\u2066FileSystemException: ")));
+    QVERIFY(rig.notice().endsWith(QStringLiteral(", path = '") + unwritable +
+                                  QStringLiteral("'\u2069")));
+    const QString saveFailure = rig.notice();
 
     // A refused download shows its Arabic message alone, and nothing is written.
     const QString elsewhere = folder.filePath(QStringLiteral("refused.xlsx"));
@@ -528,8 +598,7 @@ void SalesHistoryScreenTest::exportFailuresShowTheirText() {
     rig.f.server.onJson("GET", "/api/sales/export.xlsx",
                         R"({"code":"forbidden","message":"ممنوع"})", 403);
     QVERIFY(clickWhenReady(rig.page->exportButton()));
-    QTRY_VERIFY(!rig.notice().startsWith(QStringLiteral("FileSystemException")));
-    QVERIFY(!rig.notice().isEmpty());
+    QTRY_VERIFY(rig.notice() != saveFailure && !rig.notice().isEmpty());
     QVERIFY(!rig.notice().contains(QStringLiteral("Exception")));
     QVERIFY(!QFile::exists(elsewhere));
 }

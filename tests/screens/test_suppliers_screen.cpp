@@ -87,6 +87,17 @@ void SuppliersScreenTest::quickTypingSendsOneSearch() {
     // Enter starts no search of its own.
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(p.supplierSearches().size(), 1);
+
+    // Enter within the pause sends the pending search at once, for the whole text, and the
+    // pause then sends nothing more.
+    typeInto(editor, QStringLiteral("abcd"));
+    QVERIFY(p.page->searchField()->isSearchPending());
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(!p.page->searchField()->isSearchPending());
+    QTRY_COMPARE(p.supplierSearches(),
+                 (QStringList{"GET /api/suppliers?search=abc", "GET /api/suppliers?search=abcd"}));
+    QTRY_VERIFY(!p.rig.controller.busy());
+    QCOMPARE(p.rig.controller.supplierSearch(), QStringLiteral("abcd"));
 }
 
 void SuppliersScreenTest::clearingTheSearchListsEverySupplier() {

@@ -385,7 +385,9 @@ void ProductImportOcrTest::failuresEndTheRunAndDeleteTheFolder() {
     } catch (const ProcessException& error) {
         QVERIFY(kind != u"bad line");
         if (kind == u"no output") {
-            QCOMPARE(error.message(), QStringLiteral("no engine\n\nstarted\n"));
+            // The program's own words travel beside the Arabic sentence.
+            QCOMPARE(error.message(), QStringLiteral("لم يكتب برنامج OCR أي نتيجة."));
+            QCOMPARE(error.systemText(), QStringLiteral("no engine\n\nstarted\n"));
         } else if (kind == u"hang") {
             QVERIFY(error.message().contains(QStringLiteral("OCR")));
         }

@@ -388,7 +388,8 @@ private slots:
         }
         QVERIFY(failure.has_value());
         QCOMPARE(failure->program(), missing);
-        QVERIFY(!failure->message().isEmpty());
+        QCOMPARE(failure->message(), ReceiptPrintAdapter::notStartedText);
+        QVERIFY(failure->systemText().has_value() && !failure->systemText()->isEmpty());
         QVERIFY(clock.elapsed() < 5000);
         QVERIFY(
             QDir(QDir::tempPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());

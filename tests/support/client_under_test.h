@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,6 +22,25 @@
 #include "support/memory_settings_store.h"
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
+#include "widgets/product_picker.h"
+#include "widgets/search_field.h"
+#include "widgets/table_or_cards.h"
+
+// Searches the open product picker for what finds one product, and picks it.
+inline void pickTheOneFound(QPointer<ProductPickerDialog> picker, const QString& search) {
+    QVERIFY(picker);
+    typeInto(picker->searchField()->lineEdit(), search);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return picker && !picker->isLoading() && picker->currentPage() &&
+                   picker->currentPage()->items.size() == 1 &&
+                   picker->area() == ProductPickerDialog::Area::Results;
+        },
+        8000));
+    QTest::mouseClick(picker->results(), Qt::LeftButton, {},
+                      picker->results()->rowRect(0).center());
+    QTRY_VERIFY(!picker);
+}
 
 template <typename T>
 T* child(QWidget* parent, const char* name) {
@@ -29,15 +49,20 @@ T* child(QWidget* parent, const char* name) {
 
 class ClientUnderTest {
 public:
-    ClientUnderTest(const QString& deviceId, const QString& deviceName) {
+    // On `screen` the window opens as the client opens it; without one, at 1400 x 900.
+    ClientUnderTest(const QString& deviceId, const QString& deviceName, QScreen* screen = nullptr) {
         store.values = {
             {QStringLiteral("legacySettingsMigrated"), true},
             {QStringLiteral("deviceId"), deviceId},
             {QStringLiteral("deviceName"), deviceName},
         };
         app = std::make_unique<OrvanePosApp>(store);
-        app->resize(1400, 900);
-        app->show();
+        if (screen != nullptr) {
+            app->showOn(screen);
+        } else {
+            app->resize(1400, 900);
+            app->show();
+        }
     }
 
     AppController& controller() const { return app->controller(); }

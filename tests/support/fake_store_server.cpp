@@ -50,6 +50,11 @@ void FakeStoreServer::seedStore() {
     on("GET", "/api/cash-sessions/current", ScriptedResponse::empty(204));
     onJson("GET", "/api/products", "[]");
     onJson("GET", "/api/suspended-carts", "[]");
+    // The cashier's home builds the sales history, which searches today's sales at once.
+    onJson("GET", "/api/sales/search",
+           R"({"items":[],"totalCount":0,"page":1,"pageSize":50,"totalPages":1,"summary":)"
+           R"({"invoiceCount":0,"salesTotal":0,"returnedTotal":0,"netTotal":0,"averageTicket":0,)"
+           R"("cashTotal":0,"cardTotal":0}})");
     // A comment first, so that Qt never takes a close of the idle stream for a lost head.
     on("GET", "/api/products/stock-events",
        ScriptedResponse::hold().withChunks({QByteArray(":\n\n")}, 0));

@@ -25,7 +25,7 @@ public:
     std::shared_ptr<ResponseGate> hold(const QByteArray& method, const QByteArray& path);
 
     // The routes of a store where "cashier" logs in at till 1 with the cash closed, no
-    // products and no suspended carts. Its stock event stream stays open and quiet.
+    // products, no suspended carts and no sales. Its stock event stream stays open and quiet.
     void seedStore();
 
     // "GET /api/registers", ... in arrival order, with the query. The live stock stream that

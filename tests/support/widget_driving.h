@@ -2,6 +2,7 @@
 
 // Helpers for tests that drive the real widgets the way a cashier does.
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,6 +23,17 @@
         }                                 \
     } while (false)
 #endif
+
+// Pulls a page's scrolling list down from its top, far enough to reload it, and lets go.
+inline void pullDown(QAbstractScrollArea* area) {
+    QVERIFY2(area != nullptr, "no scrolling list");
+    QWidget* viewport = area->viewport();
+    const QPoint start(viewport->width() / 2, 4);
+    const QPoint end = start + QPoint(0, 120);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QTest::mouseMove(viewport, end);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+}
 
 // The editor of the named text field among the parent's children, or nullptr.
 inline QLineEdit* editorOf(QWidget* parent, const char* name) {

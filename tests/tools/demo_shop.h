@@ -16,8 +16,15 @@ namespace {
 using store_server::StoreServer;
 using store_server::StoreServerOptions;
 
+// The demo users, one of each role.
+const QString kAdmin = QStringLiteral("admin");
+const QString kAdminPassword = QStringLiteral("admin1234");
+const QString kManager = QStringLiteral("manager");
+const QString kManagerPassword = QStringLiteral("manager1234");
 const QString kCashier = QStringLiteral("cashier");
 const QString kCashierPassword = QStringLiteral("cashier1234");
+const QString kStock = QStringLiteral("stock");
+const QString kStockPassword = QStringLiteral("stock1234");
 
 // The failure a request was expected to end with; a request that succeeded instead gives a
 // failure no server sends, so that the comparison after it fails.

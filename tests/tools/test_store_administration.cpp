@@ -9,9 +9,6 @@ namespace test_store_administration {
 
 namespace {
 
-const QString kAdmin = QStringLiteral("admin");
-const QString kAdminPassword = QStringLiteral("admin1234");
-
 CashMovementDraft movement(qint64 type, double amount,
                            const QString& category = QStringLiteral("نقل"),
                            std::optional<QString> note = std::nullopt) {

@@ -14,9 +14,6 @@ namespace test_store_expiry {
 
 namespace {
 
-const QString kStock = QStringLiteral("stock");
-const QString kStockPassword = QStringLiteral("stock1234");
-
 // Demo goods: laban tracks expiry and has a batch expired three days ago; milk does not.
 constexpr qint64 labanId = 9;
 constexpr qint64 milkId = 1;

@@ -14,9 +14,6 @@ namespace test_store_operations {
 
 namespace {
 
-const QString kAdmin = QStringLiteral("admin");
-const QString kAdminPassword = QStringLiteral("admin1234");
-
 StoreServerOptions quickRestores(const QString& folder = {}) {
     StoreServerOptions options;
     options.restoreStepMs = 30;

@@ -14,9 +14,6 @@ namespace test_store_product_import {
 
 namespace {
 
-const QString kManager = QStringLiteral("manager");
-const QString kManagerPassword = QStringLiteral("manager1234");
-
 ProductImportRowModel importRow(qint64 index, const QString& barcode, const QString& name = {}) {
     ProductImportRowModel row;
     row.sourceIndex = index;

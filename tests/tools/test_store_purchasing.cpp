@@ -13,9 +13,6 @@ namespace test_store_purchasing {
 
 namespace {
 
-const QString kManager = QStringLiteral("manager");
-const QString kManagerPassword = QStringLiteral("manager1234");
-
 // Demo goods: pasta tracks expiry (60 in stock, cost 70), milk does not (48, cost 100); mixed
 // spices are priced per 100 g.
 constexpr qint64 pastaId = 8;

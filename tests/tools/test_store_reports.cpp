@@ -12,9 +12,6 @@ namespace test_store_reports {
 
 namespace {
 
-const QString kManager = QStringLiteral("manager");
-const QString kManagerPassword = QStringLiteral("manager1234");
-
 ApiClient::SaleRequest sale(const QList<CartLine>& lines, qint64 cashSessionId,
                             SalePaymentMethod method) {
     double total = 0;
@@ -57,10 +54,11 @@ private slots:
         awaitTask(cashier->createSale(
             sale({line(milk, 2), line(tomato, 0.5)}, cash.id, SalePaymentMethod::cash)));
         awaitTask(cashier->createSale(sale({line(milk, 1)}, cash.id, SalePaymentMethod::card)));
-        awaitTask(cashier->createCashMovement(
+        // Cash movements are the manager's.
+        auto manager = shop.loggedIn(kManager, kManagerPassword, QStringLiteral("office-pc"));
+        awaitTask(manager->createCashMovement(
             1, cash.id, CashMovementDraft{CashMovement::expense, 30, QStringLiteral("تنظيف"), {}}));
 
-        auto manager = shop.loggedIn(kManager, kManagerPassword, QStringLiteral("office-pc"));
         const PeriodReport report = awaitTask(manager->getPeriodReport(todayQuery()));
         QCOMPARE(report.from, QDate::currentDate());
         QCOMPARE(report.saleCount, 2);

@@ -13,9 +13,6 @@ using store_server::DemoSale;
 
 namespace {
 
-const QString kManager = QStringLiteral("manager");
-const QString kManagerPassword = QStringLiteral("manager1234");
-
 SalesQuery lastDays(int days, qint64 pageSize = 200) {
     SalesQuery query;
     query.filters.from = QDate::currentDate().addDays(-days);

@@ -67,11 +67,17 @@ struct StreamListener {
 class StoreServerTest : public QObject {
     Q_OBJECT
 
+private:
+    std::unique_ptr<Shop> roleShop;
+
 private slots:
+    void cleanupTestCase() { roleShop.reset(); }
     void readsItsCommandLine();
     void healthLoginTillsAndLogout();
     void passwordsComeFromTheEnvironment();
     void everyRouteButTheOpenOnesWantsAToken();
+    void eachRouteRefusesTheRolesOutsideItsSet_data();
+    void eachRouteRefusesTheRolesOutsideItsSet();
     void pairingAndRequiredPairing();
     void productsPickerAndPictures();
     void productsAreCreatedChangedAndRefused();
@@ -216,6 +222,115 @@ void StoreServerTest::everyRouteButTheOpenOnesWantsAToken() {
     const ApiException missing = refusalOf(api->request("GET", "/api/nowhere"));
     QCOMPARE(missing.statusCode(), 404);
     QCOMPARE(missing.code(), QStringLiteral("resource_not_found"));
+}
+
+// Each row: a signed-in role, a route, and what the router answers before reading anything
+// else: 403 with its code for a role outside the route's set, no refusal of the role for one
+// inside it (the route may still refuse what was sent), 404 and 405 for routes it does not have.
+void StoreServerTest::eachRouteRefusesTheRolesOutsideItsSet_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    const QString denied = QStringLiteral("access_denied");
+    const QString adminOnly = QStringLiteral("admin_required");
+    const QString sales = QStringLiteral("/api/sales/search?from=2026-01-01&to=2026-01-31");
+    const QString workbook = QStringLiteral("/api/sales/export.xlsx?from=2026-01-01&to=2026-01-31");
+    const QString report = QStringLiteral("/api/reports/period?from=2026-01-01&to=2026-01-31");
+    struct Row {
+        const char* name;
+        const QString& user;
+        QByteArray method;
+        QString path;
+        int status;
+        QString code;
+    };
+    const QList<Row> rows = {
+        {"accounts: the cashier", kCashier, "GET", "/api/users", 403, denied},
+        {"accounts: the stock manager", kStock, "GET", "/api/users", 403, denied},
+        {"accounts: the manager", kManager, "GET", "/api/users", 200, {}},
+        {"new account: the manager", kManager, "POST", "/api/users", 403, adminOnly},
+        {"cash movements: the cashier reads", kCashier, "GET", "/api/cash-movements", 403, denied},
+        {"cash movements: the cashier records", kCashier, "POST", "/api/cash-movements", 403,
+         denied},
+        {"cash movements: the stock manager", kStock, "GET", "/api/cash-movements", 403, denied},
+        {"cash movements: the manager", kManager, "GET", "/api/cash-movements", 200, {}},
+        {"sales search: the stock manager", kStock, "GET", sales, 403, denied},
+        {"sales export: the stock manager", kStock, "GET", workbook, 403, denied},
+        {"sales search: the cashier", kCashier, "GET", sales, 200, {}},
+        {"sales export: the cashier", kCashier, "GET", workbook, 200, {}},
+        {"a sale: the stock manager", kStock, "GET", "/api/sales/1", 403, denied},
+        {"a return: the cashier", kCashier, "POST", "/api/sales/1/returns", 403, denied},
+        {"a scan: the stock manager", kStock, "POST", "/api/scale-barcodes/resolve", 403, denied},
+        {"parking a cart: the stock manager", kStock, "POST", "/api/suspended-carts", 403, denied},
+        {"the parked carts: the stock manager",
+         kStock,
+         "GET",
+         "/api/suspended-carts?registerId=1",
+         200,
+         {}},
+        {"scale profiles: the cashier", kCashier, "GET", "/api/scale-barcode-profiles", 403,
+         denied},
+        {"scale profiles: the stock manager",
+         kStock,
+         "GET",
+         "/api/scale-barcode-profiles",
+         200,
+         {}},
+        {"a product: the cashier", kCashier, "POST", "/api/products", 403, denied},
+        {"an import: the cashier", kCashier, "POST", "/api/product-import/commit", 403, denied},
+        {"stock counts: the cashier", kCashier, "GET", "/api/inventory/adjustments/search", 403,
+         denied},
+        {"suppliers: the cashier", kCashier, "GET", "/api/suppliers", 403, denied},
+        {"reports: the cashier", kCashier, "GET", report, 403, denied},
+        {"reports: the stock manager", kStock, "GET", report, 403, denied},
+        {"reports: the manager", kManager, "GET", report, 200, {}},
+        {"tills: the manager", kManager, "GET", "/api/admin/registers", 403, adminOnly},
+        {"backups: the manager", kManager, "GET", "/api/admin/operations/backups", 403, adminOnly},
+        {"an export: the manager", kManager, "GET", "/api/admin/operations/export/sales", 403,
+         adminOnly},
+        {"the products: the stock manager", kStock, "GET", "/api/products", 200, {}},
+        {"another method", kAdmin, "DELETE", "/api/sales/search", 405,
+         QStringLiteral("method_not_allowed")},
+        {"no such route", kAdmin, "GET", "/api/sales/search/all", 404,
+         QStringLiteral("resource_not_found")},
+    };
+    for (const Row& row : rows) {
+        QTest::newRow(row.name) << row.user << row.method << row.path << row.status << row.code;
+    }
+}
+
+void StoreServerTest::eachRouteRefusesTheRolesOutsideItsSet() {
+    QFETCH(QString, user);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    // One shop for every row: a refused request changes nothing, an allowed one only reads.
+    if (!roleShop) {
+        roleShop = std::make_unique<Shop>();
+    }
+    Shop& shop = *roleShop;
+    QVERIFY(shop.started);
+    const QHash<QString, QString> passwords = {{kAdmin, kAdminPassword},
+                                               {kManager, kManagerPassword},
+                                               {kCashier, kCashierPassword},
+                                               {kStock, kStockPassword}};
+    auto api = shop.loggedIn(user, passwords.value(user), user + QStringLiteral("-pc"));
+    try {
+        auto answering = api->request(method, path, RequestOptions().allowingNoContent());
+        (void)awaitTask(std::move(answering));
+        QCOMPARE(200, status);
+    } catch (const ApiException& refusal) {
+        if (status == 200) {
+            // Inside the role's set the route may refuse the request itself, never the role.
+            QVERIFY2(refusal.statusCode() != 403, qPrintable(refusal.message()));
+        } else {
+            QCOMPARE(refusal.statusCode(), std::optional(status));
+            QCOMPARE(refusal.code(), code);
+        }
+    }
 }
 
 void StoreServerTest::pairingAndRequiredPairing() {
@@ -462,8 +577,10 @@ void StoreServerTest::scaleLabelsAreReadAndSold() {
     Shop shop;
     QVERIFY(shop.started);
     auto api = shop.loggedIn();
+    // The profiles are the back office's; the till reads labels with them.
+    auto office = shop.loggedIn(kManager, kManagerPassword, QStringLiteral("office-pc"));
 
-    const QList<ScaleBarcodeProfile> profiles = awaitTask(api->getScaleBarcodeProfiles());
+    const QList<ScaleBarcodeProfile> profiles = awaitTask(office->getScaleBarcodeProfiles());
     QVERIFY(!profiles.isEmpty());
     const ScaleBarcodeProfile& weight = profiles.first();
     QCOMPARE(weight.prefixPattern, QStringLiteral("21"));
@@ -516,9 +633,10 @@ void StoreServerTest::scaleLabelsAreReadAndSold() {
     QCOMPARE(refusalOf(api->createSale(cashSale({tampered}, cash.id, 5000))).code(),
              QStringLiteral("scale_barcode_product_mismatch"));
 
-    const ScaleBarcodeResolution tested = awaitTask(api->testScaleBarcodeProfile(weight.id, label));
+    const ScaleBarcodeResolution tested =
+        awaitTask(office->testScaleBarcodeProfile(weight.id, label));
     QVERIFY(tested.matched);
-    QCOMPARE(refusalOf(api->testScaleBarcodeProfile(99, label)).code(),
+    QCOMPARE(refusalOf(office->testScaleBarcodeProfile(99, label)).code(),
              QStringLiteral("scale_profile_not_found"));
 }
 
@@ -846,9 +964,6 @@ void StoreServerTest::httpFraming() {
 }
 
 namespace {
-
-const QString kManager = QStringLiteral("manager");
-const QString kManagerPassword = QStringLiteral("manager1234");
 
 ProductDraft newPiece(const QString& sku, std::optional<QString> barcode = std::nullopt) {
     ProductDraft draft;

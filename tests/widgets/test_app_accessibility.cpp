@@ -20,9 +20,12 @@
 #include "support/controller_fixture.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
+#include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_chips.h"
 #include "widgets/menu_button.h"
 #include "widgets/product_card.h"
+#include "widgets/status_switch.h"
 
 namespace test_app_accessibility {
 
@@ -149,6 +152,9 @@ private slots:
     void everyInterfaceAnswersAnIndexPastItsChildrenWithNothing();
     void accountMenuEntriesAreInTheTree();
     void accessibleActionsDoWhatClicksDo();
+    void switchesAskAndShowTheirState();
+    void chipsAskEvenOutOfView();
+    void aNoticeIsAnAlert();
 };
 
 // The typing search answers with one product: the grid's scroll bar goes, and with it one of
@@ -271,6 +277,104 @@ void AppAccessibilityTest::accessibleActionsDoWhatClicksDo() {
     QVERIFY(paying.cashPartField()->isVisible());
     QCOMPARE(paying.cashPart(), 50.0);
     QCOMPARE(paying.cardPart(), 49.99);
+}
+
+// A switch is a check box whose state is the one loaded; both actions ask, neither flips it.
+void AppAccessibilityTest::switchesAskAndShowTheirState() {
+    QWidget window;
+    auto* active = new StatusSwitch(&window);
+    active->setAccessibleName(QStringLiteral("تفعيل الكاشية"));
+    active->setOn(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QList<bool> asked;
+    connect(active, &StatusSwitch::toggleRequested, active, [&](bool on) { asked.append(on); });
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(active);
+    QCOMPARE(iface->role(), QAccessible::CheckBox);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("تفعيل الكاشية"));
+    QVERIFY(iface->state().checkable && iface->state().checked);
+    for (const QString& action : {QAccessibleActionInterface::pressAction(),
+                                  QAccessibleActionInterface::toggleAction()}) {
+        act(iface, action);
+        QVERIFY(iface->state().checked);  // until the page hands it the reloaded state
+    }
+    QCOMPARE(asked, (QList<bool>{false, false}));
+
+    active->setOn(false);
+    QVERIFY(!iface->state().checked);
+
+    // One that cannot change offers no action, ignores one asked anyway, and keeps its state:
+    // drawn on, in the primary colour, not grey like an inactive one.
+    active->setOn(true);
+    active->setEnabled(false);
+    QVERIFY(!iface->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(iface->state().checked && iface->state().disabled);
+    const auto trackHue = [&] {
+        // Inside the track, clear of the thumb, which stands at the end.
+        const QImage picture = active->grab().toImage();
+        const bool rtl = active->layoutDirection() == Qt::RightToLeft;
+        return picture.pixelColor(rtl ? picture.width() - 12 : 12, picture.height() / 2);
+    };
+    const QColor on = trackHue();
+    QVERIFY2(on.saturationF() > 0.15 && std::abs(on.hsvHue() - AppTheme::primary.hsvHue()) < 12,
+             qPrintable(on.name()));
+    active->setOn(false);
+    QVERIFY(trackHue().saturationF() < 0.15);
+}
+
+// Chips ask the page on either action, also one scrolled out of view, and show what it sets.
+void AppAccessibilityTest::chipsAskEvenOutOfView() {
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* chips = new ChoiceChips({{QStringLiteral("today"), QStringLiteral("اليوم")},
+                                   {QStringLiteral("week"), QStringLiteral("هذا الأسبوع")},
+                                   {QStringLiteral("month"), QStringLiteral("هذا الشهر")}});
+    chips->setMinimumWidth(900);
+    area.setWidget(chips);
+    area.resize(160, 120);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    chips->setSelected(QStringLiteral("today"));
+    QStringList chosen;
+    connect(chips, &ChoiceChips::chosen, chips, [&](const QString& key) { chosen.append(key); });
+
+    QPushButton* month = chips->chip(QStringLiteral("month"));
+    area.ensureWidgetVisible(chips->chip(QStringLiteral("today")));
+    QTRY_VERIFY(!QRect(month->mapTo(area.viewport(), QPoint()), month->size())
+                     .intersects(area.viewport()->rect()));  // scrolled out of view
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(month);
+    QCOMPARE(iface->role(), QAccessible::CheckBox);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("هذا الشهر"));
+    act(iface, QAccessibleActionInterface::pressAction());
+    QCOMPARE(chosen, QStringList{QStringLiteral("month")});  // at once, not after a delay
+    QVERIFY(!iface->state().checked);                         // the page has not answered
+    act(iface, QAccessibleActionInterface::toggleAction());
+    QCOMPARE(chosen.size(), 2);
+    QVERIFY(!iface->state().checked);
+
+    chips->setSelected(QStringLiteral("month"));
+    QVERIFY(iface->state().checkable && iface->state().checked);
+    QVERIFY(!QAccessible::queryAccessibleInterface(chips->chip(QStringLiteral("today")))
+                 ->state()
+                 .checked);
+}
+
+void AppAccessibilityTest::aNoticeIsAnAlert() {
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString text = QStringLiteral("تعذر تشغيل برنامج الطباعة.");
+    AppNotice* notice = AppNotice::show(&window, text);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(notice);
+    QCOMPARE(iface->role(), QAccessible::AlertMessage);
+    QCOMPARE(iface->text(QAccessible::Name), text);
+    QVERIFY(!iface->state().invisible);
+    QVERIFY(QAccessible::queryAccessibleInterface(&window)->indexOfChild(iface) >= 0);
 }
 
 ORVANE_TEST_MAIN(AppAccessibilityTest)

@@ -1,12 +1,17 @@
+#include "support/renders.h"
 #include "support/test_main.h"
 #include "widgets/app_ui.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -69,14 +74,61 @@ private slots:
     void dialogCoversTheWindowAndFollowsIt() {
         DialogFixture f;
         QVERIFY(f.open());
-        QCOMPARE(f.dialog->geometry(), f.window->geometry());
+        // As far as the screen shows the window.
+        const QRect screen = f.window->screen()->availableGeometry();
+        QCOMPARE(f.dialog->geometry(), f.window->geometry() & screen);
         QVERIFY(f.dialog->rect().contains(f.dialog->card()->geometry()));
         QVERIFY(f.dialog->card()->width() < f.dialog->width());
         QCOMPARE(QApplication::activeModalWidget(), f.dialog.data());
-        f.window->resize(1000, 700);
-        QTRY_COMPARE(f.dialog->geometry(), f.window->geometry());
+        f.window->resize(700, 500);
+        QTRY_COMPARE(f.dialog->geometry(), f.window->geometry() & screen);
         // The card stays centred.
-        QVERIFY(std::abs(f.dialog->card()->geometry().center().x() - 500) <= 1);
+        QVERIFY(std::abs(f.dialog->card()->geometry().center().x() - f.dialog->width() / 2) <= 1);
+        // A window reaching past the screen: the dialog stays on the screen.
+        f.window->resize(1400, 1100);
+        QTRY_COMPARE(f.dialog->geometry(), f.window->geometry() & screen);
+    }
+
+    // The content scrolls between the title and the buttons when the screen is too low for
+    // it; a list that fills what it is given takes the size asked for where there is room.
+    void contentScrollsAndTheButtonsStayInView() {
+        DialogFixture f;
+        f.window->resize(700, 560);
+        QList<QLineEdit*> fields;
+        for (int i = 0; i < 20; ++i) {
+            fields.append(new QLineEdit);
+            fields.last()->setMinimumHeight(44);
+            f.dialog->contentLayout()->addWidget(fields.last());
+        }
+        QVERIFY(f.open());
+        settleLayouts();
+        const auto onScreen = [](const QWidget* widget) {
+            return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        };
+        QVERIFY(f.dialog->minimumSizeHint().height() <= f.window->height());
+        QVERIFY(f.dialog->rect().contains(f.dialog->card()->geometry()));
+        for (QPushButton* button : {f.cancel, f.confirm}) {
+            QVERIFY(onScreen(f.dialog->card()).contains(onScreen(button)));
+        }
+        auto* area = f.dialog->findChild<QScrollArea*>(QStringLiteral("appDialogContent"));
+        QVERIFY(area && area->verticalScrollBar()->maximum() > 0);
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        QVERIFY(onScreen(area->viewport()).contains(onScreen(fields.last())));
+
+        DialogFixture listed;
+        auto* list = new QListWidget;
+        listed.dialog->contentLayout()->addWidget(list);
+        listed.dialog->setContentSize(QSize(420, 300));
+        QVERIFY(listed.open());
+        settleLayouts();
+        auto* around = listed.dialog->findChild<QScrollArea*>(QStringLiteral("appDialogContent"));
+        QCOMPARE(around->widget()->height(), 300);
+        // More than the window has: the list gives up its height, nothing else scrolls.
+        listed.dialog->setContentSize(QSize(420, 2000));
+        settleLayouts();
+        QVERIFY(list->height() < listed.window->height());
+        QVERIFY(onScreen(listed.dialog->card()).contains(onScreen(listed.confirm)));
+        QCOMPARE(around->verticalScrollBar()->maximum(), 0);
     }
 
     void outsideClickClosesUnlessTurnedOff_data() {

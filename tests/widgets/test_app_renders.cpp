@@ -1,4 +1,5 @@
 // Renders every shared element to PNG under renders/ in the working folder, to be looked at.
+#include "support/renders.h"
 #include "support/test_main.h"
 #include "widgets/app_ui.h"
 
@@ -25,12 +26,6 @@
 namespace test_app_renders {
 
 namespace {
-
-QString renderPath(const QString& name) {
-    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
-    QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".png");
-}
 
 // A page-coloured frame so that shadows and light cards show against the page background.
 QWidget* page(int width, int height) {

@@ -3,6 +3,7 @@
 #include "widgets/cart_panel.h"
 
 #include "support/controller_fixture.h"
+#include "support/renders.h"
 #include "widgets/product_card.h"
 
 #include <QApplication>
@@ -43,12 +44,6 @@ Product weighed(qint64 id, const QString& name, double price = 300, double step 
     p.roundingIncrement = step;
     p.minimumSaleQuantity = step;
     return p;
-}
-
-QString renderPath(const QString& name) {
-    const QString folder = QDir::currentPath() + QStringLiteral("/renders/");
-    QDir().mkpath(folder);
-    return folder + name + QStringLiteral(".png");
 }
 
 void showAndSettle(QWidget& widget) {
@@ -426,31 +421,46 @@ private slots:
     }
 
     // Beside the grid (400 wide), under it (330 high) and in the bottom sheet, a line of the
-    // cart always has room.
+    // cart always has room; beside the grid on a till screen (the height the sale page leaves
+    // it at 1366 x 768 and 1280 x 800), three lines whole.
     void everyLayoutLeavesRoomForALine_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("compact");
-        QTest::newRow("beside the grid") << QSize(400 + 16, 720) << false;
-        QTest::newRow("under the grid, narrowest") << QSize(600, 330) << true;
-        QTest::newRow("under the grid, widest") << QSize(1039, 330) << true;
-        QTest::newRow("bottom sheet") << QSize(360, 620) << false;
+        QTest::addColumn<bool>("tight");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("beside the grid") << QSize(400 + 16, 720) << false << false << 1;
+        QTest::newRow("beside the grid, 1366 x 768") << QSize(400, 535) << false << true << 3;
+        QTest::newRow("beside the grid, 1280 x 800") << QSize(400, 567) << false << true << 3;
+        QTest::newRow("under the grid, narrowest") << QSize(600, 330) << true << false << 1;
+        QTest::newRow("under the grid, widest") << QSize(1039, 330) << true << false << 1;
+        QTest::newRow("bottom sheet") << QSize(360, 620) << false << true << 3;
     }
 
     void everyLayoutLeavesRoomForALine() {
         QFETCH(QSize, size);
         QFETCH(bool, compact);
+        QFETCH(bool, tight);
+        QFETCH(int, lines);
         ControllerFixture f;
         f.logIn();
         CartPanel panel(f.controller);
         panel.resize(size);
         f.controller.addToCart(piece(1, QStringLiteral("Water")));
         f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese")), 0.5);
+        f.controller.addToCart(piece(3, QStringLiteral("Bread")));
+        f.controller.addMeasuredToCart(weighed(4, QStringLiteral("Olives")), 1.25);
         showAndSettle(panel);
         QCOMPARE(panel.isCompact(), compact);
-        const int tileHeight = panel.tiles().first()->sizeHint().height();
-        QVERIFY2(
-            panel.linesArea()->height() >= tileHeight,
-            qPrintable(QStringLiteral("%1 < %2").arg(panel.linesArea()->height()).arg(tileHeight)));
+        QCOMPARE(panel.isTight(), tight);
+        const QRect view(panel.linesArea()->viewport()->mapTo(&panel, QPoint(0, 0)),
+                         panel.linesArea()->viewport()->size());
+        int whole = 0;
+        for (CartLineTile* tile : panel.tiles()) {
+            whole += view.contains(QRect(tile->mapTo(&panel, QPoint(0, 0)), tile->size())) ? 1 : 0;
+            // Two rows where the panel is short of height.
+            QCOMPARE(tile->isCompact(), compact || tight);
+        }
+        QVERIFY2(whole >= lines, qPrintable(QStringLiteral("%1 < %2").arg(whole).arg(lines)));
         // Nothing is pushed out of the card.
         const QRect card = panel.cardRect().toAlignedRect();
         for (QWidget* w : {static_cast<QWidget*>(panel.checkoutButton()),

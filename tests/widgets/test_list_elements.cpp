@@ -1,10 +1,11 @@
 // The list elements of the back-office pages: the table-or-cards list, the metric card grid,
-// the status switch, the save-file seam and the tappable row.
+// the status switch, the save-file seam, the tappable row and the pull to refresh.
 #include "support/await.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "widgets/app_ui.h"
 #include "widgets/metric_card_grid.h"
+#include "widgets/pull_to_refresh.h"
 #include "widgets/save_file_seam.h"
 #include "widgets/status_switch.h"
 #include "widgets/table_or_cards.h"
@@ -15,6 +16,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,6 +221,66 @@ private slots:
         QVERIFY(hairline() != AppTheme::softOutline);
         row->setFirstRow(false);
         QCOMPARE(hairline(), AppTheme::softOutline);
+    }
+
+    // A pull is a left press where no control takes it, on a page showing its top, dragged
+    // down at least the threshold and released; the mark follows it and goes at the release.
+    void aPullFromTheTopAsksForAReload_data() {
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<int>("drag");
+        QTest::addColumn<bool>("scrolledDown");
+        QTest::addColumn<bool>("reloads");
+        const int far = PullToRefresh::threshold;
+        QTest::newRow("a text, far enough") << "text" << Qt::LeftButton << far << false << true;
+        QTest::newRow("the page's gap, well past")
+            << "gap" << Qt::LeftButton << far + 200 << false << true;
+        QTest::newRow("short of it") << "text" << Qt::LeftButton << far - 1 << false << false;
+        QTest::newRow("upwards") << "text" << Qt::LeftButton << -far << false << false;
+        QTest::newRow("on a button") << "button" << Qt::LeftButton << far << false << false;
+        QTest::newRow("another button of the mouse")
+            << "text" << Qt::RightButton << far << false << false;
+        QTest::newRow("scrolled down") << "text" << Qt::LeftButton << far << true << false;
+    }
+
+    void aPullFromTheTopAsksForAReload() {
+        QFETCH(QString, pressed);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(int, drag);
+        QFETCH(bool, scrolledDown);
+        QFETCH(bool, reloads);
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFixedHeight(400);
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        auto* text = new QLabel(QStringLiteral("الأجهزة الموثوقة"), content);
+        auto* control = new QPushButton(QStringLiteral("تحديث"), content);
+        column->addWidget(text);
+        column->addWidget(control);
+        column->addSpacing(1200);
+        scroll->setWidget(content);
+        auto* pull = new PullToRefresh(scroll);
+        auto window = shownWindow(scroll, 500);
+        if (scrolledDown) {
+            scroll->verticalScrollBar()->setValue(30);
+        }
+        QSignalSpy asked(pull, &PullToRefresh::refreshRequested);
+        QWidget* target = pressed == u"text" ? text : pressed == u"button" ? control : content;
+        const QPoint start = pressed == u"gap" ? QPoint(250, 150) : target->rect().center();
+        const QPoint end = start + QPoint(0, drag);
+
+        QTest::mousePress(target, button, {}, start);
+        QTest::mouseMove(target, start + QPoint(0, drag / 2));
+        QTest::mouseMove(target, end);
+        const bool pulling = reloads || (drag > 0 && pressed != u"button" && !scrolledDown &&
+                                         button == Qt::LeftButton);
+        QCOMPARE(pull->mark()->isVisible(), pulling);
+        QCOMPARE(pull->pulled(), pulling ? drag : 0);
+        QTest::mouseRelease(target, button, {}, end);
+        QCOMPARE(asked.size(), reloads ? 1 : 0);
+        QVERIFY(!pull->mark()->isVisible());
+        QCOMPARE(pull->pulled(), 0);
     }
 
     void gridColumnsFollowTheWidth_data() {

@@ -356,7 +356,8 @@ private slots:
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QSize>("card");
         QTest::newRow("600 wide") << QSize(600, 800) << QSize(564, 680);
-        QTest::newRow("1400 by 1000") << QSize(1400, 1000) << QSize(800, 680);
+        // The dialog covers no more than the screen shows (here 800 x 800): so does the card.
+        QTest::newRow("beyond the screen") << QSize(1400, 1000) << QSize(750, 680);
     }
 
     void cardFitsTheWindow() {

@@ -21,13 +21,6 @@ bool sameText(const QString& a, const QString& b) {
 
 }  // namespace
 
-void StoreServer::requireAdministrator(const Session& session) const {
-    const DemoUser* user = findUser(session.userId);
-    if (!user || user->role != 1) {
-        refuse(403, "admin_required", QStringLiteral("هذه العملية متاحة لمالك النظام فقط."));
-    }
-}
-
 DemoUser* StoreServer::userRecord(qint64 id) {
     for (DemoUser& user : data_.users) {
         if (user.id == id) {

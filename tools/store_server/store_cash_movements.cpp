@@ -75,7 +75,6 @@ double StoreServer::cashMovementsNet(qint64 cashSessionId) const {
 }
 
 HttpResponse StoreServer::createCashMovement(const HttpRequest& request, const Session& session) {
-    requireSellingRole(session);
     const Json body = bodyObject(request);
     const QString requestId = requestIdOf(body);
     // The same request again is the movement already recorded.

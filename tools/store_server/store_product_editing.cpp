@@ -50,13 +50,6 @@ QByteArray pictureType(const QByteArray& bytes) {
 
 }  // namespace
 
-void StoreServer::requireCatalogueRole(const Session& session) const {
-    const DemoUser* user = findUser(session.userId);
-    if (!user || user->role == 3) {
-        refuse(403, "access_denied", QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية."));
-    }
-}
-
 DemoProduct StoreServer::readProductFields(const Json& body, bool creating) const {
     DemoProduct f;
     f.sku = trimmed(requireString(body, "sku"));
@@ -153,8 +146,7 @@ void StoreServer::applyProductFields(DemoProduct& p, const DemoProduct& f) {
     p.scaleBarcodeProfileId = f.scaleBarcodeProfileId;
 }
 
-HttpResponse StoreServer::createProduct(const HttpRequest& request, const Session& session) {
-    requireCatalogueRole(session);
+HttpResponse StoreServer::createProduct(const HttpRequest& request) {
     const Json body = bodyObject(request);
     const DemoProduct fields = readProductFields(body, /*creating=*/true);
     requireUnique(fields, std::nullopt);
@@ -171,9 +163,7 @@ HttpResponse StoreServer::createProduct(const HttpRequest& request, const Sessio
     return HttpResponse::json(201, productJson(data_.products.last()));
 }
 
-HttpResponse StoreServer::updateProduct(qint64 id, const HttpRequest& request,
-                                        const Session& session) {
-    requireCatalogueRole(session);
+HttpResponse StoreServer::updateProduct(qint64 id, const HttpRequest& request) {
     DemoProduct* product = findProduct(id);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
@@ -192,8 +182,7 @@ HttpResponse StoreServer::updateProduct(qint64 id, const HttpRequest& request,
     return HttpResponse::json(200, productJson(*product));
 }
 
-HttpResponse StoreServer::generateProductBarcode(const Session& session) {
-    requireCatalogueRole(session);
+HttpResponse StoreServer::generateProductBarcode() {
     // Internal codes are EAN-13 in the in-store range 200-299, never one already in use.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString code = withEan13CheckDigit(
@@ -208,9 +197,7 @@ HttpResponse StoreServer::generateProductBarcode(const Session& session) {
            QStringLiteral("تعذر توليد باركود فريد. أعد المحاولة."));
 }
 
-HttpResponse StoreServer::uploadProductImage(qint64 id, const HttpRequest& request,
-                                             const Session& session) {
-    requireCatalogueRole(session);
+HttpResponse StoreServer::uploadProductImage(qint64 id, const HttpRequest& request) {
     DemoProduct* product = findProduct(id);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
@@ -235,8 +222,7 @@ HttpResponse StoreServer::uploadProductImage(qint64 id, const HttpRequest& reque
     return HttpResponse::json(200, productJson(*product));
 }
 
-HttpResponse StoreServer::deleteProductImage(qint64 id, const Session& session) {
-    requireCatalogueRole(session);
+HttpResponse StoreServer::deleteProductImage(qint64 id) {
     DemoProduct* product = findProduct(id);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));

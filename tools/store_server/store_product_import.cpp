@@ -287,9 +287,7 @@ const DemoProduct* StoreServer::productWithBarcode(const QString& barcode) const
     return nullptr;
 }
 
-HttpResponse StoreServer::analyzeProductImport(const HttpRequest& request,
-                                               const Session& session) const {
-    requireCatalogueRole(session);
+HttpResponse StoreServer::analyzeProductImport(const HttpRequest& request) const {
     const Json body = bodyObject(request);
     const Json& barcodes = requireArray(body, "barcodes");
     if (barcodes.empty() || qsizetype(barcodes.size()) > maxAnalyzeBarcodes) {
@@ -328,9 +326,7 @@ HttpResponse StoreServer::analyzeProductImport(const HttpRequest& request,
                                    });
 }
 
-HttpResponse StoreServer::productImportTemplate(const HttpRequest& request,
-                                                const Session& session) const {
-    requireCatalogueRole(session);
+HttpResponse StoreServer::productImportTemplate(const HttpRequest& request) const {
     const Json body = bodyObject(request);
     const Json& items = requireArray(body, "items");
 
@@ -401,9 +397,7 @@ HttpResponse StoreServer::productImportTemplate(const HttpRequest& request,
         "workbook_failed", QStringLiteral("تعذر إنشاء ملف Excel."));
 }
 
-HttpResponse StoreServer::parseProductImportWorkbook(const HttpRequest& request,
-                                                     const Session& session) const {
-    requireCatalogueRole(session);
+HttpResponse StoreServer::parseProductImportWorkbook(const HttpRequest& request) const {
     const std::optional<QByteArray> workbook = formPart(request, "workbook");
     if (!workbook || workbook->isEmpty() || workbook->size() > maxWorkbookBytes) {
         unreadableWorkbook();
@@ -500,8 +494,7 @@ HttpResponse StoreServer::parseProductImportWorkbook(const HttpRequest& request,
     return HttpResponse::json(200, Json{{"items", items}, {"issues", issues}});
 }
 
-HttpResponse StoreServer::commitProductImport(const HttpRequest& request, const Session& session) {
-    requireCatalogueRole(session);
+HttpResponse StoreServer::commitProductImport(const HttpRequest& request) {
     const Json body = bodyObject(request);
     const bool createCategories = requireBoolean(body, "createMissingCategories");
     const Json& items = requireArray(body, "items");

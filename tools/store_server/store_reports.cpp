@@ -37,13 +37,6 @@ std::string day(const QDate& date) {
 
 }  // namespace
 
-void StoreServer::requireReportRole(const Session& session) const {
-    const DemoUser* user = findUser(session.userId);
-    if (!user || (user->role != 1 && user->role != 2)) {
-        refuse(403, "access_denied", QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية."));
-    }
-}
-
 StoreServer::ReportFilter StoreServer::readReportFilter(const HttpRequest& request) const {
     ReportFilter filter;
     filter.from = requireQueryDate(request, "from");
@@ -361,14 +354,11 @@ Json StoreServer::periodReportJson(const ReportFilter& filter) const {
     };
 }
 
-HttpResponse StoreServer::periodReport(const HttpRequest& request, const Session& session) const {
-    requireReportRole(session);
+HttpResponse StoreServer::periodReport(const HttpRequest& request) const {
     return HttpResponse::json(200, periodReportJson(readReportFilter(request)));
 }
 
-HttpResponse StoreServer::periodReportWorkbook(const HttpRequest& request,
-                                               const Session& session) const {
-    requireReportRole(session);
+HttpResponse StoreServer::periodReportWorkbook(const HttpRequest& request) const {
     const Json report = periodReportJson(readReportFilter(request));
     return workbookResponse(
         "report.xlsx",

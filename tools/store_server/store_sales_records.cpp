@@ -270,10 +270,6 @@ int StoreServer::paymentKind(const SaleRecord& sale) {
 
 HttpResponse StoreServer::createSaleReturn(qint64 saleId, const HttpRequest& request,
                                            const Session& session) {
-    const DemoUser* user = findUser(session.userId);
-    if (!user || (user->role != 1 && user->role != 2)) {
-        refuse(403, "access_denied", QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية."));
-    }
     const Json body = bodyObject(request);
     const QString requestId = trimmed(requireString(body, "clientRequestId"));
     if (requestId.isEmpty() || requestId.size() > 100) {

@@ -70,8 +70,7 @@ void StoreServer::requireUniqueProfileName(const QString& name, qint64 exceptId)
     }
 }
 
-HttpResponse StoreServer::createScaleProfile(const HttpRequest& request, const Session& session) {
-    requireBackOfficeRole(session);
+HttpResponse StoreServer::createScaleProfile(const HttpRequest& request) {
     DemoScaleProfile profile = readProfileBody(request);
     requireUniqueProfileName(profile.name, 0);
     qint64 next = 1;
@@ -84,9 +83,7 @@ HttpResponse StoreServer::createScaleProfile(const HttpRequest& request, const S
     return HttpResponse::json(201, profileJson(profile));
 }
 
-HttpResponse StoreServer::updateScaleProfile(qint64 id, const HttpRequest& request,
-                                             const Session& session) {
-    requireBackOfficeRole(session);
+HttpResponse StoreServer::updateScaleProfile(qint64 id, const HttpRequest& request) {
     DemoScaleProfile* stored = findProfile(id);
     if (!stored) {
         refuse(404, "scale_profile_not_found", QStringLiteral("ملف باركود الميزان غير موجود."));
@@ -103,8 +100,7 @@ HttpResponse StoreServer::updateScaleProfile(qint64 id, const HttpRequest& reque
     return HttpResponse::json(200, profileJson(changed));
 }
 
-HttpResponse StoreServer::deleteScaleProfile(qint64 id, const Session& session) {
-    requireBackOfficeRole(session);
+HttpResponse StoreServer::deleteScaleProfile(qint64 id) {
     const DemoScaleProfile* stored = findProfile(id);
     if (!stored) {
         refuse(404, "scale_profile_not_found", QStringLiteral("ملف باركود الميزان غير موجود."));

@@ -27,11 +27,15 @@ std::optional<qint64> idSegment(const QString& segment) {
     return id;
 }
 
+[[noreturn]] void methodNotAllowed(const HttpRequest& request) {
+    refuse(405, "method_not_allowed",
+           QStringLiteral("الطريقة %1 غير مدعومة لهذا المسار.")
+               .arg(QString::fromLatin1(request.method)));
+}
+
 void expectMethod(const HttpRequest& request, const char* method) {
     if (request.method != method) {
-        refuse(405, "method_not_allowed",
-               QStringLiteral("الطريقة %1 غير مدعومة لهذا المسار.")
-                   .arg(QString::fromLatin1(request.method)));
+        methodNotAllowed(request);
     }
 }
 
@@ -41,6 +45,119 @@ void expectMethod(const HttpRequest& request, const char* method) {
 
 [[noreturn]] void notFound() {
     refuse(404, "resource_not_found", QStringLiteral("المسار المطلوب غير موجود على الخادم."));
+}
+
+// Role codes as bits of a set: bit r is role r.
+constexpr unsigned roleBit(int role) {
+    return 1u << role;
+}
+constexpr unsigned administratorRole = roleBit(1);
+constexpr unsigned everyRole = roleBit(1) | roleBit(2) | roleBit(3) | roleBit(4);
+// The sale page and the sales history.
+constexpr unsigned tillRoles = roleBit(1) | roleBit(2) | roleBit(3);
+// The catalogue's changes, scale profiles, stock counts, expiry, suppliers and purchases.
+constexpr unsigned backOfficeRoles = roleBit(1) | roleBit(2) | roleBit(4);
+// Returns, cash movements, reports and the account list.
+constexpr unsigned managerRoles = roleBit(1) | roleBit(2);
+
+// Every route served once signed in, with the roles that may call it, read against the pages
+// each role has. The router consults it before anything of the request is read; the routes of
+// a client without a session (health, pairing, login) come before it.
+struct RouteRoles {
+    const char* method;
+    QStringView pattern;  // the segments after /api/: "#" an id, "*" any one segment
+    unsigned roles;
+};
+
+const RouteRoles routeRoles[] = {
+    {"POST", u"auth/logout", everyRole},
+    // Every login reads the tills, the chosen till's cash session and, with the cash open,
+    // its suspended carts, and follows the stock; every page may show the products.
+    {"GET", u"registers", everyRole},
+    {"GET", u"cash-sessions/current", everyRole},
+    {"GET", u"suspended-carts", everyRole},
+    {"GET", u"products/stock-events", everyRole},
+    {"GET", u"products", everyRole},
+    {"GET", u"products/picker", everyRole},
+    {"GET", u"products/#/image", everyRole},
+
+    {"POST", u"cash-sessions/open", tillRoles},
+    {"POST", u"cash-sessions/#/close", tillRoles},
+    {"POST", u"scale-barcodes/resolve", tillRoles},
+    {"POST", u"sales", tillRoles},
+    {"GET", u"sales/search", tillRoles},
+    {"GET", u"sales/export.xlsx", tillRoles},
+    {"GET", u"sales/#", tillRoles},
+    {"POST", u"suspended-carts", tillRoles},
+    {"GET", u"suspended-carts/#", tillRoles},
+    {"DELETE", u"suspended-carts/#", tillRoles},
+    {"POST", u"sales/#/returns", managerRoles},
+
+    {"POST", u"products", backOfficeRoles},
+    {"PUT", u"products/#", backOfficeRoles},
+    {"POST", u"products/generate-barcode", backOfficeRoles},
+    {"PUT", u"products/#/image", backOfficeRoles},
+    {"DELETE", u"products/#/image", backOfficeRoles},
+    {"GET", u"scale-barcode-profiles", backOfficeRoles},
+    {"POST", u"scale-barcode-profiles", backOfficeRoles},
+    {"PUT", u"scale-barcode-profiles/#", backOfficeRoles},
+    {"DELETE", u"scale-barcode-profiles/#", backOfficeRoles},
+    {"POST", u"scale-barcode-profiles/#/test", backOfficeRoles},
+    {"POST", u"product-import/analyze", backOfficeRoles},
+    {"POST", u"product-import/template.xlsx", backOfficeRoles},
+    {"POST", u"product-import/parse-xlsx", backOfficeRoles},
+    {"POST", u"product-import/commit", backOfficeRoles},
+    {"GET", u"inventory/adjustments/search", backOfficeRoles},
+    {"POST", u"inventory/adjustments", backOfficeRoles},
+    {"GET", u"inventory/expiry", backOfficeRoles},
+    {"POST", u"inventory/damages", backOfficeRoles},
+    {"GET", u"suppliers", backOfficeRoles},
+    {"POST", u"suppliers", backOfficeRoles},
+    {"PUT", u"suppliers/#", backOfficeRoles},
+    {"GET", u"suppliers/#/statement", backOfficeRoles},
+    {"POST", u"suppliers/#/payments", backOfficeRoles},
+    {"GET", u"purchases", backOfficeRoles},
+    {"POST", u"purchases", backOfficeRoles},
+
+    {"GET", u"cash-movements", managerRoles},
+    {"POST", u"cash-movements", managerRoles},
+    {"GET", u"reports/period", managerRoles},
+    {"GET", u"reports/period.xlsx", managerRoles},
+    {"GET", u"users", managerRoles},
+
+    {"POST", u"users", administratorRole},
+    {"PUT", u"users/#/password", administratorRole},
+    {"PUT", u"users/#/status", administratorRole},
+    {"GET", u"admin/registers", administratorRole},
+    {"POST", u"admin/registers", administratorRole},
+    {"PUT", u"admin/registers/#/status", administratorRole},
+    {"GET", u"admin/devices", administratorRole},
+    {"POST", u"admin/devices/pairing-codes", administratorRole},
+    {"PUT", u"admin/devices/#/status", administratorRole},
+    {"DELETE", u"admin/devices/#", administratorRole},
+    {"GET", u"admin/operations/status", administratorRole},
+    {"GET", u"admin/operations/backups", administratorRole},
+    {"POST", u"admin/operations/backups", administratorRole},
+    {"POST", u"admin/operations/backups/*/restore", administratorRole},
+    {"GET", u"admin/operations/export/*", administratorRole},
+    {"GET", u"admin/operations/support-bundle", administratorRole},
+};
+
+bool routeMatches(QStringView pattern, const QStringList& segments) {
+    const QList<QStringView> parts = pattern.split(u'/');
+    if (parts.size() != segments.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts.at(i);
+        const bool fits = part == u"#"   ? idSegment(segments.at(i)).has_value()
+                          : part == u"*" ? !segments.at(i).isEmpty()
+                                         : part == segments.at(i);
+        if (!fits) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -269,6 +386,7 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     }
 
     const Session& session = authenticate(request);
+    requireRouteRole(request, s, session);
     if (is({u"auth", u"logout"})) {
         expectMethod(request, "POST");
         return logout(session);
@@ -287,22 +405,22 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     }
     if (is({u"cash-sessions", u"#", u"close"})) {
         expectMethod(request, "POST");
-        return closeCashSession(idAt(1), request, session);
+        return closeCashSession(idAt(1), request);
     }
     if (is({u"products"})) {
         if (request.method == "POST") {
-            return createProduct(request, session);
+            return createProduct(request);
         }
         expectMethod(request, "GET");
         return products(request);
     }
     if (is({u"products", u"#"})) {
         expectMethod(request, "PUT");
-        return updateProduct(idAt(1), request, session);
+        return updateProduct(idAt(1), request);
     }
     if (is({u"products", u"generate-barcode"})) {
         expectMethod(request, "POST");
-        return generateProductBarcode(session);
+        return generateProductBarcode();
     }
     if (is({u"products", u"picker"})) {
         expectMethod(request, "GET");
@@ -314,24 +432,24 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     }
     if (is({u"products", u"#", u"image"})) {
         if (request.method == "PUT") {
-            return uploadProductImage(idAt(1), request, session);
+            return uploadProductImage(idAt(1), request);
         }
         if (request.method == "DELETE") {
-            return deleteProductImage(idAt(1), session);
+            return deleteProductImage(idAt(1));
         }
         expectMethod(request, "GET");
         return productImage(idAt(1));
     }
     // Scale profile editing (store_scale_profiles.cpp).
     if (is({u"scale-barcode-profiles"}) && request.method == "POST") {
-        return createScaleProfile(request, session);
+        return createScaleProfile(request);
     }
     if (is({u"scale-barcode-profiles", u"#"})) {
         if (request.method == "PUT") {
-            return updateScaleProfile(idAt(1), request, session);
+            return updateScaleProfile(idAt(1), request);
         }
         expectMethod(request, "DELETE");
-        return deleteScaleProfile(idAt(1), session);
+        return deleteScaleProfile(idAt(1));
     }
     if (is({u"scale-barcode-profiles"})) {
         expectMethod(request, "GET");
@@ -347,7 +465,6 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     }
     if (is({u"sales"})) {
         expectMethod(request, "POST");
-        requireSellingRole(session);
         return createSale(request, session);
     }
     if (is({u"sales", u"search"})) {
@@ -368,12 +485,10 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     }
     if (is({u"inventory", u"adjustments", u"search"})) {
         expectMethod(request, "GET");
-        requireBackOfficeRole(session);
         return adjustmentSearch(request);
     }
     if (is({u"inventory", u"adjustments"})) {
         expectMethod(request, "POST");
-        requireBackOfficeRole(session);
         return createAdjustment(request, session);
     }
     if (is({u"suspended-carts"})) {
@@ -381,7 +496,6 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
             return suspendedCarts(request);
         }
         expectMethod(request, "POST");
-        requireSellingRole(session);
         return suspendCart(request, session);
     }
     if (is({u"suspended-carts", u"#"})) {
@@ -389,27 +503,25 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
             return suspendedCart(idAt(1));
         }
         expectMethod(request, "DELETE");
-        requireSellingRole(session);
         return discardSuspendedCart(idAt(1));
     }
     if (is({u"product-import", u"analyze"})) {
         expectMethod(request, "POST");
-        return analyzeProductImport(request, session);
+        return analyzeProductImport(request);
     }
     if (is({u"product-import", u"template.xlsx"})) {
         expectMethod(request, "POST");
-        return productImportTemplate(request, session);
+        return productImportTemplate(request);
     }
     if (is({u"product-import", u"parse-xlsx"})) {
         expectMethod(request, "POST");
-        return parseProductImportWorkbook(request, session);
+        return parseProductImportWorkbook(request);
     }
     if (is({u"product-import", u"commit"})) {
         expectMethod(request, "POST");
-        return commitProductImport(request, session);
+        return commitProductImport(request);
     }
     if (is({u"suppliers"})) {
-        requireBackOfficeRole(session);
         if (request.method == "GET") {
             return suppliers(request);
         }
@@ -418,21 +530,17 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     }
     if (is({u"suppliers", u"#"})) {
         expectMethod(request, "PUT");
-        requireBackOfficeRole(session);
         return updateSupplier(idAt(1), request);
     }
     if (is({u"suppliers", u"#", u"statement"})) {
         expectMethod(request, "GET");
-        requireBackOfficeRole(session);
         return supplierStatement(idAt(1));
     }
     if (is({u"suppliers", u"#", u"payments"})) {
         expectMethod(request, "POST");
-        requireBackOfficeRole(session);
         return createSupplierPayment(idAt(1), request, session);
     }
     if (is({u"purchases"})) {
-        requireBackOfficeRole(session);
         if (request.method == "GET") {
             return purchases(request);
         }
@@ -441,12 +549,10 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     }
     if (is({u"inventory", u"expiry"})) {
         expectMethod(request, "GET");
-        requireBackOfficeRole(session);
         return expiryDashboard(request);
     }
     if (is({u"inventory", u"damages"})) {
         expectMethod(request, "POST");
-        requireBackOfficeRole(session);
         return createDamage(request, session);
     }
     if (is({u"cash-movements"})) {
@@ -460,11 +566,11 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     // Period reports.
     if (is({u"reports", u"period"})) {
         expectMethod(request, "GET");
-        return periodReport(request, session);
+        return periodReport(request);
     }
     if (is({u"reports", u"period.xlsx"})) {
         expectMethod(request, "GET");
-        return periodReportWorkbook(request, session);
+        return periodReportWorkbook(request);
     }
 
     // Tills, users and trusted devices.
@@ -473,21 +579,15 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
             return users();
         }
         expectMethod(request, "POST");
-        requireAdministrator(session);
         return createUser(request);
     }
     if (is({u"users", u"#", u"password"})) {
         expectMethod(request, "PUT");
-        requireAdministrator(session);
         return resetPassword(idAt(1), request);
     }
     if (is({u"users", u"#", u"status"})) {
         expectMethod(request, "PUT");
-        requireAdministrator(session);
         return setUserStatus(idAt(1), request, session);
-    }
-    if (!s.isEmpty() && s.first() == u"admin") {
-        requireAdministrator(session);
     }
     if (is({u"admin", u"registers"})) {
         if (request.method == "GET") {
@@ -545,6 +645,34 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     notFound();
 }
 
+void StoreServer::requireRouteRole(const HttpRequest& request, const QStringList& segments,
+                                   const Session& session) const {
+    const RouteRoles* found = nullptr;
+    bool pathKnown = false;
+    for (const RouteRoles& route : routeRoles) {
+        if (routeMatches(route.pattern, segments)) {
+            pathKnown = true;
+            if (request.method == route.method) {
+                found = &route;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        if (pathKnown) {
+            methodNotAllowed(request);
+        }
+        notFound();
+    }
+    const DemoUser* user = findUser(session.userId);
+    if (!user || user->role < 1 || user->role > 4 || !(found->roles & roleBit(user->role))) {
+        if (found->roles == administratorRole) {
+            refuse(403, "admin_required", QStringLiteral("هذه العملية متاحة لمالك النظام فقط."));
+        }
+        refuse(403, "access_denied", QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية."));
+    }
+}
+
 const StoreServer::Session& StoreServer::authenticate(const HttpRequest& request) {
     const QByteArray authorization = request.header("authorization").trimmed();
     const QByteArray scheme = "bearer ";
@@ -567,13 +695,6 @@ const StoreServer::Session& StoreServer::authenticate(const HttpRequest& request
         device->lastSeenAtUtc = utcNowText();
     }
     return *it;
-}
-
-void StoreServer::requireSellingRole(const Session& session) const {
-    const DemoUser* user = findUser(session.userId);
-    if (!user || user->role == 4) {
-        refuse(403, "access_denied", QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية."));
-    }
 }
 
 HttpResponse StoreServer::health() const {
@@ -763,7 +884,6 @@ HttpResponse StoreServer::currentCashSession(const HttpRequest& request) const {
 }
 
 HttpResponse StoreServer::openCashSession(const HttpRequest& request, const Session& session) {
-    requireSellingRole(session);
     const Json body = bodyObject(request);
     const qint64 registerId = requireInteger(body, "registerId");
     const double openingAmount = requireNumber(body, "openingAmount");
@@ -788,9 +908,7 @@ HttpResponse StoreServer::openCashSession(const HttpRequest& request, const Sess
     return HttpResponse::json(200, cashSessionJson(record));
 }
 
-HttpResponse StoreServer::closeCashSession(qint64 id, const HttpRequest& request,
-                                           const Session& session) {
-    requireSellingRole(session);
+HttpResponse StoreServer::closeCashSession(qint64 id, const HttpRequest& request) {
     const Json body = bodyObject(request);
     const double counted = requireNumber(body, "countedAmount");
     const std::optional<QString> note = optionalString(body, "note");

@@ -223,7 +223,11 @@ private:
 
     HttpResponse route(const HttpRequest& request);
     const Session& authenticate(const HttpRequest& request);
-    void requireSellingRole(const Session& session) const;
+    // The route's row in the role table (store_server.cpp), before anything else is read:
+    // an unknown route is refused as missing, another method as not allowed, another role as
+    // forbidden.
+    void requireRouteRole(const HttpRequest& request, const QStringList& segments,
+                          const Session& session) const;
 
     // Session, tills and cash (store_server.cpp).
     HttpResponse health() const;
@@ -233,7 +237,7 @@ private:
     HttpResponse registers() const;
     HttpResponse currentCashSession(const HttpRequest& request) const;
     HttpResponse openCashSession(const HttpRequest& request, const Session& session);
-    HttpResponse closeCashSession(qint64 id, const HttpRequest& request, const Session& session);
+    HttpResponse closeCashSession(qint64 id, const HttpRequest& request);
 
     // Catalogue and scale labels (store_catalogue.cpp).
     HttpResponse products(const HttpRequest& request) const;
@@ -249,25 +253,24 @@ private:
     Json readingJson(const Reading& reading) const;
 
     // Product editing and pictures (store_product_editing.cpp).
-    void requireCatalogueRole(const Session& session) const;
     // The catalogue values of a create or update body, checked; a new product's opening stock
     // as its stock quantity.
     DemoProduct readProductFields(const Json& body, bool creating) const;
     void requireUnique(const DemoProduct& fields, std::optional<qint64> exceptId) const;
     // Copies the catalogue values; the id, stock and picture stay.
     static void applyProductFields(DemoProduct& product, const DemoProduct& fields);
-    HttpResponse createProduct(const HttpRequest& request, const Session& session);
-    HttpResponse updateProduct(qint64 id, const HttpRequest& request, const Session& session);
-    HttpResponse generateProductBarcode(const Session& session);
-    HttpResponse uploadProductImage(qint64 id, const HttpRequest& request, const Session& session);
-    HttpResponse deleteProductImage(qint64 id, const Session& session);
+    HttpResponse createProduct(const HttpRequest& request);
+    HttpResponse updateProduct(qint64 id, const HttpRequest& request);
+    HttpResponse generateProductBarcode();
+    HttpResponse uploadProductImage(qint64 id, const HttpRequest& request);
+    HttpResponse deleteProductImage(qint64 id);
 
     // Scale profile editing (store_scale_profiles.cpp).
     DemoScaleProfile readProfileBody(const HttpRequest& request) const;
     void requireUniqueProfileName(const QString& name, qint64 exceptId) const;
-    HttpResponse createScaleProfile(const HttpRequest& request, const Session& session);
-    HttpResponse updateScaleProfile(qint64 id, const HttpRequest& request, const Session& session);
-    HttpResponse deleteScaleProfile(qint64 id, const Session& session);
+    HttpResponse createScaleProfile(const HttpRequest& request);
+    HttpResponse updateScaleProfile(qint64 id, const HttpRequest& request);
+    HttpResponse deleteScaleProfile(qint64 id);
     DemoScaleProfile* findProfile(qint64 id);
 
     // Sales, suspended carts, the stock stream (store_sales.cpp).
@@ -285,7 +288,6 @@ private:
     void announceStock(const QList<qint64>& productIds);
 
     // Suppliers and their accounts (store_suppliers.cpp).
-    void requireBackOfficeRole(const Session& session) const;
     HttpResponse suppliers(const HttpRequest& request) const;
     HttpResponse createSupplier(const HttpRequest& request);
     HttpResponse updateSupplier(qint64 id, const HttpRequest& request);
@@ -343,7 +345,6 @@ private:
     void logRequest(const HttpRequest& request, const HttpResponse& response);
 
     // Tills, users and trusted devices (store_administration.cpp).
-    void requireAdministrator(const Session& session) const;
     HttpResponse managedRegisters() const;
     HttpResponse createRegister(const HttpRequest& request);
     HttpResponse setRegisterStatus(qint64 id, const HttpRequest& request);
@@ -368,11 +369,10 @@ private:
     Device* deviceRecord(qint64 id);
 
     // The bulk product import (store_product_import.cpp).
-    HttpResponse analyzeProductImport(const HttpRequest& request, const Session& session) const;
-    HttpResponse productImportTemplate(const HttpRequest& request, const Session& session) const;
-    HttpResponse parseProductImportWorkbook(const HttpRequest& request,
-                                            const Session& session) const;
-    HttpResponse commitProductImport(const HttpRequest& request, const Session& session);
+    HttpResponse analyzeProductImport(const HttpRequest& request) const;
+    HttpResponse productImportTemplate(const HttpRequest& request) const;
+    HttpResponse parseProductImportWorkbook(const HttpRequest& request) const;
+    HttpResponse commitProductImport(const HttpRequest& request);
     // The product whose barcode this is, ignoring letter case.
     const DemoProduct* productWithBarcode(const QString& barcode) const;
     // Stock counts (store_inventory.cpp).
@@ -458,13 +458,12 @@ private:
         std::map<qint64, ReportProduct> products;
         QMap<qint64, ReportCashier> cashiers;
     };
-    void requireReportRole(const Session& session) const;
     ReportFilter readReportFilter(const HttpRequest& request) const;
     ReportFigures reportFigures(const ReportFilter& filter, const QDate& from,
                                 const QDate& to) const;
     Json periodReportJson(const ReportFilter& filter) const;
-    HttpResponse periodReport(const HttpRequest& request, const Session& session) const;
-    HttpResponse periodReportWorkbook(const HttpRequest& request, const Session& session) const;
+    HttpResponse periodReport(const HttpRequest& request) const;
+    HttpResponse periodReportWorkbook(const HttpRequest& request) const;
 
     DemoProduct* findProduct(qint64 id);
     const DemoProduct* findProduct(qint64 id) const;

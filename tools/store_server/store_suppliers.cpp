@@ -37,13 +37,6 @@ QString methodLabel(int method) {
 
 }  // namespace
 
-void StoreServer::requireBackOfficeRole(const Session& session) const {
-    const DemoUser* user = findUser(session.userId);
-    if (!user || user->role == 3) {
-        refuse(403, "access_denied", QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية."));
-    }
-}
-
 DemoSupplier* StoreServer::findSupplier(qint64 id) {
     for (DemoSupplier& s : data_.suppliers) {
         if (s.id == id) {

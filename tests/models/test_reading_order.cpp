@@ -1,0 +1,120 @@
+// Phones, signed figures, file names and paths read left to right inside the Arabic lines
+// that carry them.
+#include "support/test_main.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtTest>
+
+#include "core/text.h"
+#include "models/inventory.h"
+#include "models/operations.h"
+#include "models/product_import.h"
+#include "models/supplier.h"
+
+namespace test_reading_order {
+
+namespace {
+
+// Where the glyphs of two characters land when the line is laid out right to left, as a label
+// of the client lays it out: true when the first lies left of the second.
+bool drawnBefore(const QString& text, qsizetype first, qsizetype second) {
+    QFont font;
+    font.setPixelSize(24);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    QTextLayout::FormatRange red;
+    red.start = int(first);
+    red.length = 1;
+    red.format.setForeground(Qt::red);
+    QTextLayout::FormatRange blue = red;
+    blue.start = int(second);
+    blue.format.setForeground(Qt::blue);
+    layout.setFormats({red, blue});
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    QImage picture(2000, 60, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    layout.draw(&painter, QPointF(0, 10));
+    painter.end();
+    double redX = 0;
+    double redCount = 0;
+    double blueX = 0;
+    double blueCount = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 160 && c.green() < 110 && c.blue() < 110) {
+                redX += x;
+                ++redCount;
+            } else if (c.blue() > 160 && c.red() < 110 && c.green() < 110) {
+                blueX += x;
+                ++blueCount;
+            }
+        }
+    }
+    return redCount > 0 && blueCount > 0 && redX / redCount < blueX / blueCount;
+}
+
+}  // namespace
+
+class ReadingOrderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runsReadLeftToRight();
+};
+
+void ReadingOrderTest::runsReadLeftToRight() {
+    Supplier supplier;
+    supplier.phone = QStringLiteral("0550 12 34 56");
+    supplier.address = QStringLiteral("حي النصر");
+    const QString exported =
+        QStringLiteral("/home/amina/Documents/OrvanePOS Exports/orvane_products_20261216.csv");
+    struct Case {
+        const char* name;
+        QString text;
+        QString run;  // what must read left to right, isolated
+    };
+    const QList<Case> table = {
+        {"phone after the address", supplierContactLine(supplier),
+         QStringLiteral("0550 12 34 56")},
+        {"increase caption", adjustmentTotalCaption(u'+', 12), QStringLiteral("+12")},
+        {"decrease caption", adjustmentTotalCaption(u'-', 3.5), QStringLiteral("-3.5")},
+        {"backup file name", backupCreatedNotice(QStringLiteral("orvane_backup_2026-12-16.dump")),
+         QStringLiteral("orvane_backup_2026-12-16.dump")},
+        {"exported file's path", dataExportedNotice(QStringLiteral("المنتجات"), exported),
+         exported},
+        {"support bundle's path",
+         supportBundleSavedNotice(QStringLiteral("/home/amina/orvane_support_1.zip")),
+         QStringLiteral("/home/amina/orvane_support_1.zip")},
+        {"picture folder", importFolderLine(QStringLiteral("/home/amina/6135873000773.jpg")),
+         QStringLiteral("/home/amina/6135873000773.jpg")},
+    };
+    for (const Case& c : table) {
+        const qsizetype at = c.text.indexOf(leftToRightIsolate(c.run));
+        QVERIFY2(at >= 0, c.name);
+        // Drawn as read: the run's first character left of its last.
+        QVERIFY2(drawnBefore(c.text, at + 1, at + c.run.size()), c.name);
+    }
+    // Without the isolate the same line reverses them: the check above sees the fault.
+    QVERIFY(!drawnBefore(QStringLiteral("+12 إجمالي كمية").prepend(QStringLiteral("قبل ")), 4, 6));
+
+    // A recognition engine's own words keep their own direction after the Arabic sentence.
+    const QString error = importRecognitionErrorLine(QStringLiteral(" Unsupported image format "));
+    QVERIFY(error.startsWith(QStringLiteral("تعذرت قراءة النص: ")));
+    QVERIFY(error.endsWith(ownDirectionIsolate(QStringLiteral("Unsupported image format"))));
+    QVERIFY(importRecognitionErrorBox(QStringLiteral("Unsupported image format"))
+                .startsWith(QStringLiteral("تعذر على OCR قراءة هذه الصورة.\n")));
+}
+
+ORVANE_TEST_MAIN(ReadingOrderTest)
+#include "test_reading_order.moc"
+}  // namespace test_reading_order
