@@ -14,9 +14,9 @@
 #include <optional>
 #include <stdexcept>
 
-class QNetworkAccessManager;
+#include "core/header_list.h"
 
-using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+class QNetworkAccessManager;
 
 // Limits of one exchange. QNetworkAccessManager has no connect time-out and no head time-out of
 // its own, so both are timers here. `scale` shrinks every limit at once for tests.
@@ -139,10 +139,6 @@ private:
     QList<std::shared_ptr<InFlight>> inFlight_;
     bool closed_ = false;
 };
-
-// Header values may hold only printable ASCII and tab; Qt would send CR and LF unchanged.
-bool isSafeHeaderValue(const QByteArray& value);
-bool isSafeHeaderValue(const QString& value);
 
 // A reply error that carries an HTTP status (4xx and the like): the answer is there to read.
 bool isHttpStatusError(QNetworkReply::NetworkError error);
