@@ -10,9 +10,7 @@ QCoro::Task<void> AppController::loadExpiryDashboard(ExpiryDashboardQuery query)
 
 QCoro::Task<void> AppController::loadExpirySteps(ExpiryDashboardQuery query) {
     const ApiClientPtr client = requireApi();
-    // Named first: g++ 12 destroys a query copied inside a co_await expression twice.
-    auto fetching = client->getExpiryDashboard(query);
-    expiryDashboard_ = co_await std::move(fetching);
+    expiryDashboard_ = co_await client->getExpiryDashboard(query);
 }
 
 QCoro::Task<void> AppController::recordDamage(DamageDraft draft) {

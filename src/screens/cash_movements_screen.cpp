@@ -10,8 +10,8 @@
 
 #include "app/app_controller.h"
 #include "core/number_text.h"
+#include "core/timestamp.h"
 #include "models/administration_forms.h"
-#include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"
@@ -179,7 +179,7 @@ void CashMovementsScreen::showMovement(RecordRow* row, const CashMovement& movem
     row->setTitle(movement.category);
     row->setSubtitle(movement.registerName + QStringLiteral(" • ") + movement.createdBy +
                      QStringLiteral(" • ") + QChar(0x2066) +
-                     ReceiptPrinter::dateTime(movement.createdAtUtc.toLocalTime()) + QChar(0x2069));
+                     localMinuteText(movement.createdAtUtc) + QChar(0x2069));
     row->setNote(movement.note);
     auto* amount = row->findChild<QLabel*>(QStringLiteral("cashMovementAmount"));
     amount->setText(formatMoney(movement.amount));

@@ -15,6 +15,7 @@
 
 #include "app/app_controller.h"
 #include "core/text.h"
+#include "core/timestamp.h"
 #include "platform/export_folder.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
@@ -213,7 +214,7 @@ void RestoreCard::set(const RestoreStatus& restore) {
     title_->setText(OperationsScreen::restoreTitle(restore.status));
     AppTheme::setTextColor(title_, shade.dark);
     body_->setText(restore.message + u'\n' + QStringLiteral("آخر تحديث: ") +
-                   OperationsScreen::dateText(restore.updatedAtUtc));
+                   localMinuteText(restore.updatedAtUtc));
     update();
 }
 
@@ -257,7 +258,7 @@ BackupRow::BackupRow(QWidget* parent) : QWidget(parent) {
 void BackupRow::set(const BackupFile& backup, bool restoreEnabled) {
     backup_ = backup;
     name_->setText(leftToRightIsolate(backup.fileName));
-    QString details = OperationsScreen::dateText(backup.createdAtUtc) + QStringLiteral(" • ") +
+    QString details = localMinuteText(backup.createdAtUtc) + QStringLiteral(" • ") +
                       byteCountText(backup.fileSizeBytes);
     if (backup.sha256) {
         details += QStringLiteral(" • SHA-256 مسجل");
@@ -415,9 +416,6 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
         this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
 }
 
-QString OperationsScreen::dateText(const Timestamp& time) {
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
 
 QString OperationsScreen::restoreTitle(const QString& status) {
     static const QHash<QString, QString> titles = {

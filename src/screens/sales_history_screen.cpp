@@ -18,6 +18,7 @@
 #include "app/app_controller.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
+#include "core/timestamp.h"
 #include "models/sales_history_rules.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
@@ -144,7 +145,7 @@ SaleHistoryRow::SaleHistoryRow(QWidget* parent) : TappableRow(parent) {
 }
 
 QString SaleHistoryRow::detailsLine(const SaleHistory& sale) {
-    return ReceiptPrinter::dateTime(sale.soldAtUtc.toLocalTime()) + QStringLiteral(" • ") +
+    return localMinuteText(sale.soldAtUtc) + QStringLiteral(" • ") +
            sale.cashierName + QStringLiteral(" • ") + sale.registerName;
 }
 

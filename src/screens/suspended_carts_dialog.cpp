@@ -2,7 +2,7 @@
 
 #include "app/app_controller.h"
 #include "core/text.h"
-#include "services/receipt_printer.h"
+#include "core/timestamp.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/progress_spinner.h"
@@ -347,10 +347,6 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     updateView();
 }
 
-QString SuspendedCartsDialog::createdText(const Timestamp& createdAtUtc) {
-    return ReceiptPrinter::dateTime(createdAtUtc.toLocalTime());
-}
-
 SuspendedCartsDialog::View SuspendedCartsDialog::view() const {
     if (loading_) {
         return View::loading;
@@ -427,7 +423,7 @@ QWidget* SuspendedCartsDialog::makeRow(const SuspendedCartSummary& summary, QWid
     texts->addWidget(title);
     // The time is isolated left to right, so that the right-to-left line keeps its order.
     QLabel* who = makeLabel(summary.cashierName + QStringLiteral(" • ") + QChar(0x2066) +
-                                createdText(summary.createdAtUtc) + QChar(0x2069),
+                                localMinuteText(summary.createdAtUtc) + QChar(0x2069),
                             AppTheme::TextRole::BodySmall, row);
     who->setObjectName(QStringLiteral("suspendedCartCashier"));
     startAligned(who);

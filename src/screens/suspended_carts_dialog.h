@@ -82,9 +82,6 @@ public:
     View view() const;
     bool restored() const { return restored_; }
 
-    // The creation time in local time, as yyyy-MM-dd HH:mm.
-    static QString createdText(const Timestamp& createdAtUtc);
-
     // The rows' buttons, in the controller's order.
     QList<QToolButton*> restoreButtons() const { return restoreButtons_; }
     QList<QToolButton*> deleteButtons() const { return deleteButtons_; }
