@@ -33,7 +33,7 @@ QCoro::Task<ManagedUser> ApiClient::createUser(UserDraft user) {
         {"username", toStd(user.username)},
         {"password", toStd(user.password)},
         {"displayName", toStd(user.displayName)},
-        {"role", user.role},
+        {"role", qint64(user.role)},
     });
     const auto answer = co_await request("POST", QStringLiteral("/api/users"), options);
     co_return ManagedUser::fromJson(*answer);

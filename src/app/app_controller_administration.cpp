@@ -96,7 +96,7 @@ QCoro::Task<void> AppController::loadDevices() {
 QCoro::Task<void> AppController::deviceListSteps() {
     (void)requireApi();
     // Only the system administrator manages devices.
-    if (!session_ || session_->role != 1) {
+    if (!session_ || !UserRoles::isAdministrator(session_->role)) {
         co_return;
     }
     co_await reloadDevices();
@@ -156,7 +156,7 @@ QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshUs
 
 QCoro::Task<std::optional<AppController::RefreshApply>> AppController::refreshDevices(
     ApiClientPtr client) {
-    if (!session_ || session_->role != 1) {
+    if (!session_ || !UserRoles::isAdministrator(session_->role)) {
         co_return std::nullopt;
     }
     QList<RegisteredDevice> devices = co_await client->getRegisteredDevices();

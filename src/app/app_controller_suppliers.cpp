@@ -115,8 +115,8 @@ QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMetho
         }
     } catch (...) {
     }
-    const bool cashOfManager = method == SupplierPaymentMethod::cash && session_ &&
-                               (session_->role == 1 || session_->role == 2);
+    const bool cashOfManager =
+        method == SupplierPaymentMethod::cash && session_ && UserRoles::managesShop(session_->role);
     if (cashOfManager && client == api_) {
         try {
             QList<CashMovement> movements = co_await client->getCashMovements();

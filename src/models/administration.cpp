@@ -19,24 +19,9 @@ ManagedUser ManagedUser::fromJson(const Json& value) {
     user.id = json.integer("id");
     user.username = json.string("username");
     user.displayName = json.string("displayName");
-    user.role = json.integer("role");
+    user.role = UserRole(json.integer("role"));
     user.isActive = json.boolean("isActive");
     return user;
-}
-
-QString userRoleLabel(qint64 role) {
-    switch (role) {
-        case 1:
-            return QStringLiteral("مدير النظام");
-        case 2:
-            return QStringLiteral("مسير");
-        case 3:
-            return QStringLiteral("كاشير");
-        case 4:
-            return QStringLiteral("مسؤول المخزون");
-        default:
-            return QStringLiteral("مستخدم");
-    }
 }
 
 RegisteredDevice RegisteredDevice::fromJson(const Json& value) {

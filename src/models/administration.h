@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "models/user_role.h"
 
 // A till as the administrator manages it.
 struct ManagedRegister {
@@ -16,20 +17,16 @@ struct ManagedRegister {
     static ManagedRegister fromJson(const Json& value);
 };
 
-// A user account. The role decides the pages the user sees: 1 system administrator,
-// 2 manager, 3 cashier, 4 stock manager.
+// A user account. The role decides the pages the user sees.
 struct ManagedUser {
     qint64 id = 0;
     QString username;
     QString displayName;
-    qint64 role = 3;
+    UserRole role = UserRole::cashier;
     bool isActive = true;
 
     static ManagedUser fromJson(const Json& value);
 };
-
-// The name of a role code; any code outside the four roles reads "مستخدم".
-QString userRoleLabel(qint64 role);
 
 // A device the store server trusts, paired with a till (none for the owner's administration
 // device).
@@ -65,5 +62,5 @@ struct UserDraft {
     QString username;
     QString password;
     QString displayName;
-    qint64 role = 3;
+    UserRole role = UserRole::cashier;
 };

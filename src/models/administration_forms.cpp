@@ -80,12 +80,12 @@ std::optional<QString> passwordError(const QString& password) {
     return std::nullopt;
 }
 
-QList<qint64> offeredUserRoles() {
-    return {3, 4, 2, 1};
+QList<UserRole> offeredUserRoles() {
+    return {UserRole::cashier, UserRole::stockManager, UserRole::manager, UserRole::administrator};
 }
 
 UserForm readUserForm(const QString& displayName, const QString& username, const QString& password,
-                      qint64 role) {
+                      UserRole role) {
     UserForm form;
     form.displayNameError = requiredFieldError(displayName);
     form.usernameError = requiredFieldError(username);

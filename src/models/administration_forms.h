@@ -39,7 +39,7 @@ std::optional<QString> requiredFieldError(const QString& value);
 std::optional<QString> passwordError(const QString& password);
 
 // The roles the create dialog offers, in its order.
-QList<qint64> offeredUserRoles();
+QList<UserRole> offeredUserRoles();
 
 struct UserForm {
     std::optional<UserDraft> draft;
@@ -49,4 +49,4 @@ struct UserForm {
 };
 // The names trimmed, the password exactly as typed.
 UserForm readUserForm(const QString& displayName, const QString& username, const QString& password,
-                      qint64 role);
+                      UserRole role);

@@ -23,4 +23,5 @@
 #include "models/session.h"
 #include "models/supplier.h"
 #include "models/suspended_cart.h"
+#include "models/user_role.h"
 #include "models/wire_enum.h"

@@ -10,7 +10,7 @@ UserSession UserSession::fromJson(const Json& value) {
     session.userId = json.integer("userId");
     json.requireNumber("storeId");
     session.displayName = json.string("displayName");
-    session.role = json.integer("role");
+    session.role = UserRole(json.integer("role"));
     session.registeredDeviceId = json.integer("registeredDeviceId");
     (void)json.optNumber("registerId");
     return session;

@@ -3,13 +3,14 @@
 #include <QString>
 
 #include "core/json.h"
+#include "models/user_role.h"
 
 // The login answer.
 struct UserSession {
     QString accessToken;
     qint64 userId = 0;
     QString displayName;
-    qint64 role = 0;  // 1 administrator, 2 manager, 3 cashier, 4 stock manager
+    UserRole role{};
     qint64 registeredDeviceId = 0;
 
     static UserSession fromJson(const Json& value);

@@ -47,25 +47,15 @@
 
 namespace {
 
-bool everyRole(qint64) {
+// The role questions by the short names the table reads.
+bool everyRole(UserRole) {
     return true;
 }
-bool notStockManager(qint64 role) {
-    return role != 4;
-}
-// The roles that look back at sales; a role code the client does not know is none of them.
-bool salesStaff(qint64 role) {
-    return role == 1 || role == 2 || role == 3;
-}
-bool backOffice(qint64 role) {
-    return role == 1 || role == 2 || role == 4;
-}
-bool administrator(qint64 role) {
-    return role == 1;
-}
-bool managers(qint64 role) {
-    return role == 1 || role == 2;
-}
+constexpr auto notStockManager = UserRoles::canSell;
+constexpr auto salesStaff = UserRoles::looksBackAtSales;
+constexpr auto backOffice = UserRoles::worksInBackOffice;
+constexpr auto administrator = UserRoles::isAdministrator;
+constexpr auto managers = UserRoles::managesShop;
 
 // Fast at first, settling at the end (the cubic Bézier 0, 0, 0.58, 1).
 QEasingCurve easeOut() {
@@ -219,7 +209,7 @@ const QString navigationStyle = QStringLiteral(
 
 }  // namespace
 
-QList<const HomeDestination*> HomeScreen::destinationsFor(qint64 role) {
+QList<const HomeDestination*> HomeScreen::destinationsFor(UserRole role) {
     QList<const HomeDestination*> shown;
     for (const HomeDestination& destination : allDestinations()) {
         if (destination.shownTo(role)) {
@@ -229,14 +219,14 @@ QList<const HomeDestination*> HomeScreen::destinationsFor(qint64 role) {
     return shown;
 }
 
-QString HomeScreen::roleLabel(qint64 role) {
+QString HomeScreen::roleLabel(UserRole role) {
     return userRoleLabel(role);
 }
 
 HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("homeScreen"));
-    const qint64 role = controller_.session() ? controller_.session()->role : 0;
+    const UserRole role = controller_.session() ? controller_.session()->role : UserRole{};
     destinations_ = destinationsFor(role);
 
     auto* frame = new QVBoxLayout(this);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "models/refresh_section.h"
+#include "models/user_role.h"
 
 class AppController;
 class HomeScreen;
@@ -36,7 +37,7 @@ struct HomeDestination {
     QString icon;
     QString selectedIcon;
     DesktopRefreshSection section;
-    std::function<bool(qint64 role)> shownTo;
+    std::function<bool(UserRole role)> shownTo;
     std::function<QWidget*(AppController&, HomeScreen&)> makePage;
 };
 
@@ -59,8 +60,8 @@ public:
     ~HomeScreen() override;
 
     // The destinations of a role, in navigation order.
-    static QList<const HomeDestination*> destinationsFor(qint64 role);
-    static QString roleLabel(qint64 role);
+    static QList<const HomeDestination*> destinationsFor(UserRole role);
+    static QString roleLabel(UserRole role);
 
     int shownIndex() const;
     void selectDestination(int index);

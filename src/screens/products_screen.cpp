@@ -216,7 +216,7 @@ ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
 ProductsPage::~ProductsPage() = default;
 
 bool ProductsPage::isCashier() const {
-    return controller_.session() && controller_.session()->role == 3;
+    return controller_.session() && UserRoles::isCashier(controller_.session()->role);
 }
 
 bool ProductsPage::showsEmptyState() const {

@@ -830,8 +830,7 @@ QCoro::Task<void> ReportsScreen::load() {
     const QPointer<ReportsScreen> self(this);
     if (!usersRequested_) {
         usersRequested_ = true;
-        const qint64 role = controller_.session() ? controller_.session()->role : 0;
-        if (role == 1 || role == 2) {
+        if (controller_.session() && UserRoles::managesShop(controller_.session()->role)) {
             fireAndForget(controller_.loadUsers());
         }
     }

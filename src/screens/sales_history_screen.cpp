@@ -418,8 +418,7 @@ QWidget* SalesHistoryPage::buildFilters(QWidget* parent) {
 }
 
 bool SalesHistoryPage::returnsOffered() const {
-    const qint64 role = controller_.session() ? controller_.session()->role : 0;
-    return role == 1 || role == 2;
+    return controller_.session() && UserRoles::managesShop(controller_.session()->role);
 }
 
 bool SalesHistoryPage::showsEmptyState() const {

@@ -165,9 +165,9 @@ void UsersScreen::updateFromController() {
         const ManagedUser& user = users.at(i);
         const bool own = current == user.id;
         RecordRow* row = list_->row(i);
-        row->setBadge(
-            user.role == 3 ? QStringLiteral("point_of_sale") : QStringLiteral("manage_accounts"),
-            AppTheme::primary);
+        row->setBadge(UserRoles::isCashier(user.role) ? QStringLiteral("point_of_sale")
+                                                      : QStringLiteral("manage_accounts"),
+                      AppTheme::primary);
         row->setTitle(user.displayName, QFont::ExtraBold);
         row->setChip(own ? QStringLiteral("الحساب الحالي") : QString());
         row->setSubtitle(user.username + QStringLiteral(" • ") + userRoleLabel(user.role));
@@ -211,11 +211,11 @@ UserDialog::UserDialog(QWidget* parent) : AppDialog(parent) {
     role_->setObjectName(QStringLiteral("userRole"));
     role_->setNoneEntry(std::nullopt);
     QList<DropdownOption> roles;
-    for (qint64 role : offeredUserRoles()) {
-        roles.push_back({role, userRoleLabel(role)});
+    for (UserRole role : offeredUserRoles()) {
+        roles.push_back({qint64(role), userRoleLabel(role)});
     }
     role_->setOptions(roles);
-    role_->setValue(3);
+    role_->setValue(qint64(UserRole::cashier));
     connect(role_, &OptionDropdown::valueChosen, role_,
             [this](std::optional<qint64> value) { role_->setValue(value); });
     contentLayout()->addWidget(role_);
@@ -263,8 +263,9 @@ QCoro::Task<std::optional<UserDraft>> UserDialog::run() {
 }
 
 void UserDialog::submit() {
-    const UserForm form = readUserForm(displayName_->text(), username_->text(), password_->text(),
-                                       role_->value().value_or(3));
+    const UserForm form =
+        readUserForm(displayName_->text(), username_->text(), password_->text(),
+                     UserRole(role_->value().value_or(qint64(UserRole::cashier))));
     displayName_->setErrorText(form.displayNameError.value_or(QString()));
     username_->setErrorText(form.usernameError.value_or(QString()));
     password_->setErrorText(form.passwordError.value_or(QString()));

@@ -173,7 +173,7 @@ void ControllerAdministrationTest::userChangesSendWhatWasTyped() {
     awaitTask(f.controller.createUser(UserDraft{.username = QStringLiteral("karim"),
                                                 .password = blanks,
                                                 .displayName = QStringLiteral("كريم"),
-                                                .role = 4}));
+                                                .role = UserRole::stockManager}));
     QCOMPARE(f.server.log(), (QStringList{"POST /api/users", "GET /api/users"}));
     QCOMPARE(QString::fromUtf8(f.server.requests().front().body),
              QStringLiteral(R"({"username":"karim","password":"        ","displayName":"كريم",)"

@@ -147,7 +147,7 @@ QList<qint64> productIds(const QList<Product>& products) {
 
 }  // namespace
 
-class TestControllerProductEditing : public QObject {
+class ControllerProductEditingTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -175,7 +175,7 @@ private slots:
     void loggedOutSendsNothing();
 };
 
-void TestControllerProductEditing::creationBodies_data() {
+void ControllerProductEditingTest::creationBodies_data() {
     QTest::addColumn<ProductDraft>("draft");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("piece, nothing optional")
@@ -199,7 +199,7 @@ void TestControllerProductEditing::creationBodies_data() {
                       R"("scaleBarcodeProfileId":3})");
 }
 
-void TestControllerProductEditing::creationBodies() {
+void ControllerProductEditingTest::creationBodies() {
     QFETCH(ProductDraft, draft);
     QFETCH(QByteArray, body);
     ControllerFixture f;
@@ -216,7 +216,7 @@ void TestControllerProductEditing::creationBodies() {
     QCOMPARE(productIds(f.controller.products()), (QList<qint64>{kEditedId, kNewId}));
 }
 
-void TestControllerProductEditing::createWithPictureUploadsThenReloadsTheSearch() {
+void ControllerProductEditingTest::createWithPictureUploadsThenReloadsTheSearch() {
     ControllerFixture f;
     logInWithSearch(f);
 
@@ -234,7 +234,7 @@ void TestControllerProductEditing::createWithPictureUploadsThenReloadsTheSearch(
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void TestControllerProductEditing::updateBody() {
+void ControllerProductEditingTest::updateBody() {
     ControllerFixture f;
     logInWithSearch(f);
 
@@ -252,7 +252,7 @@ void TestControllerProductEditing::updateBody() {
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void TestControllerProductEditing::updatePictureSteps_data() {
+void ControllerProductEditingTest::updatePictureSteps_data() {
     QTest::addColumn<bool>("hasImage");
     QTest::addColumn<bool>("withImage");
     QTest::addColumn<bool>("removeImage");
@@ -270,7 +270,7 @@ void TestControllerProductEditing::updatePictureSteps_data() {
     QTest::newRow("first picture") << false << true << false << QStringList{put, upload, list};
 }
 
-void TestControllerProductEditing::updatePictureSteps() {
+void ControllerProductEditingTest::updatePictureSteps() {
     QFETCH(bool, hasImage);
     QFETCH(bool, withImage);
     QFETCH(bool, removeImage);
@@ -287,7 +287,7 @@ void TestControllerProductEditing::updatePictureSteps() {
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void TestControllerProductEditing::pictureRemovalAcceptsAnyEmptySuccess_data() {
+void ControllerProductEditingTest::pictureRemovalAcceptsAnyEmptySuccess_data() {
     QTest::addColumn<ScriptedResponse>("answer");
     QTest::newRow("204") << ScriptedResponse::empty(204);
     QTest::newRow("200 without a body") << ScriptedResponse::text(200, {});
@@ -295,7 +295,7 @@ void TestControllerProductEditing::pictureRemovalAcceptsAnyEmptySuccess_data() {
     QTest::newRow("202 with JSON") << ScriptedResponse::json(202, R"({"ok":true})");
 }
 
-void TestControllerProductEditing::pictureRemovalAcceptsAnyEmptySuccess() {
+void ControllerProductEditingTest::pictureRemovalAcceptsAnyEmptySuccess() {
     QFETCH(ScriptedResponse, answer);
     ControllerFixture f;
     logInWithSearch(f);
@@ -308,7 +308,7 @@ void TestControllerProductEditing::pictureRemovalAcceptsAnyEmptySuccess() {
              lines({"PUT /api/products/5", "DELETE /api/products/5/image", kList.constData()}));
 }
 
-void TestControllerProductEditing::updatePictureGoesToTheEditedProduct() {
+void ControllerProductEditingTest::updatePictureGoesToTheEditedProduct() {
     // The update's answer is read and dropped: the picture is the edited product's.
     ControllerFixture f;
     logInWithSearch(f);
@@ -321,7 +321,7 @@ void TestControllerProductEditing::updatePictureGoesToTheEditedProduct() {
              lines({"PUT /api/products/5", "PUT /api/products/5/image", kList.constData()}));
 }
 
-void TestControllerProductEditing::createFailures_data() {
+void ControllerProductEditingTest::createFailures_data() {
     QTest::addColumn<ScriptedResponse>("created");
     QTest::addColumn<ScriptedResponse>("uploaded");
     QTest::addColumn<ScriptedResponse>("list");
@@ -368,7 +368,7 @@ void TestControllerProductEditing::createFailures_data() {
         << QStringList{post, upload, reload} << before;
 }
 
-void TestControllerProductEditing::createFailures() {
+void ControllerProductEditingTest::createFailures() {
     QFETCH(ScriptedResponse, created);
     QFETCH(ScriptedResponse, uploaded);
     QFETCH(ScriptedResponse, list);
@@ -396,7 +396,7 @@ void TestControllerProductEditing::createFailures() {
     QCOMPARE(productIds(f.controller.products()), products);
 }
 
-void TestControllerProductEditing::updateFailures_data() {
+void ControllerProductEditingTest::updateFailures_data() {
     QTest::addColumn<ScriptedResponse>("updated");
     QTest::addColumn<ScriptedResponse>("removed");
     QTest::addColumn<ScriptedResponse>("list");
@@ -429,7 +429,7 @@ void TestControllerProductEditing::updateFailures_data() {
         << QStringList{put, reload};
 }
 
-void TestControllerProductEditing::updateFailures() {
+void ControllerProductEditingTest::updateFailures() {
     QFETCH(ScriptedResponse, updated);
     QFETCH(ScriptedResponse, removed);
     QFETCH(ScriptedResponse, list);
@@ -456,7 +456,7 @@ void TestControllerProductEditing::updateFailures() {
     QCOMPARE(f.controller.products().size(), text == kHttp500 ? 2 : 0);
 }
 
-void TestControllerProductEditing::recordedSaveSurvivesAFailedReload_data() {
+void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload_data() {
     QTest::addColumn<bool>("editing");
     QTest::addColumn<QStringList>("log");
     const QString reload = QString::fromUtf8(kList);
@@ -470,7 +470,7 @@ void TestControllerProductEditing::recordedSaveSurvivesAFailedReload_data() {
                        QStringLiteral("DELETE /api/products/5/image"), reload};
 }
 
-void TestControllerProductEditing::recordedSaveSurvivesAFailedReload() {
+void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload() {
     // The server has the change: reporting a failure would have the user save it again.
     QFETCH(bool, editing);
     QFETCH(QStringList, log);
@@ -489,7 +489,7 @@ void TestControllerProductEditing::recordedSaveSurvivesAFailedReload() {
     QCOMPARE(productIds(f.controller.products()), (QList<qint64>{kEditedId, kNewId}));
 }
 
-void TestControllerProductEditing::saveClearsTheLastError() {
+void ControllerProductEditingTest::saveClearsTheLastError() {
     ControllerFixture f;
     logInWithSearch(f);
     f.server.onJson("POST", "/api/products/generate-barcode", "{}");
@@ -508,7 +508,7 @@ void TestControllerProductEditing::saveClearsTheLastError() {
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void TestControllerProductEditing::cartLinesGetTheReloadedRecords() {
+void ControllerProductEditingTest::cartLinesGetTheReloadedRecords() {
     ControllerFixture f;
     logInWithSearch(f);
     f.controller.addToCart(editedProduct(false));
@@ -531,7 +531,7 @@ void TestControllerProductEditing::cartLinesGetTheReloadedRecords() {
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void TestControllerProductEditing::generatedBarcode_data() {
+void ControllerProductEditingTest::generatedBarcode_data() {
     QTest::addColumn<ScriptedResponse>("answer");
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<QString>("result");  // the barcode, or the stored failure text
@@ -571,7 +571,7 @@ void TestControllerProductEditing::generatedBarcode_data() {
                                << std::optional(QStringLiteral("barcode_generation_exhausted"));
 }
 
-void TestControllerProductEditing::generatedBarcode() {
+void ControllerProductEditingTest::generatedBarcode() {
     QFETCH(ScriptedResponse, answer);
     QFETCH(bool, succeeds);
     QFETCH(QString, result);
@@ -611,7 +611,7 @@ void TestControllerProductEditing::generatedBarcode() {
     QVERIFY(f.controller.products().isEmpty());
 }
 
-void TestControllerProductEditing::generatedBarcodeKeepsTheLastError() {
+void ControllerProductEditingTest::generatedBarcodeKeepsTheLastError() {
     ControllerFixture f;
     seedEditing(f);
     f.logIn();
@@ -636,7 +636,7 @@ void TestControllerProductEditing::generatedBarcodeKeepsTheLastError() {
     QVERIFY(!f.controller.busy());
 }
 
-void TestControllerProductEditing::loggedOutSendsNothing_data() {
+void ControllerProductEditingTest::loggedOutSendsNothing_data() {
     QTest::addColumn<int>("operation");
     QTest::newRow("create") << 0;
     QTest::newRow("create with a picture") << 1;
@@ -645,7 +645,7 @@ void TestControllerProductEditing::loggedOutSendsNothing_data() {
     QTest::newRow("generate a barcode") << 4;
 }
 
-void TestControllerProductEditing::loggedOutSendsNothing() {
+void ControllerProductEditingTest::loggedOutSendsNothing() {
     QFETCH(int, operation);
     ControllerFixture f;
     seedEditing(f);
@@ -683,6 +683,6 @@ void TestControllerProductEditing::loggedOutSendsNothing() {
     checkWrapped(f, kLoginFirst, std::nullopt);
 }
 
-ORVANE_TEST_MAIN(TestControllerProductEditing)
+ORVANE_TEST_MAIN(ControllerProductEditingTest)
 #include "test_controller_product_editing.moc"
 }  // namespace test_controller_product_editing

@@ -87,7 +87,7 @@ QList<OverlapCase> overlapCases() {
         {"users, a change and its reload", Section::users, "/api/users", userList,
          [](AppController& c) {
              return c.createUser(UserDraft{QStringLiteral("nour"), QStringLiteral("password1"),
-                                           QStringLiteral("نور"), 3});
+                                           QStringLiteral("نور"), UserRole::cashier});
          },
          [](const AppController& c) {
              return c.users().isEmpty() ? qint64(-1) : c.users().front().id;

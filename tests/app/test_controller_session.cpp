@@ -108,7 +108,7 @@ void ControllerSessionTest::loginLoadsEverythingInOrder() {
     QVERIFY(c.session());
     QCOMPARE(c.session()->accessToken, QStringLiteral("token-1"));
     QCOMPARE(c.session()->userId, 5);
-    QCOMPARE(c.session()->role, 3);
+    QCOMPARE(c.session()->role, UserRole::cashier);
     QCOMPARE(c.session()->registeredDeviceId, 9);
     QCOMPARE(ids(c.registers()), (QList<qint64>{1, 2}));
     QVERIFY(c.currentRegister());

@@ -10,7 +10,7 @@
 
 namespace test_page_rules {
 
-class TestPageRules : public QObject {
+class PageRulesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -182,6 +182,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_APPLESS_MAIN(TestPageRules)
+ORVANE_TEST_APPLESS_MAIN(PageRulesTest)
 #include "test_page_rules.moc"
 }  // namespace test_page_rules

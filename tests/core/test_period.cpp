@@ -17,7 +17,7 @@ QDate day(const char* text) {
 
 }  // namespace
 
-class TestPeriod : public QObject {
+class PeriodTest : public QObject {
     Q_OBJECT
 
 public:
@@ -183,6 +183,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_GUILESS_MAIN(TestPeriod)
+ORVANE_TEST_GUILESS_MAIN(PeriodTest)
 #include "test_period.moc"
 }  // namespace test_period

@@ -5,7 +5,7 @@
 
 namespace test_pos_shortcuts {
 
-class TestPosShortcuts : public QObject {
+class PosShortcutsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -46,6 +46,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_GUILESS_MAIN(TestPosShortcuts)
+ORVANE_TEST_GUILESS_MAIN(PosShortcutsTest)
 #include "test_pos_shortcuts.moc"
 }  // namespace test_pos_shortcuts

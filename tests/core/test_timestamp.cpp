@@ -10,7 +10,7 @@
 
 namespace test_timestamp {
 
-class TestTimestamp : public QObject {
+class TimestampTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -71,7 +71,7 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestTimestamp)
+ORVANE_TEST_MAIN(TimestampTest)
 #include "test_timestamp.moc"
 
 }  // namespace test_timestamp

@@ -108,7 +108,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
     STEP(pairAndLogIn(owner, server.baseUrl(), QStringLiteral("admin"), QStringLiteral("admin1234"),
                       kPrintedCode));
     AppController& admin = owner.controller();
-    QCOMPARE(admin.session()->role, 1);
+    QCOMPARE(admin.session()->role, UserRole::administrator);
 
     // The cash is opened at the sale page, then an expense is recorded and listed.
     STEP(owner.openCash(QStringLiteral("5000")));

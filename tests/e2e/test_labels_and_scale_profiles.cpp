@@ -78,7 +78,7 @@ private:
 
 void LabelsAndScaleProfilesTest::logIn(Office& office, const QString& serverAddress) {
     STEP(office.logIn(serverAddress, QStringLiteral("manager"), QStringLiteral("manager1234")));
-    QCOMPARE(office.controller().session()->role, 2);
+    QCOMPARE(office.controller().session()->role, UserRole::manager);
 }
 
 // The label button of a product's tile opens the label dialog; thirty labels on A4 and five

@@ -137,7 +137,7 @@ private:
 
 void OperationsRoadTest::logInAsAdministrator(Office& office, const QString& server) {
     STEP(office.logIn(server, QStringLiteral("admin"), QStringLiteral("admin1234")));
-    QCOMPARE(office.controller().session()->role, 1);
+    QCOMPARE(office.controller().session()->role, UserRole::administrator);
 }
 
 void OperationsRoadTest::openOperationsPage(Office& office) {

@@ -72,7 +72,7 @@ private:
 
 void PurchasingRoadTest::logIn(ClientUnderTest& client, const QString& serverAddress) {
     STEP(client.logIn(serverAddress, QStringLiteral("manager"), QStringLiteral("manager1234")));
-    QCOMPARE(client.controller().session()->role, 2);
+    QCOMPARE(client.controller().session()->role, UserRole::manager);
     // Every page of the role loads right after login, these two among them.
     QVERIFY(QTest::qWaitFor(
         [&] {

@@ -79,7 +79,7 @@ private:
 
 void StockCountRoadTest::logInAndOpenThePage(BackOffice& office, const QString& address) {
     STEP(office.logIn(address, QStringLiteral("stock"), QStringLiteral("stock1234")));
-    QCOMPARE(office.controller().session()->role, 4);
+    QCOMPARE(office.controller().session()->role, UserRole::stockManager);
     STEP(office.openDestination(QStringLiteral("الجرد")));
     QVERIFY(office.page() && office.page()->isVisible());
     // The page loaded the demo shop's log by itself.

@@ -80,7 +80,7 @@ void TillRoadTest::logInAndOpenCash(Till& till, const QString& serverAddress) {
     STEP(till.logIn(serverAddress, QStringLiteral("cashier"), QStringLiteral("cashier1234")));
     QVERIFY(till.page());
     QVERIFY(till.controller().session() && till.controller().currentRegister());
-    QCOMPARE(till.controller().session()->role, 3);
+    QCOMPARE(till.controller().session()->role, UserRole::cashier);
     QCOMPARE(till.controller().currentRegister()->id, 1);
     QVERIFY(!till.controller().cashSession());
 

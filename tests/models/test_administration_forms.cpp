@@ -163,7 +163,7 @@ void AdministrationFormsTest::userForms() {
     QFETCH(std::optional<QString>, displayNameError);
     QFETCH(std::optional<QString>, usernameError);
     QFETCH(std::optional<QString>, passwordError);
-    const UserForm form = readUserForm(displayName, username, password, 4);
+    const UserForm form = readUserForm(displayName, username, password, UserRole::stockManager);
     QCOMPARE(form.displayNameError, displayNameError);
     QCOMPARE(form.usernameError, usernameError);
     QCOMPARE(form.passwordError, passwordError);
@@ -173,9 +173,10 @@ void AdministrationFormsTest::userForms() {
         QCOMPARE(form.draft->displayName, displayName.trimmed());
         // Exactly as typed, blanks included.
         QCOMPARE(form.draft->password, password);
-        QCOMPARE(form.draft->role, 4);
+        QCOMPARE(form.draft->role, UserRole::stockManager);
     }
-    QCOMPARE(offeredUserRoles(), (QList<qint64>{3, 4, 2, 1}));
+    QCOMPARE(offeredUserRoles(), (QList<UserRole>{UserRole::cashier, UserRole::stockManager,
+                                                  UserRole::manager, UserRole::administrator}));
 }
 
 ORVANE_TEST_MAIN(AdministrationFormsTest)

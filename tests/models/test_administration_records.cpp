@@ -114,7 +114,7 @@ void AdministrationRecordsTest::managedRecordsRequireEveryKey() {
     QVERIFY(!till.isActive && till.hasOpenCashSession);
     const ManagedUser user = ManagedUser::fromJson(parse(kUser));
     QCOMPARE(user.id, 5);
-    QCOMPARE(user.role, 7);
+    QCOMPARE(qint64(user.role), 7);
 }
 
 void AdministrationRecordsTest::deviceWithoutTill_data() {
@@ -170,7 +170,7 @@ void AdministrationRecordsTest::roleLabels() {
         {7, QStringLiteral("مستخدم")},      {0, QStringLiteral("مستخدم")},
     };
     for (const auto& [role, label] : table) {
-        QCOMPARE(userRoleLabel(role), label);
+        QCOMPARE(userRoleLabel(UserRole(role)), label);
     }
 }
 

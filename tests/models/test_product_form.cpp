@@ -71,7 +71,7 @@ Product storedProduct() {
 
 }  // namespace
 
-class TestProductForm : public QObject {
+class ProductFormTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -86,7 +86,7 @@ private slots:
     void editFormStartsFromTheProduct();
 };
 
-void TestProductForm::fieldKinds_data() {
+void ProductFormTest::fieldKinds_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::optional<QString>>("expected");
@@ -141,7 +141,7 @@ void TestProductForm::fieldKinds_data() {
                                 << "" << message(kPlu);
 }
 
-void TestProductForm::fieldKinds() {
+void ProductFormTest::fieldKinds() {
     QFETCH(QString, kind);
     QFETCH(QString, text);
     QFETCH(std::optional<QString>, expected);
@@ -153,7 +153,7 @@ void TestProductForm::fieldKinds() {
     QCOMPARE(got, expected);
 }
 
-void TestProductForm::weightSettings_data() {
+void ProductFormTest::weightSettings_data() {
     QTest::addColumn<Field>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::optional<QString>>("expected");
@@ -181,14 +181,14 @@ void TestProductForm::weightSettings_data() {
     QTest::newRow("maximum 2.5") << Field::maximumSale << "2.5" << accepted;
 }
 
-void TestProductForm::weightSettings() {
+void ProductFormTest::weightSettings() {
     QFETCH(Field, field);
     QFETCH(QString, text);
     QFETCH(std::optional<QString>, expected);
     QCOMPARE(ProductFieldRules::checkWeightedNumber(text, ruleOf(field)), expected);
 }
 
-void TestProductForm::checksCoverTheShownFieldsOnly() {
+void ProductFormTest::checksCoverTheShownFieldsOnly() {
     ProductForm form = ProductForm::forNewProduct();
     form.barcode = QString(81, u'1');
     form.salePrice = QStringLiteral("-1");
@@ -214,7 +214,7 @@ void TestProductForm::checksCoverTheShownFieldsOnly() {
     QVERIFY(edit.check().isEmpty());
 }
 
-void TestProductForm::pieceProductSendsTheFixedSaleSettings() {
+void ProductFormTest::pieceProductSendsTheFixedSaleSettings() {
     ProductForm form = validPiece();
     form.barcode = QStringLiteral("   ");
     // Typed while weight was chosen, then hidden again: ignored, whatever they hold.
@@ -245,7 +245,7 @@ void TestProductForm::pieceProductSendsTheFixedSaleSettings() {
                  R"("scaleBarcodeProfileId":null})"));
 }
 
-void TestProductForm::weighedProductSendsWhatWasTyped() {
+void ProductFormTest::weighedProductSendsWhatWasTyped() {
     // The initial weight texts with a PLU.
     ProductForm form = validPiece();
     form.chooseMeasureMode(ProductMeasureMode::weight);
@@ -283,7 +283,7 @@ void TestProductForm::weighedProductSendsWhatWasTyped() {
     QCOMPARE(draft.scaleBarcodeProfileId, std::optional<qint64>(7));
 }
 
-void TestProductForm::measureModeAndExpiryRules() {
+void ProductFormTest::measureModeAndExpiryRules() {
     ProductForm form = ProductForm::forNewProduct();
     // Expiry tracking resets the opening stock; the field stays editable and off changes nothing.
     form.openingStock = QStringLiteral("5");
@@ -322,7 +322,7 @@ void TestProductForm::measureModeAndExpiryRules() {
     QCOMPARE(edit.openingStock, QString());
 }
 
-void TestProductForm::editFormStartsFromTheProduct() {
+void ProductFormTest::editFormStartsFromTheProduct() {
     const ProductForm form = ProductForm::forProduct(storedProduct());
     QCOMPARE(form.name, QStringLiteral("جبن أحمر"));
     QCOMPARE(form.barcode, QStringLiteral("6130000000017"));
@@ -363,6 +363,6 @@ void TestProductForm::editFormStartsFromTheProduct() {
                          R"("allowManualMeasure":false,"scaleBarcodeProfileId":1})"));
 }
 
-ORVANE_TEST_GUILESS_MAIN(TestProductForm)
+ORVANE_TEST_GUILESS_MAIN(ProductFormTest)
 #include "test_product_form.moc"
 }  // namespace test_product_form

@@ -34,7 +34,7 @@ std::unique_ptr<QWidget> shownWindow() {
 
 }  // namespace
 
-class TestCashDialogs : public QObject {
+class CashDialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -298,6 +298,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestCashDialogs)
+ORVANE_TEST_MAIN(CashDialogsTest)
 #include "test_cash_dialogs.moc"
 }  // namespace test_cash_dialogs

@@ -66,11 +66,11 @@ void HomeScreenTest::destinationsPerRole() {
     QFETCH(int, role);
     QFETCH(QStringList, labels);
     QStringList shown;
-    for (const HomeDestination* destination : HomeScreen::destinationsFor(role)) {
+    for (const HomeDestination* destination : HomeScreen::destinationsFor(UserRole(role))) {
         shown.push_back(destination->label);
     }
     QCOMPARE(shown, labels);
-    QCOMPARE(HomeScreen::destinationsFor(1).size(), 14);
+    QCOMPARE(HomeScreen::destinationsFor(UserRole::administrator).size(), 14);
 }
 
 // The sales history and the reports load once after their first frame, like every page the

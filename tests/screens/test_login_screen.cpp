@@ -146,7 +146,7 @@ void onlyTheTextRunsLeftToRight(AppTextField* field) {
 
 }  // namespace
 
-class TestLoginScreen : public QObject {
+class LoginScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -444,6 +444,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestLoginScreen)
+ORVANE_TEST_MAIN(LoginScreenTest)
 #include "test_login_screen.moc"
 }  // namespace test_login_screen

@@ -59,7 +59,7 @@ QString stepText(const QString& step) {
 
 }  // namespace
 
-class TestManualWeightDialog : public QObject {
+class ManualWeightDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -304,6 +304,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestManualWeightDialog)
+ORVANE_TEST_MAIN(ManualWeightDialogTest)
 #include "test_manual_weight_dialog.moc"
 }  // namespace test_manual_weight_dialog

@@ -83,7 +83,7 @@ struct RootFixture {
 
 }  // namespace
 
-class TestOrvanePosApp : public QObject {
+class OrvanePosAppTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -198,6 +198,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestOrvanePosApp)
+ORVANE_TEST_MAIN(OrvanePosAppTest)
 #include "test_orvane_pos_app.moc"
 }  // namespace test_orvane_pos_app

@@ -59,7 +59,7 @@ QCoro::Task<void> printedNothing() {
 
 }  // namespace
 
-class TestPaymentDialog : public QObject {
+class PaymentDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -528,6 +528,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestPaymentDialog)
+ORVANE_TEST_MAIN(PaymentDialogTest)
 #include "test_payment_dialog.moc"
 }  // namespace test_payment_dialog

@@ -92,7 +92,7 @@ std::shared_ptr<RunningTask<bool>> start(QCoro::Task<bool> task) {
 
 }  // namespace
 
-class TestSuspendedCartsDialog : public QObject {
+class SuspendedCartsDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -459,6 +459,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestSuspendedCartsDialog)
+ORVANE_TEST_MAIN(SuspendedCartsDialogTest)
 #include "test_suspended_carts_dialog.moc"
 }  // namespace test_suspended_carts_dialog

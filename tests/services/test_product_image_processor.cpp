@@ -81,7 +81,7 @@ QList<int> jpegMarkers(const QByteArray& jpeg) {
 
 }  // namespace
 
-class TestProductImageProcessor : public QObject {
+class ProductImageProcessorTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -117,7 +117,7 @@ private:
     QTemporaryDir folder_;
 };
 
-void TestProductImageProcessor::sourceSizeLimits_data() {
+void ProductImageProcessorTest::sourceSizeLimits_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("empty") << qint64(0) << false;
@@ -125,7 +125,7 @@ void TestProductImageProcessor::sourceSizeLimits_data() {
     QTest::newRow("one byte more") << qint64(15728641) << false;
 }
 
-void TestProductImageProcessor::sourceSizeLimits() {
+void ProductImageProcessorTest::sourceSizeLimits() {
     QFETCH(qint64, size);
     QFETCH(bool, accepted);
     // A real picture followed by padding, which the decoder ignores after the picture's end.
@@ -135,7 +135,7 @@ void TestProductImageProcessor::sourceSizeLimits() {
     QCOMPARE(refusalOf(path), accepted ? QString() : ProductImageProcessor::sourceSizeMessage);
 }
 
-void TestProductImageProcessor::sizeIsCheckedBeforeReading() {
+void ProductImageProcessorTest::sizeIsCheckedBeforeReading() {
     // A 64 GiB file (sparse: it takes no room) would exhaust memory if it were read first.
     const QString path = folder_.filePath(QStringLiteral("huge.jpg"));
     QFile file(path);
@@ -145,7 +145,7 @@ void TestProductImageProcessor::sizeIsCheckedBeforeReading() {
     QCOMPARE(refusalOf(path), ProductImageProcessor::sourceSizeMessage);
 }
 
-void TestProductImageProcessor::unreadableFilesFailAsFileSystemFailures() {
+void ProductImageProcessorTest::unreadableFilesFailAsFileSystemFailures() {
     for (const QString& path : {folder_.filePath(QStringLiteral("missing.png")), folder_.path()}) {
         try {
             (void)awaitTask(ProductImageProcessor::fromFile(path));
@@ -157,7 +157,7 @@ void TestProductImageProcessor::unreadableFilesFailAsFileSystemFailures() {
     }
 }
 
-void TestProductImageProcessor::contentDecidesTheFormat() {
+void ProductImageProcessorTest::contentDecidesTheFormat() {
     // Text named like a picture is refused; a PNG named .jpg is read as the PNG it is.
     const QString text = write(QStringLiteral("notes.png"), "just some text, not a picture\n");
     QCOMPARE(refusalOf(text), ProductImageProcessor::invalidImageMessage);
@@ -170,7 +170,7 @@ void TestProductImageProcessor::contentDecidesTheFormat() {
     QCOMPARE(payload.contentType, QStringLiteral("image/jpeg"));
 }
 
-void TestProductImageProcessor::storedSizes_data() {
+void ProductImageProcessorTest::storedSizes_data() {
     QTest::addColumn<QSize>("source");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QSize>("stored");
@@ -187,7 +187,7 @@ void TestProductImageProcessor::storedSizes_data() {
         << QSize(1024, 300) << QByteArray("png") << QSize(1024, 300);
 }
 
-void TestProductImageProcessor::storedSizes() {
+void ProductImageProcessorTest::storedSizes() {
     QFETCH(QSize, source);
     QFETCH(QByteArray, format);
     QFETCH(QSize, stored);
@@ -198,7 +198,7 @@ void TestProductImageProcessor::storedSizes() {
     QVERIFY(payload.bytes.size() <= ProductImageProcessor::maxPictureBytes);
 }
 
-void TestProductImageProcessor::orientationIsAppliedToThePixels() {
+void ProductImageProcessorTest::orientationIsAppliedToThePixels() {
     // Stored on its side with EXIF orientation 6 (turn a quarter clockwise to view): the left
     // half red, the right half blue. Upright, red is on top.
     QImage sideways(QSize(1600, 1200), QImage::Format_RGB32);
@@ -215,7 +215,7 @@ void TestProductImageProcessor::orientationIsAppliedToThePixels() {
     QVERIFY(near(stored.image.pixel(384, 824), Qt::blue));
 }
 
-void TestProductImageProcessor::aPhotoAboveQtsDefaultDecodeLimitIsRead() {
+void ProductImageProcessorTest::aPhotoAboveQtsDefaultDecodeLimitIsRead() {
     // 8195 x 8195 at 32 bits a pixel is 256.2 MiB decoded, above what Qt allows by default; odd
     // sides leave the codec no reduction while decoding.
     QImage huge(QSize(8195, 8195), QImage::Format_RGB32);
@@ -227,7 +227,7 @@ void TestProductImageProcessor::aPhotoAboveQtsDefaultDecodeLimitIsRead() {
     QVERIFY(near(stored.image.pixel(512, 512), QColor(30, 140, 90), 6));
 }
 
-void TestProductImageProcessor::transparencyBecomesWhite() {
+void ProductImageProcessorTest::transparencyBecomesWhite() {
     QImage logo(QSize(1200, 400), QImage::Format_ARGB32);
     logo.fill(Qt::transparent);
     QPainter(&logo).fillRect(500, 100, 200, 200, QColor(0, 120, 0));
@@ -238,7 +238,7 @@ void TestProductImageProcessor::transparencyBecomesWhite() {
     QVERIFY(near(stored.image.pixel(512, 170), QColor(0, 120, 0)));
 }
 
-void TestProductImageProcessor::theStoredPictureCarriesItsPixelsAlone_data() {
+void ProductImageProcessorTest::theStoredPictureCarriesItsPixelsAlone_data() {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QByteArray>("format");
     QTest::newRow("png kept at its size") << QSize(600, 400) << QByteArray("png");
@@ -247,7 +247,7 @@ void TestProductImageProcessor::theStoredPictureCarriesItsPixelsAlone_data() {
     QTest::newRow("jpeg with exif, reduced") << QSize(2400, 1200) << QByteArray("jpeg");
 }
 
-void TestProductImageProcessor::theStoredPictureCarriesItsPixelsAlone() {
+void ProductImageProcessorTest::theStoredPictureCarriesItsPixelsAlone() {
     QFETCH(QSize, size);
     QFETCH(QByteArray, format);
     // Mid grey in a linear colour space, which reads lighter in sRGB; the dates an editing
@@ -288,7 +288,7 @@ void TestProductImageProcessor::theStoredPictureCarriesItsPixelsAlone() {
     QVERIFY2(near(middle, QColor(188, 188, 188), 3), qPrintable(QColor(middle).name()));
 }
 
-void TestProductImageProcessor::bicubicAveragesWhatItShrinks() {
+void ProductImageProcessorTest::bicubicAveragesWhatItShrinks() {
     // A one-pixel checkerboard shrunk four times: a kernel that did not widen would sample the
     // squares and keep a pattern; the widened one gives an even grey.
     QImage board(QSize(400, 400), QImage::Format_RGB32);
@@ -317,7 +317,7 @@ void TestProductImageProcessor::bicubicAveragesWhatItShrinks() {
     }
 }
 
-void TestProductImageProcessor::fileNames_data() {
+void ProductImageProcessorTest::fileNames_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
     QTest::newRow("spaces and inner dots")
@@ -335,13 +335,13 @@ void TestProductImageProcessor::fileNames_data() {
         << QStringLiteral("photo.") << QStringLiteral("photo_.jpg");
 }
 
-void TestProductImageProcessor::fileNames() {
+void ProductImageProcessorTest::fileNames() {
     QFETCH(QString, path);
     QFETCH(QString, name);
     QCOMPARE(ProductImageProcessor::fileNameFor(path), name);
 }
 
-void TestProductImageProcessor::theEventLoopRunsWhileAPictureIsProcessed() {
+void ProductImageProcessorTest::theEventLoopRunsWhileAPictureIsProcessed() {
     const QString path =
         write(QStringLiteral("big.jpg"), encoded(gradient(QSize(4000, 3000)), "jpeg"));
     int ticks = 0;
@@ -355,6 +355,6 @@ void TestProductImageProcessor::theEventLoopRunsWhileAPictureIsProcessed() {
     QVERIFY2(ticks > 1, qPrintable(QString::number(ticks)));
 }
 
-ORVANE_TEST_GUILESS_MAIN(TestProductImageProcessor)
+ORVANE_TEST_GUILESS_MAIN(ProductImageProcessorTest)
 #include "test_product_image_processor.moc"
 }  // namespace test_product_image_processor

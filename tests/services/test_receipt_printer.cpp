@@ -108,7 +108,7 @@ struct FakePrinter {
 
 }  // namespace
 
-class TestReceiptPrinter : public QObject {
+class ReceiptPrinterTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -432,6 +432,6 @@ private:
     QByteArray previousTmp_;
 };
 
-ORVANE_TEST_GUILESS_MAIN(TestReceiptPrinter)
+ORVANE_TEST_GUILESS_MAIN(ReceiptPrinterTest)
 #include "test_receipt_printer.moc"
 }  // namespace test_receipt_printer

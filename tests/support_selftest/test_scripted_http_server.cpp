@@ -115,7 +115,7 @@ QList<QPair<QByteArray, QByteArray>> readAnswers(QTcpSocket& socket, int respons
 
 }  // namespace
 
-class TestScriptedHttpServer : public QObject {
+class ScriptedHttpServerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -151,7 +151,7 @@ private:
     }
 };
 
-void TestScriptedHttpServer::init() {
+void ScriptedHttpServerTest::init() {
     server_ = std::make_unique<ScriptedHttpServer>();
     QVERIFY(server_->listen());
     QVERIFY(server_->port() != 0);
@@ -160,12 +160,12 @@ void TestScriptedHttpServer::init() {
     nam_->setProxy(QNetworkProxy::NoProxy);
 }
 
-void TestScriptedHttpServer::cleanup() {
+void ScriptedHttpServerTest::cleanup() {
     nam_.reset();
     server_.reset();
 }
 
-void TestScriptedHttpServer::recordsTheRequestAsSent() {
+void ScriptedHttpServerTest::recordsTheRequestAsSent() {
     QSignalSpy received(server_.get(), &ScriptedHttpServer::requestReceived);
     server_->enqueue(ScriptedResponse::json(201, R"({"id":7})").withHeader("X-Answer", "yes"));
 
@@ -226,7 +226,7 @@ void TestScriptedHttpServer::recordsTheRequestAsSent() {
     QVERIFY(server_->requests().isEmpty());
 }
 
-void TestScriptedHttpServer::fallbackIs404UnlessChanged() {
+void ScriptedHttpServerTest::fallbackIs404UnlessChanged() {
     auto first = get("/nothing/scripted");
     QVERIFY(first->waitFinished());
     QCOMPARE(first->status(), 404);
@@ -249,7 +249,7 @@ void TestScriptedHttpServer::fallbackIs404UnlessChanged() {
     QCOMPARE(server_->requests().size(), 3);
 }
 
-void TestScriptedHttpServer::delaysTheHead() {
+void ScriptedHttpServerTest::delaysTheHead() {
     server_->enqueue(ScriptedResponse::text(200, "late").withHeadDelay(400));
     auto watch = get("/slow");
     // The request is recorded at once; only the answer waits.
@@ -261,13 +261,13 @@ void TestScriptedHttpServer::delaysTheHead() {
     QVERIFY2(watch->headAtMs >= 380, qPrintable(QString::number(watch->headAtMs)));
 }
 
-void TestScriptedHttpServer::streamsTheBodyInPieces_data() {
+void ScriptedHttpServerTest::streamsTheBodyInPieces_data() {
     QTest::addColumn<bool>("chunkedFraming");
     QTest::newRow("content-length") << false;
     QTest::newRow("transfer-encoding chunked") << true;
 }
 
-void TestScriptedHttpServer::streamsTheBodyInPieces() {
+void ScriptedHttpServerTest::streamsTheBodyInPieces() {
     QFETCH(bool, chunkedFraming);
     HttpHeaderList headers{{"Content-Type", "text/plain"}};
     if (chunkedFraming) {
@@ -297,7 +297,7 @@ void TestScriptedHttpServer::streamsTheBodyInPieces() {
     QCOMPARE(server_->requests().at(1).connectionId, server_->requests().at(0).connectionId);
 }
 
-void TestScriptedHttpServer::closeBeforeHeadIsRemoteHostClosed() {
+void ScriptedHttpServerTest::closeBeforeHeadIsRemoteHostClosed() {
     // Qt resends a request whose connection closed before the head, so every attempt must
     // meet the close: the fallback, not a single queued answer.
     server_->setFallback(ScriptedResponse::closeBeforeHead());
@@ -315,7 +315,7 @@ void TestScriptedHttpServer::closeBeforeHeadIsRemoteHostClosed() {
             << server_->requests().size();
 }
 
-void TestScriptedHttpServer::qtResendsAfterACloseBeforeTheHead() {
+void ScriptedHttpServerTest::qtResendsAfterACloseBeforeTheHead() {
     // The trap the header warns about: the resend takes the next queued answer.
     server_->enqueue(ScriptedResponse::closeBeforeHead());
     server_->enqueue(ScriptedResponse::text(200, "meant for another request"));
@@ -327,7 +327,7 @@ void TestScriptedHttpServer::qtResendsAfterACloseBeforeTheHead() {
     QCOMPARE(server_->requests().at(1).target, QByteArray("/api/sales"));
 }
 
-void TestScriptedHttpServer::garbageStatusLineIsRemoteHostClosed() {
+void ScriptedHttpServerTest::garbageStatusLineIsRemoteHostClosed() {
     server_->setFallback(ScriptedResponse::raw("SMTP ready, not HTTP\r\n\r\n"));
     auto watch = get("/api/login");
     QVERIFY(watch->waitFinished());
@@ -343,7 +343,7 @@ void TestScriptedHttpServer::garbageStatusLineIsRemoteHostClosed() {
     QCOMPARE(valid->body, QByteArray("hi"));
 }
 
-void TestScriptedHttpServer::closeMidBodyFailsAfterTheHead() {
+void ScriptedHttpServerTest::closeMidBodyFailsAfterTheHead() {
     ScriptedResponse r = ScriptedResponse::closeMidBody(200, "0123456789abcdef", 6,
                                                         {{"Content-Type", "text/plain"}});
     r.chunkDelayMs = 150;
@@ -361,7 +361,7 @@ void TestScriptedHttpServer::closeMidBodyFailsAfterTheHead() {
     QCOMPARE(server_->queuedCount(), 1);
 }
 
-void TestScriptedHttpServer::survivesTheClientAbortingMidAnswer() {
+void ScriptedHttpServerTest::survivesTheClientAbortingMidAnswer() {
     // Aborted while the head is delayed, while the body is streaming, and while silent.
     server_->enqueue(ScriptedResponse::text(200, "never seen").withHeadDelay(300));
     server_->enqueue(ScriptedResponse::streamed(200, {"a", "b", "c", "d"}, 150));
@@ -394,7 +394,7 @@ void TestScriptedHttpServer::survivesTheClientAbortingMidAnswer() {
     QCOMPARE(after->body, QByteArray("still serving"));
 }
 
-void TestScriptedHttpServer::holdPushAndClose_data() {
+void ScriptedHttpServerTest::holdPushAndClose_data() {
     QTest::addColumn<bool>("chunkedFraming");
     QTest::addColumn<bool>("cut");
     QTest::newRow("until close") << false << false;
@@ -402,7 +402,7 @@ void TestScriptedHttpServer::holdPushAndClose_data() {
     QTest::newRow("chunked, cut short") << true << true;
 }
 
-void TestScriptedHttpServer::holdPushAndClose() {
+void ScriptedHttpServerTest::holdPushAndClose() {
     QFETCH(bool, chunkedFraming);
     QFETCH(bool, cut);
     HttpHeaderList headers = ScriptedResponse::eventStreamHeaders();
@@ -453,7 +453,7 @@ void TestScriptedHttpServer::holdPushAndClose() {
     QCOMPARE(server_->requests().size(), 1);  // nothing resent behind our back
 }
 
-void TestScriptedHttpServer::heldAnswerEndsWhenTheClientGoesAway() {
+void ScriptedHttpServerTest::heldAnswerEndsWhenTheClientGoesAway() {
     QSignalSpy ended(server_.get(), &ScriptedHttpServer::heldEnded);
     server_->setFallback(ScriptedResponse::hold());
     auto first = get("/api/products/stock-events");
@@ -477,7 +477,7 @@ void TestScriptedHttpServer::heldAnswerEndsWhenTheClientGoesAway() {
     QTRY_COMPARE(second->body, QByteArray("data: to second\n\ndata: still here\n\n"));
 }
 
-void TestScriptedHttpServer::handlerDecidesEveryAnswer() {
+void ScriptedHttpServerTest::handlerDecidesEveryAnswer() {
     server_->enqueue(ScriptedResponse::text(500, "queue is not used while a handler is set"));
     server_->setHandler([](const RecordedRequest& request) {
         if (request.path() == "/api/products/stock-events") {
@@ -516,7 +516,7 @@ void TestScriptedHttpServer::handlerDecidesEveryAnswer() {
     QCOMPARE(queued->status(), 500);
 }
 
-void TestScriptedHttpServer::gateHoldsTheAnswerUntilOpened() {
+void ScriptedHttpServerTest::gateHoldsTheAnswerUntilOpened() {
     auto gate = std::make_shared<ResponseGate>();
     server_->enqueue(ScriptedResponse::text(200, "released").heldBy(gate));
     auto watch = get("/api/gated");
@@ -547,7 +547,7 @@ void TestScriptedHttpServer::gateHoldsTheAnswerUntilOpened() {
     QCOMPARE(server_->requests().size(), 3);
 }
 
-void TestScriptedHttpServer::keepAliveServesSeveralRequestsOnOneConnection() {
+void ScriptedHttpServerTest::keepAliveServesSeveralRequestsOnOneConnection() {
     server_->enqueue(ScriptedResponse::json(200, R"({"n":1})"));
     server_->enqueue(ScriptedResponse::json(200, R"({"n":2})").closingConnection());
     server_->enqueue(ScriptedResponse::empty(204));
@@ -579,7 +579,7 @@ void TestScriptedHttpServer::keepAliveServesSeveralRequestsOnOneConnection() {
     QCOMPARE(server_->connectionCount(), 2);
 }
 
-void TestScriptedHttpServer::chunkedAndPipelinedRequestsFromARawClient() {
+void ScriptedHttpServerTest::chunkedAndPipelinedRequestsFromARawClient() {
     server_->enqueue(ScriptedResponse::text(200, "A"));
     server_->enqueue(ScriptedResponse::text(201, "BB").withHeadDelay(100));
     QTcpSocket socket;
@@ -621,7 +621,7 @@ void TestScriptedHttpServer::chunkedAndPipelinedRequestsFromARawClient() {
     QCOMPARE(got.at(1).connectionId, got.at(0).connectionId);
 }
 
-void TestScriptedHttpServer::closeAllConnectionsEndsHeldAndIdleOnes() {
+void ScriptedHttpServerTest::closeAllConnectionsEndsHeldAndIdleOnes() {
     server_->enqueue(ScriptedResponse::text(200, "idle after this"));
     server_->enqueue(ScriptedResponse::hold());
     auto idle = get("/first");
@@ -656,6 +656,6 @@ void TestScriptedHttpServer::closeAllConnectionsEndsHeldAndIdleOnes() {
     QCOMPARE(refused->reply()->error(), QNetworkReply::ConnectionRefusedError);
 }
 
-ORVANE_TEST_MAIN(TestScriptedHttpServer)
+ORVANE_TEST_MAIN(ScriptedHttpServerTest)
 #include "test_scripted_http_server.moc"
 }  // namespace test_scripted_http_server

@@ -78,7 +78,7 @@ QImage renderButton(AppTheme::ButtonKind kind, bool enabled = true) {
 
 }  // namespace
 
-class TestAppTheme : public QObject {
+class AppThemeTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -318,6 +318,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestAppTheme)
+ORVANE_TEST_MAIN(AppThemeTest)
 #include "test_app_theme.moc"
 }  // namespace test_app_theme

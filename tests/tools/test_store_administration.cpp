@@ -210,9 +210,9 @@ void StoreAdministrationTest::usersAreCreatedResetAndSwitched() {
         .username = QStringLiteral("samir"),
         .password = blanks,
         .displayName = QStringLiteral("سمير"),
-        .role = 3,
+        .role = UserRole::cashier,
     }));
-    QCOMPARE(created.role, 3);
+    QCOMPARE(created.role, UserRole::cashier);
     QVERIFY(created.isActive);
     QCOMPARE(awaitTask(admin->getUsers()).size(), 5);
     // Eight blanks are a password like any other.

@@ -78,6 +78,8 @@ private slots:
     void everyRouteButTheOpenOnesWantsAToken();
     void eachRouteRefusesTheRolesOutsideItsSet_data();
     void eachRouteRefusesTheRolesOutsideItsSet();
+    void routesAreFoundByPatternAndReachTheirIds_data();
+    void routesAreFoundByPatternAndReachTheirIds();
     void pairingAndRequiredPairing();
     void productsPickerAndPictures();
     void productsAreCreatedChangedAndRefused();
@@ -130,8 +132,10 @@ void StoreServerTest::healthLoginTillsAndLogout() {
     QCOMPARE(wrong.code(), QStringLiteral("invalid_credentials"));
     QVERIFY(!api->accessToken());
 
-    const QList<std::pair<QString, int>> users = {
-        {"admin", 1}, {"manager", 2}, {"cashier", 3}, {"stock", 4}};
+    const QList<std::pair<QString, UserRole>> users = {{"admin", UserRole::administrator},
+                                                       {"manager", UserRole::manager},
+                                                       {"cashier", UserRole::cashier},
+                                                       {"stock", UserRole::stockManager}};
     for (const auto& [name, role] : users) {
         auto other = shop.client();
         const UserSession session = awaitTask(other->login(name, name + QStringLiteral("1234")));
@@ -140,7 +144,7 @@ void StoreServerTest::healthLoginTillsAndLogout() {
     }
 
     const UserSession session = awaitTask(api->login(kCashier, kCashierPassword));
-    QCOMPARE(session.role, 3);
+    QCOMPARE(session.role, UserRole::cashier);
     QCOMPARE(session.userId, 3);
     const QList<RegisterInfo> tills = awaitTask(api->getRegisters());
     QCOMPARE(tills.size(), 2);  // the third till is inactive
@@ -173,11 +177,12 @@ void StoreServerTest::passwordsComeFromTheEnvironment() {
     QVERIFY(shop.started);
     const ApiException old = refusalOf(shop.client()->login(kCashier, kCashierPassword));
     QCOMPARE(old.code(), QStringLiteral("invalid_credentials"));
-    QCOMPARE(awaitTask(shop.client()->login(kCashier, QStringLiteral("till-7"))).role, 3);
+    QCOMPARE(awaitTask(shop.client()->login(kCashier, QStringLiteral("till-7"))).role,
+             UserRole::cashier);
     // Users the setting leaves out keep their documented passwords.
     QCOMPARE(
         awaitTask(shop.client()->login(QStringLiteral("stock"), QStringLiteral("stock1234"))).role,
-        4);
+        UserRole::stockManager);
 }
 
 void StoreServerTest::everyRouteButTheOpenOnesWantsAToken() {
@@ -333,6 +338,100 @@ void StoreServerTest::eachRouteRefusesTheRolesOutsideItsSet() {
     }
 }
 
+// Each row: a request (anonymous without a user) and what answers it. A refusal with the
+// handler's own code shows that the row was found and was given the id or name of the path; a
+// plain 404 "resource_not_found" that no row was.
+void StoreServerTest::routesAreFoundByPatternAndReachTheirIds_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");  // JSON, empty for none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<qint64>("answerId");  // the answer's "id" on a success, 0 for none
+    const QString missing = QStringLiteral("resource_not_found");
+    const QString notAllowed = QStringLiteral("method_not_allowed");
+    const QString anonymous;
+    struct Row {
+        const char* name;
+        QString user;
+        QByteArray method;
+        QString path;
+        QByteArray body;
+        int status;
+        QString code;
+        qint64 answerId;
+    };
+    const QList<Row> rows = {
+        {"an id reaches its handler", kAdmin, "GET", "/api/sales/2", {}, 200, {}, 2},
+        {"an unknown id reaches its handler", kAdmin, "GET", "/api/sales/987654", {}, 404,
+         QStringLiteral("sale_not_found"), 0},
+        {"an id as the third segment", kAdmin, "DELETE", "/api/admin/devices/987654", {}, 404,
+         QStringLiteral("device_not_found"), 0},
+        {"an id between fixed segments", kAdmin, "PUT", "/api/admin/registers/987654/status",
+         R"({"isActive":true})", 404, QStringLiteral("register_not_found"), 0},
+        {"zero is no id", kAdmin, "GET", "/api/sales/0", {}, 404, missing, 0},
+        {"a signed number is no id", kAdmin, "GET", "/api/sales/+2", {}, 404, missing, 0},
+        {"a negative number is no id", kAdmin, "GET", "/api/sales/-2", {}, 404, missing, 0},
+        {"a number past 64 bits is no id", kAdmin, "GET", "/api/sales/99999999999999999999", {},
+         404, missing, 0},
+        {"a word is no id", kAdmin, "GET", "/api/sales/two", {}, 404, missing, 0},
+        {"a fixed segment is not an id's row", kAdmin, "PUT", "/api/products/picker", {}, 405,
+         notAllowed, 0},
+        {"a trailing slash", kAdmin, "GET", "/api/registers/", {}, 200, {}, 0},
+        {"an empty segment", kAdmin, "GET", "/api/products//image", {}, 404, missing, 0},
+        {"a longer path than any row", kAdmin, "GET", "/api/products/1/image/large", {}, 404,
+         missing, 0},
+        {"a path outside the api", kAdmin, "GET", "/registers", {}, 404, missing, 0},
+        {"a name is percent-decoded", kAdmin, "POST",
+         "/api/admin/operations/backups/no%20such.zip/restore",
+         R"({"confirmation":"RESTORE no such.zip"})", 404,
+         QStringLiteral("backup_file_not_found"), 0},
+        {"an open route's other method, without a token", anonymous, "GET", "/api/auth/login", {},
+         405, notAllowed, 0},
+        {"the tests' hook is no route unless asked", kAdmin, "GET", "/api/_test/sales-count", {},
+         404, missing, 0},
+    };
+    for (const Row& row : rows) {
+        QTest::newRow(row.name) << row.user << row.method << row.path << row.body << row.status
+                                << row.code << row.answerId;
+    }
+}
+
+void StoreServerTest::routesAreFoundByPatternAndReachTheirIds() {
+    QFETCH(QString, user);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QFETCH(qint64, answerId);
+    // Every row is refused or only reads, so one shop serves them all.
+    if (!roleShop) {
+        roleShop = std::make_unique<Shop>();
+    }
+    Shop& shop = *roleShop;
+    QVERIFY(shop.started);
+    auto api = user.isEmpty() ? shop.client() : shop.loggedIn(user, kAdminPassword);
+    RequestOptions options = RequestOptions().allowingNoContent();
+    if (!body.isEmpty()) {
+        options = options.withBody(Json::parse(body.toStdString()));
+    }
+    try {
+        auto answering = api->request(method, path, options);
+        const std::optional<Json> answer = awaitTask(std::move(answering));
+        QCOMPARE(200, status);
+        if (answerId != 0) {
+            QVERIFY(answer);
+            QCOMPARE(answer->value("id", qint64(0)), answerId);
+        }
+    } catch (const ApiException& refusal) {
+        QVERIFY2(status != 200, qPrintable(refusal.message()));
+        QCOMPARE(refusal.statusCode(), std::optional(status));
+        QCOMPARE(refusal.code(), code);
+    }
+}
+
 void StoreServerTest::pairingAndRequiredPairing() {
     StoreServerOptions options;
     options.requirePairing = true;
@@ -360,7 +459,7 @@ void StoreServerTest::pairingAndRequiredPairing() {
     QVERIFY(shop.server->pairingCode() != firstCode);
 
     const UserSession session = awaitTask(api->login(kCashier, kCashierPassword));
-    QCOMPARE(session.role, 3);
+    QCOMPARE(session.role, UserRole::cashier);
 
     // A code serves one pairing.
     auto second = shop.client(QStringLiteral("second-pc"));

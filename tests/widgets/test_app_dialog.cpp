@@ -62,7 +62,7 @@ QCoro::Task<int> askOnce(AppDialog* dialog, bool* dialogAliveAfter) {
 
 }  // namespace
 
-class TestAppDialog : public QObject {
+class AppDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -388,6 +388,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestAppDialog)
+ORVANE_TEST_MAIN(AppDialogTest)
 #include "test_app_dialog.moc"
 }  // namespace test_app_dialog

@@ -68,7 +68,7 @@ QList<QWidget*> headerActions(int count) {
 
 }  // namespace
 
-class TestAppRenders : public QObject {
+class AppRendersTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -338,6 +338,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestAppRenders)
+ORVANE_TEST_MAIN(AppRendersTest)
 #include "test_app_renders.moc"
 }  // namespace test_app_renders

@@ -54,7 +54,7 @@ QWidget* fixedBox(int width, int height) {
 
 }  // namespace
 
-class TestAppUi : public QObject {
+class AppUiTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -506,6 +506,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestAppUi)
+ORVANE_TEST_MAIN(AppUiTest)
 #include "test_app_ui.moc"
 }  // namespace test_app_ui

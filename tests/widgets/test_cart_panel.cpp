@@ -73,7 +73,7 @@ private:
 
 }  // namespace
 
-class TestCartPanel : public QObject {
+class CartPanelTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -520,6 +520,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestCartPanel)
+ORVANE_TEST_MAIN(CartPanelTest)
 #include "test_cart_panel.moc"
 }  // namespace test_cart_panel

@@ -50,7 +50,7 @@ std::unique_ptr<QWidget> shownWindow(QWidget* content = nullptr) {
 
 }  // namespace
 
-class TestFilterElements : public QObject {
+class FilterElementsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -459,6 +459,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestFilterElements)
+ORVANE_TEST_MAIN(FilterElementsTest)
 #include "test_filter_elements.moc"
 }  // namespace test_filter_elements

@@ -66,7 +66,7 @@ TableOrCards* threeColumnList() {
 
 }  // namespace
 
-class TestListElements : public QObject {
+class ListElementsTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -442,6 +442,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestListElements)
+ORVANE_TEST_MAIN(ListElementsTest)
 #include "test_list_elements.moc"
 }  // namespace test_list_elements

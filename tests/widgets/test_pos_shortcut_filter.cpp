@@ -31,7 +31,7 @@ void send(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers mod
 
 }  // namespace
 
-class TestPosShortcutFilter : public QObject {
+class PosShortcutFilterTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -114,6 +114,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestPosShortcutFilter)
+ORVANE_TEST_MAIN(PosShortcutFilterTest)
 #include "test_pos_shortcut_filter.moc"
 }  // namespace test_pos_shortcut_filter

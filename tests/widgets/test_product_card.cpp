@@ -111,7 +111,7 @@ QRect visibleCard(const ProductCard* card) {
 
 }  // namespace
 
-class TestProductCard : public QObject {
+class ProductCardTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -542,6 +542,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestProductCard)
+ORVANE_TEST_MAIN(ProductCardTest)
 #include "test_product_card.moc"
 }  // namespace test_product_card

@@ -98,7 +98,7 @@ Product pictured(qint64 id) {
 
 }  // namespace
 
-class TestProductImageView : public QObject {
+class ProductImageViewTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -409,6 +409,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestProductImageView)
+ORVANE_TEST_MAIN(ProductImageViewTest)
 #include "test_product_image_view.moc"
 }  // namespace test_product_image_view

@@ -138,7 +138,7 @@ struct OpenPicker {
 
 }  // namespace
 
-class TestProductPicker : public QObject {
+class ProductPickerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -372,6 +372,6 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestProductPicker)
+ORVANE_TEST_MAIN(ProductPickerTest)
 #include "test_product_picker.moc"
 }  // namespace test_product_picker

@@ -146,8 +146,7 @@ void StoreServer::applyProductFields(DemoProduct& p, const DemoProduct& f) {
     p.scaleBarcodeProfileId = f.scaleBarcodeProfileId;
 }
 
-HttpResponse StoreServer::createProduct(const HttpRequest& request) {
-    const Json body = bodyObject(request);
+const DemoProduct& StoreServer::addProduct(const Json& body) {
     const DemoProduct fields = readProductFields(body, /*creating=*/true);
     requireUnique(fields, std::nullopt);
     DemoProduct product;
@@ -160,7 +159,11 @@ HttpResponse StoreServer::createProduct(const HttpRequest& request) {
     product.stockQuantity = fields.stockQuantity;
     applyProductFields(product, fields);
     data_.products.append(product);
-    return HttpResponse::json(201, productJson(data_.products.last()));
+    return data_.products.last();
+}
+
+HttpResponse StoreServer::createProduct(const HttpRequest& request) {
+    return HttpResponse::json(201, productJson(addProduct(bodyObject(request))));
 }
 
 HttpResponse StoreServer::updateProduct(qint64 id, const HttpRequest& request) {

@@ -578,25 +578,14 @@ HttpResponse StoreServer::commitProductImport(const HttpRequest& request) {
             if (optionalInteger(item, "measureMode").value_or(0) == 0) {
                 fields["scalePlu"] = nullptr;
             }
-            const DemoProduct values = readProductFields(fields, /*creating=*/true);
-            requireUnique(values, std::nullopt);
-            DemoProduct product;
-            qint64 highest = 0;
-            for (const DemoProduct& p : data_.products) {
-                highest = std::max(highest, p.id);
-            }
-            product.id = highest + 1;
-            product.trackStock = true;
-            product.stockQuantity = values.stockQuantity;
-            applyProductFields(product, values);
-            data_.products.append(product);
+            const DemoProduct& product = addProduct(fields);
             if (const std::optional<QString> category = optionalString(item, "categoryName")) {
                 if (!trimmed(*category).isEmpty()) {
                     productCategoryOf_.insert(product.id, trimmed(*category));
                 }
             }
             ++created;
-            answer("created", &data_.products.last(), std::nullopt);
+            answer("created", &product, std::nullopt);
         } catch (const Refusal& refusal) {
             ++failed;
             answer("failed", nullptr, refusal.message());

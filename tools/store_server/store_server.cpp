@@ -33,12 +33,6 @@ std::optional<qint64> idSegment(const QString& segment) {
                .arg(QString::fromLatin1(request.method)));
 }
 
-void expectMethod(const HttpRequest& request, const char* method) {
-    if (request.method != method) {
-        methodNotAllowed(request);
-    }
-}
-
 [[noreturn]] void unauthenticated() {
     refuse(401, "authentication_required", QStringLiteral("يجب تسجيل الدخول أولًا."));
 }
@@ -60,88 +54,10 @@ constexpr unsigned backOfficeRoles = roleBit(1) | roleBit(2) | roleBit(4);
 // Returns, cash movements, reports and the account list.
 constexpr unsigned managerRoles = roleBit(1) | roleBit(2);
 
-// Every route served once signed in, with the roles that may call it, read against the pages
-// each role has. The router consults it before anything of the request is read; the routes of
-// a client without a session (health, pairing, login) come before it.
-struct RouteRoles {
-    const char* method;
-    QStringView pattern;  // the segments after /api/: "#" an id, "*" any one segment
-    unsigned roles;
-};
-
-const RouteRoles routeRoles[] = {
-    {"POST", u"auth/logout", everyRole},
-    // Every login reads the tills, the chosen till's cash session and, with the cash open,
-    // its suspended carts, and follows the stock; every page may show the products.
-    {"GET", u"registers", everyRole},
-    {"GET", u"cash-sessions/current", everyRole},
-    {"GET", u"suspended-carts", everyRole},
-    {"GET", u"products/stock-events", everyRole},
-    {"GET", u"products", everyRole},
-    {"GET", u"products/picker", everyRole},
-    {"GET", u"products/#/image", everyRole},
-
-    {"POST", u"cash-sessions/open", tillRoles},
-    {"POST", u"cash-sessions/#/close", tillRoles},
-    {"POST", u"scale-barcodes/resolve", tillRoles},
-    {"POST", u"sales", tillRoles},
-    {"GET", u"sales/search", tillRoles},
-    {"GET", u"sales/export.xlsx", tillRoles},
-    {"GET", u"sales/#", tillRoles},
-    {"POST", u"suspended-carts", tillRoles},
-    {"GET", u"suspended-carts/#", tillRoles},
-    {"DELETE", u"suspended-carts/#", tillRoles},
-    {"POST", u"sales/#/returns", managerRoles},
-
-    {"POST", u"products", backOfficeRoles},
-    {"PUT", u"products/#", backOfficeRoles},
-    {"POST", u"products/generate-barcode", backOfficeRoles},
-    {"PUT", u"products/#/image", backOfficeRoles},
-    {"DELETE", u"products/#/image", backOfficeRoles},
-    {"GET", u"scale-barcode-profiles", backOfficeRoles},
-    {"POST", u"scale-barcode-profiles", backOfficeRoles},
-    {"PUT", u"scale-barcode-profiles/#", backOfficeRoles},
-    {"DELETE", u"scale-barcode-profiles/#", backOfficeRoles},
-    {"POST", u"scale-barcode-profiles/#/test", backOfficeRoles},
-    {"POST", u"product-import/analyze", backOfficeRoles},
-    {"POST", u"product-import/template.xlsx", backOfficeRoles},
-    {"POST", u"product-import/parse-xlsx", backOfficeRoles},
-    {"POST", u"product-import/commit", backOfficeRoles},
-    {"GET", u"inventory/adjustments/search", backOfficeRoles},
-    {"POST", u"inventory/adjustments", backOfficeRoles},
-    {"GET", u"inventory/expiry", backOfficeRoles},
-    {"POST", u"inventory/damages", backOfficeRoles},
-    {"GET", u"suppliers", backOfficeRoles},
-    {"POST", u"suppliers", backOfficeRoles},
-    {"PUT", u"suppliers/#", backOfficeRoles},
-    {"GET", u"suppliers/#/statement", backOfficeRoles},
-    {"POST", u"suppliers/#/payments", backOfficeRoles},
-    {"GET", u"purchases", backOfficeRoles},
-    {"POST", u"purchases", backOfficeRoles},
-
-    {"GET", u"cash-movements", managerRoles},
-    {"POST", u"cash-movements", managerRoles},
-    {"GET", u"reports/period", managerRoles},
-    {"GET", u"reports/period.xlsx", managerRoles},
-    {"GET", u"users", managerRoles},
-
-    {"POST", u"users", administratorRole},
-    {"PUT", u"users/#/password", administratorRole},
-    {"PUT", u"users/#/status", administratorRole},
-    {"GET", u"admin/registers", administratorRole},
-    {"POST", u"admin/registers", administratorRole},
-    {"PUT", u"admin/registers/#/status", administratorRole},
-    {"GET", u"admin/devices", administratorRole},
-    {"POST", u"admin/devices/pairing-codes", administratorRole},
-    {"PUT", u"admin/devices/#/status", administratorRole},
-    {"DELETE", u"admin/devices/#", administratorRole},
-    {"GET", u"admin/operations/status", administratorRole},
-    {"GET", u"admin/operations/backups", administratorRole},
-    {"POST", u"admin/operations/backups", administratorRole},
-    {"POST", u"admin/operations/backups/*/restore", administratorRole},
-    {"GET", u"admin/operations/export/*", administratorRole},
-    {"GET", u"admin/operations/support-bundle", administratorRole},
-};
+// Rows served without a session: what a client needs before it signs in, and the tests' hook,
+// served only when the options ask for it.
+constexpr unsigned noSession = 0;
+constexpr unsigned testHook = 1u << 31;
 
 bool routeMatches(QStringView pattern, const QStringList& segments) {
     const QList<QStringView> parts = pattern.split(u'/');
@@ -341,6 +257,167 @@ HttpResponse StoreServer::handle(const HttpRequest& request) {
     return response;
 }
 
+// What a row's handler is given: the request, its path's segments after /api/ and the session
+// (none on the rows served without one).
+struct StoreServer::RouteCall {
+    StoreServer& server;
+    const HttpRequest& request;
+    const QStringList& segments;
+    const Session* session;
+
+    // The id at a "#" of the pattern, and the text at a "*", percent-decoded.
+    qint64 id(qsizetype at) const { return *idSegment(segments.at(at)); }
+    QString text(qsizetype at) const { return QUrl::fromPercentEncoding(segments.at(at).toUtf8()); }
+    const Session& user() const { return *session; }
+};
+
+struct StoreServer::Route {
+    const char* method;
+    QStringView pattern;  // the segments after /api/: "#" an id, "*" any one segment
+    unsigned roles;       // read against the pages each role has
+    HttpResponse (*handler)(const RouteCall&);
+};
+
+// Every route the stand-in serves: a path served nowhere else is 404, another method of a known
+// path 405, a role outside the row's set 403 (a new route needs its row). A path matches the
+// first row whose pattern fits it, so a fixed segment never reads as an id.
+std::span<const StoreServer::Route> StoreServer::routeTable() {
+    using C = const RouteCall&;
+    static const Route table[] = {
+        {"GET", u"health", noSession, [](C c) { return c.server.health(); }},
+        {"POST", u"devices/pair", noSession, [](C c) { return c.server.pair(c.request); }},
+        {"POST", u"auth/login", noSession, [](C c) { return c.server.login(c.request); }},
+        {"GET", u"_test/sales-count", testHook,
+         [](C c) { return HttpResponse::json(200, Json{{"count", c.server.salesCount()}}); }},
+
+        {"POST", u"auth/logout", everyRole, [](C c) { return c.server.logout(c.user()); }},
+        // Every login reads the tills, the chosen till's cash session and, with the cash open,
+        // its suspended carts, and follows the stock; every page may show the products.
+        {"GET", u"registers", everyRole, [](C c) { return c.server.registers(); }},
+        {"GET", u"cash-sessions/current", everyRole,
+         [](C c) { return c.server.currentCashSession(c.request); }},
+        {"GET", u"suspended-carts", everyRole,
+         [](C c) { return c.server.suspendedCarts(c.request); }},
+        {"GET", u"products/stock-events", everyRole,
+         [](C c) { return c.server.stockEvents(c.user()); }},
+        {"GET", u"products", everyRole, [](C c) { return c.server.products(c.request); }},
+        {"GET", u"products/picker", everyRole, [](C c) { return c.server.pickerPage(c.request); }},
+        {"GET", u"products/#/image", everyRole,
+         [](C c) { return c.server.productImage(c.id(1)); }},
+
+        {"POST", u"cash-sessions/open", tillRoles,
+         [](C c) { return c.server.openCashSession(c.request, c.user()); }},
+        {"POST", u"cash-sessions/#/close", tillRoles,
+         [](C c) { return c.server.closeCashSession(c.id(1), c.request); }},
+        {"POST", u"scale-barcodes/resolve", tillRoles,
+         [](C c) { return c.server.resolve(c.request, std::nullopt); }},
+        {"POST", u"sales", tillRoles, [](C c) { return c.server.createSale(c.request, c.user()); }},
+        {"GET", u"sales/search", tillRoles, [](C c) { return c.server.salesSearch(c.request); }},
+        {"GET", u"sales/export.xlsx", tillRoles,
+         [](C c) { return c.server.salesExport(c.request); }},
+        {"GET", u"sales/#", tillRoles, [](C c) { return c.server.saleDetails(c.id(1)); }},
+        {"POST", u"suspended-carts", tillRoles,
+         [](C c) { return c.server.suspendCart(c.request, c.user()); }},
+        {"GET", u"suspended-carts/#", tillRoles,
+         [](C c) { return c.server.suspendedCart(c.id(1)); }},
+        {"DELETE", u"suspended-carts/#", tillRoles,
+         [](C c) { return c.server.discardSuspendedCart(c.id(1)); }},
+        {"POST", u"sales/#/returns", managerRoles,
+         [](C c) { return c.server.createSaleReturn(c.id(1), c.request, c.user()); }},
+
+        {"POST", u"products", backOfficeRoles,
+         [](C c) { return c.server.createProduct(c.request); }},
+        {"PUT", u"products/#", backOfficeRoles,
+         [](C c) { return c.server.updateProduct(c.id(1), c.request); }},
+        {"POST", u"products/generate-barcode", backOfficeRoles,
+         [](C c) { return c.server.generateProductBarcode(); }},
+        {"PUT", u"products/#/image", backOfficeRoles,
+         [](C c) { return c.server.uploadProductImage(c.id(1), c.request); }},
+        {"DELETE", u"products/#/image", backOfficeRoles,
+         [](C c) { return c.server.deleteProductImage(c.id(1)); }},
+        {"GET", u"scale-barcode-profiles", backOfficeRoles,
+         [](C c) { return c.server.scaleProfiles(); }},
+        {"POST", u"scale-barcode-profiles", backOfficeRoles,
+         [](C c) { return c.server.createScaleProfile(c.request); }},
+        {"PUT", u"scale-barcode-profiles/#", backOfficeRoles,
+         [](C c) { return c.server.updateScaleProfile(c.id(1), c.request); }},
+        {"DELETE", u"scale-barcode-profiles/#", backOfficeRoles,
+         [](C c) { return c.server.deleteScaleProfile(c.id(1)); }},
+        {"POST", u"scale-barcode-profiles/#/test", backOfficeRoles,
+         [](C c) { return c.server.resolve(c.request, c.id(1)); }},
+        {"POST", u"product-import/analyze", backOfficeRoles,
+         [](C c) { return c.server.analyzeProductImport(c.request); }},
+        {"POST", u"product-import/template.xlsx", backOfficeRoles,
+         [](C c) { return c.server.productImportTemplate(c.request); }},
+        {"POST", u"product-import/parse-xlsx", backOfficeRoles,
+         [](C c) { return c.server.parseProductImportWorkbook(c.request); }},
+        {"POST", u"product-import/commit", backOfficeRoles,
+         [](C c) { return c.server.commitProductImport(c.request); }},
+        {"GET", u"inventory/adjustments/search", backOfficeRoles,
+         [](C c) { return c.server.adjustmentSearch(c.request); }},
+        {"POST", u"inventory/adjustments", backOfficeRoles,
+         [](C c) { return c.server.createAdjustment(c.request, c.user()); }},
+        {"GET", u"inventory/expiry", backOfficeRoles,
+         [](C c) { return c.server.expiryDashboard(c.request); }},
+        {"POST", u"inventory/damages", backOfficeRoles,
+         [](C c) { return c.server.createDamage(c.request, c.user()); }},
+        {"GET", u"suppliers", backOfficeRoles, [](C c) { return c.server.suppliers(c.request); }},
+        {"POST", u"suppliers", backOfficeRoles,
+         [](C c) { return c.server.createSupplier(c.request); }},
+        {"PUT", u"suppliers/#", backOfficeRoles,
+         [](C c) { return c.server.updateSupplier(c.id(1), c.request); }},
+        {"GET", u"suppliers/#/statement", backOfficeRoles,
+         [](C c) { return c.server.supplierStatement(c.id(1)); }},
+        {"POST", u"suppliers/#/payments", backOfficeRoles,
+         [](C c) { return c.server.createSupplierPayment(c.id(1), c.request, c.user()); }},
+        {"GET", u"purchases", backOfficeRoles, [](C c) { return c.server.purchases(c.request); }},
+        {"POST", u"purchases", backOfficeRoles,
+         [](C c) { return c.server.createPurchase(c.request, c.user()); }},
+
+        {"GET", u"cash-movements", managerRoles,
+         [](C c) { return c.server.cashMovementList(c.request); }},
+        {"POST", u"cash-movements", managerRoles,
+         [](C c) { return c.server.createCashMovement(c.request, c.user()); }},
+        {"GET", u"reports/period", managerRoles,
+         [](C c) { return c.server.periodReport(c.request); }},
+        {"GET", u"reports/period.xlsx", managerRoles,
+         [](C c) { return c.server.periodReportWorkbook(c.request); }},
+        {"GET", u"users", managerRoles, [](C c) { return c.server.users(); }},
+
+        {"POST", u"users", administratorRole, [](C c) { return c.server.createUser(c.request); }},
+        {"PUT", u"users/#/password", administratorRole,
+         [](C c) { return c.server.resetPassword(c.id(1), c.request); }},
+        {"PUT", u"users/#/status", administratorRole,
+         [](C c) { return c.server.setUserStatus(c.id(1), c.request, c.user()); }},
+        {"GET", u"admin/registers", administratorRole,
+         [](C c) { return c.server.managedRegisters(); }},
+        {"POST", u"admin/registers", administratorRole,
+         [](C c) { return c.server.createRegister(c.request); }},
+        {"PUT", u"admin/registers/#/status", administratorRole,
+         [](C c) { return c.server.setRegisterStatus(c.id(2), c.request); }},
+        {"GET", u"admin/devices", administratorRole, [](C c) { return c.server.devices(); }},
+        {"POST", u"admin/devices/pairing-codes", administratorRole,
+         [](C c) { return c.server.createPairingCode(c.request); }},
+        {"PUT", u"admin/devices/#/status", administratorRole,
+         [](C c) { return c.server.setDeviceStatus(c.id(2), c.request, c.user()); }},
+        {"DELETE", u"admin/devices/#", administratorRole,
+         [](C c) { return c.server.deleteDevice(c.id(2), c.user()); }},
+        {"GET", u"admin/operations/status", administratorRole,
+         [](C c) { return c.server.operationsStatus(c.request); }},
+        {"GET", u"admin/operations/backups", administratorRole,
+         [](C c) { return c.server.backupList(); }},
+        {"POST", u"admin/operations/backups", administratorRole,
+         [](C c) { return c.server.createBackup(); }},
+        {"POST", u"admin/operations/backups/*/restore", administratorRole,
+         [](C c) { return c.server.startRestore(c.text(3), c.request); }},
+        {"GET", u"admin/operations/export/*", administratorRole,
+         [](C c) { return c.server.exportDataset(c.text(3)); }},
+        {"GET", u"admin/operations/support-bundle", administratorRole,
+         [](C c) { return c.server.supportBundle(c.request); }},
+    };
+    return table;
+}
+
 HttpResponse StoreServer::route(const HttpRequest& request) {
     const QString path = QString::fromUtf8(request.path);
     QStringList s = path.split(u'/');
@@ -352,321 +429,41 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
         notFound();
     }
     s.removeFirst();
-    const auto is = [&](std::initializer_list<const char16_t*> parts) {
-        if (s.size() != static_cast<qsizetype>(parts.size())) {
-            return false;
-        }
-        qsizetype i = 0;
-        for (const char16_t* part : parts) {
-            if (part[0] != u'#' ? s.at(i) != QStringView(part) : !idSegment(s.at(i))) {
-                return false;
-            }
-            ++i;
-        }
-        return true;
-    };
-    const auto idAt = [&](qsizetype i) { return *idSegment(s.at(i)); };
 
-    // Open to anyone: what a client needs before it has a session.
-    if (is({u"health"})) {
-        expectMethod(request, "GET");
-        return health();
-    }
-    if (is({u"devices", u"pair"})) {
-        expectMethod(request, "POST");
-        return pair(request);
-    }
-    if (is({u"auth", u"login"})) {
-        expectMethod(request, "POST");
-        return login(request);
-    }
-    if (options_.testEndpoints && is({u"_test", u"sales-count"})) {
-        expectMethod(request, "GET");
-        return HttpResponse::json(200, Json{{"count", salesCount()}});
-    }
-
-    const Session& session = authenticate(request);
-    requireRouteRole(request, s, session);
-    if (is({u"auth", u"logout"})) {
-        expectMethod(request, "POST");
-        return logout(session);
-    }
-    if (is({u"registers"})) {
-        expectMethod(request, "GET");
-        return registers();
-    }
-    if (is({u"cash-sessions", u"current"})) {
-        expectMethod(request, "GET");
-        return currentCashSession(request);
-    }
-    if (is({u"cash-sessions", u"open"})) {
-        expectMethod(request, "POST");
-        return openCashSession(request, session);
-    }
-    if (is({u"cash-sessions", u"#", u"close"})) {
-        expectMethod(request, "POST");
-        return closeCashSession(idAt(1), request);
-    }
-    if (is({u"products"})) {
-        if (request.method == "POST") {
-            return createProduct(request);
+    const Route* pathRow = nullptr;  // the path's first row, whatever its method
+    const Route* row = nullptr;
+    for (const Route& candidate : routeTable()) {
+        if ((candidate.roles == testHook && !options_.testEndpoints) ||
+            !routeMatches(candidate.pattern, s)) {
+            continue;
         }
-        expectMethod(request, "GET");
-        return products(request);
-    }
-    if (is({u"products", u"#"})) {
-        expectMethod(request, "PUT");
-        return updateProduct(idAt(1), request);
-    }
-    if (is({u"products", u"generate-barcode"})) {
-        expectMethod(request, "POST");
-        return generateProductBarcode();
-    }
-    if (is({u"products", u"picker"})) {
-        expectMethod(request, "GET");
-        return pickerPage(request);
-    }
-    if (is({u"products", u"stock-events"})) {
-        expectMethod(request, "GET");
-        return stockEvents(session);
-    }
-    if (is({u"products", u"#", u"image"})) {
-        if (request.method == "PUT") {
-            return uploadProductImage(idAt(1), request);
+        if (!pathRow) {
+            pathRow = &candidate;
         }
-        if (request.method == "DELETE") {
-            return deleteProductImage(idAt(1));
-        }
-        expectMethod(request, "GET");
-        return productImage(idAt(1));
-    }
-    // Scale profile editing (store_scale_profiles.cpp).
-    if (is({u"scale-barcode-profiles"}) && request.method == "POST") {
-        return createScaleProfile(request);
-    }
-    if (is({u"scale-barcode-profiles", u"#"})) {
-        if (request.method == "PUT") {
-            return updateScaleProfile(idAt(1), request);
-        }
-        expectMethod(request, "DELETE");
-        return deleteScaleProfile(idAt(1));
-    }
-    if (is({u"scale-barcode-profiles"})) {
-        expectMethod(request, "GET");
-        return scaleProfiles();
-    }
-    if (is({u"scale-barcode-profiles", u"#", u"test"})) {
-        expectMethod(request, "POST");
-        return resolve(request, idAt(1));
-    }
-    if (is({u"scale-barcodes", u"resolve"})) {
-        expectMethod(request, "POST");
-        return resolve(request, std::nullopt);
-    }
-    if (is({u"sales"})) {
-        expectMethod(request, "POST");
-        return createSale(request, session);
-    }
-    if (is({u"sales", u"search"})) {
-        expectMethod(request, "GET");
-        return salesSearch(request);
-    }
-    if (is({u"sales", u"export.xlsx"})) {
-        expectMethod(request, "GET");
-        return salesExport(request);
-    }
-    if (is({u"sales", u"#", u"returns"})) {
-        expectMethod(request, "POST");
-        return createSaleReturn(idAt(1), request, session);
-    }
-    if (is({u"sales", u"#"})) {
-        expectMethod(request, "GET");
-        return saleDetails(idAt(1));
-    }
-    if (is({u"inventory", u"adjustments", u"search"})) {
-        expectMethod(request, "GET");
-        return adjustmentSearch(request);
-    }
-    if (is({u"inventory", u"adjustments"})) {
-        expectMethod(request, "POST");
-        return createAdjustment(request, session);
-    }
-    if (is({u"suspended-carts"})) {
-        if (request.method == "GET") {
-            return suspendedCarts(request);
-        }
-        expectMethod(request, "POST");
-        return suspendCart(request, session);
-    }
-    if (is({u"suspended-carts", u"#"})) {
-        if (request.method == "GET") {
-            return suspendedCart(idAt(1));
-        }
-        expectMethod(request, "DELETE");
-        return discardSuspendedCart(idAt(1));
-    }
-    if (is({u"product-import", u"analyze"})) {
-        expectMethod(request, "POST");
-        return analyzeProductImport(request);
-    }
-    if (is({u"product-import", u"template.xlsx"})) {
-        expectMethod(request, "POST");
-        return productImportTemplate(request);
-    }
-    if (is({u"product-import", u"parse-xlsx"})) {
-        expectMethod(request, "POST");
-        return parseProductImportWorkbook(request);
-    }
-    if (is({u"product-import", u"commit"})) {
-        expectMethod(request, "POST");
-        return commitProductImport(request);
-    }
-    if (is({u"suppliers"})) {
-        if (request.method == "GET") {
-            return suppliers(request);
-        }
-        expectMethod(request, "POST");
-        return createSupplier(request);
-    }
-    if (is({u"suppliers", u"#"})) {
-        expectMethod(request, "PUT");
-        return updateSupplier(idAt(1), request);
-    }
-    if (is({u"suppliers", u"#", u"statement"})) {
-        expectMethod(request, "GET");
-        return supplierStatement(idAt(1));
-    }
-    if (is({u"suppliers", u"#", u"payments"})) {
-        expectMethod(request, "POST");
-        return createSupplierPayment(idAt(1), request, session);
-    }
-    if (is({u"purchases"})) {
-        if (request.method == "GET") {
-            return purchases(request);
-        }
-        expectMethod(request, "POST");
-        return createPurchase(request, session);
-    }
-    if (is({u"inventory", u"expiry"})) {
-        expectMethod(request, "GET");
-        return expiryDashboard(request);
-    }
-    if (is({u"inventory", u"damages"})) {
-        expectMethod(request, "POST");
-        return createDamage(request, session);
-    }
-    if (is({u"cash-movements"})) {
-        if (request.method == "GET") {
-            return cashMovementList(request);
-        }
-        expectMethod(request, "POST");
-        return createCashMovement(request, session);
-    }
-
-    // Period reports.
-    if (is({u"reports", u"period"})) {
-        expectMethod(request, "GET");
-        return periodReport(request);
-    }
-    if (is({u"reports", u"period.xlsx"})) {
-        expectMethod(request, "GET");
-        return periodReportWorkbook(request);
-    }
-
-    // Tills, users and trusted devices.
-    if (is({u"users"})) {
-        if (request.method == "GET") {
-            return users();
-        }
-        expectMethod(request, "POST");
-        return createUser(request);
-    }
-    if (is({u"users", u"#", u"password"})) {
-        expectMethod(request, "PUT");
-        return resetPassword(idAt(1), request);
-    }
-    if (is({u"users", u"#", u"status"})) {
-        expectMethod(request, "PUT");
-        return setUserStatus(idAt(1), request, session);
-    }
-    if (is({u"admin", u"registers"})) {
-        if (request.method == "GET") {
-            return managedRegisters();
-        }
-        expectMethod(request, "POST");
-        return createRegister(request);
-    }
-    if (is({u"admin", u"registers", u"#", u"status"})) {
-        expectMethod(request, "PUT");
-        return setRegisterStatus(idAt(2), request);
-    }
-    if (is({u"admin", u"devices"})) {
-        expectMethod(request, "GET");
-        return devices();
-    }
-    if (is({u"admin", u"devices", u"pairing-codes"})) {
-        expectMethod(request, "POST");
-        return createPairingCode(request);
-    }
-    if (is({u"admin", u"devices", u"#", u"status"})) {
-        expectMethod(request, "PUT");
-        return setDeviceStatus(idAt(2), request, session);
-    }
-    if (is({u"admin", u"devices", u"#"})) {
-        expectMethod(request, "DELETE");
-        return deleteDevice(idAt(2), session);
-    }
-    // Health, backups, the safe restore, exports and the support bundle.
-    if (is({u"admin", u"operations", u"status"})) {
-        expectMethod(request, "GET");
-        return operationsStatus(request);
-    }
-    if (is({u"admin", u"operations", u"backups"})) {
-        if (request.method == "POST") {
-            return createBackup();
-        }
-        expectMethod(request, "GET");
-        return backupList();
-    }
-    if (s.size() == 5 && s.at(0) == u"admin" && s.at(1) == u"operations" &&
-        s.at(2) == u"backups" && s.at(4) == u"restore") {
-        expectMethod(request, "POST");
-        return startRestore(QUrl::fromPercentEncoding(s.at(3).toUtf8()), request);
-    }
-    if (s.size() == 4 && s.at(0) == u"admin" && s.at(1) == u"operations" &&
-        s.at(2) == u"export") {
-        expectMethod(request, "GET");
-        return exportDataset(QUrl::fromPercentEncoding(s.at(3).toUtf8()));
-    }
-    if (is({u"admin", u"operations", u"support-bundle"})) {
-        expectMethod(request, "GET");
-        return supportBundle(request);
-    }
-    notFound();
-}
-
-void StoreServer::requireRouteRole(const HttpRequest& request, const QStringList& segments,
-                                   const Session& session) const {
-    const RouteRoles* found = nullptr;
-    bool pathKnown = false;
-    for (const RouteRoles& route : routeRoles) {
-        if (routeMatches(route.pattern, segments)) {
-            pathKnown = true;
-            if (request.method == route.method) {
-                found = &route;
-                break;
-            }
+        if (request.method == candidate.method) {
+            row = &candidate;
+            break;
         }
     }
-    if (!found) {
-        if (pathKnown) {
+    // A token is asked for first on every path but the open ones, known or not.
+    const bool open = pathRow && (pathRow->roles == noSession || pathRow->roles == testHook);
+    const Session* session = open ? nullptr : &authenticate(request);
+    if (!row) {
+        if (pathRow) {
             methodNotAllowed(request);
         }
         notFound();
     }
+    if (session) {
+        requireRole(*row, *session);
+    }
+    return row->handler(RouteCall{*this, request, s, session});
+}
+
+void StoreServer::requireRole(const Route& route, const Session& session) const {
     const DemoUser* user = findUser(session.userId);
-    if (!user || user->role < 1 || user->role > 4 || !(found->roles & roleBit(user->role))) {
-        if (found->roles == administratorRole) {
+    if (!user || user->role < 1 || user->role > 4 || !(route.roles & roleBit(user->role))) {
+        if (route.roles == administratorRole) {
             refuse(403, "admin_required", QStringLiteral("هذه العملية متاحة لمالك النظام فقط."));
         }
         refuse(403, "access_denied", QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية."));

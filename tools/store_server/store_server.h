@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "core/json.h"
 #include "demo_data.h"
@@ -221,13 +222,14 @@ private:
         QString barcode;
     };
 
+    // The route table (store_server.cpp): method, path pattern, roles and handler per row.
+    struct Route;
+    struct RouteCall;
+    static std::span<const Route> routeTable();
+    // The request's row, its token and role checked before anything else of it is read.
     HttpResponse route(const HttpRequest& request);
     const Session& authenticate(const HttpRequest& request);
-    // The route's row in the role table (store_server.cpp), before anything else is read:
-    // an unknown route is refused as missing, another method as not allowed, another role as
-    // forbidden.
-    void requireRouteRole(const HttpRequest& request, const QStringList& segments,
-                          const Session& session) const;
+    void requireRole(const Route& route, const Session& session) const;
 
     // Session, tills and cash (store_server.cpp).
     HttpResponse health() const;
@@ -259,6 +261,9 @@ private:
     void requireUnique(const DemoProduct& fields, std::optional<qint64> exceptId) const;
     // Copies the catalogue values; the id, stock and picture stay.
     static void applyProductFields(DemoProduct& product, const DemoProduct& fields);
+    // A new product from the fields of a create body or an import row: checked, unique, given
+    // the next id and its opening stock, and stored.
+    const DemoProduct& addProduct(const Json& fields);
     HttpResponse createProduct(const HttpRequest& request);
     HttpResponse updateProduct(qint64 id, const HttpRequest& request);
     HttpResponse generateProductBarcode();
