@@ -18,7 +18,7 @@ QCoro::Task<CashMovement> ApiClient::createCashMovement(qint64 registerId, qint6
         throw ApiException(friendlyMessage(code, {}), std::nullopt, code);
     }
     const Json body = {
-        {"clientRequestId", toStd(newGuid())},
+        {"clientRequestId", toStd(requestIdOf(movement.clientRequestId))},
         {"registerId", registerId},
         {"cashSessionId", cashSessionId},
         {"movementType", movement.movementType},

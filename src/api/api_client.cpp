@@ -164,6 +164,11 @@ void ApiClient::checkHeaders(const QString& shownPath) const {
 
 ApiException ApiClient::transportFailure(const TransportException& failure,
                                          const QString& shownPath) const {
+    return transportFailureText(failure, shownPath).reaching(failure.reach());
+}
+
+ApiException ApiClient::transportFailureText(const TransportException& failure,
+                                             const QString& shownPath) const {
     switch (failure.kind()) {
         case TransportFailureKind::Socket:
             return ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ +
@@ -207,7 +212,7 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
     HttpAnswer answer;
     try {
         answer = co_await exchanger_.send(request, method, body, options.responseTimeout,
-                                          AnswerLimits::json(), options.sendOnce);
+                                          AnswerLimits::json());
     } catch (const TransportException& failure) {
         throw transportFailure(failure, shownPath);
     }
@@ -269,6 +274,10 @@ QNetworkAccessManager* ApiClient::streamManager() {
 
 QString ApiClient::newGuid() {
     return ::newGuid();
+}
+
+QString ApiClient::requestIdOf(const std::optional<QString>& kept) {
+    return kept && !kept->isEmpty() ? *kept : newGuid();
 }
 
 QString ApiClient::dateValue(const QDate& date) {

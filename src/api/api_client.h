@@ -63,18 +63,9 @@ public:
         copy.responseTimeout = limit;
         return copy;
     }
-    // Never sent a second time: Qt silently resends a request whose connection closed before
-    // the answer's head, which must not happen to a request that cannot be repeated safely.
-    RequestOptions sentOnce() const {
-        RequestOptions copy = *this;
-        copy.sendOnce = true;
-        return copy;
-    }
-
     std::optional<Json> body;
     bool allowNoContent = false;
     bool ignoreBody = false;
-    bool sendOnce = false;
     std::chrono::milliseconds responseTimeout{15000};
 };
 
@@ -187,21 +178,22 @@ public:
                                          std::optional<QString> notes, bool isActive);
     QCoro::Task<SupplierStatement> getSupplierStatement(qint64 supplierId);
     // The till and cash session go with cash payments only.
-    QCoro::Task<SupplierPayment> createSupplierPayment(qint64 supplierId,
-                                                       SupplierPaymentMethod method, double amount,
-                                                       std::optional<qint64> registerId,
-                                                       std::optional<qint64> cashSessionId,
-                                                       std::optional<QString> reference,
-                                                       std::optional<QString> note);
+    QCoro::Task<SupplierPayment> createSupplierPayment(
+        qint64 supplierId, SupplierPaymentMethod method, double amount,
+        std::optional<qint64> registerId, std::optional<qint64> cashSessionId,
+        std::optional<QString> reference, std::optional<QString> note,
+        std::optional<QString> clientRequestId = std::nullopt);
 
     // Purchases (api_purchases.cpp).
     QCoro::Task<QList<PurchaseSummary>> getPurchases();
-    QCoro::Task<PurchaseResult> createPurchase(QList<PurchaseLineDraft> items,
-                                               std::optional<QString> notes, qint64 supplierId,
-                                               std::optional<QString> supplierInvoice);
+    QCoro::Task<PurchaseResult> createPurchase(
+        QList<PurchaseLineDraft> items, std::optional<QString> notes, qint64 supplierId,
+        std::optional<QString> supplierInvoice,
+        std::optional<QString> clientRequestId = std::nullopt);
 
-    // Cash movements (api_cash_movements.cpp). Each new movement carries a new request
-    // identifier; an amount that is not finite is refused before anything is sent.
+    // Cash movements (api_cash_movements.cpp). A movement carries its draft's request
+    // identifier (a new one when it has none); an amount that is not finite is refused before
+    // anything is sent.
     QCoro::Task<QList<CashMovement>> getCashMovements();
     QCoro::Task<CashMovement> createCashMovement(qint64 registerId, qint64 cashSessionId,
                                                  CashMovementDraft movement);
@@ -218,13 +210,14 @@ public:
     static QString uriComponent(const QString& text);
     static QString backupRestorePath(const QString& fileName);
     static QString operationsExportPath(const QString& dataset);
-    // Batches by expiry and the damage log, over one request (api_expiry.cpp). Each damage
-    // record carries a new request identifier; a quantity that is not finite is refused before
-    // anything is sent.
+    // Batches by expiry and the damage log, over one request (api_expiry.cpp). A damage record
+    // carries the given request identifier (a new one when none is given); a quantity that is
+    // not finite is refused before anything is sent.
     QCoro::Task<ExpiryDashboard> getExpiryDashboard(ExpiryDashboardQuery query = {});
-    QCoro::Task<DamageRecord> createDamageRecord(qint64 productId, double quantity, QString reason,
-                                                 qint64 reasonType,
-                                                 std::optional<qint64> stockBatchId);
+    QCoro::Task<DamageRecord> createDamageRecord(
+        qint64 productId, double quantity, QString reason, qint64 reasonType,
+        std::optional<qint64> stockBatchId,
+        std::optional<QString> clientRequestId = std::nullopt);
 
     // The time that recorded purchases and payments carry; tests set a clock of their own.
     void setClock(std::function<Timestamp()> clock) { clock_ = std::move(clock); }
@@ -266,9 +259,9 @@ public:
     static QueryParameters salesQuery(const SalesQuery& query);
     QCoro::Task<SalesPage> getSalesPage(SalesQuery query);
     QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
-    QCoro::Task<SaleReturnResult> createSaleReturn(qint64 saleId, qint64 registerId,
-                                                   qint64 cashSessionId, QString reason,
-                                                   QList<SaleReturnLineDraft> items);
+    QCoro::Task<SaleReturnResult> createSaleReturn(
+        qint64 saleId, qint64 registerId, qint64 cashSessionId, QString reason,
+        QList<SaleReturnLineDraft> items, std::optional<QString> clientRequestId = std::nullopt);
 
     // Period reports (api_reports.cpp): the report and its spreadsheet for the same query,
     // whose parameters travel as from, to, cashierId, registerId, paymentMethod (the last
@@ -295,6 +288,8 @@ public:
     static constexpr qint64 maxSupportBundleBytes = 64 * 1024 * 1024;
 
     static QString newGuid();
+    // The request identifier a draft keeps for its retries, or a new one when it has none.
+    static QString requestIdOf(const std::optional<QString>& kept);
     static QString dateValue(const QDate& date);
 
     // The path up to its first "?": messages never show the query.
@@ -303,7 +298,7 @@ public:
     // Throws the "invalid_request_headers" failure when a header value is unsafe to send.
     void checkHeaders(const QString& displayPath) const;
 
-    // The failure texts of an exchange that got no answer.
+    // The failure texts of an exchange that got no answer, with how far the request got.
     ApiException transportFailure(const TransportException& failure,
                                   const QString& displayPath) const;
 
@@ -311,6 +306,9 @@ public:
     static ApiException refusal(const HttpAnswer& answer, const QString& displayPath);
 
 private:
+    ApiException transportFailureText(const TransportException& failure,
+                                      const QString& displayPath) const;
+
     QString baseUrl_;
     QString deviceId_;
     QString deviceName_;

@@ -11,14 +11,15 @@ QCoro::Task<ExpiryDashboard> ApiClient::getExpiryDashboard(ExpiryDashboardQuery 
 
 QCoro::Task<DamageRecord> ApiClient::createDamageRecord(qint64 productId, double quantity,
                                                         QString reason, qint64 reasonType,
-                                                        std::optional<qint64> stockBatchId) {
+                                                        std::optional<qint64> stockBatchId,
+                                                        std::optional<QString> clientRequestId) {
     // JSON has no infinity: such a quantity would go out as null and write off who knows what.
     if (!std::isfinite(quantity)) {
         throw ApiException(QStringLiteral("أدخل كمية صحيحة."), std::nullopt,
                            QStringLiteral("invalid_damage_quantity"));
     }
     const Json body = {
-        {"clientRequestId", toStd(newGuid())},
+        {"clientRequestId", toStd(requestIdOf(clientRequestId))},
         {"productId", productId},
         {"stockBatchId", stockBatchId ? Json(*stockBatchId) : Json(nullptr)},
         {"quantity", quantity},

@@ -75,8 +75,7 @@ QCoro::Task<RestoreStarted> ApiClient::startSafeRestore(BackupFile backup) {
     const RequestOptions options =
         RequestOptions()
             .withBody(Json{{"confirmation", toStd(QStringLiteral("RESTORE ") + backup.fileName)}})
-            .withResponseTimeout(kRestoreHeadLimit)
-            .sentOnce();
+            .withResponseTimeout(kRestoreHeadLimit);
     const auto answer = co_await request("POST", path, options);
     co_return RestoreStarted::fromJson(*answer);
 }

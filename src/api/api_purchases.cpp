@@ -9,13 +9,14 @@ QCoro::Task<QList<PurchaseSummary>> ApiClient::getPurchases() {
 QCoro::Task<PurchaseResult> ApiClient::createPurchase(QList<PurchaseLineDraft> items,
                                                       std::optional<QString> notes,
                                                       qint64 supplierId,
-                                                      std::optional<QString> supplierInvoice) {
+                                                      std::optional<QString> supplierInvoice,
+                                                      std::optional<QString> clientRequestId) {
     Json lines = Json::array();
     for (const PurchaseLineDraft& line : items) {
         lines.push_back(line.toWireJson());
     }
     const Json body = {
-        {"clientRequestId", toStd(newGuid())},
+        {"clientRequestId", toStd(requestIdOf(clientRequestId))},
         {"supplierId", supplierId},
         {"supplierInvoice", supplierInvoice ? Json(toStd(*supplierInvoice)) : Json()},
         {"purchasedAtUtc", toStd(now().toUtcIsoString())},

@@ -71,7 +71,8 @@ QCoro::Task<QByteArray> ApiClient::exportSalesExcel(SalesFilters filters) {
 
 QCoro::Task<SaleReturnResult> ApiClient::createSaleReturn(qint64 saleId, qint64 registerId,
                                                           qint64 cashSessionId, QString reason,
-                                                          QList<SaleReturnLineDraft> items) {
+                                                          QList<SaleReturnLineDraft> items,
+                                                          std::optional<QString> clientRequestId) {
     Json lines = Json::array();
     for (const SaleReturnLineDraft& item : items) {
         // JSON has no infinity: the line would travel as null.
@@ -80,9 +81,9 @@ QCoro::Task<SaleReturnResult> ApiClient::createSaleReturn(qint64 saleId, qint64 
         }
         lines.push_back({{"saleItemId", item.saleItemId}, {"quantity", item.quantity}});
     }
-    // A new identifier for every call: each return is a movement of its own.
+    // The draft's identifier, so that a retry of the same return is not booked twice.
     const Json body = {
-        {"clientRequestId", toStd(newGuid())},
+        {"clientRequestId", toStd(requestIdOf(clientRequestId))},
         {"registerId", registerId},
         {"cashSessionId", cashSessionId},
         {"reason", toStd(reason)},

@@ -57,9 +57,10 @@ QCoro::Task<SupplierStatement> ApiClient::getSupplierStatement(qint64 supplierId
 QCoro::Task<SupplierPayment> ApiClient::createSupplierPayment(
     qint64 supplierId, SupplierPaymentMethod method, double amount,
     std::optional<qint64> registerId, std::optional<qint64> cashSessionId,
-    std::optional<QString> reference, std::optional<QString> note) {
+    std::optional<QString> reference, std::optional<QString> note,
+    std::optional<QString> clientRequestId) {
     const Json body = {
-        {"clientRequestId", toStd(newGuid())},
+        {"clientRequestId", toStd(requestIdOf(clientRequestId))},
         {"paymentMethod", wireCode(method)},
         {"amount", roundMoney(amount)},
         {"registerId", registerId ? Json(*registerId) : Json()},

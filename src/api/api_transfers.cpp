@@ -97,9 +97,9 @@ QCoro::Task<HttpAnswer> exchange(HttpExchanger& exchanger, QNetworkRequest reque
     } catch (const TransportException& failure) {
         switch (failure.kind()) {
             case TransportFailureKind::Socket:
-                throw failures.socket;
+                throw failures.socket.reaching(failure.reach());
             case TransportFailureKind::Timeout:
-                throw failures.timeout;
+                throw failures.timeout.reaching(failure.reach());
             case TransportFailureKind::SecureConnection:
             case TransportFailureKind::Protocol:
                 break;

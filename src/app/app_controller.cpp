@@ -75,18 +75,28 @@ void AppController::storeFailure(std::exception_ptr failure) {
     }
 }
 
-QCoro::Task<void> AppController::reloadAfterChange(std::function<QCoro::Task<void>()> reload) {
+QCoro::Task<void> AppController::reloadAfterChange(DesktopRefreshSection section,
+                                                   std::function<QCoro::Task<void>()> reload) {
     // The reload may end after the controller has gone (its client aborted on the way out):
     // then its failure is stored nowhere.
     const QPointer<AppController> alive(this);
     std::exception_ptr failure;
-    try {
-        QCoro::Task<void> task = reload();
-        co_await std::move(task);
-    } catch (...) {
-        failure = std::current_exception();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        failure = nullptr;
+        try {
+            QCoro::Task<void> task = reload();
+            co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive) {
+            co_return;
+        }
+        if (!failure) {
+            staleSections_.remove(section);
+            co_return;
+        }
+        staleSections_.insert(section);
     }
-    if (failure && alive) {
-        storeFailure(failure);
-    }
+    storeFailure(failure);
 }

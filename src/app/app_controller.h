@@ -113,16 +113,14 @@ public:
                                      bool isActive);
     QCoro::Task<SupplierStatement> getSupplierStatement(Supplier supplier);
     // A cash payment needs the till's open cash session; it is refused before anything is sent.
+    // The payment goes with the draft's request identifier (a new one when it has none), as
+    // do the purchase, the movement, the damage and the return below.
     QCoro::Task<SupplierPayment> createSupplierPayment(Supplier supplier,
-                                                       SupplierPaymentMethod method, double amount,
-                                                       std::optional<QString> reference,
-                                                       std::optional<QString> note);
+                                                       SupplierPaymentDraft payment);
 
     // Purchases (app_controller_purchases.cpp).
     QCoro::Task<void> loadPurchases();
-    QCoro::Task<PurchaseResult> createPurchase(QList<PurchaseLineDraft> items,
-                                               std::optional<QString> notes, Supplier supplier,
-                                               std::optional<QString> supplierInvoice);
+    QCoro::Task<PurchaseResult> createPurchase(PurchaseDraft purchase);
     // Cash movements of the open cash session (app_controller_cash_movements.cpp). A movement
     // is refused before anything is sent while no till or no open cash session is current.
     QCoro::Task<void> loadCashMovements();
@@ -189,8 +187,7 @@ public:
     // session; once the server has recorded it, a failed product reload only shows in the
     // banner. The export is a direct call: no busy flag, no stored error.
     QCoro::Task<void> loadSalesPage(SalesQuery query);
-    QCoro::Task<SaleReturnResult> returnSale(SaleDetails sale, QList<SaleReturnLineDraft> items,
-                                             QString reason);
+    QCoro::Task<SaleReturnResult> returnSale(SaleDetails sale, SaleReturnDraft draft);
     QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
     static const QString returnNeedsOpenCashText;  // "افتح الصندوق قبل تنفيذ الإرجاع."
 
@@ -202,8 +199,16 @@ public:
 
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied. The answer is
-    // applied only while the same login is current and no action started or ended meanwhile.
+    // applied only while the same login is current and no action started or ended meanwhile. A
+    // stale section is refreshed even while an action runs, and its mark goes once a refresh
+    // applies.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
+    // A section whose list may be missing a change the server recorded: the reloads after the
+    // change failed ("قد لا تكون القائمة محدّثة" on its page).
+    bool isSectionStale(DesktopRefreshSection section) const {
+        return staleSections_.contains(section);
+    }
+    const QSet<DesktopRefreshSection>& staleSections() const { return staleSections_; }
 
     // State, read by the screens.
     bool initializing() const { return initializing_; }
@@ -313,9 +318,12 @@ protected:
     void stopProductStockSync();
 
     // Record, then reload: once the server has recorded a change, a reload that fails must not
-    // make the change look failed (the user would record it again). The reload's failure is
-    // stored for the banner instead, as the action wrapper would store it.
-    QCoro::Task<void> reloadAfterChange(std::function<QCoro::Task<void>()> reload);
+    // make the change look failed (the user would record it again). A failed reload marks the
+    // section of the list it fills stale and is tried once more at once; when that fails too,
+    // its failure is stored for the banner, as the action wrapper would store it, and the
+    // section stays stale until a reload or refresh of it succeeds.
+    QCoro::Task<void> reloadAfterChange(DesktopRefreshSection section,
+                                        std::function<QCoro::Task<void>()> reload);
     // Stores a failure's text and code: an ApiException's own, any other the unexpected text.
     void storeFailure(std::exception_ptr failure);
 
@@ -326,6 +334,9 @@ private:
     void refuseCartChange(const QString& text);
     QCoro::Task<void> saveProductSteps(std::optional<Product> edited, ProductDraft draft,
                                        std::optional<ProductImagePayload> image, bool removeImage);
+    // The product a create whose answer was lost made, when the server lists it; nothing on
+    // any failure of the search.
+    QCoro::Task<std::optional<Product>> findCreatedProduct(ApiClientPtr client, ProductDraft draft);
     QCoro::Task<QString> generateBarcodeSteps();
     QCoro::Task<SaleResult> saleSteps(CheckoutPayment payment, std::shared_ptr<bool> answered);
     QCoro::Task<SuspendedCartSummary> suspendSteps(QString title, qint64 registerId);
@@ -339,17 +350,13 @@ private:
                                         std::optional<QString> phone,
                                         std::optional<QString> address,
                                         std::optional<QString> notes, bool isActive);
-    QCoro::Task<SupplierPayment> paySupplierSteps(Supplier supplier, SupplierPaymentMethod method,
-                                                  double amount, std::optional<qint64> registerId,
-                                                  std::optional<qint64> cashSessionId,
-                                                  std::optional<QString> reference,
-                                                  std::optional<QString> note);
+    QCoro::Task<SupplierPayment> paySupplierSteps(Supplier supplier, SupplierPaymentDraft payment,
+                                                  std::optional<qint64> registerId,
+                                                  std::optional<qint64> cashSessionId);
     QCoro::Task<void> reloadAfterSupplierPayment(SupplierPaymentMethod method);
     QCoro::Task<void> reloadAllSuppliers();
     QCoro::Task<void> loadPurchaseSteps();
-    QCoro::Task<PurchaseResult> purchaseSteps(QList<PurchaseLineDraft> items,
-                                              std::optional<QString> notes, qint64 supplierId,
-                                              std::optional<QString> supplierInvoice);
+    QCoro::Task<PurchaseResult> purchaseSteps(PurchaseDraft purchase);
     QCoro::Task<CashMovement> cashMovementSteps(CashMovementDraft movement, qint64 registerId,
                                                 qint64 cashSessionId);
     QCoro::Task<void> reloadCashMovements();
@@ -410,9 +417,8 @@ private:
     QList<RegisteredDevice> registeredDevices_;
     SalesPage salesPage_;
     std::optional<SalesQuery> lastSalesQuery_;
-    QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, QList<SaleReturnLineDraft> items,
-                                              QString reason, qint64 registerId,
-                                              qint64 cashSessionId);
+    QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, SaleReturnDraft draft,
+                                              qint64 registerId, qint64 cashSessionId);
 
     ExpiryDashboardQuery expiryQuery_;
     std::optional<ExpiryDashboard> expiryDashboard_;
@@ -421,6 +427,7 @@ private:
     QCoro::Task<void> reportSteps(ReportQuery query);
 
     QSet<DesktopRefreshSection> refreshingSections_;
+    QSet<DesktopRefreshSection> staleSections_;
     // Moves when an action (or a logout) starts and when it ends: a background refresh applies
     // its answer only when it has not moved while the answer was loading.
     quint64 actionGeneration_ = 0;

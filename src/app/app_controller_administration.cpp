@@ -3,6 +3,20 @@
 // Tills, users and trusted devices. Every change is one request; the list shown is reloaded
 // after it under the record-then-reload rule.
 
+namespace {
+
+// A switch the server accepted shows its new state at once, before (and whatever) the reload.
+template <typename Record>
+void showSwitched(QList<Record>& records, qint64 id, bool isActive) {
+    for (Record& record : records) {
+        if (record.id == id) {
+            record.isActive = isActive;
+        }
+    }
+}
+
+}  // namespace
+
 QCoro::Task<void> AppController::reloadManagedRegisters() {
     managedRegisters_ = co_await requireApi()->getManagedRegisters();
 }
@@ -26,7 +40,7 @@ QCoro::Task<void> AppController::createRegister(RegisterDraft till) {
 QCoro::Task<void> AppController::registerSteps(RegisterDraft till) {
     auto creating = requireApi()->createRegister(till.name, till.deviceCode);
     (void)co_await std::move(creating);
-    auto reload = reloadAfterChange([this] { return reloadAfterRegisterChange(); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::registers, [this] { return reloadAfterRegisterChange(); });
     co_await std::move(reload);
 }
 
@@ -39,7 +53,8 @@ QCoro::Task<void> AppController::setRegisterStatus(ManagedRegister till, bool is
 
 QCoro::Task<void> AppController::registerStatusSteps(qint64 registerId, bool isActive) {
     co_await requireApi()->setRegisterStatus(registerId, isActive);
-    auto reload = reloadAfterChange([this] { return reloadAfterRegisterChange(); });
+    showSwitched(managedRegisters_, registerId, isActive);
+    auto reload = reloadAfterChange(DesktopRefreshSection::registers, [this] { return reloadAfterRegisterChange(); });
     co_await std::move(reload);
 }
 
@@ -60,7 +75,7 @@ QCoro::Task<void> AppController::createUser(UserDraft user) {
 QCoro::Task<void> AppController::userSteps(UserDraft user) {
     auto creating = requireApi()->createUser(std::move(user));
     (void)co_await std::move(creating);
-    auto reload = reloadAfterChange([this] { return reloadUsers(); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::users, [this] { return reloadUsers(); });
     co_await std::move(reload);
 }
 
@@ -80,7 +95,8 @@ QCoro::Task<void> AppController::setUserStatus(ManagedUser user, bool isActive) 
 
 QCoro::Task<void> AppController::userStatusSteps(qint64 userId, bool isActive) {
     co_await requireApi()->setUserStatus(userId, isActive);
-    auto reload = reloadAfterChange([this] { return reloadUsers(); });
+    showSwitched(users_, userId, isActive);
+    auto reload = reloadAfterChange(DesktopRefreshSection::users, [this] { return reloadUsers(); });
     co_await std::move(reload);
 }
 
@@ -121,7 +137,8 @@ QCoro::Task<void> AppController::setDeviceStatus(RegisteredDevice device, bool i
 
 QCoro::Task<void> AppController::deviceStatusSteps(qint64 deviceId, bool isActive) {
     co_await requireApi()->setDeviceStatus(deviceId, isActive);
-    auto reload = reloadAfterChange([this] { return reloadDevices(); });
+    showSwitched(registeredDevices_, deviceId, isActive);
+    auto reload = reloadAfterChange(DesktopRefreshSection::devices, [this] { return reloadDevices(); });
     co_await std::move(reload);
 }
 
@@ -133,7 +150,7 @@ QCoro::Task<void> AppController::deleteRegisteredDevice(RegisteredDevice device)
 
 QCoro::Task<void> AppController::deviceDeletionSteps(qint64 deviceId) {
     co_await requireApi()->deleteRegisteredDevice(deviceId);
-    auto reload = reloadAfterChange([this] { return reloadDevices(); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::devices, [this] { return reloadDevices(); });
     co_await std::move(reload);
 }
 

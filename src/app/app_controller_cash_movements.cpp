@@ -27,7 +27,7 @@ QCoro::Task<CashMovement> AppController::cashMovementSteps(CashMovementDraft mov
                                                            qint64 cashSessionId) {
     auto posting = requireApi()->createCashMovement(registerId, cashSessionId, movement);
     CashMovement recorded = co_await std::move(posting);
-    auto reload = reloadAfterChange([this] { return reloadCashMovements(); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::cashMovements, [this] { return reloadCashMovements(); });
     co_await std::move(reload);
     co_return recorded;
 }

@@ -23,13 +23,13 @@ QCoro::Task<void> AppController::damageSteps(DamageDraft draft) {
     const std::optional<qint64> batchId =
         draft.batch ? std::optional(draft.batch->id) : std::nullopt;
     auto recording = client->createDamageRecord(draft.product.id, draft.quantity, draft.reason,
-                                                draft.reasonType, batchId);
+                                                draft.reasonType, batchId, draft.clientRequestId);
     (void)co_await std::move(recording);
     // Recorded: the loss is written off, whatever the reloads meet. The dashboard comes back
     // for the default query (the page then asks for its own), the remembered query stays.
-    auto dashboard = reloadAfterChange([this] { return loadExpirySteps(ExpiryDashboardQuery()); });
+    auto dashboard = reloadAfterChange(DesktopRefreshSection::expiry, [this] { return loadExpirySteps(ExpiryDashboardQuery()); });
     co_await std::move(dashboard);
-    auto products = reloadAfterChange([this] {
+    auto products = reloadAfterChange(DesktopRefreshSection::products, [this] {
         return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
     });
     co_await std::move(products);

@@ -21,7 +21,7 @@ QCoro::Task<void> AppController::adjustInventory(Product product, InventoryAdjus
             const ApiClientPtr client = self->requireApi();
             (void)co_await client->createInventoryAdjustment(productId, why, counted);
             // Recorded: from here on nothing may report the count as failed.
-            auto page = self->reloadAfterChange([self, client, shown]() -> QCoro::Task<void> {
+            auto page = self->reloadAfterChange(DesktopRefreshSection::inventory, [self, client, shown]() -> QCoro::Task<void> {
                 return [](AppController* owner, ApiClientPtr api,
                           InventoryAdjustmentQuery asked) -> QCoro::Task<void> {
                     owner->setInventoryPage(co_await api->getInventoryAdjustmentPage(asked));
@@ -29,7 +29,7 @@ QCoro::Task<void> AppController::adjustInventory(Product product, InventoryAdjus
             });
             co_await std::move(page);
             // The empty search's list, leaving the remembered search and the cart alone.
-            auto products = self->reloadAfterChange([self]() -> QCoro::Task<void> {
+            auto products = self->reloadAfterChange(DesktopRefreshSection::products, [self]() -> QCoro::Task<void> {
                 return self->reloadProducts(QString(), /*keepSearchText=*/true,
                                             /*syncCart=*/false);
             });

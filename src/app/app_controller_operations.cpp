@@ -26,7 +26,7 @@ QCoro::Task<BackupFile> AppController::createManualBackup() {
 
 QCoro::Task<BackupFile> AppController::manualBackupSteps() {
     BackupFile backup = co_await requireApi()->createManualBackup();
-    auto reload = reloadAfterChange([this] { return reloadOperations(); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::operations, [this] { return reloadOperations(); });
     co_await std::move(reload);
     co_return backup;
 }
@@ -65,7 +65,7 @@ QCoro::Task<RestoreStarted> AppController::restoreSteps(BackupFile backup) {
                            QStringLiteral("backup_file_not_found"));
     }
     RestoreStarted started = co_await client->startSafeRestore(backup);
-    auto reload = reloadAfterChange([this]() -> QCoro::Task<void> {
+    auto reload = reloadAfterChange(DesktopRefreshSection::operations, [this]() -> QCoro::Task<void> {
         operationsStatus_ = co_await requireApi()->getOperationsStatus();
     });
     co_await std::move(reload);

@@ -1,6 +1,40 @@
 #include "app/app_controller.h"
+#include "app/change_outcome.h"
 #include "core/json.h"
 #include "core/text.h"
+
+namespace {
+
+// The product a create whose answer was lost made, as the server now lists it: the same
+// barcode (or, without one, the same code) and name, and no picture yet. A product that was
+// there before the create has either another name or may have a picture of its own; it is
+// never taken for the new one.
+std::optional<Product> createdProductIn(const QList<Product>& products, const ProductDraft& draft) {
+    const QString barcode = draft.barcode ? trimText(*draft.barcode) : QString();
+    for (const Product& product : products) {
+        const bool sameKey =
+            barcode.isEmpty() ? trimText(product.sku) == trimText(draft.sku)
+                              : product.barcode && trimText(*product.barcode) == barcode;
+        if (sameKey && trimText(product.name) == trimText(draft.name) && !product.hasImage) {
+            return product;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<Product>> AppController::findCreatedProduct(ApiClientPtr client,
+                                                                      ProductDraft draft) {
+    const QString key =
+        draft.barcode && !isBlank(*draft.barcode) ? trimText(*draft.barcode) : trimText(draft.sku);
+    try {
+        const QList<Product> found = co_await client->getProducts(key);
+        co_return createdProductIn(found, draft);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
 
 QCoro::Task<void> AppController::createProduct(ProductDraft draft,
                                                std::optional<ProductImagePayload> image) {
@@ -23,6 +57,7 @@ QCoro::Task<void> AppController::saveProductSteps(std::optional<Product> edited,
                                                   bool removeImage) {
     const ApiClientPtr client = requireApi();
     std::exception_ptr failure;
+    bool saved = false;
     try {
         // Each task is awaited on its own: a conditional over two co_awaits destroys its result
         // twice (the g++ 12 trap, docs/architecture.md).
@@ -37,6 +72,7 @@ QCoro::Task<void> AppController::saveProductSteps(std::optional<Product> edited,
             const Product created = co_await std::move(creation);
             productId = created.id;
         }
+        saved = true;
         if (image) {
             auto upload = client->uploadProductImage(image->bytes, image->fileName, productId);
             (void)co_await std::move(upload);
@@ -47,9 +83,23 @@ QCoro::Task<void> AppController::saveProductSteps(std::optional<Product> edited,
     } catch (...) {
         failure = std::current_exception();
     }
+    // A create whose answer was lost may have made the product: the picture still goes to it
+    // when the server now lists it. The lost answer is still reported: the user checks the list.
+    if (failure && !saved && !edited && image &&
+        changeOutcomeOf(failure) == ChangeOutcome::Unknown) {
+        auto finding = findCreatedProduct(client, draft);
+        if (const std::optional<Product> created = co_await std::move(finding)) {
+            try {
+                auto upload = client->uploadProductImage(image->bytes, image->fileName, created->id);
+                (void)co_await std::move(upload);
+            } catch (...) {
+                // The create's own failure is the one to report.
+            }
+        }
+    }
     // The list shows what the server now holds, also when the picture step failed.
     if (!failure) {
-        auto reload = reloadAfterChange([this] {
+        auto reload = reloadAfterChange(DesktopRefreshSection::products, [this] {
             return reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
         });
         co_await std::move(reload);

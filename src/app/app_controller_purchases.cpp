@@ -10,29 +10,23 @@ QCoro::Task<void> AppController::loadPurchaseSteps() {
     purchases_ = co_await client->getPurchases();
 }
 
-QCoro::Task<PurchaseResult> AppController::createPurchase(QList<PurchaseLineDraft> items,
-                                                          std::optional<QString> notes,
-                                                          Supplier supplier,
-                                                          std::optional<QString> supplierInvoice) {
-    auto action = run<PurchaseResult>([this, items, notes, supplier, supplierInvoice] {
-        return purchaseSteps(items, notes, supplier.id, supplierInvoice);
-    });
+QCoro::Task<PurchaseResult> AppController::createPurchase(PurchaseDraft purchase) {
+    auto action = run<PurchaseResult>([this, purchase] { return purchaseSteps(purchase); });
     co_return co_await std::move(action);
 }
 
-QCoro::Task<PurchaseResult> AppController::purchaseSteps(QList<PurchaseLineDraft> items,
-                                                         std::optional<QString> notes,
-                                                         qint64 supplierId,
-                                                         std::optional<QString> supplierInvoice) {
+QCoro::Task<PurchaseResult> AppController::purchaseSteps(PurchaseDraft purchase) {
     const ApiClientPtr client = requireApi();
-    auto recording = client->createPurchase(items, notes, supplierId, supplierInvoice);
+    auto recording =
+        client->createPurchase(purchase.lines, purchase.notes, purchase.supplier.id,
+                               purchase.supplierInvoice, purchase.clientRequestId);
     const PurchaseResult result = co_await std::move(recording);
     // Recorded: from here on the purchase is reported as done, whatever the reloads meet.
-    auto purchases = reloadAfterChange([this] { return loadPurchaseSteps(); });
+    auto purchases = reloadAfterChange(DesktopRefreshSection::purchases, [this] { return loadPurchaseSteps(); });
     co_await std::move(purchases);
     // Stock went up; the list comes back for the empty search, leaving the remembered search
     // and the cart lines' records as they are.
-    auto products = reloadAfterChange([this] {
+    auto products = reloadAfterChange(DesktopRefreshSection::products, [this] {
         return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
     });
     co_await std::move(products);

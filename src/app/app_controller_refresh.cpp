@@ -37,7 +37,11 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
 
 QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection section) {
     const RefreshLoader loader = refreshLoader(section);
-    if (!api_ || !session_ || busy_ || refreshingSections_.contains(section) || !loader) {
+    // A stale list is refreshed even while an action runs: it may lack a recorded change.
+    const auto mayApply = [this, section] {
+        return !busy_ || staleSections_.contains(section);
+    };
+    if (!api_ || !session_ || !mayApply() || refreshingSections_.contains(section) || !loader) {
         co_return;
     }
     refreshingSections_.insert(section);
@@ -50,9 +54,11 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
         const std::optional<RefreshApply> apply = co_await (this->*loader)(client);
         // An action that ran meanwhile (a search, a page, a change and its reload) may have
         // stored newer data than this answer, loaded before it.
-        if (self && apply && client == api_ && session_ && actionGeneration_ == generation) {
+        if (self && apply && client == api_ && session_ && mayApply()
+            && actionGeneration_ == generation) {
             (*apply)();
             applied = true;
+            staleSections_.remove(section);
         }
     } catch (...) {
         // A quiet refresh shows nothing: the next tick tries again.

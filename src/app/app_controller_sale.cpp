@@ -94,7 +94,7 @@ QCoro::Task<SaleResult> AppController::saleSteps(CheckoutPayment payment,
     *answered = true;
     pendingSaleRequestId_.reset();
     cart_.clear();
-    auto reloading = reloadAfterChange(
+    auto reloading = reloadAfterChange(DesktopRefreshSection::pointOfSale, 
         [this] { return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false); });
     co_await std::move(reloading);
     co_return result;

@@ -19,31 +19,30 @@ QCoro::Task<void> AppController::loadSalesPage(SalesQuery query) {
 }
 
 QCoro::Task<SaleReturnResult> AppController::returnSale(SaleDetails sale,
-                                                        QList<SaleReturnLineDraft> items,
-                                                        QString reason) {
+                                                        SaleReturnDraft draft) {
     if (!currentRegister_ || !cashSession_) {
         throw ApiException(returnNeedsOpenCashText);
     }
     // The till and cash session of the moment of the call, whatever happens meanwhile.
     const qint64 registerId = currentRegister_->id;
     const qint64 cashSessionId = cashSession_->id;
-    auto action = run<SaleReturnResult>([this, sale, items, reason, registerId, cashSessionId] {
-        return returnSteps(sale, items, reason, registerId, cashSessionId);
+    auto action = run<SaleReturnResult>([this, sale, draft, registerId, cashSessionId] {
+        return returnSteps(sale, draft, registerId, cashSessionId);
     });
     co_return co_await std::move(action);
 }
 
-QCoro::Task<SaleReturnResult> AppController::returnSteps(SaleDetails sale,
-                                                         QList<SaleReturnLineDraft> items,
-                                                         QString reason, qint64 registerId,
+QCoro::Task<SaleReturnResult> AppController::returnSteps(SaleDetails sale, SaleReturnDraft draft,
+                                                         qint64 registerId,
                                                          qint64 cashSessionId) {
     const ApiClientPtr client = requireApi();
-    SaleReturnResult result = co_await client->createSaleReturn(sale.id, registerId, cashSessionId,
-                                                                reason, std::move(items));
+    SaleReturnResult result =
+        co_await client->createSaleReturn(sale.id, registerId, cashSessionId, draft.reason,
+                                          draft.items, draft.clientRequestId);
     // Recorded: failing now would have it repeated and the goods returned twice. The stock
     // went up; the list comes back for the empty search, leaving the remembered search and
     // the cart lines' records as they are.
-    auto products = reloadAfterChange([this] {
+    auto products = reloadAfterChange(DesktopRefreshSection::products, [this] {
         return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
     });
     co_await std::move(products);

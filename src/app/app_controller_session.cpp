@@ -116,6 +116,7 @@ void AppController::resetSessionState() {
     currentRegister_.reset();
     cashSession_.reset();
     pendingSaleRequestId_.reset();
+    staleSections_.clear();
     registers_.clear();
     products_.clear();
     suspendedCarts_.clear();

@@ -52,7 +52,7 @@ QCoro::Task<void> AppController::saveSupplierSteps(std::optional<Supplier> edite
         auto creation = client->createSupplier(name, phone, address, notes);
         (void)co_await std::move(creation);
     }
-    auto reload = reloadAfterChange([this] { return reloadAllSuppliers(); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::suppliers, [this] { return reloadAllSuppliers(); });
     co_await std::move(reload);
 }
 
@@ -68,11 +68,11 @@ QCoro::Task<SupplierStatement> AppController::getSupplierStatement(Supplier supp
 }
 
 QCoro::Task<SupplierPayment> AppController::createSupplierPayment(
-    Supplier supplier, SupplierPaymentMethod method, double amount,
-    std::optional<QString> reference, std::optional<QString> note) {
+    Supplier supplier, SupplierPaymentDraft payment) {
     // The till and its cash session as they are now, before anything is awaited.
     std::optional<qint64> registerId;
     std::optional<qint64> cashSessionId;
+    const SupplierPaymentMethod method = payment.method;
     if (method == SupplierPaymentMethod::cash) {
         if (!currentRegister_ || !cashSession_) {
             throw ApiException(QStringLiteral("افتح الصندوق قبل تسجيل دفع نقدي للمورد."));
@@ -80,27 +80,27 @@ QCoro::Task<SupplierPayment> AppController::createSupplierPayment(
         registerId = currentRegister_->id;
         cashSessionId = cashSession_->id;
     }
-    auto action = run<SupplierPayment>(
-        [this, supplier, method, amount, registerId, cashSessionId, reference, note] {
-            return paySupplierSteps(supplier, method, amount, registerId, cashSessionId,
-                                    reference, note);
-        });
-    const SupplierPayment payment = co_await std::move(action);
+    auto action = run<SupplierPayment>([this, supplier, payment, registerId, cashSessionId] {
+        return paySupplierSteps(supplier, payment, registerId, cashSessionId);
+    });
+    const SupplierPayment recorded = co_await std::move(action);
     co_await reloadAfterSupplierPayment(method);
-    co_return payment;
+    co_return recorded;
 }
 
 QCoro::Task<SupplierPayment> AppController::paySupplierSteps(
-    Supplier supplier, SupplierPaymentMethod method, double amount,
-    std::optional<qint64> registerId, std::optional<qint64> cashSessionId,
-    std::optional<QString> reference, std::optional<QString> note) {
+    Supplier supplier, SupplierPaymentDraft payment, std::optional<qint64> registerId,
+    std::optional<qint64> cashSessionId) {
     const ApiClientPtr client = requireApi();
-    co_return co_await client->createSupplierPayment(supplier.id, method, amount, registerId,
-                                                     cashSessionId, reference, note);
+    co_return co_await client->createSupplierPayment(supplier.id, payment.method, payment.amount,
+                                                     registerId, cashSessionId,
+                                                     payment.reference, payment.note,
+                                                     payment.clientRequestId);
 }
 
 // Best effort: the payment is recorded whatever happens here, so nothing is stored or thrown.
-// Each reload stands on its own, and the page hears of every one that brought new data.
+// Each reload stands on its own; the page hears of every one that brought new data or failed
+// and left its list stale.
 QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMethod method) {
     if (!api_ || !session_) {
         co_return;
@@ -111,9 +111,13 @@ QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMetho
         QList<Supplier> suppliers = co_await client->getSuppliers();
         if (client == api_) {
             suppliers_ = std::move(suppliers);
+            staleSections_.remove(DesktopRefreshSection::suppliers);
             replaced = true;
         }
     } catch (...) {
+        // The balance shown may be the one before the payment.
+        staleSections_.insert(DesktopRefreshSection::suppliers);
+        replaced = true;
     }
     const bool cashOfManager =
         method == SupplierPaymentMethod::cash && session_ && UserRoles::managesShop(session_->role);
@@ -122,9 +126,12 @@ QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMetho
             QList<CashMovement> movements = co_await client->getCashMovements();
             if (client == api_) {
                 cashMovements_ = std::move(movements);
+                staleSections_.remove(DesktopRefreshSection::cashMovements);
                 replaced = true;
             }
         } catch (...) {
+            staleSections_.insert(DesktopRefreshSection::cashMovements);
+            replaced = true;
         }
     }
     if (replaced && client == api_) {

@@ -57,7 +57,7 @@ QCoro::Task<SuspendedCartSummary> AppController::suspendSteps(QString title, qin
         co_await requireApi()->suspendCart(std::move(lines), registerId, title);
     cart_.clear();
     auto reloading =
-        reloadAfterChange([this, registerId] { return reloadSuspendedCarts(registerId); });
+        reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] { return reloadSuspendedCarts(registerId); });
     co_await std::move(reloading);
     co_return summary;
 }
@@ -80,7 +80,15 @@ QCoro::Task<void> AppController::restoreSuspendedCart(SuspendedCartSummary summa
 }
 
 QCoro::Task<void> AppController::restoreSteps(SuspendedCartSummary summary, qint64 registerId) {
-    const SuspendedCartDetail detail = co_await requireApi()->getSuspendedCart(summary.id);
+    // Reading the parked cart changes nothing on the server: whatever became of that read,
+    // nothing was restored, and the user may simply try again.
+    std::optional<SuspendedCartDetail> read;
+    try {
+        read = co_await requireApi()->getSuspendedCart(summary.id);
+    } catch (const ApiException& failure) {
+        throw failure.reaching(RequestReach::BeforeSending);
+    }
+    const SuspendedCartDetail detail = std::move(*read);
     for (const SuspendedCartItem& item : detail.items) {
         if (!item.product.isActive) {
             throw ApiException(QStringLiteral("تعذر الاستعادة: راجع توفر ") + item.product.name +
@@ -111,7 +119,7 @@ QCoro::Task<void> AppController::restoreSteps(SuspendedCartSummary summary, qint
     }
     co_await requireApi()->discardSuspendedCart(summary.id);
     auto reloading =
-        reloadAfterChange([this, registerId] { return reloadSuspendedCarts(registerId); });
+        reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] { return reloadSuspendedCarts(registerId); });
     co_await std::move(reloading);
 }
 
@@ -128,6 +136,6 @@ QCoro::Task<void> AppController::discardSuspendedCart(SuspendedCartSummary summa
 QCoro::Task<void> AppController::discardSteps(SuspendedCartSummary summary, qint64 registerId) {
     co_await requireApi()->discardSuspendedCart(summary.id);
     auto reloading =
-        reloadAfterChange([this, registerId] { return reloadSuspendedCarts(registerId); });
+        reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] { return reloadSuspendedCarts(registerId); });
     co_await std::move(reloading);
 }

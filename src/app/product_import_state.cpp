@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/app_controller.h"
+#include "app/change_outcome.h"
 #include "core/api_exception.h"
 #include "core/local_failure.h"
 #include "core/text.h"
@@ -18,6 +19,13 @@ namespace {
 
 const QString duplicatePictureMessage =
     QStringLiteral("يوجد أكثر من ملف صورة يحمل نفس الباركود داخل المجلد.");
+const QString refusedRowMessage = QStringLiteral("رفض الخادم إنشاء هذا المنتج.");
+const QString lostRowMessage = QStringLiteral(
+    "انقطع الاتصال قبل وصول رد الخادم، ولم يُنشأ هذا المنتج. أعد تنفيذ الاستيراد.");
+const QString lostBatchNotice = QStringLiteral(
+    "انقطع رد الخادم على دفعة من الاستيراد؛ أعيد فحص الباركود لمعرفة ما أُنشئ منها.");
+const QString pictureMissingMessage =
+    QStringLiteral("أُنشئ المنتج دون صورة؛ ستُرفع صورته عند تنفيذ الاستيراد.");
 
 QList<ProductImportRowModel> valuesOf(const ProductImportRows& rows) {
     QList<ProductImportRowModel> values;
@@ -255,7 +263,14 @@ QCoro::Task<void> ProductImportState::analyzeBatches() {
                     }
                     row.action = ProductImportAction::skip;
                 } else if (item.existingProductId && !row.issueMessage) {
-                    row.action = ProductImportAction::skip;
+                    // A product this import made without its picture is offered for it again.
+                    const bool pictureMissing =
+                        picturesMissing_.contains(*item.existingProductId) && row.imagePath;
+                    row.action = pictureMissing ? ProductImportAction::imageOnly
+                                                : ProductImportAction::skip;
+                    if (pictureMissing) {
+                        row.issueMessage = pictureMissingMessage;
+                    }
                 }
             }
             setProgress(int(start + batch.size()), int(rows.size()));
@@ -398,9 +413,53 @@ QCoro::Task<bool> ProductImportState::uploadPicture(ProductImportCommitItem targ
         auto uploading = controller.uploadImportedProductImage(payload, *target.productId);
         co_await std::move(uploading);
     } catch (...) {
+        picturesMissing_.insert(*target.productId);
         co_return false;
     }
+    picturesMissing_.remove(*target.productId);
+    if (row->issueMessage == pictureMissingMessage) {
+        row->issueMessage.reset();
+    }
     co_return true;
+}
+
+QCoro::Task<ProductImportCommitResponse> ProductImportState::recoverLostBatch(
+    ProductImportRows batch) {
+    QStringList barcodes;
+    for (const ProductImportRowPtr& row : batch) {
+        barcodes.append(row->barcode);
+    }
+    auto asking = controller_.analyzeProductImport(barcodes);
+    const ProductImportAnalyzeResponse analysis = co_await std::move(asking);
+    if (analysis.items.size() != batch.size()) {
+        throw JsonShapeException(QStringLiteral("أعاد الخادم %1 نتيجة فحص لـ %2 باركود مرسل.")
+                                     .arg(analysis.items.size())
+                                     .arg(batch.size())
+                                     .toStdString());
+    }
+    ProductImportCommitResponse recovered;
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        ProductImportRowModel& row = *batch.at(i);
+        const ProductImportAnalyzeItem& item = analysis.items.at(i);
+        ProductImportCommitItem result;
+        result.sourceIndex = row.sourceIndex;
+        if (row.action == ProductImportAction::imageOnly) {
+            result.status = QStringLiteral("existing_image_target");
+            result.productId = item.existingProductId ? item.existingProductId
+                                                      : row.existingProductId;
+        } else if (item.existingProductId) {
+            result.status = QStringLiteral("created");
+            result.productId = item.existingProductId;
+            ++recovered.created;
+        } else {
+            result.status = QStringLiteral("failed");
+            result.message = item.isValid ? lostRowMessage
+                                          : item.validationMessage.value_or(lostRowMessage);
+            ++recovered.failed;
+        }
+        recovered.items.append(result);
+    }
+    co_return recovered;
 }
 
 QCoro::Task<void> ProductImportState::commitImport() {
@@ -439,17 +498,39 @@ QCoro::Task<void> ProductImportState::commitImport() {
     const bool categories = createMissingCategories_;
     ProductImportSummary summary;
     std::exception_ptr failure;
+    bool answerLost = false;
     try {
         QList<ProductImportCommitItem> results;
         for (qsizetype start = 0; start < toSend.size(); start += commitBatchSize) {
-            const QList<ProductImportRowModel> batch =
-                valuesOf(toSend.mid(start, commitBatchSize));
-            auto sending = controller.commitProductImportBatch(categories, batch);
-            const ProductImportCommitResponse answer = co_await std::move(sending);
-            results.append(answer.items);
-            summary.created += answer.created;
-            summary.failed += answer.failed;
-            setProgress(int(std::min<qsizetype>(start + batch.size(), toSend.size())),
+            const ProductImportRows sent = toSend.mid(start, commitBatchSize);
+            std::optional<ProductImportCommitResponse> answer;
+            std::exception_ptr lost;
+            try {
+                auto sending = controller.commitProductImportBatch(categories, valuesOf(sent));
+                answer = co_await std::move(sending);
+            } catch (...) {
+                lost = std::current_exception();
+            }
+            if (lost) {
+                // Refused or never sent: nothing of the batch was made; stop as before.
+                if (changeOutcomeOf(lost) != ChangeOutcome::Unknown) {
+                    std::rethrow_exception(lost);
+                }
+                auto recovering = recoverLostBatch(sent);
+                answer = co_await std::move(recovering);
+                answerLost = true;
+            }
+            // A refused row shows why, instead of keeping its action without a word.
+            for (const ProductImportCommitItem& item : std::as_const(answer->items)) {
+                const ProductImportRowPtr row = rowWithSourceIndex(item.sourceIndex);
+                if (row && item.isFailure()) {
+                    row->issueMessage = item.message.value_or(refusedRowMessage);
+                }
+            }
+            results.append(answer->items);
+            summary.created += answer->created;
+            summary.failed += answer->failed;
+            setProgress(int(std::min<qsizetype>(start + sent.size(), toSend.size())),
                         progressTotal_);
         }
 
@@ -482,6 +563,9 @@ QCoro::Task<void> ProductImportState::commitImport() {
         auto refreshing = controller.refreshProductsAfterImport();
         co_await std::move(refreshing);
 
+        if (answerLost) {
+            message(lostBatchNotice);
+        }
         if (isShown()) {
             auto showing = view_->showSummary(summary);
             co_await std::move(showing);

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -115,6 +116,10 @@ private:
     void setProgress(int done, int total);
     QCoro::Task<void> analyzeBatches();
     QCoro::Task<bool> uploadPicture(ProductImportCommitItem target);
+    // What a batch whose answer was lost became, read from a new analysis of its barcodes: a
+    // row to create whose barcode now has a product was created, one without failed (with its
+    // reason); a picture-only row is still its product's picture target.
+    QCoro::Task<ProductImportCommitResponse> recoverLostBatch(ProductImportRows batch);
     ProductImportRowPtr rowWithSourceIndex(qint64 sourceIndex) const;
 
     AppController& controller_;
@@ -132,6 +137,9 @@ private:
     QString progressLabel_;
     ProductImportFilter filter_ = ProductImportFilter::all;
     ProductImportDefaultTexts defaults_;
+    // Products this import created or chose for a picture whose upload failed: an analysis
+    // offers their rows for the picture again instead of skipping them as existing.
+    QSet<qint64> picturesMissing_;
 };
 
 // The pictures of one folder as import rows: direct entries only, links judged by what they

@@ -19,6 +19,8 @@ struct HttpExchanger::InFlight {
     QPointer<QNetworkReply> reply;
     std::optional<TransportFailureKind> forced;
     QString forcedDetail;
+    RequestReach forcedReach = RequestReach::Unanswered;
+    bool started = false;  // Qt has reported writing some of the request
 };
 
 namespace {
@@ -53,6 +55,14 @@ private:
     QByteArray bytes_;
     qint64 position_ = 0;
 };
+
+// Qt fails these before it writes the request (it would resend rather than fail once it had).
+bool failsBeforeSending(QNetworkReply::NetworkError error) {
+    return error == QNetworkReply::ConnectionRefusedError ||
+           error == QNetworkReply::HostNotFoundError ||
+           error == QNetworkReply::SslHandshakeFailedError ||
+           error == QNetworkReply::ProtocolUnknownError;
+}
 
 // The length of the body the head announces; none for HEAD and when Qt decodes a compressed
 // body, whose length the header does not give.
@@ -158,6 +168,7 @@ TransportFailureKind classifyNetworkError(QNetworkReply::NetworkError error) {
         case QNetworkReply::SslHandshakeFailedError:
             return TransportFailureKind::SecureConnection;
         case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::ContentReSendError:
         case QNetworkReply::ProtocolUnknownError:
         case QNetworkReply::ProtocolInvalidOperationError:
         case QNetworkReply::ProtocolFailure:
@@ -177,10 +188,14 @@ void HttpExchanger::prepare(QNetworkRequest& request) {
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 }
 
+bool HttpExchanger::sendsOnce(const QByteArray& method) {
+    return method != "GET" && method != "HEAD";
+}
+
 QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray method,
                                             QByteArray body,
                                             std::chrono::milliseconds headTimeout,
-                                            AnswerLimits limits, bool sendOnce) {
+                                            AnswerLimits limits) {
     if (closed_) {
         throw TransportException(TransportFailureKind::Socket,
                                  QStringLiteral("The client was closed."));
@@ -188,9 +203,7 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
     prepare(request);
     auto state = std::make_shared<InFlight>();
     QNetworkReply* reply = nullptr;
-    if (sendOnce) {
-        // Qt resends a request whose connection closed before the answer's head, but only
-        // when it can read the body again: an unbuffered body that cannot rewind goes once.
+    if (sendsOnce(method)) {
         auto* oneShot = new OneShotBody(body);
         request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
@@ -198,11 +211,7 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
         oneShot->setParent(reply);
     } else if (body.isEmpty()) {
         // Qt 6.4 keeps to a reply's read buffer limit only when it has no body to send (with
-        // one, its HTTP thread reads the answer as fast as it comes). The empty body of a POST
-        // is still announced.
-        if (method != "GET" && method != "HEAD") {
-            request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-        }
+        // one, its HTTP thread reads the answer as fast as it comes).
         reply = manager_->sendCustomRequest(request, method);
     } else {
         reply = manager_->sendCustomRequest(request, method, body);
@@ -218,15 +227,19 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
     auto* connectTimer = new QTimer(reply);
     auto* openingTimer = new QTimer(reply);
     auto* headTimer = new QTimer(reply);
-    const auto expire = [state](TransportFailureKind kind, const char* detail) {
+    const auto expire = [state](TransportFailureKind kind, const char* detail,
+                                RequestReach reach = RequestReach::Unanswered) {
         if (state->reply && !state->forced) {
             state->forced = kind;
             state->forcedDetail = QString::fromLatin1(detail);
+            state->forcedReach = reach;
             state->reply->abort();
         }
     };
-    QObject::connect(connectTimer, &QTimer::timeout, reply,
-                     [expire] { expire(TransportFailureKind::Socket, "Connection timed out."); });
+    QObject::connect(connectTimer, &QTimer::timeout, reply, [expire, state] {
+        expire(TransportFailureKind::Socket, "Connection timed out.",
+               state->started ? RequestReach::Unanswered : RequestReach::BeforeSending);
+    });
     QObject::connect(openingTimer, &QTimer::timeout, reply, [expire] {
         expire(TransportFailureKind::Timeout, "Opening the request timed out.");
     });
@@ -234,6 +247,7 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
         expire(TransportFailureKind::Timeout, "The answer did not arrive in time.");
     });
     const auto opened = [=, limit = timeouts_.scaled(headTimeout)] {
+        state->started = true;
         if (openingTimer->isActive()) {
             openingTimer->stop();
             connectTimer->stop();
@@ -278,7 +292,7 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
                                  QStringLiteral("The answer's body did not arrive in time."));
     }
     if (state->forced) {
-        throw TransportException(*state->forced, state->forcedDetail);
+        throw TransportException(*state->forced, state->forcedDetail, state->forcedReach);
     }
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
@@ -298,9 +312,12 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
         }
         co_return answer;
     }
-    throw TransportException(error == QNetworkReply::NoError ? TransportFailureKind::Protocol
-                                                             : classifyNetworkError(error),
-                             reply->errorString());
+    throw TransportException(
+        error == QNetworkReply::NoError ? TransportFailureKind::Protocol
+                                        : classifyNetworkError(error),
+        reply->errorString(),
+        failsBeforeSending(error) && !state->started ? RequestReach::BeforeSending
+                                                      : RequestReach::Unanswered);
 }
 
 void HttpExchanger::abortAll() {

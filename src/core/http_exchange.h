@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/api_exception.h"
 #include "core/header_list.h"
 
 class QNetworkAccessManager;
@@ -31,16 +32,20 @@ struct ApiTimeouts {
 // Why an exchange ended without an answer. Each caller turns it into its own failure text.
 enum class TransportFailureKind { Socket, Timeout, SecureConnection, Protocol };
 
+// `reach` is BeforeSending only when no byte of the request can have left the client.
 class TransportException : public std::runtime_error {
 public:
-    TransportException(TransportFailureKind kind, const QString& detail)
-        : std::runtime_error(detail.toStdString()), kind_(kind), detail_(detail) {}
+    TransportException(TransportFailureKind kind, const QString& detail,
+                       RequestReach reach = RequestReach::Unanswered)
+        : std::runtime_error(detail.toStdString()), kind_(kind), detail_(detail), reach_(reach) {}
     TransportFailureKind kind() const { return kind_; }
     const QString& detail() const { return detail_; }
+    RequestReach reach() const { return reach_; }
 
 private:
     TransportFailureKind kind_;
     QString detail_;
+    RequestReach reach_;
 };
 
 // How much of an answer one exchange reads, by the kind of answer. A success answer's body may
@@ -117,12 +122,15 @@ public:
 
     // Throws TransportException when no whole answer arrived (a body past its time is a
     // time-out), ApiException::answerTooLarge for a body past its limit. Any HTTP status is an
-    // answer. With `sendOnce`, the body goes unbuffered and cannot be read twice, so Qt's silent
-    // resend of a request whose connection closed before the head fails instead of repeating
-    // it.
+    // answer. Every method but GET and HEAD is sent once at most (see sendsOnce).
     QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray method, QByteArray body,
-                                 std::chrono::milliseconds headTimeout, AnswerLimits limits,
-                                 bool sendOnce = false);
+                                 std::chrono::milliseconds headTimeout, AnswerLimits limits);
+
+    // Qt resends a request whose connection closed before the answer's head (up to three
+    // times), but first rewinds its body; a body that cannot rewind ends the exchange with
+    // ContentReSendError instead. A change must never reach the server twice that way, so it
+    // always goes with such a body, even an empty one; a GET or HEAD may be resent.
+    static bool sendsOnce(const QByteArray& method);
 
     void abortAll();
     bool isClosed() const { return closed_; }

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,7 +25,19 @@ std::optional<double> readDecimal(const QString& normalized) {
     return value;
 }
 
+bool isWholeWithin(double value) {
+    return std::abs(value - std::round(value)) <= 1e-9 * std::max(1.0, std::abs(value));
+}
+
 }  // namespace
+
+bool hasAtMostThreeDecimals(double value) {
+    return std::isfinite(value) && isWholeWithin(value * 1000);
+}
+
+bool isWholeNumber(double value) {
+    return std::isfinite(value) && isWholeWithin(value);
+}
 
 std::optional<double> parseNumber(const QString& text) {
     QString normalized = trimText(text);

@@ -11,6 +11,11 @@
 // finite ("inf", "nan", "1e999"), gives none.
 std::optional<double> parseNumber(const QString& text);
 
+// Whether a finite number has no digit past the third decimal (0.125 yes, 1e-4 no) or past
+// the point (47 yes, 47.5 no), the last bit of binary rounding aside.
+bool hasAtMostThreeDecimals(double value);
+bool isWholeNumber(double value);
+
 // Two decimals, a blank and "دج": 12.5 gives "12.50 دج".
 QString formatMoney(double value);
 // Two decimals without a currency: 12.5 gives "12.50".

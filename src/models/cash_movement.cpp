@@ -1,6 +1,7 @@
 #include "models/cash_movement.h"
 
 #include "core/json_reader.h"
+#include "core/text.h"
 
 CashMovement CashMovement::fromJson(const Json& value) {
     const JsonReader json(value);
@@ -17,4 +18,9 @@ CashMovement CashMovement::fromJson(const Json& value) {
     movement.createdAtUtc = json.date("createdAtUtc");
     json.requireBoolean("wasAlreadyProcessed");
     return movement;
+}
+
+Json requestKey(const CashMovementDraft& draft) {
+    return Json::array({draft.movementType, roundMoney(draft.amount), toStd(draft.category),
+                        optionalText(draft.note)});
 }

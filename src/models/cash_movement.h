@@ -27,10 +27,16 @@ struct CashMovement {
 };
 
 // A movement to be recorded on the current till's open cash session, as the dialog hands it
-// over: the amount as typed (the request rounds it), the category and note trimmed.
+// over: the amount as typed (the request rounds it), the category and note trimmed. The request
+// identifier is kept with the draft while it is retried (DraftRequestId); none: a new one.
 struct CashMovementDraft {
     qint64 movementType = CashMovement::expense;
     double amount = 0;
     QString category;
     std::optional<QString> note;
+    std::optional<QString> clientRequestId;
 };
+
+// What of a draft travels, without its request identifier: two drafts with the same key are
+// the same request. Each draft that carries a request identifier has one.
+Json requestKey(const CashMovementDraft& draft);

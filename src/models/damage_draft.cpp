@@ -59,3 +59,8 @@ std::optional<DamageDraft> checkDamageDraft(const Product& product,
     }
     return DamageDraft{product, batch, *quantity, reasonType, reason};
 }
+
+Json requestKey(const DamageDraft& draft) {
+    return Json::array({draft.product.id, draft.batch ? Json(draft.batch->id) : Json(),
+                        draft.quantity, draft.reasonType, toStd(draft.reason)});
+}

@@ -14,7 +14,12 @@ struct DamageDraft {
     double quantity = 0;  // above 0, finite, within what is left
     qint64 reasonType = DamageReason::damaged;
     QString reason;  // trimmed, never empty
+    std::optional<QString> clientRequestId;  // kept while the draft is retried
 };
+
+// The product, batch, quantity and reason: the product's other fields (its stock after a
+// reload) do not make another request.
+Json requestKey(const DamageDraft& draft);
 
 // The one refusal of the damage dialog.
 extern const QString damageInputErrorText;

@@ -109,6 +109,10 @@ std::variant<InventoryDraft, QString> checkInventoryCount(const Product& product
     if (!counted || *counted < 0 || reason.isEmpty()) {
         return InventoryTexts::invalid;
     }
+    // Pieces are counted whole; the server refuses a fraction of one.
+    if (!product.isWeighed() && !isWholeNumber(*counted)) {
+        return InventoryTexts::wholePieces;
+    }
     return InventoryDraft{product, *counted, reason};
 }
 

@@ -112,4 +112,6 @@ QString adjustmentTotalCaption(QChar sign, double quantity);
 namespace InventoryTexts {
 inline const QString unchanged = QStringLiteral("الكمية الفعلية تساوي الرصيد الحالي؛ لا توجد تسوية.");
 inline const QString invalid = QStringLiteral("أدخل كمية صحيحة وسبب التسوية.");
+inline const QString wholePieces =
+    QStringLiteral("هذا المنتج يُباع بالقطعة: أدخل عددًا صحيحًا دون كسور.");
 }  // namespace InventoryTexts

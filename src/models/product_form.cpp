@@ -69,7 +69,8 @@ std::optional<QString> checkWeightedNumber(const QString& text, const WeightedNu
     QString decimal = trimmed;
     decimal.replace(u',', u'.');
     const QStringList parts = decimal.split(u'.');
-    if (parts.size() == 2 && parts.at(1).size() > 3) {
+    // The digits as typed, and the value itself: "1e-4" has no fourth digit to count.
+    if ((parts.size() == 2 && parts.at(1).size() > 3) || !hasAtMostThreeDecimals(*value)) {
         return threeDecimalsMessage;
     }
     return std::nullopt;

@@ -125,7 +125,7 @@ ProductImportCommitItem ProductImportCommitItem::fromJson(const Json& value) {
     item.status = json.string("status");
     item.productId = json.optInteger("productId");
     (void)json.optString("productName");
-    (void)json.optString("message");
+    item.message = json.optString("message");
     return item;
 }
 
@@ -191,7 +191,9 @@ bool applyImportDefaults(const ProductImportRows& rows, const ProductImportDefau
     const std::optional<double> cost = parseNumber(texts.costPrice);
     const std::optional<double> opening = parseNumber(texts.openingStock);
     const std::optional<double> minimum = parseNumber(texts.minimumStock);
-    if (!sale || !cost || !opening || !minimum) {
+    // A price or stock below zero would be refused for every row at commit.
+    if (!sale || !cost || !opening || !minimum || *sale < 0 || *cost < 0 || *opening < 0 ||
+        *minimum < 0) {
         return false;
     }
     const QString category = trimText(texts.category);

@@ -97,13 +97,15 @@ struct ProductImportAnalyzeResponse {
 // What one committed row became.
 struct ProductImportCommitItem {
     qint64 sourceIndex = 0;
-    QString status;  // "created", "existing_image_target", ...
+    QString status;  // "created", "existing_image_target", "failed", ...
     std::optional<qint64> productId;
+    std::optional<QString> message;  // why a failed row was refused
 
     static ProductImportCommitItem fromJson(const Json& value);
     // A picture goes to the product: it was created, or it is an existing product whose
     // picture the row replaces.
     bool isUploadTarget() const;
+    bool isFailure() const { return status == u"failed"; }
 };
 
 // The answer to one commit batch.
@@ -151,7 +153,7 @@ struct ProductImportDefaultTexts {
 
 // Gives every row to create the four numbers and, when one is typed, the category. False and
 // no row changed when any number cannot be read (a text that is no number, or one that is not
-// finite such as "1e999").
+// finite such as "1e999") or is below zero.
 bool applyImportDefaults(const ProductImportRows& rows, const ProductImportDefaultTexts& texts);
 
 // The texts of the row dialog and what saving them writes into the row.

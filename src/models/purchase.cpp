@@ -115,3 +115,12 @@ QString purchaseRowDetail(const PurchaseSummary& purchase) {
     }
     return text;
 }
+
+Json requestKey(const PurchaseDraft& draft) {
+    Json lines = Json::array();
+    for (const PurchaseLineDraft& line : draft.lines) {
+        lines.push_back(line.toWireJson());
+    }
+    return Json::array({draft.supplier.id, optionalText(draft.supplierInvoice),
+                        optionalText(draft.notes), lines});
+}

@@ -74,7 +74,11 @@ struct PurchaseDraft {
     std::optional<QString> supplierInvoice;
     std::optional<QString> notes;
     QList<PurchaseLineDraft> lines;  // at least one
+    std::optional<QString> clientRequestId;  // kept while the draft is retried
 };
+
+// The supplier's id, the invoice, the notes and the lines as they travel.
+Json requestKey(const PurchaseDraft& draft);
 
 // The answer to a recorded purchase.
 struct PurchaseResult {

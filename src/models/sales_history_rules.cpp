@@ -62,6 +62,7 @@ std::variant<SaleReturnDraft, QString> checkSaleReturn(const SaleDetails& sale,
                                                        const QHash<qint64, QString>& quantities,
                                                        const QString& reason) {
     SaleReturnDraft draft;
+    draft.saleId = sale.id;
     for (const SaleDetailLine& line : sale.items) {
         const auto field = quantities.constFind(line.saleItemId);
         if (field == quantities.constEnd()) {

@@ -26,14 +26,6 @@ QString saleLineDescription(const SaleDetailLine& line);
 // "الوزن المتاح للإرجاع: 1.500 كغ" or "الكمية المتاحة للإرجاع: 3.0".
 QString returnableText(const SaleDetailLine& line);
 
-// The return dialog's result: the trimmed reason and the lines to return, in the sale's order.
-struct SaleReturnDraft {
-    QString reason;
-    QList<SaleReturnLineDraft> items;
-
-    friend bool operator==(const SaleReturnDraft&, const SaleReturnDraft&) = default;
-};
-
 inline const QString saleReturnQuantityError = QStringLiteral("تحقق من كميات الإرجاع.");
 inline const QString saleReturnEmptyError = QStringLiteral("اختر كمية وأدخل سبب الإرجاع.");
 

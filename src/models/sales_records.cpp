@@ -70,3 +70,11 @@ SaleReturnResult SaleReturnResult::fromJson(const Json& value) {
     (void)json.date("returnedAtUtc");
     return result;
 }
+
+Json requestKey(const SaleReturnDraft& draft) {
+    Json items = Json::array();
+    for (const SaleReturnLineDraft& item : draft.items) {
+        items.push_back(Json::array({item.saleItemId, item.quantity}));
+    }
+    return Json::array({draft.saleId, toStd(draft.reason), items});
+}

@@ -82,6 +82,19 @@ struct SaleReturnLineDraft {
     friend bool operator==(const SaleReturnLineDraft&, const SaleReturnLineDraft&) = default;
 };
 
+// The return dialog's result: the trimmed reason and the lines to return, in the sale's order.
+struct SaleReturnDraft {
+    QString reason;
+    QList<SaleReturnLineDraft> items;
+    qint64 saleId = 0;
+    std::optional<QString> clientRequestId;  // kept while the draft is retried
+
+    friend bool operator==(const SaleReturnDraft&, const SaleReturnDraft&) = default;
+};
+
+// The sale, the reason and the lines.
+Json requestKey(const SaleReturnDraft& draft);
+
 struct SaleReturnResult {
     QString returnNumber;
     double totalAmount = 0;  // the value of the goods returned, in dinars

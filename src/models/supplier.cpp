@@ -136,3 +136,8 @@ std::optional<QString> nullableText(const QString& text) {
     const QString trimmed = trimText(text);
     return trimmed.isEmpty() ? std::nullopt : std::optional(trimmed);
 }
+
+Json requestKey(const SupplierPaymentDraft& draft) {
+    return Json::array({draft.supplierId, wireCode(draft.method), roundMoney(draft.amount),
+                        optionalText(draft.reference), optionalText(draft.note)});
+}

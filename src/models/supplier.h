@@ -87,12 +87,17 @@ struct SupplierPaymentDraft {
     double amount = 0;  // as typed, not rounded
     std::optional<QString> reference;
     std::optional<QString> note;
+    qint64 supplierId = 0;  // the supplier paid
+    std::optional<QString> clientRequestId;  // kept while the draft is retried
 
     static constexpr int referenceMaxLength = 120;
     static constexpr int noteMaxLength = 500;
     static const QString amountRequiredText;  // "أدخل مبلغًا أكبر من صفر."
     static const QString amountAboveBalanceText;  // "المبلغ أكبر من الرصيد المستحق."
 };
+
+// The supplier, the method, the amount as it travels, the reference and the note.
+Json requestKey(const SupplierPaymentDraft& draft);
 
 // Why a payment amount (as read from its field, none when it is no number) is refused against
 // the balance owed, or an empty text when it is accepted. A thousandth of a dinar above the

@@ -30,7 +30,7 @@ std::optional<double> readCashAmount(const QString& text) {
 
 // ---------------------------------------------------------------------------------------------
 
-OpenCashDialog::OpenCashDialog(QWidget* parent) : AppDialog(parent) {
+OpenCashDialog::OpenCashDialog(QWidget* parent) : FormDialog(parent) {
     setObjectName(QStringLiteral("openCashDialog"));
     setIcon(QStringLiteral("lock_open"));
     setTitle(QStringLiteral("فتح الصندوق"));
@@ -51,34 +51,13 @@ OpenCashDialog::OpenCashDialog(QWidget* parent) : AppDialog(parent) {
     connect(confirm_, &QPushButton::clicked, this, &OpenCashDialog::submit);
 }
 
-QCoro::Task<std::optional<double>> OpenCashDialog::ask(QWidget* parent) {
-    const QPointer<OpenCashDialog> dialog = new OpenCashDialog(parent);
-    QCoro::Task<std::optional<double>> asking = dialog->run();
-    const std::optional<double> amount = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return amount;
-}
-
-QCoro::Task<std::optional<double>> OpenCashDialog::run() {
-    const QPointer<OpenCashDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
-}
-
 void OpenCashDialog::submit() {
     const std::optional<double> amount = readCashAmount(amountField_->text());
     if (!amount) {
         amountField_->setErrorText(invalidAmountText);
         return;
     }
-    accepted_ = amount;
-    accept();
+    offer(*amount);
 }
 
 void OpenCashDialog::showEvent(QShowEvent* event) {
@@ -88,7 +67,7 @@ void OpenCashDialog::showEvent(QShowEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
-CloseCashDialog::CloseCashDialog(QWidget* parent) : AppDialog(parent) {
+CloseCashDialog::CloseCashDialog(QWidget* parent) : FormDialog(parent) {
     setObjectName(QStringLiteral("closeCashDialog"));
     setIcon(QStringLiteral("lock_clock"));
     setTitle(QStringLiteral("إغلاق الصندوق"));
@@ -119,26 +98,6 @@ CloseCashDialog::CloseCashDialog(QWidget* parent) : AppDialog(parent) {
     connect(confirm_, &QPushButton::clicked, this, &CloseCashDialog::submit);
 }
 
-QCoro::Task<std::optional<CloseCashResult>> CloseCashDialog::ask(QWidget* parent) {
-    const QPointer<CloseCashDialog> dialog = new CloseCashDialog(parent);
-    QCoro::Task<std::optional<CloseCashResult>> asking = dialog->run();
-    std::optional<CloseCashResult> result = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return result;
-}
-
-QCoro::Task<std::optional<CloseCashResult>> CloseCashDialog::run() {
-    const QPointer<CloseCashDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
-}
-
 void CloseCashDialog::submit() {
     const std::optional<double> counted = readCashAmount(countedField_->text());
     if (!counted) {
@@ -146,9 +105,8 @@ void CloseCashDialog::submit() {
         return;
     }
     const QString note = trimText(noteField_->text());
-    accepted_ = CloseCashResult{.countedAmount = *counted,
-                                .note = note.isEmpty() ? std::nullopt : std::optional(note)};
-    accept();
+    offer(CloseCashResult{.countedAmount = *counted,
+                          .note = note.isEmpty() ? std::nullopt : std::optional(note)});
 }
 
 void CloseCashDialog::showEvent(QShowEvent* event) {

@@ -24,25 +24,18 @@ std::optional<double> readCashAmount(const QString& text);
 
 // Asks the opening amount of the current till's cash session. It only collects and checks the
 // amount; the caller opens the cash with it.
-class OpenCashDialog : public AppDialog {
+class OpenCashDialog : public FormDialog<double> {
     Q_OBJECT
 
 public:
     explicit OpenCashDialog(QWidget* parent = nullptr);
 
-    // Opens a dialog over the parent's window; the amount, or nothing when it was cancelled or
-    // dismissed. The dialog is deleted afterwards.
-    static QCoro::Task<std::optional<double>> ask(QWidget* parent);
-    // Opens this dialog and completes likewise; the dialog is left to its owner.
-    QCoro::Task<std::optional<double>> run();
-
-    // Closes with the amount when it is accepted; otherwise shows the error and stays open.
+    // Offers the amount when it is accepted; otherwise shows the error.
     void submit();
 
     AppTextField* amountField() const { return amountField_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* confirmButton() const { return confirm_; }
-    std::optional<double> acceptedAmount() const { return accepted_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,18 +44,14 @@ private:
     AppTextField* amountField_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;
-    std::optional<double> accepted_;
 };
 
 // Asks the amount counted in the drawer and an optional note that end the cash session.
-class CloseCashDialog : public AppDialog {
+class CloseCashDialog : public FormDialog<CloseCashResult> {
     Q_OBJECT
 
 public:
     explicit CloseCashDialog(QWidget* parent = nullptr);
-
-    static QCoro::Task<std::optional<CloseCashResult>> ask(QWidget* parent);
-    QCoro::Task<std::optional<CloseCashResult>> run();
 
     void submit();
 
@@ -70,7 +59,6 @@ public:
     AppTextField* noteField() const { return noteField_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* confirmButton() const { return confirm_; }
-    const std::optional<CloseCashResult>& acceptedResult() const { return accepted_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,5 +68,4 @@ private:
     AppTextField* noteField_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;
-    std::optional<CloseCashResult> accepted_;
 };

@@ -13,6 +13,7 @@
 #include "core/timestamp.h"
 #include "models/administration_forms.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/record_list.h"
@@ -85,12 +86,7 @@ QString CashMovementsScreen::typeIcon(qint64 movementType) {
 }
 
 CashMovementsScreen::CashMovementsScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("cashMovementsScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
-
+    : BackOfficePage(controller, QStringLiteral("cashMovementsScreen"), {}, parent) {
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("cashMovementsRefresh"));
@@ -100,14 +96,15 @@ CashMovementsScreen::CashMovementsScreen(AppController& controller, QWidget* par
                       QStringLiteral("add"));
     new_->setObjectName(QStringLiteral("cashMovementsNew"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(addMovement()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("حركات الصندوق"),
         QStringLiteral("سجّل المصروفات والإيداعات والسحوبات وراجع آخر الحركات المالية للصندوق."),
-        QStringLiteral("account_balance_wallet"), {refresh_, new_}, this);
-    column->addWidget(header_);
+        QStringLiteral("account_balance_wallet"), {refresh_, new_});
+}
 
+void CashMovementsScreen::buildContent() {
     closedCard_ = new ClosedCashCard(this);
-    column->addWidget(closedCard_);
+    column()->addWidget(closedCard_);
 
     list_ = new RecordList(QStringLiteral("account_balance_wallet"),
                            QStringLiteral("لا توجد حركات صندوق مسجلة بعد"),
@@ -124,14 +121,7 @@ CashMovementsScreen::CashMovementsScreen(AppController& controller, QWidget* par
         row->trailing()->addWidget(amount);
         return row;
     });
-    column->addWidget(list_, 1);
-
-    connect(&controller_, &AppController::changed, this,
-            &CashMovementsScreen::updateFromController);
-    updateFromController();
-    // Loaded once the home screen has put the page up, like every page of the role.
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+    column()->addWidget(list_, 1);
 }
 
 QCoro::Task<void> CashMovementsScreen::load() {
@@ -149,27 +139,24 @@ QCoro::Task<void> CashMovementsScreen::load() {
 }
 
 QCoro::Task<void> CashMovementsScreen::addMovement() {
-    QPointer<CashMovementsScreen> self(this);
-    auto asking = CashMovementDialog::ask(window());
-    const std::optional<CashMovementDraft> draft = co_await std::move(asking);
-    if (!draft || !self) {
-        co_return;
-    }
-    std::optional<QString> refusal;
-    try {
-        auto recording = controller_.createCashMovement(*draft);
-        co_await std::move(recording);
-    } catch (const ApiException& failure) {
-        // A movement refused before anything was sent (the cash closed meanwhile) is stored
-        // nowhere: its own words show here, or it would look recorded.
-        if (controller_.errorMessage() != failure.message()) {
-            refusal = failure.message();
-        }
-    } catch (...) {
-    }
-    if (refusal && self) {
-        AppNotice::show(self->window(), *refusal);
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<CashMovementDraft, CashMovement> road;
+    road.send = [controller](CashMovementDraft draft) {
+        return controller->createCashMovement(std::move(draft));
+    };
+    road.changeName = [](const CashMovementDraft& draft) {
+        return ChangeNames::cashMovement(draft.movementType, draft.amount);
+    };
+    road.recordedText = [name = road.changeName](const CashMovementDraft& draft,
+                                                 const CashMovement&) {
+        return QStringLiteral("تم تسجيل ") + name(draft);
+    };
+    road.reload = [controller] { return controller->loadCashMovements(); };
+    road.timesShown = [controller](const CashMovementDraft& draft) {
+        return countMovementsLike(controller->cashMovements(), draft);
+    };
+    auto changing = runChange(this, controller_, new CashMovementDialog(window()), std::move(road));
+    co_await std::move(changing);
 }
 
 void CashMovementsScreen::showMovement(RecordRow* row, const CashMovement& movement) {
@@ -201,7 +188,7 @@ void CashMovementsScreen::updateFromController() {
 
 // ---------------------------------------------------------------------------------------------
 
-CashMovementDialog::CashMovementDialog(QWidget* parent) : AppDialog(parent) {
+CashMovementDialog::CashMovementDialog(QWidget* parent) : FormDialog(parent) {
     setObjectName(QStringLiteral("cashMovementDialog"));
     setIcon(QStringLiteral("account_balance_wallet"));
     setTitle(QStringLiteral("تسجيل حركة صندوق"));
@@ -252,37 +239,15 @@ CashMovementDialog::CashMovementDialog(QWidget* parent) : AppDialog(parent) {
     connect(save_, &QPushButton::clicked, this, &CashMovementDialog::submit);
 }
 
-QCoro::Task<std::optional<CashMovementDraft>> CashMovementDialog::ask(QWidget* parent) {
-    const QPointer<CashMovementDialog> dialog = new CashMovementDialog(parent);
-    QCoro::Task<std::optional<CashMovementDraft>> asking = dialog->run();
-    std::optional<CashMovementDraft> draft = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return draft;
-}
-
-QCoro::Task<std::optional<CashMovementDraft>> CashMovementDialog::run() {
-    const QPointer<CashMovementDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
-}
-
 void CashMovementDialog::submit() {
     const CashMovementForm form =
         readCashMovementForm(type_->value().value_or(CashMovement::expense), amount_->text(),
                              category_->text(), note_->text());
     amount_->setErrorText(form.amountError.value_or(QString()));
     category_->setErrorText(form.categoryError.value_or(QString()));
-    if (!form.draft) {
-        return;
+    if (form.draft) {
+        offer(*form.draft);
     }
-    accepted_ = form.draft;
-    accept();
 }
 
 void CashMovementDialog::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "models/cash_movement.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppPageHeader;
@@ -19,7 +20,7 @@ class RecordRow;
 // The expenses, deposits and withdrawals of the till's cash outside of sales: the latest
 // movements as the server lists them, and a new one booked on the current till's open cash
 // session.
-class CashMovementsScreen : public QWidget {
+class CashMovementsScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -39,11 +40,14 @@ public:
     static QColor typeColor(qint64 movementType);
     static QString typeIcon(qint64 movementType);
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
-    void updateFromController();
     void showMovement(RecordRow* row, const CashMovement& movement);
 
-    AppController& controller_;
     bool loadStarted_ = false;
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
@@ -53,19 +57,14 @@ private:
 };
 
 // Asks the type, amount, category and note of a new cash movement.
-class CashMovementDialog : public AppDialog {
+class CashMovementDialog : public FormDialog<CashMovementDraft> {
     Q_OBJECT
 
 public:
     explicit CashMovementDialog(QWidget* parent = nullptr);
 
-    // Opens a dialog over the parent's window; the draft, or nothing when it was cancelled or
-    // dismissed. The dialog is deleted afterwards.
-    static QCoro::Task<std::optional<CashMovementDraft>> ask(QWidget* parent);
-    QCoro::Task<std::optional<CashMovementDraft>> run();
-
-    // Closes with the draft when every field is valid; otherwise shows the messages under the
-    // fields and stays open.
+    // Offers the draft when every field is valid; otherwise shows the messages under the
+    // fields.
     void submit();
 
     OptionDropdown* typeField() const { return type_; }
@@ -74,7 +73,6 @@ public:
     AppTextField* noteField() const { return note_; }
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* saveButton() const { return save_; }
-    const std::optional<CashMovementDraft>& accepted() const { return accepted_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -86,5 +84,4 @@ private:
     AppTextField* note_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;
-    std::optional<CashMovementDraft> accepted_;
 };

@@ -11,7 +11,7 @@
 
 DamageDialog::DamageDialog(QList<Product> offered, QList<StockBatch> batches,
                            std::optional<StockBatch> initialBatch, QWidget* parent)
-    : AppDialog(parent), offered_(std::move(offered)), batches_(std::move(batches)) {
+    : FormDialog(parent), offered_(std::move(offered)), batches_(std::move(batches)) {
     setObjectName(QStringLiteral("damageDialog"));
     setIcon(QStringLiteral("delete_outline"));
     setTitle(QStringLiteral("تسجيل مخزون تالف أو منتهي"));
@@ -82,29 +82,6 @@ DamageDialog::DamageDialog(QList<Product> offered, QList<StockBatch> batches,
     showProduct();
 }
 
-QCoro::Task<std::optional<DamageDraft>> DamageDialog::ask(QWidget* parent, QList<Product> offered,
-                                                          QList<StockBatch> batches,
-                                                          std::optional<StockBatch> initialBatch) {
-    const QPointer<DamageDialog> dialog =
-        new DamageDialog(std::move(offered), std::move(batches), std::move(initialBatch), parent);
-    QCoro::Task<std::optional<DamageDraft>> asking = dialog->run();
-    std::optional<DamageDraft> result = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return result;
-}
-
-QCoro::Task<std::optional<DamageDraft>> DamageDialog::run() {
-    const QPointer<DamageDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
-}
-
 QList<StockBatch> DamageDialog::productBatches() const {
     return batchesOfProduct(batches_, product_.id);
 }
@@ -149,11 +126,12 @@ void DamageDialog::showProduct() {
 }
 
 void DamageDialog::submit() {
-    accepted_ = checkDamageDraft(product_, batch_, quantity_->text(), reasonType_, reason_->text());
-    if (!accepted_) {
+    std::optional<DamageDraft> draft =
+        checkDamageDraft(product_, batch_, quantity_->text(), reasonType_, reason_->text());
+    if (!draft) {
         // Once shown, the error stays until the dialog closes.
         reason_->setErrorText(damageInputErrorText);
         return;
     }
-    accept();
+    offer(std::move(*draft));
 }

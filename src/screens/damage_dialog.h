@@ -16,9 +16,9 @@ class QPushButton;
 
 // Collects one write-off ("تسجيل مخزون تالف أو منتهي"): the product among those offered, for an
 // expiry-tracked product one of its batches on the page, the quantity, the loss type and the
-// reason. It sends nothing; it closes with a DamageDraft that checkDamageDraft accepted, or
-// with none. A click outside does not close it.
-class DamageDialog : public AppDialog {
+// reason. It sends nothing; it offers a DamageDraft that checkDamageDraft accepted. A click
+// outside does not close it.
+class DamageDialog : public FormDialog<DamageDraft> {
     Q_OBJECT
 
 public:
@@ -26,13 +26,7 @@ public:
     DamageDialog(QList<Product> offered, QList<StockBatch> batches,
                  std::optional<StockBatch> initialBatch, QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<DamageDraft>> ask(QWidget* parent, QList<Product> offered,
-                                                       QList<StockBatch> batches,
-                                                       std::optional<StockBatch> initialBatch);
-    QCoro::Task<std::optional<DamageDraft>> run();
-
-    // Closes with the draft when the input is accepted; otherwise shows the one error and
-    // stays open.
+    // Offers the draft when the input is accepted; otherwise shows the one error.
     void submit();
     // What choosing in the fields does.
     void selectProduct(const Product& product);
@@ -61,7 +55,6 @@ private:
     Product product_;
     std::optional<StockBatch> batch_;
     qint64 reasonType_ = DamageReason::damaged;
-    std::optional<DamageDraft> accepted_;
 
     ProductPickerField* productField_ = nullptr;
     OptionDropdown* batchDropdown_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include "app/app_controller.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/pull_to_refresh.h"
@@ -55,38 +56,29 @@ QCoro::Task<bool> confirmDeletion(QWidget* parent, QString deviceName) {
 }  // namespace
 
 DevicesScreen::DevicesScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("devicesScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    : BackOfficePage(controller, QStringLiteral("devicesScreen"), {.scrolling = Scrolling::Whole},
+                     parent) {
     // One list that scrolls as a whole, header included.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("devicesScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
+    scrollArea()->setObjectName(QStringLiteral("devicesScroll"));
+    // Pulled down, the list loads again, busy or not.
+    connect(new PullToRefresh(scrollArea()), &PullToRefresh::refreshRequested, this,
+            [this] { fireAndForget(controller_.loadDevices()); });
 
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("devicesRefresh"));
     connect(refresh_, &QPushButton::clicked, this,
             [this] { fireAndForget(controller_.loadDevices()); });
-    column->addWidget(new AppPageHeader(
-        QStringLiteral("الأجهزة الموثوقة"),
-        QStringLiteral("راجع الأجهزة المقترنة بالكاشيات وأنشئ رموز اقتران للأجهزة الجديدة."),
-        QStringLiteral("verified_user"), {refresh_}, content));
+    setHeader(QStringLiteral("الأجهزة الموثوقة"),
+              QStringLiteral("راجع الأجهزة المقترنة بالكاشيات وأنشئ رموز اقتران للأجهزة الجديدة."),
+              QStringLiteral("verified_user"), {refresh_});
+}
 
+void DevicesScreen::buildContent() {
     list_ = new RecordList(QStringLiteral("devices"), QStringLiteral("لا توجد أجهزة مسجلة بعد"),
                            QStringLiteral("أنشئ رمز اقتران ثم أضف الجهاز الجديد إلى قائمة "
                                           "الأجهزة الموثوقة."),
-                           RecordList::Scrolling::None, content);
+                           RecordList::Scrolling::None, columnWidget());
     list_->setObjectName(QStringLiteral("devicesList"));
     auto* heading = new QWidget;
     auto* headingRow = new QHBoxLayout(heading);
@@ -110,18 +102,12 @@ DevicesScreen::DevicesScreen(AppController& controller, QWidget* parent)
     hint->setContentsMargins(4, 2, 4, 8);
     list_->addHeader(hint);
     list_->setRowFactory([this] { return makeRow(); });
-    column->addWidget(list_);
-    column->addStretch(1);
-    scroll->setWidget(content);
-    // Pulled down, the list loads again, busy or not.
-    connect(new PullToRefresh(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { fireAndForget(controller_.loadDevices()); });
+    column()->addWidget(list_);
+    column()->addStretch(1);
+}
 
-    connect(&controller_, &AppController::changed, this, &DevicesScreen::updateFromController);
-    updateFromController();
-    // Started as the page is created (not at its first frame), once the event loop turns.
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(controller_.loadDevices()); }, Qt::QueuedConnection);
+QCoro::Task<void> DevicesScreen::firstLoad() {
+    return controller_.loadDevices();
 }
 
 StatusSwitch* DevicesScreen::switchOf(RecordRow* row) {
@@ -169,7 +155,7 @@ RecordRow* DevicesScreen::makeRow() {
     row->trailing()->addWidget(remove);
     connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
         if (const std::optional<RegisteredDevice> device = deviceOf(row)) {
-            fireAndForget(controller_.setDeviceStatus(*device, on));
+            fireAndForget(switchDevice(*device, on));
         }
     });
     connect(remove, &QPushButton::clicked, this, [this, row] {
@@ -218,23 +204,51 @@ QCoro::Task<void> DevicesScreen::createPairingCode() {
         AppNotice::show(window(), noActiveTillText, 4000);
         co_return;
     }
-    auto choosing = PairingTillDialog::ask(window(), active);
-    const std::optional<qint64> registerId = co_await std::move(choosing);
-    if (!registerId || !self) {
+    AppController* controller = &controller_;
+    ChangeRoad<qint64, PairingCode> road;
+    road.send = [controller](qint64 registerId) {
+        return controller->createPairingCode(registerId);
+    };
+    road.recordedText = [](const qint64&, const PairingCode& code) {
+        return QStringLiteral("تم إنشاء رمز اقتران للكاشير ") + code.registerName;
+    };
+    road.changeName = [active](const qint64& registerId) {
+        QString name;
+        for (const ManagedRegister& till : active) {
+            if (till.id == registerId) {
+                name = till.name;
+            }
+        }
+        return QStringLiteral("رمز اقتران للكاشير ") + name;
+    };
+    // No list shows a code: after a lost answer the dialog stays, and a retry makes a new code
+    // (one never shown expires unused).
+    auto changing =
+        runChange(this, controller_, new PairingTillDialog(active, window()), std::move(road));
+    const ChangeResult<PairingCode> made = co_await std::move(changing);
+    if (!made.answer || self == nullptr) {
         co_return;
     }
-    std::optional<PairingCode> code;
-    auto making = controller_.createPairingCode(*registerId);
-    try {
-        code = co_await std::move(making);
-    } catch (...) {
-        // Shown by the banner.
-    }
-    if (!code || !self) {
-        co_return;
-    }
-    auto showing = PairingCodeDialog::present(self->window(), *code);
+    auto showing = showOnce(new PairingCodeDialog(*made.answer, self->window()));
     co_await std::move(showing);
+}
+
+QCoro::Task<void> DevicesScreen::switchDevice(RegisteredDevice device, bool on) {
+    AppController* controller = &controller_;
+    auto road = statusRoad<RegisteredDevice>(
+        [](const RegisteredDevice& record) {
+            return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName);
+        },
+        [controller](RegisteredDevice record, bool isActive) {
+            return controller->setDeviceStatus(std::move(record), isActive);
+        },
+        [controller] { return controller->loadDevices(); },
+        [controller]() -> const QList<RegisteredDevice>& {
+            return controller->registeredDevices();
+        });
+    StatusChange<RegisteredDevice> change{std::move(device), on};
+    auto changing = runChange(this, controller_, std::move(change), std::move(road));
+    co_await std::move(changing);
 }
 
 QCoro::Task<void> DevicesScreen::deleteDevice(RegisteredDevice device) {
@@ -247,24 +261,27 @@ QCoro::Task<void> DevicesScreen::deleteDevice(RegisteredDevice device) {
     if (!confirmed || !self) {
         co_return;
     }
-    bool deleted = false;
-    auto deleting = controller_.deleteRegisteredDevice(device);
-    try {
-        co_await std::move(deleting);
-        deleted = true;
-    } catch (...) {
-        // Shown by the banner.
-    }
-    if (deleted && self) {
-        AppNotice::show(self->window(), QStringLiteral("تم حذف ") + device.deviceName +
-                                            QStringLiteral(" من الأجهزة الموثوقة."));
-    }
+    AppController* controller = &controller_;
+    auto road = deletionRoad<RegisteredDevice>(
+        [](const RegisteredDevice& record) {
+            return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName) +
+                   QStringLiteral(" من الأجهزة الموثوقة");
+        },
+        [controller](RegisteredDevice record) {
+            return controller->deleteRegisteredDevice(std::move(record));
+        },
+        [controller] { return controller->loadDevices(); },
+        [controller]() -> const QList<RegisteredDevice>& {
+            return controller->registeredDevices();
+        });
+    auto changing = runChange(self.data(), controller_, std::move(device), std::move(road));
+    co_await std::move(changing);
 }
 
 // ---------------------------------------------------------------------------------------------
 
 PairingTillDialog::PairingTillDialog(const QList<ManagedRegister>& activeTills, QWidget* parent)
-    : AppDialog(parent) {
+    : FormDialog(parent) {
     setObjectName(QStringLiteral("pairingTillDialog"));
     setIcon(QStringLiteral("add_link"));
     setTitle(QStringLiteral("إنشاء رمز اقتران"));
@@ -290,22 +307,13 @@ PairingTillDialog::PairingTillDialog(const QList<ManagedRegister>& activeTills, 
     create_ = addButton(QStringLiteral("إنشاء"), AppTheme::ButtonKind::Filled);
     create_->setObjectName(QStringLiteral("pairingTillCreate"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(create_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(create_, &QPushButton::clicked, this, &PairingTillDialog::submit);
 }
 
-QCoro::Task<std::optional<qint64>> PairingTillDialog::ask(QWidget* parent,
-                                                          QList<ManagedRegister> tills) {
-    const QPointer<PairingTillDialog> dialog = new PairingTillDialog(tills, parent);
-    QCoro::Task<int> running = dialog->run();
-    const int result = co_await std::move(running);
-    std::optional<qint64> chosen;
-    if (dialog != nullptr) {
-        if (result == QDialog::Accepted) {
-            chosen = dialog->till_->value();
-        }
-        dialog->deleteLater();
+void PairingTillDialog::submit() {
+    if (const std::optional<qint64> till = till_->value()) {
+        offer(*till);
     }
-    co_return chosen;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -353,13 +361,4 @@ PairingCodeDialog::PairingCodeDialog(const PairingCode& code, QWidget* parent) :
     connect(copy_, &QPushButton::clicked, this,
             [text] { QGuiApplication::clipboard()->setText(text); });
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-QCoro::Task<void> PairingCodeDialog::present(QWidget* parent, PairingCode code) {
-    const QPointer<PairingCodeDialog> dialog = new PairingCodeDialog(code, parent);
-    QCoro::Task<int> running = dialog->run();
-    co_await std::move(running);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
 }

@@ -7,6 +7,7 @@
 
 #include "models/administration.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class OptionDropdown;
@@ -19,13 +20,14 @@ class StatusSwitch;
 // The devices the store server trusts: each with its till, switched off and on or deleted
 // (never the device in use), and one-time pairing codes made for an active till, which a new
 // device types at its login screen.
-class DevicesScreen : public QWidget {
+class DevicesScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
     explicit DevicesScreen(AppController& controller, QWidget* parent = nullptr);
 
     QCoro::Task<void> createPairingCode();
+    QCoro::Task<void> switchDevice(RegisteredDevice device, bool on);
     QCoro::Task<void> deleteDevice(RegisteredDevice device);
 
     QPushButton* refreshButton() const { return refresh_; }
@@ -35,27 +37,30 @@ public:
     static QPushButton* deleteButtonOf(RecordRow* row);
     static QPushButton* ownDeviceButtonOf(RecordRow* row);
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override;
+
 private:
-    void updateFromController();
     RecordRow* makeRow();
     std::optional<RegisteredDevice> deviceOf(const RecordRow* row) const;
     bool isThisDevice(const RegisteredDevice& device) const;
 
-    AppController& controller_;
     QPushButton* refresh_ = nullptr;
     QPushButton* add_ = nullptr;
     RecordList* list_ = nullptr;
 };
 
 // Chooses the active till a pairing code is made for.
-class PairingTillDialog : public AppDialog {
+class PairingTillDialog : public FormDialog<qint64> {
     Q_OBJECT
 
 public:
     PairingTillDialog(const QList<ManagedRegister>& activeTills, QWidget* parent = nullptr);
 
-    // The chosen till's id, or nothing when the dialog closed without "إنشاء".
-    static QCoro::Task<std::optional<qint64>> ask(QWidget* parent, QList<ManagedRegister> tills);
+    // Offers the chosen till's id ("إنشاء").
+    void submit();
 
     OptionDropdown* tillField() const { return till_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -74,8 +79,6 @@ class PairingCodeDialog : public AppDialog {
 
 public:
     explicit PairingCodeDialog(const PairingCode& code, QWidget* parent = nullptr);
-
-    static QCoro::Task<void> present(QWidget* parent, PairingCode code);
 
     QLabel* codeLabel() const { return code_; }
     QPushButton* copyButton() const { return copy_; }

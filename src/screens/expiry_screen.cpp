@@ -6,6 +6,7 @@
 #include "models/damage_draft.h"
 #include "screens/damage_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/choice_chips.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/fire_and_forget.h"
@@ -198,25 +199,10 @@ bool ExpiryRowList::showsEmptyText() const {
 // ---------------------------------------------------------------------------------------------
 
 ExpiryScreen::ExpiryScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("expiryScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    // The page scrolls as a whole; its lists do not scroll on their own.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget(scroll);
-    inner->setAutoFillBackground(false);
-    scroll->setWidget(inner);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-
+    : BackOfficePage(controller, QStringLiteral("expiryScreen"),
+                     // The page scrolls as a whole; its lists do not scroll on their own.
+                     {.scrolling = Scrolling::WholeWithBar, .spacing = 16, .scrollStyle = {}},
+                     parent) {
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("expiryRefresh"));
@@ -225,13 +211,16 @@ ExpiryScreen::ExpiryScreen(AppController& controller, QWidget* parent)
                          QStringLiteral("delete_outline"));
     record_->setObjectName(QStringLiteral("expiryRecordDamage"));
     connect(record_, &QPushButton::clicked, this, [this] { fireAndForget(recordDamage()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("الصلاحية والتالف"),
         QStringLiteral("إدارة الدفعات، تواريخ الانتهاء، وخسائر التالف بسجل قابل للبحث والتصفية "
                        "والتدقيق."),
-        QStringLiteral("event_busy"), {refresh_, record_}, inner);
-    column->addWidget(header_);
+        QStringLiteral("event_busy"), {refresh_, record_});
+}
 
+void ExpiryScreen::buildContent() {
+    QWidget* inner = columnWidget();
+    QVBoxLayout* column = this->column();
     // Either the spinner or the content; a hidden one takes no room.
     spinnerArea_ = new QWidget(inner);
     auto* spinnerColumn = new QVBoxLayout(spinnerArea_);
@@ -294,12 +283,7 @@ ExpiryScreen::ExpiryScreen(AppController& controller, QWidget* parent)
     contentColumn->addWidget(card);
     column->addWidget(content_);
     column->addStretch(1);
-
-    connect(&controller_, &AppController::changed, this, &ExpiryScreen::updateFromController);
     showFilters();
-    updateFromController();
-    // The first load follows the page's first frame.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 QWidget* ExpiryScreen::buildBatchTab() {
@@ -516,6 +500,9 @@ ExpiryListRow::Content ExpiryScreen::damageRow(const DamageRecord& record) {
 }
 
 void ExpiryScreen::takeSearchTexts() {
+    if (!isBuilt()) {
+        return;
+    }
     // Typed text goes with the next request of any kind, applied or not.
     filters_.batchSearch = batchSearch_->text();
     filters_.damageSearch = damageSearch_->text();
@@ -548,28 +535,40 @@ QCoro::Task<void> ExpiryScreen::recordDamage(std::optional<StockBatch> initialBa
     // The batches of the page on screen, with its filters.
     const QList<StockBatch> batches =
         controller.expiryDashboard() ? controller.expiryDashboard()->batches : QList<StockBatch>();
-    auto asking = DamageDialog::ask(window(), offered, batches, initialBatch);
-    const std::optional<DamageDraft> draft = co_await std::move(asking);
-    if (!draft || self == nullptr) {
-        co_return;
-    }
-    try {
-        auto recording = controller.recordDamage(*draft);
-        co_await std::move(recording);
-    } catch (...) {
-        // Not recorded: the banner shows why, and nothing is reloaded.
-        co_return;
-    }
-    if (self == nullptr) {
+    ChangeRoad<DamageDraft, NoAnswer> road;
+    road.send = [controller = &controller](DamageDraft draft) {
+        return withoutAnswer(controller->recordDamage(std::move(draft)));
+    };
+    road.changeName = [](const DamageDraft& draft) {
+        return QStringLiteral("تلف ") + formatQuantity(draft.quantity) + QStringLiteral(" من ") +
+               ChangeNames::quoted(draft.product.name);
+    };
+    road.recordedText = [name = road.changeName](const DamageDraft& draft, const NoAnswer&) {
+        return QStringLiteral("تم تسجيل ") + name(draft) + QStringLiteral(" وتحديث المخزون");
+    };
+    // The page's own filters, as the list shows them.
+    road.reload = [self, controller = &controller] {
+        if (self == nullptr) {
+            return nothingToReload();
+        }
+        self->takeSearchTexts();
+        return controller->loadExpiryDashboard(self->filters_.query());
+    };
+    road.timesShown = [controller = &controller](const DamageDraft& draft) {
+        return controller->expiryDashboard()
+                   ? countDamagesLike(controller->expiryDashboard()->recentDamageRecords, draft)
+                   : qsizetype(0);
+    };
+    auto recording = runChange(this, controller,
+                               new DamageDialog(offered, batches, initialBatch, window()),
+                               std::move(road));
+    const ChangeResult<NoAnswer> recorded = co_await std::move(recording);
+    if (self == nullptr || !recorded.recorded()) {
         co_return;
     }
     // The controller reloaded for the default query; the page's own filters come back.
     auto reloading = self->load(true);
     co_await std::move(reloading);
-    if (self == nullptr) {
-        co_return;
-    }
-    AppNotice::show(self, QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح."));
 }
 
 void ExpiryScreen::applyBatchFilters() {
@@ -603,7 +602,7 @@ QCoro::Task<void> ExpiryScreen::pickBatchRange() {
                              ExpiryPageFilters::lastExpiryDay(today),
                              filters_.batchRangeStart(today),
                              QStringLiteral("اختر فترة انتهاء الصلاحية")};
-    auto asking = DateRangeDialog::ask(window(), options);
+    auto asking = askOnce<DateRangeDialog>(options, window());
     const std::optional<DateRange> range = co_await std::move(asking);
     if (!range || self == nullptr) {
         co_return;

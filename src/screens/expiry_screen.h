@@ -9,6 +9,7 @@
 
 #include "models/expiry.h"
 #include "models/expiry_filters.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppPageHeader;
@@ -91,7 +92,7 @@ private:
 // strip, list and pager. Every request carries both tabs' state. Damage is written off through
 // the damage dialog, freely from the header or for one batch from its row. The page keeps no
 // business data; it follows the controller's dashboard.
-class ExpiryScreen : public QWidget {
+class ExpiryScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -149,15 +150,18 @@ public:
     ExpiryRowList* damageList() const { return damageList_; }
     Pager* damagePager() const { return damagePager_; }
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
     QWidget* buildBatchTab();
     QWidget* buildDamageTab();
-    void updateFromController();
     // Shows the filter state on the chips, dropdowns and buttons.
     void showFilters();
     void takeSearchTexts();
 
-    AppController& controller_;
     ExpiryPageFilters filters_;
     bool loaded_ = false;
     QList<StockBatch> batchesShown_;

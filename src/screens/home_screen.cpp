@@ -20,6 +20,7 @@
 #include <QWidgetAction>
 
 #include "app/app_controller.h"
+#include "core/number_text.h"
 #include "screens/back_office_placeholder.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/cash_dialogs.h"
@@ -41,6 +42,7 @@
 #include "theme/app_icons.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/menu_button.h"
 #include "widgets/pos_shortcut_filter.h"
@@ -56,6 +58,12 @@ constexpr auto salesStaff = UserRoles::looksBackAtSales;
 constexpr auto backOffice = UserRoles::worksInBackOffice;
 constexpr auto administrator = UserRoles::isAdministrator;
 constexpr auto managers = UserRoles::managesShop;
+
+// A destination's page made with the controller alone.
+template <typename Page>
+QWidget* pageOf(AppController& controller, HomeScreen&) {
+    return new Page(controller);
+}
 
 // Fast at first, settling at the end (the cubic Bézier 0, 0, 0.58, 1).
 QEasingCurve easeOut() {
@@ -76,9 +84,7 @@ const QList<HomeDestination>& allDestinations() {
              return page;
          }},
         {"سجل البيع", "history_outlined", "history", S::salesHistory, salesStaff,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new SalesHistoryPage(controller);
-         }},
+         pageOf<SalesHistoryPage>},
         {"المنتجات", "inventory_2_outlined", "inventory_2", S::products, everyRole,
          [](AppController& controller, HomeScreen& home) -> QWidget* {
              auto* page = new ProductsPage(controller);
@@ -98,51 +104,27 @@ const QList<HomeDestination>& allDestinations() {
              return page;
          }},
         {"الموازين والباركود", "scale_outlined", "scale", S::scaleBarcodeProfiles, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new ScaleBarcodeProfilesScreen(controller);
-         }},
+         pageOf<ScaleBarcodeProfilesScreen>},
         {"الموردون", "local_shipping_outlined", "local_shipping", S::suppliers, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new SuppliersScreen(controller);
-         }},
+         pageOf<SuppliersScreen>},
         {"المشتريات", "receipt_long_outlined", "receipt_long", S::purchases, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new PurchasesScreen(controller);
-         }},
+         pageOf<PurchasesScreen>},
         {"الجرد", "fact_check_outlined", "fact_check", S::inventory, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new InventoryScreen(controller);
-         }},
+         pageOf<InventoryScreen>},
         {"الصلاحية والتالف", "event_busy_outlined", "event_busy", S::expiry, backOffice,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new ExpiryScreen(controller);
-         }},
+         pageOf<ExpiryScreen>},
         {"الأجهزة الموثوقة", "verified_user_outlined", "verified_user", S::devices, administrator,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new DevicesScreen(controller);
-         }},
+         pageOf<DevicesScreen>},
         {"صحة النظام والنسخ", "health_and_safety_outlined", "health_and_safety", S::operations,
-         administrator,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new OperationsScreen(controller);
-         }},
+         administrator, pageOf<OperationsScreen>},
         {"المستخدمون", "manage_accounts_outlined", "manage_accounts", S::users, administrator,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new UsersScreen(controller);
-         }},
+         pageOf<UsersScreen>},
         {"الكاشيات", "point_of_sale_outlined", "point_of_sale", S::registers, administrator,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new RegistersScreen(controller);
-         }},
+         pageOf<RegistersScreen>},
         {"حركات الصندوق", "account_balance_wallet_outlined", "account_balance_wallet",
-         S::cashMovements, managers,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new CashMovementsScreen(controller);
-         }},
+         S::cashMovements, managers, pageOf<CashMovementsScreen>},
         {"التقارير", "bar_chart_outlined", "bar_chart", S::reports, managers,
-         [](AppController& controller, HomeScreen&) -> QWidget* {
-             return new ReportsScreen(controller);
-         }},
+         pageOf<ReportsScreen>},
     };
     return table;
 }
@@ -370,6 +352,19 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     pageArea_ = new RoundedPageArea(body_);
     auto* pageColumn = new QVBoxLayout(pageArea_);
     pageColumn->setContentsMargins(0, 0, 0, 0);
+    // One marker for every page: its list may lack a change the server recorded, and is being
+    // reloaded until a reload succeeds.
+    staleMarker_ = makeLabel(QStringLiteral("قد لا تكون القائمة محدّثة"),
+                             AppTheme::TextRole::BodyMedium, pageArea_, AppTheme::onErrorContainer);
+    staleMarker_->setObjectName(QStringLiteral("staleListMarker"));
+    staleMarker_->setAlignment(Qt::AlignCenter);
+    staleMarker_->setContentsMargins(12, 6, 12, 6);
+    staleMarker_->setAutoFillBackground(true);
+    QPalette markerPalette = staleMarker_->palette();
+    markerPalette.setColor(QPalette::Window, AppTheme::errorContainer);
+    staleMarker_->setPalette(markerPalette);
+    staleMarker_->hide();
+    pageColumn->addWidget(staleMarker_);
     stack_ = new QStackedWidget(pageArea_);
     stack_->setObjectName(QStringLiteral("pageStack"));
     // The navigation layout follows the window's width, not the pages' own minimum widths.
@@ -578,6 +573,7 @@ void HomeScreen::updateNavigation() {
     }
     navigationShown_ = shown;
     stack_->setCurrentIndex(shown);
+    updateStaleMarker();
     pageLabel_->setText(destinations_.at(shown)->label);
     for (int i = 0; i < navigationItems_.size(); ++i) {
         const bool current = i == shown;
@@ -622,7 +618,13 @@ void HomeScreen::updateFromController() {
     busyBar_->setVisible(controller_.busy());
     errorBanner_->setVisible(controller_.errorMessage().has_value());
     errorText_->setText(controller_.errorMessage().value_or(QString()));
+    updateStaleMarker();
     updateAccountMenu();
+}
+
+void HomeScreen::updateStaleMarker() {
+    staleMarker_->setVisible(!destinations_.isEmpty() &&
+                             controller_.isSectionStale(destinations_.at(shownIndex())->section));
 }
 
 void HomeScreen::updateLayoutForWidth() {
@@ -708,7 +710,10 @@ void HomeScreen::updateAccountMenu() {
 }
 
 bool HomeScreen::canRefresh() const {
-    return isVisible() && !controller_.busy() && AppLifecycle::instance().isResumed() &&
+    // A stale list is reloaded even while an action runs (the controller allows it).
+    const bool stale = !destinations_.isEmpty() &&
+                       controller_.isSectionStale(destinations_.at(shownIndex())->section);
+    return isVisible() && (!controller_.busy() || stale) && AppLifecycle::instance().isResumed() &&
            !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && !pushed_ &&
            !destinations_.isEmpty();
 }
@@ -723,30 +728,41 @@ QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
 }
 
 QCoro::Task<void> HomeScreen::openCash() {
-    QPointer<HomeScreen> self(this);
-    auto asking = OpenCashDialog::ask(window());
-    const std::optional<double> amount = co_await std::move(asking);
-    if (!self || !amount) {
-        co_return;
-    }
-    try {
-        auto opening = controller_.openCash(*amount);
-        co_await std::move(opening);
-    } catch (...) {
-        // A server failure shows in the banner; the controller stored it.
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<double, NoAnswer> road;
+    road.send = [controller](double amount) { return withoutAnswer(controller->openCash(amount)); };
+    road.changeName = [](const double& amount) {
+        return QStringLiteral("فتح الصندوق برصيد ") + formatMoney(amount);
+    };
+    road.recordedText = [name = road.changeName](const double& amount, const NoAnswer&) {
+        return ChangeNames::done(name(amount));
+    };
+    road.reload = [controller] {
+        return controller->refreshDesktopSection(DesktopRefreshSection::pointOfSale);
+    };
+    road.timesShown = [controller](const double&) {
+        return controller->cashSession() ? qsizetype(1) : qsizetype(0);
+    };
+    auto opening = runChange(this, controller_, new OpenCashDialog(window()), std::move(road));
+    co_await std::move(opening);
 }
 
 QCoro::Task<void> HomeScreen::closeCash() {
-    QPointer<HomeScreen> self(this);
-    auto asking = CloseCashDialog::ask(window());
-    const std::optional<CloseCashResult> result = co_await std::move(asking);
-    if (!self || !result) {
-        co_return;
-    }
-    try {
-        auto closing = controller_.closeCash(result->countedAmount, result->note);
-        co_await std::move(closing);
-    } catch (...) {
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<CloseCashResult, NoAnswer> road;
+    road.send = [controller](CloseCashResult result) {
+        return withoutAnswer(controller->closeCash(result.countedAmount, result.note));
+    };
+    road.changeName = [](const CloseCashResult&) { return QStringLiteral("إغلاق الصندوق"); };
+    road.recordedText = [name = road.changeName](const CloseCashResult& result, const NoAnswer&) {
+        return ChangeNames::done(name(result));
+    };
+    road.reload = [controller] {
+        return controller->refreshDesktopSection(DesktopRefreshSection::pointOfSale);
+    };
+    road.timesShown = [controller](const CloseCashResult&) {
+        return controller->cashSession() ? qsizetype(0) : qsizetype(1);
+    };
+    auto closing = runChange(this, controller_, new CloseCashDialog(window()), std::move(road));
+    co_await std::move(closing);
 }

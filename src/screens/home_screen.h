@@ -64,6 +64,7 @@ public:
     static QString roleLabel(UserRole role);
 
     int shownIndex() const;
+    void updateStaleMarker();
     void selectDestination(int index);
     QList<QString> destinationLabels() const;
     PosPage* posPage() const { return posPage_; }
@@ -114,6 +115,7 @@ private:
     QProgressBar* busyBar_ = nullptr;
     QWidget* errorBanner_ = nullptr;
     QLabel* errorText_ = nullptr;
+    QLabel* staleMarker_ = nullptr;
     // Everything of the home screen but a pushed page, hidden while one covers it.
     QWidget* content_ = nullptr;
     QWidget* body_ = nullptr;

@@ -36,7 +36,7 @@ QWidget* previewValue(const QString& caption, QLabel** value, QWidget* parent) {
 }  // namespace
 
 InventoryDialog::InventoryDialog(Product product, ProductPageLoader loadPage, QWidget* parent)
-    : AppDialog(parent), product_(std::move(product)) {
+    : FormDialog(parent), product_(std::move(product)) {
     setObjectName(QStringLiteral("inventoryDialog"));
     setIcon(QStringLiteral("fact_check"));
     setTitle(QStringLiteral("تسوية الكمية الفعلية"));
@@ -97,29 +97,6 @@ InventoryDialog::InventoryDialog(Product product, ProductPageLoader loadPage, QW
     chooseProduct(product_);
 }
 
-QCoro::Task<std::optional<InventoryDraft>> InventoryDialog::ask(QWidget* parent, Product product,
-                                                                ProductPageLoader loadPage) {
-    const QPointer<InventoryDialog> dialog =
-        new InventoryDialog(std::move(product), std::move(loadPage), parent);
-    QCoro::Task<std::optional<InventoryDraft>> asking = dialog->run();
-    std::optional<InventoryDraft> draft = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return draft;
-}
-
-QCoro::Task<std::optional<InventoryDraft>> InventoryDialog::run() {
-    const QPointer<InventoryDialog> self(this);
-    accepted_.reset();
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
-}
-
 void InventoryDialog::chooseProduct(const Product& product) {
     product_ = product;
     productField_->setProduct(product);
@@ -140,8 +117,7 @@ void InventoryDialog::submit() {
         reasonField_->setErrorText(*error);
         return;
     }
-    accepted_ = std::get<InventoryDraft>(std::move(checked));
-    accept();
+    offer(std::get<InventoryDraft>(std::move(checked)));
 }
 
 QString InventoryDialog::stockText() const {

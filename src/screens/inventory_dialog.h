@@ -16,18 +16,14 @@ class TintedPanel;
 
 // A stock count: the product (through the searchable picker), the quantity found on the shelf
 // and a reason, with the current stock, the difference and the expected loss shown while
-// typing. It closes with an InventoryDraft that checkInventoryCount accepted, or with none.
-class InventoryDialog : public AppDialog {
+// typing. It offers an InventoryDraft that checkInventoryCount accepted.
+class InventoryDialog : public FormDialog<InventoryDraft> {
     Q_OBJECT
 
 public:
     InventoryDialog(Product product, ProductPageLoader loadPage, QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<InventoryDraft>> ask(QWidget* parent, Product product,
-                                                          ProductPageLoader loadPage);
-    QCoro::Task<std::optional<InventoryDraft>> run();
-
-    // Closes with the draft, or shows why there is none under the reason.
+    // Offers the draft, or shows why there is none under the reason.
     void submit();
     // What choosing a product in the field does.
     void chooseProduct(const Product& product);
@@ -50,7 +46,6 @@ private:
     void showPreview();
 
     Product product_;
-    std::optional<InventoryDraft> accepted_;
     ProductPickerField* productField_ = nullptr;
     AppTextField* quantityField_ = nullptr;
     AppTextField* reasonField_ = nullptr;

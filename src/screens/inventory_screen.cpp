@@ -6,6 +6,7 @@
 #include "core/timestamp.h"
 #include "screens/inventory_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/choice_chips.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
@@ -123,22 +124,13 @@ constexpr int avatar = 40;
 }  // namespace
 
 InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("inventoryScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
-                                          " background: transparent; }"));
-    outer->addWidget(scroll_);
-    auto* content = new QWidget(scroll_);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 20, 24);
-    column->setSpacing(16);
+    : BackOfficePage(controller, QStringLiteral("inventoryScreen"),
+                     {.scrolling = Scrolling::WholeWithBar,
+                      .margins = QMargins(20, 20, 20, 24),
+                      .spacing = 16},
+                     parent) {
+    QWidget* content = columnWidget();
+    QVBoxLayout* column = this->column();
 
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
@@ -146,12 +138,11 @@ InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
     adjust_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تسوية مخزون"),
                          QStringLiteral("fact_check"));
     adjust_->setObjectName(QStringLiteral("inventoryAdjust"));
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("الجرد وتسوية المخزون"),
         QStringLiteral("سجل تدقيق كامل لفروقات الجرد مع قيمة النقص التاريخية، البحث، الفلاتر، "
                        "والمستخدم الذي نفذ التسوية."),
-        QStringLiteral("fact_check"), {refresh_, adjust_}, content);
-    column->addWidget(header_);
+        QStringLiteral("fact_check"), {refresh_, adjust_});
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
     connect(adjust_, &QPushButton::clicked, this, [this] { fireAndForget(adjust()); });
 
@@ -240,12 +231,6 @@ InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
 
     column->addWidget(body_);
     column->addStretch(1);
-    scroll_->setWidget(content);
-
-    connect(&controller_, &AppController::changed, this, &InventoryScreen::updateFromController);
-    updateFromController();
-    // After the first frame, once.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 void InventoryScreen::buildFilters(QWidget* parent, QVBoxLayout* column) {
@@ -396,7 +381,7 @@ QCoro::Task<void> InventoryScreen::goToPage(qint64 page) {
 }
 
 void InventoryScreen::scrollToTop() {
-    QScrollBar* bar = scroll_->verticalScrollBar();
+    QScrollBar* bar = scrollArea()->verticalScrollBar();
     auto* animation = new QPropertyAnimation(bar, "value", bar);
     animation->setDuration(250);
     animation->setStartValue(bar->value());
@@ -431,21 +416,34 @@ QCoro::Task<void> InventoryScreen::adjust() {
     ProductPageLoader loader = [controller](qint64 page, qint64 size, QString search) {
         return controller->loadProductPickerPage(page, size, std::move(search), true, true, true);
     };
-    QCoro::Task<std::optional<InventoryDraft>> counting =
-        InventoryDialog::ask(self, first->items.front(), std::move(loader));
-    const std::optional<InventoryDraft> draft = co_await std::move(counting);
-    if (self == nullptr || !draft) {
-        co_return;
-    }
-    // 3. Page 1 of the current filters comes back with the count. A failure is the
-    // controller's to tell; once the count is recorded, a failed reload is no failure.
+    // 3. The count, with page 1 of the current filters coming back with it; once the count
+    // is recorded, a failed reload is no failure.
+    const InventoryAdjustmentQuery firstPage = self->query(1);
     self->pageNumber_ = 1;
-    QCoro::Task<void> recording = controller->adjustInventory(
-        draft->product, self->query(1), draft->reason, draft->actualQuantity);
-    try {
-        co_await std::move(recording);
-    } catch (...) {
-    }
+    ChangeRoad<InventoryDraft, NoAnswer> road;
+    road.send = [controller, firstPage](InventoryDraft draft) {
+        return withoutAnswer(controller->adjustInventory(draft.product, firstPage, draft.reason,
+                                                         draft.actualQuantity));
+    };
+    road.changeName = [](const InventoryDraft& draft) {
+        return QStringLiteral("جرد ") + ChangeNames::quoted(draft.product.name) +
+               QStringLiteral(" بكمية ") + formatQuantity(draft.actualQuantity);
+    };
+    road.recordedText = [name = road.changeName](const InventoryDraft& draft, const NoAnswer&) {
+        return QStringLiteral("تم حفظ ") + name(draft);
+    };
+    road.reload = [controller, firstPage] {
+        return controller->loadInventoryAdjustments(firstPage);
+    };
+    road.timesShown = [controller](const InventoryDraft& draft) {
+        return controller->inventoryPage()
+                   ? countAdjustmentsLike(controller->inventoryPage()->items, draft)
+                   : qsizetype(0);
+    };
+    auto counting = runChange(self.data(), *controller,
+                              new InventoryDialog(first->items.front(), std::move(loader), self),
+                              std::move(road));
+    co_await std::move(counting);
 }
 
 void InventoryScreen::updateBusy() {

@@ -2,6 +2,7 @@
 
 #include "core/period.h"
 #include "models/inventory.h"
+#include "widgets/back_office_page.h"
 #include "widgets/table_or_cards.h"
 
 #include <QCoro/QCoroTask>
@@ -31,7 +32,7 @@ class TableOrCards;
 // from 900 wide and as cards below, and the pages. "تسوية مخزون" counts a product through
 // InventoryDialog. What it shows is always the controller's answer; the page keeps its filters
 // and its page number only.
-class InventoryScreen : public QWidget {
+class InventoryScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -54,7 +55,7 @@ public:
     QCoro::Task<void> adjust();
 
     // Redraws from the controller's state (what every change notification does).
-    void updateFromController();
+    void updateFromController() override;
     // Shows one answer of the log: figures, filter choices, summary, rows and pages. The
     // answer is the controller's; the benchmark applies one directly.
     void showAnswer(const InventoryAdjustmentPage& page);
@@ -80,7 +81,6 @@ public:
     TableOrCards* list() const { return list_; }
     QWidget* emptyState() const { return empty_; }
     Pager* pager() const { return pager_; }
-    QScrollArea* scrollArea() const { return scroll_; }
     bool isWaitingForFirstAnswer() const;
 
     // Texts of one log row, as the table and the cards show them.
@@ -97,7 +97,8 @@ private:
     int cardHeight(int row, int width) const;
     void paintCard(class QPainter& painter, const QRect& content, int row) const;
 
-    AppController& controller_;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
     // Filters and paging: the page's only state.
     QString direction_ = QStringLiteral("all");
     PeriodPreset period_ = PeriodPreset::all;
@@ -110,7 +111,6 @@ private:
     // The rows of the answer shown: the cards are painted from them.
     QList<InventoryAdjustment> shownItems_;
 
-    QScrollArea* scroll_ = nullptr;
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* adjust_ = nullptr;

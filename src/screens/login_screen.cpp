@@ -3,6 +3,7 @@
 #include "app/app_controller.h"
 #include "core/text.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/progress_spinner.h"
 
@@ -423,23 +424,22 @@ QCoro::Task<void> LoginScreen::submit() {
 QCoro::Task<void> LoginScreen::pairDevice() {
     QPointer<LoginScreen> self(this);
     clearFieldFocus();
-    QCoro::Task<std::optional<QString>> asking = PairingDialog::ask(this);
-    const std::optional<QString> code = co_await std::move(asking);
-    if (!code || !self) {
+    AppController* controller = &controller_;
+    ChangeRoad<QString, PairDeviceResult> road;
+    road.send = [controller, server = serverField_->text()](QString code) {
+        return controller->pairThisDevice(std::move(code), server);
+    };
+    road.changeName = [](const QString&) { return QStringLiteral("اقتران هذا الجهاز"); };
+    road.recordedText = [](const QString&, const PairDeviceResult& result) {
+        return pairingSuccessPrefix + result.registerName + pairingSuccessSuffix;
+    };
+    // No list to reload: a code is used once, so a retry after a lost answer may be refused.
+    auto pairing = runChange(this, controller_, new PairingDialog(this), std::move(road));
+    const ChangeResult<PairDeviceResult> paired = co_await std::move(pairing);
+    if (!paired.answer || !self) {
         co_return;
     }
-
-    std::optional<PairDeviceResult> result;
-    try {
-        QCoro::Task<PairDeviceResult> pairing =
-            controller_.pairThisDevice(*code, serverField_->text());
-        result = co_await std::move(pairing);
-    } catch (...) {
-        // Stored by the controller and shown in the error box.
-    }
-    if (!result || !self) {
-        co_return;
-    }
+    const std::optional<PairDeviceResult> result = paired.answer;
 
     serverField_->setText(controller_.settings().serverUrl());
     serverField_->lineEdit()->end(false);
@@ -456,7 +456,7 @@ QCoro::Task<void> LoginScreen::pairDevice() {
 
 // ---------------------------------------------------------------------------------------------
 
-PairingDialog::PairingDialog(QWidget* parent) : AppDialog(parent) {
+PairingDialog::PairingDialog(QWidget* parent) : FormDialog(parent) {
     setObjectName(QStringLiteral("pairingDialog"));
     setTitle(QStringLiteral("اقتران هذا الجهاز"));
     setIcon(QStringLiteral("phone_android"));
@@ -489,18 +489,6 @@ PairingDialog::PairingDialog(QWidget* parent) : AppDialog(parent) {
     connect(pair, &QPushButton::clicked, this, &PairingDialog::confirm);
 }
 
-QCoro::Task<std::optional<QString>> PairingDialog::ask(QWidget* parent) {
-    QPointer<PairingDialog> dialog = new PairingDialog(parent);
-    QCoro::Task<int> running = dialog->run();
-    const int result = co_await std::move(running);
-    if (!dialog) {
-        co_return std::nullopt;
-    }
-    std::optional<QString> code = result == QDialog::Accepted ? dialog->code() : std::nullopt;
-    dialog->deleteLater();
-    co_return code;
-}
-
 void PairingDialog::confirm() {
     static const QRegularExpression eightDigits(QStringLiteral("^[0-9]{8}$"));
     const QString code = trimText(codeField_->text());
@@ -509,8 +497,7 @@ void PairingDialog::confirm() {
         codeField_->setErrorText(QStringLiteral("أدخل رمز الاقتران المكوّن من 8 أرقام."));
         return;
     }
-    code_ = code;
-    accept();
+    offer(code);
 }
 
 void PairingDialog::showEvent(QShowEvent* event) {

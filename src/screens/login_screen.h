@@ -83,7 +83,7 @@ private:
 };
 
 // Asks for the eight-digit pairing code made on the owner's device.
-class PairingDialog : public AppDialog {
+class PairingDialog : public FormDialog<QString> {
     Q_OBJECT
 
 public:
@@ -91,12 +91,8 @@ public:
 
     explicit PairingDialog(QWidget* parent = nullptr);
 
-    // Opens the dialog and gives the trimmed code, or nothing when it was dismissed.
-    static QCoro::Task<std::optional<QString>> ask(QWidget* parent);
-
-    // Closes with the code when it is exactly eight digits; otherwise shows why and stays.
+    // Offers the trimmed code when it is exactly eight digits; otherwise shows why.
     void confirm();
-    std::optional<QString> code() const { return code_; }
 
     AppTextField* codeField() const { return codeField_; }
 
@@ -105,5 +101,4 @@ protected:
 
 private:
     AppTextField* codeField_ = nullptr;
-    std::optional<QString> code_;
 };

@@ -36,7 +36,7 @@ protected:
 }  // namespace
 
 ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
-    : AppDialog(parent), product_(product) {
+    : FormDialog(parent), product_(product) {
     setObjectName(QStringLiteral("manualWeightDialog"));
     setIcon(QStringLiteral("scale"));
     setTitle(QStringLiteral("وزن ") + product.name);
@@ -116,26 +116,6 @@ ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
     updateSummary();
 }
 
-QCoro::Task<std::optional<double>> ManualWeightDialog::ask(QWidget* parent, Product product) {
-    const QPointer<ManualWeightDialog> dialog = new ManualWeightDialog(product, parent);
-    QCoro::Task<std::optional<double>> asking = dialog->askWeight();
-    const std::optional<double> weight = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return weight;
-}
-
-QCoro::Task<std::optional<double>> ManualWeightDialog::askWeight() {
-    const QPointer<ManualWeightDialog> self(this);
-    QCoro::Task<int> running = run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
-}
-
 std::optional<double> ManualWeightDialog::typedWeight() const {
     return parseNumber(field_->text());
 }
@@ -176,8 +156,7 @@ void ManualWeightDialog::submit() {
         field_->setErrorText(*refused);
         return;
     }
-    accepted_ = netQuantity(product_, *typed, tareIncluded_);
-    accept();
+    offer(netQuantity(product_, *typed, tareIncluded_));
 }
 
 QString ManualWeightDialog::errorText() const {

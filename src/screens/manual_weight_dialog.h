@@ -17,21 +17,15 @@ class QPushButton;
 // Asks the cashier for the weight of a product weighed by hand and checks it against the
 // product's sale rules (bounds, rounding step, tare). It never touches the cart: the caller
 // adds the net weight it returns, and the controller applies the stock rules.
-class ManualWeightDialog : public AppDialog {
+// It offers the net weight in kilograms.
+class ManualWeightDialog : public FormDialog<double> {
     Q_OBJECT
 
 public:
     explicit ManualWeightDialog(const Product& product, QWidget* parent = nullptr);
 
-    // Opens a dialog for the product over the parent's window and completes with the net weight
-    // in kilograms, or nothing when it was cancelled or dismissed. The dialog is deleted
-    // afterwards.
-    static QCoro::Task<std::optional<double>> ask(QWidget* parent, Product product);
-    // Opens this dialog and completes likewise; the dialog is left to its owner.
-    QCoro::Task<std::optional<double>> askWeight();
-
-    // Closes with the net weight when every rule passes; otherwise shows the refusal under the
-    // field and stays open.
+    // Offers the net weight when every rule passes; otherwise shows the refusal under the
+    // field.
     void submit();
 
     // Why a typed weight is refused, or nothing when it is accepted.
@@ -45,8 +39,6 @@ public:
     // The field's text read as a number; none when it is no (finite) number.
     std::optional<double> typedWeight() const;
     bool tareIncluded() const { return tareIncluded_; }
-    // The net weight submit() closed with.
-    std::optional<double> acceptedWeight() const { return accepted_; }
 
     AppTextField* weightField() const { return field_; }
     // Null for a product without tare.
@@ -68,7 +60,6 @@ private:
 
     Product product_;
     bool tareIncluded_ = false;
-    std::optional<double> accepted_;
     AppTextField* field_ = nullptr;
     QCheckBox* tareBox_ = nullptr;
     QLabel* price_ = nullptr;

@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "platform/export_folder.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/progress_spinner.h"
@@ -279,28 +280,26 @@ QString BackupRow::details() const {
 
 using namespace operations_page;
 
-OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("operationsScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("operationsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(page);
-    outer->addWidget(scroll);
-    // Pulled down, the page loads again, busy or not.
-    connect(new PullToRefresh(scroll), &PullToRefresh::refreshRequested, this,
-            [this] { fireAndForget(refresh()); });
+namespace {
 
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+// Blocks keep the height they need; the page scrolls rather than squeezing them.
+void keepHeight(QWidget* block) {
+    block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+}
+
+}  // namespace
+
+OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
+    : BackOfficePage(controller, QStringLiteral("operationsScreen"),
+                     {.scrolling = Scrolling::Whole,
+                      .margins = QMargins(24, 24, 24, 24),
+                      .spacing = 16,
+                      .scrollStyle = {}},
+                     parent) {
+    scrollArea()->setObjectName(QStringLiteral("operationsScroll"));
+    // Pulled down, the page loads again, busy or not.
+    connect(new PullToRefresh(scrollArea()), &PullToRefresh::refreshRequested, this,
+            [this] { fireAndForget(refresh()); });
 
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
@@ -310,17 +309,17 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
                          QStringLiteral("backup"));
     backup_->setObjectName(QStringLiteral("operationsBackup"));
     connect(backup_, &QPushButton::clicked, this, [this] { fireAndForget(createBackup()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("صحة النظام والنسخ الاحتياطي"),
         QStringLiteral("راقب الخادم وقاعدة البيانات والنسخ الاحتياطية ونفّذ التصدير والاستعادة "
                        "الآمنة من شاشة واحدة."),
-        QStringLiteral("health_and_safety"), {refresh_, backup_}, page);
-    column->addWidget(header_);
-    // Blocks keep the height they need; the page scrolls rather than squeezing them.
-    const auto keepHeight = [](QWidget* block) {
-        block->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    };
+        QStringLiteral("health_and_safety"), {refresh_, backup_});
     keepHeight(header_);
+}
+
+void OperationsScreen::buildContent() {
+    QWidget* page = columnWidget();
+    QVBoxLayout* column = this->column();
 
     auto* spinnerCard = new AppCard(page);
     auto* spinnerRow = new QHBoxLayout(spinnerCard);
@@ -408,12 +407,6 @@ OperationsScreen::OperationsScreen(AppController& controller, QWidget* parent)
     keepHeight(content_);
     column->addWidget(content_);
     column->addStretch(1);
-
-    connect(&controller_, &AppController::changed, this, &OperationsScreen::updateFromController);
-    updateFromController();
-    // Loaded once the home screen has put the page up, like every page of the role.
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
 }
 
 
@@ -518,28 +511,18 @@ QCoro::Task<void> OperationsScreen::refresh() {
     }
 }
 
-void OperationsScreen::showUnstoredRefusal(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException& refusal) {
-        if (controller_.errorMessage() != refusal.message()) {
-            AppNotice::show(window(), refusal.message());
-        }
-    } catch (...) {
-    }
-}
-
 QCoro::Task<void> OperationsScreen::createBackup() {
-    QPointer<OperationsScreen> self(this);
-    std::optional<BackupFile> made;
-    try {
-        auto making = controller_.createManualBackup();
-        made = co_await std::move(making);
-    } catch (...) {
-    }
-    if (made && self) {
-        AppNotice::show(window(), backupCreatedNotice(made->fileName));
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<NoAnswer, BackupFile> road;
+    road.send = [controller](NoAnswer) { return controller->createManualBackup(); };
+    road.changeName = [](const NoAnswer&) { return QStringLiteral("نسخة احتياطية جديدة"); };
+    road.recordedText = [](const NoAnswer&, const BackupFile& made) {
+        return backupCreatedNotice(made.fileName);
+    };
+    road.reload = [controller] { return controller->loadOperations(); };
+    road.timesShown = [controller](const NoAnswer&) { return controller->backups().size(); };
+    auto making = runChange(this, controller_, NoAnswer{}, std::move(road));
+    co_await std::move(making);
 }
 
 QCoro::Task<void> OperationsScreen::exportData(QString dataset, QString label) {
@@ -569,31 +552,29 @@ QCoro::Task<void> OperationsScreen::createSupportBundle() {
 }
 
 QCoro::Task<void> OperationsScreen::restore(BackupFile backup) {
-    QPointer<OperationsScreen> self(this);
-    auto asking = RestoreConfirmDialog::ask(window(), backup.fileName);
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self) {
-        co_return;
-    }
-    std::optional<RestoreStarted> started;
-    std::exception_ptr failure;
-    try {
-        auto restoring = controller_.startSafeRestore(backup);
-        started = co_await std::move(restoring);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        showUnstoredRefusal(failure);
-        co_return;
-    }
-    AppNotice::show(window(),
-                    QStringLiteral("بدأ التحقق والاستعادة الآمنة (") + started->jobId +
-                        QStringLiteral("). قد ينقطع الاتصال مؤقتًا ثم تعود الخدمة تلقائيًا."),
-                    restoreNoticeMs);
+    AppController* controller = &controller_;
+    ChangeRoad<BackupFile, RestoreStarted> road;
+    road.send = [controller](BackupFile chosen) {
+        return controller->startSafeRestore(std::move(chosen));
+    };
+    road.changeName = [](const BackupFile& chosen) {
+        return QStringLiteral("بدء الاستعادة الآمنة من ") + chosen.fileName;
+    };
+    road.recordedText = [](const BackupFile&, const RestoreStarted& started) {
+        return QStringLiteral("بدأ التحقق والاستعادة الآمنة (") + started.jobId +
+               QStringLiteral("). قد ينقطع الاتصال مؤقتًا ثم تعود الخدمة تلقائيًا.");
+    };
+    road.recordedNoticeMs = restoreNoticeMs;
+    road.reload = [controller] { return controller->loadOperations(); };
+    // A restore under way shows in the server's status.
+    road.timesShown = [controller](const BackupFile&) {
+        const std::optional<OperationsStatus>& status = controller->operationsStatus();
+        return status && status->lastRestore && status->lastRestore->isRunning() ? qsizetype(1)
+                                                                                 : qsizetype(0);
+    };
+    auto restoring = runChange(this, controller_,
+                               new RestoreConfirmDialog(backup, window()), std::move(road));
+    co_await std::move(restoring);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -604,8 +585,9 @@ bool RestoreConfirmDialog::confirms(const QString& typed) {
     return trimText(typed) == confirmationWord;
 }
 
-RestoreConfirmDialog::RestoreConfirmDialog(const QString& fileName, QWidget* parent)
-    : AppDialog(parent) {
+RestoreConfirmDialog::RestoreConfirmDialog(const BackupFile& backup, QWidget* parent)
+    : FormDialog(parent), backup_(backup) {
+    const QString& fileName = backup.fileName;
     setObjectName(QStringLiteral("restoreConfirmDialog"));
     setDismissOnOutsideClick(false);
     setIcon(QStringLiteral("warning"), AppTheme::deepOrange700);
@@ -657,19 +639,10 @@ RestoreConfirmDialog::RestoreConfirmDialog(const QString& fileName, QWidget* par
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(start_, &QPushButton::clicked, this, [this] {
         if (confirms(field_->text())) {
-            accept();
+            offer(backup_);
         }
     });
     // The typed word does not outlive the dialog.
     connect(this, &QDialog::finished, this, [this] { field_->setText(QString()); });
 }
 
-QCoro::Task<bool> RestoreConfirmDialog::ask(QWidget* parent, QString fileName) {
-    const QPointer<RestoreConfirmDialog> dialog = new RestoreConfirmDialog(fileName, parent);
-    QCoro::Task<int> running = dialog->run();
-    const int result = co_await std::move(running);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return result == QDialog::Accepted;
-}

@@ -9,6 +9,7 @@
 #include "models/operations.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppPageHeader;
@@ -31,7 +32,7 @@ class BackupRow;
 // backup disk, the last safe restore, CSV exports and the support bundle saved on this PC, and
 // the server's backups with a manual backup and a safe restore behind a typed confirmation.
 // The page keeps no data of its own; it shows the controller's status and backups.
-class OperationsScreen : public QWidget {
+class OperationsScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -67,12 +68,13 @@ public:
     // The rows shown now, in order.
     QList<operations_page::BackupRow*> backupRows() const;
 
-private:
-    void updateFromController();
-    // Shows a refusal the controller stored nowhere (one raised before anything was sent).
-    void showUnstoredRefusal(const std::exception_ptr& failure);
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
 
-    AppController& controller_;
+private:
+
     bool loadStarted_ = false;
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
@@ -186,16 +188,15 @@ private:
 // The typed confirmation of a safe restore. A click outside does not close it and Enter does
 // not start it: "ابدأ الاستعادة" is enabled only while the field holds exactly "استعادة"
 // (white space around it aside).
-class RestoreConfirmDialog : public AppDialog {
+class RestoreConfirmDialog : public FormDialog<BackupFile> {
     Q_OBJECT
 
 public:
     static const QString confirmationWord;  // "استعادة"
 
-    explicit RestoreConfirmDialog(const QString& fileName, QWidget* parent = nullptr);
+    // Offers the backup when the user starts the restore.
+    explicit RestoreConfirmDialog(const BackupFile& backup, QWidget* parent = nullptr);
 
-    // True only when the user started the restore; false for cancel, Escape or a closed window.
-    static QCoro::Task<bool> ask(QWidget* parent, QString fileName);
     static bool confirms(const QString& typed);
 
     AppTextField* field() const { return field_; }
@@ -203,6 +204,7 @@ public:
     QPushButton* startButton() const { return start_; }
 
 private:
+    BackupFile backup_;
     AppTextField* field_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* start_ = nullptr;

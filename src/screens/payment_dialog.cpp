@@ -83,7 +83,7 @@ AppTextField* moneyField(const QString& label, const QString& iconName, QWidget*
 }  // namespace
 
 CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
-    : AppDialog(parent), subtotal_(subtotal) {
+    : FormDialog(parent), subtotal_(subtotal) {
     setObjectName(QStringLiteral("checkoutPaymentDialog"));
     setIcon(QStringLiteral("payments"));
     setTitle(QStringLiteral("تحصيل عملية البيع"));
@@ -246,32 +246,6 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     refresh();
 }
 
-QCoro::Task<std::optional<CheckoutPayment>> CheckoutPaymentDialog::ask(QWidget* parent,
-                                                                       double subtotal) {
-    const QPointer<CheckoutPaymentDialog> dialog = new CheckoutPaymentDialog(subtotal, parent);
-    QCoro::Task<std::optional<CheckoutPayment>> asking = dialog->run();
-    std::optional<CheckoutPayment> payment = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return payment;
-}
-
-QCoro::Task<std::optional<CheckoutPayment>> showCheckoutPaymentDialog(QWidget* parent,
-                                                                      double subtotal) {
-    return CheckoutPaymentDialog::ask(parent, subtotal);
-}
-
-QCoro::Task<std::optional<CheckoutPayment>> CheckoutPaymentDialog::run() {
-    const QPointer<CheckoutPaymentDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
-}
-
 double CheckoutPaymentDialog::subtotal() const {
     return roundMoney(subtotal_);
 }
@@ -381,8 +355,7 @@ void CheckoutPaymentDialog::submit() {
             payment.cashReceived = handed;
             break;
     }
-    accepted_ = payment;
-    accept();
+    offer(payment);
 }
 
 void CheckoutPaymentDialog::setErrorText(const QString& text) {
@@ -412,8 +385,8 @@ void CheckoutPaymentDialog::showEvent(QShowEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 
-SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent, PrintReceipt print)
-    : AppDialog(parent), result_(result), printReceipt_(std::move(print)) {
+SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent)
+    : FormDialog(parent), result_(result) {
     setObjectName(QStringLiteral("saleDoneDialog"));
     card()->setMinimumWidth(380);
 
@@ -465,7 +438,7 @@ SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent, PrintR
                        QStringLiteral("print"));
     print_->setObjectName(QStringLiteral("saleDonePrint"));
     connect(newSale_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(print_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(print_, &QPushButton::clicked, this, [this] { offer(true); });
 }
 
 QString SaleDoneDialog::paymentText(const SaleResult& result) {
@@ -478,37 +451,12 @@ QString SaleDoneDialog::paymentText(const SaleResult& result) {
     return QString();
 }
 
-QCoro::Task<bool> SaleDoneDialog::ask(QWidget* parent, SaleResult result, PrintReceipt print) {
-    const QPointer<SaleDoneDialog> dialog = new SaleDoneDialog(result, parent, std::move(print));
-    QCoro::Task<bool> asking = dialog->run();
-    std::exception_ptr failure;
-    bool printed = false;
-    try {
-        printed = co_await std::move(asking);
-    } catch (...) {
-        failure = std::current_exception();
+QCoro::Task<bool> SaleDoneDialog::askToPrint(QWidget* parent, SaleResult result, PrintReceipt print) {
+    QCoro::Task<std::optional<bool>> asking = askOnce<SaleDoneDialog>(result, parent);
+    const bool printing = (co_await std::move(asking)).has_value();
+    if (printing && print) {
+        QCoro::Task<void> printed = print();
+        co_await std::move(printed);
     }
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    co_return printed;
-}
-
-QCoro::Task<bool> SaleDoneDialog::run() {
-    // Kept here: the dialog may be gone once the choice is made.
-    const PrintReceipt print = printReceipt_;
-    const QPointer<SaleDoneDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return false;
-    }
-    if (print) {
-        QCoro::Task<void> printing = print();
-        co_await std::move(printing);
-    }
-    co_return true;
+    co_return printing;
 }

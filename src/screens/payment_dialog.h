@@ -18,7 +18,7 @@ class QPushButton;
 // Takes the invoice discount and the payment of a cart (cash, card, or cash and card) and
 // answers the payments, the cash received and the discount. It records nothing itself; a click
 // outside it does not close it.
-class CheckoutPaymentDialog : public AppDialog {
+class CheckoutPaymentDialog : public FormDialog<CheckoutPayment> {
     Q_OBJECT
 
 public:
@@ -27,13 +27,7 @@ public:
     // `subtotal` is the cart's, unrounded; it stays fixed for the life of the dialog.
     explicit CheckoutPaymentDialog(double subtotal, QWidget* parent = nullptr);
 
-    // Opens a dialog over the parent's window; the payment, or nothing when it was cancelled.
-    // The dialog is deleted afterwards.
-    static QCoro::Task<std::optional<CheckoutPayment>> ask(QWidget* parent, double subtotal);
-    // Opens this dialog and completes likewise; the dialog is left to its owner.
-    QCoro::Task<std::optional<CheckoutPayment>> run();
-
-    // Checks the discount and the tender and closes with the payment, or shows why not.
+    // Checks the discount and the tender and offers the payment, or shows why not.
     void submit();
     // Chooses a method as its segment does.
     void selectMethod(int method);
@@ -65,7 +59,6 @@ public:
     QLabel* cardPartLabel() const { return cardPartLabel_; }
     QLabel* changeLabel() const { return changeValue_; }
     QLabel* errorLabel() const { return errorLabel_; }
-    const std::optional<CheckoutPayment>& acceptedPayment() const { return accepted_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,7 +70,6 @@ private:
     double subtotal_;
     int method_ = cashMethod;
     QString errorText_;
-    std::optional<CheckoutPayment> accepted_;
 
     QLabel* subtotalValue_ = nullptr;
     AppTextField* discountField_ = nullptr;
@@ -95,27 +87,21 @@ private:
     QPushButton* confirm_ = nullptr;
 };
 
-QCoro::Task<std::optional<CheckoutPayment>> showCheckoutPaymentDialog(QWidget* parent,
-                                                                      double subtotal);
-
 // Shows a recorded sale as the server reported it and offers to print its receipt. A click
-// outside it counts as not printing.
-class SaleDoneDialog : public AppDialog {
+// outside it counts as not printing; "طباعة الوصل" offers true.
+class SaleDoneDialog : public FormDialog<bool> {
     Q_OBJECT
 
 public:
     // Prints the receipt of the sale (typically: fetch its details, then ReceiptPrinter).
     using PrintReceipt = std::function<QCoro::Task<void>()>;
 
-    explicit SaleDoneDialog(const SaleResult& result, QWidget* parent = nullptr,
-                            PrintReceipt print = {});
+    explicit SaleDoneDialog(const SaleResult& result, QWidget* parent = nullptr);
 
     // Opens a dialog over the parent's window and completes with true when the cashier chose to
-    // print. With a print action, that choice then runs it and waits for it; its failure
-    // propagates. The dialog is deleted afterwards.
-    static QCoro::Task<bool> ask(QWidget* parent, SaleResult result, PrintReceipt print = {});
-    // Opens this dialog and completes likewise; the dialog is left to its owner.
-    QCoro::Task<bool> run();
+    // print. With a print action, that choice then runs it (the dialog is gone by then) and
+    // waits for it; its failure propagates.
+    static QCoro::Task<bool> askToPrint(QWidget* parent, SaleResult result, PrintReceipt print = {});
 
     // "دفع مختلط" for two payments or more, the method's label for one, empty for none.
     static QString paymentText(const SaleResult& result);
@@ -130,7 +116,6 @@ public:
 
 private:
     SaleResult result_;
-    PrintReceipt printReceipt_;
     QLabel* saleNumber_ = nullptr;
     QLabel* total_ = nullptr;
     QLabel* payment_ = nullptr;

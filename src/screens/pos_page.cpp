@@ -11,12 +11,14 @@
 #include <algorithm>
 
 #include "app/app_controller.h"
+#include "core/number_text.h"
 #include "core/text.h"
 #include "screens/manual_weight_dialog.h"
 #include "screens/payment_dialog.h"
 #include "screens/suspended_carts_dialog.h"
 #include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/cart_panel.h"
 #include "widgets/elided_label.h"
@@ -548,7 +550,7 @@ QCoro::Task<void> PosPage::addProductToCart(Product product) {
         AppNotice::show(window(), scaleOnlyText, 4000);
         co_return;
     }
-    auto asking = ManualWeightDialog::ask(window(), product);
+    auto asking = askOnce<ManualWeightDialog>(product, window());
     const std::optional<double> weight = co_await std::move(asking);
     if (!self || !weight || !isShown()) {
         co_return;
@@ -561,18 +563,30 @@ QCoro::Task<void> PosPage::completeSale() {
     if (controller_.cart().isEmpty() || !cashOpen() || controller_.busy()) {
         co_return;
     }
-    auto asking = CheckoutPaymentDialog::ask(window(), controller_.subtotal());
-    const std::optional<CheckoutPayment> payment = co_await std::move(asking);
-    if (!self || !payment || !isShown()) {
+    AppController* controller = &controller_;
+    ChangeRoad<CheckoutPayment, SaleResult> road;
+    road.send = [controller](CheckoutPayment payment) {
+        return controller->completeSale(std::move(payment));
+    };
+    road.changeName = [total = controller_.subtotal()](const CheckoutPayment& payment) {
+        return QStringLiteral("البيع بمبلغ ") + formatMoney(total - payment.discountAmount);
+    };
+    road.recordedText = [](const CheckoutPayment&, const SaleResult& result) {
+        return QStringLiteral("تم تسجيل البيع ") + result.saleNumber;
+    };
+    // No list shows the sale: only its own retry, which carries the same identifier, tells
+    // whether the server has it, and the dialog stays for it.
+    road.retryIsSafe = true;
+    auto selling = runChange(this, controller_,
+                             new CheckoutPaymentDialog(controller_.subtotal(), window()),
+                             std::move(road));
+    const ChangeResult<SaleResult> sold = co_await std::move(selling);
+    if (!self || !sold.answer || !isShown()) {
         co_return;
     }
     try {
-        auto recording = controller_.completeSale(*payment);
-        const SaleResult result = co_await std::move(recording);
-        if (!self || !isShown()) {
-            co_return;
-        }
-        auto choosing = SaleDoneDialog::ask(window(), result);
+        const SaleResult result = *sold.answer;
+        auto choosing = SaleDoneDialog::askToPrint(window(), result);
         const bool print = co_await std::move(choosing);
         if (!self) {
             co_return;
@@ -588,7 +602,7 @@ QCoro::Task<void> PosPage::completeSale() {
         }
         clearScanField();
     } catch (...) {
-        // A failed sale shows in the banner; a failed print is not reported: the sale stays.
+        // A failed print is not reported: the sale stays.
     }
 }
 
@@ -597,21 +611,29 @@ QCoro::Task<void> PosPage::suspendCart() {
     if (controller_.cart().isEmpty() || !cashOpen() || controller_.busy()) {
         co_return;
     }
-    auto asking = showSuspendCartDialog(window());
-    const std::optional<QString> title = co_await std::move(asking);
-    if (!self || !title || !isShown()) {
-        co_return;
-    }
-    try {
-        auto suspending = controller_.suspendCurrentCart(*title);
-        const SuspendedCartSummary summary = co_await std::move(suspending);
-        if (!self || !isShown()) {
-            co_return;
-        }
-        AppNotice::show(window(), QStringLiteral("تم تعليق ") + u'"' + summary.title + u'"' +
-                                      QStringLiteral(" دون تغيير المخزون."));
+    AppController* controller = &controller_;
+    ChangeRoad<QString, SuspendedCartSummary> road;
+    road.send = [controller](QString title) {
+        return controller->suspendCurrentCart(std::move(title));
+    };
+    road.changeName = [](const QString& title) {
+        return QStringLiteral("تعليق السلة ") + ChangeNames::quoted(title);
+    };
+    road.recordedText = [](const QString&, const SuspendedCartSummary& summary) {
+        return QStringLiteral("تم تعليق ") + u'"' + summary.title + u'"' +
+               QStringLiteral(" دون تغيير المخزون.");
+    };
+    road.reload = [controller] { return controller->loadSuspendedCarts(); };
+    road.timesShown = [controller](const QString& title) {
+        const QList<SuspendedCartSummary>& carts = controller->suspendedCarts();
+        return std::count_if(carts.cbegin(), carts.cend(), [&](const SuspendedCartSummary& cart) {
+            return cart.title == title;
+        });
+    };
+    auto suspending = runChange(this, controller_, new SuspendCartDialog(window()), std::move(road));
+    const ChangeResult<SuspendedCartSummary> suspended = co_await std::move(suspending);
+    if (self && suspended.recorded() && isShown()) {
         clearScanField();
-    } catch (...) {
     }
 }
 
@@ -620,7 +642,7 @@ QCoro::Task<void> PosPage::openSuspendedCarts() {
     if (!cashOpen() || controller_.busy()) {
         co_return;
     }
-    auto asking = SuspendedCartsDialog::ask(window(), controller_);
+    auto asking = showSuspendedCartsDialog(window(), controller_);
     const bool restored = co_await std::move(asking);
     if (self && restored && isShown()) {
         clearScanField();

@@ -40,7 +40,7 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
 
 ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Product> edited,
                                      QWidget* parent)
-    : AppDialog(parent),
+    : FormDialog(parent),
       controller_(controller),
       edited_(std::move(edited)),
       form_(edited_ ? ProductForm::forProduct(*edited_) : ProductForm::forNewProduct()) {
@@ -216,12 +216,11 @@ void ProductFormDialog::submit() {
     if (!messages.isEmpty()) {
         return;
     }
-    result_ = ProductDialogResult{
+    offer(ProductDialogResult{
         .draft = form_.draft(),
         .image = chosen_,
         .removeImage = edited_.has_value() && removalRequested_,
-    };
-    accept();
+    });
 }
 
 QCoro::Task<void> ProductFormDialog::generateBarcode() {
@@ -300,43 +299,11 @@ void ProductFormDialog::removeImage() {
     showPicture();
 }
 
-QCoro::Task<std::optional<ProductDialogResult>> ProductFormDialog::askResult() {
-    const QPointer<ProductFormDialog> self(this);
-    QCoro::Task<int> running = run();
-    const int outcome = co_await std::move(running);
-    if (self == nullptr || outcome != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->result_;
-}
-
-QCoro::Task<std::optional<ProductDialogResult>> ProductFormDialog::askThenDelete(
-    ProductFormDialog* dialog) {
-    const QPointer<ProductFormDialog> guard(dialog);
-    auto asking = dialog->askResult();
-    std::optional<ProductDialogResult> result = co_await std::move(asking);
-    if (guard != nullptr) {
-        guard->deleteLater();
-    }
-    co_return result;
-}
-
 // ---------------------------------------------------------------------------------------------
 
 AddProductDialog::AddProductDialog(AppController& controller, QWidget* parent)
     : ProductFormDialog(controller, std::nullopt, parent) {}
 
-QCoro::Task<std::optional<ProductDialogResult>> AddProductDialog::ask(QWidget* parent,
-                                                                      AppController& controller) {
-    return askThenDelete(new AddProductDialog(controller, parent));
-}
-
 EditProductDialog::EditProductDialog(AppController& controller, const Product& product,
                                      QWidget* parent)
     : ProductFormDialog(controller, product, parent) {}
-
-QCoro::Task<std::optional<ProductDialogResult>> EditProductDialog::ask(QWidget* parent,
-                                                                       AppController& controller,
-                                                                       Product product) {
-    return askThenDelete(new EditProductDialog(controller, product, parent));
-}

@@ -19,21 +19,18 @@ class SwitchTile;
 class WeightedProductEditor;
 
 // The product form in a dialog: picture card, name and SKU, barcode with its generation, the
-// sale-settings card, the switches and the figures. It sends nothing: it closes with a
+// sale-settings card, the switches and the figures. It sends nothing: it offers a
 // ProductDialogResult that its page hands to the controller. The add and edit dialogs below
 // are its two configurations.
-class ProductFormDialog : public AppDialog {
+class ProductFormDialog : public FormDialog<ProductDialogResult> {
     Q_OBJECT
 
 public:
     static constexpr int dialogWidth = 650;
     using Field = ProductForm::Field;
 
-    // Runs the dialog and completes with its result, or none when it was cancelled or dismissed.
-    QCoro::Task<std::optional<ProductDialogResult>> askResult();
-
-    // Checks every shown field; with a message under each failing one the dialog stays open,
-    // otherwise it closes with the result.
+    // Checks every shown field; with a message under each failing one nothing is offered,
+    // otherwise the result is.
     void submit();
     // Asks the server for an internal barcode; a failure leaves the field as it was (the
     // controller has stored its text for the banner).
@@ -45,7 +42,6 @@ public:
 
     bool isEditing() const { return edited_.has_value(); }
     const ProductForm& form() const { return form_; }
-    const std::optional<ProductDialogResult>& result() const { return result_; }
     bool isProcessingImage() const { return processing_; }
     bool isGeneratingBarcode() const { return generating_; }
     const std::optional<ProductImagePayload>& chosenImage() const { return chosen_; }
@@ -67,8 +63,6 @@ protected:
     ProductFormDialog(AppController& controller, std::optional<Product> edited,
                       QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<ProductDialogResult>> askThenDelete(ProductFormDialog* dialog);
-
 private:
     void bind(AppTextField* field, Field which);
     // Shows the form's values in the widgets after a rule changed them.
@@ -79,7 +73,6 @@ private:
     AppController& controller_;
     std::optional<Product> edited_;
     ProductForm form_;
-    std::optional<ProductDialogResult> result_;
     std::optional<ProductImagePayload> chosen_;
     QImage chosenPreview_;
     bool removalRequested_ = false;
@@ -103,10 +96,6 @@ class AddProductDialog : public ProductFormDialog {
 
 public:
     explicit AddProductDialog(AppController& controller, QWidget* parent = nullptr);
-
-    // Opens over the parent's window; the dialog is deleted afterwards.
-    static QCoro::Task<std::optional<ProductDialogResult>> ask(QWidget* parent,
-                                                               AppController& controller);
 };
 
 // "تعديل المنتج": the product as it was when the dialog opened. How it is sold and whether it
@@ -116,10 +105,6 @@ class EditProductDialog : public ProductFormDialog {
 
 public:
     EditProductDialog(AppController& controller, const Product& product, QWidget* parent = nullptr);
-
-    static QCoro::Task<std::optional<ProductDialogResult>> ask(QWidget* parent,
-                                                               AppController& controller,
-                                                               Product product);
 
     // A stock that is not a number counts as not zero.
     static bool stockIsZero(const Product& product) { return product.stockQuantity == 0; }

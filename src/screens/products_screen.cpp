@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "screens/product_dialogs.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/product_card.h"
 #include "widgets/product_image_view.h"
@@ -150,12 +151,8 @@ QString ProductsPage::productPriceLabel(const Product& product) {
 }
 
 ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("productsPage"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(12);
-
+    : BackOfficePage(controller, QStringLiteral("productsPage"),
+                     {.margins = QMargins(18, 18, 18, 18), .spacing = 12}, parent) {
     import_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("استيراد جماعي"),
                          QStringLiteral("playlist_add"));
     import_->setObjectName(QStringLiteral("productsImportButton"));
@@ -164,12 +161,14 @@ ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
                       QStringLiteral("add"));
     new_->setObjectName(QStringLiteral("productsNewButton"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(addProduct()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("إدارة المنتجات"),
         QStringLiteral("أدر الأسعار والمخزون والصور والباركود والمنتجات الموزونة من واجهة موحدة."),
-        QStringLiteral("inventory_2"), {import_, new_}, this);
-    column->addWidget(header_);
+        QStringLiteral("inventory_2"), {import_, new_});
+}
 
+void ProductsPage::buildContent() {
+    QVBoxLayout* column = this->column();
     search_ = new SearchField(QStringLiteral("البحث في المنتجات"), searchDebounceMs, this);
     search_->setObjectName(QStringLiteral("productsSearch"));
     column->addWidget(search_);
@@ -208,9 +207,6 @@ ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
     stack_->addWidget(list_);
     cardColumn->addWidget(body);
     column->addWidget(card, 1);
-
-    connect(&controller_, &AppController::changed, this, &ProductsPage::updateFromController);
-    updateFromController();
 }
 
 ProductsPage::~ProductsPage() = default;
@@ -236,7 +232,7 @@ ProductRowTile* ProductsPage::tileFor(qint64 productId) const {
 }
 
 bool ProductsPage::isSearchPending() const {
-    return search_->isSearchPending();
+    return search_ != nullptr && search_->isSearchPending();
 }
 
 void ProductsPage::updateFromController() {
@@ -277,60 +273,51 @@ void ProductsPage::printLabels(const Product& product) {
     }
 }
 
-QCoro::Task<std::optional<ProductDialogResult>> ProductsPage::askForProduct(
-    std::optional<Product> edited) {
+QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     const QPointer<ProductsPage> self(this);
-    AppController& controller = controller_;
+    AppController* controller = &controller_;
     try {
         // The dialog offers the current scale profiles; without them it does not open.
-        auto loading = controller.loadScaleBarcodeProfiles();
+        auto loading = controller->loadScaleBarcodeProfiles();
         co_await std::move(loading);
     } catch (...) {
-        co_return std::nullopt;
+        co_return;
     }
     if (self == nullptr || !self->isVisible()) {
-        co_return std::nullopt;
+        co_return;
     }
-    std::optional<ProductDialogResult> result;
-    if (edited) {
-        auto asking = EditProductDialog::ask(window(), controller, *edited);
-        result = co_await std::move(asking);
-    } else {
-        auto asking = AddProductDialog::ask(window(), controller);
-        result = co_await std::move(asking);
-    }
-    if (self == nullptr || !self->isVisible()) {
-        co_return std::nullopt;
-    }
-    co_return result;
+    ChangeRoad<ProductDialogResult, NoAnswer> road;
+    road.send = [controller, edited](ProductDialogResult result) {
+        if (edited) {
+            return withoutAnswer(controller->updateProduct(*edited, result.draft, result.image,
+                                                           result.removeImage));
+        }
+        return withoutAnswer(controller->createProduct(result.draft, result.image));
+    };
+    road.changeName = [editing = edited.has_value()](const ProductDialogResult& result) {
+        return (editing ? QStringLiteral("تعديل المنتج ") : QStringLiteral("إنشاء المنتج ")) +
+               ChangeNames::quoted(result.draft.name);
+    };
+    road.recordedText = [name = road.changeName](const ProductDialogResult& result,
+                                                 const NoAnswer&) {
+        return ChangeNames::done(name(result));
+    };
+    road.reload = [controller] { return controller->refreshProducts(); };
+    road.timesShown = [controller, id = edited ? std::optional(edited->id) : std::nullopt](
+                          const ProductDialogResult& result) {
+        return countProductsLike(controller->products(), result.draft, id);
+    };
+    ProductFormDialog* dialog = edited ? static_cast<ProductFormDialog*>(new EditProductDialog(
+                                             *controller, *edited, window()))
+                                       : new AddProductDialog(*controller, window());
+    auto saving = runChange(this, *controller, dialog, std::move(road));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> ProductsPage::addProduct() {
-    AppController& controller = controller_;
-    auto asking = askForProduct(std::nullopt);
-    const std::optional<ProductDialogResult> result = co_await std::move(asking);
-    if (!result) {
-        co_return;
-    }
-    try {
-        auto creating = controller.createProduct(result->draft, result->image);
-        co_await std::move(creating);
-    } catch (...) {
-        // The controller stored the failure for the banner.
-    }
+    return saveProduct(std::nullopt);
 }
 
 QCoro::Task<void> ProductsPage::editProduct(Product product) {
-    AppController& controller = controller_;
-    auto asking = askForProduct(product);
-    const std::optional<ProductDialogResult> result = co_await std::move(asking);
-    if (!result) {
-        co_return;
-    }
-    try {
-        auto updating =
-            controller.updateProduct(product, result->draft, result->image, result->removeImage);
-        co_await std::move(updating);
-    } catch (...) {
-    }
+    return saveProduct(std::move(product));
 }

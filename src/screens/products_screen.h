@@ -7,6 +7,7 @@
 #include "core/header_list.h"
 #include "models/product.h"
 #include "models/product_form.h"
+#include "widgets/back_office_page.h"
 #include "widgets/tappable_row.h"
 
 class AppController;
@@ -71,7 +72,7 @@ private:
 // the sale page), a search with its 300 ms pause, and the ways to a new product, an edit, the
 // barcode labels and the bulk import. A cashier may search and print labels only. The page
 // keeps no product data; it follows the controller.
-class ProductsPage : public QWidget {
+class ProductsPage : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -108,15 +109,17 @@ signals:
     // "استيراد جماعي": the bulk import page answers it.
     void bulkImportRequested();
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+
 private:
-    // Loads the scale profiles, then runs the add or edit dialog; none when the load failed,
-    // the dialog was cancelled or the page is no longer shown.
-    QCoro::Task<std::optional<ProductDialogResult>> askForProduct(std::optional<Product> edited);
-    void updateFromController();
+    // Loads the scale profiles, then saves a new product (none given) or the edited one
+    // through its dialog; nothing opens when the load failed or the page is no longer shown.
+    QCoro::Task<void> saveProduct(std::optional<Product> edited);
     void bindTile(ProductRowTile* tile, int index);
     void tileTapped(const Product& product);
 
-    AppController& controller_;
     QList<Product> products_;
     HeaderList imageHeaders_;
     AppPageHeader* header_ = nullptr;

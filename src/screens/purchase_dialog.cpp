@@ -61,7 +61,7 @@ QString unitCostLabel(const Product& product) {
 
 PurchaseDialog::PurchaseDialog(QList<Supplier> suppliers, Product firstProduct,
                                ProductPageLoader loadPage, QWidget* parent)
-    : AppDialog(parent), suppliers_(std::move(suppliers)), product_(std::move(firstProduct)) {
+    : FormDialog(parent), suppliers_(std::move(suppliers)), product_(std::move(firstProduct)) {
     setObjectName(QStringLiteral("purchaseDialog"));
     setIcon(QStringLiteral("receipt_long"));
     setTitle(QStringLiteral("تسجيل فاتورة شراء"));
@@ -227,19 +227,6 @@ QWidget* PurchaseDialog::buildLines() {
     return box;
 }
 
-QCoro::Task<std::optional<PurchaseDraft>> PurchaseDialog::ask(QWidget* parent,
-                                                              QList<Supplier> suppliers,
-                                                              Product firstProduct,
-                                                              ProductPageLoader loadPage) {
-    return askOnce(new PurchaseDialog(std::move(suppliers), std::move(firstProduct),
-                                      std::move(loadPage), parent),
-                   &PurchaseDialog::accepted_);
-}
-
-QCoro::Task<std::optional<PurchaseDraft>> PurchaseDialog::run() {
-    return runForResult(this, &PurchaseDialog::accepted_);
-}
-
 void PurchaseDialog::chooseProduct(const Product& product) {
     product_ = product;
     productField_->setProduct(product);
@@ -302,7 +289,7 @@ QCoro::Task<void> PurchaseDialog::chooseExpiryDate() {
     options.initial =
         expiryDate_ ? *expiryDate_ : QDateTime::currentDateTime().addSecs(30 * 24 * 3600).date();
     options.helpText = QStringLiteral("تاريخ انتهاء الصلاحية");
-    QCoro::Task<std::optional<QDate>> asking = DateDialog::ask(this, options);
+    QCoro::Task<std::optional<QDate>> asking = askOnce<DateDialog>(options, this);
     const std::optional<QDate> chosen = co_await std::move(asking);
     if (self == nullptr || !chosen) {
         co_return;
@@ -319,11 +306,10 @@ void PurchaseDialog::submit() {
     if (lines_.isEmpty()) {
         return;
     }
-    accepted_ = PurchaseDraft{.supplier = supplier_,
-                              .supplierInvoice = nullableText(invoiceField_->text()),
-                              .notes = nullableText(noteField_->text()),
-                              .lines = lines_};
-    accept();
+    offer(PurchaseDraft{.supplier = supplier_,
+                        .supplierInvoice = nullableText(invoiceField_->text()),
+                        .notes = nullableText(noteField_->text()),
+                        .lines = lines_});
 }
 
 QString PurchaseDialog::errorText() const {

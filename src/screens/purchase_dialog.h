@@ -22,9 +22,9 @@ class VirtualTileList;
 
 // Where one supplier invoice is entered: the supplier and its invoice number, lines of a
 // product, a quantity, a unit cost and, for expiry-tracked products, a batch and its expiry
-// date, an optional note and the total. It closes with a PurchaseDraft; apart from the product
+// date, an optional note and the total. It offers a PurchaseDraft; apart from the product
 // picker's pages it sends nothing.
-class PurchaseDialog : public AppDialog {
+class PurchaseDialog : public FormDialog<PurchaseDraft> {
     Q_OBJECT
 
 public:
@@ -36,13 +36,6 @@ public:
     PurchaseDialog(QList<Supplier> suppliers, Product firstProduct, ProductPageLoader loadPage,
                    QWidget* parent = nullptr);
 
-    // Opens the dialog over the parent's window; the draft, or none when it was cancelled. The
-    // dialog is deleted afterwards.
-    static QCoro::Task<std::optional<PurchaseDraft>> ask(QWidget* parent, QList<Supplier> suppliers,
-                                                         Product firstProduct,
-                                                         ProductPageLoader loadPage);
-    QCoro::Task<std::optional<PurchaseDraft>> run();
-
     // What picking a product or a supplier does.
     void chooseProduct(const Product& product);
     void chooseSupplier(qint64 supplierId);
@@ -52,7 +45,7 @@ public:
     // The expiry date picker of the entry, and what a choice in it does.
     QCoro::Task<void> chooseExpiryDate();
     void setExpiryDate(const std::optional<QDate>& date);
-    // Closes with the draft; does nothing without lines.
+    // Offers the draft; does nothing without lines.
     void submit();
 
     const QList<PurchaseLineDraft>& lines() const { return lines_; }
@@ -89,7 +82,6 @@ private:
     Product product_;
     std::optional<QDate> expiryDate_;
     QList<PurchaseLineDraft> lines_;
-    std::optional<PurchaseDraft> accepted_;
 
     OptionDropdown* supplierField_ = nullptr;
     AppTextField* invoiceField_ = nullptr;

@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "screens/purchase_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/list_tile.h"
 #include "widgets/virtual_tile_list.h"
@@ -47,28 +48,24 @@ const QString PurchasesScreen::noProductsText =
     QStringLiteral("أضف المنتجات أولًا قبل تسجيل المشتريات.");
 
 PurchasesScreen::PurchasesScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("purchasesScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-
+    : BackOfficePage(controller, QStringLiteral("purchasesScreen"), {.spacing = 16}, parent) {
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("purchasesRefresh"));
     create_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تسجيل شراء"),
                          QStringLiteral("add"));
     create_->setObjectName(QStringLiteral("purchasesCreate"));
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("المشتريات واستلام المخزون"),
         QStringLiteral("سجّل فواتير الموردين واستلام البضاعة مع تحديث المخزون وسعر التكلفة "
                        "تلقائيًا."),
-        QStringLiteral("receipt_long"), {refresh_, create_}, this);
-    column->addWidget(header_);
+        QStringLiteral("receipt_long"), {refresh_, create_});
     connect(refresh_, &QPushButton::clicked, this,
             [this] { fireAndForget(controller_.loadPurchases()); });
     connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(createPurchase()); });
+}
 
+void PurchasesScreen::buildContent() {
     auto* card = new AppCard(this);
     auto* cardColumn = new QVBoxLayout;
     cardColumn->setContentsMargins(card->padding());
@@ -94,12 +91,7 @@ PurchasesScreen::PurchasesScreen(AppController& controller, QWidget* parent)
     showAsTileColumn(list_);
     area_->addWidget(list_);
     cardColumn->addWidget(area_);
-    column->addWidget(card, 1);
-
-    connect(&controller_, &AppController::changed, this, &PurchasesScreen::updateFromController);
-    updateFromController();
-    // After the first frame: every page of the role loads right after login.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
+    column()->addWidget(card, 1);
 }
 
 void PurchasesScreen::updateFromController() {
@@ -152,24 +144,30 @@ QCoro::Task<void> PurchasesScreen::createPurchase() {
     ProductPageLoader loader = [controller](qint64 page, qint64 pageSize, QString search) {
         return controller->loadProductPickerPage(page, pageSize, search);
     };
-    QCoro::Task<std::optional<PurchaseDraft>> asking =
-        PurchaseDialog::ask(window(), suppliers, controller_.products().front(), loader);
-    const std::optional<PurchaseDraft> draft = co_await std::move(asking);
-    if (self == nullptr || !draft) {
+    ChangeRoad<PurchaseDraft, PurchaseResult> road;
+    road.send = [controller](PurchaseDraft draft) {
+        return controller->createPurchase(std::move(draft));
+    };
+    road.changeName = [](const PurchaseDraft& draft) {
+        return QStringLiteral("شراء بقيمة ") + formatMoney(purchaseTotal(draft.lines)) +
+               QStringLiteral(" من ") + draft.supplier.name;
+    };
+    road.recordedText = [](const PurchaseDraft&, const PurchaseResult& result) {
+        return QStringLiteral("تم تسجيل الشراء ") + result.purchaseNumber;
+    };
+    road.reload = [controller] { return controller->loadPurchases(); };
+    road.timesShown = [controller](const PurchaseDraft& draft) {
+        return countPurchasesLike(controller->purchases(), draft);
+    };
+    auto recording = runChange(
+        this, controller_,
+        new PurchaseDialog(suppliers, controller_.products().front(), loader, window()),
+        std::move(road));
+    const ChangeResult<PurchaseResult> recorded = co_await std::move(recording);
+    if (self == nullptr || !recorded.answer) {
         co_return;
     }
-    std::optional<PurchaseResult> result;
-    try {
-        auto recording = controller_.createPurchase(draft->lines, draft->notes, draft->supplier,
-                                                    draft->supplierInvoice);
-        result = co_await std::move(recording);
-    } catch (...) {
-        // Not recorded: the banner shows the stored reason; the lines are not kept.
-    }
-    if (self == nullptr || !result) {
-        co_return;
-    }
-    QCoro::Task<void> showing = PurchaseDoneDialog::showResult(window(), *result);
+    QCoro::Task<void> showing = PurchaseDoneDialog::showResult(window(), *recorded.answer);
     co_await std::move(showing);
 }
 

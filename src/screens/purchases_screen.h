@@ -6,6 +6,7 @@
 
 #include "models/purchase.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppEmptyState;
@@ -17,7 +18,7 @@ class VirtualTileList;
 
 // The purchase invoices recorded on the server, newest first as the server sends them, and
 // the entry of a new one through PurchaseDialog. Everything shown is the controller's.
-class PurchasesScreen : public QWidget {
+class PurchasesScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -39,10 +40,12 @@ public:
     AppEmptyState* emptyState() const { return empty_; }
     VirtualTileList* list() const { return list_; }
 
-private:
-    void updateFromController();
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
 
-    AppController& controller_;
+private:
     bool loaded_ = false;
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;

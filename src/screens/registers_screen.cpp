@@ -9,6 +9,7 @@
 #include "app/app_controller.h"
 #include "models/administration_forms.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
@@ -20,32 +21,23 @@ constexpr int registerDialogWidth = 450;
 }  // namespace
 
 RegistersScreen::RegistersScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("registersScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
-
+    : BackOfficePage(controller, QStringLiteral("registersScreen"), {}, parent) {
     new_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("كاشية جديدة"),
                       QStringLiteral("add"));
     new_->setObjectName(QStringLiteral("registersNew"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(createRegister()); });
-    column->addWidget(new AppPageHeader(
-        QStringLiteral("إدارة الكاشيات"),
-        QStringLiteral("أنشئ كاشية مستقلة لكل جهاز داخل الشبكة وتابع حالة الصندوق والتفعيل."),
-        QStringLiteral("point_of_sale"), {new_}, this));
+    setHeader(QStringLiteral("إدارة الكاشيات"),
+              QStringLiteral("أنشئ كاشية مستقلة لكل جهاز داخل الشبكة وتابع حالة الصندوق والتفعيل."),
+              QStringLiteral("point_of_sale"), {new_});
+}
 
+void RegistersScreen::buildContent() {
     list_ = new RecordList(QStringLiteral("point_of_sale"), QStringLiteral("لا توجد كاشيات"),
                            QStringLiteral("أضف أول كاشية لربط جهاز جديد داخل الشبكة."),
                            RecordList::Scrolling::Rows, this);
     list_->setObjectName(QStringLiteral("registersList"));
     list_->setRowFactory([this] { return makeRow(); });
-    column->addWidget(list_, 1);
-
-    connect(&controller_, &AppController::changed, this, &RegistersScreen::updateFromController);
-    updateFromController();
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+    column()->addWidget(list_, 1);
 }
 
 StatusSwitch* RegistersScreen::switchOf(RecordRow* row) {
@@ -62,8 +54,7 @@ RecordRow* RegistersScreen::makeRow() {
     connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
         const int index = list_->indexOf(row);
         if (index >= 0 && index < controller_.managedRegisters().size()) {
-            fireAndForget(
-                controller_.setRegisterStatus(controller_.managedRegisters().at(index), on));
+            fireAndForget(switchTill(controller_.managedRegisters().at(index), on));
         }
     });
     return row;
@@ -83,18 +74,39 @@ QCoro::Task<void> RegistersScreen::load() {
 }
 
 QCoro::Task<void> RegistersScreen::createRegister() {
-    QPointer<RegistersScreen> self(this);
-    auto asking = RegisterDialog::ask(window());
-    const std::optional<RegisterDraft> draft = co_await std::move(asking);
-    if (!draft || !self) {
-        co_return;
-    }
-    auto creating = controller_.createRegister(*draft);
-    try {
-        co_await std::move(creating);
-    } catch (...) {
-        // The banner shows what the controller stored; the new till shows in the list.
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<RegisterDraft, NoAnswer> road;
+    road.send = [controller](RegisterDraft draft) {
+        return withoutAnswer(controller->createRegister(std::move(draft)));
+    };
+    road.changeName = [](const RegisterDraft& draft) {
+        return QStringLiteral("إنشاء الكاشية ") + ChangeNames::quoted(draft.name);
+    };
+    road.recordedText = [name = road.changeName](const RegisterDraft& draft, const NoAnswer&) {
+        return ChangeNames::done(name(draft));
+    };
+    road.reload = [controller] { return controller->loadManagedRegisters(); };
+    road.timesShown = [controller](const RegisterDraft& draft) {
+        return countTillsLike(controller->managedRegisters(), draft);
+    };
+    auto changing = runChange(this, controller_, new RegisterDialog(window()), std::move(road));
+    co_await std::move(changing);
+}
+
+QCoro::Task<void> RegistersScreen::switchTill(ManagedRegister till, bool on) {
+    AppController* controller = &controller_;
+    auto road = statusRoad<ManagedRegister>(
+        [](const ManagedRegister& record) {
+            return QStringLiteral("الكاشية ") + ChangeNames::quoted(record.name);
+        },
+        [controller](ManagedRegister record, bool isActive) {
+            return controller->setRegisterStatus(std::move(record), isActive);
+        },
+        [controller] { return controller->loadManagedRegisters(); },
+        [controller]() -> const QList<ManagedRegister>& { return controller->managedRegisters(); });
+    StatusChange<ManagedRegister> change{std::move(till), on};
+    auto changing = runChange(this, controller_, std::move(change), std::move(road));
+    co_await std::move(changing);
 }
 
 void RegistersScreen::updateFromController() {
@@ -120,7 +132,7 @@ void RegistersScreen::updateFromController() {
 
 // ---------------------------------------------------------------------------------------------
 
-RegisterDialog::RegisterDialog(QWidget* parent) : AppDialog(parent) {
+RegisterDialog::RegisterDialog(QWidget* parent) : FormDialog(parent) {
     setObjectName(QStringLiteral("registerDialog"));
     setIcon(QStringLiteral("point_of_sale"));
     setTitle(QStringLiteral("إضافة كاشية"));
@@ -148,26 +160,6 @@ RegisterDialog::RegisterDialog(QWidget* parent) : AppDialog(parent) {
     connect(create_, &QPushButton::clicked, this, &RegisterDialog::submit);
 }
 
-QCoro::Task<std::optional<RegisterDraft>> RegisterDialog::ask(QWidget* parent) {
-    const QPointer<RegisterDialog> dialog = new RegisterDialog(parent);
-    QCoro::Task<std::optional<RegisterDraft>> asking = dialog->run();
-    std::optional<RegisterDraft> draft = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return draft;
-}
-
-QCoro::Task<std::optional<RegisterDraft>> RegisterDialog::run() {
-    const QPointer<RegisterDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
-}
-
 void RegisterDialog::submit() {
     const std::optional<RegisterDraft> draft = readRegisterDraft(name_->text(), code_->text());
     if (!draft) {
@@ -175,8 +167,7 @@ void RegisterDialog::submit() {
         code_->setErrorText(invalidRegisterText);
         return;
     }
-    accepted_ = draft;
-    accept();
+    offer(*draft);
 }
 
 void RegisterDialog::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "models/administration.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppTextField;
@@ -18,7 +19,7 @@ class StatusSwitch;
 // The shop's tills as the administrator manages them: each with its device code, whether a
 // cash session is open on it and a switch for whether it is active; new tills through
 // RegisterDialog.
-class RegistersScreen : public QWidget {
+class RegistersScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -26,32 +27,33 @@ public:
 
     QCoro::Task<void> load();
     QCoro::Task<void> createRegister();
+    QCoro::Task<void> switchTill(ManagedRegister till, bool on);
 
     QPushButton* newButton() const { return new_; }
     RecordList* list() const { return list_; }
     static StatusSwitch* switchOf(RecordRow* row);
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
-    void updateFromController();
     RecordRow* makeRow();
 
-    AppController& controller_;
     bool loaded_ = false;
     QPushButton* new_ = nullptr;
     RecordList* list_ = nullptr;
 };
 
 // Asks the name and the device code of a new till.
-class RegisterDialog : public AppDialog {
+class RegisterDialog : public FormDialog<RegisterDraft> {
     Q_OBJECT
 
 public:
     explicit RegisterDialog(QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<RegisterDraft>> ask(QWidget* parent);
-    QCoro::Task<std::optional<RegisterDraft>> run();
-
-    // Closes with the cleaned draft, or shows the one message and stays open.
+    // Offers the cleaned draft, or shows the one message.
     void submit();
 
     AppTextField* nameField() const { return name_; }
@@ -67,5 +69,4 @@ private:
     AppTextField* code_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* create_ = nullptr;
-    std::optional<RegisterDraft> accepted_;
 };

@@ -708,25 +708,24 @@ void ReportContent::arrangePairs() {
 const QString ReportsScreen::savedNotice = QStringLiteral("تم حفظ تقرير Excel بنجاح.");
 
 ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("reportsScreen"));
+    : BackOfficePage(controller, QStringLiteral("reportsScreen"),
+                     {.margins = QMargins(0, 0, 0, 0), .spacing = 12}, parent) {
     range_ = *resolvePeriod(PeriodPreset::today, QDateTime::currentDateTime());
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
 
     export_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تصدير Excel"),
                          QStringLiteral("table_view"));
     refresh_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تحديث التقرير"),
                           QStringLiteral("refresh"));
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("تقارير المبيعات والأداء"),
         QStringLiteral("لوحة تحليل حديثة لمتابعة المبيعات، الأرباح، الفروقات، والاتجاهات اليومية "
                        "داخل نفس الواجهة."),
-        QStringLiteral("analytics"), {export_, refresh_}, this);
-    column->addWidget(header_);
+        QStringLiteral("analytics"), {export_, refresh_});
+    connect(export_, &QPushButton::clicked, this, [this] { fireAndForget(exportExcel()); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
+}
 
+void ReportsScreen::buildContent() {
     auto* filters = new AppCard(this);
     auto* filterRows = new QVBoxLayout(filters);
     // Once it has its layout, so that the fields stand inside the visible card.
@@ -764,7 +763,7 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
         flow->addWidget(widget);
     }
     filterRows->addWidget(second);
-    column->addWidget(filters);
+    column()->addWidget(filters);
 
     auto* body = new QWidget(this);
     stack_ = new QStackedLayout(body);
@@ -788,10 +787,8 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
     stack_->addWidget(scroll_);
-    column->addWidget(body, 1);
+    column()->addWidget(body, 1);
 
-    connect(export_, &QPushButton::clicked, this, [this] { fireAndForget(exportExcel()); });
-    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
     connect(apply_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
     connect(clear_, &QPushButton::clicked, this, &ReportsScreen::clearFilters);
     connect(periods_, &PeriodChips::chosen, this, &ReportsScreen::selectPreset);
@@ -801,12 +798,7 @@ ReportsScreen::ReportsScreen(AppController& controller, QWidget* parent)
             [this](std::optional<qint64> id) { registerId_ = id; });
     connect(payment_, &OptionDropdown::valueChosen, this,
             [this](std::optional<qint64> id) { paymentMethod_ = id; });
-    connect(&controller_, &AppController::changed, this, &ReportsScreen::updateFromController);
-
     showPeriod();
-    updateFromController();
-    // After the first frame, as every page the home screen builds.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 ReportQuery ReportsScreen::query() const {
@@ -840,10 +832,10 @@ QCoro::Task<void> ReportsScreen::load() {
     } catch (...) {
         // Stored by the controller; the home screen's banner shows it.
     }
-    if (self == nullptr) {
+    if (self == nullptr || !self->isBuilt()) {
         co_return;
     }
-    updateFromController();
+    self->updateFromController();
 }
 
 void ReportsScreen::selectPreset(PeriodPreset preset, std::optional<DateRange> range) {

@@ -10,6 +10,7 @@
 #include "models/period_report.h"
 #include "models/report_figures.h"
 #include "widgets/app_ui.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppPageHeader;
@@ -163,7 +164,7 @@ private:
 // presets or a picked range, the cashier, till and payment filters, the report the controller
 // loaded last, and its spreadsheet saved where the user chooses. The filters live here alone
 // and reach the server with the next load or export; the page computes no figure.
-class ReportsScreen : public QWidget {
+class ReportsScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -200,11 +201,14 @@ public:
     ReportContent* content() const { return content_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
-    void updateFromController();
     void showPeriod();
 
-    AppController& controller_;
     PeriodPreset preset_ = PeriodPreset::today;
     DateRange range_;
     std::optional<qint64> cashierId_;

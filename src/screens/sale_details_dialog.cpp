@@ -29,7 +29,7 @@ QLabel* amountLabel(const QString& text, AppTheme::TextRole role, QWidget* paren
 
 SaleDetailsDialog::SaleDetailsDialog(const SaleDetails& details, bool returnsOffered,
                                      QWidget* parent)
-    : AppDialog(parent) {
+    : FormDialog(parent) {
     setObjectName(QStringLiteral("saleDetailsDialog"));
     setIcon(QStringLiteral("receipt_long"));
     setTitle(leftToRightRun(details.saleNumber));
@@ -55,16 +55,14 @@ SaleDetailsDialog::SaleDetailsDialog(const SaleDetails& details, bool returnsOff
                        QStringLiteral("print"));
     print_->setObjectName(QStringLiteral("saleDetailsPrint"));
     connect(print_, &QPushButton::clicked, this, [this] {
-        chosen_ = SaleAction::print;
-        accept();
+        offer(SaleAction::print);
     });
     if (returnsOffered && hasQuantityLeft(details)) {
         return_ = addButton(QStringLiteral("إرجاع منتجات"), AppTheme::ButtonKind::Filled,
                             QStringLiteral("assignment_return"));
         return_->setObjectName(QStringLiteral("saleDetailsReturn"));
         connect(return_, &QPushButton::clicked, this, [this] {
-            chosen_ = SaleAction::returnItems;
-            accept();
+            offer(SaleAction::returnItems);
         });
     }
 }
@@ -134,28 +132,6 @@ QWidget* SaleDetailsDialog::buildTotals(const SaleDetails& details) {
         column->addLayout(row);
     }
     return block;
-}
-
-QCoro::Task<std::optional<SaleAction>> SaleDetailsDialog::ask(QWidget* parent, SaleDetails details,
-                                                              bool returnsOffered) {
-    const QPointer<SaleDetailsDialog> dialog =
-        new SaleDetailsDialog(details, returnsOffered, parent);
-    QCoro::Task<std::optional<SaleAction>> asking = dialog->run();
-    const std::optional<SaleAction> action = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return action;
-}
-
-QCoro::Task<std::optional<SaleAction>> SaleDetailsDialog::run() {
-    const QPointer<SaleDetailsDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->chosen_;
 }
 
 QList<std::pair<QString, QString>> SaleDetailsDialog::totals() const {

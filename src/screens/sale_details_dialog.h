@@ -17,18 +17,12 @@ enum class SaleAction { print, returnItems };
 
 // One recorded sale in full: its lines with what was returned of them, and its totals. From it
 // the receipt is printed again, and roles that may return goods start a return while something
-// is left to return.
-class SaleDetailsDialog : public AppDialog {
+// is left to return. It offers the action chosen; a click outside closes it.
+class SaleDetailsDialog : public FormDialog<SaleAction> {
     Q_OBJECT
 
 public:
     SaleDetailsDialog(const SaleDetails& details, bool returnsOffered, QWidget* parent = nullptr);
-
-    // Opens a dialog over the parent's window (a click outside closes it); the dialog is
-    // deleted afterwards.
-    static QCoro::Task<std::optional<SaleAction>> ask(QWidget* parent, SaleDetails details,
-                                                      bool returnsOffered);
-    QCoro::Task<std::optional<SaleAction>> run();
 
     // The totals shown, label and amount text, in order.
     QList<std::pair<QString, QString>> totals() const;
@@ -46,7 +40,6 @@ private:
 
     QList<QStringList> lines_;
     QList<std::pair<QString, QString>> totals_;
-    std::optional<SaleAction> chosen_;
     QPushButton* close_ = nullptr;
     QPushButton* print_ = nullptr;
     QPushButton* return_ = nullptr;

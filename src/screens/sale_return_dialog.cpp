@@ -19,7 +19,7 @@ constexpr int quantityWidth = 120;
 }  // namespace
 
 SaleReturnDialog::SaleReturnDialog(const SaleDetails& details, QWidget* parent)
-    : AppDialog(parent), details_(details) {
+    : FormDialog(parent), details_(details) {
     setObjectName(QStringLiteral("saleReturnDialog"));
     setIcon(QStringLiteral("assignment_return"));
     setTitle(QStringLiteral("إرجاع منتجات من الفاتورة"));
@@ -92,27 +92,6 @@ SaleReturnDialog::SaleReturnDialog(const SaleDetails& details, QWidget* parent)
     connect(confirm_, &QPushButton::clicked, this, &SaleReturnDialog::submit);
 }
 
-QCoro::Task<std::optional<SaleReturnDraft>> SaleReturnDialog::ask(QWidget* parent,
-                                                                  SaleDetails details) {
-    const QPointer<SaleReturnDialog> dialog = new SaleReturnDialog(details, parent);
-    QCoro::Task<std::optional<SaleReturnDraft>> asking = dialog->run();
-    std::optional<SaleReturnDraft> draft = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return draft;
-}
-
-QCoro::Task<std::optional<SaleReturnDraft>> SaleReturnDialog::run() {
-    const QPointer<SaleReturnDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
-}
-
 void SaleReturnDialog::submit() {
     QHash<qint64, QString> typed;
     for (auto it = quantities_.constBegin(); it != quantities_.constEnd(); ++it) {
@@ -126,8 +105,7 @@ void SaleReturnDialog::submit() {
         return;
     }
     reason_->setErrorText(QString());
-    accepted_ = std::get<SaleReturnDraft>(checked);
-    accept();
+    offer(std::get<SaleReturnDraft>(checked));
 }
 
 AppTextField* SaleReturnDialog::quantityField(qint64 saleItemId) const {

@@ -16,16 +16,13 @@ class QPushButton;
 
 // Asks what to return of a sale: a quantity for every line with something left to return and
 // a reason. The cash is paid back from the till, so a click outside never closes it.
-class SaleReturnDialog : public AppDialog {
+class SaleReturnDialog : public FormDialog<SaleReturnDraft> {
     Q_OBJECT
 
 public:
     explicit SaleReturnDialog(const SaleDetails& details, QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<SaleReturnDraft>> ask(QWidget* parent, SaleDetails details);
-    QCoro::Task<std::optional<SaleReturnDraft>> run();
-
-    // Checks the fields; closes with the draft, or shows the error and stays open.
+    // Checks the fields; offers the draft, or shows the error.
     void submit();
 
     // The quantity field of a sale line; none for a line with nothing left.
@@ -43,5 +40,4 @@ private:
     AppTextField* reason_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;
-    std::optional<SaleReturnDraft> accepted_;
 };

@@ -24,6 +24,7 @@
 #include "screens/sale_return_dialog.h"
 #include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
@@ -33,6 +34,11 @@
 #include "widgets/search_field.h"
 
 namespace {
+
+QCoro::Task<void> fetchSaleInto(AppController* controller, std::shared_ptr<SaleDetails> into) {
+    QCoro::Task<SaleDetails> fetching = controller->getSaleDetails(into->id);
+    *into = co_await std::move(fetching);
+}
 
 const QColor blue600 = QColor::fromRgba(0xFF1E88E5);
 const QColor green800 = QColor::fromRgba(0xFF2E7D32);
@@ -168,29 +174,22 @@ void SaleHistoryRow::setSale(const SaleHistory& sale, bool firstRow) {
 // ---------------------------------------------------------------------------------------------
 
 SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("salesHistoryPage"));
+    : BackOfficePage(controller, QStringLiteral("salesHistoryPage"),
+                     {.scrolling = Scrolling::WholeWithBar,
+                      .margins = QMargins(18, 18, 18, 18),
+                      .spacing = 12,
+                      .scrollStyle = QStringLiteral(
+                          "QScrollArea, QScrollArea > QWidget > QWidget#salesHistoryContent {"
+                          " background: transparent; }")},
+                     parent) {
     const DateRange today = *resolvePeriod(PeriodPreset::today, QDateTime::currentDateTime());
     from_ = today.from;
     to_ = today.to;
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("salesHistoryScroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget#salesHistoryContent { background: "
-        "transparent; }"));
-    outer->addWidget(scroll_);
-    auto* content = new QWidget(scroll_);
+    scrollArea()->setObjectName(QStringLiteral("salesHistoryScroll"));
+    QWidget* content = columnWidget();
     content->setObjectName(QStringLiteral("salesHistoryContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(18, 18, 18, 18);
-    column->setSpacing(12);
+    QVBoxLayout* column = this->column();
 
     export_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تصدير Excel"),
                          QStringLiteral("file_download"));
@@ -200,12 +199,11 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("salesRefreshButton"));
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("سجل المبيعات والفواتير"),
         QStringLiteral(
             "ابحث في الفواتير بسرعة، راقب النتائج، وصدّر البيانات إلى Excel مع فلاتر متقدمة."),
-        QStringLiteral("receipt_long"), {export_, refresh_}, content);
-    column->addWidget(header_);
+        QStringLiteral("receipt_long"), {export_, refresh_});
 
     periods_ =
         new PeriodChips({PeriodPreset::today, PeriodPreset::yesterday, PeriodPreset::thisWeek,
@@ -298,13 +296,6 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
     });
     column->addWidget(pager_);
     column->addStretch(1);
-    scroll_->setWidget(content);
-
-    connect(&controller_, &AppController::changed, this, &SalesHistoryPage::updateFromController);
-    updateFromController();
-    // After the first frame, as every page the home screen builds: the remembered query is
-    // then there for the background refresh, shown or not.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
 }
 
 SalesHistoryPage::~SalesHistoryPage() = default;
@@ -544,7 +535,7 @@ void SalesHistoryPage::stepPage(qint64 step) {
 }
 
 void SalesHistoryPage::scrollToTop() {
-    QScrollBar* bar = scroll_->verticalScrollBar();
+    QScrollBar* bar = scrollArea()->verticalScrollBar();
     if (bar->value() == bar->minimum()) {
         return;
     }
@@ -660,7 +651,8 @@ QCoro::Task<void> SalesHistoryPage::openSale(SaleHistory sale) {
         if (self == nullptr) {
             co_return;
         }
-        auto asking = SaleDetailsDialog::ask(self->window(), *details, self->returnsOffered());
+        auto asking =
+            askOnce<SaleDetailsDialog>(*details, self->returnsOffered(), self->window());
         action = co_await std::move(asking);
     } catch (...) {
         // A failed fetch opens nothing; the row can be tapped again.
@@ -697,35 +689,33 @@ QCoro::Task<void> SalesHistoryPage::printSale(SaleDetails details) {
 
 QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     const QPointer<SalesHistoryPage> self(this);
-    AppController& controller = controller_;
-    if (!controller.cashSession()) {
+    if (!controller_.cashSession()) {
         AppNotice::show(this, QStringLiteral("افتح الصندوق قبل تنفيذ الإرجاع النقدي."));
         co_return;
     }
-    auto asking = SaleReturnDialog::ask(window(), details);
-    const std::optional<SaleReturnDraft> draft = co_await std::move(asking);
-    if (!draft || self == nullptr) {
+    // After a lost answer the sale itself tells what was returned.
+    auto reloaded = std::make_shared<SaleDetails>(details);
+    AppController* controller = &controller_;
+    ChangeRoad<SaleReturnDraft, SaleReturnResult> road;
+    road.send = [controller, details](SaleReturnDraft draft) {
+        return controller->returnSale(details, std::move(draft));
+    };
+    road.changeName = [number = details.saleNumber](const SaleReturnDraft&) {
+        return QStringLiteral("إرجاعًا من الفاتورة ") + number;
+    };
+    road.recordedText = [](const SaleReturnDraft&, const SaleReturnResult& result) {
+        return saleReturnDoneText(result);
+    };
+    road.reload = [controller, reloaded] { return fetchSaleInto(controller, reloaded); };
+    road.timesShown = [reloaded](const SaleReturnDraft&) {
+        return qsizetype(std::llround(reloaded->returnedAmount * 100));
+    };
+    auto returning = runChange(this, controller_, new SaleReturnDialog(details, window()),
+                               std::move(road));
+    const ChangeResult<SaleReturnResult> returned = co_await std::move(returning);
+    if (self == nullptr || returned.outcome == ChangeEnd::cancelled) {
         co_return;
     }
-    std::optional<SaleReturnResult> result;
-    try {
-        auto returning = controller.returnSale(details, draft->items, draft->reason);
-        result = co_await std::move(returning);
-    } catch (const ApiException& error) {
-        // The refusal made before anything was sent (the cash closed meanwhile) reaches no
-        // banner: it is shown here. A server failure is already in the banner.
-        if (self != nullptr && !error.statusCode() &&
-            error.message() == AppController::returnNeedsOpenCashText) {
-            AppNotice::show(self, error.message());
-        }
-        co_return;
-    } catch (...) {
-        co_return;
-    }
-    if (self == nullptr) {
-        co_return;
-    }
-    AppNotice::show(self, saleReturnDoneText(*result));
     auto reloading = self->load();
     co_await std::move(reloading);
 }

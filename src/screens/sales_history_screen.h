@@ -10,6 +10,7 @@
 #include "core/period.h"
 #include "models/sale.h"
 #include "models/sales_records.h"
+#include "widgets/back_office_page.h"
 #include "widgets/tappable_row.h"
 
 class AppController;
@@ -67,7 +68,7 @@ private:
 // The sales history ("سجل المبيعات والفواتير"): a period, filters, seven figures of the search,
 // one page of sales, and from a sale its details, a reprint and a return; the search goes to a
 // workbook. The page keeps its filters and paging only: the answer lives in the controller.
-class SalesHistoryPage : public QWidget {
+class SalesHistoryPage : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -121,17 +122,18 @@ public:
     // The rows in use, in list order.
     QList<SaleHistoryRow*> rows() const;
     Pager* pager() const { return pager_; }
-    QScrollArea* scrollArea() const { return scroll_; }
+
+protected:
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
 
 private:
     QWidget* buildFilters(QWidget* parent);
-    void updateFromController();
     void stepPage(qint64 step);
     void scrollToTop();
     // The filters, or none after marking the amount fields that do not read and telling so.
     std::optional<SalesFilters> checkedFilters();
 
-    AppController& controller_;
     PeriodPreset preset_ = PeriodPreset::today;
     QDate from_;
     QDate to_;
@@ -145,7 +147,6 @@ private:
     std::optional<qint64> measureMode_;
     bool usersRequested_ = false;
 
-    QScrollArea* scroll_ = nullptr;
     AppPageHeader* header_ = nullptr;
     QPushButton* export_ = nullptr;
     QPushButton* refresh_ = nullptr;

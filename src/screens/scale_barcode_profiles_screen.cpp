@@ -14,6 +14,8 @@
 #include "app/app_controller.h"
 #include "core/text.h"
 #include "widgets/app_ui.h"
+#include "widgets/back_office_page.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/status_switch.h"
@@ -53,7 +55,7 @@ QString fixedDecimals(std::optional<double> value, int decimals) {
 // The profile dialog.
 
 ScaleProfileDialog::ScaleProfileDialog(std::optional<ScaleBarcodeProfile> profile, QWidget* parent)
-    : AppDialog(parent) {
+    : FormDialog(parent) {
     setObjectName(QStringLiteral("scaleProfileDialog"));
     setTitle(profile ? QStringLiteral("تعديل الملف") : QStringLiteral("ملف باركود ميزان جديد"));
     const ScaleProfileForm form = ScaleProfileForm::forProfile(profile);
@@ -250,30 +252,14 @@ void ScaleProfileDialog::submit() {
     const ScaleProfileForm current = form();
     showErrors(current.check());
     if (const std::optional<ScaleBarcodeProfileDraft> draft = current.draft()) {
-        result_ = draft;
-        accept();
+        offer(*draft);
     }
-}
-
-QCoro::Task<std::optional<ScaleBarcodeProfileDraft>> ScaleProfileDialog::ask(
-    std::optional<ScaleBarcodeProfile> profile, QWidget* parent) {
-    const QPointer<ScaleProfileDialog> dialog = new ScaleProfileDialog(std::move(profile), parent);
-    QCoro::Task<int> running = dialog->run();
-    const int outcome = co_await std::move(running);
-    std::optional<ScaleBarcodeProfileDraft> result;
-    if (dialog) {
-        if (outcome == QDialog::Accepted) {
-            result = dialog->result_;
-        }
-        dialog->deleteLater();
-    }
-    co_return result;
 }
 
 // -------------------------------------------------------------------------------------------
 // The test input and result dialogs.
 
-BarcodeTestInputDialog::BarcodeTestInputDialog(QWidget* parent) : AppDialog(parent) {
+BarcodeTestInputDialog::BarcodeTestInputDialog(QWidget* parent) : FormDialog(parent) {
     setObjectName(QStringLiteral("barcodeTestInputDialog"));
     setIcon(QStringLiteral("qr_code_scanner"));
     setTitle(QStringLiteral("اختبار باركود صادر من الميزان"));
@@ -300,27 +286,12 @@ void BarcodeTestInputDialog::submit() {
     if (code.isEmpty()) {
         return;
     }
-    accepted_ = code;
-    accept();
+    offer(code);
 }
 
 void BarcodeTestInputDialog::showEvent(QShowEvent* event) {
     AppDialog::showEvent(event);
     code_->lineEdit()->setFocus(Qt::OtherFocusReason);
-}
-
-QCoro::Task<std::optional<QString>> BarcodeTestInputDialog::ask(QWidget* parent) {
-    const QPointer<BarcodeTestInputDialog> dialog = new BarcodeTestInputDialog(parent);
-    QCoro::Task<int> running = dialog->run();
-    const int outcome = co_await std::move(running);
-    std::optional<QString> code;
-    if (dialog) {
-        if (outcome == QDialog::Accepted) {
-            code = dialog->accepted_;
-        }
-        dialog->deleteLater();
-    }
-    co_return code;
 }
 
 QString BarcodeTestResultDialog::bodyText(const ScaleBarcodeResolution& resolution,
@@ -463,12 +434,8 @@ private:
 };
 
 ScaleBarcodeProfilesScreen::ScaleBarcodeProfilesScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("scaleBarcodeProfilesScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
-
+    : BackOfficePage(controller, QStringLiteral("scaleBarcodeProfilesScreen"),
+                     {.margins = QMargins(16, 16, 16, 16), .spacing = 12}, parent) {
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("profilesRefresh"));
@@ -477,12 +444,13 @@ ScaleBarcodeProfilesScreen::ScaleBarcodeProfilesScreen(AppController& controller
     create_->setObjectName(QStringLiteral("profilesNew"));
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
     connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(edit()); });
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("موازين وباركودات الوزن"),
         QStringLiteral("اضبط ملفات EAN-13 وUPC وCode 128 واختبر كل ملف بملصق حقيقي قبل تفعيله."),
-        QStringLiteral("scale"), {refresh_, create_}, this);
-    column->addWidget(header_);
+        QStringLiteral("scale"), {refresh_, create_});
+}
 
+void ScaleBarcodeProfilesScreen::buildContent() {
     auto* card = new AppCard(this);
     card->setObjectName(QStringLiteral("profilesCard"));
     auto* cardColumn = new QVBoxLayout(card);
@@ -492,12 +460,8 @@ ScaleBarcodeProfilesScreen::ScaleBarcodeProfilesScreen(AppController& controller
                                QStringLiteral("أضف ملفًا جديدًا أو حدّث الصفحة لعرض القوالب المتاحة."),
                                body_);
     empty_->setObjectName(QStringLiteral("profilesEmpty"));
-    scroll_ = new QScrollArea(body_);
+    scroll_ = makePageScrollArea(body_);
     scroll_->setObjectName(QStringLiteral("profilesList"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* list = new QWidget;
     rows_ = new QVBoxLayout(list);
     rows_->setContentsMargins(0, 0, 0, 0);
@@ -507,13 +471,7 @@ ScaleBarcodeProfilesScreen::ScaleBarcodeProfilesScreen(AppController& controller
     body_->addWidget(empty_);
     body_->addWidget(scroll_);
     cardColumn->addWidget(body_);
-    column->addWidget(card, 1);
-
-    connect(&controller_, &AppController::changed, this,
-            &ScaleBarcodeProfilesScreen::updateFromController);
-    updateFromController();
-    // The first load once the page has been built, like every page of the role.
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
+    column()->addWidget(card, 1);
 }
 
 ScaleBarcodeProfilesScreen::~ScaleBarcodeProfilesScreen() = default;
@@ -612,19 +570,29 @@ QCoro::Task<void> ScaleBarcodeProfilesScreen::load(bool force) {
 }
 
 QCoro::Task<void> ScaleBarcodeProfilesScreen::edit(std::optional<ScaleBarcodeProfile> profile) {
-    const QPointer<ScaleBarcodeProfilesScreen> self(this);
-    auto asking = ScaleProfileDialog::ask(profile, window());
-    std::optional<ScaleBarcodeProfileDraft> draft = co_await std::move(asking);
-    if (!self || !draft) {
-        co_return;
-    }
-    draft->id = profile ? std::optional(profile->id) : std::nullopt;
-    try {
-        auto saving = self->controller_.saveScaleBarcodeProfile(*draft);
-        co_await std::move(saving);
-    } catch (...) {
-        // Shown in the banner; the typed values are not kept.
-    }
+    AppController* controller = &controller_;
+    const std::optional<qint64> id = profile ? std::optional(profile->id) : std::nullopt;
+    ChangeRoad<ScaleBarcodeProfileDraft, NoAnswer> road;
+    road.send = [controller, id](ScaleBarcodeProfileDraft draft) {
+        draft.id = id;
+        return withoutAnswer(controller->saveScaleBarcodeProfile(std::move(draft)));
+    };
+    road.changeName = [editing = id.has_value()](const ScaleBarcodeProfileDraft& draft) {
+        return (editing ? QStringLiteral("تعديل ملف الباركود ")
+                        : QStringLiteral("إنشاء ملف الباركود ")) +
+               ChangeNames::quoted(draft.name);
+    };
+    road.recordedText = [name = road.changeName](const ScaleBarcodeProfileDraft& draft,
+                                                 const NoAnswer&) {
+        return ChangeNames::done(name(draft));
+    };
+    road.reload = [controller] { return controller->loadScaleBarcodeProfiles(); };
+    road.timesShown = [controller, id](const ScaleBarcodeProfileDraft& draft) {
+        return countProfilesLike(controller->scaleBarcodeProfiles(), draft, id);
+    };
+    auto saving = runChange(this, controller_, new ScaleProfileDialog(profile, window()),
+                            std::move(road));
+    co_await std::move(saving);
 }
 
 QCoro::Task<void> ScaleBarcodeProfilesScreen::remove(ScaleBarcodeProfile profile) {
@@ -654,17 +622,25 @@ QCoro::Task<void> ScaleBarcodeProfilesScreen::remove(ScaleBarcodeProfile profile
     if (!self || answer != QDialog::Accepted) {
         co_return;
     }
-    try {
-        auto deleting = self->controller_.deleteScaleBarcodeProfile(profile.id);
-        co_await std::move(deleting);
-    } catch (...) {
-        // A profile in use is refused by the server; the banner shows its text.
-    }
+    AppController* controller = &self->controller_;
+    auto road = deletionRoad<ScaleBarcodeProfile>(
+        [](const ScaleBarcodeProfile& record) {
+            return QStringLiteral("ملف الباركود ") + ChangeNames::quoted(record.name);
+        },
+        [controller](ScaleBarcodeProfile record) {
+            return controller->deleteScaleBarcodeProfile(record.id);
+        },
+        [controller] { return controller->loadScaleBarcodeProfiles(); },
+        [controller]() -> const QList<ScaleBarcodeProfile>& {
+            return controller->scaleBarcodeProfiles();
+        });
+    auto deleting = runChange(self.data(), *controller, std::move(profile), std::move(road));
+    co_await std::move(deleting);
 }
 
 QCoro::Task<void> ScaleBarcodeProfilesScreen::test(ScaleBarcodeProfile profile) {
     const QPointer<ScaleBarcodeProfilesScreen> self(this);
-    auto asking = BarcodeTestInputDialog::ask(window());
+    auto asking = askOnce<BarcodeTestInputDialog>(window());
     const std::optional<QString> code = co_await std::move(asking);
     if (!self || !code) {
         co_return;

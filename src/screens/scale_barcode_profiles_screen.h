@@ -11,6 +11,7 @@
 #include "models/scale_barcode.h"
 #include "models/scale_profile_form.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppEmptyState;
@@ -25,23 +26,19 @@ class QToolButton;
 class QVBoxLayout;
 class StatusSwitch;
 
-// The settings of one scale barcode profile, or of a new one. Closes with the checked result
-// ("حفظ") or with nothing ("إلغاء", Escape, a click outside).
-class ScaleProfileDialog : public AppDialog {
+// The settings of one scale barcode profile, or of a new one. Offers the checked result
+// ("حفظ"); "إلغاء", Escape and a click outside close it.
+class ScaleProfileDialog : public FormDialog<ScaleBarcodeProfileDraft> {
     Q_OBJECT
 
 public:
     explicit ScaleProfileDialog(std::optional<ScaleBarcodeProfile> profile,
                                 QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<ScaleBarcodeProfileDraft>> ask(
-        std::optional<ScaleBarcodeProfile> profile, QWidget* parent);
-
-    // Runs every check; shows each failure under its field, or closes with the result.
+    // Runs every check; shows each failure under its field, or offers the result.
     void submit();
     // The fields as they stand.
     ScaleProfileForm form() const;
-    std::optional<ScaleBarcodeProfileDraft> result() const { return result_; }
 
     AppTextField* field(const QString& objectName) const;
     OptionDropdown* symbologyDropdown() const { return symbology_; }
@@ -61,7 +58,6 @@ private:
     ScaleBarcodeValueKind valueKindValue_ = ScaleBarcodeValueKind::weight;
     ScaleBarcodeSymbology symbologyValue_ = ScaleBarcodeSymbology::ean13;
     ScaleBarcodeChecksumMode checksumValue_ = ScaleBarcodeChecksumMode::ean13;
-    std::optional<ScaleBarcodeProfileDraft> result_;
     QHash<QString, AppTextField*> fields_;
     OptionDropdown* symbology_ = nullptr;
     OptionDropdown* valueKind_ = nullptr;
@@ -71,20 +67,18 @@ private:
     QPushButton* cancel_ = nullptr;
 };
 
-// Takes one code scanned from a real scale label or typed by hand; closes with it trimmed.
-class BarcodeTestInputDialog : public AppDialog {
+// Takes one code scanned from a real scale label or typed by hand; offers it trimmed.
+class BarcodeTestInputDialog : public FormDialog<QString> {
     Q_OBJECT
 
 public:
     explicit BarcodeTestInputDialog(QWidget* parent = nullptr);
-    static QCoro::Task<std::optional<QString>> ask(QWidget* parent);
 
     // Blank: nothing happens and the dialog stays open.
     void submit();
     AppTextField* codeField() const { return code_; }
     QPushButton* analyseButton() const { return analyse_; }
     QPushButton* cancelButton() const { return cancel_; }
-    std::optional<QString> code() const { return accepted_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,7 +87,6 @@ private:
     AppTextField* code_ = nullptr;
     QPushButton* analyse_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    std::optional<QString> accepted_;
 };
 
 // The server's reading of a tested code.
@@ -119,7 +112,7 @@ private:
 
 // The scale barcode profiles page: the server's profiles, built-in templates and the shop's
 // own, created, edited, tested against a real label and deleted here.
-class ScaleBarcodeProfilesScreen : public QWidget {
+class ScaleBarcodeProfilesScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -145,11 +138,14 @@ public:
     QWidget* rowFor(qint64 id) const;
     QList<qint64> listedIds() const;
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
     class Row;
-    void updateFromController();
 
-    AppController& controller_;
     bool loaded_ = false;
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;

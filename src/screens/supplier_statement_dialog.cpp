@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/list_tile.h"
 #include "widgets/metric_card_grid.h"
@@ -55,9 +56,6 @@ AppStatCard* makeMetric(const QString& label, const QString& icon, const QColor&
 
 const QString SupplierStatementDialog::loadFailedText =
     QStringLiteral("تعذر تحميل كشف حساب المورد.");
-const QString SupplierStatementDialog::paymentFailedText =
-    QStringLiteral("تعذر تسجيل دفعة المورد.");
-
 SupplierStatementDialog::SupplierStatementDialog(AppController& controller, Supplier supplier,
                                                  QWidget* parent)
     : AppDialog(parent), controller_(controller), supplier_(std::move(supplier)) {
@@ -251,45 +249,55 @@ QCoro::Task<void> SupplierStatementDialog::loadStatement() {
     showState();
 }
 
+QCoro::Task<void> SupplierStatementDialog::reloadStatement() {
+    QCoro::Task<void> loading = loadStatement();
+    co_await std::move(loading);
+    if (error_) {
+        throw ApiException(*error_);
+    }
+}
+
 QCoro::Task<void> SupplierStatementDialog::addPayment() {
     const QPointer<SupplierStatementDialog> self(this);
     if (!statement_ || statement_->balance <= 0 || saving_) {
         co_return;
     }
     const Supplier supplier = statement_->supplier;
-    QCoro::Task<std::optional<SupplierPaymentDraft>> asking =
-        SupplierPaymentDialog::ask(this, supplier, controller_.cashSession().has_value());
-    const std::optional<SupplierPaymentDraft> draft = co_await std::move(asking);
-    if (self == nullptr || !draft) {
-        co_return;
-    }
     saving_ = true;
     showState();
-    bool paid = false;
-    std::optional<QString> failure;
-    try {
-        auto paying = controller_.createSupplierPayment(supplier, draft->method, draft->amount,
-                                                        draft->reference, draft->note);
-        (void)co_await std::move(paying);
-        paid = true;
-    } catch (const ApiException& error) {
-        // The failure's own words: a refusal before anything was sent (the cash closed
-        // meanwhile) stores nothing, and an older stored text would tell another story.
-        failure = error.message();
-    } catch (...) {
-        failure = controller_.errorMessage().value_or(paymentFailedText);
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<SupplierPaymentDraft, SupplierPayment> road;
+    road.send = [controller, supplier](SupplierPaymentDraft draft) {
+        return controller->createSupplierPayment(supplier, std::move(draft));
+    };
+    road.changeName = [supplier](const SupplierPaymentDraft& draft) {
+        return QStringLiteral("دفعة ") + formatMoney(draft.amount) + QStringLiteral(" إلى ") +
+               supplier.name;
+    };
+    road.recordedText = [name = road.changeName](const SupplierPaymentDraft& draft,
+                                                 const SupplierPayment&) {
+        return QStringLiteral("تم تسجيل ") + name(draft);
+    };
+    road.reload = [self] { return self != nullptr ? self->reloadStatement() : nothingToReload(); };
+    road.timesShown = [self](const SupplierPaymentDraft& draft) {
+        return self != nullptr && self->statement_
+                   ? countPaymentsLike(self->statement_->entries, draft.amount)
+                   : qsizetype(0);
+    };
+    auto paying = runChange(this, controller_,
+                            new SupplierPaymentDialog(supplier, controller_.cashSession().has_value(),
+                                                      this),
+                            std::move(road));
+    const ChangeResult<SupplierPayment> paid = co_await std::move(paying);
     if (self == nullptr) {
         co_return;
     }
-    if (paid) {
+    if (paid.recorded()) {
         QCoro::Task<void> reloading = loadStatement();
         co_await std::move(reloading);
         if (self == nullptr) {
             co_return;
         }
-    } else {
-        AppNotice::show(this, failure.value_or(paymentFailedText));
     }
     saving_ = false;
     showState();
@@ -299,7 +307,7 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
 
 SupplierPaymentDialog::SupplierPaymentDialog(const Supplier& supplier, bool cashAllowed,
                                              QWidget* parent)
-    : AppDialog(parent),
+    : FormDialog(parent),
       supplier_(supplier),
       cashAllowed_(cashAllowed),
       method_(cashAllowed ? SupplierPaymentMethod::cash : SupplierPaymentMethod::bank) {
@@ -381,17 +389,6 @@ SupplierPaymentDialog::SupplierPaymentDialog(const Supplier& supplier, bool cash
     connect(confirm_, &QPushButton::clicked, this, &SupplierPaymentDialog::submit);
 }
 
-QCoro::Task<std::optional<SupplierPaymentDraft>> SupplierPaymentDialog::ask(QWidget* parent,
-                                                                            Supplier supplier,
-                                                                            bool cashAllowed) {
-    return askOnce(new SupplierPaymentDialog(supplier, cashAllowed, parent),
-                   &SupplierPaymentDialog::accepted_);
-}
-
-QCoro::Task<std::optional<SupplierPaymentDraft>> SupplierPaymentDialog::run() {
-    return runForResult(this, &SupplierPaymentDialog::accepted_);
-}
-
 bool SupplierPaymentDialog::isOffered(SupplierPaymentMethod method) const {
     return method != SupplierPaymentMethod::cash || cashAllowed_;
 }
@@ -411,11 +408,11 @@ void SupplierPaymentDialog::submit() {
         return;
     }
     amount_->setErrorText(QString());
-    accepted_ = SupplierPaymentDraft{.method = method_,
-                                     .amount = *amount,
-                                     .reference = nullableText(reference_->text()),
-                                     .note = nullableText(note_->text())};
-    accept();
+    offer(SupplierPaymentDraft{.method = method_,
+                               .amount = *amount,
+                               .reference = nullableText(reference_->text()),
+                               .note = nullableText(note_->text()),
+                               .supplierId = supplier_.id});
 }
 
 void SupplierPaymentDialog::showEvent(QShowEvent* event) {

@@ -26,7 +26,6 @@ public:
     static constexpr int contentWidth = 920;
     static constexpr int contentHeight = 590;
     static const QString loadFailedText;     // "تعذر تحميل كشف حساب المورد."
-    static const QString paymentFailedText;  // "تعذر تسجيل دفعة المورد."
 
     SupplierStatementDialog(AppController& controller, Supplier supplier,
                             QWidget* parent = nullptr);
@@ -36,6 +35,7 @@ public:
     static QCoro::Task<void> showFor(QWidget* parent, AppController& controller, Supplier supplier);
 
     QCoro::Task<void> loadStatement();
+    // Records a payment through SupplierPaymentDialog, then loads the statement again.
     QCoro::Task<void> addPayment();
 
     enum class View { Loading, Failure, Statement };
@@ -57,6 +57,8 @@ public:
     QPushButton* payButton() const { return pay_; }
 
 private:
+    // The load of a change's lost answer: its failure fails it.
+    QCoro::Task<void> reloadStatement();
     QWidget* buildStatement();
     QWidget* buildFailure();
     void showState();
@@ -86,19 +88,15 @@ private:
 };
 
 // How much to pay a supplier, by which method, with an optional reference and note. Cash is
-// offered only when the till's cash session is open. It closes with a SupplierPaymentDraft and
+// offered only when the till's cash session is open. It offers a SupplierPaymentDraft and
 // sends nothing itself.
-class SupplierPaymentDialog : public AppDialog {
+class SupplierPaymentDialog : public FormDialog<SupplierPaymentDraft> {
     Q_OBJECT
 
 public:
     SupplierPaymentDialog(const Supplier& supplier, bool cashAllowed, QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<SupplierPaymentDraft>> ask(QWidget* parent, Supplier supplier,
-                                                                bool cashAllowed);
-    QCoro::Task<std::optional<SupplierPaymentDraft>> run();
-
-    // Checks the amount and closes with the draft, or shows why not and stays open.
+    // Checks the amount and offers the draft, or shows why not.
     void submit();
     void chooseMethod(SupplierPaymentMethod method);
 
@@ -128,5 +126,4 @@ private:
     AppTextField* note_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;
-    std::optional<SupplierPaymentDraft> accepted_;
 };

@@ -14,6 +14,7 @@
 #include "core/number_text.h"
 #include "screens/supplier_statement_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/list_tile.h"
 #include "widgets/search_field.h"
@@ -56,23 +57,19 @@ public:
 }  // namespace
 
 SuppliersScreen::SuppliersScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("suppliersScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-
+    : BackOfficePage(controller, QStringLiteral("suppliersScreen"), {.spacing = 16}, parent) {
     create_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("مورد جديد"),
                          QStringLiteral("person_add"));
     create_->setObjectName(QStringLiteral("suppliersCreate"));
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("إدارة الموردين"),
         QStringLiteral("تابع بيانات الموردين، الأرصدة المستحقة، وكشوف الحساب من مكان واحد."),
-        QStringLiteral("local_shipping"), {create_}, this);
-    column->addWidget(header_);
+        QStringLiteral("local_shipping"), {create_});
     connect(create_, &QPushButton::clicked, this,
             [this] { fireAndForget(saveSupplier(std::nullopt)); });
+}
 
+void SuppliersScreen::buildContent() {
     search_ = new SearchField(QStringLiteral("البحث بالاسم أو رقم الهاتف"), searchPauseMs, this);
     search_->setObjectName(QStringLiteral("suppliersSearch"));
     // No search of Enter's own and no minimum length: the pause after typing, which Enter cuts
@@ -80,7 +77,7 @@ SuppliersScreen::SuppliersScreen(AppController& controller, QWidget* parent)
     search_->setEnterEndsPause(true);
     connect(search_, &SearchField::searchRequested, this,
             [this](const QString& text) { fireAndForget(controller_.loadSuppliers(text)); });
-    column->addWidget(search_);
+    column()->addWidget(search_);
 
     auto* card = new AppCard(this);
     auto* cardColumn = new QVBoxLayout;
@@ -128,11 +125,7 @@ SuppliersScreen::SuppliersScreen(AppController& controller, QWidget* parent)
     showAsTileColumn(list_);
     area_->addWidget(list_);
     cardColumn->addWidget(area_);
-    column->addWidget(card, 1);
-
-    connect(&controller_, &AppController::changed, this, &SuppliersScreen::updateFromController);
-    updateFromController();
-    QTimer::singleShot(0, this, [this] { fireAndForget(load()); });
+    column()->addWidget(card, 1);
 }
 
 QString SuppliersScreen::searchText() const {
@@ -164,25 +157,33 @@ QCoro::Task<void> SuppliersScreen::load() {
 }
 
 QCoro::Task<void> SuppliersScreen::saveSupplier(std::optional<Supplier> supplier) {
-    const QPointer<SuppliersScreen> self(this);
-    QCoro::Task<std::optional<SupplierDraft>> asking = SupplierDialog::ask(window(), supplier);
-    const std::optional<SupplierDraft> draft = co_await std::move(asking);
-    if (self == nullptr || !draft) {
-        co_return;
-    }
-    try {
+    AppController* controller = &controller_;
+    ChangeRoad<SupplierDraft, NoAnswer> road;
+    road.send = [controller, supplier](SupplierDraft draft) {
         if (supplier) {
-            auto saving = controller_.updateSupplier(*supplier, draft->name, draft->phone,
-                                                     draft->address, draft->notes, draft->isActive);
-            co_await std::move(saving);
-        } else {
-            auto saving =
-                controller_.createSupplier(draft->name, draft->phone, draft->address, draft->notes);
-            co_await std::move(saving);
+            return withoutAnswer(controller->updateSupplier(*supplier, draft.name, draft.phone,
+                                                            draft.address, draft.notes,
+                                                            draft.isActive));
         }
-    } catch (...) {
-        // The banner shows the stored reason.
-    }
+        return withoutAnswer(
+            controller->createSupplier(draft.name, draft.phone, draft.address, draft.notes));
+    };
+    road.changeName = [editing = supplier.has_value()](const SupplierDraft& draft) {
+        return (editing ? QStringLiteral("تعديل المورد ") : QStringLiteral("إضافة المورد ")) +
+               ChangeNames::quoted(draft.name);
+    };
+    road.recordedText = [name = road.changeName](const SupplierDraft& draft, const NoAnswer&) {
+        return ChangeNames::done(name(draft));
+    };
+    // The list the change reloads: every supplier.
+    road.reload = [controller] { return controller->loadSuppliers(QString()); };
+    road.timesShown = [controller, id = supplier ? std::optional(supplier->id) : std::nullopt](
+                          const SupplierDraft& draft) {
+        return countSuppliersLike(controller->suppliers(), draft, id);
+    };
+    auto changing =
+        runChange(this, controller_, new SupplierDialog(supplier, window()), std::move(road));
+    co_await std::move(changing);
 }
 
 QCoro::Task<void> SuppliersScreen::openAccount(Supplier supplier) {
@@ -203,7 +204,7 @@ QCoro::Task<void> SuppliersScreen::openAccount(Supplier supplier) {
 // ---------------------------------------------------------------------------------------------
 
 SupplierDialog::SupplierDialog(const std::optional<Supplier>& supplier, QWidget* parent)
-    : AppDialog(parent) {
+    : FormDialog(parent) {
     setObjectName(QStringLiteral("supplierDialog"));
     setIcon(QStringLiteral("local_shipping"));
     setTitle(supplier ? QStringLiteral("تعديل المورد") : QStringLiteral("إضافة مورد"));
@@ -260,15 +261,6 @@ SupplierDialog::SupplierDialog(const std::optional<Supplier>& supplier, QWidget*
     connect(save_, &QPushButton::clicked, this, &SupplierDialog::submit);
 }
 
-QCoro::Task<std::optional<SupplierDraft>> SupplierDialog::ask(QWidget* parent,
-                                                              std::optional<Supplier> supplier) {
-    return askOnce(new SupplierDialog(supplier, parent), &SupplierDialog::accepted_);
-}
-
-QCoro::Task<std::optional<SupplierDraft>> SupplierDialog::run() {
-    return runForResult(this, &SupplierDialog::accepted_);
-}
-
 void SupplierDialog::submit() {
     const std::optional<SupplierDraft> draft = SupplierDraft::fromTexts(
         name_->text(), phone_->text(), address_->text(), notes_->text(), isActive_);
@@ -277,8 +269,7 @@ void SupplierDialog::submit() {
         return;
     }
     name_->setErrorText(QString());
-    accepted_ = draft;
-    accept();
+    offer(*draft);
 }
 
 void SupplierDialog::showEvent(QShowEvent* event) {

@@ -8,6 +8,7 @@
 
 #include "models/supplier.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppEmptyState;
@@ -22,7 +23,7 @@ class VirtualTileList;
 // The shop's suppliers with what the shop owes each, found by name or phone (300 ms after
 // typing), created and edited through SupplierDialog; a supplier's statement opens from its
 // row. The list shown is always the controller's.
-class SuppliersScreen : public QWidget {
+class SuppliersScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -45,10 +46,12 @@ public:
     AppEmptyState* emptyState() const { return empty_; }
     VirtualTileList* list() const { return list_; }
 
-private:
-    void updateFromController();
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
 
-    AppController& controller_;
+private:
     bool loaded_ = false;
     AppPageHeader* header_ = nullptr;
     QPushButton* create_ = nullptr;
@@ -59,18 +62,14 @@ private:
 };
 
 // Creates a supplier (none given) or edits one: name (required), phone, address, notes and,
-// when editing, whether the supplier is active. It closes with a SupplierDraft.
-class SupplierDialog : public AppDialog {
+// when editing, whether the supplier is active. It offers a SupplierDraft.
+class SupplierDialog : public FormDialog<SupplierDraft> {
     Q_OBJECT
 
 public:
     explicit SupplierDialog(const std::optional<Supplier>& supplier, QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<SupplierDraft>> ask(QWidget* parent,
-                                                         std::optional<Supplier> supplier);
-    QCoro::Task<std::optional<SupplierDraft>> run();
-
-    // Closes with the draft, or shows why the name is refused and stays open.
+    // Offers the draft, or shows why the name is refused.
     void submit();
 
     AppTextField* nameField() const { return name_; }
@@ -94,5 +93,4 @@ private:
     bool isActive_ = true;
     QPushButton* cancel_ = nullptr;
     QPushButton* save_ = nullptr;
-    std::optional<SupplierDraft> accepted_;
 };

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/progress_spinner.h"
 
@@ -98,7 +99,7 @@ QCoro::Task<bool> confirmDiscard(QWidget* parent, QString title) {
 
 // ---------------------------------------------------------------------------------------------
 
-SuspendCartDialog::SuspendCartDialog(QWidget* parent) : AppDialog(parent) {
+SuspendCartDialog::SuspendCartDialog(QWidget* parent) : FormDialog(parent) {
     setObjectName(QStringLiteral("suspendCartDialog"));
     setIcon(QStringLiteral("pause"));
     setTitle(QStringLiteral("تعليق السلة الحالية"));
@@ -121,33 +122,12 @@ SuspendCartDialog::SuspendCartDialog(QWidget* parent) : AppDialog(parent) {
     connect(confirm_, &QPushButton::clicked, this, &SuspendCartDialog::submit);
 }
 
-QCoro::Task<std::optional<QString>> SuspendCartDialog::ask(QWidget* parent) {
-    const QPointer<SuspendCartDialog> dialog = new SuspendCartDialog(parent);
-    QCoro::Task<std::optional<QString>> asking = dialog->run();
-    std::optional<QString> name = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return name;
-}
-
 QCoro::Task<std::optional<QString>> showSuspendCartDialog(QWidget* parent) {
-    return SuspendCartDialog::ask(parent);
-}
-
-QCoro::Task<std::optional<QString>> SuspendCartDialog::run() {
-    const QPointer<SuspendCartDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return self->accepted_;
+    return askOnce<SuspendCartDialog>(parent);
 }
 
 void SuspendCartDialog::submit() {
-    accepted_ = trimText(nameField_->text());
-    accept();
+    offer(trimText(nameField_->text()));
 }
 
 void SuspendCartDialog::showEvent(QShowEvent* event) {
@@ -158,7 +138,7 @@ void SuspendCartDialog::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------------------------------------
 
 SuspendedCartsDialog::SuspendedCartsDialog(AppController& controller, QWidget* parent)
-    : AppDialog(parent), controller_(&controller) {
+    : FormDialog(parent), controller_(&controller) {
     setObjectName(QStringLiteral("suspendedCartsDialog"));
     setIcon(QStringLiteral("inventory"));
     setTitle(QStringLiteral("السلال المعلقة"));
@@ -227,25 +207,9 @@ SuspendedCartsDialog::SuspendedCartsDialog(AppController& controller, QWidget* p
     updateView();
 }
 
-QCoro::Task<bool> SuspendedCartsDialog::ask(QWidget* parent, AppController& controller) {
-    const QPointer<SuspendedCartsDialog> dialog = new SuspendedCartsDialog(controller, parent);
-    QCoro::Task<bool> asking = dialog->run();
-    const bool restored = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return restored;
-}
-
 QCoro::Task<bool> showSuspendedCartsDialog(QWidget* parent, AppController& controller) {
-    return SuspendedCartsDialog::ask(parent, controller);
-}
-
-QCoro::Task<bool> SuspendedCartsDialog::run() {
-    const QPointer<SuspendedCartsDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    co_return self != nullptr&& result == QDialog::Accepted && self->restored_;
+    QCoro::Task<std::optional<bool>> asking = askOnce<SuspendedCartsDialog>(controller, parent);
+    co_return (co_await std::move(asking)).value_or(false);
 }
 
 void SuspendedCartsDialog::showEvent(QShowEvent* event) {
@@ -288,6 +252,31 @@ QCoro::Task<void> SuspendedCartsDialog::load() {
     updateView();
 }
 
+void SuspendedCartsDialog::showProblem(const QString& text) {
+    loading_ = false;
+    errorText_ = text;
+    updateView();
+}
+
+ChangeRoad<SuspendedCartSummary, NoAnswer> SuspendedCartsDialog::cartRoad(
+    std::function<QCoro::Task<void>(SuspendedCartSummary)> send) {
+    AppController* controller = controller_;
+    auto road = deletionRoad<SuspendedCartSummary>(
+        [](const SuspendedCartSummary& cart) {
+            return QStringLiteral("السلة ") + ChangeNames::quoted(cart.title);
+        },
+        std::move(send), [controller] { return controller->loadSuspendedCarts(); },
+        [controller]() -> const QList<SuspendedCartSummary>& {
+            return controller->suspendedCarts();
+        });
+    road.showProblem = [self = QPointer<SuspendedCartsDialog>(this)](const QString& text) {
+        if (self != nullptr) {
+            self->showProblem(text);
+        }
+    };
+    return road;
+}
+
 QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     const QPointer<SuspendedCartsDialog> self(this);
     if (controller_ == nullptr) {
@@ -301,23 +290,29 @@ QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     loading_ = true;
     errorText_.reset();
     updateView();
-    bool failed = false;
-    try {
-        QCoro::Task<void> restoring = controller_->restoreSuspendedCart(summary);
-        co_await std::move(restoring);
-    } catch (...) {
-        failed = true;
-    }
+    AppController* controller = controller_;
+    auto road = cartRoad([controller](SuspendedCartSummary cart) {
+        return controller->restoreSuspendedCart(std::move(cart));
+    });
+    road.changeName = [](const SuspendedCartSummary& cart) {
+        return QStringLiteral("استعادة السلة ") + ChangeNames::quoted(cart.title);
+    };
+    road.recordedText = [name = road.changeName](const SuspendedCartSummary& cart,
+                                                 const NoAnswer&) {
+        return ChangeNames::done(name(cart));
+    };
+    auto restoring = runChange(this, *controller, std::move(summary), std::move(road));
+    co_await std::move(restoring);
     if (self == nullptr || !self->stillShown()) {
         co_return;
     }
-    if (!failed) {
-        restored_ = true;
-        done(QDialog::Accepted);
+    // The cart is filled before the parked one is deleted: whatever the answer did, a filled
+    // cart was restored.
+    if (!controller->cart().isEmpty()) {
+        offer(true);
         co_return;
     }
     loading_ = false;
-    errorText_ = failureText(QStringLiteral("تعذر استعادة السلة."));
     updateView();
 }
 
@@ -330,20 +325,16 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     }
     loading_ = true;
     updateView();
-    bool failed = false;
-    try {
-        QCoro::Task<void> discarding = controller_->discardSuspendedCart(summary);
-        co_await std::move(discarding);
-    } catch (...) {
-        failed = true;
-    }
+    AppController* controller = controller_;
+    auto road = cartRoad([controller](SuspendedCartSummary cart) {
+        return controller->discardSuspendedCart(std::move(cart));
+    });
+    auto discarding = runChange(this, *controller, std::move(summary), std::move(road));
+    co_await std::move(discarding);
     if (self == nullptr || !self->stillShown()) {
         co_return;
     }
     loading_ = false;
-    if (failed) {
-        errorText_ = failureText(QStringLiteral("تعذر حذف السلة."));
-    }
     updateView();
 }
 

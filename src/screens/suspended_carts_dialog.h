@@ -2,6 +2,7 @@
 
 #include "models/suspended_cart.h"
 #include "widgets/app_dialog.h"
+#include "widgets/change_operation.h"
 
 #include <QList>
 #include <QPointer>
@@ -9,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class AppController;
@@ -20,7 +22,7 @@ class QToolButton;
 class QVBoxLayout;
 
 // Asks an optional name for the cart about to be parked.
-class SuspendCartDialog : public AppDialog {
+class SuspendCartDialog : public FormDialog<QString> {
     Q_OBJECT
 
 public:
@@ -28,13 +30,7 @@ public:
 
     explicit SuspendCartDialog(QWidget* parent = nullptr);
 
-    // Opens a dialog over the parent's window; the trimmed name (possibly empty), or nothing
-    // when the dialog was left. The dialog is deleted afterwards.
-    static QCoro::Task<std::optional<QString>> ask(QWidget* parent);
-    // Opens this dialog and completes likewise; the dialog is left to its owner.
-    QCoro::Task<std::optional<QString>> run();
-
-    // Closes with the trimmed name.
+    // Offers the trimmed name (possibly empty).
     void submit();
 
     AppTextField* nameField() const { return nameField_; }
@@ -48,27 +44,22 @@ private:
     AppTextField* nameField_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;
-    std::optional<QString> accepted_;
 };
 
+// Opens a dialog over the parent's window; the trimmed name (possibly empty), or nothing when
+// the dialog was left. The dialog is deleted afterwards.
 QCoro::Task<std::optional<QString>> showSuspendCartDialog(QWidget* parent);
 
 // The parked carts of the current till, with restore and delete. It talks to the controller
 // itself: it loads the list when it opens, and restores or deletes a cart; it shows the
-// controller's list as it is at every change.
-class SuspendedCartsDialog : public AppDialog {
+// controller's list as it is at every change. It offers true once a cart was restored.
+class SuspendedCartsDialog : public FormDialog<bool> {
     Q_OBJECT
 
 public:
     enum class View { loading, message, empty, list };
 
     explicit SuspendedCartsDialog(AppController& controller, QWidget* parent = nullptr);
-
-    // Opens a dialog over the parent's window and completes with true when a cart was restored,
-    // false in every other case. The dialog is deleted afterwards.
-    static QCoro::Task<bool> ask(QWidget* parent, AppController& controller);
-    // Opens this dialog and completes likewise; the dialog is left to its owner.
-    QCoro::Task<bool> run();
 
     // Reloads the list (done once when the dialog opens, and by the retry button).
     QCoro::Task<void> load();
@@ -80,7 +71,6 @@ public:
     bool isLoading() const { return loading_; }
     const std::optional<QString>& errorText() const { return errorText_; }
     View view() const;
-    bool restored() const { return restored_; }
 
     // The rows' buttons, in the controller's order.
     QList<QToolButton*> restoreButtons() const { return restoreButtons_; }
@@ -97,12 +87,16 @@ private:
     void rebuildRows();
     QWidget* makeRow(const SuspendedCartSummary& summary, QWidget* parent);
     QString failureText(const QString& fallback) const;
+    // A refusal or a lost answer of a restore or a deletion, shown in place of the list.
+    void showProblem(const QString& text);
+    // Restoring and deleting both take the cart off the list, and say so in place of it.
+    ChangeRoad<SuspendedCartSummary, NoAnswer> cartRoad(
+        std::function<QCoro::Task<void>(SuspendedCartSummary)> send);
     bool stillShown() const { return isVisible(); }
 
     QPointer<AppController> controller_;
     bool loading_ = true;
     bool started_ = false;
-    bool restored_ = false;
     std::optional<QString> errorText_;
     QString shownSignature_;
 
@@ -120,4 +114,6 @@ private:
     QPushButton* close_ = nullptr;
 };
 
+// Opens the dialog over the parent's window and completes with true when a cart was restored,
+// false in every other case. The dialog is deleted afterwards.
 QCoro::Task<bool> showSuspendedCartsDialog(QWidget* parent, AppController& controller);

@@ -10,6 +10,7 @@
 #include "app/app_controller.h"
 #include "models/administration_forms.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/record_list.h"
@@ -37,33 +38,24 @@ void clearPassword(AppTextField* field) {
 }  // namespace
 
 UsersScreen::UsersScreen(AppController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(QStringLiteral("usersScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(14);
-
+    : BackOfficePage(controller, QStringLiteral("usersScreen"), {}, parent) {
     new_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("مستخدم جديد"),
                       QStringLiteral("person_add"));
     new_->setObjectName(QStringLiteral("usersNew"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(createUser()); });
-    column->addWidget(new AppPageHeader(
-        QStringLiteral("المستخدمون والكاشير"),
-        QStringLiteral("أنشئ حسابًا مستقلًا لكل عامل وحدد دوره وحالته بدل مشاركة حساب المدير."),
-        QStringLiteral("manage_accounts"), {new_}, this));
+    setHeader(QStringLiteral("المستخدمون والكاشير"),
+              QStringLiteral("أنشئ حسابًا مستقلًا لكل عامل وحدد دوره وحالته بدل مشاركة حساب المدير."),
+              QStringLiteral("manage_accounts"), {new_});
+}
 
+void UsersScreen::buildContent() {
     list_ =
         new RecordList(QStringLiteral("manage_accounts"), QStringLiteral("لا توجد حسابات لعرضها"),
                        QStringLiteral("أنشئ أول مستخدم ليظهر هنا مع الدور وحالة التفعيل."),
                        RecordList::Scrolling::Rows, this);
     list_->setObjectName(QStringLiteral("usersList"));
     list_->setRowFactory([this] { return makeRow(); });
-    column->addWidget(list_, 1);
-
-    connect(&controller_, &AppController::changed, this, &UsersScreen::updateFromController);
-    updateFromController();
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(load()); }, Qt::QueuedConnection);
+    column()->addWidget(list_, 1);
 }
 
 StatusSwitch* UsersScreen::switchOf(RecordRow* row) {
@@ -94,7 +86,7 @@ RecordRow* UsersScreen::makeRow() {
     row->trailing()->addWidget(password);
     connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
         if (const std::optional<ManagedUser> user = userOf(row)) {
-            fireAndForget(controller_.setUserStatus(*user, on));
+            fireAndForget(switchUser(*user, on));
         }
     });
     connect(password, &QToolButton::clicked, this, [this, row] {
@@ -119,39 +111,58 @@ QCoro::Task<void> UsersScreen::load() {
 }
 
 QCoro::Task<void> UsersScreen::createUser() {
-    QPointer<UsersScreen> self(this);
-    auto asking = UserDialog::ask(window());
-    const std::optional<UserDraft> draft = co_await std::move(asking);
-    if (!draft || !self) {
-        co_return;
-    }
-    auto creating = controller_.createUser(*draft);
-    try {
-        co_await std::move(creating);
-    } catch (...) {
-        // Shown by the banner; the new account shows in the reloaded list.
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<UserDraft, NoAnswer> road;
+    road.send = [controller](UserDraft draft) {
+        return withoutAnswer(controller->createUser(std::move(draft)));
+    };
+    road.changeName = [](const UserDraft& draft) {
+        return QStringLiteral("إنشاء حساب ") + ChangeNames::quoted(draft.username);
+    };
+    road.recordedText = [name = road.changeName](const UserDraft& draft, const NoAnswer&) {
+        return ChangeNames::done(name(draft));
+    };
+    road.reload = [controller] { return controller->loadUsers(); };
+    road.timesShown = [controller](const UserDraft& draft) {
+        return countUsersLike(controller->users(), draft);
+    };
+    auto changing = runChange(this, controller_, new UserDialog(window()), std::move(road));
+    co_await std::move(changing);
 }
 
 QCoro::Task<void> UsersScreen::resetPassword(ManagedUser user) {
-    QPointer<UsersScreen> self(this);
-    auto asking = PasswordResetDialog::ask(window(), user);
-    const std::optional<QString> password = co_await std::move(asking);
-    if (!password || !self) {
-        co_return;
-    }
-    bool changed = false;
-    auto resetting = controller_.resetUserPassword(user, *password);
-    try {
-        co_await std::move(resetting);
-        changed = true;
-    } catch (...) {
-        // Shown by the banner.
-    }
-    if (changed && self) {
-        AppNotice::show(self->window(),
-                        QStringLiteral("تم تغيير كلمة مرور ") + user.displayName + u'.');
-    }
+    AppController* controller = &controller_;
+    ChangeRoad<QString, NoAnswer> road;
+    road.send = [controller, user](QString password) {
+        return withoutAnswer(controller->resetUserPassword(user, std::move(password)));
+    };
+    road.changeName = [user](const QString&) {
+        return QStringLiteral("تغيير كلمة مرور ") + user.displayName;
+    };
+    road.recordedText = [name = road.changeName](const QString& password, const NoAnswer&) {
+        return ChangeNames::done(name(password));
+    };
+    // No list shows a password: after a lost answer the dialog stays for a retry, which sets
+    // the same password again.
+    auto changing = runChange(this, controller_, new PasswordResetDialog(user, window()),
+                              std::move(road));
+    co_await std::move(changing);
+}
+
+QCoro::Task<void> UsersScreen::switchUser(ManagedUser user, bool on) {
+    AppController* controller = &controller_;
+    auto road = statusRoad<ManagedUser>(
+        [](const ManagedUser& record) {
+            return QStringLiteral("حساب ") + ChangeNames::quoted(record.displayName);
+        },
+        [controller](ManagedUser record, bool isActive) {
+            return controller->setUserStatus(std::move(record), isActive);
+        },
+        [controller] { return controller->loadUsers(); },
+        [controller]() -> const QList<ManagedUser>& { return controller->users(); });
+    StatusChange<ManagedUser> change{std::move(user), on};
+    auto changing = runChange(this, controller_, std::move(change), std::move(road));
+    co_await std::move(changing);
 }
 
 void UsersScreen::updateFromController() {
@@ -181,7 +192,7 @@ void UsersScreen::updateFromController() {
 
 // ---------------------------------------------------------------------------------------------
 
-UserDialog::UserDialog(QWidget* parent) : AppDialog(parent) {
+UserDialog::UserDialog(QWidget* parent) : FormDialog(parent) {
     setObjectName(QStringLiteral("userDialog"));
     setIcon(QStringLiteral("person_add"));
     setTitle(QStringLiteral("إنشاء حساب مستخدم"));
@@ -242,26 +253,6 @@ void UserDialog::setPasswordHidden(bool hidden) {
     reveal_->setAccessibleName(tip);
 }
 
-QCoro::Task<std::optional<UserDraft>> UserDialog::ask(QWidget* parent) {
-    const QPointer<UserDialog> dialog = new UserDialog(parent);
-    QCoro::Task<std::optional<UserDraft>> asking = dialog->run();
-    std::optional<UserDraft> draft = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return draft;
-}
-
-QCoro::Task<std::optional<UserDraft>> UserDialog::run() {
-    const QPointer<UserDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return std::exchange(self->accepted_, std::nullopt);
-}
-
 void UserDialog::submit() {
     const UserForm form =
         readUserForm(displayName_->text(), username_->text(), password_->text(),
@@ -269,11 +260,9 @@ void UserDialog::submit() {
     displayName_->setErrorText(form.displayNameError.value_or(QString()));
     username_->setErrorText(form.usernameError.value_or(QString()));
     password_->setErrorText(form.passwordError.value_or(QString()));
-    if (!form.draft) {
-        return;
+    if (form.draft) {
+        offer(*form.draft);
     }
-    accepted_ = form.draft;
-    accept();
 }
 
 void UserDialog::done(int result) {
@@ -289,7 +278,7 @@ void UserDialog::showEvent(QShowEvent* event) {
 // ---------------------------------------------------------------------------------------------
 
 PasswordResetDialog::PasswordResetDialog(const ManagedUser& user, QWidget* parent)
-    : AppDialog(parent) {
+    : FormDialog(parent) {
     setObjectName(QStringLiteral("passwordResetDialog"));
     setIcon(QStringLiteral("password"));
     setTitle(QStringLiteral("كلمة مرور ") + user.displayName);
@@ -312,34 +301,13 @@ PasswordResetDialog::PasswordResetDialog(const ManagedUser& user, QWidget* paren
     connect(change_, &QPushButton::clicked, this, &PasswordResetDialog::submit);
 }
 
-QCoro::Task<std::optional<QString>> PasswordResetDialog::ask(QWidget* parent, ManagedUser user) {
-    const QPointer<PasswordResetDialog> dialog = new PasswordResetDialog(user, parent);
-    QCoro::Task<std::optional<QString>> asking = dialog->run();
-    std::optional<QString> password = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return password;
-}
-
-QCoro::Task<std::optional<QString>> PasswordResetDialog::run() {
-    const QPointer<PasswordResetDialog> self(this);
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return std::exchange(self->accepted_, std::nullopt);
-}
-
 void PasswordResetDialog::submit() {
     if (const std::optional<QString> error = passwordError(password_->text())) {
         // Stays until the dialog closes.
         password_->setErrorText(*error);
         return;
     }
-    accepted_ = password_->text();
-    accept();
+    offer(password_->text());
 }
 
 void PasswordResetDialog::done(int result) {

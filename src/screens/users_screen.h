@@ -7,6 +7,7 @@
 
 #include "models/administration.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppTextField;
@@ -21,7 +22,7 @@ class StatusSwitch;
 // accounts switched on and off, and a new password for any account through
 // PasswordResetDialog. The passwords pass through on their way to the server and are kept
 // nowhere.
-class UsersScreen : public QWidget {
+class UsersScreen : public BackOfficePage {
     Q_OBJECT
 
 public:
@@ -30,34 +31,35 @@ public:
     QCoro::Task<void> load();
     QCoro::Task<void> createUser();
     QCoro::Task<void> resetPassword(ManagedUser user);
+    QCoro::Task<void> switchUser(ManagedUser user, bool on);
 
     QPushButton* newButton() const { return new_; }
     RecordList* list() const { return list_; }
     static StatusSwitch* switchOf(RecordRow* row);
     static QToolButton* passwordButtonOf(RecordRow* row);
 
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
 private:
-    void updateFromController();
     RecordRow* makeRow();
     std::optional<ManagedUser> userOf(const RecordRow* row) const;
 
-    AppController& controller_;
     bool loaded_ = false;
     QPushButton* new_ = nullptr;
     RecordList* list_ = nullptr;
 };
 
 // Asks the display name, user name, password and role of a new account.
-class UserDialog : public AppDialog {
+class UserDialog : public FormDialog<UserDraft> {
     Q_OBJECT
 
 public:
     explicit UserDialog(QWidget* parent = nullptr);
 
-    static QCoro::Task<std::optional<UserDraft>> ask(QWidget* parent);
-    QCoro::Task<std::optional<UserDraft>> run();
-
-    // Closes with the draft, or shows each field's message and stays open.
+    // Offers the draft, or shows each field's message.
     void submit();
     // Closing clears the password from its field, whatever the answer.
     void done(int result) override;
@@ -84,19 +86,15 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* create_ = nullptr;
     bool passwordHidden_ = true;
-    std::optional<UserDraft> accepted_;
 };
 
 // Asks a new password for one account. The text is never shown, and the field is cleared
 // when the dialog closes.
-class PasswordResetDialog : public AppDialog {
+class PasswordResetDialog : public FormDialog<QString> {
     Q_OBJECT
 
 public:
     explicit PasswordResetDialog(const ManagedUser& user, QWidget* parent = nullptr);
-
-    static QCoro::Task<std::optional<QString>> ask(QWidget* parent, ManagedUser user);
-    QCoro::Task<std::optional<QString>> run();
 
     void submit();
     void done(int result) override;
@@ -112,5 +110,4 @@ private:
     AppTextField* password_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* change_ = nullptr;
-    std::optional<QString> accepted_;
 };

@@ -5,6 +5,7 @@
 #include <QCache>
 #include <QHashFunctions>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ void boxBlurPass(std::vector<int>& alpha, int width, int height, int radius, boo
     }
 }
 
-QImage renderShadow(const QSize& shapeSize, qreal radius, const AppPaint::Shadow& shadow) {
+QImage blurShadow(const QSize& shapeSize, qreal radius, const AppPaint::Shadow& shadow) {
     const int pad = std::max(1, int(std::ceil(shadow.blur)));
     const int width = shapeSize.width() + 2 * pad;
     const int height = shapeSize.height() + 2 * pad;
@@ -90,6 +91,44 @@ size_t qHash(const ShadowKey& key, size_t seed = 0) {
     return qHashMulti(seed, key.size.width(), key.size.height(), key.radius, key.blur, key.color);
 }
 
+// Draws a shadow blurred at `blurred` for a shape of `size`: the line just past the first
+// `reach` ones is stretched over what the larger shape adds, in each direction.
+void drawShadowParts(QPainter& painter, const QRectF& rect, const AppPaint::Shadow& shadow, int pad,
+                     const QSize& size, const QSize& blurred, const QImage& image) {
+    const QPointF origin = rect.topLeft() + shadow.offset - QPointF(pad, pad);
+    if (size == blurred) {
+        painter.drawImage(origin, image);
+        return;
+    }
+    // The three spans of one direction in the image (from, length) and on the painter.
+    struct Span {
+        int from;
+        int length;
+        int drawnLength;
+    };
+    const auto spans = [pad](int full, int small) {
+        if (full == small) {
+            return QList<Span>{{0, small + 2 * pad, small + 2 * pad}};
+        }
+        const int lead = pad + small / 2;
+        return QList<Span>{{0, lead, lead},
+                           {lead, 1, full - small + 1},
+                           {lead + 1, small + 2 * pad - lead - 1, small + 2 * pad - lead - 1}};
+    };
+    const QList<Span> columns = spans(size.width(), blurred.width());
+    const QList<Span> rows = spans(size.height(), blurred.height());
+    qreal y = origin.y();
+    for (const Span& row : rows) {
+        qreal x = origin.x();
+        for (const Span& column : columns) {
+            painter.drawImage(QRectF(x, y, column.drawnLength, row.drawnLength), image,
+                              QRectF(column.from, row.from, column.length, row.length));
+            x += column.drawnLength;
+        }
+        y += row.drawnLength;
+    }
+}
+
 }  // namespace
 
 namespace AppPaint {
@@ -114,21 +153,37 @@ void drawShadow(QPainter& painter, const QRectF& rect, qreal radius, const Shado
     }
     const QSize size = rect.size().toSize();
     const qreal r = std::min(radius, std::min(rect.width(), rect.height()) / 2.0);
+    const int pad = std::max(1, int(std::ceil(shadow.blur)));
+    // Past its rounded corners and the blur's reach, every row (and column) of a shadow is the
+    // same: a large card's shadow is blurred at the smallest size with one such middle line,
+    // then drawn in nine parts with the middle stretched, pixel for pixel the same as the whole
+    // one but a fraction of its memory and blurring time. A line within `reach` of a corner's
+    // end or the shape's other side may differ.
+    const int reach = int(std::ceil(r)) + 2 * pad + 2;
+    const QSize blurred(std::min(size.width(), 2 * reach + 1),
+                        std::min(size.height(), 2 * reach + 1));
     // Shadows are blurred once per size, corner, blur and colour; resizing a window produces a
     // handful of sizes.
-    const ShadowKey key{size, r, shadow.blur, shadow.color.rgba()};
-    static QCache<ShadowKey, QImage> cache(16 * 1024 * 1024);
-    const qreal pad = std::max(1, int(std::ceil(shadow.blur)));
-    const QPointF origin = rect.topLeft() + shadow.offset - QPointF(pad, pad);
-    if (const QImage* image = cache.object(key)) {
-        painter.drawImage(origin, *image);
-        return;
+    const ShadowKey key{blurred, r, shadow.blur, shadow.color.rgba()};
+    static QCache<ShadowKey, QImage> cache(4 * 1024 * 1024);
+    const QImage* image = cache.object(key);
+    if (image == nullptr) {
+        auto* made = new QImage(blurShadow(blurred, r, shadow));
+        const qsizetype cost = qsizetype(made->width()) * made->height() * 4;
+        // Too large to keep: QCache deletes it at once, so draw from a copy that stays.
+        const QImage drawn = *made;
+        cache.insert(key, made, cost);
+        image = cache.object(key);
+        if (image == nullptr) {
+            drawShadowParts(painter, rect, shadow, pad, size, blurred, drawn);
+            return;
+        }
     }
-    auto* image = new QImage(renderShadow(size, r, shadow));
-    painter.drawImage(origin, *image);
-    const qsizetype cost = qsizetype(image->width()) * image->height() * 4;
-    // Too large to keep: QCache deletes it, and it was drawn once.
-    cache.insert(key, image, cost);
+    drawShadowParts(painter, rect, shadow, pad, size, blurred, *image);
+}
+
+QImage shadowImage(const QSize& shapeSize, qreal radius, const Shadow& shadow) {
+    return blurShadow(shapeSize, radius, shadow);
 }
 
 void drawCard(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill,

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QImage>
 #include <QLinearGradient>
 #include <QMargins>
 #include <QPainterPath>
@@ -27,6 +28,9 @@ QLinearGradient darkPanelGradient(const QRectF& rect);
 QPainterPath roundedRect(const QRectF& rect, qreal radius);
 
 void drawShadow(QPainter& painter, const QRectF& rect, qreal radius, const Shadow& shadow);
+// The whole blurred shadow of a shape of the given size, with room for the blur on every side
+// (drawShadow draws what this gives, with less work for a large shape).
+QImage shadowImage(const QSize& shapeSize, qreal radius, const Shadow& shadow);
 
 // Fills the rounded rect and draws the border inside its edge (an invalid colour: no border).
 void drawCard(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill,

@@ -327,3 +327,82 @@ QCoro::Task<void> showOnce(AppDialog* dialog) {
         guard->deleteLater();
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+
+struct FormDialogBase::OfferWait : RunState {};
+
+void FormDialogBase::setSending(bool sending) {
+    if (sending == sending_) {
+        return;
+    }
+    sending_ = sending;
+    if (sending) {
+        dismissedOutsideBefore_ = dismissOnOutsideClick();
+        closedOnEscapeBefore_ = closeOnEscape();
+        setDismissOnOutsideClick(false);
+        setCloseOnEscape(false);
+    } else {
+        setDismissOnOutsideClick(dismissedOutsideBefore_);
+        setCloseOnEscape(closedOnEscapeBefore_);
+    }
+    // The card's children keep their own enabled state under it.
+    card()->setEnabled(!sending);
+}
+
+void FormDialogBase::setSubmitMessage(const QString& text) {
+    if (submitMessage_ == nullptr) {
+        if (text.isEmpty()) {
+            return;
+        }
+        submitMessage_ = new QLabel(card());
+        submitMessage_->setObjectName(QStringLiteral("dialogSubmitMessage"));
+        submitMessage_->setTextFormat(Qt::PlainText);
+        submitMessage_->setWordWrap(true);
+        AppTheme::setTextStyle(submitMessage_, AppTheme::TextRole::BodyMedium, AppTheme::error);
+        // Just above the buttons, where the eye is when pressing them.
+        QWidget* buttons = buttonLayout()->parentWidget();
+        if (auto* column = qobject_cast<QBoxLayout*>(buttons->parentWidget()->layout())) {
+            column->insertWidget(column->indexOf(buttons), submitMessage_);
+        } else {
+            contentLayout()->addWidget(submitMessage_);
+        }
+    }
+    submitMessage_->setText(text);
+    submitMessage_->setVisible(!text.isEmpty());
+}
+
+QString FormDialogBase::submitMessage() const {
+    return submitMessage_ != nullptr ? submitMessage_->text() : QString();
+}
+
+QCoro::Task<bool> FormDialogBase::waitForOffer() {
+    underOperation_ = true;
+    auto state = std::make_shared<OfferWait>();
+    offerWait_ = state;
+    const QMetaObject::Connection finished = connect(this, &QDialog::finished, this, [this, state] {
+        offerWait_.reset();
+        finishRun(state, QDialog::Rejected);
+    });
+    const QMetaObject::Connection destroyed =
+        connect(this, &QObject::destroyed, QCoreApplication::instance(),
+                [state] { finishRun(state, QDialog::Rejected); });
+    if (!isVisible()) {
+        open();
+    }
+    co_await FinishedAwaiter(state);
+    // `this` may be gone by now: touch only what the frame owns.
+    QObject::disconnect(finished);
+    QObject::disconnect(destroyed);
+    co_return state->result == QDialog::Accepted;
+}
+
+void FormDialogBase::recordOffered() {
+    setSubmitMessage(QString());
+    if (std::shared_ptr<OfferWait> waiting = std::exchange(offerWait_, nullptr)) {
+        finishRun(waiting, QDialog::Accepted);
+    } else if (!underOperation_) {
+        accept();
+    }
+    // Else a record is on its way already: a second press before it left changes nothing.
+}

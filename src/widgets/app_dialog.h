@@ -7,6 +7,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+#include <optional>
+
 class DialogContentArea;
 class QHBoxLayout;
 class QLabel;
@@ -87,35 +90,99 @@ private:
     bool pressedOutside_ = false;
 };
 
-// Opens a form dialog and completes with the result it kept on accepting (`accepted`, a
-// member of the dialog), or none when it was cancelled, dismissed or destroyed first.
-//
-//   QCoro::Task<std::optional<Draft>> FormDialog::run() {
-//       return runForResult(this, &FormDialog::accepted_);
-//   }
-template <typename Dialog, typename Result>
-QCoro::Task<std::optional<Result>> runForResult(Dialog* dialog,
-                                                std::optional<Result> Dialog::*accepted) {
-    const QPointer<Dialog> self(dialog);
-    QCoro::Task<int> running = static_cast<AppDialog*>(dialog)->run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted) {
-        co_return std::nullopt;
-    }
-    co_return (*self).*accepted;
-}
+// A dialog that collects one record (a draft, an amount, a choice). Its submit checks the
+// fields and offers the record. Asked alone (ask()), it closes with the first record offered;
+// under a change operation (change_operation.h) every record offered goes to the server while
+// the dialog stays open, and the dialog closes only once the server has answered.
+class FormDialogBase : public AppDialog {
+    Q_OBJECT
 
-// The same for a dialog made for this one question, deleted once it is answered.
-template <typename Dialog, typename Result>
-QCoro::Task<std::optional<Result>> askOnce(Dialog* dialog,
-                                           std::optional<Result> Dialog::*accepted) {
+public:
+    using AppDialog::AppDialog;
+
+    // While an offered record is with the server the dialog keeps every value as typed, lets
+    // nothing be changed or pressed, and neither Escape nor a click outside closes it.
+    void setSending(bool sending);
+    bool isSending() const { return sending_; }
+    // What became of the record last offered (the server's refusal, a lost answer), shown above
+    // the buttons until the next offer; an empty text hides it.
+    void setSubmitMessage(const QString& text);
+    QString submitMessage() const;
+
+protected:
+    // Opens the dialog when it is hidden and completes true once a record is offered, false once
+    // the dialog is finished or destroyed first.
+    QCoro::Task<bool> waitForOffer();
+    // A record was offered: wakes whoever waits for it, else closes the dialog as accepted.
+    void recordOffered();
+
+private:
+    struct OfferWait;
+    std::shared_ptr<OfferWait> offerWait_;
+    QLabel* submitMessage_ = nullptr;
+    bool underOperation_ = false;
+    bool sending_ = false;
+    bool dismissedOutsideBefore_ = true;
+    bool closedOnEscapeBefore_ = true;
+};
+
+template <typename Record>
+class FormDialog : public FormDialogBase {
+public:
+    using Result = Record;
+    using FormDialogBase::FormDialogBase;
+
+    // Opens the dialog and completes with the first record offered, or none when the dialog was
+    // cancelled, dismissed or destroyed first.
+    QCoro::Task<std::optional<Record>> ask() {
+        const QPointer<FormDialog> self(this);
+        QCoro::Task<int> running = run();
+        const int result = co_await std::move(running);
+        if (self == nullptr || result != QDialog::Accepted) {
+            co_return std::nullopt;
+        }
+        co_return self->offered_;
+    }
+
+    // The next record offered while the dialog stays open, or none once it is closed.
+    QCoro::Task<std::optional<Record>> nextOffer() {
+        const QPointer<FormDialog> self(this);
+        QCoro::Task<bool> waiting = waitForOffer();
+        const bool offered = co_await std::move(waiting);
+        if (self == nullptr || !offered) {
+            co_return std::nullopt;
+        }
+        co_return self->offered_;
+    }
+
+    const std::optional<Record>& offered() const { return offered_; }
+
+protected:
+    void offer(Record record) {
+        offered_ = std::move(record);
+        recordOffered();
+    }
+
+private:
+    std::optional<Record> offered_;
+};
+
+// Asks a form dialog made for this one question and deletes it afterwards.
+template <typename Dialog>
+QCoro::Task<std::optional<typename Dialog::Result>> askThenDelete(Dialog* dialog) {
     const QPointer<Dialog> guard(dialog);
-    QCoro::Task<std::optional<Result>> asking = runForResult(dialog, accepted);
-    std::optional<Result> result = co_await std::move(asking);
+    QCoro::Task<std::optional<typename Dialog::Result>> asking = dialog->ask();
+    std::optional<typename Dialog::Result> result = co_await std::move(asking);
     if (guard != nullptr) {
         guard->deleteLater();
     }
     co_return result;
+}
+
+// The same for a dialog made here from the constructor's arguments (the parent among them).
+template <typename Dialog, typename... Arguments>
+QCoro::Task<std::optional<typename Dialog::Result>> askOnce(Arguments&&... arguments) {
+    return askThenDelete(new Dialog(std::forward<Arguments>(arguments)...));
 }
 
 // Opens a dialog made to be shown once and completes when it is closed; it is deleted then.

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DateDialog::DateDialog(const DateOptions& options, QWidget* parent) : AppDialog(parent) {
+DateDialog::DateDialog(const DateOptions& options, QWidget* parent) : FormDialog(parent) {
     setTitle(options.helpText);
     setIcon(QStringLiteral("event"));
     calendar_ = new QCalendarWidget(card());
@@ -30,31 +30,7 @@ DateDialog::DateDialog(const DateOptions& options, QWidget* parent) : AppDialog(
     confirm_ = addButton(QStringLiteral("تطبيق"), AppTheme::ButtonKind::Filled);
     confirm_->setObjectName(QStringLiteral("dateConfirm"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm_, &QPushButton::clicked, this, [this] {
-        accepted_ = true;
-        accept();
-    });
-}
-
-QCoro::Task<std::optional<QDate>> DateDialog::ask(QWidget* parent, DateOptions options) {
-    const QPointer<DateDialog> dialog = new DateDialog(options, parent);
-    QCoro::Task<std::optional<QDate>> asking = dialog->run();
-    const std::optional<QDate> day = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return day;
-}
-
-QCoro::Task<std::optional<QDate>> DateDialog::run() {
-    const QPointer<DateDialog> self(this);
-    accepted_ = false;
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted || !self->accepted_) {
-        co_return std::nullopt;
-    }
-    co_return self->date();
+    connect(confirm_, &QPushButton::clicked, this, [this] { offer(date()); });
 }
 
 QDate DateDialog::date() const {

@@ -24,15 +24,12 @@ struct DateOptions {
 // Picks one day on a calendar: "تطبيق" closes with it, "إلغاء", Escape or a click outside with
 // none (an expiry date, for example).
 //
-//   const std::optional<QDate> day = co_await DateDialog::ask(this, options);
-class DateDialog : public AppDialog {
+//   auto asking = askOnce<DateDialog>(options, this);
+class DateDialog : public FormDialog<QDate> {
     Q_OBJECT
 
 public:
     explicit DateDialog(const DateOptions& options, QWidget* parent = nullptr);
-
-    static QCoro::Task<std::optional<QDate>> ask(QWidget* parent, DateOptions options);
-    QCoro::Task<std::optional<QDate>> run();
 
     QDate date() const;
     QCalendarWidget* calendar() const { return calendar_; }
@@ -43,5 +40,4 @@ private:
     QCalendarWidget* calendar_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;
-    bool accepted_ = false;
 };

@@ -79,7 +79,7 @@ QCalendarWidget* makeCalendar(const DateRangeOptions& options, QWidget* parent) 
 }  // namespace
 
 DateRangeDialog::DateRangeDialog(const DateRangeOptions& options, QWidget* parent)
-    : AppDialog(parent), options_(options) {
+    : FormDialog(parent), options_(options) {
     setTitle(options.helpText);
     setIcon(QStringLiteral("date_range"));
 
@@ -108,10 +108,7 @@ DateRangeDialog::DateRangeDialog(const DateRangeOptions& options, QWidget* paren
     confirm_ = addButton(QStringLiteral("تطبيق"), AppTheme::ButtonKind::Filled);
     confirm_->setObjectName(QStringLiteral("rangeConfirm"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm_, &QPushButton::clicked, this, [this] {
-        accepted_ = true;
-        accept();
-    });
+    connect(confirm_, &QPushButton::clicked, this, [this] { offer(range_); });
     connect(start_, &QCalendarWidget::clicked, this, &DateRangeDialog::selectStart);
     connect(end_, &QCalendarWidget::clicked, this, &DateRangeDialog::selectEnd);
 
@@ -119,28 +116,6 @@ DateRangeDialog::DateRangeDialog(const DateRangeOptions& options, QWidget* paren
     range_ = clampRange(options.initial.value_or(DateRange{today, today}), options.first,
                         options.last);
     showRange();
-}
-
-QCoro::Task<std::optional<DateRange>> DateRangeDialog::ask(QWidget* parent,
-                                                           DateRangeOptions options) {
-    const QPointer<DateRangeDialog> dialog = new DateRangeDialog(options, parent);
-    QCoro::Task<std::optional<DateRange>> asking = dialog->run();
-    const std::optional<DateRange> range = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return range;
-}
-
-QCoro::Task<std::optional<DateRange>> DateRangeDialog::run() {
-    const QPointer<DateRangeDialog> self(this);
-    accepted_ = false;
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr || result != QDialog::Accepted || !self->accepted_) {
-        co_return std::nullopt;
-    }
-    co_return self->range_;
 }
 
 void DateRangeDialog::selectStart(const QDate& day) {

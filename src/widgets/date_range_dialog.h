@@ -27,17 +27,12 @@ struct DateRangeOptions {
 // start after the end moves the end to it, and the other way round, so the range is always
 // whole. "تطبيق" closes with the range; "إلغاء", Escape or a click outside with none.
 //
-//   const std::optional<DateRange> range = co_await DateRangeDialog::ask(this, options);
-class DateRangeDialog : public AppDialog {
+//   auto asking = askOnce<DateRangeDialog>(options, this);
+class DateRangeDialog : public FormDialog<DateRange> {
     Q_OBJECT
 
 public:
     explicit DateRangeDialog(const DateRangeOptions& options, QWidget* parent = nullptr);
-
-    // Opens a dialog over the parent's window; the range, or none when it was cancelled or
-    // dismissed. The dialog is deleted afterwards.
-    static QCoro::Task<std::optional<DateRange>> ask(QWidget* parent, DateRangeOptions options);
-    QCoro::Task<std::optional<DateRange>> run();
 
     DateRange range() const { return range_; }
     // Selects like clicks on the calendars (clamped to the selectable days).
@@ -60,7 +55,6 @@ private:
     QLabel* summary_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;
-    bool accepted_ = false;
 };
 
 // Makes a calendar look like the rest of the application: Arabic names, weeks from Monday,

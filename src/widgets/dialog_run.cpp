@@ -7,13 +7,7 @@
 #include <coroutine>
 #include <memory>
 
-namespace {
-
-struct RunState {
-    int result = QDialog::Rejected;
-    bool finished = false;
-    std::coroutine_handle<> waiting;
-};
+static_assert(QDialog::Rejected == 0, "a wait starts as a rejection");
 
 void finishRun(const std::shared_ptr<RunState>& state, int result) {
     if (state->finished) {
@@ -28,19 +22,6 @@ void finishRun(const std::shared_ptr<RunState>& state, int result) {
             QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     }
 }
-
-class FinishedAwaiter {
-public:
-    explicit FinishedAwaiter(std::shared_ptr<RunState> state) : state_(std::move(state)) {}
-    bool await_ready() const noexcept { return state_->finished; }
-    void await_suspend(std::coroutine_handle<> waiting) noexcept { state_->waiting = waiting; }
-    void await_resume() const noexcept {}
-
-private:
-    std::shared_ptr<RunState> state_;
-};
-
-}  // namespace
 
 QCoro::Task<int> openAndWait(QDialog* dialog) {
     auto state = std::make_shared<RunState>();

@@ -2,6 +2,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <coroutine>
+#include <memory>
+
 class QDialog;
 
 // What `openAndWait` gives when opening left the dialog neither shown nor finished (a system
@@ -14,3 +17,25 @@ inline constexpr int dialogNotShown = -1;
 // loop, never inside done(), so it may delete the dialog; a caller that touches the dialog
 // afterwards holds a QPointer to it.
 QCoro::Task<int> openAndWait(QDialog* dialog);
+
+// One wait for a dialog's end, shared between what ends it and the coroutine awaiting it, so
+// that either may go first and the dialog may be gone by the time the waiter resumes.
+struct RunState {
+    int result = 0;  // QDialog::Rejected
+    bool finished = false;
+    std::coroutine_handle<> waiting;
+};
+
+// Ends the wait once (later calls change nothing) and resumes the waiter from the event loop.
+void finishRun(const std::shared_ptr<RunState>& state, int result);
+
+class FinishedAwaiter {
+public:
+    explicit FinishedAwaiter(std::shared_ptr<RunState> state) : state_(std::move(state)) {}
+    bool await_ready() const noexcept { return state_->finished; }
+    void await_suspend(std::coroutine_handle<> waiting) noexcept { state_->waiting = waiting; }
+    void await_resume() const noexcept {}
+
+private:
+    std::shared_ptr<RunState> state_;
+};

@@ -124,7 +124,7 @@ QCoro::Task<void> PeriodChips::pickCustomRange() {
     if (!options.initial) {
         options.initial = range_;
     }
-    QCoro::Task<std::optional<DateRange>> asking = DateRangeDialog::ask(window(), options);
+    QCoro::Task<std::optional<DateRange>> asking = askOnce<DateRangeDialog>(options, window());
     const std::optional<DateRange> picked = co_await std::move(asking);
     // Nothing changes when the picker was cancelled or the page has gone meanwhile.
     if (self == nullptr || !picked) {

@@ -106,7 +106,7 @@ QSize ProductPickerDialog::cardSizeFor(const QSize& window) {
 
 ProductPickerDialog::ProductPickerDialog(ProductPageLoader loadPage, QList<Product> products,
                                          std::optional<Product> selected, QWidget* parent)
-    : AppDialog(parent),
+    : FormDialog(parent),
       loadPage_(std::move(loadPage)),
       products_(std::move(products)),
       selected_(std::move(selected)) {
@@ -269,34 +269,13 @@ ProductPickerDialog::ProductPickerDialog(ProductPageLoader loadPage, QList<Produ
     showState();
 }
 
-QCoro::Task<std::optional<Product>> ProductPickerDialog::ask(QWidget* parent,
-                                                             ProductPageLoader loadPage,
-                                                             QList<Product> products,
-                                                             std::optional<Product> selected) {
-    const QPointer<ProductPickerDialog> dialog = new ProductPickerDialog(
-        std::move(loadPage), std::move(products), std::move(selected), parent);
-    QCoro::Task<std::optional<Product>> asking = dialog->run();
-    std::optional<Product> picked = co_await std::move(asking);
-    if (dialog != nullptr) {
-        dialog->deleteLater();
-    }
-    co_return picked;
-}
-
-QCoro::Task<std::optional<Product>> ProductPickerDialog::run() {
-    const QPointer<ProductPickerDialog> self(this);
-    picked_.reset();
-    QCoro::Task<int> running = AppDialog::run();
-    const int result = co_await std::move(running);
-    if (self == nullptr) {
-        co_return std::nullopt;
-    }
+void ProductPickerDialog::done(int result) {
     // Closed: the pending search never runs and what is still on its way is dropped.
-    ++self->loadSerial_;
-    if (self->search_->debounce() != nullptr) {
-        self->search_->debounce()->cancel();
+    ++loadSerial_;
+    if (search_->debounce() != nullptr) {
+        search_->debounce()->cancel();
     }
-    co_return result == QDialog::Accepted ? self->picked_ : std::nullopt;
+    AppDialog::done(result);
 }
 
 ProductPickerDialog::Area ProductPickerDialog::area() const {
@@ -395,8 +374,7 @@ QCoro::Task<void> ProductPickerDialog::submitSearch() {
         self->currentPage_->items.isEmpty()) {
         co_return;
     }
-    self->picked_ = self->currentPage_->items.front();
-    self->accept();
+    self->offer(self->currentPage_->items.front());
 }
 
 double ProductPickerDialog::tileTint(int row) const {
@@ -437,8 +415,7 @@ void ProductPickerDialog::pickRow(int row) {
     if (!currentPage_ || row < 0 || row >= currentPage_->items.size()) {
         return;
     }
-    picked_ = currentPage_->items.at(row);
-    accept();
+    offer(currentPage_->items.at(row));
 }
 
 void ProductPickerDialog::showState() {
@@ -644,7 +621,7 @@ QCoro::Task<void> ProductPickerField::choose() {
     const QPointer<ProductPickerField> self(this);
     choosing_ = true;
     QCoro::Task<std::optional<Product>> asking =
-        ProductPickerDialog::ask(window(), loadPage_, products_, product_);
+        askOnce<ProductPickerDialog>(loadPage_, products_, product_, window());
     const std::optional<Product> picked = co_await std::move(asking);
     if (self == nullptr) {
         co_return;

@@ -35,7 +35,7 @@ using ProductPageLoader =
 // the server through the loader, or the given products when there is none, 50 a page, drops
 // answers that a newer search or page has overtaken, and closes with the product tapped (or
 // the first one on Enter).
-class ProductPickerDialog : public AppDialog {
+class ProductPickerDialog : public FormDialog<Product> {
     Q_OBJECT
 
 public:
@@ -47,12 +47,7 @@ public:
     ProductPickerDialog(ProductPageLoader loadPage, QList<Product> products,
                         std::optional<Product> selected, QWidget* parent = nullptr);
 
-    // Opens the dialog over the parent's window; the product picked, or none when it was
-    // closed without a pick. The dialog is deleted afterwards.
-    static QCoro::Task<std::optional<Product>> ask(QWidget* parent, ProductPageLoader loadPage,
-                                                   QList<Product> products,
-                                                   std::optional<Product> selected);
-    QCoro::Task<std::optional<Product>> run();
+    void done(int result) override;
 
     // What the dialog shows.
     enum class Area { Spinner, Failure, NoMatch, Results };
@@ -104,7 +99,6 @@ private:
     quint64 loadSerial_ = 0;
     qint64 failedPage_ = 1;
     bool started_ = false;
-    std::optional<Product> picked_;
     // Per result row: the tint shown when the last change began, and the one it eases to.
     QList<double> tintFrom_;
     QList<double> tintTo_;

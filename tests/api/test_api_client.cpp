@@ -64,6 +64,8 @@ private slots:
     void unsafeHeaderValueSendsNothing();
     void redirectIsAnAnswerNotFollowed();
     void closeEndsRequestsInFlight();
+    void changesAreNeverResent_data();
+    void changesAreNeverResent();
     void healthCheck_data();
     void healthCheck();
     void doneAnswersIgnoreTheirBody();
@@ -331,6 +333,7 @@ void ApiClientTest::refusedPortIsSocketFailure() {
     QCOMPARE(outcome.failure->message(), socketFailureText(base));
     QVERIFY(!outcome.failure->statusCode());
     QVERIFY(!outcome.failure->code());
+    QCOMPARE(outcome.failure->reach(), RequestReach::BeforeSending);
 }
 
 void ApiClientTest::headTimeoutNamesPathWithoutQuery() {
@@ -348,6 +351,7 @@ void ApiClientTest::headTimeoutNamesPathWithoutQuery() {
              QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products."));
     QVERIFY(!outcome.failure->statusCode());
     QVERIFY(!outcome.failure->code());
+    QCOMPARE(outcome.failure->reach(), RequestReach::Unanswered);
 }
 
 void ApiClientTest::openingTimeout() {
@@ -404,6 +408,7 @@ void ApiClientTest::secureConnectionFailure() {
     QCOMPARE(outcome.failure->message(),
              QStringLiteral("فشل الاتصال الآمن بالخادم. تحقق من عنوان الخادم والشهادة."));
     QVERIFY(!outcome.failure->code());
+    QCOMPARE(outcome.failure->reach(), RequestReach::BeforeSending);
 }
 
 void ApiClientTest::unsafeHeaderValueSendsNothing() {
@@ -464,6 +469,51 @@ void ApiClientTest::closeEndsRequestsInFlight() {
     const Outcome after = perform(client, "GET", QStringLiteral("/api/c"));
     QVERIFY(after.failure);
     QCOMPARE(server.requests().size(), 2);
+}
+
+void ApiClientTest::changesAreNeverResent_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("withBody");
+    QTest::addColumn<bool>("resendAllowed");
+    QTest::newRow("POST with a body") << QByteArray("POST") << true << false;
+    QTest::newRow("POST without a body") << QByteArray("POST") << false << false;
+    QTest::newRow("PUT") << QByteArray("PUT") << true << false;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << false << false;
+    QTest::newRow("PATCH") << QByteArray("PATCH") << true << false;
+    QTest::newRow("GET") << QByteArray("GET") << false << true;
+}
+
+void ApiClientTest::changesAreNeverResent() {
+    QFETCH(QByteArray, method);
+    QFETCH(bool, withBody);
+    QFETCH(bool, resendAllowed);
+    // The server reads the whole request and closes without a word, every time: Qt takes that
+    // for a stale connection and sends the request again on a new one, up to three times.
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setFallback(ScriptedResponse::closeBeforeHead());
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    RequestOptions options;
+    if (withBody) {
+        options = options.withBody(Json{{"amount", 1000}});
+    }
+    const Outcome outcome = perform(client, method, QStringLiteral("/api/cash-movements"), options);
+    QVERIFY(outcome.failure);
+    QVERIFY(!outcome.failure->statusCode());
+    QCOMPARE(outcome.failure->reach(), RequestReach::Unanswered);
+    QVERIFY(server.waitForRequests(1));
+    if (resendAllowed) {
+        QVERIFY(server.requests().size() > 1);
+        return;
+    }
+    // Nothing more arrives later either: the exchange is over.
+    QVERIFY(!server.waitForRequests(2, 300));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().front().method, method);
+    if (withBody) {
+        QCOMPARE(server.requests().front().body, QByteArray(R"({"amount":1000})"));
+    }
+    QCOMPARE(outcome.failure->code(), QStringLiteral("http_transport_error"));
 }
 
 void ApiClientTest::healthCheck_data() {

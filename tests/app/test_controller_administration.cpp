@@ -45,10 +45,8 @@ QList<qint64> ids(const QList<T>& records) {
     return out;
 }
 
-// An administrator (user 5 on device 9) logged in at till 1 of the tills [1, 2], cash open,
-// with every administration route answering.
-void logInAsAdministrator(ControllerFixture& f, int role = 1) {
-    f.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
+// Every administration route answering.
+void seedAdministration(ControllerFixture& f) {
     f.server.onJson("GET", "/api/admin/registers",
                     fixtures::array({tillJson(1, true, true), tillJson(2), tillJson(3, false)}));
     f.server.onJson("POST", "/api/admin/registers", tillJson(4));
@@ -64,7 +62,24 @@ void logInAsAdministrator(ControllerFixture& f, int role = 1) {
     f.server.onJson("POST", "/api/admin/devices/pairing-codes",
                     R"({"code":"04815162","registerId":2,"registerName":"كاشير 2",)"
                     R"("expiresAtUtc":"2026-12-15T10:10:00Z"})");
+}
+
+// An administrator (user 5 on device 9) logged in at till 1 of the tills [1, 2], cash open,
+// with every administration route answering.
+void logInAsAdministrator(ControllerFixture& f, int role = 1) {
+    f.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
+    seedAdministration(f);
     f.logIn();
+}
+
+template <typename T>
+std::optional<bool> isActiveOf(const QList<T>& records, qint64 id) {
+    for (const T& record : records) {
+        if (record.id == id) {
+            return record.isActive;
+        }
+    }
+    return std::nullopt;
 }
 
 ManagedRegister till(qint64 id) {
@@ -102,6 +117,7 @@ private slots:
     void pairingCodeAndDeviceChanges();
     void recordedChangeSurvivesAFailedReload_data();
     void recordedChangeSurvivesAFailedReload();
+    void aStaleListIsRefreshedWhileAnActionRuns();
     void refusedChangeLeavesTheList();
     void refreshSections();
     void logoutEmptiesTheListsAndLoadsNeedALogin();
@@ -265,31 +281,42 @@ void ControllerAdministrationTest::pairingCodeAndDeviceChanges() {
 void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload_data() {
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<QByteArray>("reload");
+    QTest::addColumn<int>("section");
+    // The switched record (till 2, user 6 or device 12) as the list shows it after: switched
+    // off at once, whatever the reload did; -1 for no switch.
+    QTest::addColumn<int>("switchedShowsActive");
+    const auto registers = static_cast<int>(DesktopRefreshSection::registers);
+    const auto users = static_cast<int>(DesktopRefreshSection::users);
+    const auto devices = static_cast<int>(DesktopRefreshSection::devices);
     QTest::newRow("new till") << Operation([](AppController& c) {
         return c.createRegister(RegisterDraft{QStringLiteral("كاشير 4"), QStringLiteral("POS-04")});
-    }) << QByteArray("/api/admin/registers");
+    }) << QByteArray("/api/admin/registers") << registers << -1;
+    // The managed list came back (as this server keeps it); the active tills failed.
     QTest::newRow("till switched")
         << Operation([](AppController& c) { return c.setRegisterStatus(till(2), false); })
-        << QByteArray("/api/registers");
+        << QByteArray("/api/registers") << registers << -1;
     QTest::newRow("new user") << Operation([](AppController& c) {
         return c.createUser(UserDraft{.username = QStringLiteral("a"),
                                       .password = QStringLiteral("12345678"),
                                       .displayName = QStringLiteral("أ")});
-    }) << QByteArray("/api/users");
+    }) << QByteArray("/api/users") << users << -1;
     QTest::newRow("user switched")
         << Operation([](AppController& c) { return c.setUserStatus(user(6), false); })
-        << QByteArray("/api/users");
+        << QByteArray("/api/users") << users << 0;
     QTest::newRow("device switched")
         << Operation([](AppController& c) { return c.setDeviceStatus(device(12), false); })
-        << QByteArray("/api/admin/devices");
+        << QByteArray("/api/admin/devices") << devices << 0;
     QTest::newRow("device deleted")
         << Operation([](AppController& c) { return c.deleteRegisteredDevice(device(12)); })
-        << QByteArray("/api/admin/devices");
+        << QByteArray("/api/admin/devices") << devices << -1;
 }
 
 void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload() {
     QFETCH(Operation, operation);
     QFETCH(QByteArray, reload);
+    QFETCH(int, section);
+    QFETCH(int, switchedShowsActive);
+    const auto stale = static_cast<DesktopRefreshSection>(section);
     ControllerFixture f;
     logInAsAdministrator(f);
     awaitTask(f.controller.loadManagedRegisters());
@@ -305,6 +332,49 @@ void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload() {
     QCOMPARE(ids(f.controller.users()), (QList<qint64>{5, 6}));
     QCOMPARE(ids(f.controller.registeredDevices()), (QList<qint64>{9, 12}));
     QCOMPARE(ids(f.controller.managedRegisters()), (QList<qint64>{1, 2, 3}));
+    // Tried again at once, then left marked for the page and the background refresh.
+    QCOMPARE(f.server.requestsTo("GET", reload).size(), 2);
+    QVERIFY(f.controller.isSectionStale(stale));
+    QCOMPARE(f.controller.staleSections().size(), 1);
+    if (switchedShowsActive >= 0) {
+        const std::optional<bool> shown =
+            stale == DesktopRefreshSection::registers ? isActiveOf(f.controller.managedRegisters(), 2)
+            : stale == DesktopRefreshSection::users   ? isActiveOf(f.controller.users(), 6)
+                                                      : isActiveOf(f.controller.registeredDevices(), 12);
+        QCOMPARE(shown, std::optional<bool>(switchedShowsActive == 1));
+    }
+
+    // The first refresh that gets the list clears the mark.
+    f.server.seedStore();
+    seedAdministration(f);
+    awaitTask(f.controller.refreshDesktopSection(stale));
+    QVERIFY(!f.controller.isSectionStale(stale));
+}
+
+void ControllerAdministrationTest::aStaleListIsRefreshedWhileAnActionRuns() {
+    ControllerFixture f;
+    logInAsAdministrator(f);
+    awaitTask(f.controller.loadUsers());
+    f.server.onJson("GET", "/api/users", "{}", 500);
+    awaitTask(f.controller.setUserStatus(user(6), false));
+    QVERIFY(f.controller.isSectionStale(DesktopRefreshSection::users));
+    seedAdministration(f);
+
+    // A devices load holds the busy flag.
+    const auto gate = f.server.hold("GET", "/api/admin/devices");
+    auto loading = f.controller.loadDevices();
+    QTRY_COMPARE(f.server.requestsTo("GET", "/api/admin/devices").size(), 1);
+    QVERIFY(f.controller.busy());
+    f.forget();
+    // A list that may lack the recorded change does not wait for it; another list does.
+    awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::users));
+    QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::users));
+    QCOMPARE(isActiveOf(f.controller.users(), 6), std::optional<bool>(true));
+    awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::registers));
+    QCOMPARE(f.server.log(), QStringList{"GET /api/users"});
+    gate->open();
+    awaitTask(std::move(loading));
+    QVERIFY(!f.controller.busy());
 }
 
 void ControllerAdministrationTest::refusedChangeLeavesTheList() {

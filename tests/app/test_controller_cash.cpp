@@ -102,11 +102,11 @@ void ControllerCashTest::openCashFailures_data() {
     QTest::newRow("session answer malformed")
         << ScriptedResponse::json(200, R"({"id":41,"registerId":1})")
         << ScriptedResponse::json(200, "[]") << qint64(0) << kUnexpected << "" << 1 << false;
-    // The server opened the cash: the opening stands although its carts did not load, and the
-    // banner tells why their list is empty.
+    // The server opened the cash: the opening stands although its carts did not load (tried
+    // twice), and the banner tells why their list is empty.
     QTest::newRow("suspended carts fail")
         << ScriptedResponse::json(200, fixtures::cashSession(41)) << ScriptedResponse::empty(500)
-        << qint64(41) << kHttp500 << "" << 2 << true;
+        << qint64(41) << kHttp500 << "" << 3 << true;
 }
 
 void ControllerCashTest::openCashFailures() {

@@ -193,14 +193,33 @@ void ControllerCashMovementsTest::aRecordedMovementSurvivesAFailedReload() {
     f.forget();
 
     const TaskOutcome outcome = outcomeOf(f.controller.createCashMovement(expense(12.345)));
-    // The server recorded it: the call succeeds, so nobody records it twice, and the banner
-    // says the list could not be reloaded.
+    // The server recorded it: the call succeeds, so nobody records it twice, the reload is
+    // tried once more, and the banner says the list could not be reloaded.
     QVERIFY(outcome.succeeded);
     QCOMPARE(f.server.log(),
-             (QStringList{"POST /api/cash-movements", "GET /api/cash-movements?limit=200"}));
+             (QStringList{"POST /api/cash-movements", "GET /api/cash-movements?limit=200",
+                          "GET /api/cash-movements?limit=200"}));
     QCOMPARE(f.controller.errorMessage(), kHttp500);
     QCOMPARE(amounts(f.controller.cashMovements()), QList<double>{2000});
     QVERIFY(!f.controller.busy());
+    // The page marks its list until a reload succeeds.
+    QVERIFY(f.controller.isSectionStale(DesktopRefreshSection::cashMovements));
+    seedMovements(f, {movementJson(60, 2, 2000), movementJson(70, 1, 12.35)});
+    awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::cashMovements));
+    QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::cashMovements));
+    QCOMPARE(amounts(f.controller.cashMovements()), (QList<double>{2000, 12.35}));
+
+    // A reload that fails once and then succeeds leaves nothing to tell.
+    int reloads = 0;
+    f.server.on("GET", "/api/cash-movements", [&reloads](const RecordedRequest&) {
+        return ++reloads == 1 ? ScriptedResponse::json(500, "{}")
+                              : ScriptedResponse::json(200, fixtures::array({movementJson(71, 1, 5)}));
+    });
+    QVERIFY(outcomeOf(f.controller.createCashMovement(expense(5))).succeeded);
+    QCOMPARE(reloads, 2);
+    QVERIFY(!f.controller.errorMessage());
+    QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::cashMovements));
+    QCOMPARE(amounts(f.controller.cashMovements()), QList<double>{5});
 }
 
 void ControllerCashMovementsTest::aRefusedMovementLeavesTheList() {

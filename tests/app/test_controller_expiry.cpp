@@ -133,14 +133,20 @@ void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone_data() {
     QTest::addColumn<QByteArray>("failingPath");
     QTest::addColumn<int>("expiredAfter");
     QTest::addColumn<int>("productsAfter");
-    QTest::newRow("dashboard reload fails") << QByteArray("/api/inventory/expiry") << 1 << 2;
-    QTest::newRow("products reload fails") << QByteArray("/api/products") << 2 << 0;
+    QTest::addColumn<QStringList>("log");  // a failed reload is tried once more at once
+    QTest::newRow("dashboard reload fails")
+        << QByteArray("/api/inventory/expiry") << 1 << 2
+        << QStringList{kPost, kDefaultDashboard, kDefaultDashboard, kReloadProducts};
+    QTest::newRow("products reload fails")
+        << QByteArray("/api/products") << 2 << 0
+        << QStringList{kPost, kDefaultDashboard, kReloadProducts, kReloadProducts};
 }
 
 void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone() {
     QFETCH(QByteArray, failingPath);
     QFETCH(int, expiredAfter);
     QFETCH(int, productsAfter);
+    QFETCH(QStringList, log);
     Rig rig;
     awaitTask(rig.controller.loadExpiryDashboard({}));
     rig.server.onJson("GET", "/api/inventory/expiry", dashboardWith(2));
@@ -155,7 +161,7 @@ void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone() {
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
     QCOMPARE(rig.controller.expiryDashboard()->expiredBatchCount, expiredAfter);
     QCOMPARE(rig.controller.products().size(), productsAfter);
-    QCOMPARE(rig.server.log(), (QStringList{kPost, kDefaultDashboard, kReloadProducts}));
+    QCOMPARE(rig.server.log(), log);
     QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
     QVERIFY(!rig.seen.last().busy);
     QCOMPARE(rig.server.requestsTo("POST", "/api/inventory/damages").size(), 1);

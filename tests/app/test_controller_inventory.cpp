@@ -179,7 +179,8 @@ private slots:
             productFromJson(fixtures::product(5, "حليب")), {}, QStringLiteral("جرد"), 8));
         QVERIFY(outcome.succeeded);
         QCOMPARE(rig.server.requestsTo("POST", kCreatePath).size(), 1);
-        QCOMPARE(rig.server.requestsTo("GET", "/api/products").size(), 1);
+        // A failed reload is tried once more at once.
+        QCOMPARE(rig.server.requestsTo("GET", "/api/products").size(), productsFail ? 2 : 1);
         QCOMPARE(rig.shownCount(), pageFails ? 3 : 4);
         QCOMPARE(rig.controller.errorMessage(), productsFail ? kUnexpected : kHttp500);
         QVERIFY(!rig.controller.busy());

@@ -162,6 +162,8 @@ private slots:
     void updatePictureGoesToTheEditedProduct();
     void createFailures_data();
     void createFailures();
+    void aCreateWhoseAnswerWasLostStillGetsItsPicture_data();
+    void aCreateWhoseAnswerWasLostStillGetsItsPicture();
     void updateFailures_data();
     void updateFailures();
     void recordedSaveSurvivesAFailedReload_data();
@@ -359,9 +361,12 @@ void ControllerProductEditingTest::createFailures_data() {
         << duplicate << uploaded << list << qsizetype(6) << kDuplicate
         << std::optional(QStringLiteral("duplicate_product_identifier"))
         << QStringList{post, reload} << fresh;
+    // The answer cannot be read, so the product may exist: it is looked for by its code (none
+    // here has it) before the list comes back.
     QTest::newRow("creation answer incomplete")
         << ScriptedResponse::json(201, R"({"id":77,"name":"شاي"})") << uploaded << list
-        << qsizetype(6) << kUnexpected << std::optional<QString>() << QStringList{post, reload}
+        << qsizetype(6) << kUnexpected << std::optional<QString>()
+        << QStringList{post, QStringLiteral("GET /api/products?search=SKU-1&limit=200"), reload}
         << fresh;
     QTest::newRow("upload refused, then the reload fails")
         << created << unsupported << broken << qsizetype(6) << kHttp500 << std::optional<QString>()
@@ -394,6 +399,48 @@ void ControllerProductEditingTest::createFailures() {
     QCOMPARE(f.server.log(), log);
     checkWrapped(f, text, code);
     QCOMPARE(productIds(f.controller.products()), products);
+}
+
+void ControllerProductEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture_data() {
+    QTest::addColumn<ScriptedResponse>("created");
+    QTest::addColumn<QByteArray>("listed");  // the products the search by code finds
+    QTest::addColumn<bool>("uploaded");
+    // Product 77 as the create would have made it: the draft's code and name, no picture.
+    QByteArray made = fixtures::product(kNewId, "شاي");
+    made.replace("\"SKU77\"", "\"SKU-1\"");
+    QByteArray withPicture = fixtures::product(kNewId, "شاي", 100, 10, R"("hasImage":true)");
+    withPicture.replace("\"SKU77\"", "\"SKU-1\"");
+    QByteArray otherName = fixtures::product(kNewId, "قهوة");
+    otherName.replace("\"SKU77\"", "\"SKU-1\"");
+    const ScriptedResponse lost = ScriptedResponse::closeBeforeHead();
+    const ScriptedResponse garbage = ScriptedResponse::text(201, "<html>ok</html>", "text/html");
+
+    QTest::newRow("answer lost, product listed") << lost << fixtures::array({made}) << true;
+    QTest::newRow("garbage answer, product listed") << garbage << fixtures::array({made}) << true;
+    QTest::newRow("answer lost, not listed") << lost << fixtures::array({}) << false;
+    // Not this create's: another name, or a picture of its own already.
+    QTest::newRow("another product with the code") << lost << fixtures::array({otherName})
+                                                   << false;
+    QTest::newRow("listed with a picture") << lost << fixtures::array({withPicture}) << false;
+    QTest::newRow("server failure, product listed")
+        << ScriptedResponse::text(500, {}) << fixtures::array({made}) << true;
+}
+
+void ControllerProductEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture() {
+    QFETCH(ScriptedResponse, created);
+    QFETCH(QByteArray, listed);
+    QFETCH(bool, uploaded);
+    ControllerFixture f;
+    logInWithSearch(f);
+    f.server.on("POST", "/api/products", created);
+    f.server.onJson("GET", "/api/products", listed);
+
+    const TaskOutcome outcome = outcomeOf(f.controller.createProduct(pieceDraft(), picture()));
+    // The lost answer is still reported: the page tells the user to check the list.
+    QVERIFY(!outcome.succeeded);
+    QCOMPARE(f.server.requestsTo("POST", "/api/products").size(), 1);
+    QCOMPARE(f.server.requestsTo("PUT", "/api/products/77/image").size(), uploaded ? 1 : 0);
+    QCOMPARE(f.server.log().last(), QString::fromUtf8(kList));
 }
 
 void ControllerProductEditingTest::updateFailures_data() {
@@ -460,14 +507,15 @@ void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload_data() {
     QTest::addColumn<bool>("editing");
     QTest::addColumn<QStringList>("log");
     const QString reload = QString::fromUtf8(kList);
+    // The failed reload is tried once more at once.
     QTest::newRow("created with its picture")
         << false
         << QStringList{QStringLiteral("POST /api/products"),
-                       QStringLiteral("PUT /api/products/77/image"), reload};
+                       QStringLiteral("PUT /api/products/77/image"), reload, reload};
     QTest::newRow("updated, picture removed")
         << true
         << QStringList{QStringLiteral("PUT /api/products/5"),
-                       QStringLiteral("DELETE /api/products/5/image"), reload};
+                       QStringLiteral("DELETE /api/products/5/image"), reload, reload};
 }
 
 void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload() {
@@ -487,6 +535,7 @@ void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload() {
     // The reload's failure reaches the banner; the list stays as it was.
     checkWrapped(f, kHttp500, std::nullopt);
     QCOMPARE(productIds(f.controller.products()), (QList<qint64>{kEditedId, kNewId}));
+    QVERIFY(f.controller.isSectionStale(DesktopRefreshSection::products));
 }
 
 void ControllerProductEditingTest::saveClearsTheLastError() {

@@ -26,6 +26,14 @@ Supplier supplier() {
     return Supplier::fromJson(Json::parse(kSupplier.toStdString()));
 }
 
+PurchaseDraft purchaseDraft(QList<PurchaseLineDraft> lines, std::optional<QString> notes,
+                            Supplier supplier, std::optional<QString> invoice) {
+    return PurchaseDraft{.supplier = std::move(supplier),
+                         .supplierInvoice = std::move(invoice),
+                         .notes = std::move(notes),
+                         .lines = std::move(lines)};
+}
+
 QList<PurchaseLineDraft> oneLine() {
     return {PurchaseLineDraft{productFromJson(fixtures::product(1, "حليب")), 12, 101.004, {}, {}}};
 }
@@ -67,8 +75,8 @@ void ControllerPurchasesTest::recordingReloadsPurchasesAndEveryProduct() {
                                        fixtures::product(2, "شاي")}));
     rig.forget();
 
-    const PurchaseResult result = awaitTask(rig.controller.createPurchase(
-        oneLine(), QStringLiteral("مساء"), supplier(), QStringLiteral("MH-1")));
+    const PurchaseResult result = awaitTask(rig.controller.createPurchase(purchaseDraft(
+        oneLine(), QStringLiteral("مساء"), supplier(), QStringLiteral("MH-1"))));
     QCOMPARE(result.purchaseNumber, QStringLiteral("P-7"));
     QCOMPARE(result.totalAmount, 4200.5);
     QCOMPARE(rig.server.log(), (QStringList{kPost, kReloadPurchases, kReloadProducts}));
@@ -91,27 +99,39 @@ void ControllerPurchasesTest::aRecordedPurchaseWhoseReloadFailsIsDone_data() {
     QTest::addColumn<QByteArray>("failingPath");
     QTest::addColumn<int>("purchasesAfter");
     QTest::addColumn<bool>("productsReplaced");
-    QTest::newRow("purchases reload fails") << QByteArray("/api/purchases") << 0 << true;
-    QTest::newRow("products reload fails") << QByteArray("/api/products") << 1 << false;
+    QTest::addColumn<QStringList>("log");  // a failed reload is tried once more at once
+    QTest::addColumn<int>("staleSection");
+    QTest::newRow("purchases reload fails")
+        << QByteArray("/api/purchases") << 0 << true
+        << QStringList{kPost, kReloadPurchases, kReloadPurchases, kReloadProducts}
+        << static_cast<int>(DesktopRefreshSection::purchases);
+    QTest::newRow("products reload fails")
+        << QByteArray("/api/products") << 1 << false
+        << QStringList{kPost, kReloadPurchases, kReloadProducts, kReloadProducts}
+        << static_cast<int>(DesktopRefreshSection::products);
 }
 
 void ControllerPurchasesTest::aRecordedPurchaseWhoseReloadFailsIsDone() {
     QFETCH(QByteArray, failingPath);
     QFETCH(int, purchasesAfter);
     QFETCH(bool, productsReplaced);
+    QFETCH(QStringList, log);
+    QFETCH(int, staleSection);
     Rig rig;
     rig.server.onJson("GET", "/api/purchases", "[" + kPurchaseRow + "]");
     rig.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(2, "شاي")}));
     rig.server.onJson("GET", failingPath, "{}", 500);
 
     const TaskOutcome outcome = outcomeOf(
-        rig.controller.createPurchase(oneLine(), std::nullopt, supplier(), std::nullopt));
+        rig.controller.createPurchase(purchaseDraft(oneLine(), std::nullopt, supplier(), std::nullopt)));
     // The server has the purchase: the page shows its number, the banner the reload's failure.
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
     QCOMPARE(rig.controller.purchases().size(), purchasesAfter);
     QCOMPARE(rig.controller.products().size(), productsReplaced ? 1 : 0);
-    QCOMPARE(rig.server.log(), (QStringList{kPost, kReloadPurchases, kReloadProducts}));
+    QCOMPARE(rig.server.log(), log);
+    QCOMPARE(rig.controller.staleSections(),
+             QSet<DesktopRefreshSection>{static_cast<DesktopRefreshSection>(staleSection)});
     QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
     QVERIFY(!rig.seen.last().busy);
 }
@@ -121,7 +141,7 @@ void ControllerPurchasesTest::aRefusedPurchaseReloadsNothing() {
     rig.server.onJson("POST", "/api/purchases",
                       R"({"code":"duplicate_purchase_product","message":"x"})", 400);
     const TaskOutcome refused = outcomeOf(
-        rig.controller.createPurchase(oneLine(), std::nullopt, supplier(), std::nullopt));
+        rig.controller.createPurchase(purchaseDraft(oneLine(), std::nullopt, supplier(), std::nullopt)));
     QCOMPARE(refused.failureText(), QStringLiteral("لا تكرر المنتج داخل فاتورة الشراء."));
     QCOMPARE(rig.controller.errorMessage(), std::optional(refused.failureText()));
     QCOMPARE(rig.server.log(), QStringList{kPost});
@@ -131,7 +151,7 @@ void ControllerPurchasesTest::aRefusedPurchaseReloadsNothing() {
     rig.server.onJson("POST", "/api/purchases",
                       R"({"id":7,"purchaseNumber":"P-7","totalAmount":1})", 201);
     const TaskOutcome malformed = outcomeOf(
-        rig.controller.createPurchase(oneLine(), std::nullopt, supplier(), std::nullopt));
+        rig.controller.createPurchase(purchaseDraft(oneLine(), std::nullopt, supplier(), std::nullopt)));
     QVERIFY(malformed.otherFailure);
     QCOMPARE(rig.controller.errorMessage(), std::optional(AppController::unexpectedErrorText));
     QCOMPARE(rig.server.log(), QStringList{kPost});

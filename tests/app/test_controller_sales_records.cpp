@@ -48,6 +48,15 @@ SaleDetails saleNumbered(qint64 id) {
     return sale;
 }
 
+QCoro::Task<SaleReturnResult> returnLines(AppController& controller, SaleDetails sale,
+                                          QList<SaleReturnLineDraft> items, QString reason) {
+    SaleReturnDraft draft;
+    draft.reason = std::move(reason);
+    draft.items = std::move(items);
+    draft.saleId = sale.id;
+    return controller.returnSale(std::move(sale), std::move(draft));
+}
+
 QString targetOf(const RecordedRequest& request) {
     return QString::fromUtf8(request.target);
 }
@@ -254,7 +263,7 @@ void ControllerSalesRecordsTest::returnSendsItsBodyThenReloadsProducts() {
                     fixtures::array({fixtures::product(1, "حليب", 150, 6)}));
     f.forget();
 
-    const SaleReturnResult result = awaitTask(f.controller.returnSale(
+    const SaleReturnResult result = awaitTask(returnLines(f.controller, 
         saleNumbered(41), {{301, 0.25}, {302, 2}}, QStringLiteral(" منتج تالف ")));
     QCOMPARE(result.returnNumber, QStringLiteral("R-0007"));
     QCOMPARE(result.totalAmount, 75.5);
@@ -288,8 +297,8 @@ void ControllerSalesRecordsTest::everyReturnHasItsOwnRequestId() {
     ControllerFixture f;
     f.logIn();
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
-    awaitTask(f.controller.returnSale(saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
-    awaitTask(f.controller.returnSale(saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
+    awaitTask(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
+    awaitTask(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
     const auto returns = f.server.requestsTo("POST", "/api/sales/41/returns");
     QCOMPARE(returns.size(), 2);
     const QRegularExpression uuid4(
@@ -308,7 +317,7 @@ void ControllerSalesRecordsTest::returnWithoutOpenCashSendsNothing() {
     f.logIn(/*cashOpen=*/false);
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
     const TaskOutcome outcome =
-        outcomeOf(f.controller.returnSale(saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
+        outcomeOf(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
     QCOMPARE(outcome.failureText(), kOpenCash);
     QVERIFY(f.server.log().isEmpty());
     QCOMPARE(f.notifications(), 0);
@@ -323,7 +332,7 @@ void ControllerSalesRecordsTest::recordedReturnSurvivesAFailedReload() {
                     503);
     f.forget();
     const TaskOutcome outcome =
-        outcomeOf(f.controller.returnSale(saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
+        outcomeOf(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
     QVERIFY(outcome.succeeded);
     QCOMPARE(f.controller.errorMessage(), std::optional<QString>(QStringLiteral("الخادم مشغول")));
     QCOMPARE(f.controller.errorCode(), std::optional<QString>(QStringLiteral("server_busy")));
@@ -334,7 +343,7 @@ void ControllerSalesRecordsTest::recordedReturnSurvivesAFailedReload() {
 
     // A reload answer of another shape stores the unexpected error the same way.
     f.server.onJson("GET", "/api/products", R"({"not":"a list"})");
-    QVERIFY(outcomeOf(f.controller.returnSale(saleNumbered(41), {{301, 1}}, QStringLiteral("r")))
+    QVERIFY(outcomeOf(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")))
                 .succeeded);
     QCOMPARE(f.controller.errorMessage(), std::optional<QString>(kUnexpected));
 }
@@ -346,7 +355,7 @@ void ControllerSalesRecordsTest::refusedReturnIsStoredAndNothingReloads() {
                     R"({"code":"invalid_return_quantity","message":"x"})", 409);
     f.forget();
     const TaskOutcome outcome =
-        outcomeOf(f.controller.returnSale(saleNumbered(41), {{301, 9}}, QStringLiteral("r")));
+        outcomeOf(returnLines(f.controller, saleNumbered(41), {{301, 9}}, QStringLiteral("r")));
     QVERIFY(outcome.apiFailure);
     QCOMPARE(f.controller.errorMessage(),
              std::optional<QString>(QStringLiteral("كمية الإرجاع أكبر من الكمية المتاحة.")));
@@ -358,7 +367,7 @@ void ControllerSalesRecordsTest::nonFiniteReturnQuantityIsNeverSent() {
     f.logIn();
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
     for (const double quantity : {std::numeric_limits<double>::infinity(), std::nan("")}) {
-        const TaskOutcome outcome = outcomeOf(f.controller.returnSale(
+        const TaskOutcome outcome = outcomeOf(returnLines(f.controller, 
             saleNumbered(41), {{301, 1}, {302, quantity}}, QStringLiteral("r")));
         QVERIFY(outcome.apiFailure);
         QCOMPARE(outcome.failureText(), QStringLiteral("تحقق من كميات الإرجاع."));

@@ -347,7 +347,9 @@ void ControllerScaleTest::recordedSaveOrDeleteSurvivesAFailedReload() {
     QCOMPARE(c.errorMessage(), std::optional(kHttp500));
     QCOMPARE(c.errorCode(), std::optional<QString>());
     QCOMPARE(ids(c.scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
-    QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), 1);
+    // Tried once more at once, then the list is marked until a refresh brings it.
+    QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), 2);
+    QVERIFY(c.isSectionStale(DesktopRefreshSection::scaleBarcodeProfiles));
     QCOMPARE(f.notifications(), 2);
     QVERIFY(!c.busy());
 }

@@ -38,6 +38,19 @@ Supplier supplier2() {
     return Supplier::fromJson(Json::parse(supplierJson(2, "ملبنة", 1500).toStdString()));
 }
 
+QCoro::Task<SupplierPayment> paySupplier(AppController& controller, Supplier supplier,
+                                         SupplierPaymentMethod method, double amount,
+                                         std::optional<QString> reference,
+                                         std::optional<QString> note) {
+    SupplierPaymentDraft draft;
+    draft.method = method;
+    draft.amount = amount;
+    draft.reference = std::move(reference);
+    draft.note = std::move(note);
+    draft.supplierId = supplier.id;
+    return controller.createSupplierPayment(std::move(supplier), std::move(draft));
+}
+
 // A fixture whose server knows the supplier routes; logged in as `role`.
 struct Rig : ControllerFixture {
     explicit Rig(int role = 3, bool cashOpen = true) {
@@ -199,7 +212,7 @@ void ControllerSuppliersTest::cashPaymentWithTheCashClosedSendsNothing() {
     Rig rig(2, /*cashOpen=*/false);
     rig.storeAnError();
     const std::optional<QString> stored = rig.controller.errorMessage();
-    const TaskOutcome outcome = outcomeOf(rig.controller.createSupplierPayment(
+    const TaskOutcome outcome = outcomeOf(paySupplier(rig.controller, 
         supplier2(), SupplierPaymentMethod::cash, 100, std::nullopt, std::nullopt));
     QCOMPARE(outcome.failureText(), kOpenCashFirst);
     QVERIFY(!outcome.apiFailure->statusCode());
@@ -208,7 +221,7 @@ void ControllerSuppliersTest::cashPaymentWithTheCashClosedSendsNothing() {
     QCOMPARE(rig.controller.errorMessage(), stored);
 
     // Other methods need no cash session.
-    awaitTask(rig.controller.createSupplierPayment(supplier2(), SupplierPaymentMethod::other, 100,
+    awaitTask(paySupplier(rig.controller, supplier2(), SupplierPaymentMethod::other, 100,
                                                    std::nullopt, std::nullopt));
     QCOMPARE(rig.server.log().front(), QStringLiteral("POST /api/suppliers/2/payments"));
 }
@@ -238,7 +251,7 @@ void ControllerSuppliersTest::paymentReloads() {
     Rig rig(role);
     awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
     rig.forget();
-    (void)awaitTask(rig.controller.createSupplierPayment(
+    (void)awaitTask(paySupplier(rig.controller, 
         supplier2(), supplierPaymentMethodFromCode(method), 100, QStringLiteral("وصل"),
         std::nullopt));
     QCOMPARE(rig.server.log(), requests);
@@ -255,7 +268,8 @@ void ControllerSuppliersTest::paymentSurvivesItsReloads_data() {
     QTest::addColumn<bool>("suppliersFail");
     QTest::addColumn<bool>("movementsFail");
     QTest::addColumn<int>("notifications");
-    QTest::newRow("both fail: nothing new to show") << true << true << 2;
+    // A failed reload leaves its list marked stale, which the page hears of too.
+    QTest::newRow("both fail: both lists marked") << true << true << 3;
     QTest::newRow("suppliers fail, movements arrive") << true << false << 3;
     QTest::newRow("suppliers arrive, movements fail") << false << true << 3;
 }
@@ -272,7 +286,7 @@ void ControllerSuppliersTest::paymentSurvivesItsReloads() {
     if (movementsFail) {
         rig.server.onJson("GET", "/api/cash-movements", "{}", 500);
     }
-    const TaskOutcome outcome = outcomeOf(rig.controller.createSupplierPayment(
+    const TaskOutcome outcome = outcomeOf(paySupplier(rig.controller, 
         supplier2(), SupplierPaymentMethod::cash, 100, std::nullopt, std::nullopt));
     QVERIFY(outcome.succeeded);
     // The payment's wrapper cleared the old error; its reloads store none.
@@ -280,6 +294,8 @@ void ControllerSuppliersTest::paymentSurvivesItsReloads() {
     QCOMPARE(rig.notifications(), notifications);
     QCOMPARE(rig.supplierIds(), suppliersFail ? QList<qint64>() : (QList<qint64>{1, 2}));
     QCOMPARE(rig.server.log().size(), 3);
+    QCOMPARE(rig.controller.isSectionStale(DesktopRefreshSection::suppliers), suppliersFail);
+    QCOMPARE(rig.controller.isSectionStale(DesktopRefreshSection::cashMovements), movementsFail);
 }
 
 void ControllerSuppliersTest::refreshRepeatsTheRememberedSearch() {
@@ -311,11 +327,11 @@ void ControllerSuppliersTest::loggedOutOperationsAskForALogin() {
         },
         [&] { return outcomeOf(c.getSupplierStatement(supplier2())); },
         [&] {
-            return outcomeOf(c.createSupplierPayment(supplier2(), SupplierPaymentMethod::bank, 1,
+            return outcomeOf(paySupplier(c, supplier2(), SupplierPaymentMethod::bank, 1,
                                                      std::nullopt, std::nullopt));
         },
         [&] { return outcomeOf(c.loadPurchases()); },
-        [&] { return outcomeOf(c.createPurchase({}, std::nullopt, supplier2(), std::nullopt)); },
+        [&] { return outcomeOf(c.createPurchase(PurchaseDraft{.supplier = supplier2()})); },
     };
     for (const auto& operation : operations) {
         c.clearError();
@@ -334,7 +350,7 @@ void ControllerSuppliersTest::logoutForgetsSuppliersAndPurchases() {
                       R"("totalAmount":1,"itemCount":1}])");
     awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
     awaitTask(rig.controller.loadPurchases());
-    (void)awaitTask(rig.controller.createSupplierPayment(
+    (void)awaitTask(paySupplier(rig.controller, 
         supplier2(), SupplierPaymentMethod::cash, 1, std::nullopt, std::nullopt));
     QVERIFY(!rig.controller.suppliers().isEmpty() && !rig.controller.purchases().isEmpty());
     awaitTask(rig.controller.logout());

@@ -76,6 +76,25 @@ ScriptedResponse analyze(const RecordedRequest& request) {
     return ScriptedResponse::json(200, toJsonBytes(answer));
 }
 
+// Analysis answers from a catalogue: the barcodes it has are existing products.
+ScriptedResponse analyzeAgainst(const QHash<QString, qint64>& catalogue,
+                                const RecordedRequest& request) {
+    Json items = Json::array();
+    const Json body = bodyOf(request);
+    for (const Json& barcode : body.at("barcodes")) {
+        Json item = {{"barcode", barcode}, {"isValid", true}};
+        const auto found = catalogue.constFind(QString::fromStdString(barcode.get<std::string>()));
+        if (found != catalogue.constEnd()) {
+            item["existingProductId"] = *found;
+            item["existingProductName"] = "منتج";
+        }
+        items.push_back(item);
+    }
+    const Json answer = {{"total", items.size()}, {"valid", 0}, {"invalid", 0}, {"existing", 0},
+                         {"items", items}};
+    return ScriptedResponse::json(200, toJsonBytes(answer));
+}
+
 // Commit answers: every row created as product 1000 + its source index.
 ScriptedResponse commit(const RecordedRequest& request) {
     Json items = Json::array();
@@ -122,6 +141,19 @@ struct Rig : ControllerFixture {
         }
         awaitTask(state->scanFolder(folder.path()));
     }
+    // Pictures of these barcodes scanned, analysed against `catalogue` (now and later) and
+    // named.
+    void scanNamedPictures(std::initializer_list<const char*> barcodes,
+                           QHash<QString, qint64>& catalogue) {
+        for (const char* barcode : barcodes) {
+            writePicture(path(QString::fromLatin1(barcode) + QStringLiteral(".png")));
+        }
+        server.on("POST", "/api/product-import/analyze", [&catalogue](const RecordedRequest& r) {
+            return analyzeAgainst(catalogue, r);
+        });
+        awaitTask(state->scanFolder(folder.path()));
+        nameEveryRow();
+    }
     void nameEveryRow() {
         for (const ProductImportRowPtr& row : state->rows()) {
             row->name = QStringLiteral("Produit ") + row->barcode;
@@ -158,6 +190,8 @@ private slots:
     void commitSendsBatchesOfAHundredAndUploadsPictures();
     void picturesUploadTwoAtATime();
     void aBatchFailureEndsTheCommitWithoutTrace();
+    void aLostCommitAnswerIsReadFromAnotherAnalysis();
+    void refusedRowsSayWhyAndMissingPicturesAreOfferedAgain();
     void commitChecksBeforeAnythingIsSent();
     void leavingThePageDoesNotStopTheCommit();
     void workbookRoundTripKeepsPicturesByBarcode();
@@ -480,6 +514,76 @@ void ProductImportStateTest::aBatchFailureEndsTheCommitWithoutTrace() {
     QCOMPARE(rig.controller.errorMessage(),
              std::optional<QString>("دفعة الاستيراد كبيرة جدًا. سيقسمها التطبيق تلقائيًا."));
     QVERIFY(!rig.state->busy());
+}
+
+void ProductImportStateTest::aLostCommitAnswerIsReadFromAnotherAnalysis() {
+    Rig rig;
+    QHash<QString, qint64> catalogue;
+    rig.scanNamedPictures({"A1", "A2", "A3"}, catalogue);
+    // The server makes A1 and A2, not A3, and its answer never arrives.
+    rig.server.on("POST", "/api/product-import/commit", [&](const RecordedRequest&) {
+        catalogue = {{QStringLiteral("A1"), 501}, {QStringLiteral("A2"), 502}};
+        return ScriptedResponse::closeBeforeHead();
+    });
+    rig.routeUploads(501, 502);
+    rig.server.clearLog();
+
+    awaitTask(rig.state->commitImport());
+    QCOMPARE(rig.server.requestsTo("POST", "/api/product-import/commit").size(), 1);
+    QCOMPARE(rig.view.summaries.size(), 1);
+    const ProductImportSummary summary = rig.view.summaries.front();
+    QCOMPARE(summary.created, 2);
+    QCOMPARE(summary.failed, 1);
+    QCOMPARE(summary.uploaded, 2);
+    QCOMPARE(rig.server.requestsTo("PUT", "/api/products/501/image").size(), 1);
+    QCOMPARE(rig.server.requestsTo("PUT", "/api/products/502/image").size(), 1);
+    QCOMPARE(rig.view.notices.size(), 1);
+    QVERIFY(rig.view.notices.front().startsWith(QStringLiteral("انقطع رد الخادم")));
+    // The analysis after the summary marks the made products; the row not made says why.
+    const ProductImportRows rows = rig.state->rows();
+    QCOMPARE(rows.at(0)->action, ProductImportAction::skip);
+    QCOMPARE(rows.at(1)->action, ProductImportAction::skip);
+    QCOMPARE(rows.at(2)->action, ProductImportAction::create);
+    QVERIFY(rows.at(2)->issueMessage.value_or(QString()).startsWith(QStringLiteral("انقطع")));
+    QVERIFY(!rig.state->busy());
+}
+
+void ProductImportStateTest::refusedRowsSayWhyAndMissingPicturesAreOfferedAgain() {
+    Rig rig;
+    QHash<QString, qint64> catalogue;
+    rig.scanNamedPictures({"B1", "B2"}, catalogue);
+    // B1 is made but its picture is refused; B2 is refused with the server's reason.
+    rig.server.on("POST", "/api/product-import/commit", [&](const RecordedRequest&) {
+        catalogue = {{QStringLiteral("B1"), 601}};
+        return ScriptedResponse::json(
+            200, R"({"total":2,"created":1,"existing":0,"skipped":0,"failed":1,"items":[)"
+                 R"({"sourceIndex":1,"barcode":"B1","status":"created","productId":601},)"
+                 R"({"sourceIndex":2,"barcode":"B2","status":"failed","productId":null,)"
+                 R"("message":"رمز المنتج مستعمل."}]})");
+    });
+    rig.server.onJson("PUT", "/api/products/601/image", R"({"code":"unsupported_product_image"})",
+                      415);
+    awaitTask(rig.state->commitImport());
+    QCOMPARE(rig.view.summaries.front().needRetry, 1);
+    QCOMPARE(rig.state->rows().at(1)->issueMessage, std::optional(QStringLiteral("رمز المنتج مستعمل.")));
+    QCOMPARE(rig.state->rows().at(1)->action, ProductImportAction::create);
+
+    // Scanned again, the product made without its picture is offered for it, not skipped.
+    awaitTask(rig.state->scanFolder(rig.folder.path()));
+    QCOMPARE(rig.state->rows().at(0)->action, ProductImportAction::imageOnly);
+    QVERIFY(rig.state->rows().at(0)->issueMessage);
+    rig.state->setRowAction(rig.state->rows().at(1), ProductImportAction::skip);
+    rig.server.onJson("POST", "/api/product-import/commit",
+                      R"({"total":1,"created":0,"existing":1,"skipped":0,"failed":0,"items":[)"
+                      R"({"sourceIndex":1,"barcode":"B1","status":"existing_image_target",)"
+                      R"("productId":601}]})");
+    rig.routeUploads(601, 601);
+    rig.server.clearLog();
+    awaitTask(rig.state->commitImport());
+    QCOMPARE(rig.server.requestsTo("PUT", "/api/products/601/image").size(), 1);
+    // Its picture is there now: the next analysis skips it as existing.
+    awaitTask(rig.state->analyzeRows());
+    QCOMPARE(rig.state->rows().at(0)->action, ProductImportAction::skip);
 }
 
 void ProductImportStateTest::commitChecksBeforeAnythingIsSent() {

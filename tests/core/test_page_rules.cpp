@@ -73,6 +73,34 @@ private slots:
         QCOMPARE(*parseNumber(text), value);
     }
 
+    // Decimal places of a number however it was typed: binary rounding of a decimal text is no
+    // extra place, an exponent's hidden place is one.
+    void decimalPlaces_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("threeDecimals");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole") << "47" << true << true;
+        QTest::newRow("whole with zeros") << "47.000" << true << true;
+        QTest::newRow("a half") << "47,5" << true << false;
+        QTest::newRow("three places") << "0.001" << true << false;
+        QTest::newRow("binary rounding") << "0.3" << true << false;
+        QTest::newRow("large with three places") << "123456789.125" << true << false;
+        QTest::newRow("four places") << "0.0005" << false << false;
+        QTest::newRow("exponent, four places") << "1e-4" << false << false;
+        QTest::newRow("exponent, three places") << "1e-3" << true << false;
+        QTest::newRow("exponent, whole") << "4.7e1" << true << true;
+        QTest::newRow("negative fraction") << "-2.25" << true << false;
+    }
+
+    void decimalPlaces() {
+        QFETCH(QString, typed);
+        QFETCH(bool, threeDecimals);
+        QFETCH(bool, whole);
+        const double value = *parseNumber(typed);
+        QCOMPARE(hasAtMostThreeDecimals(value), threeDecimals);
+        QCOMPARE(isWholeNumber(value), whole);
+    }
+
     void pageCounts_data() {
         QTest::addColumn<qint64>("resultCount");
         QTest::addColumn<qint64>("pageSize");

@@ -176,9 +176,11 @@ void AdministrationRoadTest::anAdministratorsDay() {
     QVERIFY(reset);
     typeInto(reset->passwordField()->lineEdit(), QStringLiteral("nouveau-2026"));
     QTest::keyClick(reset->passwordField()->lineEdit(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(AppNotice::current(owner.app.get()) != nullptr, 8000);
-    QCOMPARE(AppNotice::current(owner.app.get())->text(),
-             QStringLiteral("تم تغيير كلمة مرور سمير."));
+    // The account's own notice may still be up: the password's replaces it.
+    QTRY_VERIFY_WITH_TIMEOUT(AppNotice::current(owner.app.get()) != nullptr &&
+                                 AppNotice::current(owner.app.get())->text() ==
+                                     QStringLiteral("تم تغيير كلمة مرور سمير"),
+                             8000);
     QVERIFY(owner.settled());
 
     // A pairing code for the second till.

@@ -149,8 +149,9 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     QVERIFY(clickWhenReady(dialog->confirmButton()));
     QTRY_VERIFY(!dialog);
     QTRY_VERIFY(AppNotice::current(office.app.get()) != nullptr &&
-                AppNotice::current(office.app.get())->text() ==
-                    QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح."));
+                AppNotice::current(office.app.get())
+                    ->text()
+                    .startsWith(QStringLiteral("تم تسجيل تلف 1.5 من ")));
     QVERIFY(office.settled());
     QVERIFY2(!office.controller().errorMessage(),
              qPrintable(office.controller().errorMessage().value_or(QString())));

@@ -27,6 +27,7 @@
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
+#include "widgets/change_operation.h"
 #include "widgets/product_card.h"
 
 namespace test_till_road {
@@ -258,23 +259,26 @@ void TillRoadTest::aLostSaleAnswerIsSoldOnce() {
     auto* checkout = till.find<QPushButton>(QStringLiteral("checkoutButton"));
 
     // The server records the sale but the answer is cut off: the cart and the sale's
-    // identifier stay, and the banner says to press checkout again.
+    // identifier stay, the dialog stays with what was typed and says the sale may be recorded.
     QVERIFY(clickWhenReady(checkout));
     STEP(pay({}, QStringLiteral("200")));
-    QVERIFY(QTest::qWaitFor([&] { return controller.errorMessage().has_value(); }, 8000));
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+    QVERIFY(paying);
+    QTRY_VERIFY_WITH_TIMEOUT(paying->submitMessage().startsWith(ChangeTexts::answerLostOpening),
+                             8000);
     QVERIFY(till.settled());
     QVERIFY(controller.pendingSaleRequestId());
     QCOMPARE(controller.cart().size(), 1);
     QCOMPARE(server.salesCount(), std::optional<int>(1));
-    auto* banner = till.find<QWidget>(QStringLiteral("errorBanner"));
-    QTRY_VERIFY(banner->isVisible());
-    QCOMPARE(till.find<QLabel>(QStringLiteral("errorText"))->text(), *controller.errorMessage());
+    QCOMPARE(editorOf(paying, "checkoutReceived")->text(), QStringLiteral("200"));
+    // The dialog's words stand alone: no raw failure in the banner beside them.
+    QVERIFY(!controller.errorMessage());
 
-    // Again: the same sale is found, nothing new is recorded.
-    QVERIFY(clickWhenReady(checkout));
-    STEP(pay({}, QStringLiteral("200")));
+    // Again from the same dialog: the same sale is found, nothing new is recorded.
+    QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));
     QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
     QVERIFY2(done, qPrintable(controller.errorMessage().value_or(QString())));
+    QVERIFY(!paying);
     QVERIFY(clickWhenReady(child<QPushButton>(done, "saleDoneNewSale")));
     QTRY_VERIFY(!done);
     QVERIFY(controller.cart().isEmpty());

@@ -208,34 +208,54 @@ private slots:
     // stock, and a reason.
     void countChecks_data() {
         QTest::addColumn<double>("stock");
+        QTest::addColumn<bool>("weighed");
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("error");  // empty: accepted
         QTest::addColumn<double>("counted");
-        QTest::newRow("shortage") << 10.0 << "8" << "كسر" << "" << 8.0;
-        QTest::newRow("zero writes it all off") << 10.0 << "0" << "تلف" << "" << 0.0;
-        QTest::newRow("comma as decimal point") << 10.0 << "7,5" << "جرد" << "" << 7.5;
-        QTest::newRow("reason trimmed") << 10.0 << "12" << "  فرق  " << "" << 12.0;
-        QTest::newRow("unchanged, no reason") << 10.0 << "10" << "" << InventoryTexts::unchanged
-                                              << 0.0;
-        QTest::newRow("unchanged as 10.0") << 10.0 << "10.0" << "x" << InventoryTexts::unchanged
-                                           << 0.0;
-        QTest::newRow("empty reason") << 10.0 << "8" << "   " << InventoryTexts::invalid << 0.0;
-        QTest::newRow("empty quantity") << 10.0 << "" << "x" << InventoryTexts::invalid << 0.0;
-        QTest::newRow("letters") << 10.0 << "abc" << "x" << InventoryTexts::invalid << 0.0;
-        QTest::newRow("negative") << 10.0 << "-1" << "x" << InventoryTexts::invalid << 0.0;
-        QTest::newRow("infinite") << 10.0 << "inf" << "x" << InventoryTexts::invalid << 0.0;
-        QTest::newRow("overflowing") << 10.0 << "1e999" << "x" << InventoryTexts::invalid << 0.0;
-        QTest::newRow("not a number") << 10.0 << "nan" << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("shortage") << 10.0 << false << "8" << "كسر" << "" << 8.0;
+        QTest::newRow("zero writes it all off") << 10.0 << false << "0" << "تلف" << "" << 0.0;
+        QTest::newRow("comma as decimal point") << 10.0 << true << "7,5" << "جرد" << "" << 7.5;
+        QTest::newRow("reason trimmed") << 10.0 << false << "12" << "  فرق  " << "" << 12.0;
+        QTest::newRow("unchanged, no reason")
+            << 10.0 << false << "10" << "" << InventoryTexts::unchanged << 0.0;
+        QTest::newRow("unchanged as 10.0")
+            << 10.0 << false << "10.0" << "x" << InventoryTexts::unchanged << 0.0;
+        QTest::newRow("empty reason")
+            << 10.0 << false << "8" << "   " << InventoryTexts::invalid << 0.0;
+        QTest::newRow("empty quantity")
+            << 10.0 << false << "" << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("letters") << 10.0 << false << "abc" << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("negative") << 10.0 << false << "-1" << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("infinite")
+            << 10.0 << false << "inf" << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("overflowing")
+            << 10.0 << false << "1e999" << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("not a number")
+            << 10.0 << false << "nan" << "x" << InventoryTexts::invalid << 0.0;
+        // Pieces are counted whole, whatever way the fraction is typed.
+        QTest::newRow("a fraction of a piece")
+            << 50.0 << false << "47,5" << "جرد" << InventoryTexts::wholePieces << 0.0;
+        QTest::newRow("a fraction of a piece in exponent form")
+            << 50.0 << false << "4.75e1" << "جرد" << InventoryTexts::wholePieces << 0.0;
+        QTest::newRow("whole pieces with a decimal point")
+            << 50.0 << false << "47.000" << "جرد" << "" << 47.0;
+        QTest::newRow("a weighed product keeps its fraction")
+            << 50.0 << true << "47,5" << "جرد" << "" << 47.5;
     }
 
     void countChecks() {
         QFETCH(double, stock);
+        QFETCH(bool, weighed);
         QFETCH(QString, quantity);
         QFETCH(QString, reason);
         QFETCH(QString, error);
         QFETCH(double, counted);
-        const auto checked = checkInventoryCount(stocked(stock), quantity, reason);
+        Product product = stocked(stock);
+        if (weighed) {
+            product.measureMode = ProductMeasureMode::weight;
+        }
+        const auto checked = checkInventoryCount(product, quantity, reason);
         if (!error.isEmpty()) {
             QCOMPARE(std::get<QString>(checked), error);
             return;

@@ -224,9 +224,18 @@ void ProductImportRecordsTest::defaultsFillRowsToCreateOnly_data() {
     QTest::newRow("comma decimal and a trimmed category")
         << QStringList{"12,5", "10", "0", "2", "  Boissons "} << true
         << QList<double>{12.5, 10, 0, 2} << "Boissons";
-    QTest::newRow("negative numbers are applied as typed")
-        << QStringList{"-1", " 3.25 ", "0", "0", ""} << true << QList<double>{-1, 3.25, 0, 0}
+    QTest::newRow("no category keeps the row's own")
+        << QStringList{"1", " 3.25 ", "0", "0", ""} << true << QList<double>{1, 3.25, 0, 0}
         << "Ancienne";
+    // Each would be refused at commit for every row.
+    QTest::newRow("a negative sale price")
+        << QStringList{"-1", "3.25", "0", "0", ""} << false << QList<double>{} << "";
+    QTest::newRow("a negative cost") << QStringList{"1", "-0,5", "0", "0", ""} << false
+                                     << QList<double>{} << "";
+    QTest::newRow("a negative opening stock")
+        << QStringList{"1", "1", "-2", "0", ""} << false << QList<double>{} << "";
+    QTest::newRow("a negative minimum stock")
+        << QStringList{"1", "1", "0", "-1e-3", ""} << false << QList<double>{} << "";
     QTest::newRow("a price that is no number")
         << QStringList{"abc", "10", "0", "2", "Boissons"} << false << QList<double>{} << "";
     QTest::newRow("a number too large to be finite")

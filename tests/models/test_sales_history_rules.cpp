@@ -83,7 +83,8 @@ void SalesHistoryRulesTest::lineDescriptions() {
 void SalesHistoryRulesTest::returnChecks() {
     using Outcome = std::variant<SaleReturnDraft, QString>;
     const auto draft = [](QList<SaleReturnLineDraft> items) {
-        return Outcome(SaleReturnDraft{QStringLiteral("تالف"), std::move(items)});
+        // The draft names its sale, so that its request identifier is kept for it alone.
+        return Outcome(SaleReturnDraft{QStringLiteral("تالف"), std::move(items), 41});
     };
     const QString quantities = saleReturnQuantityError;
     const QString empty = saleReturnEmptyError;

@@ -111,7 +111,7 @@ private slots:
         }
         QCOMPARE(finished.count(), accepted ? 1 : 0);
         if (accepted) {
-            QCOMPARE(dialog->acceptedAmount(), amount);
+            QCOMPARE(dialog->offered(), amount);
         } else {
             QCOMPARE(dialog->amountField()->errorText(), invalidAmount);
             QCOMPARE(editor->text(), typed);
@@ -157,13 +157,13 @@ private slots:
             auto* dialog = host->findChild<OpenCashDialog*>();
             leave(dialog, dialog->cancelButton());
         });
-        QVERIFY(!awaitTask(OpenCashDialog::ask(host), 5000).has_value());
+        QVERIFY(!awaitTask(askOnce<OpenCashDialog>(host), 5000).has_value());
         QTimer::singleShot(50, host, [host, leave] {
             auto* dialog = host->findChild<CloseCashDialog*>();
             typeInto(dialog->countedField()->lineEdit(), QStringLiteral("50"));
             leave(dialog, dialog->cancelButton());
         });
-        QVERIFY(!awaitTask(CloseCashDialog::ask(host), 5000).has_value());
+        QVERIFY(!awaitTask(askOnce<CloseCashDialog>(host), 5000).has_value());
         QTRY_VERIFY(host->findChildren<AppDialog*>().isEmpty());
     }
 
@@ -176,14 +176,14 @@ private slots:
             dialog->confirmButton()->click();
             dialog->cancelButton()->click();
         });
-        QVERIFY(!awaitTask(OpenCashDialog::ask(host), 5000).has_value());
+        QVERIFY(!awaitTask(askOnce<OpenCashDialog>(host), 5000).has_value());
         QTimer::singleShot(50, host, [host] {
             auto* dialog = host->findChild<OpenCashDialog*>();
             QCOMPARE(dialog->amountField()->text(), QStringLiteral("0"));
             QVERIFY(dialog->amountField()->errorText().isEmpty());
             dialog->confirmButton()->click();
         });
-        QCOMPARE(awaitTask(OpenCashDialog::ask(host), 5000), std::optional<double>(0));
+        QCOMPARE(awaitTask(askOnce<OpenCashDialog>(host), 5000), std::optional<double>(0));
     }
 
     void closeAnswersAmountAndNote_data() {
@@ -238,7 +238,7 @@ private slots:
             delete dialog;
             return;
         }
-        const std::optional<CloseCashResult> result = dialog->acceptedResult();
+        const std::optional<CloseCashResult> result = dialog->offered();
         QVERIFY(result.has_value());
         QCOMPARE(result->countedAmount, amount);
         if (answeredNote == QStringLiteral("-")) {
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(dialog->countedField()->errorText().isEmpty());
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(dialog->acceptedResult()->note, QStringLiteral("a\nb"));
+        QCOMPARE(dialog->offered()->note, QStringLiteral("a\nb"));
         delete dialog;
     }
 

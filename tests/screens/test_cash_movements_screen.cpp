@@ -227,8 +227,8 @@ void CashMovementsScreenTest::savingRecordsAndDisablesTheHeader() {
     QVERIFY(p.settled());
     QCOMPARE(p.page->list()->rowCount(), 1);
     QCOMPARE(p.page->list()->row(0)->lead(), QStringLiteral("إيداع"));
-    // The reloaded list is the answer; no notice follows.
-    QVERIFY(AppNotice::current(p.window.get()) == nullptr);
+    QVERIFY(AppNotice::current(p.window.get()) != nullptr);
+    QCOMPARE(AppNotice::current(p.window.get())->text(), QStringLiteral("تم تسجيل الإيداع 12.50 دج"));
     QVERIFY(p.page->newButton()->isEnabled());
 }
 
@@ -264,13 +264,16 @@ void CashMovementsScreenTest::aRefusalBeforeSendingIsShown() {
     typeInto(dialog->amountField()->lineEdit(), QStringLiteral("40"));
     dialog->categoryField()->lineEdit()->setText(QStringLiteral("نقل"));
     dialog->saveButton()->click();
-    QTRY_VERIFY(flow->done);
-    // Nothing was sent and nothing stored, but the refusal is not silent.
+    // Nothing was sent and nothing stored, but the refusal is not silent: the dialog says it,
+    // with what was typed still there.
+    QTRY_COMPARE(dialog->submitMessage(), QStringLiteral("افتح الصندوق قبل تسجيل حركة مالية."));
+    QVERIFY(dialog->isVisible() && !dialog->isSending());
+    QCOMPARE(dialog->amountField()->text(), QStringLiteral("40"));
+    QCOMPARE(dialog->categoryField()->text(), QStringLiteral("نقل"));
     QVERIFY(p.server.requestsTo("POST", "/api/cash-movements").isEmpty());
     QVERIFY(!p.controller.errorMessage());
-    QTRY_VERIFY(AppNotice::current(p.window.get()) != nullptr);
-    QCOMPARE(AppNotice::current(p.window.get())->text(),
-             QStringLiteral("افتح الصندوق قبل تسجيل حركة مالية."));
+    dialog->cancelButton()->click();
+    QTRY_VERIFY(flow->done);
 }
 
 ORVANE_TEST_MAIN(CashMovementsScreenTest)

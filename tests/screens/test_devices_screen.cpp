@@ -174,7 +174,7 @@ void DevicesScreenTest::deletingAfterConfirmation() {
                  (QStringList{"DELETE /api/admin/devices/12", "GET /api/admin/devices"}));
     QTRY_VERIFY(AppNotice::current(p.window.get()) != nullptr);
     QCOMPARE(AppNotice::current(p.window.get())->text(),
-             QStringLiteral("تم حذف Till PC 2 من الأجهزة الموثوقة."));
+             QStringLiteral("تم حذف الجهاز «Till PC 2» من الأجهزة الموثوقة"));
 }
 
 void DevicesScreenTest::pairingCodeForAChosenTill() {

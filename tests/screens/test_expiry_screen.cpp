@@ -18,6 +18,7 @@
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/choice_chips.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/option_dropdown.h"
@@ -382,9 +383,11 @@ void ExpiryScreenTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
     QVERIFY(clickWhenReady(dialog->confirmButton()));
     QTRY_VERIFY(recording.done);
     QVERIFY(!recording.failure);
-    // Recorded once, reloaded for the default query, then the page's own filters came back.
+    // Recorded once, reloaded for the default query (the failed product reload tried twice),
+    // then the page's own filters came back.
     QCOMPARE(rig.f.server.log(),
              (QStringList{QStringLiteral("POST /api/inventory/damages"), expiryLine(),
+                          QStringLiteral("GET /api/products?search=&limit=200"),
                           QStringLiteral("GET /api/products?search=&limit=200"),
                           QStringLiteral("GET /api/inventory/expiry?days=90&batchStatus=expired&"
                                          "batchPage=1&batchPageSize=50&damagePage=1&"
@@ -393,12 +396,13 @@ void ExpiryScreenTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
     QCOMPARE(body.at("quantity").get<double>(), 1.5);
     QCOMPARE(body.at("stockBatchId"), Json(1));
     QCOMPARE(body.at("reasonType"), Json(2));
-    // The notice of success, and the reload's failure in the banner.
-    QVERIFY(AppNotice::current(rig.page.get()));
-    QCOMPARE(AppNotice::current(rig.page.get())->text(),
-             QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح."));
+    // The notice of success with the reload's failure beside it, which the banner shows too.
     QCOMPARE(rig.f.controller.errorMessage(),
              std::optional(QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).")));
+    QVERIFY(AppNotice::current(rig.page.get()));
+    QCOMPARE(AppNotice::current(rig.page.get())->text(),
+             ChangeTexts::recorded(QStringLiteral("تم تسجيل تلف 1.5 من «لبن رائب» وتحديث المخزون"),
+                                   rig.f.controller.errorMessage()));
 }
 
 void ExpiryScreenTest::rendersOfBothTabsAndTheDialog() {

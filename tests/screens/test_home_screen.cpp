@@ -21,6 +21,7 @@
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
+#include "widgets/fire_and_forget.h"
 
 namespace test_home_screen {
 
@@ -318,7 +319,19 @@ void HomeScreenTest::recordedSaleWhoseReloadFailsShowsItsNumber() {
     QVERIFY(home.findChild<QWidget*>(QStringLiteral("errorBanner"))->isVisibleTo(&home));
     QCOMPARE(home.findChild<QLabel*>(QStringLiteral("errorText"))->text(),
              QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));
+    // The page says its list may be behind until a refresh loads it.
+    auto* marker = home.findChild<QLabel*>(QStringLiteral("staleListMarker"));
+    QVERIFY(marker->isVisibleTo(&home));
     done->reject();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    fixture.server.onJson("GET", "/api/products",
+                          fixtures::array({fixtures::product(5, "حليب", 120, 9)}));
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+    QVERIFY(QTest::qWaitFor([&] {
+        fireAndForget(home.refreshActiveDesktopPage());
+        return !marker->isVisibleTo(&home);
+    }));
+    QVERIFY(!fixture.controller.isSectionStale(DesktopRefreshSection::pointOfSale));
 }
 
 ORVANE_TEST_MAIN(HomeScreenTest)

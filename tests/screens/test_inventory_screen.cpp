@@ -418,7 +418,8 @@ private slots:
 
         // Another product: its stock replaces what was typed, the error goes.
         Product weighed = productFromJson(fixtures::product(
-            8, "جبن", 2400, 4.25, R"("costPrice":450,"priceBasisQuantity":1000,"unitName":"غ")"));
+            8, "جبن", 2400, 4.25,
+            R"("measureMode":1,"costPrice":450,"priceBasisQuantity":1000,"unitName":"غ")"));
         dialog.chooseProduct(weighed);
         QCOMPARE(dialog.quantityField()->text(), QStringLiteral("4.25"));
         QCOMPARE(dialog.reasonField()->errorText(), QString());

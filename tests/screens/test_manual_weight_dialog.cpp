@@ -123,7 +123,7 @@ private slots:
         QFETCH(double, net);
         Window window;
         auto* dialog = new ManualWeightDialog(product, window.widget.get());
-        QCoro::Task<std::optional<double>> asking = dialog->askWeight();
+        QCoro::Task<std::optional<double>> asking = dialog->ask();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         if (dialog->tareBox() != nullptr) {
             dialog->tareBox()->setChecked(tare);
@@ -135,7 +135,7 @@ private slots:
             QCOMPARE(dialog->errorText(), error);
             QVERIFY(dialog->isVisible());
             QVERIFY(!asking.isReady());
-            QVERIFY(!dialog->acceptedWeight().has_value());
+            QVERIFY(!dialog->offered().has_value());
             // The typed text and the tick stay as they were.
             QCOMPARE(dialog->weightField()->text(), typed);
             QCOMPARE(dialog->tareIncluded(), tare);
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(dialog.netText(), QStringLiteral("الوزن الصافي: 1.050 كغ"));
         dialog.confirmButton()->click();
         QVERIFY(!dialog.isVisible());
-        QVERIFY(std::abs(*dialog.acceptedWeight() - 1.05) < 1e-9);
+        QVERIFY(std::abs(*dialog.offered() - 1.05) < 1e-9);
     }
 
     void tareTickClearsTheErrorAndChangesTheNet() {
@@ -256,7 +256,7 @@ private slots:
         QFETCH(std::optional<double>, result);
         Window window;
         QWidget* host = window.widget.get();
-        QCoro::Task<std::optional<double>> asking = ManualWeightDialog::ask(host, cheese());
+        QCoro::Task<std::optional<double>> asking = askOnce<ManualWeightDialog>(cheese(), host);
         QPointer<ManualWeightDialog> dialog = host->findChild<ManualWeightDialog*>();
         QVERIFY(dialog != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));

@@ -49,6 +49,12 @@ QByteArray restoreJson(const QByteArray& status) {
            R"("preRestoreBackupFileName":null,"updatedAtUtc":"2026-12-15T09:01:00Z"})";
 }
 
+BackupFile backupNamed(const QString& fileName) {
+    BackupFile backup;
+    backup.fileName = fileName;
+    return backup;
+}
+
 QByteArray backups(int count, bool withSha = true) {
     QList<QByteArray> items;
     for (int i = count; i >= 1; --i) {
@@ -348,7 +354,7 @@ void OperationsScreenTest::confirmationEnablesOnTheExactWord() {
     QWidget window;
     window.resize(1000, 700);
     window.show();
-    RestoreConfirmDialog dialog(QStringLiteral("a.json"), &window);
+    RestoreConfirmDialog dialog(backupNamed(QStringLiteral("a.json")), &window);
     QVERIFY(!dialog.startButton()->isEnabled());
     typeText(dialog.field()->lineEdit(), typed);
     QCOMPARE(dialog.startButton()->isEnabled(), enabled);
@@ -360,7 +366,7 @@ void OperationsScreenTest::confirmationIsNotClosedByAClickOutsideNorStartedByEnt
     window.resize(1000, 700);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto asking = RestoreConfirmDialog::ask(&window, QStringLiteral("a.json"));
+    auto asking = askOnce<RestoreConfirmDialog>(backupNamed(QStringLiteral("a.json")), &window);
     QPointer<RestoreConfirmDialog> dialog = waitForModal<RestoreConfirmDialog>();
     QVERIFY(dialog);
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
@@ -371,7 +377,7 @@ void OperationsScreenTest::confirmationIsNotClosedByAClickOutsideNorStartedByEnt
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->startButton()->isDefault() && !dialog->cancelButton()->isDefault());
     QVERIFY(clickWhenReady(dialog->cancelButton()));
-    QVERIFY(!awaitTask(std::move(asking)));
+    QVERIFY(!awaitTask(std::move(asking)).has_value());
 }
 
 void OperationsScreenTest::restoreRunsThroughTheConfirmation() {
@@ -423,13 +429,14 @@ void OperationsScreenTest::renders() {
     window.resize(1100, 760);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto asking = RestoreConfirmDialog::ask(&window, QStringLiteral("orvane_manual_20261216.json"));
+    auto asking = askOnce<RestoreConfirmDialog>(
+        backupNamed(QStringLiteral("orvane_manual_20261216.json")), &window);
     QPointer<RestoreConfirmDialog> dialog = waitForModal<RestoreConfirmDialog>();
     QVERIFY(dialog);
     typeText(dialog->field()->lineEdit(), QStringLiteral("استعادة"));
     renderOver(&window, dialog, QStringLiteral("operations_restore_confirmation"));
     dialog->reject();
-    QVERIFY(!awaitTask(std::move(asking)));
+    QVERIFY(!awaitTask(std::move(asking)).has_value());
 }
 
 ORVANE_TEST_MAIN(OperationsScreenTest)

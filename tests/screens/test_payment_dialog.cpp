@@ -189,7 +189,7 @@ private slots:
         }
         QCOMPARE(finished.count(), 1);
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        const std::optional<CheckoutPayment> answer = d.acceptedPayment();
+        const std::optional<CheckoutPayment> answer = d.offered();
         QVERIFY(answer.has_value());
         QCOMPARE(paymentsText(answer->payments), payments);
         QCOMPARE(answer->cashReceived, cashReceived);
@@ -254,9 +254,9 @@ private slots:
         QVERIFY(!d.cashPartField()->isVisible());
         QVERIFY(d.findChild<QWidget*>(QStringLiteral("checkoutCardNote"))->isVisible());
         QTest::mouseClick(d.confirmButton(), Qt::LeftButton);
-        QVERIFY(d.acceptedPayment().has_value());
-        QCOMPARE(paymentsText(d.acceptedPayment()->payments), QStringLiteral("2:100"));
-        QCOMPARE(d.acceptedPayment()->cashReceived, 0.0);
+        QVERIFY(d.offered().has_value());
+        QCOMPARE(paymentsText(d.offered()->payments), QStringLiteral("2:100"));
+        QCOMPARE(d.offered()->cashReceived, 0.0);
     }
 
     void partsShownByMethod_data() {
@@ -359,7 +359,7 @@ private slots:
         }
         QCOMPARE(finished.count(), 0);
         QVERIFY(d.isVisible());
-        QVERIFY(!d.acceptedPayment().has_value());
+        QVERIFY(!d.offered().has_value());
     }
 
     void askAnswersNothingWhenCancelled() {
@@ -371,14 +371,14 @@ private slots:
             QVERIFY(cancel != nullptr);
             cancel->click();
         });
-        QVERIFY(!awaitTask(showCheckoutPaymentDialog(&window, 100), 5000).has_value());
+        QVERIFY(!awaitTask(askOnce<CheckoutPaymentDialog>(100, &window), 5000).has_value());
         QTRY_VERIFY(window.findChild<CheckoutPaymentDialog*>() == nullptr);
 
         QTimer::singleShot(50, &window, [&window] {
             window.findChild<QPushButton*>(QStringLiteral("checkoutConfirm"))->click();
         });
         const std::optional<CheckoutPayment> paid =
-            awaitTask(showCheckoutPaymentDialog(&window, 80), 5000);
+            awaitTask(askOnce<CheckoutPaymentDialog>(80, &window), 5000);
         QVERIFY(paid.has_value());
         QCOMPARE(paymentsText(paid->payments), QStringLiteral("1:80"));
         QCOMPARE(paid->cashReceived, 80.0);
@@ -464,7 +464,7 @@ private slots:
         });
         SaleResult result;
         result.saleNumber = QStringLiteral("S-1");
-        QCOMPARE(awaitTask(SaleDoneDialog::ask(&window, result, print), 5000), printed);
+        QCOMPARE(awaitTask(SaleDoneDialog::askToPrint(&window, result, print), 5000), printed);
         QCOMPARE(prints, printed ? 1 : 0);
     }
 
@@ -480,7 +480,7 @@ private slots:
             window.findChild<SaleDoneDialog*>()->printButton()->click();
         });
         QVERIFY_THROWS_EXCEPTION(
-            std::runtime_error, awaitTask(SaleDoneDialog::ask(&window, SaleResult(), print), 5000));
+            std::runtime_error, awaitTask(SaleDoneDialog::askToPrint(&window, SaleResult(), print), 5000));
         QTRY_VERIFY(window.findChild<SaleDoneDialog*>() == nullptr);
     }
 

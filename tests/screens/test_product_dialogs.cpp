@@ -96,7 +96,7 @@ struct DialogRig {
     template <typename Dialog, typename... Args>
     Opened<Dialog> open(Args&&... args) {
         auto running = std::make_unique<RunningTask<std::optional<ProductDialogResult>>>(
-            Dialog::ask(&window, f.controller, std::forward<Args>(args)...));
+            askOnce<Dialog>(f.controller, std::forward<Args>(args)..., &window));
         QPointer<Dialog> dialog = waitForModal<Dialog>();
         return Opened<Dialog>(dialog, std::move(running));
     }

@@ -246,7 +246,7 @@ void PurchaseDialogTest::linesAmountsAndTotal() {
 
 void PurchaseDialogTest::saveNeedsALineAndSendsTrimmedTexts() {
     Dialog d;
-    RunningTask<std::optional<PurchaseDraft>> asking(d.dialog->run());
+    RunningTask<std::optional<PurchaseDraft>> asking(d.dialog->ask());
     d.dialog->submit();
     QVERIFY(!asking.done);
     d.dialog->addLine();

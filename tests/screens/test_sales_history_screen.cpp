@@ -23,6 +23,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
@@ -475,10 +476,11 @@ void SalesHistoryScreenTest::recordedReturnWhoseReloadFailsIsShownDone() {
     QVERIFY(clickWhenReady(returning->confirmButton()));
     QTRY_VERIFY(!returning);
 
-    // Recorded: the notice says so, the page reloads the same page, the banner has the
-    // reload's failure.
-    QTRY_COMPARE(rig.notice(),
-                 QStringLiteral("تم الإرجاع R-0007 بقيمة 120.00 دج، وتم تحديث المخزون."));
+    // Recorded: the notice says so with the reload's failure beside it, the page reloads the
+    // same page, the banner has the reload's failure.
+    QTRY_VERIFY(rig.notice().startsWith(
+        QStringLiteral("تم الإرجاع R-0007 بقيمة 120.00 دج، وتم تحديث المخزون.\n") +
+        ChangeTexts::listNotUpdated));
     QTRY_COMPARE(rig.searches().size(), 1);
     QVERIFY(rig.settled());
     QVERIFY(rig.f.controller.errorMessage().has_value());
@@ -503,9 +505,12 @@ void SalesHistoryScreenTest::returnRefusedBeforeSendingIsShown() {
     typeInto(dialog->quantityField(301)->lineEdit(), QStringLiteral("1"));
     dialog->reasonField()->setText(QStringLiteral("تالف"));
     QVERIFY(clickWhenReady(dialog->confirmButton()));
-    awaitTask(std::move(returning));
-    QCOMPARE(rig.notice(), AppController::returnNeedsOpenCashText);
+    // The dialog says why, with what was typed.
+    QTRY_COMPARE(dialog->submitMessage(), AppController::returnNeedsOpenCashText);
+    QCOMPARE(dialog->quantityField(301)->text(), QStringLiteral("1"));
     QCOMPARE(rig.f.server.requestsTo("POST", "/api/sales/41/returns").size(), 0);
+    dialog->reject();
+    awaitTask(std::move(returning));
 }
 
 void SalesHistoryScreenTest::reprintFailureShowsTheFullText() {

@@ -50,15 +50,19 @@ struct Statement {
         return qobject_cast<ListTile*>(dialog->ledger()->tiles().value(row));
     }
 
-    // Pays through the payment dialog: the method by its code, then the amount.
-    void pay(int methodCode, const QString& amount) {
-        QVERIFY(clickWhenReady(dialog->payButton()));
+    // Pays through the payment dialog: the method by its code, then the amount. The dialog
+    // stays until the server has answered.
+    QPointer<SupplierPaymentDialog> pay(int methodCode, const QString& amount) {
+        if (!clickWhenReady(dialog->payButton())) {
+            return nullptr;
+        }
         QPointer<SupplierPaymentDialog> payment = waitForModal<SupplierPaymentDialog>();
-        QVERIFY(payment);
-        payment->chooseMethod(supplierPaymentMethodFromCode(methodCode));
-        payment->amountField()->setText(amount);
-        QVERIFY(clickWhenReady(payment->confirmButton()));
-        QTRY_VERIFY(!payment);
+        if (payment) {
+            payment->chooseMethod(supplierPaymentMethodFromCode(methodCode));
+            payment->amountField()->setText(amount);
+            clickWhenReady(payment->confirmButton());
+        }
+        return payment;
     }
 };
 
@@ -199,8 +203,10 @@ void SupplierStatementTest::buttonsWaitWhileAPaymentIsRecorded() {
     const auto gate = s.rig.server.hold("POST", "/api/suppliers/2/payments");
     s.rig.server.onJson("GET", kStatementPath,
                         purchasing::statement(purchasing::supplier(2, "ملبنة", 0), 2000, 2000, {}));
-    s.pay(2, QStringLiteral("1500"));
+    QPointer<SupplierPaymentDialog> payment = s.pay(2, QStringLiteral("1500"));
+    QVERIFY(payment);
     QTRY_VERIFY(s.dialog->isSaving());
+    QTRY_VERIFY(payment->isSending());
     QVERIFY(!s.dialog->closeButton()->isEnabled());
     QVERIFY(!s.dialog->refreshButton()->isEnabled());
     QVERIFY(!s.dialog->payButton()->isEnabled());
@@ -208,6 +214,7 @@ void SupplierStatementTest::buttonsWaitWhileAPaymentIsRecorded() {
     QVERIFY(!s.dialog->dismissOnOutsideClick());
     gate->open();
     // Recorded, reloaded: the figures follow, and nothing is left to pay.
+    QTRY_VERIFY(!payment);
     QTRY_VERIFY(!s.dialog->isSaving());
     QCOMPARE(s.dialog->balanceCard()->value(), QStringLiteral("0.00 دج"));
     QVERIFY(!s.dialog->payButton()->isEnabled());
@@ -222,10 +229,14 @@ void SupplierStatementTest::aFailedPaymentShowsTheStoredText() {
     Statement s;
     s.rig.server.onJson("POST", "/api/suppliers/2/payments",
                         R"({"code":"supplier_payment_exceeds_balance","message":"x"})", 409);
-    s.pay(2, QStringLiteral("100"));
-    QTRY_VERIFY(AppNotice::current(s.dialog) != nullptr);
-    QCOMPARE(AppNotice::current(s.dialog)->text(),
-             QStringLiteral("لا يمكن أن تتجاوز الدفعة رصيد المورد المستحق."));
+    QPointer<SupplierPaymentDialog> payment = s.pay(2, QStringLiteral("100"));
+    QVERIFY(payment);
+    // The refusal shows in the payment dialog, with the amount as typed.
+    QTRY_COMPARE(payment->submitMessage(),
+                 QStringLiteral("لا يمكن أن تتجاوز الدفعة رصيد المورد المستحق."));
+    QVERIFY(!payment->isSending());
+    QCOMPARE(payment->amountField()->text(), QStringLiteral("100"));
+    payment->reject();
     QTRY_VERIFY(!s.dialog->isSaving());
     QVERIFY(s.dialog->payButton()->isEnabled());
 }
@@ -246,9 +257,8 @@ void SupplierStatementTest::aRefusalBeforeSendingShowsItsOwnText() {
     s.rig.forget();
     payment->amountField()->setText(QStringLiteral("100"));
     QVERIFY(clickWhenReady(payment->confirmButton()));
-    QTRY_VERIFY(AppNotice::current(s.dialog) != nullptr);
-    QCOMPARE(AppNotice::current(s.dialog)->text(),
-             QStringLiteral("افتح الصندوق قبل تسجيل دفع نقدي للمورد."));
+    QTRY_COMPARE(payment->submitMessage(),
+                 QStringLiteral("افتح الصندوق قبل تسجيل دفع نقدي للمورد."));
     QVERIFY(s.rig.requests().isEmpty());
 }
 
@@ -294,7 +304,7 @@ void SupplierStatementTest::paymentDialogAmounts() {
     QFETCH(double, amount);
     Rig rig;
     SupplierPaymentDialog dialog(dairy(), false, rig.window.get());
-    RunningTask<std::optional<SupplierPaymentDraft>> asking(dialog.run());
+    RunningTask<std::optional<SupplierPaymentDraft>> asking(dialog.ask());
     dialog.amountField()->setText(typed);
     dialog.referenceField()->setText(QStringLiteral("   "));
     dialog.noteField()->setText(QStringLiteral(" دفعة جزئية "));

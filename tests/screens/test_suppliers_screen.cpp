@@ -168,7 +168,7 @@ void SuppliersScreenTest::dialogChecksTheNameAndTrims() {
         SupplierDialog dialog(std::nullopt, rig.window.get());
         QCOMPARE(dialog.title(), QStringLiteral("إضافة مورد"));
         QVERIFY(dialog.activeSwitch() == nullptr);
-        RunningTask<std::optional<SupplierDraft>> asking(dialog.run());
+        RunningTask<std::optional<SupplierDraft>> asking(dialog.ask());
         dialog.nameField()->setText(QStringLiteral("   "));
         dialog.submit();
         QCOMPARE(dialog.nameField()->errorText(), QStringLiteral("اسم المورد مطلوب."));
@@ -193,7 +193,7 @@ void SuppliersScreenTest::dialogChecksTheNameAndTrims() {
     QCOMPARE(dialog.phoneField()->text(), QStringLiteral("0550"));
     QCOMPARE(dialog.phoneField()->lineEdit()->layoutDirection(), Qt::LeftToRight);
     QVERIFY(dialog.activeSwitch() && dialog.activeSwitch()->isOn());
-    RunningTask<std::optional<SupplierDraft>> asking(dialog.run());
+    RunningTask<std::optional<SupplierDraft>> asking(dialog.ask());
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(clickWhenReady(dialog.activeSwitch()));
     QVERIFY(!dialog.activeSwitch()->isOn());

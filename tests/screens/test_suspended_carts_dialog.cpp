@@ -6,6 +6,7 @@
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 
 #include <QApplication>
@@ -300,7 +301,7 @@ private slots:
         QTest::addColumn<int>("registerId");
         QTest::addColumn<bool>("storedText");
         QTest::newRow("server refuses") << 1 << true;
-        // The controller refuses before any request and stores nothing: the fallback text.
+        // The controller refuses before any request and stores nothing: its own words show.
         QTest::newRow("another till's cart") << 2 << false;
     }
 
@@ -316,7 +317,7 @@ private slots:
         f.dialog()->restoreButtons().first()->click();
         QTRY_VERIFY(f.dialog()->view() == SuspendedCartsDialog::View::message);
         const QString expected = storedText ? f.controller.errorMessage().value_or(QString())
-                                            : QStringLiteral("تعذر استعادة السلة.");
+                                            : QStringLiteral("هذه السلة مرتبطة بكاشي آخر.");
         QVERIFY(!expected.isEmpty());
         QCOMPARE(f.dialog()->messageLabel()->text(), expected);
         QCOMPARE(f.requests().size(), storedText ? 2 : 1);
@@ -378,7 +379,9 @@ private slots:
         QCOMPARE(list->value, false);
     }
 
-    void discardFailureShowsTheStoredText() {
+    // A server failure may follow the deletion: the list is read again and the message says
+    // what it shows, never that the cart surely stays.
+    void discardWithAServerFailureSaysWhatTheListShows() {
         TillFixture f;
         f.server.onJson("GET", "/api/suspended-carts", fixtures::array({cartJson(5, "Ali")}));
         f.server.onJson("DELETE", "/api/suspended-carts/5", "{}", 500);
@@ -390,7 +393,10 @@ private slots:
                          QStringLiteral("discardConfirmDialog"))) != nullptr);
         confirm->findChild<QPushButton*>(QStringLiteral("discardConfirmDelete"))->click();
         QTRY_VERIFY(f.dialog()->view() == SuspendedCartsDialog::View::message);
-        QCOMPARE(f.dialog()->messageLabel()->text(), f.controller.errorMessage().value_or(u"?"_qs));
+        QCOMPARE(f.dialog()->messageLabel()->text(),
+                 ChangeTexts::answerLost(QStringLiteral("حذف السلة ") + ChangeNames::quoted(u"Ali"_qs),
+                                         ChangeTexts::ReloadedList::doesNotShow));
+        QCOMPARE(f.server.requestsTo("DELETE", "/api/suspended-carts/5").size(), 1);
         f.dialog()->closeButton()->click();
         QTRY_VERIFY(list->done);
     }

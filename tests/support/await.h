@@ -75,3 +75,14 @@ struct RunningTask {
     RunningTask(const RunningTask&) = delete;
     RunningTask& operator=(const RunningTask&) = delete;
 };
+
+// How a task ended: its failure, or nothing when it succeeded.
+template <typename T>
+std::exception_ptr failureOf(QCoro::Task<T>&& task) {
+    try {
+        awaitTask(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}

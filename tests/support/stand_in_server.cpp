@@ -101,22 +101,47 @@ QString StandInServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
-std::optional<int> StandInServer::salesCount() const {
+std::pair<int, QByteArray> StandInServer::testRequest(const QByteArray& method,
+                                                      const QString& path,
+                                                      const QByteArray& body) const {
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
-    QNetworkReply* reply =
-        network.get(QNetworkRequest(QUrl(baseUrl() + QStringLiteral("/api/_test/sales-count"))));
+    QNetworkRequest request(QUrl(baseUrl() + path));
+    if (!body.isEmpty()) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    }
+    QNetworkReply* reply = network.sendCustomRequest(request, method, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
-    std::optional<int> count;
-    if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
-        const Json body = Json::parse(reply->readAll().toStdString(), nullptr, false);
-        if (body.is_object() && body.contains("count") && body["count"].is_number_integer()) {
-            count = body["count"].get<int>();
-        }
+    std::pair<int, QByteArray> answer{0, {}};
+    if (reply->isFinished()) {
+        answer.first = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        answer.second = reply->readAll();
     }
     delete reply;
-    return count;
+    return answer;
+}
+
+std::optional<int> StandInServer::salesCount() const {
+    const auto [status, bytes] = testRequest("GET", QStringLiteral("/api/_test/sales-count"));
+    if (status != 200) {
+        return std::nullopt;
+    }
+    const Json body = Json::parse(bytes.toStdString(), nullptr, false);
+    if (body.is_object() && body.contains("count") && body["count"].is_number_integer()) {
+        return body["count"].get<int>();
+    }
+    return std::nullopt;
+}
+
+bool StandInServer::setFault(const QString& route, const QString& kind) const {
+    const Json body{{"fault", toStd(route + u'=' + kind)}};
+    return testRequest("POST", QStringLiteral("/api/_test/faults"), toJsonBytes(body)).first ==
+           204;
+}
+
+bool StandInServer::clearFaults() const {
+    return testRequest("DELETE", QStringLiteral("/api/_test/faults")).first == 204;
 }

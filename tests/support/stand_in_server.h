@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 // The stand-in store server run as its own program on a free loopback port, for tests that
 // drive the whole client against it. Stopped when the object goes.
@@ -21,8 +22,18 @@ public:
     std::optional<QString> readPairingCode(int timeoutMs = 10000);
     // What its test endpoint reports (started with --test-endpoints), or nothing on a failure.
     std::optional<int> salesCount() const;
+    // A fault for the next recorded request of a route, while the program runs (started with
+    // --test-endpoints): setFault("POST /api/cash-movements", "drop"); the kinds are drop,
+    // cut, garbage, reload-fails and slow or slow:<ms>. False when the server refused it.
+    bool setFault(const QString& route, const QString& kind) const;
+    // Forgets every fault not yet played.
+    bool clearFaults() const;
 
 private:
+    // One request to the test endpoints; the answer's status (0 without one) and body.
+    std::pair<int, QByteArray> testRequest(const QByteArray& method, const QString& path,
+                                           const QByteArray& body = {}) const;
+
     QString program_;
     QStringList arguments_;
     QProcess process_;

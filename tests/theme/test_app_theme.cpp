@@ -284,6 +284,43 @@ private slots:
         QVERIFY(image.pixelColor(10, 10).alpha() < 60);
     }
 
+    // A large shape's shadow is blurred small and stretched: it must still be, pixel for pixel,
+    // the shadow blurred whole, whatever the size, corner, blur and place (also off the grid).
+    void largeShadowsAreTheWholeBlurredOnes_data() {
+        QTest::addColumn<QRectF>("shape");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<bool>("header");
+        QTest::newRow("wide card") << QRectF(12, 8, 640, 90) << qreal(18) << false;
+        QTest::newRow("tall card") << QRectF(12, 8, 120, 520) << qreal(18) << false;
+        QTest::newRow("large header") << QRectF(20, 20, 700, 400) << qreal(28) << true;
+        QTest::newRow("square corners") << QRectF(12, 8, 300, 300) << qreal(0) << false;
+        QTest::newRow("just past whole") << QRectF(12, 8, 82, 82) << qreal(18) << false;
+        QTest::newRow("pill") << QRectF(12, 8, 400, 40) << qreal(999) << false;
+        QTest::newRow("half pixel") << QRectF(12.5, 8.5, 500, 200) << qreal(18) << false;
+    }
+    void largeShadowsAreTheWholeBlurredOnes() {
+        QFETCH(QRectF, shape);
+        QFETCH(qreal, radius);
+        QFETCH(bool, header);
+        const AppPaint::Shadow shadow = header ? AppPaint::headerShadow() : AppPaint::cardShadow();
+        const QSize canvas(int(shape.right()) + 60, int(shape.bottom()) + 60);
+        QImage drawn(canvas, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QImage whole = drawn;
+        {
+            QPainter painter(&drawn);
+            AppPaint::drawShadow(painter, shape, radius, shadow);
+        }
+        {
+            QPainter painter(&whole);
+            const qreal r = std::min(radius, std::min(shape.width(), shape.height()) / 2.0);
+            const int pad = std::max(1, int(std::ceil(shadow.blur)));
+            painter.drawImage(shape.topLeft() + shadow.offset - QPointF(pad, pad),
+                              AppPaint::shadowImage(shape.size().toSize(), r, shadow));
+        }
+        QCOMPARE(drawn, whole);
+    }
+
     // Shadows and fonts are made once and kept: what is kept must still be what was asked for.
     void keptShadowsAndFontsAreTheOnesAskedFor() {
         const auto alphaBelow = [](const AppPaint::Shadow& shadow) {

@@ -212,7 +212,7 @@ private slots:
         const DateOptions options{QDate::currentDate(), QDate::currentDate().addYears(20),
                                   QDate::currentDate().addDays(30),
                                   QStringLiteral("تاريخ انتهاء الصلاحية")};
-        RunningTask<std::optional<QDate>> asking(DateDialog::ask(window.get(), options));
+        RunningTask<std::optional<QDate>> asking(askOnce<DateDialog>(options, window.get()));
         QPointer<DateDialog> dialog = waitForModal<DateDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->date(), QDate::currentDate().addDays(30));
@@ -225,7 +225,7 @@ private slots:
         QTRY_VERIFY(asking.done);
         QCOMPARE(asking.value.value(), std::optional(QDate::currentDate().addDays(3)));
 
-        RunningTask<std::optional<QDate>> cancelled(DateDialog::ask(window.get(), options));
+        RunningTask<std::optional<QDate>> cancelled(askOnce<DateDialog>(options, window.get()));
         dialog = waitForModal<DateDialog>();
         QVERIFY(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
@@ -446,10 +446,11 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(window->grab().save(renderPath(QStringLiteral("filter_elements"))));
 
-        RunningTask<std::optional<DateRange>> picking(DateRangeDialog::ask(
-            window.get(), DateRangeOptions{day("2021-01-01"), day("2026-12-31"),
-                                           DateRange{day("2024-03-04"), day("2024-03-13")},
-                                           QStringLiteral("اختر فترة سجل التالف")}));
+        RunningTask<std::optional<DateRange>> picking(askOnce<DateRangeDialog>(
+            DateRangeOptions{day("2021-01-01"), day("2026-12-31"),
+                             DateRange{day("2024-03-04"), day("2024-03-13")},
+                             QStringLiteral("اختر فترة سجل التالف")},
+            window.get()));
         QPointer<DateRangeDialog> dialog = waitForModal<DateRangeDialog>();
         QVERIFY(dialog);
         window->resize(1000, 700);

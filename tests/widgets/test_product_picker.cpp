@@ -121,8 +121,8 @@ struct OpenPicker {
     OpenPicker(ProductPageLoader loader, QList<Product> local, std::optional<Product> selected,
                QSize size = QSize(1200, 860))
         : window(shownWindow(size)) {
-        asking = std::make_unique<RunningTask<std::optional<Product>>>(ProductPickerDialog::ask(
-            window.get(), std::move(loader), std::move(local), std::move(selected)));
+        asking = std::make_unique<RunningTask<std::optional<Product>>>(askOnce<ProductPickerDialog>(
+            std::move(loader), std::move(local), std::move(selected), window.get()));
         dialog = waitForModal<ProductPickerDialog>();
     }
     ~OpenPicker() {

@@ -106,11 +106,6 @@ HttpResponse HttpResponse::eventStream(QByteArray firstBytes, QString tag) {
     return r;
 }
 
-HttpResponse HttpResponse::cut(HttpResponse answer) {
-    answer.kind = Kind::Cut;
-    return answer;
-}
-
 QByteArray reasonPhrase(int status) {
     switch (status) {
         case 200:
@@ -149,6 +144,7 @@ struct HttpServer::Connection {
     QByteArray buffer;
     bool streaming = false;
     bool closing = false;
+    bool answerPending = false;  // a delayed answer holds the requests behind it
     QString tag;
 };
 
@@ -214,10 +210,15 @@ void HttpServer::onReadyRead(int id) {
         return;  // a stream's connection carries no further requests
     }
     c.buffer.append(incoming);
+    serveBuffered(id);
+}
+
+void HttpServer::serveBuffered(int id) {
     // Answers are made at once, so requests sent ahead on one connection are answered in turn.
     while (true) {
         const auto again = connections_.find(id);
-        if (again == connections_.end() || again->second->streaming || again->second->closing) {
+        if (again == connections_.end() || again->second->streaming || again->second->closing ||
+            again->second->answerPending) {
             return;
         }
         HttpRequest request;
@@ -239,6 +240,19 @@ void HttpServer::onReadyRead(int id) {
                 500, QStringLiteral("internal_error"),
                 QStringLiteral("خطأ داخلي في الخادم التجريبي: ") + QString::fromUtf8(e.what()));
         }
+        if (response.delayMs > 0) {
+            again->second->answerPending = true;
+            QTimer::singleShot(response.delayMs, this, [this, id, request, response] {
+                const auto waiting = connections_.find(id);
+                if (waiting == connections_.end()) {
+                    return;  // the client gave up and went
+                }
+                waiting->second->answerPending = false;
+                answer(id, request, response);
+                serveBuffered(id);
+            });
+            return;
+        }
         answer(id, request, response);
     }
 }
@@ -249,6 +263,11 @@ void HttpServer::answer(int id, const HttpRequest& request, const HttpResponse& 
         return;
     }
     Connection& c = *it->second;
+    if (response.kind == HttpResponse::Kind::Dropped) {
+        c.closing = true;
+        c.socket->disconnectFromHost();
+        return;
+    }
     const bool cut = response.kind == HttpResponse::Kind::Cut;
     if (cut) {
         c.closing = true;

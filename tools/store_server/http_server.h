@@ -38,23 +38,23 @@ struct HttpRequest {
 
 // What the server writes back. An event stream keeps its connection for pushes until either
 // side ends it. A cut answer writes its head and half of its body, then closes: the client gets
-// no usable answer. (A close before any byte of the head would not do: Qt's HTTP layer then
-// silently sends the request again on a new connection.)
+// no usable answer. A dropped answer closes the connection before any byte of it. A delayed
+// answer is written that much later (the connection's next requests wait for it).
 struct HttpResponse {
-    enum class Kind { Normal, EventStream, Cut };
+    enum class Kind { Normal, EventStream, Cut, Dropped };
 
     Kind kind = Kind::Normal;
     int status = 200;
     HeaderFields headers;
     QByteArray body;
     QString streamTag;  // EventStream: lets the owner end the streams of one session
+    int delayMs = 0;
 
     static HttpResponse json(int status, const Json& value);
     static HttpResponse problem(int status, const QString& code, const QString& message);
     static HttpResponse noContent();
     static HttpResponse bytes(QByteArray contentType, QByteArray data);
     static HttpResponse eventStream(QByteArray firstBytes, QString tag);
-    static HttpResponse cut(HttpResponse answer);
 };
 
 QByteArray reasonPhrase(int status);
@@ -87,6 +87,8 @@ private:
 
     void onNewConnection();
     void onReadyRead(int id);
+    // Answers the requests waiting in the connection's buffer, in turn.
+    void serveBuffered(int id);
     void answer(int id, const HttpRequest& request, const HttpResponse& response);
     void refuse(int id, int status, const QString& code, const QString& message);
     void closeConnection(int id);

@@ -254,12 +254,6 @@ HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& 
     saleByRequestId_.insert(requestId, sale.id);
     sales_.emplace(sale.id, std::move(sale));
     announceStock(changed);
-
-    if (options_.dropFirstSale && !firstSaleDropped_) {
-        // Recorded, but the till never hears of it: its retry must find this sale.
-        firstSaleDropped_ = true;
-        return HttpResponse::cut(HttpResponse::json(201, result));
-    }
     return HttpResponse::json(201, result);
 }
 

@@ -271,10 +271,7 @@ int StoreServer::paymentKind(const SaleRecord& sale) {
 HttpResponse StoreServer::createSaleReturn(qint64 saleId, const HttpRequest& request,
                                            const Session& session) {
     const Json body = bodyObject(request);
-    const QString requestId = trimmed(requireString(body, "clientRequestId"));
-    if (requestId.isEmpty() || requestId.size() > 100) {
-        refuse(400, "validation_failed", QStringLiteral("معرف الطلب clientRequestId غير صالح."));
-    }
+    const QString requestId = requestIdOf(body);
     // A repeated request gets the first answer and returns nothing more.
     if (const auto it = returnByRequestId_.constFind(requestId);
         it != returnByRequestId_.constEnd()) {

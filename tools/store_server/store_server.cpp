@@ -120,6 +120,16 @@ std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& a
                 return std::nullopt;
             }
             options.backupFolder = *text;
+        } else if (argument == u"--fault") {
+            const std::optional<QString> text = value();
+            std::optional<Fault> fault = text ? Fault::parse(*text, error) : std::nullopt;
+            if (!text) {
+                *error = QStringLiteral("--fault needs \"METHOD /path=kind\"");
+            }
+            if (!fault) {
+                return std::nullopt;
+            }
+            options.faults.push_back(*fault);
         } else if (argument == u"--restore-step-ms") {
             const std::optional<QString> text = value();
             bool ok = false;
@@ -151,13 +161,19 @@ std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& a
 QString StoreServerOptions::usage() {
     return QStringLiteral(
         "usage: orvane_store_server [--port N] [--require-pairing] [--pairing-code CODE]\n"
-        "                           [--drop-first-sale] [--test-endpoints] [--verbose]\n"
+        "                           [--drop-first-sale] [--fault SPEC]... [--test-endpoints]\n"
+        "                           [--verbose]\n"
         "                           [--backup-folder DIR] [--restore-step-ms N]\n"
         "  --port N            listen on 127.0.0.1:N (default 5088; 0 = any free port)\n"
         "  --require-pairing   refuse devices that have not been paired at login\n"
         "  --pairing-code CODE the first pairing code (default: eight random digits)\n"
         "  --drop-first-sale   record the first sale, then cut its answer off\n"
-        "  --test-endpoints    serve GET /api/_test/sales-count\n"
+        "  --fault SPEC        \"METHOD /path=kind\" (a * path segment stands for any): the next\n"
+        "                      request of the route that is recorded has its answer dropped\n"
+        "                      (drop), cut in half (cut), garbled (garbage), held back\n"
+        "                      (slow[:ms], default 20000) or the reload of its list failing\n"
+        "                      with 500 (reload-fails); may be given several times\n"
+        "  --test-endpoints    serve GET /api/_test/sales-count and POST/DELETE /api/_test/faults\n"
         "  --verbose           one line per request on stderr\n"
         "  --backup-folder DIR write backups there (default: a temporary folder per run)\n"
         "  --restore-step-ms N how long each state of a safe restore lasts (default 1500)\n"
@@ -199,6 +215,13 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
         renewPairingCode();
     }
     seedSalesHistory(QDateTime::currentDateTime());
+    if (options_.dropFirstSale) {
+        QString ignored;
+        faults_.add(*Fault::parse(QStringLiteral("POST /api/sales=cut"), &ignored));
+    }
+    for (const Fault& fault : options_.faults) {
+        faults_.add(fault);
+    }
     // The nightly backup the shop starts with, so the operations page has one to show.
     writeBackup(QStringLiteral("auto"));
 }
@@ -242,19 +265,69 @@ void StoreServer::renewPairingCode() {
 
 HttpResponse StoreServer::handle(const HttpRequest& request) {
     HttpResponse response;
-    try {
-        response = route(request);
-    } catch (const Refusal& refusal) {
-        response = refusal.toResponse();
+    if (faults_.takeReloadFailure(request.method, request.path)) {
+        response = HttpResponse::problem(500, QStringLiteral("reload_failed"),
+                                         QStringLiteral("عطل مفتعل في إعادة تحميل القائمة."));
+    } else {
+        try {
+            response = route(request);
+        } catch (const Refusal& refusal) {
+            response = refusal.toResponse();
+        }
+        if (response.status >= 200 && response.status <= 299) {
+            if (const std::optional<Fault> fault = faults_.take(request.method, request.path)) {
+                playFault(*fault, request, response);
+            }
+        }
     }
     logRequest(request, response);
     if (options_.verbose) {
         // The path only: bodies carry passwords and headers carry tokens.
         std::fprintf(stderr, "%s %s -> %d%s\n", request.method.constData(),
                      request.path.constData(), response.status,
-                     response.kind == HttpResponse::Kind::Cut ? " (cut off)" : "");
+                     response.kind == HttpResponse::Kind::Cut       ? " (cut off)"
+                     : response.kind == HttpResponse::Kind::Dropped ? " (dropped)"
+                                                                    : "");
     }
     return response;
+}
+
+void StoreServer::playFault(const Fault& fault, const HttpRequest& request,
+                            HttpResponse& response) {
+    switch (fault.kind) {
+        case FaultKind::Drop:
+            response.kind = HttpResponse::Kind::Dropped;
+            break;
+        case FaultKind::Cut:
+            response.kind = HttpResponse::Kind::Cut;
+            break;
+        case FaultKind::Garbage:
+            response.status = response.status == 204 ? 200 : response.status;
+            response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+            response.body = "<html><body>saved</body></html>";
+            break;
+        case FaultKind::ReloadFails:
+            faults_.armReloadFailure(reloadedListOf(request.path));
+            break;
+        case FaultKind::Slow:
+            response.delayMs = fault.delayMs;
+            break;
+    }
+}
+
+HttpResponse StoreServer::faultRoute(const HttpRequest& request) {
+    if (request.method == "DELETE") {
+        faults_.clear();
+        return HttpResponse::noContent();
+    }
+    const Json body = bodyObject(request);
+    QString error;
+    const std::optional<Fault> fault = Fault::parse(requireString(body, "fault"), &error);
+    if (!fault) {
+        refuse(400, "validation_failed", error);
+    }
+    faults_.add(*fault);
+    return HttpResponse::noContent();
 }
 
 // What a row's handler is given: the request, its path's segments after /api/ and the session
@@ -289,6 +362,8 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"POST", u"auth/login", noSession, [](C c) { return c.server.login(c.request); }},
         {"GET", u"_test/sales-count", testHook,
          [](C c) { return HttpResponse::json(200, Json{{"count", c.server.salesCount()}}); }},
+        {"POST", u"_test/faults", testHook, [](C c) { return c.server.faultRoute(c.request); }},
+        {"DELETE", u"_test/faults", testHook, [](C c) { return c.server.faultRoute(c.request); }},
 
         {"POST", u"auth/logout", everyRole, [](C c) { return c.server.logout(c.user()); }},
         // Every login reads the tills, the chosen till's cash session and, with the cash open,

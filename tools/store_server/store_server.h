@@ -18,14 +18,15 @@
 
 #include "core/json.h"
 #include "demo_data.h"
+#include "faults.h"
 #include "http_server.h"
 
 namespace store_server {
 
 struct StoreServerOptions {
     quint16 port = 5088;          // 0: any free port
-    bool dropFirstSale = false;   // the first recorded sale is never answered
-    bool testEndpoints = false;   // GET /api/_test/sales-count
+    bool dropFirstSale = false;   // the first recorded sale's answer is cut off
+    bool testEndpoints = false;   // GET /api/_test/sales-count, POST/DELETE /api/_test/faults
     bool requirePairing = false;  // unknown devices are refused at login
     bool verbose = false;         // one line per request on stderr
     QString pairingCode;          // empty: a random six-digit code
@@ -33,6 +34,8 @@ struct StoreServerOptions {
     // long each state of a safe restore lasts.
     QString backupFolder;
     int restoreStepMs = 1500;
+    // Faults for the next recorded request of a route, in order (--fault).
+    QList<Fault> faults;
     // User name to password; a demo user left out keeps the password the README gives.
     QHash<QString, QString> passwords;
 
@@ -82,12 +85,23 @@ public:
         Json answer;  // the first answer, with "wasAlreadyProcessed" false
     };
     const QList<CashMovementRecord>& cashMovements() const { return cashMovements_; }
+    // Requests recorded under a request identifier of their own since start: sales, suspended
+    // carts, cash movements, purchases, supplier payments, damages and returns. A repeated
+    // identifier adds nothing.
+    qsizetype requestIdsRecorded() const {
+        return saleByRequestId_.size() + suspendedByRequestId_.size() +
+               cashMovementByRequestId_.size() + purchaseByRequestId_.size() +
+               paymentByRequestId_.size() + damageByRequestId_.size() + returnByRequestId_.size();
+    }
     void setStreamKeepAliveInterval(int ms);
     // Operations (store_operations.cpp): the folder the backups are written to.
     QString backupFolder() const;
 
     // Answers one request; the HTTP layer calls it, tests may too.
     HttpResponse handle(const HttpRequest& request);
+    // A fault for the next request of its route that is recorded (answered with success).
+    void addFault(Fault fault) { faults_.add(std::move(fault)); }
+    void clearFaults() { faults_.clear(); }
 
 signals:
     // A pairing used the code up; this is the next one.
@@ -228,6 +242,10 @@ private:
     static std::span<const Route> routeTable();
     // The request's row, its token and role checked before anything else of it is read.
     HttpResponse route(const HttpRequest& request);
+    // A recorded request's answer as the fault has it; a failing reload is armed for later.
+    void playFault(const Fault& fault, const HttpRequest& request, HttpResponse& response);
+    // POST {"fault": "METHOD /path=kind"} adds a fault; DELETE clears them all.
+    HttpResponse faultRoute(const HttpRequest& request);
     const Session& authenticate(const HttpRequest& request);
     void requireRole(const Route& route, const Session& session) const;
 
@@ -499,7 +517,7 @@ private:
     QHash<QString, qint64> returnByRequestId_;
     int demoSaleCount_ = 0;
     qint64 nextReturnId_ = 1;
-    bool firstSaleDropped_ = false;
+    FaultPlan faults_;
     qint64 nextDeviceId_ = 1;
     qint64 nextCashSessionId_ = 1;
     qint64 nextSaleId_ = 1;

@@ -1,0 +1,39 @@
+#include "app/change_outcome.h"
+
+#include "core/http_exchange.h"
+#include "core/local_failure.h"
+
+namespace {
+
+ChangeOutcome outcomeOfReach(RequestReach reach) {
+    return reach == RequestReach::BeforeSending ? ChangeOutcome::Refused : ChangeOutcome::Unknown;
+}
+
+}  // namespace
+
+ChangeOutcome changeOutcomeOf(const ApiException& failure) {
+    if (failure.reach() != RequestReach::Answered || !failure.statusCode()) {
+        return outcomeOfReach(failure.reach());
+    }
+    // Only a refusal says the server did nothing; a success it could not read, a redirect
+    // and a server failure may all follow a record.
+    const int status = *failure.statusCode();
+    return status >= 400 && status <= 499 ? ChangeOutcome::Refused : ChangeOutcome::Unknown;
+}
+
+ChangeOutcome changeOutcomeOf(const std::exception_ptr& failure) {
+    if (!failure) {
+        return ChangeOutcome::Recorded;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        return changeOutcomeOf(error);
+    } catch (const TransportException& error) {
+        return outcomeOfReach(error.reach());
+    } catch (const LocalOperationException&) {
+        return ChangeOutcome::Refused;
+    } catch (...) {
+        return ChangeOutcome::Unknown;
+    }
+}

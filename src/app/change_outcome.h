@@ -1,0 +1,21 @@
+#pragma once
+
+#include <exception>
+
+#include "core/api_exception.h"
+
+// What a change's end tells the user about the server's records.
+// - Recorded: the server answered with success and the answer was read.
+// - Refused: nothing was recorded: the server refused it (4xx), or it was refused or failed
+//   before anything left the client. The user may correct the draft and send it again.
+// - Unknown: the server may have recorded it: no answer after the request went out, an answer
+//   that could not be read, or a server failure (5xx). The user checks the reloaded list before
+//   repeating it, and a retry of the same draft keeps its request identifier.
+enum class ChangeOutcome { Recorded, Refused, Unknown };
+
+// Refused or Unknown: a failure is never Recorded.
+ChangeOutcome changeOutcomeOf(const ApiException& failure);
+// The same for any failure a change may end with: a transport failure by how far the request
+// got, an unreadable or misshapen answer Unknown, local work (before sending) Refused, and
+// anything else Unknown. A null pointer is Recorded.
+ChangeOutcome changeOutcomeOf(const std::exception_ptr& failure);

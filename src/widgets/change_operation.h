@@ -1,0 +1,285 @@
+#pragma once
+
+// The one way a page runs a change on the server: ask its dialog, send the draft through the
+// controller, and tell the user what became of it, in one of three kinds:
+//   recorded     a short notice with the record's own name or number;
+//   refused      the server's words, inside the dialog, with every value as typed;
+//   answer lost  the list is reloaded first, then the notice says that the server may have
+//                recorded the change, what the reloaded list shows, and to check it before
+//                repeating. A dialog whose change the list does not show stays open with the
+//                same words, so that a retry sends the same draft (and its request id).
+// The dialog stays open while its draft is with the server and closes only once the server
+// has answered it. Once the page is gone nothing more is shown.
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/draft_request_id.h"
+#include "models/change_notices.h"
+#include "widgets/app_dialog.h"
+
+class AppController;
+
+// How a change ended for the user.
+enum class ChangeEnd { recorded, refused, answerLost, cancelled };
+
+namespace ChangeTexts {
+
+// "تعذر تحديث القائمة: "; follows the recorded notice when the reload after the change failed.
+extern const QString listNotUpdated;
+// The opening of every notice of a lost answer.
+extern const QString answerLostOpening;
+
+QString recorded(const QString& recordedText, const std::optional<QString>& reloadFailure);
+
+// What the list reloaded after a lost answer says about the change.
+enum class ReloadedList { shows, doesNotShow, failed, none };
+// `change` is the change as the user knows it ("الإيداع 1000.00 دج", "حذف الجهاز POS-2");
+// `reloadFailure` is the reload's failure text when it failed. A draft that carries its request
+// identifier adds that sending it again from the dialog records it once.
+QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure = {},
+                   bool retryIsSafe = false);
+extern const QString safeRetry;
+
+}  // namespace ChangeTexts
+
+// What a change without an answer of its own gives back.
+struct NoAnswer {};
+
+// A controller operation that gives nothing back, as a change road sends it.
+QCoro::Task<NoAnswer> withoutAnswer(QCoro::Task<void> operation);
+// A reload with nothing left to load (its page has gone).
+QCoro::Task<void> nothingToReload();
+
+// One road of change, as its page configures it.
+template <typename Draft, typename Answer>
+struct ChangeRoad {
+    // Sends the draft through the controller operation.
+    std::function<QCoro::Task<Answer>(Draft)> send;
+    // The recorded notice, from the draft and the server's answer.
+    std::function<QString(const Draft&, const Answer&)> recordedText;
+    // The change as the user knows it, for the texts of a lost answer.
+    std::function<QString(const Draft&)> changeName;
+    // After a lost answer: reloads what the page shows (none where no list shows the change)...
+    std::function<QCoro::Task<void>()> reload;
+    // ...and counts how often it shows the draft's change: it shows it when the count grew
+    // from what it was before sending (a new row, new values, a row gone, a new state).
+    std::function<qsizetype(const Draft&)> timesShown;
+    // How long the recorded notice stays.
+    int recordedNoticeMs = 4000;
+    // Where a change asked without a form shows a refusal or a lost answer: a page's own
+    // message area; a notice when none is given.
+    std::function<void(const QString&)> showProblem;
+    // The draft carries a request identifier the server recognises on a retry.
+    bool retryIsSafe = false;
+};
+
+template <typename Answer>
+struct ChangeResult {
+    ChangeEnd outcome = ChangeEnd::cancelled;
+    std::optional<Answer> answer;  // once recorded
+
+    bool recorded() const { return outcome == ChangeEnd::recorded; }
+};
+
+// The operation without its types; the templates below fill it in.
+struct ChangeSteps {
+    QPointer<QWidget> page;
+    // None for a change asked without a form (a switch, a confirmed deletion).
+    QPointer<FormDialogBase> dialog;
+    // For the error a reload after a recorded change left behind.
+    AppController* controller = nullptr;
+    // Waits for the dialog's next draft; false once it is closed.
+    std::function<QCoro::Task<bool>()> nextDraft;
+    // Sends the current draft; the recorded notice.
+    std::function<QCoro::Task<QString>()> send;
+    std::function<QString()> changeName;
+    std::function<QCoro::Task<void>()> reload;  // none: nothing to reload
+    std::function<qsizetype()> timesShown;
+    int recordedNoticeMs = 4000;
+    std::function<void(const QString&)> showProblem;
+    bool retryIsSafe = false;
+};
+
+QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps);
+
+// A draft the server knows again by its request identifier: the operation keeps the
+// identifier while the same draft is retried, and gives a changed draft a new one.
+template <typename Draft>
+concept CarriesRequestId = requires(Draft draft) {
+    draft.clientRequestId = std::optional<QString>();
+    requestKey(draft);
+};
+
+namespace change_detail {
+
+struct NoRequestIds {};
+
+template <typename Draft, typename Answer>
+struct Run {
+    ChangeRoad<Draft, Answer> road;
+    QPointer<FormDialog<Draft>> dialog;
+    std::optional<Draft> draft;
+    std::optional<Answer> answer;
+    std::conditional_t<CarriesRequestId<Draft>, DraftRequestId<Draft>, NoRequestIds> requestIds;
+};
+
+template <typename Draft, typename Answer>
+QCoro::Task<bool> nextDraft(std::shared_ptr<Run<Draft, Answer>> run) {
+    if (run->dialog == nullptr) {
+        co_return false;
+    }
+    QCoro::Task<std::optional<Draft>> waiting = run->dialog->nextOffer();
+    std::optional<Draft> draft = co_await std::move(waiting);
+    run->draft = std::move(draft);
+    co_return run->draft.has_value();
+}
+
+template <typename Draft, typename Answer>
+QCoro::Task<QString> send(std::shared_ptr<Run<Draft, Answer>> run) {
+    Draft draft = *run->draft;
+    if constexpr (CarriesRequestId<Draft>) {
+        draft = run->requestIds.stamp(std::move(draft));
+    }
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Answer> sending = run->road.send(std::move(draft));
+        Answer answer = co_await std::move(sending);
+        run->answer = std::move(answer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if constexpr (CarriesRequestId<Draft>) {
+        run->requestIds.settle(changeOutcomeOf(failure));
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return run->road.recordedText(*run->draft, *run->answer);
+}
+
+template <typename Draft, typename Answer>
+ChangeSteps steps(QWidget* page, AppController* controller,
+                  const std::shared_ptr<Run<Draft, Answer>>& run) {
+    ChangeSteps steps;
+    steps.page = page;
+    steps.dialog = run->dialog.data();
+    steps.controller = controller;
+    steps.nextDraft = [run] { return nextDraft(run); };
+    steps.send = [run] { return send(run); };
+    steps.changeName = [run] { return run->road.changeName(*run->draft); };
+    if (run->road.reload) {
+        steps.reload = [run] { return run->road.reload(); };
+    }
+    steps.recordedNoticeMs = run->road.recordedNoticeMs;
+    steps.showProblem = run->road.showProblem;
+    steps.retryIsSafe = run->road.retryIsSafe || CarriesRequestId<Draft>;
+    steps.timesShown = [run] {
+        return run->road.timesShown ? run->road.timesShown(*run->draft) : qsizetype(0);
+    };
+    return steps;
+}
+
+template <typename Draft, typename Answer>
+QCoro::Task<ChangeResult<Answer>> finish(ChangeSteps steps,
+                                         std::shared_ptr<Run<Draft, Answer>> run) {
+    QCoro::Task<ChangeEnd> running = runChangeSteps(std::move(steps));
+    const ChangeEnd outcome = co_await std::move(running);
+    ChangeResult<Answer> result;
+    result.outcome = outcome;
+    result.answer = std::move(run->answer);
+    co_return result;
+}
+
+}  // namespace change_detail
+
+// Runs a change asked in `dialog` (shown over the page's window, deleted once the change is
+// over) until the server has recorded it, the user closed the dialog, or the page went.
+template <typename Draft, typename Answer>
+QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& controller,
+                                            FormDialog<Draft>* dialog,
+                                            ChangeRoad<Draft, Answer> road) {
+    auto run = std::make_shared<change_detail::Run<Draft, Answer>>();
+    run->road = std::move(road);
+    run->dialog = dialog;
+    return change_detail::finish(change_detail::steps(page, &controller, run), run);
+}
+
+// Runs a change asked without a form: the draft given, sent once.
+template <typename Draft, typename Answer>
+QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& controller,
+                                            Draft draft, ChangeRoad<Draft, Answer> road) {
+    auto run = std::make_shared<change_detail::Run<Draft, Answer>>();
+    run->road = std::move(road);
+    run->draft = std::move(draft);
+    return change_detail::finish(change_detail::steps(page, &controller, run), run);
+}
+
+// What a switch asks for: the record and the state it is to have.
+template <typename Record>
+struct StatusChange {
+    Record record;
+    bool isActive = false;
+};
+
+// The road of a switch over a list of records that have an `id` and an `isActive`;
+// `recordName` names one ("الكاشية «POS-2»").
+template <typename Record>
+ChangeRoad<StatusChange<Record>, NoAnswer> statusRoad(
+    std::function<QString(const Record&)> recordName,
+    std::function<QCoro::Task<void>(Record, bool)> send, std::function<QCoro::Task<void>()> reload,
+    std::function<const QList<Record>&()> list) {
+    ChangeRoad<StatusChange<Record>, NoAnswer> road;
+    road.send = [send](StatusChange<Record> change) {
+        return withoutAnswer(send(std::move(change.record), change.isActive));
+    };
+    road.changeName = [recordName](const StatusChange<Record>& change) {
+        return ChangeNames::statusChange(recordName(change.record), change.isActive);
+    };
+    road.recordedText = [name = road.changeName](const StatusChange<Record>& change,
+                                                 const NoAnswer&) {
+        return ChangeNames::done(name(change));
+    };
+    road.reload = std::move(reload);
+    road.timesShown = [list](const StatusChange<Record>& change) {
+        const QList<Record>& records = list();
+        return std::count_if(records.cbegin(), records.cend(), [&](const Record& record) {
+            return record.id == change.record.id && record.isActive == change.isActive;
+        });
+    };
+    return road;
+}
+
+// The road of a deletion from a list of records that have an `id`; the list shows it once
+// the record is gone.
+template <typename Record>
+ChangeRoad<Record, NoAnswer> deletionRoad(std::function<QString(const Record&)> recordName,
+                                          std::function<QCoro::Task<void>(Record)> send,
+                                          std::function<QCoro::Task<void>()> reload,
+                                          std::function<const QList<Record>&()> list) {
+    ChangeRoad<Record, NoAnswer> road;
+    road.send = [send](Record record) { return withoutAnswer(send(std::move(record))); };
+    road.changeName = [recordName](const Record& record) {
+        return QStringLiteral("حذف ") + recordName(record);
+    };
+    road.recordedText = [name = road.changeName](const Record& record, const NoAnswer&) {
+        return ChangeNames::done(name(record));
+    };
+    road.reload = std::move(reload);
+    road.timesShown = [list](const Record& record) {
+        const QList<Record>& records = list();
+        return std::none_of(records.cbegin(), records.cend(),
+                            [&](const Record& listed) { return listed.id == record.id; })
+                   ? qsizetype(1)
+                   : qsizetype(0);
+    };
+    return road;
+}

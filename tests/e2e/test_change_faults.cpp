@@ -1,0 +1,281 @@
+// Changes made through the widgets while the stand-in store server, run as its own program,
+// plays a fault on the change's route: the answer dropped after the record, a success that is
+// not JSON, the reload after the change failing, an answer later than the client waits. After
+// each the user does what the screen invites: presses save again where the dialog stayed open.
+// Whatever the fault, the server holds the change once, the user is told the truth in the right
+// kind of notice, and never sees a refusal of what was recorded.
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+#include "app/app_controller.h"
+#include "screens/cash_movements_screen.h"
+#include "screens/registers_screen.h"
+#include "screens/suppliers_screen.h"
+#include "screens/users_screen.h"
+#include "support/await.h"
+#include "support/client_under_test.h"
+#include "support/stand_in_server.h"
+#include "support/test_main.h"
+#include "support/widget_driving.h"
+#include "theme/app_theme.h"
+#include "widgets/app_dialog.h"
+#include "widgets/app_notice.h"
+#include "widgets/change_operation.h"
+
+namespace test_change_faults {
+
+namespace {
+
+// One road of change: where it is asked, how its dialog is filled, and how many records of the
+// server's list are the one that row made.
+struct Road {
+    QString page;   // the navigation entry
+    QString route;  // the route its change is sent on
+    std::function<QPushButton*(ClientUnderTest&)> newButton;
+    // Fills the dialog with the record `name`; its save button.
+    std::function<QPushButton*(FormDialogBase*, const QString& name)> fill;
+    std::function<QCoro::Task<void>(AppController&)> reload;
+    std::function<qsizetype(const AppController&, const QString& name)> count;
+};
+
+template <typename List, typename Key>
+qsizetype countOf(const List& records, Key key, const QString& name) {
+    return std::count_if(records.cbegin(), records.cend(),
+                         [&](const auto& record) { return key(record) == name; });
+}
+
+Road cashMovementRoad() {
+    Road road;
+    road.page = QStringLiteral("حركات الصندوق");
+    road.route = QStringLiteral("POST /api/cash-movements");
+    road.newButton = [](ClientUnderTest& client) {
+        auto* screen = client.find<CashMovementsScreen>(QStringLiteral("cashMovementsScreen"));
+        return screen ? screen->newButton() : nullptr;
+    };
+    road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
+        auto* dialog = qobject_cast<CashMovementDialog*>(asked);
+        if (dialog == nullptr) {
+            return nullptr;
+        }
+        typeInto(dialog->amountField()->lineEdit(), QStringLiteral("1000"));
+        dialog->categoryField()->lineEdit()->setText(name);
+        return dialog->saveButton();
+    };
+    road.reload = [](AppController& c) { return c.loadCashMovements(); };
+    road.count = [](const AppController& c, const QString& name) {
+        return countOf(c.cashMovements(), [](const CashMovement& m) { return m.category; }, name);
+    };
+    return road;
+}
+
+Road tillRoad() {
+    Road road;
+    road.page = QStringLiteral("الكاشيات");
+    road.route = QStringLiteral("POST /api/admin/registers");
+    road.newButton = [](ClientUnderTest& client) {
+        auto* screen = client.find<RegistersScreen>(QStringLiteral("registersScreen"));
+        return screen ? screen->newButton() : nullptr;
+    };
+    road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
+        auto* dialog = qobject_cast<RegisterDialog*>(asked);
+        if (dialog == nullptr) {
+            return nullptr;
+        }
+        dialog->nameField()->lineEdit()->setText(name);
+        typeInto(dialog->codeField()->lineEdit(), name);
+        return dialog->createButton();
+    };
+    road.reload = [](AppController& c) { return c.loadManagedRegisters(); };
+    road.count = [](const AppController& c, const QString& name) {
+        return countOf(c.managedRegisters(), [](const ManagedRegister& r) { return r.name; },
+                       name);
+    };
+    return road;
+}
+
+Road userRoad() {
+    Road road;
+    road.page = QStringLiteral("المستخدمون");
+    road.route = QStringLiteral("POST /api/users");
+    road.newButton = [](ClientUnderTest& client) {
+        auto* screen = client.find<UsersScreen>(QStringLiteral("usersScreen"));
+        return screen ? screen->newButton() : nullptr;
+    };
+    road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
+        auto* dialog = qobject_cast<UserDialog*>(asked);
+        if (dialog == nullptr) {
+            return nullptr;
+        }
+        dialog->displayNameField()->lineEdit()->setText(name);
+        typeInto(dialog->usernameField()->lineEdit(), name.toLower());
+        typeInto(dialog->passwordField()->lineEdit(), QStringLiteral("pass-2026-x"));
+        return dialog->createButton();
+    };
+    road.reload = [](AppController& c) { return c.loadUsers(); };
+    road.count = [](const AppController& c, const QString& name) {
+        return countOf(c.users(), [](const ManagedUser& u) { return u.displayName; }, name);
+    };
+    return road;
+}
+
+Road supplierRoad() {
+    Road road;
+    road.page = QStringLiteral("الموردون");
+    road.route = QStringLiteral("POST /api/suppliers");
+    road.newButton = [](ClientUnderTest& client) {
+        auto* screen = client.find<SuppliersScreen>(QStringLiteral("suppliersScreen"));
+        return screen ? screen->newSupplierButton() : nullptr;
+    };
+    road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
+        auto* dialog = qobject_cast<SupplierDialog*>(asked);
+        if (dialog == nullptr) {
+            return nullptr;
+        }
+        dialog->nameField()->lineEdit()->setText(name);
+        return dialog->saveButton();
+    };
+    road.reload = [](AppController& c) { return c.loadSuppliers(QString()); };
+    road.count = [](const AppController& c, const QString& name) {
+        return countOf(c.suppliers(), [](const Supplier& s) { return s.name; }, name);
+    };
+    return road;
+}
+
+// What the user is told once the change is over.
+enum class Told { recorded, answerLostListShowsIt };
+
+}  // namespace
+
+class ChangeFaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+        server_ = std::make_unique<StandInServer>(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
+                                                  QStringList{QStringLiteral("--test-endpoints")});
+        QString error;
+        QVERIFY2(server_->start(&error), qPrintable(error));
+        client_ = std::make_unique<ClientUnderTest>(
+            QStringLiteral("c3d4e5f6-2222-4222-8222-00000000000c"), QStringLiteral("Office PC"));
+        // A tenth of the usual limits would fail under load; this keeps a late answer's row
+        // to seconds.
+        client_->controller().setApiTimeouts(ApiTimeouts{.scale = 0.4});
+        STEP(client_->logIn(server_->baseUrl(), QStringLiteral("admin"),
+                            QStringLiteral("admin1234")));
+        STEP(client_->openCash(QStringLiteral("5000")));
+    }
+
+    void cleanup() {
+        QVERIFY(server_->clearFaults());
+        // A row that failed half way leaves no dialog for the next.
+        while (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            open->reject();
+            QTest::qWait(0);
+        }
+    }
+
+    void cleanupTestCase() {
+        client_.reset();
+        server_.reset();
+    }
+
+    void aChangeUnderAFault_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<Road>("road");
+        QTest::addColumn<Told>("told");
+        const QList<std::pair<const char*, Road>> roads = {
+            {"cash movement", cashMovementRoad()},
+            {"till", tillRoad()},
+            {"user", userRoad()},
+            {"supplier", supplierRoad()},
+        };
+        const QList<std::pair<QString, Told>> faults = {
+            {QStringLiteral("drop"), Told::answerLostListShowsIt},
+            {QStringLiteral("garbage"), Told::answerLostListShowsIt},
+            {QStringLiteral("reload-fails"), Told::recorded},
+            {QStringLiteral("slow:9000"), Told::answerLostListShowsIt},
+        };
+        for (const auto& [fault, told] : faults) {
+            for (const auto& [name, road] : roads) {
+                QTest::addRow("%s: %s", qPrintable(fault), name) << fault << road << told;
+            }
+        }
+    }
+
+    void aChangeUnderAFault() {
+        QFETCH(QString, fault);
+        QFETCH(Road, road);
+        QFETCH(Told, told);
+        ClientUnderTest& client = *client_;
+        AppController& controller = client.controller();
+        // A name of this row alone, which every road's list shows.
+        const QString name = QStringLiteral("F%1").arg(++rowNumber_, 2, 10, QChar(u'0'));
+
+        STEP(client.openDestination(road.page));
+        QVERIFY(client.settled());
+        QVERIFY(server_->setFault(road.route, fault));
+        QVERIFY(clickWhenReady(road.newButton(client)));
+        QPointer<FormDialogBase> dialog = waitForModal<FormDialogBase>();
+        QVERIFY(dialog);
+        QPushButton* save = road.fill(dialog, name);
+        QVERIFY(save);
+        QVERIFY(clickWhenReady(save));
+
+        // Over, or back in the dialog with a message.
+        const auto overOrBack = [&] {
+            return !dialog || !dialog->isVisible() ||
+                   (!dialog->isSending() && !dialog->submitMessage().isEmpty());
+        };
+        QVERIFY(QTest::qWaitFor(overOrBack, 20000));
+        int presses = 1;
+        while (dialog && dialog->isVisible()) {
+            // The dialog stayed: never with a refusal of what the server holds, and the user
+            // presses save again on the same values.
+            const QString message = dialog->submitMessage();
+            QVERIFY2(message.startsWith(ChangeTexts::answerLostOpening), qPrintable(message));
+            QVERIFY2(++presses <= 3, "the dialog never let go");
+            QVERIFY(clickWhenReady(save));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return !dialog || !dialog->isVisible() || dialog->isSending(); }, 5000));
+            QVERIFY(QTest::qWaitFor(overOrBack, 20000));
+        }
+
+        // What the user was told.
+        AppNotice* notice = AppNotice::current(client.app.get());
+        QVERIFY(notice);
+        const QString text = notice->text();
+        if (told == Told::recorded && presses == 1) {
+            QVERIFY2(text.startsWith(QStringLiteral("تم ")), qPrintable(text));
+            QVERIFY2(!text.contains(ChangeTexts::answerLostOpening), qPrintable(text));
+        } else if (presses == 1) {
+            QVERIFY2(text.startsWith(ChangeTexts::answerLostOpening), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("تُظهر هذا التغيير")), qPrintable(text));
+        }
+        QVERIFY(client.settled(20000));
+
+        // Nothing on screen reads as a failure of the change.
+        QVERIFY2(!controller.errorMessage(),
+                 qPrintable(controller.errorMessage().value_or(QString())));
+
+        // A reload that succeeds lists the record once.
+        awaitTask(road.reload(controller));
+        QVERIFY2(!controller.errorMessage(),
+                 qPrintable(controller.errorMessage().value_or(QString())));
+        QCOMPARE(road.count(controller, name), 1);
+    }
+
+private:
+    std::unique_ptr<StandInServer> server_;
+    std::unique_ptr<ClientUnderTest> client_;
+    int rowNumber_ = 0;
+};
+
+ORVANE_TEST_MAIN(ChangeFaultsTest)
+#include "test_change_faults.moc"
+}  // namespace test_change_faults
