@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "bench_report.h"
-#include "core/barcode_label_printer.h"
+#include "services/barcode_label_printer.h"
 #include "support/await.h"
 #include "support/label_pdf_reading.h"
 #include "support/print_dialog_driving.h"

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/product_image_processor.h"
+#include "services/product_image_processor.h"
 #include "support/await.h"
 #include "support/test_pictures.h"
 

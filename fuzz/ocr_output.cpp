@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/api_exception.h"
-#include "core/product_import_ocr.h"
+#include "services/product_import_ocr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString line = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -1,8 +1,8 @@
 #include "api/api_client.h"
 #include "core/json_reader.h"
 
-// GCC 12 destroys an aggregate temporary written inside a co_await expression twice: the
-// options are named before the request is awaited.
+// Request options are named before the request is awaited (the g++ 12 trap,
+// docs/architecture.md).
 
 QCoro::Task<QList<ManagedRegister>> ApiClient::getManagedRegisters() {
     const auto answer = co_await request("GET", QStringLiteral("/api/admin/registers"));

@@ -154,9 +154,7 @@ HeaderList ApiClient::identityHeaders() const {
 }
 
 void ApiClient::checkHeaders(const QString& shownPath) const {
-    const bool safe = isSafeHeaderValue(deviceId_) && isSafeHeaderValue(deviceNameHeader()) &&
-                      (!accessToken_ || isSafeHeaderValue(*accessToken_));
-    if (!safe) {
+    if (!headersAreSendable(identityHeaders())) {
         throw ApiException(QStringLiteral("تعذر تجهيز طلب ") + shownPath +
                                QStringLiteral(" بسبب محارف غير مدعومة في معلومات الجهاز. أعد "
                                               "فتح التطبيق ثم حاول مجددًا."),

@@ -35,8 +35,8 @@
 class QNetworkAccessManager;
 
 // What a request sends besides its method and path. Built with the chainable setters, e.g.
-// RequestOptions().withBody(body).allowingNoContent(). Deliberately not an aggregate: g++ 12
-// destroys aggregate temporaries written inside a co_await expression twice.
+// RequestOptions().withBody(body).allowingNoContent(). Deliberately not an aggregate, so that a
+// temporary of it may be written inside co_await (the g++ 12 trap, docs/architecture.md).
 class RequestOptions {
 public:
     RequestOptions() {}

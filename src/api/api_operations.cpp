@@ -6,8 +6,8 @@
 #include "core/query_string.h"
 
 // The store server's health, its backups, the safe restore, the data exports and the support
-// bundle. GCC 12 destroys an aggregate temporary written inside a co_await expression twice:
-// the options are named before the request is awaited.
+// bundle. Request options are named before the request is awaited (the g++ 12 trap,
+// docs/architecture.md).
 
 using namespace std::chrono_literals;
 

@@ -2,8 +2,8 @@
 #include "core/json_reader.h"
 #include "core/query_string.h"
 
-// GCC 12 destroys an aggregate temporary written inside a co_await expression twice, which
-// frees a request body twice: the options are always named before the request is awaited.
+// Request options are named before the request is awaited (the g++ 12 trap,
+// docs/architecture.md).
 
 QCoro::Task<UserSession> ApiClient::login(QString username, QString password) {
     const RequestOptions options = RequestOptions().withBody(

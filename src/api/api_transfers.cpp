@@ -62,16 +62,6 @@ QByteArray multipartBody(const QByteArray& boundary, const QByteArray& fieldName
     return body;
 }
 
-// The device identifier and the token come from outside; Qt would send CR and LF in them.
-bool headersAreSafe(const HeaderList& headers) {
-    for (const auto& header : headers) {
-        if (!isSafeHeaderValue(header.second)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The two operations without a text for it refuse to send with a failure that is no
 // ApiException, so the caller shows its generic text.
 [[noreturn]] void refuseUnsafeHeaders() {
@@ -95,8 +85,8 @@ bool isSuccess(const HttpAnswer& answer) {
 }
 
 // Socket failures and time-outs get the operation's texts; a failed secure connection or a
-// protocol failure is left to the caller as it is. Callers pass the failures as a named value:
-// GCC 12 destroys an aggregate argument written as a braced list inside co_await twice.
+// protocol failure is left to the caller as it is. Callers pass the failures as a named value
+// (the g++ 12 trap, docs/architecture.md).
 QCoro::Task<HttpAnswer> exchange(HttpExchanger& exchanger, QNetworkRequest request,
                                  QByteArray method, QByteArray body,
                                  std::chrono::milliseconds headLimit, AnswerLimits limits,
@@ -133,7 +123,7 @@ QCoro::Task<Product> ApiClient::uploadProductImage(QByteArray bytes, QString fil
                                      std::nullopt, QStringLiteral("invalid_product_image_request"));
 
     const HeaderList identity = identityHeaders();
-    if (!headersAreSafe(identity)) {
+    if (!headersAreSendable(identity)) {
         throw formatFailure;
     }
     const QNetworkRequest request =
@@ -171,7 +161,7 @@ QCoro::Task<Json> ApiClient::uploadWorkbook(QByteArray bytes, QString fileName) 
     const QByteArray boundary = makeBoundary("----orvane-xlsx-");
 
     const HeaderList identity = identityHeaders();
-    if (!headersAreSafe(identity)) {
+    if (!headersAreSendable(identity)) {
         refuseUnsafeHeaders();
     }
     const QNetworkRequest request =
@@ -204,7 +194,7 @@ QCoro::Task<QByteArray> ApiClient::download(QString path, qint64 maxBytes) {
     const QUrl url = requestUri(path);
 
     const HeaderList identity = identityHeaders();
-    if (!headersAreSafe(identity)) {
+    if (!headersAreSendable(identity)) {
         throw ApiException(
             QStringLiteral("تعذر تجهيز طلب التنزيل بسبب محارف غير مدعومة في معلومات الجهاز."),
             std::nullopt, QStringLiteral("invalid_request_headers"));
@@ -233,7 +223,7 @@ QCoro::Task<QByteArray> ApiClient::postDownloadJson(Json body) {
     const QUrl url = requestUri(path);
 
     const HeaderList identity = identityHeaders();
-    if (!headersAreSafe(identity)) {
+    if (!headersAreSendable(identity)) {
         refuseUnsafeHeaders();
     }
     const QNetworkRequest request = buildRequest(

@@ -169,10 +169,8 @@ void StockEventStream::open() {
     }
     QNetworkRequest request(client_->requestUri(path));
     const HeaderList identity = client_->identityHeaders();
-    for (const auto& header : identity) {
-        if (!isSafeHeaderValue(header.second)) {
-            throw StockStreamFormatException("a device header holds unsupported characters");
-        }
+    if (!headersAreSendable(identity)) {
+        throw StockStreamFormatException("a device header holds unsupported characters");
     }
     if (client_->isClosed()) {
         throw TransportException(TransportFailureKind::Socket,

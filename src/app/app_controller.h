@@ -16,9 +16,9 @@
 
 #include "api/api_client.h"
 #include "core/api_exception.h"
-#include "core/local_settings.h"
 #include "models/models.h"
 #include "app/refresh_load.h"
+#include "services/local_settings.h"
 
 class AdministrationState;
 class ExpiryState;
@@ -253,8 +253,8 @@ signals:
 protected:
     // The action wrapper: raises the one busy flag, clears the last error unless told to keep
     // it, stores the text and code of a failure, lowers the flag and rethrows.
-    // Callers name the task before awaiting it: GCC 12 destroys a lambda temporary written
-    // inside a co_await expression twice, which frees its captured texts twice.
+    // Callers name the task before awaiting it: a lambda written inside co_await is destroyed
+    // twice (the g++ 12 trap, docs/architecture.md).
     template <typename T>
     QCoro::Task<T> run(std::function<QCoro::Task<T>()> action, bool clearLastError = true);
 
@@ -440,8 +440,6 @@ QCoro::Task<T> AppController::run(std::function<QCoro::Task<T>()> action, bool c
     // nothing of it is touched again.
     const QPointer<AppController> alive(this);
     try {
-        // The task lives in a named local: g++ 12 may end a temporary awaited in place before
-        // the coroutine resumes.
         QCoro::Task<T> task = action();
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);

@@ -59,8 +59,8 @@ QCoro::Task<void> AppController::saveProductSteps(std::optional<Product> edited,
     std::exception_ptr failure;
     bool saved = false;
     try {
-        // Each task is named and awaited on its own: g++ 12 destroys the result of a
-        // conditional expression over two co_awaits twice.
+        // Each task is awaited on its own: a conditional over two co_awaits destroys its result
+        // twice (the g++ 12 trap, docs/architecture.md).
         qint64 productId = 0;
         if (edited) {
             // The update's answer is read and dropped: the picture is the edited product's.

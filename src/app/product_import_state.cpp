@@ -12,8 +12,8 @@
 #include "app/change_outcome.h"
 #include "core/api_exception.h"
 #include "core/local_failure.h"
-#include "core/product_image_processor.h"
 #include "core/text.h"
+#include "services/product_image_processor.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/product_import_ocr.h"
 #include "models/product_import.h"
+#include "services/product_import_ocr.h"
 
 class AppController;
 

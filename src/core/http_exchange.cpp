@@ -182,26 +182,6 @@ TransportFailureKind classifyNetworkError(QNetworkReply::NetworkError error) {
     }
 }
 
-bool isSafeHeaderValue(const QByteArray& value) {
-    for (char c : value) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u != '\t' && (u < 0x20 || u > 0x7E)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isSafeHeaderValue(const QString& value) {
-    for (QChar c : value) {
-        const char16_t u = c.unicode();
-        if (u != u'\t' && (u < 0x20 || u > 0x7E)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void HttpExchanger::prepare(QNetworkRequest& request) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);

@@ -15,10 +15,9 @@
 #include <stdexcept>
 
 #include "core/api_exception.h"
+#include "core/header_list.h"
 
 class QNetworkAccessManager;
-
-using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // Limits of one exchange. QNetworkAccessManager has no connect time-out and no head time-out of
 // its own, so both are timers here. `scale` shrinks every limit at once for tests.
@@ -148,10 +147,6 @@ private:
     QList<std::shared_ptr<InFlight>> inFlight_;
     bool closed_ = false;
 };
-
-// Header values may hold only printable ASCII and tab; Qt would send CR and LF unchanged.
-bool isSafeHeaderValue(const QByteArray& value);
-bool isSafeHeaderValue(const QString& value);
 
 // A reply error that carries an HTTP status (4xx and the like): the answer is there to read.
 bool isHttpStatusError(QNetworkReply::NetworkError error);

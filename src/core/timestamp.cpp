@@ -95,5 +95,7 @@ QString dateValue(const QDate& date) {
 }
 
 QString localMinuteText(const Timestamp& time) {
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QDateTime local = time.toLocalTime();
+    // Qt's "yyyy" would pad a year before 1000 to four digits.
+    return QString::number(local.date().year()) + local.toString(QStringLiteral("-MM-dd HH:mm"));
 }

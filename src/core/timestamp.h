@@ -37,5 +37,6 @@ private:
 // Calendar date as year (at least 4 digits), month and day joined by "-".
 QString dateValue(const QDate& date);
 
-// A server time as the pages show it: local time, yyyy-MM-dd HH:mm.
+// A server time as pages and receipts show it: local time, yyyy-MM-dd HH:mm, the year without
+// leading zeros.
 QString localMinuteText(const Timestamp& time);

@@ -5,6 +5,7 @@
 #include "core/json_reader.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "core/timestamp.h"
 
 PurchaseSummary PurchaseSummary::fromJson(const Json& value) {
     const JsonReader json(value);
@@ -107,7 +108,7 @@ QString purchaseLineDetail(const PurchaseLineDraft& line) {
 QString purchaseRowDetail(const PurchaseSummary& purchase) {
     QString text =
         leftToRightIsolate(
-            purchase.purchasedAtUtc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
+            localMinuteText(purchase.purchasedAtUtc)) +
         QStringLiteral(" • ") + QString::number(purchase.itemCount) + QStringLiteral(" منتج");
     if (purchase.supplierInvoice && !purchase.supplierInvoice->isEmpty()) {
         text += QStringLiteral(" • فاتورة ") + leftToRightIsolate(*purchase.supplierInvoice);

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/barcode_label_printer.h"
 #include "models/product.h"
+#include "services/barcode_label_printer.h"
 #include "widgets/app_dialog.h"
 
 class AppTextField;

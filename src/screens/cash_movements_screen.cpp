@@ -10,7 +10,7 @@
 
 #include "app/app_controller.h"
 #include "core/number_text.h"
-#include "core/receipt_printer.h"
+#include "core/timestamp.h"
 #include "models/administration_forms.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
@@ -166,7 +166,7 @@ void CashMovementsScreen::showMovement(RecordRow* row, const CashMovement& movem
     row->setTitle(movement.category);
     row->setSubtitle(movement.registerName + QStringLiteral(" • ") + movement.createdBy +
                      QStringLiteral(" • ") + QChar(0x2066) +
-                     ReceiptPrinter::dateTime(movement.createdAtUtc.toLocalTime()) + QChar(0x2069));
+                     localMinuteText(movement.createdAtUtc) + QChar(0x2069));
     row->setNote(movement.note);
     auto* amount = row->findChild<QLabel*>(QStringLiteral("cashMovementAmount"));
     amount->setText(formatMoney(movement.amount));

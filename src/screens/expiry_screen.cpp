@@ -3,6 +3,7 @@
 #include "app/app_controller.h"
 #include "app/expiry_state.h"
 #include "core/number_text.h"
+#include "core/timestamp.h"
 #include "models/damage_draft.h"
 #include "screens/damage_dialog.h"
 #include "widgets/app_ui.h"
@@ -469,9 +470,6 @@ QColor ExpiryScreen::toneColor(ExpiryTone tone) {
     return orange;
 }
 
-QString ExpiryScreen::dateTimeText(const Timestamp& time) {
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
 
 ExpiryListRow::Content ExpiryScreen::batchRow(const StockBatch& batch) {
     const QString separator = QStringLiteral(" • ");
@@ -492,7 +490,7 @@ ExpiryListRow::Content ExpiryScreen::damageRow(const DamageRecord& record) {
         subtitle = QStringLiteral("الدفعة ") + *record.batchNumber + separator;
     }
     subtitle += record.reason + separator + record.recordedBy + separator +
-                dateTimeText(record.recordedAtUtc);
+                localMinuteText(record.recordedAtUtc);
     return {QStringLiteral("delete_outline"),
             red,
             record.productName + separator + damageReasonLabel(record.reasonType),

@@ -121,8 +121,6 @@ public:
     int selectedTab() const;
 
     static QColor toneColor(ExpiryTone tone);
-    // A server time in local time as yyyy-MM-dd HH:mm.
-    static QString dateTimeText(const Timestamp& time);
     static ExpiryListRow::Content batchRow(const StockBatch& batch);
     static ExpiryListRow::Content damageRow(const DamageRecord& record);
 

@@ -16,6 +16,7 @@
 #include "app/app_controller.h"
 #include "app/operations_state.h"
 #include "core/text.h"
+#include "core/timestamp.h"
 #include "platform/export_folder.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
@@ -215,7 +216,7 @@ void RestoreCard::set(const RestoreStatus& restore) {
     title_->setText(OperationsScreen::restoreTitle(restore.status));
     AppTheme::setTextColor(title_, shade.dark);
     body_->setText(restore.message + u'\n' + QStringLiteral("آخر تحديث: ") +
-                   OperationsScreen::dateText(restore.updatedAtUtc));
+                   localMinuteText(restore.updatedAtUtc));
     update();
 }
 
@@ -259,7 +260,7 @@ BackupRow::BackupRow(QWidget* parent) : QWidget(parent) {
 void BackupRow::set(const BackupFile& backup, bool restoreEnabled) {
     backup_ = backup;
     name_->setText(leftToRightIsolate(backup.fileName));
-    QString details = OperationsScreen::dateText(backup.createdAtUtc) + QStringLiteral(" • ") +
+    QString details = localMinuteText(backup.createdAtUtc) + QStringLiteral(" • ") +
                       byteCountText(backup.fileSizeBytes);
     if (backup.sha256) {
         details += QStringLiteral(" • SHA-256 مسجل");
@@ -409,9 +410,6 @@ void OperationsScreen::buildContent() {
     column->addStretch(1);
 }
 
-QString OperationsScreen::dateText(const Timestamp& time) {
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
 
 QString OperationsScreen::restoreTitle(const QString& status) {
     static const QHash<QString, QString> titles = {

@@ -50,8 +50,6 @@ public:
     QCoro::Task<void> createSupportBundle();
     QCoro::Task<void> restore(BackupFile backup);
 
-    // A server time in local time as yyyy-MM-dd HH:mm.
-    static QString dateText(const Timestamp& time);
     // "بدأ التحقق" for "started" ... ; any other status as sent.
     static QString restoreTitle(const QString& status);
 

@@ -12,11 +12,11 @@
 
 #include "app/app_controller.h"
 #include "core/number_text.h"
-#include "core/receipt_printer.h"
 #include "core/text.h"
 #include "screens/manual_weight_dialog.h"
 #include "screens/payment_dialog.h"
 #include "screens/suspended_carts_dialog.h"
+#include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/bottom_sheet.h"

@@ -13,8 +13,8 @@
 
 #include "app/app_controller.h"
 #include "core/local_failure.h"
-#include "core/product_image_processor.h"
 #include "screens/product_form_fields.h"
+#include "services/product_image_processor.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/open_file_seam.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "core/http_exchange.h"
+#include "core/header_list.h"
 #include "models/product_form.h"
 #include "models/scale_barcode.h"
 #include "widgets/option_dropdown.h"

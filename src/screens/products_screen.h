@@ -4,7 +4,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "core/http_exchange.h"
+#include "core/header_list.h"
 #include "models/product.h"
 #include "models/product_form.h"
 #include "widgets/back_office_page.h"

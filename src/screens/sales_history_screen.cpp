@@ -20,10 +20,11 @@
 #include "app/administration_state.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
-#include "core/receipt_printer.h"
+#include "core/timestamp.h"
 #include "models/sales_history_rules.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
+#include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
@@ -152,7 +153,7 @@ SaleHistoryRow::SaleHistoryRow(QWidget* parent) : TappableRow(parent) {
 }
 
 QString SaleHistoryRow::detailsLine(const SaleHistory& sale) {
-    return ReceiptPrinter::dateTime(sale.soldAtUtc.toLocalTime()) + QStringLiteral(" • ") +
+    return localMinuteText(sale.soldAtUtc) + QStringLiteral(" • ") +
            sale.cashierName + QStringLiteral(" • ") + sale.registerName;
 }
 

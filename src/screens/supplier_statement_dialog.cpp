@@ -12,6 +12,7 @@
 #include "app/app_controller.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "core/timestamp.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
@@ -152,8 +153,7 @@ QWidget* SupplierStatementDialog::buildStatement() {
                            true, color);
             tile->setSubtitle(leftToRightIsolate(entry.referenceNumber) + QStringLiteral(" • ") +
                               entry.createdBy + QStringLiteral(" • ") +
-                              leftToRightIsolate(entry.occurredAtUtc.toLocalTime().toString(
-                                  QStringLiteral("yyyy-MM-dd HH:mm"))));
+                              leftToRightIsolate(localMinuteText(entry.occurredAtUtc)));
             // The sign before the digits, as it reads in a right-to-left line.
             tile->amount->setText(
                 leftToRightIsolate(

@@ -1,8 +1,8 @@
 #include "screens/suspended_carts_dialog.h"
 
 #include "app/app_controller.h"
-#include "core/receipt_printer.h"
 #include "core/text.h"
+#include "core/timestamp.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
@@ -338,10 +338,6 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     updateView();
 }
 
-QString SuspendedCartsDialog::createdText(const Timestamp& createdAtUtc) {
-    return ReceiptPrinter::dateTime(createdAtUtc.toLocalTime());
-}
-
 SuspendedCartsDialog::View SuspendedCartsDialog::view() const {
     if (loading_) {
         return View::loading;
@@ -418,7 +414,7 @@ QWidget* SuspendedCartsDialog::makeRow(const SuspendedCartSummary& summary, QWid
     texts->addWidget(title);
     // The time is isolated left to right, so that the right-to-left line keeps its order.
     QLabel* who = makeLabel(summary.cashierName + QStringLiteral(" • ") + QChar(0x2066) +
-                                createdText(summary.createdAtUtc) + QChar(0x2069),
+                                localMinuteText(summary.createdAtUtc) + QChar(0x2069),
                             AppTheme::TextRole::BodySmall, row);
     who->setObjectName(QStringLiteral("suspendedCartCashier"));
     startAligned(who);

@@ -72,9 +72,6 @@ public:
     const std::optional<QString>& errorText() const { return errorText_; }
     View view() const;
 
-    // The creation time in local time, as yyyy-MM-dd HH:mm.
-    static QString createdText(const Timestamp& createdAtUtc);
-
     // The rows' buttons, in the controller's order.
     QList<QToolButton*> restoreButtons() const { return restoreButtons_; }
     QList<QToolButton*> deleteButtons() const { return deleteButtons_; }

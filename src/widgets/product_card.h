@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/http_exchange.h"
+#include "core/header_list.h"
 #include "models/product.h"
 #include "widgets/app_ui.h"
 

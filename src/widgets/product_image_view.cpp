@@ -1,5 +1,6 @@
 #include "widgets/product_image_view.h"
 
+#include "core/http_exchange.h"
 #include "theme/app_icons.h"
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
@@ -72,16 +73,6 @@ QHash<QString, QPointer<ProductImageFetch>>& fetchesInFlight() {
 QPointer<QNetworkAccessManager>& managerSlot() {
     static QPointer<QNetworkAccessManager> manager;
     return manager;
-}
-
-bool headersAreSendable(const HeaderList& headers) {
-    for (const auto& [name, value] : headers) {
-        if (name.isEmpty() || !isSafeHeaderValue(name) || name.contains(':') ||
-            name.contains(' ') || !isSafeHeaderValue(value)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Runs on a worker thread. The size comes from the picture's header: a small file can decode

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/http_exchange.h"
+#include "core/header_list.h"
 
 #include <QImage>
 #include <QMetaObject>

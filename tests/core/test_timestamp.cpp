@@ -1,9 +1,12 @@
 // Server times read from their ISO-8601 text: the forms that are read, the microseconds kept,
-// and the texts that are no usable date, years outside 1 to 9999 among them.
+// and the texts that are no usable date, years outside 1 to 9999 among them; and the local
+// minute that pages and receipts show.
 #include "core/timestamp.h"
 #include "support/test_main.h"
 
 #include <QTest>
+
+#include <ctime>
 
 namespace test_timestamp {
 
@@ -11,6 +14,12 @@ class TimestampTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // One hour ahead of UTC all year, so that local times are known.
+        qputenv("TZ", "<+01>-1");
+        tzset();
+    }
+
     void readsTheServersForms_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("utc");  // empty: no date
@@ -41,6 +50,24 @@ private slots:
             QVERIFY(read);
             QCOMPARE(read->toUtcIsoString(), utc);
         }
+    }
+
+    void showsTheLocalMinute_data() {
+        QTest::addColumn<QString>("utc");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("padded, seconds dropped, not rounded")
+            << "2025-03-07T08:05:59.9Z" << "2025-03-07 09:05";
+        QTest::newRow("the local day and month roll over")
+            << "2025-03-31T23:30:00Z" << "2025-04-01 00:30";
+        QTest::newRow("last minute of the year") << "2024-12-31T22:59:59Z" << "2024-12-31 23:59";
+        QTest::newRow("year without leading zeros") << "0987-01-01T23:00:00Z" << "987-01-02 00:00";
+    }
+    void showsTheLocalMinute() {
+        QFETCH(QString, utc);
+        QFETCH(QString, shown);
+        const std::optional<Timestamp> time = Timestamp::parse(utc);
+        QVERIFY(time);
+        QCOMPARE(localMinuteText(*time), shown);
     }
 };
 

@@ -17,12 +17,12 @@
 #include <memory>
 
 #include "app/app_controller.h"
-#include "core/product_import_ocr.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
 #include "screens/product_bulk_import_screen.h"
 #include "screens/products_screen.h"
+#include "services/product_import_ocr.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"

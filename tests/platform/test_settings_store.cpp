@@ -8,7 +8,7 @@
 
 #include <limits>
 
-#include "core/local_settings.h"
+#include "services/local_settings.h"
 #include "support/test_main.h"
 
 namespace test_settings_store {

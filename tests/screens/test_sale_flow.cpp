@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "core/receipt_printer.h"
 #include "screens/home_screen.h"
 #include "screens/manual_weight_dialog.h"
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
+#include "services/receipt_printer.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_print_program.h"

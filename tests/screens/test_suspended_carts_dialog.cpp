@@ -183,15 +183,6 @@ private slots:
 
     // ----- the list dialog -----
 
-    void createdTimeIsLocal() {
-        QCOMPARE(SuspendedCartsDialog::createdText(
-                     *Timestamp::parse(QStringLiteral("2025-03-31T23:30:00Z"))),
-                 QStringLiteral("2025-04-01 00:30"));
-        QCOMPARE(SuspendedCartsDialog::createdText(
-                     *Timestamp::parse(QStringLiteral("2025-03-07T08:05:59.9Z"))),
-                 QStringLiteral("2025-03-07 09:05"));
-    }
-
     void listsTheControllersCarts() {
         TillFixture f;
         const auto gate = f.server.hold("GET", "/api/suspended-carts");

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "core/barcode_label_printer.h"
+#include "services/barcode_label_printer.h"
 
 class QPdfDocument;
 

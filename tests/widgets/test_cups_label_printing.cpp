@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "core/barcode_label_printer.h"
+#include "services/barcode_label_printer.h"
 #include "support/await.h"
 #include "support/label_pdf_reading.h"
 #include "support/print_dialog_driving.h"

@@ -2,7 +2,7 @@
 #include "support/test_main.h"
 #include "widgets/product_image_view.h"
 
-#include "core/product_image_processor.h"
+#include "services/product_image_processor.h"
 #include "support/controller_fixture.h"
 #include "support/peak_memory.h"
 #include "support/scripted_http_server.h"

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/barcode_label_printer.h"
 #include "core/local_failure.h"
+#include "services/barcode_label_printer.h"
 #include "support/await.h"
 #include "support/label_pdf_reading.h"
 #include "support/print_dialog_driving.h"

@@ -1,4 +1,4 @@
-#include "core/receipt_printer.h"
+#include "services/receipt_printer.h"
 #include "platform/receipt_print_adapter.h"
 #include "support/await.h"
 #include "support/test_main.h"
@@ -257,22 +257,6 @@ private slots:
         const QStringList lines = ReceiptPrinter::composeText(sale).split(u'\n');
         QCOMPARE(lines.at(7), QStringLiteral("X"));
         QCOMPARE(lines.at(8), line);
-    }
-
-    void dateTimeFormat_data() {
-        QTest::addColumn<QDateTime>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("padded") << QDateTime(QDate(2025, 3, 7), QTime(9, 5)) << "2025-03-07 09:05";
-        QTest::newRow("late") << QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))
-                              << "2024-12-31 23:59";
-        QTest::newRow("short year")
-            << QDateTime(QDate(987, 1, 2), QTime(0, 0)) << "987-01-02 00:00";
-    }
-
-    void dateTimeFormat() {
-        QFETCH(QDateTime, value);
-        QFETCH(QString, text);
-        QCOMPARE(ReceiptPrinter::dateTime(value), text);
     }
 
     void fileNameKeepsTheTemporaryFolder_data() {

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "core/local_failure.h"
-#include "core/product_image_processor.h"
+#include "services/product_image_processor.h"
 #include "support/await.h"
 #include "support/test_main.h"
 #include "support/test_pictures.h"

@@ -1,4 +1,4 @@
-#include "core/product_import_ocr.h"
+#include "services/product_import_ocr.h"
 
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>

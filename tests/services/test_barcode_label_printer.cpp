@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/barcode_label_printer.h"
+#include "services/barcode_label_printer.h"
 #include "core/local_failure.h"
 #include "core/pdf_document_info.h"
 #include "platform/label_font_source.h"

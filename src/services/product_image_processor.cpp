@@ -1,4 +1,4 @@
-#include "core/product_image_processor.h"
+#include "services/product_image_processor.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QBuffer>
@@ -437,7 +437,6 @@ QCoro::Task<ProductImagePayload> ProductImageProcessor::fromFile(QString path) {
     if (outcome.jpeg.isEmpty() || outcome.jpeg.size() > maxPictureBytes) {
         throw FormatException(compressionMessage);
     }
-    // Named first: g++ 12 may destroy an aggregate written in a co_return twice.
     ProductImagePayload payload;
     payload.bytes = outcome.jpeg;
     payload.fileName = fileNameFor(path);

@@ -19,9 +19,6 @@ public:
     // The receipt's text: every line ends with a line feed, the last one included.
     static QString composeText(const SaleDetails& details);
 
-    // yyyy-MM-dd HH:mm, the year without leading zeros, the rest with two digits.
-    static QString dateTime(const QDateTime& value);
-
     // "orvane_", the sale number with every character outside A-Z, a-z, 0-9, ".", "_" and "-"
     // replaced by "_", then ".txt": a sale number never leaves the receipt's folder.
     static QString receiptFileName(const QString& saleNumber);

@@ -15,7 +15,7 @@
 
 #include "core/api_exception.h"
 #include "core/local_failure.h"
-#include "core/product_import_ocr.h"
+#include "services/product_import_ocr.h"
 #include "support/await.h"
 #include "support/test_main.h"
 

@@ -1,4 +1,4 @@
-#include "core/barcode_label_printer.h"
+#include "services/barcode_label_printer.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

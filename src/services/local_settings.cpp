@@ -1,4 +1,4 @@
-#include "core/local_settings.h"
+#include "services/local_settings.h"
 
 #include <QDir>
 #include <QFile>

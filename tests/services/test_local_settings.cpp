@@ -1,7 +1,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/local_settings.h"
+#include "services/local_settings.h"
 #include "platform/settings_store.h"
 #include "support/memory_settings_store.h"
 #include "support/test_main.h"

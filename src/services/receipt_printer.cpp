@@ -1,4 +1,4 @@
-#include "core/receipt_printer.h"
+#include "services/receipt_printer.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/timestamp.h"
 #include "platform/receipt_print_adapter.h"
 
 namespace {
@@ -61,16 +62,6 @@ void writeReceiptFile(const QString& path, const QString& text) {
 
 }  // namespace
 
-QString ReceiptPrinter::dateTime(const QDateTime& value) {
-    const QDate date = value.date();
-    const QTime time = value.time();
-    const auto two = [](int number) {
-        return QStringLiteral("%1").arg(number, 2, 10, QChar(u'0'));
-    };
-    return QString::number(date.year()) + u'-' + two(date.month()) + u'-' + two(date.day()) + u' ' +
-           two(time.hour()) + u':' + two(time.minute());
-}
-
 QString ReceiptPrinter::composeText(const SaleDetails& details) {
     const QString equals(42, u'=');
     const QString hyphens(42, u'-');
@@ -78,7 +69,7 @@ QString ReceiptPrinter::composeText(const SaleDetails& details) {
     lines << QString(14, u' ') + QStringLiteral("Orvane POS");
     lines << equals;
     lines << QStringLiteral("وصل رقم: ") + details.saleNumber;
-    lines << QStringLiteral("التاريخ: ") + dateTime(details.soldAtUtc.toLocalTime());
+    lines << QStringLiteral("التاريخ: ") + localMinuteText(details.soldAtUtc);
     lines << QStringLiteral("الكاشير: ") + details.cashierName;
     lines << QStringLiteral("الصندوق: ") + details.registerName;
     lines << hyphens;

@@ -1,0 +1,2 @@
+#include "screens/home.h"
+#include "platform/settings_store.h"

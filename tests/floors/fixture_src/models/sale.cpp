@@ -1,0 +1,3 @@
+#include "models/sale.h"
+#include "core/clock.h"
+#include <QtWidgets/QPushButton>

@@ -1,0 +1,2 @@
+#include "models/sale.h"
+#include "services/printer.h"

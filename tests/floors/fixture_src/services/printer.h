@@ -1,0 +1,4 @@
+#pragma once
+#include "platform/print_adapter.h"
+#include "models/sale.h"
+#include <QImage>
