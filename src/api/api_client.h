@@ -17,13 +17,13 @@
 #include "models/administration.h"
 #include "models/cart_line.h"
 #include "models/cash_movement.h"
-#include "models/operations.h"
 #include "models/expiry.h"
 #include "models/inventory.h"
+#include "models/operations.h"
+#include "models/period_report.h"
 #include "models/product.h"
 #include "models/product_draft.h"
 #include "models/product_import.h"
-#include "models/period_report.h"
 #include "models/purchase.h"
 #include "models/sale.h"
 #include "models/sales_records.h"
@@ -216,13 +216,11 @@ public:
     QCoro::Task<ExpiryDashboard> getExpiryDashboard(ExpiryDashboardQuery query = {});
     QCoro::Task<DamageRecord> createDamageRecord(
         qint64 productId, double quantity, QString reason, qint64 reasonType,
-        std::optional<qint64> stockBatchId,
-        std::optional<QString> clientRequestId = std::nullopt);
+        std::optional<qint64> stockBatchId, std::optional<QString> clientRequestId = std::nullopt);
 
     // The time that recorded purchases and payments carry; tests set a clock of their own.
     void setClock(std::function<Timestamp()> clock) { clock_ = std::move(clock); }
     Timestamp now() const { return clock_ ? clock_() : Timestamp::now(); }
-
 
     // Tills, users and trusted devices as the administrator manages them
     // (api_administration.cpp).
@@ -248,8 +246,8 @@ public:
     QCoro::Task<ProductImportParseResponse> parseProductImportWorkbook(QByteArray bytes,
                                                                        QString fileName);
     QCoro::Task<ProductImportAnalyzeResponse> analyzeProductImport(QStringList barcodes);
-    QCoro::Task<ProductImportCommitResponse> commitProductImport(
-        bool createMissingCategories, QList<ProductImportRowModel> rows);
+    QCoro::Task<ProductImportCommitResponse> commitProductImport(bool createMissingCategories,
+                                                                 QList<ProductImportRowModel> rows);
     QCoro::Task<QByteArray> buildProductImportTemplate(QList<ProductImportRowModel> rows);
 
     // Sales records (api_sales_records.cpp): the search, its spreadsheet and returns.

@@ -58,8 +58,7 @@ QCoro::Task<OperationsStatus> ApiClient::getOperationsStatus() {
 }
 
 QCoro::Task<QList<BackupFile>> ApiClient::getOperationBackups() {
-    const auto answer =
-        co_await request("GET", QStringLiteral("/api/admin/operations/backups"));
+    const auto answer = co_await request("GET", QStringLiteral("/api/admin/operations/backups"));
     co_return JsonReader::readList<BackupFile>(*answer);
 }
 

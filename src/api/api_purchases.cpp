@@ -23,7 +23,7 @@ QCoro::Task<PurchaseResult> ApiClient::createPurchase(QList<PurchaseLineDraft> i
         {"notes", notes ? Json(toStd(*notes)) : Json()},
         {"items", lines},
     };
-    const auto answer = co_await request("POST", QStringLiteral("/api/purchases"),
-                                         RequestOptions().withBody(body));
+    const auto answer =
+        co_await request("POST", QStringLiteral("/api/purchases"), RequestOptions().withBody(body));
     co_return PurchaseResult::fromJson(*answer);
 }

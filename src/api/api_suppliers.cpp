@@ -13,8 +13,11 @@ Json supplierBody(const QString& name, const std::optional<QString>& phone,
                   const std::optional<QString>& address, const std::optional<QString>& notes,
                   bool isActive) {
     return Json{
-        {"name", toStd(name)},       {"phone", textOrNull(phone)}, {"address", textOrNull(address)},
-        {"notes", textOrNull(notes)}, {"isActive", isActive},
+        {"name", toStd(name)},
+        {"phone", textOrNull(phone)},
+        {"address", textOrNull(address)},
+        {"notes", textOrNull(notes)},
+        {"isActive", isActive},
     };
 }
 
@@ -22,8 +25,7 @@ Json supplierBody(const QString& name, const std::optional<QString>& phone,
 
 QCoro::Task<QList<Supplier>> ApiClient::getSuppliers(QString search) {
     // The list always names its search, even an empty one.
-    const QString path =
-        QStringLiteral("/api/suppliers?search=") + formEncode(trimText(search));
+    const QString path = QStringLiteral("/api/suppliers?search=") + formEncode(trimText(search));
     const auto answer = co_await request("GET", path);
     co_return JsonReader::readList<Supplier>(*answer);
 }
@@ -32,8 +34,8 @@ QCoro::Task<Supplier> ApiClient::createSupplier(QString name, std::optional<QStr
                                                 std::optional<QString> address,
                                                 std::optional<QString> notes) {
     const Json body = supplierBody(name, phone, address, notes, true);
-    const auto answer = co_await request("POST", QStringLiteral("/api/suppliers"),
-                                         RequestOptions().withBody(body));
+    const auto answer =
+        co_await request("POST", QStringLiteral("/api/suppliers"), RequestOptions().withBody(body));
     co_return Supplier::fromJson(*answer);
 }
 
@@ -42,9 +44,8 @@ QCoro::Task<Supplier> ApiClient::updateSupplier(qint64 supplierId, QString name,
                                                 std::optional<QString> address,
                                                 std::optional<QString> notes, bool isActive) {
     const Json body = supplierBody(name, phone, address, notes, isActive);
-    const auto answer =
-        co_await request("PUT", QStringLiteral("/api/suppliers/%1").arg(supplierId),
-                         RequestOptions().withBody(body));
+    const auto answer = co_await request("PUT", QStringLiteral("/api/suppliers/%1").arg(supplierId),
+                                         RequestOptions().withBody(body));
     co_return Supplier::fromJson(*answer);
 }
 

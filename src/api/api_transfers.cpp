@@ -138,9 +138,8 @@ QCoro::Task<Product> ApiClient::uploadProductImage(QByteArray bytes, QString fil
         .timeout = ApiException(QStringLiteral("انتهت مهلة رفع صورة المنتج."), std::nullopt,
                                 QStringLiteral("product_image_upload_timeout"))};
     const QByteArray method = "PUT";
-    const HttpAnswer answer =
-        co_await exchange(exchanger_, request, method, body, kProductImageHeadLimit,
-                          AnswerLimits::json(), failures);
+    const HttpAnswer answer = co_await exchange(
+        exchanger_, request, method, body, kProductImageHeadLimit, AnswerLimits::json(), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, path);
@@ -174,9 +173,8 @@ QCoro::Task<Json> ApiClient::uploadWorkbook(QByteArray bytes, QString fileName) 
         .socket = ApiException(QStringLiteral("تعذر رفع ملف Excel إلى الخادم ") + baseUrl_ + u'.'),
         .timeout = ApiException(QStringLiteral("انتهت مهلة قراءة ملف Excel."))};
     const QByteArray method = "POST";
-    const HttpAnswer answer =
-        co_await exchange(exchanger_, request, method, body, kWorkbookHeadLimit,
-                          AnswerLimits::json(), failures);
+    const HttpAnswer answer = co_await exchange(exchanger_, request, method, body,
+                                                kWorkbookHeadLimit, AnswerLimits::json(), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, path);

@@ -20,9 +20,13 @@ public:
 
     // A switch the server accepted shows its new state at once, before (and whatever) the
     // reload.
-    void showRegisterSwitched(qint64 id, bool isActive) { showSwitched(managedRegisters_, id, isActive); }
+    void showRegisterSwitched(qint64 id, bool isActive) {
+        showSwitched(managedRegisters_, id, isActive);
+    }
     void showUserSwitched(qint64 id, bool isActive) { showSwitched(users_, id, isActive); }
-    void showDeviceSwitched(qint64 id, bool isActive) { showSwitched(registeredDevices_, id, isActive); }
+    void showDeviceSwitched(qint64 id, bool isActive) {
+        showSwitched(registeredDevices_, id, isActive);
+    }
 
 private:
     template <typename Record>

@@ -15,9 +15,9 @@
 #include <type_traits>
 
 #include "api/api_client.h"
+#include "app/refresh_load.h"
 #include "core/api_exception.h"
 #include "models/models.h"
-#include "app/refresh_load.h"
 #include "services/local_settings.h"
 
 class AdministrationState;
@@ -112,8 +112,7 @@ public:
     // reload every supplier (empty search) and leave the remembered search as it was.
     QCoro::Task<void> loadSuppliers(QString search = {});
     QCoro::Task<void> createSupplier(QString name, std::optional<QString> phone,
-                                     std::optional<QString> address,
-                                     std::optional<QString> notes);
+                                     std::optional<QString> address, std::optional<QString> notes);
     QCoro::Task<void> updateSupplier(Supplier supplier, QString name, std::optional<QString> phone,
                                      std::optional<QString> address, std::optional<QString> notes,
                                      bool isActive);
@@ -401,13 +400,11 @@ private:
     QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, SaleReturnDraft draft,
                                               qint64 registerId, qint64 cashSessionId);
 
-
     QSet<DesktopRefreshSection> refreshingSections_;
     QSet<DesktopRefreshSection> staleSections_;
     // Moves when an action (or a logout) starts and when it ends: a background refresh applies
     // its answer only when it has not moved while the answer was loading.
     quint64 actionGeneration_ = 0;
-
 
     quint64 productRequestsStarted_ = 0;
     quint64 productAnswerApplied_ = 0;

@@ -29,7 +29,8 @@ QCoro::Task<void> AppController::createRegister(RegisterDraft till) {
 QCoro::Task<void> AppController::registerSteps(RegisterDraft till) {
     auto creating = requireApi()->createRegister(till.name, till.deviceCode);
     (void)co_await std::move(creating);
-    auto reload = reloadAfterChange(DesktopRefreshSection::registers, [this] { return reloadAfterRegisterChange(); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::registers,
+                                    [this] { return reloadAfterRegisterChange(); });
     co_await std::move(reload);
 }
 
@@ -43,7 +44,8 @@ QCoro::Task<void> AppController::setRegisterStatus(ManagedRegister till, bool is
 QCoro::Task<void> AppController::registerStatusSteps(qint64 registerId, bool isActive) {
     co_await requireApi()->setRegisterStatus(registerId, isActive);
     administration_->showRegisterSwitched(registerId, isActive);
-    auto reload = reloadAfterChange(DesktopRefreshSection::registers, [this] { return reloadAfterRegisterChange(); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::registers,
+                                    [this] { return reloadAfterRegisterChange(); });
     co_await std::move(reload);
 }
 
@@ -129,7 +131,8 @@ QCoro::Task<void> AppController::setDeviceStatus(RegisteredDevice device, bool i
 QCoro::Task<void> AppController::deviceStatusSteps(qint64 deviceId, bool isActive) {
     co_await requireApi()->setDeviceStatus(deviceId, isActive);
     administration_->showDeviceSwitched(deviceId, isActive);
-    auto reload = reloadAfterChange(DesktopRefreshSection::devices, [this] { return reloadDevices(); });
+    auto reload =
+        reloadAfterChange(DesktopRefreshSection::devices, [this] { return reloadDevices(); });
     co_await std::move(reload);
 }
 
@@ -141,7 +144,8 @@ QCoro::Task<void> AppController::deleteRegisteredDevice(RegisteredDevice device)
 
 QCoro::Task<void> AppController::deviceDeletionSteps(qint64 deviceId) {
     co_await requireApi()->deleteRegisteredDevice(deviceId);
-    auto reload = reloadAfterChange(DesktopRefreshSection::devices, [this] { return reloadDevices(); });
+    auto reload =
+        reloadAfterChange(DesktopRefreshSection::devices, [this] { return reloadDevices(); });
     co_await std::move(reload);
 }
 

@@ -8,7 +8,8 @@ QCoro::Task<void> AppController::openCash(double openingAmount) {
         return [](AppController* self, double amount) -> QCoro::Task<void> {
             const qint64 registerId = self->currentRegister_->id;
             self->cashSession_ = co_await self->requireApi()->openCashSession(registerId, amount);
-            auto loading = self->reloadAfterChange(DesktopRefreshSection::pointOfSale, 
+            auto loading = self->reloadAfterChange(
+                DesktopRefreshSection::pointOfSale,
                 [self, registerId] { return self->reloadSuspendedCarts(registerId); });
             co_await std::move(loading);
         }(this, openingAmount);

@@ -27,13 +27,13 @@ QCoro::Task<CashMovement> AppController::cashMovementSteps(CashMovementDraft mov
                                                            qint64 cashSessionId) {
     auto posting = requireApi()->createCashMovement(registerId, cashSessionId, movement);
     CashMovement recorded = co_await std::move(posting);
-    auto reload = reloadAfterChange(DesktopRefreshSection::cashMovements, [this] { return reloadCashMovements(); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::cashMovements,
+                                    [this] { return reloadCashMovements(); });
     co_await std::move(reload);
     co_return recorded;
 }
 
-RefreshLoad AppController::refreshCashMovements(
-    ApiClientPtr client) {
+RefreshLoad AppController::refreshCashMovements(ApiClientPtr client) {
     QList<CashMovement> movements = co_await client->getCashMovements();
     co_return RefreshApply([this, movements = std::move(movements)]() mutable {
         cashMovements_ = std::move(movements);

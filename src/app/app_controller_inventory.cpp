@@ -19,15 +19,17 @@ QCoro::Task<void> AppController::adjustInventory(Product product, InventoryAdjus
             const ApiClientPtr client = self->requireApi();
             (void)co_await client->createInventoryAdjustment(productId, why, counted);
             // Recorded: from here on nothing may report the count as failed.
-            auto page = self->reloadAfterChange(DesktopRefreshSection::inventory, [self, client, shown] {
-                return applyWhenLoaded(self->inventory_->loadPage(client, shown));
-            });
+            auto page =
+                self->reloadAfterChange(DesktopRefreshSection::inventory, [self, client, shown] {
+                    return applyWhenLoaded(self->inventory_->loadPage(client, shown));
+                });
             co_await std::move(page);
             // The empty search's list, leaving the remembered search and the cart alone.
-            auto products = self->reloadAfterChange(DesktopRefreshSection::products, [self]() -> QCoro::Task<void> {
-                return self->reloadProducts(QString(), /*keepSearchText=*/true,
-                                            /*syncCart=*/false);
-            });
+            auto products = self->reloadAfterChange(
+                DesktopRefreshSection::products, [self]() -> QCoro::Task<void> {
+                    return self->reloadProducts(QString(), /*keepSearchText=*/true,
+                                                /*syncCart=*/false);
+                });
             co_await std::move(products);
         }(this, product.id, query, reason, actualQuantity);
     });

@@ -29,7 +29,8 @@ QCoro::Task<BackupFile> AppController::createManualBackup() {
 
 QCoro::Task<BackupFile> AppController::manualBackupSteps() {
     BackupFile backup = co_await requireApi()->createManualBackup();
-    auto reload = reloadAfterChange(DesktopRefreshSection::operations, [this] { return reloadOperations(); });
+    auto reload =
+        reloadAfterChange(DesktopRefreshSection::operations, [this] { return reloadOperations(); });
     co_await std::move(reload);
     co_return backup;
 }
@@ -64,8 +65,9 @@ QCoro::Task<RestoreStarted> AppController::restoreSteps(BackupFile backup) {
                            QStringLiteral("backup_file_not_found"));
     }
     RestoreStarted started = co_await client->startSafeRestore(backup);
-    auto reload = reloadAfterChange(DesktopRefreshSection::operations,
-        [this] { return applyWhenLoaded(operations_->loadStatus(requireApi())); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::operations, [this] {
+        return applyWhenLoaded(operations_->loadStatus(requireApi()));
+    });
     co_await std::move(reload);
     co_return started;
 }

@@ -12,9 +12,9 @@ namespace {
 std::optional<Product> createdProductIn(const QList<Product>& products, const ProductDraft& draft) {
     const QString barcode = draft.barcode ? trimText(*draft.barcode) : QString();
     for (const Product& product : products) {
-        const bool sameKey =
-            barcode.isEmpty() ? trimText(product.sku) == trimText(draft.sku)
-                              : product.barcode && trimText(*product.barcode) == barcode;
+        const bool sameKey = barcode.isEmpty()
+                                 ? trimText(product.sku) == trimText(draft.sku)
+                                 : product.barcode && trimText(*product.barcode) == barcode;
         if (sameKey && trimText(product.name) == trimText(draft.name) && !product.hasImage) {
             return product;
         }
@@ -90,7 +90,8 @@ QCoro::Task<void> AppController::saveProductSteps(std::optional<Product> edited,
         auto finding = findCreatedProduct(client, draft);
         if (const std::optional<Product> created = co_await std::move(finding)) {
             try {
-                auto upload = client->uploadProductImage(image->bytes, image->fileName, created->id);
+                auto upload =
+                    client->uploadProductImage(image->bytes, image->fileName, created->id);
                 (void)co_await std::move(upload);
             } catch (...) {
                 // The create's own failure is the one to report.

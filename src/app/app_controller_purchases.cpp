@@ -19,12 +19,12 @@ QCoro::Task<PurchaseResult> AppController::createPurchase(PurchaseDraft purchase
 
 QCoro::Task<PurchaseResult> AppController::purchaseSteps(PurchaseDraft purchase) {
     const ApiClientPtr client = requireApi();
-    auto recording =
-        client->createPurchase(purchase.lines, purchase.notes, purchase.supplier.id,
-                               purchase.supplierInvoice, purchase.clientRequestId);
+    auto recording = client->createPurchase(purchase.lines, purchase.notes, purchase.supplier.id,
+                                            purchase.supplierInvoice, purchase.clientRequestId);
     const PurchaseResult result = co_await std::move(recording);
     // Recorded: from here on the purchase is reported as done, whatever the reloads meet.
-    auto purchases = reloadAfterChange(DesktopRefreshSection::purchases, [this] { return loadPurchaseSteps(); });
+    auto purchases =
+        reloadAfterChange(DesktopRefreshSection::purchases, [this] { return loadPurchaseSteps(); });
     co_await std::move(purchases);
     // Stock went up; the list comes back for the empty search, leaving the remembered search
     // and the cart lines' records as they are.

@@ -44,9 +44,8 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
         case DesktopRefreshSection::inventory:
             return [this](ApiClientPtr client) { return inventory_->refresh(std::move(client)); };
         case DesktopRefreshSection::salesHistory:
-            return [this](ApiClientPtr client) {
-                return salesRecords_->refresh(std::move(client));
-            };
+            return
+                [this](ApiClientPtr client) { return salesRecords_->refresh(std::move(client)); };
         case DesktopRefreshSection::reports:
             return [this](ApiClientPtr client) { return reports_->refresh(std::move(client)); };
         default:
@@ -57,9 +56,7 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
 QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection section) {
     const RefreshLoader loader = refreshLoader(section);
     // A stale list is refreshed even while an action runs: it may lack a recorded change.
-    const auto mayApply = [this, section] {
-        return !busy_ || staleSections_.contains(section);
-    };
+    const auto mayApply = [this, section] { return !busy_ || staleSections_.contains(section); };
     if (!api_ || !session_ || !mayApply() || refreshingSections_.contains(section) || !loader) {
         co_return;
     }
@@ -74,8 +71,8 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
         const std::optional<RefreshApply> apply = co_await std::move(loading);
         // An action that ran meanwhile (a search, a page, a change and its reload) may have
         // stored newer data than this answer, loaded before it.
-        if (self && apply && client == api_ && session_ && mayApply()
-            && actionGeneration_ == generation) {
+        if (self && apply && client == api_ && session_ && mayApply() &&
+            actionGeneration_ == generation) {
             (*apply)();
             applied = true;
             staleSections_.remove(section);
@@ -131,8 +128,7 @@ void AppController::applyTillState(TillState state) {
     suspendedCarts_ = std::move(state.suspendedCarts);
 }
 
-RefreshLoad AppController::refreshPointOfSale(
-    ApiClientPtr client) {
+RefreshLoad AppController::refreshPointOfSale(ApiClientPtr client) {
     const quint64 request = ++productRequestsStarted_;
     QList<Product> products = co_await client->getProducts(productSearch_);
     TillState till = co_await loadTillState(client);
@@ -144,8 +140,7 @@ RefreshLoad AppController::refreshPointOfSale(
         });
 }
 
-RefreshLoad AppController::refreshProductList(
-    ApiClientPtr client) {
+RefreshLoad AppController::refreshProductList(ApiClientPtr client) {
     const quint64 request = ++productRequestsStarted_;
     QList<Product> products = co_await client->getProducts(productSearch_);
     co_return RefreshApply([this, request, products = std::move(products)]() mutable {
@@ -154,8 +149,7 @@ RefreshLoad AppController::refreshProductList(
     });
 }
 
-RefreshLoad AppController::refreshScaleBarcodeProfiles(
-    ApiClientPtr client) {
+RefreshLoad AppController::refreshScaleBarcodeProfiles(ApiClientPtr client) {
     QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
     co_return RefreshApply([this, profiles = std::move(profiles)]() mutable {
         scaleBarcodeProfiles_ = std::move(profiles);

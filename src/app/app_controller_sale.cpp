@@ -94,8 +94,9 @@ QCoro::Task<SaleResult> AppController::saleSteps(CheckoutPayment payment,
     *answered = true;
     pendingSaleRequestId_.reset();
     cart_.clear();
-    auto reloading = reloadAfterChange(DesktopRefreshSection::pointOfSale, 
-        [this] { return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false); });
+    auto reloading = reloadAfterChange(DesktopRefreshSection::pointOfSale, [this] {
+        return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+    });
     co_await std::move(reloading);
     co_return result;
 }

@@ -17,8 +17,7 @@ QCoro::Task<void> AppController::loadSalesPage(SalesQuery query) {
     co_await std::move(action);
 }
 
-QCoro::Task<SaleReturnResult> AppController::returnSale(SaleDetails sale,
-                                                        SaleReturnDraft draft) {
+QCoro::Task<SaleReturnResult> AppController::returnSale(SaleDetails sale, SaleReturnDraft draft) {
     if (!currentRegister_ || !cashSession_) {
         throw ApiException(returnNeedsOpenCashText);
     }
@@ -32,12 +31,10 @@ QCoro::Task<SaleReturnResult> AppController::returnSale(SaleDetails sale,
 }
 
 QCoro::Task<SaleReturnResult> AppController::returnSteps(SaleDetails sale, SaleReturnDraft draft,
-                                                         qint64 registerId,
-                                                         qint64 cashSessionId) {
+                                                         qint64 registerId, qint64 cashSessionId) {
     const ApiClientPtr client = requireApi();
-    SaleReturnResult result =
-        co_await client->createSaleReturn(sale.id, registerId, cashSessionId, draft.reason,
-                                          draft.items, draft.clientRequestId);
+    SaleReturnResult result = co_await client->createSaleReturn(
+        sale.id, registerId, cashSessionId, draft.reason, draft.items, draft.clientRequestId);
     // Recorded: failing now would have it repeated and the goods returned twice. The stock
     // went up; the list comes back for the empty search, leaving the remembered search and
     // the cart lines' records as they are.

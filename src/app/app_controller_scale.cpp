@@ -22,7 +22,8 @@ QCoro::Task<void> AppController::saveScaleBarcodeProfile(ScaleBarcodeProfileDraf
         return [](AppController* self, ScaleBarcodeProfileDraft draft) -> QCoro::Task<void> {
             (void)co_await self->requireApi()->saveScaleBarcodeProfile(draft);
             auto reload =
-                self->reloadAfterChange(DesktopRefreshSection::scaleBarcodeProfiles, [self] { return self->reloadScaleBarcodeProfiles(); });
+                self->reloadAfterChange(DesktopRefreshSection::scaleBarcodeProfiles,
+                                        [self] { return self->reloadScaleBarcodeProfiles(); });
             co_await std::move(reload);
         }(this, profile);
     });
@@ -42,7 +43,8 @@ QCoro::Task<void> AppController::deleteScaleBarcodeProfile(qint64 id) {
         return [](AppController* self, qint64 profileId) -> QCoro::Task<void> {
             co_await self->requireApi()->deleteScaleBarcodeProfile(profileId);
             auto reload =
-                self->reloadAfterChange(DesktopRefreshSection::scaleBarcodeProfiles, [self] { return self->reloadScaleBarcodeProfiles(); });
+                self->reloadAfterChange(DesktopRefreshSection::scaleBarcodeProfiles,
+                                        [self] { return self->reloadScaleBarcodeProfiles(); });
             co_await std::move(reload);
         }(this, id);
     });

@@ -1,5 +1,5 @@
-#include "app/app_controller.h"
 #include "app/administration_state.h"
+#include "app/app_controller.h"
 #include "app/expiry_state.h"
 #include "app/inventory_state.h"
 #include "app/operations_state.h"

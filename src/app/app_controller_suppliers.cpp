@@ -54,7 +54,8 @@ QCoro::Task<void> AppController::saveSupplierSteps(std::optional<Supplier> edite
         auto creation = client->createSupplier(name, phone, address, notes);
         (void)co_await std::move(creation);
     }
-    auto reload = reloadAfterChange(DesktopRefreshSection::suppliers, [this] { return reloadAllSuppliers(); });
+    auto reload = reloadAfterChange(DesktopRefreshSection::suppliers,
+                                    [this] { return reloadAllSuppliers(); });
     co_await std::move(reload);
 }
 
@@ -69,8 +70,8 @@ QCoro::Task<SupplierStatement> AppController::getSupplierStatement(Supplier supp
     co_return co_await std::move(action);
 }
 
-QCoro::Task<SupplierPayment> AppController::createSupplierPayment(
-    Supplier supplier, SupplierPaymentDraft payment) {
+QCoro::Task<SupplierPayment> AppController::createSupplierPayment(Supplier supplier,
+                                                                  SupplierPaymentDraft payment) {
     // The till and its cash session as they are now, before anything is awaited.
     std::optional<qint64> registerId;
     std::optional<qint64> cashSessionId;
@@ -90,14 +91,14 @@ QCoro::Task<SupplierPayment> AppController::createSupplierPayment(
     co_return recorded;
 }
 
-QCoro::Task<SupplierPayment> AppController::paySupplierSteps(
-    Supplier supplier, SupplierPaymentDraft payment, std::optional<qint64> registerId,
-    std::optional<qint64> cashSessionId) {
+QCoro::Task<SupplierPayment> AppController::paySupplierSteps(Supplier supplier,
+                                                             SupplierPaymentDraft payment,
+                                                             std::optional<qint64> registerId,
+                                                             std::optional<qint64> cashSessionId) {
     const ApiClientPtr client = requireApi();
     co_return co_await client->createSupplierPayment(supplier.id, payment.method, payment.amount,
-                                                     registerId, cashSessionId,
-                                                     payment.reference, payment.note,
-                                                     payment.clientRequestId);
+                                                     registerId, cashSessionId, payment.reference,
+                                                     payment.note, payment.clientRequestId);
 }
 
 // Best effort: the payment is recorded whatever happens here, so nothing is stored or thrown.

@@ -56,8 +56,9 @@ QCoro::Task<SuspendedCartSummary> AppController::suspendSteps(QString title, qin
     SuspendedCartSummary summary =
         co_await requireApi()->suspendCart(std::move(lines), registerId, title);
     cart_.clear();
-    auto reloading =
-        reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] { return reloadSuspendedCarts(registerId); });
+    auto reloading = reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] {
+        return reloadSuspendedCarts(registerId);
+    });
     co_await std::move(reloading);
     co_return summary;
 }
@@ -118,8 +119,9 @@ QCoro::Task<void> AppController::restoreSteps(SuspendedCartSummary summary, qint
         }));
     }
     co_await requireApi()->discardSuspendedCart(summary.id);
-    auto reloading =
-        reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] { return reloadSuspendedCarts(registerId); });
+    auto reloading = reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] {
+        return reloadSuspendedCarts(registerId);
+    });
     co_await std::move(reloading);
 }
 
@@ -135,7 +137,8 @@ QCoro::Task<void> AppController::discardSuspendedCart(SuspendedCartSummary summa
 
 QCoro::Task<void> AppController::discardSteps(SuspendedCartSummary summary, qint64 registerId) {
     co_await requireApi()->discardSuspendedCart(summary.id);
-    auto reloading =
-        reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] { return reloadSuspendedCarts(registerId); });
+    auto reloading = reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] {
+        return reloadSuspendedCarts(registerId);
+    });
     co_await std::move(reloading);
 }

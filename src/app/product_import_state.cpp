@@ -20,10 +20,10 @@ namespace {
 const QString duplicatePictureMessage =
     QStringLiteral("يوجد أكثر من ملف صورة يحمل نفس الباركود داخل المجلد.");
 const QString refusedRowMessage = QStringLiteral("رفض الخادم إنشاء هذا المنتج.");
-const QString lostRowMessage = QStringLiteral(
-    "انقطع الاتصال قبل وصول رد الخادم، ولم يُنشأ هذا المنتج. أعد تنفيذ الاستيراد.");
-const QString lostBatchNotice = QStringLiteral(
-    "انقطع رد الخادم على دفعة من الاستيراد؛ أعيد فحص الباركود لمعرفة ما أُنشئ منها.");
+const QString lostRowMessage =
+    QStringLiteral("انقطع الاتصال قبل وصول رد الخادم، ولم يُنشأ هذا المنتج. أعد تنفيذ الاستيراد.");
+const QString lostBatchNotice =
+    QStringLiteral("انقطع رد الخادم على دفعة من الاستيراد؛ أعيد فحص الباركود لمعرفة ما أُنشئ منها.");
 const QString pictureMissingMessage =
     QStringLiteral("أُنشئ المنتج دون صورة؛ ستُرفع صورته عند تنفيذ الاستيراد.");
 
@@ -116,10 +116,9 @@ ProductImportState::~ProductImportState() = default;
 
 std::shared_ptr<ProductImportState> ProductImportState::create(AppController& controller) {
     // A step may still unwind inside a signal of the state when its last holder lets go.
-    return std::shared_ptr<ProductImportState>(new ProductImportState(controller),
-                                               [](ProductImportState* state) {
-                                                   state->deleteLater();
-                                               });
+    return std::shared_ptr<ProductImportState>(
+        new ProductImportState(controller),
+        [](ProductImportState* state) { state->deleteLater(); });
 }
 
 void ProductImportState::message(const QString& text) {
@@ -187,8 +186,7 @@ void ProductImportState::applyDefaults() {
     message(QStringLiteral("تم تطبيق القيم الافتراضية على صفوف الإنشاء."));
 }
 
-QCoro::Task<void> ProductImportState::step(QString label,
-                                           std::function<QCoro::Task<void>()> body) {
+QCoro::Task<void> ProductImportState::step(QString label, std::function<QCoro::Task<void>()> body) {
     const auto keep = shared_from_this();
     begin(label);
     std::exception_ptr failure;
@@ -278,8 +276,8 @@ QCoro::Task<void> ProductImportState::analyzeBatches() {
                     // A product this import made without its picture is offered for it again.
                     const bool pictureMissing =
                         picturesMissing_.contains(*item.existingProductId) && row.imagePath;
-                    row.action = pictureMissing ? ProductImportAction::imageOnly
-                                                : ProductImportAction::skip;
+                    row.action =
+                        pictureMissing ? ProductImportAction::imageOnly : ProductImportAction::skip;
                     if (pictureMissing) {
                         row.issueMessage = pictureMissingMessage;
                     }
@@ -341,8 +339,7 @@ QCoro::Task<void> ProductImportState::importSteps(QString path) {
     emit changed();
     auto analysis = analyzeBatches();
     co_await std::move(analysis);
-    message(issueCount_ > 0 ? QStringLiteral("تم تحميل الملف مع ") +
-                                  QString::number(issueCount_) +
+    message(issueCount_ > 0 ? QStringLiteral("تم تحميل الملف مع ") + QString::number(issueCount_) +
                                   QStringLiteral(" ملاحظة تحتاج مراجعة.")
                             : QStringLiteral("تم تحميل ملف Excel بنجاح."));
 }
@@ -388,8 +385,9 @@ ProductImportState::CommitCheck ProductImportState::checkCommit() const {
     check.confirmation =
         QStringLiteral("سيتم إنشاء ") + QString::number(toCreate) +
         QStringLiteral(" منتج وتحديث صورة ") + QString::number(imageOnly) +
-        QStringLiteral(" منتج موجود.\n\nلا يتم حذف أي منتج، ولا يتغير مخزون المنتجات الموجودة. "
-                       "المخزون الافتتاحي للمنتجات الجديدة يمر عبر سجل المخزون الرسمي.");
+        QStringLiteral(
+            " منتج موجود.\n\nلا يتم حذف أي منتج، ولا يتغير مخزون المنتجات الموجودة. "
+            "المخزون الافتتاحي للمنتجات الجديدة يمر عبر سجل المخزون الرسمي.");
     return check;
 }
 
@@ -447,16 +445,16 @@ QCoro::Task<ProductImportCommitResponse> ProductImportState::recoverLostBatch(
         result.sourceIndex = row.sourceIndex;
         if (row.action == ProductImportAction::imageOnly) {
             result.status = QStringLiteral("existing_image_target");
-            result.productId = item.existingProductId ? item.existingProductId
-                                                      : row.existingProductId;
+            result.productId =
+                item.existingProductId ? item.existingProductId : row.existingProductId;
         } else if (item.existingProductId) {
             result.status = QStringLiteral("created");
             result.productId = item.existingProductId;
             ++recovered.created;
         } else {
             result.status = QStringLiteral("failed");
-            result.message = item.isValid ? lostRowMessage
-                                          : item.validationMessage.value_or(lostRowMessage);
+            result.message =
+                item.isValid ? lostRowMessage : item.validationMessage.value_or(lostRowMessage);
             ++recovered.failed;
         }
         recovered.items.append(result);
@@ -477,7 +475,8 @@ QCoro::Task<void> ProductImportState::commitImport() {
     if (!view_) {
         co_return;
     }
-    auto asking = view_->confirmCommit(QStringLiteral("تأكيد الاستيراد الجماعي"), check.confirmation);
+    auto asking =
+        view_->confirmCommit(QStringLiteral("تأكيد الاستيراد الجماعي"), check.confirmation);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !isShown() || busy_) {
         co_return;
@@ -494,10 +493,9 @@ QCoro::Task<void> ProductImportState::commitImport() {
                                  ? 1
                                  : 0;
     }
-    auto committing = step(QStringLiteral("إنشاء المنتجات على الخادم..."),
-                           [this, toSend, toCreateOrPicture] {
-                               return commitSteps(toSend, toCreateOrPicture);
-                           });
+    auto committing =
+        step(QStringLiteral("إنشاء المنتجات على الخادم..."),
+             [this, toSend, toCreateOrPicture] { return commitSteps(toSend, toCreateOrPicture); });
     co_await std::move(committing);
 }
 
@@ -537,8 +535,7 @@ QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int 
         results.append(answer->items);
         summary.created += answer->created;
         summary.failed += answer->failed;
-        setProgress(int(std::min<qsizetype>(start + sent.size(), toSend.size())),
-                    progressTotal_);
+        setProgress(int(std::min<qsizetype>(start + sent.size(), toSend.size())), progressTotal_);
     }
 
     QList<ProductImportCommitItem> targets;
@@ -618,7 +615,8 @@ QCoro::Task<void> ProductImportState::suggestNamesSmart() {
         failure = std::current_exception();
     }
     if (failure) {
-        message(QStringLiteral("تعذر تشغيل OCR الذكي: ") + describeFailure(failure, FailureDetail::full) +
+        message(QStringLiteral("تعذر تشغيل OCR الذكي: ") +
+                describeFailure(failure, FailureDetail::full) +
                 QStringLiteral("\nلم يتم تعديل أي منتج ويمكنك الاستمرار عبر Excel."));
         end();
         co_return;

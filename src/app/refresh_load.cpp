@@ -16,12 +16,13 @@ RefreshLoad inTurn(std::function<RefreshLoad()> first, std::function<RefreshLoad
     std::optional<RefreshApply> firstApply = co_await std::move(loadingFirst);
     RefreshLoad loadingSecond = second();
     std::optional<RefreshApply> secondApply = co_await std::move(loadingSecond);
-    co_return RefreshApply([firstApply = std::move(firstApply), secondApply = std::move(secondApply)] {
-        if (firstApply) {
-            (*firstApply)();
-        }
-        if (secondApply) {
-            (*secondApply)();
-        }
-    });
+    co_return RefreshApply(
+        [firstApply = std::move(firstApply), secondApply = std::move(secondApply)] {
+            if (firstApply) {
+                (*firstApply)();
+            }
+            if (secondApply) {
+                (*secondApply)();
+            }
+        });
 }

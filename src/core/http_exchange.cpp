@@ -29,9 +29,7 @@ namespace {
 // would read again directly).
 class OneShotBody : public QIODevice {
 public:
-    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) {
-        open(QIODevice::ReadOnly);
-    }
+    explicit OneShotBody(QByteArray bytes) : bytes_(std::move(bytes)) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
     bool reset() override { return false; }
     qint64 bytesAvailable() const override {
@@ -193,8 +191,7 @@ bool HttpExchanger::sendsOnce(const QByteArray& method) {
 }
 
 QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray method,
-                                            QByteArray body,
-                                            std::chrono::milliseconds headTimeout,
+                                            QByteArray body, std::chrono::milliseconds headTimeout,
                                             AnswerLimits limits) {
     if (closed_) {
         throw TransportException(TransportFailureKind::Socket,
@@ -312,12 +309,12 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(QNetworkRequest request, QByteArray 
         }
         co_return answer;
     }
-    throw TransportException(
-        error == QNetworkReply::NoError ? TransportFailureKind::Protocol
-                                        : classifyNetworkError(error),
-        reply->errorString(),
-        failsBeforeSending(error) && !state->started ? RequestReach::BeforeSending
-                                                      : RequestReach::Unanswered);
+    throw TransportException(error == QNetworkReply::NoError ? TransportFailureKind::Protocol
+                                                             : classifyNetworkError(error),
+                             reply->errorString(),
+                             failsBeforeSending(error) && !state->started
+                                 ? RequestReach::BeforeSending
+                                 : RequestReach::Unanswered);
 }
 
 void HttpExchanger::abortAll() {

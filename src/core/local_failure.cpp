@@ -59,10 +59,9 @@ QString describeFailure(const std::exception_ptr& failure, FailureDetail detail)
     } catch (const FormatException& error) {
         return withDetail(error.message(), QStringLiteral("FormatException"), detail);
     } catch (const ProcessException& error) {
-        return withDetail(error.message(),
-                          kindLine("ProcessException", error.systemText(), "program",
-                                   error.program()),
-                          detail);
+        return withDetail(
+            error.message(),
+            kindLine("ProcessException", error.systemText(), "program", error.program()), detail);
     } catch (const LocalOperationException& error) {
         return withDetail(error.message(), QStringLiteral("LocalOperationException"), detail);
     } catch (const std::exception& error) {

@@ -116,8 +116,8 @@ qsizetype countProfilesLike(const QList<ScaleBarcodeProfile>& profiles,
                profile.valueStartPosition == draft.valueStartPosition &&
                profile.valueLength == draft.valueLength &&
                profile.valueDecimalPlaces == draft.valueDecimalPlaces &&
-               profile.checksumMode == draft.checksumMode &&
-               profile.priority == draft.priority && profile.isActive == draft.isActive;
+               profile.checksumMode == draft.checksumMode && profile.priority == draft.priority &&
+               profile.isActive == draft.isActive;
     });
 }
 

@@ -13,7 +13,7 @@ struct DamageDraft {
     std::optional<StockBatch> batch;
     double quantity = 0;  // above 0, finite, within what is left
     qint64 reasonType = DamageReason::damaged;
-    QString reason;  // trimmed, never empty
+    QString reason;                          // trimmed, never empty
     std::optional<QString> clientRequestId;  // kept while the draft is retried
 };
 

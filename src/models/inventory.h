@@ -110,7 +110,8 @@ std::variant<InventoryDraft, QString> checkInventoryCount(const Product& product
 QString adjustmentTotalCaption(QChar sign, double quantity);
 
 namespace InventoryTexts {
-inline const QString unchanged = QStringLiteral("الكمية الفعلية تساوي الرصيد الحالي؛ لا توجد تسوية.");
+inline const QString unchanged =
+    QStringLiteral("الكمية الفعلية تساوي الرصيد الحالي؛ لا توجد تسوية.");
 inline const QString invalid = QStringLiteral("أدخل كمية صحيحة وسبب التسوية.");
 inline const QString wholePieces =
     QStringLiteral("هذا المنتج يُباع بالقطعة: أدخل عددًا صحيحًا دون كسور.");

@@ -181,9 +181,9 @@ std::optional<QString> saveImportRowEdit(ProductImportRowModel& row,
 
 // The bulk import's lines that carry a path or a recognition error: the Arabic words first,
 // then the path left to right, or the engine's own words in their own direction.
-QString importFolderLine(const QString& folder);                 // "المجلد: " …
-QString importRecognitionErrorLine(const QString& error);        // on the row's tile
-QString importRecognitionErrorBox(const QString& error);         // in the row's dialog
+QString importFolderLine(const QString& folder);           // "المجلد: " …
+QString importRecognitionErrorLine(const QString& error);  // on the row's tile
+QString importRecognitionErrorBox(const QString& error);   // in the row's dialog
 
 // The last segment of a picture's path. Only "/" separates on Linux, where a backslash may be
 // part of a file name; on Windows a backslash separates too.

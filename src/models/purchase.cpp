@@ -106,10 +106,9 @@ QString purchaseLineDetail(const PurchaseLineDraft& line) {
 }
 
 QString purchaseRowDetail(const PurchaseSummary& purchase) {
-    QString text =
-        leftToRightIsolate(
-            localMinuteText(purchase.purchasedAtUtc)) +
-        QStringLiteral(" • ") + QString::number(purchase.itemCount) + QStringLiteral(" منتج");
+    QString text = leftToRightIsolate(localMinuteText(purchase.purchasedAtUtc)) +
+                   QStringLiteral(" • ") + QString::number(purchase.itemCount) +
+                   QStringLiteral(" منتج");
     if (purchase.supplierInvoice && !purchase.supplierInvoice->isEmpty()) {
         text += QStringLiteral(" • فاتورة ") + leftToRightIsolate(*purchase.supplierInvoice);
     }
@@ -121,6 +120,6 @@ Json requestKey(const PurchaseDraft& draft) {
     for (const PurchaseLineDraft& line : draft.lines) {
         lines.push_back(line.toWireJson());
     }
-    return Json::array({draft.supplier.id, optionalText(draft.supplierInvoice),
-                        optionalText(draft.notes), lines});
+    return Json::array(
+        {draft.supplier.id, optionalText(draft.supplierInvoice), optionalText(draft.notes), lines});
 }

@@ -73,7 +73,7 @@ struct PurchaseDraft {
     Supplier supplier;
     std::optional<QString> supplierInvoice;
     std::optional<QString> notes;
-    QList<PurchaseLineDraft> lines;  // at least one
+    QList<PurchaseLineDraft> lines;          // at least one
     std::optional<QString> clientRequestId;  // kept while the draft is retried
 };
 

@@ -87,7 +87,7 @@ struct SupplierPaymentDraft {
     double amount = 0;  // as typed, not rounded
     std::optional<QString> reference;
     std::optional<QString> note;
-    qint64 supplierId = 0;  // the supplier paid
+    qint64 supplierId = 0;                   // the supplier paid
     std::optional<QString> clientRequestId;  // kept while the draft is retried
 
     static constexpr int referenceMaxLength = 120;

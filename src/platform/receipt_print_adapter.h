@@ -28,8 +28,8 @@ Command printCommand(const QString& filePath);
 
 // Runs the print program with an argument list (never through a shell) and waits for it
 // without blocking the event loop. A program that cannot be started fails with
-// ProcessException(notStartedText, program, the platform's words); one that ends with another exit code than 0, or crashes, with
-// FileSystemException(printFailedText, filePath).
+// ProcessException(notStartedText, program, the platform's words); one that ends with another exit
+// code than 0, or crashes, with FileSystemException(printFailedText, filePath).
 QCoro::Task<void> printFile(QString filePath);
 
 }  // namespace ReceiptPrintAdapter

@@ -41,8 +41,8 @@ public:
     // The options of the controls, or nothing while the copies text is not a whole number from
     // 1 to 500 (blanks around it allowed).
     static std::optional<BarcodeLabelOptions> optionsFrom(BarcodeLabelFormat format,
-                                                          const QString& copiesText,
-                                                          bool showName, bool showPrice);
+                                                          const QString& copiesText, bool showName,
+                                                          bool showPrice);
     std::optional<BarcodeLabelOptions> options() const;
     // The page the preview shows: the print flow's page of the format.
     static QPageLayout previewFormat(BarcodeLabelFormat format);

@@ -65,7 +65,8 @@ DamageDialog::DamageDialog(QList<Product> offered, QList<StockBatch> batches,
     row->addWidget(reasonTypeDropdown_, 1);
     layout->addLayout(row);
 
-    reason_ = new AppTextField(QStringLiteral("تفصيل السبب"), AppTextField::Mode::MultiLine, column);
+    reason_ =
+        new AppTextField(QStringLiteral("تفصيل السبب"), AppTextField::Mode::MultiLine, column);
     reason_->setObjectName(QStringLiteral("damageReason"));
     reason_->setMaxLines(2);
     reason_->setText(start.reason);

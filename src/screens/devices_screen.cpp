@@ -9,8 +9,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/app_controller.h"
 #include "app/administration_state.h"
+#include "app/app_controller.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"

@@ -129,8 +129,9 @@ void ExpiryListRow::setContent(const Content& content) {
     amount_->setFont(bold);
     amount_->setStyleSheet(QStringLiteral("color: %1;").arg(content.tone.name()));
     detail_->setText(content.detail);
-    detail_->setStyleSheet(QStringLiteral("color: %1;").arg(
-        content.actionToolTip.isEmpty() ? content.tone.name() : AppTheme::mutedText.name()));
+    detail_->setStyleSheet(QStringLiteral("color: %1;")
+                               .arg(content.actionToolTip.isEmpty() ? content.tone.name()
+                                                                    : AppTheme::mutedText.name()));
     action_->setVisible(!content.actionToolTip.isEmpty());
     action_->setToolTip(content.actionToolTip);
     action_->setAccessibleName(content.actionToolTip);
@@ -265,11 +266,11 @@ void ExpiryScreen::buildContent() {
                   QStringLiteral("الدُفعات والصلاحية"));
     tabs_->addTab(materialIcon(QStringLiteral("delete_outline"), 18, AppTheme::primary),
                   QStringLiteral("سجل التالف والمنتهي"));
-    tabs_->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { padding: 10px 18px; font-weight: 600; color: %1;"
-        " border-bottom: 2px solid transparent; }"
-        "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
-                             .arg(AppTheme::mutedText.name(), AppTheme::primary.name()));
+    tabs_->setStyleSheet(
+        QStringLiteral("QTabBar::tab { padding: 10px 18px; font-weight: 600; color: %1;"
+                       " border-bottom: 2px solid transparent; }"
+                       "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }")
+            .arg(AppTheme::mutedText.name(), AppTheme::primary.name()));
     cardColumn->addWidget(tabs_);
     // Only the selected tab is shown, and only it takes room.
     batchTab_ = buildBatchTab();
@@ -306,8 +307,8 @@ QWidget* ExpiryScreen::buildBatchTab() {
         showFilters();
     });
     first->addWidget(batchCategory_, 2);
-    batchRange_ = makeButton(AppTheme::ButtonKind::Outlined, QString(), QStringLiteral("date_range"),
-                             tab);
+    batchRange_ =
+        makeButton(AppTheme::ButtonKind::Outlined, QString(), QStringLiteral("date_range"), tab);
     batchRange_->setObjectName(QStringLiteral("expiryBatchRange"));
     connect(batchRange_, &QPushButton::clicked, this, [this] { fireAndForget(pickBatchRange()); });
     first->addWidget(batchRange_);
@@ -403,10 +404,10 @@ QWidget* ExpiryScreen::buildDamageTab() {
 
     auto* second = new QHBoxLayout();
     second->setSpacing(10);
-    damagePeriods_ = new PeriodChips({PeriodPreset::all, PeriodPreset::today,
-                                      PeriodPreset::yesterday, PeriodPreset::thisWeek,
-                                      PeriodPreset::thisMonth, PeriodPreset::custom},
-                                     tab);
+    damagePeriods_ =
+        new PeriodChips({PeriodPreset::all, PeriodPreset::today, PeriodPreset::yesterday,
+                         PeriodPreset::thisWeek, PeriodPreset::thisMonth, PeriodPreset::custom},
+                        tab);
     damagePeriods_->setObjectName(QStringLiteral("expiryDamagePeriods"));
     damagePeriods_->setCustomRangeOptions([this] {
         const QDate today = QDate::currentDate();
@@ -469,7 +470,6 @@ QColor ExpiryScreen::toneColor(ExpiryTone tone) {
     }
     return orange;
 }
-
 
 ExpiryListRow::Content ExpiryScreen::batchRow(const StockBatch& batch) {
     const QString separator = QStringLiteral(" • ");
@@ -534,8 +534,9 @@ QCoro::Task<void> ExpiryScreen::recordDamage(std::optional<StockBatch> initialBa
         co_return;
     }
     // The batches of the page on screen, with its filters.
-    const QList<StockBatch> batches =
-        controller.expiry().expiryDashboard() ? controller.expiry().expiryDashboard()->batches : QList<StockBatch>();
+    const QList<StockBatch> batches = controller.expiry().expiryDashboard()
+                                          ? controller.expiry().expiryDashboard()->batches
+                                          : QList<StockBatch>();
     ChangeRoad<DamageDraft, NoAnswer> road;
     road.send = [controller = &controller](DamageDraft draft) {
         return withoutAnswer(controller->recordDamage(std::move(draft)));
@@ -557,12 +558,13 @@ QCoro::Task<void> ExpiryScreen::recordDamage(std::optional<StockBatch> initialBa
     };
     road.timesShown = [controller = &controller](const DamageDraft& draft) {
         return controller->expiry().expiryDashboard()
-                   ? countDamagesLike(controller->expiry().expiryDashboard()->recentDamageRecords, draft)
+                   ? countDamagesLike(controller->expiry().expiryDashboard()->recentDamageRecords,
+                                      draft)
                    : qsizetype(0);
     };
-    auto recording = runChange(this, controller,
-                               new DamageDialog(offered, batches, initialBatch, window()),
-                               std::move(road));
+    auto recording =
+        runChange(this, controller, new DamageDialog(offered, batches, initialBatch, window()),
+                  std::move(road));
     const ChangeResult<NoAnswer> recorded = co_await std::move(recording);
     if (self == nullptr || !recorded.recorded()) {
         co_return;
@@ -599,10 +601,9 @@ void ExpiryScreen::clearDamageFilters() {
 QCoro::Task<void> ExpiryScreen::pickBatchRange() {
     const QPointer<ExpiryScreen> self(this);
     const QDate today = QDate::currentDate();
-    DateRangeOptions options{ExpiryPageFilters::firstPickableDay(),
-                             ExpiryPageFilters::lastExpiryDay(today),
-                             filters_.batchRangeStart(today),
-                             QStringLiteral("اختر فترة انتهاء الصلاحية")};
+    DateRangeOptions options{
+        ExpiryPageFilters::firstPickableDay(), ExpiryPageFilters::lastExpiryDay(today),
+        filters_.batchRangeStart(today), QStringLiteral("اختر فترة انتهاء الصلاحية")};
     auto asking = askOnce<DateRangeDialog>(options, window());
     const std::optional<DateRange> range = co_await std::move(asking);
     if (!range || self == nullptr) {
@@ -641,8 +642,8 @@ void ExpiryScreen::showFilters() {
 
 void ExpiryScreen::updateFromController() {
     const bool busy = controller_.busy();
-    for (QPushButton* button : {refresh_, record_, applyBatch_, clearBatch_, applyDamage_,
-                                clearDamage_}) {
+    for (QPushButton* button :
+         {refresh_, record_, applyBatch_, clearBatch_, applyDamage_, clearDamage_}) {
         button->setEnabled(!busy);
     }
     const std::optional<ExpiryDashboard>& dashboard = controller_.expiry().expiryDashboard();

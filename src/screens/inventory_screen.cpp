@@ -75,8 +75,7 @@ public:
         int height = 0;
         for (QWidget* field : fields_) {
             const int h = field->sizeHint().height();
-            height = width < stackBelow ? height + h + (height > 0 ? gap : 0)
-                                        : std::max(height, h);
+            height = width < stackBelow ? height + h + (height > 0 ? gap : 0) : std::max(height, h);
         }
         return height;
     }
@@ -213,9 +212,9 @@ InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
     auto* emptyCard = new AppCard(listStack_);
     auto* emptyBox = new QVBoxLayout(emptyCard);
     emptyBox->setContentsMargins(AppPaint::cardShadowMargins() + QMargins(12, 12, 12, 12));
-    empty_ = new AppEmptyState(QStringLiteral("fact_check"),
-                               QStringLiteral("لا توجد تسويات مطابقة"),
-                               QStringLiteral("غيّر الفلاتر أو سجل أول تسوية مخزون."), emptyCard);
+    empty_ =
+        new AppEmptyState(QStringLiteral("fact_check"), QStringLiteral("لا توجد تسويات مطابقة"),
+                          QStringLiteral("غيّر الفلاتر أو سجل أول تسوية مخزون."), emptyCard);
     emptyBox->addWidget(empty_);
     listStack_->addWidget(list_);
     listStack_->addWidget(emptyCard);
@@ -272,10 +271,10 @@ void InventoryScreen::buildFilters(QWidget* parent, QVBoxLayout* column) {
         pageNumber_ = 1;
         directions_->setSelected(key);
     });
-    periods_ = new PeriodChips({PeriodPreset::all, PeriodPreset::today, PeriodPreset::yesterday,
-                                PeriodPreset::thisWeek, PeriodPreset::thisMonth,
-                                PeriodPreset::custom},
-                               chipsRow);
+    periods_ =
+        new PeriodChips({PeriodPreset::all, PeriodPreset::today, PeriodPreset::yesterday,
+                         PeriodPreset::thisWeek, PeriodPreset::thisMonth, PeriodPreset::custom},
+                        chipsRow);
     periods_->setSelected(period_);
     periods_->setCustomRangeOptions([] {
         const int year = QDate::currentDate().year();
@@ -589,10 +588,10 @@ void InventoryScreen::paintCard(QPainter& painter, const QRect& content, int row
         std::min(content.width() / 3, QFontMetrics(bold).horizontalAdvance(difference) + 8);
     painter.setFont(bold);
     painter.setPen(color);
-    drawLine(painter,
-             fromStart(content.width() - differenceWidth, differenceWidth, content.top(),
-                       headHeight),
-             difference, direction, Qt::AlignTrailing);
+    drawLine(
+        painter,
+        fromStart(content.width() - differenceWidth, differenceWidth, content.top(), headHeight),
+        difference, direction, Qt::AlignTrailing);
     const int textStart = avatar + 12;
     const int textWidth = content.width() - textStart - differenceWidth - 8;
     const int headTop = content.top() + (headHeight - titleStep - smallStep) / 2;

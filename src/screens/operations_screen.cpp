@@ -381,12 +381,11 @@ void OperationsScreen::buildContent() {
     connect(support_, &QPushButton::clicked, this,
             [this] { fireAndForget(createSupportBundle()); });
     flow->addWidget(support_);
-    auto* exportCard = new AppSectionCard(
-        QStringLiteral("التصدير وحزمة الدعم"),
-        QStringLiteral("تحفظ الملفات داخل ") + leftToRightIsolate(ExportFolder::shownLocation()) +
-            QStringLiteral(" على هذا الجهاز."),
-        exports,
-        content_);
+    auto* exportCard = new AppSectionCard(QStringLiteral("التصدير وحزمة الدعم"),
+                                          QStringLiteral("تحفظ الملفات داخل ") +
+                                              leftToRightIsolate(ExportFolder::shownLocation()) +
+                                              QStringLiteral(" على هذا الجهاز."),
+                                          exports, content_);
     keepHeight(exportCard);
     body->addWidget(exportCard);
 
@@ -409,7 +408,6 @@ void OperationsScreen::buildContent() {
     column->addWidget(content_);
     column->addStretch(1);
 }
-
 
 QString OperationsScreen::restoreTitle(const QString& status) {
     static const QHash<QString, QString> titles = {
@@ -521,7 +519,9 @@ QCoro::Task<void> OperationsScreen::createBackup() {
         return backupCreatedNotice(made.fileName);
     };
     road.reload = [controller] { return controller->loadOperations(); };
-    road.timesShown = [controller](const NoAnswer&) { return controller->operations().backups().size(); };
+    road.timesShown = [controller](const NoAnswer&) {
+        return controller->operations().backups().size();
+    };
     auto making = runChange(this, controller_, NoAnswer{}, std::move(road));
     co_await std::move(making);
 }
@@ -573,8 +573,8 @@ QCoro::Task<void> OperationsScreen::restore(BackupFile backup) {
         return status && status->lastRestore && status->lastRestore->isRunning() ? qsizetype(1)
                                                                                  : qsizetype(0);
     };
-    auto restoring = runChange(this, controller_,
-                               new RestoreConfirmDialog(backup, window()), std::move(road));
+    auto restoring =
+        runChange(this, controller_, new RestoreConfirmDialog(backup, window()), std::move(road));
     co_await std::move(restoring);
 }
 
@@ -646,4 +646,3 @@ RestoreConfirmDialog::RestoreConfirmDialog(const BackupFile& backup, QWidget* pa
     // The typed word does not outlive the dialog.
     connect(this, &QDialog::finished, this, [this] { field_->setText(QString()); });
 }
-

@@ -74,7 +74,6 @@ protected:
     QCoro::Task<void> firstLoad() override { return load(); }
 
 private:
-
     bool loadStarted_ = false;
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;

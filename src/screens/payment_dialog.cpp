@@ -451,7 +451,8 @@ QString SaleDoneDialog::paymentText(const SaleResult& result) {
     return QString();
 }
 
-QCoro::Task<bool> SaleDoneDialog::askToPrint(QWidget* parent, SaleResult result, PrintReceipt print) {
+QCoro::Task<bool> SaleDoneDialog::askToPrint(QWidget* parent, SaleResult result,
+                                             PrintReceipt print) {
     QCoro::Task<std::optional<bool>> asking = askOnce<SaleDoneDialog>(result, parent);
     const bool printing = (co_await std::move(asking)).has_value();
     if (printing && print) {

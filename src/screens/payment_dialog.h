@@ -101,7 +101,8 @@ public:
     // Opens a dialog over the parent's window and completes with true when the cashier chose to
     // print. With a print action, that choice then runs it (the dialog is gone by then) and
     // waits for it; its failure propagates.
-    static QCoro::Task<bool> askToPrint(QWidget* parent, SaleResult result, PrintReceipt print = {});
+    static QCoro::Task<bool> askToPrint(QWidget* parent, SaleResult result,
+                                        PrintReceipt print = {});
 
     // "دفع مختلط" for two payments or more, the method's label for one, empty for none.
     static QString paymentText(const SaleResult& result);

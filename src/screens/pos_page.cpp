@@ -18,9 +18,9 @@
 #include "screens/suspended_carts_dialog.h"
 #include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
-#include "widgets/change_operation.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/cart_panel.h"
+#include "widgets/change_operation.h"
 #include "widgets/elided_label.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/product_card.h"
@@ -577,9 +577,9 @@ QCoro::Task<void> PosPage::completeSale() {
     // No list shows the sale: only its own retry, which carries the same identifier, tells
     // whether the server has it, and the dialog stays for it.
     road.retryIsSafe = true;
-    auto selling = runChange(this, controller_,
-                             new CheckoutPaymentDialog(controller_.subtotal(), window()),
-                             std::move(road));
+    auto selling =
+        runChange(this, controller_, new CheckoutPaymentDialog(controller_.subtotal(), window()),
+                  std::move(road));
     const ChangeResult<SaleResult> sold = co_await std::move(selling);
     if (!self || !sold.answer || !isShown()) {
         co_return;
@@ -626,11 +626,11 @@ QCoro::Task<void> PosPage::suspendCart() {
     road.reload = [controller] { return controller->loadSuspendedCarts(); };
     road.timesShown = [controller](const QString& title) {
         const QList<SuspendedCartSummary>& carts = controller->suspendedCarts();
-        return std::count_if(carts.cbegin(), carts.cend(), [&](const SuspendedCartSummary& cart) {
-            return cart.title == title;
-        });
+        return std::count_if(carts.cbegin(), carts.cend(),
+                             [&](const SuspendedCartSummary& cart) { return cart.title == title; });
     };
-    auto suspending = runChange(this, controller_, new SuspendCartDialog(window()), std::move(road));
+    auto suspending =
+        runChange(this, controller_, new SuspendCartDialog(window()), std::move(road));
     const ChangeResult<SuspendedCartSummary> suspended = co_await std::move(suspending);
     if (self && suspended.recorded() && isShown()) {
         clearScanField();

@@ -289,8 +289,8 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     ChangeRoad<ProductDialogResult, NoAnswer> road;
     road.send = [controller, edited](ProductDialogResult result) {
         if (edited) {
-            return withoutAnswer(controller->updateProduct(*edited, result.draft, result.image,
-                                                           result.removeImage));
+            return withoutAnswer(
+                controller->updateProduct(*edited, result.draft, result.image, result.removeImage));
         }
         return withoutAnswer(controller->createProduct(result.draft, result.image));
     };
@@ -303,13 +303,14 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
         return ChangeNames::done(name(result));
     };
     road.reload = [controller] { return controller->refreshProducts(); };
-    road.timesShown = [controller, id = edited ? std::optional(edited->id) : std::nullopt](
-                          const ProductDialogResult& result) {
+    road.timesShown = [controller, id = edited ? std::optional(edited->id)
+                                               : std::nullopt](const ProductDialogResult& result) {
         return countProductsLike(controller->products(), result.draft, id);
     };
-    ProductFormDialog* dialog = edited ? static_cast<ProductFormDialog*>(new EditProductDialog(
-                                             *controller, *edited, window()))
-                                       : new AddProductDialog(*controller, window());
+    ProductFormDialog* dialog =
+        edited
+            ? static_cast<ProductFormDialog*>(new EditProductDialog(*controller, *edited, window()))
+            : new AddProductDialog(*controller, window());
     auto saving = runChange(this, *controller, dialog, std::move(road));
     co_await std::move(saving);
 }

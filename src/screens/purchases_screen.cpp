@@ -76,18 +76,18 @@ void PurchasesScreen::buildContent() {
         QStringLiteral("receipt_long"), QStringLiteral("لا توجد مشتريات مسجلة"),
         QStringLiteral("عند تسجيل أول فاتورة شراء ستظهر هنا مع المورد والإجمالي والتاريخ."), area_);
     area_->addWidget(empty_);
-    list_ =
-        new VirtualTileList([](QWidget* parent) -> QWidget* { return new PurchaseTile(parent); },
-                            [this](QWidget* widget, int row) {
-                                auto* tile = static_cast<PurchaseTile*>(widget);
-                                const PurchaseSummary& p = controller_.purchasing().purchases().at(row);
-                                tile->setLead(p.purchaseNumber);
-                                tile->setTitle(p.supplierName, /*bold=*/false);
-                                tile->setSubtitle(purchaseRowDetail(p));
-                                tile->total->setText(formatMoney(p.totalAmount));
-                                tile->setDividerShown(row + 1 < controller_.purchasing().purchases().size());
-                            },
-                            area_);
+    list_ = new VirtualTileList(
+        [](QWidget* parent) -> QWidget* { return new PurchaseTile(parent); },
+        [this](QWidget* widget, int row) {
+            auto* tile = static_cast<PurchaseTile*>(widget);
+            const PurchaseSummary& p = controller_.purchasing().purchases().at(row);
+            tile->setLead(p.purchaseNumber);
+            tile->setTitle(p.supplierName, /*bold=*/false);
+            tile->setSubtitle(purchaseRowDetail(p));
+            tile->total->setText(formatMoney(p.totalAmount));
+            tile->setDividerShown(row + 1 < controller_.purchasing().purchases().size());
+        },
+        area_);
     list_->setObjectName(QStringLiteral("purchasesList"));
     showAsTileColumn(list_);
     area_->addWidget(list_);
@@ -160,10 +160,10 @@ QCoro::Task<void> PurchasesScreen::createPurchase() {
     road.timesShown = [controller](const PurchaseDraft& draft) {
         return countPurchasesLike(controller->purchasing().purchases(), draft);
     };
-    auto recording = runChange(
-        this, controller_,
-        new PurchaseDialog(suppliers, controller_.products().front(), loader, window()),
-        std::move(road));
+    auto recording =
+        runChange(this, controller_,
+                  new PurchaseDialog(suppliers, controller_.products().front(), loader, window()),
+                  std::move(road));
     const ChangeResult<PurchaseResult> recorded = co_await std::move(recording);
     if (self == nullptr || !recorded.answer) {
         co_return;

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/app_controller.h"
 #include "app/administration_state.h"
+#include "app/app_controller.h"
 #include "models/administration_forms.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
@@ -55,7 +55,8 @@ RecordRow* RegistersScreen::makeRow() {
     connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
         const int index = list_->indexOf(row);
         if (index >= 0 && index < controller_.administration().managedRegisters().size()) {
-            fireAndForget(switchTill(controller_.administration().managedRegisters().at(index), on));
+            fireAndForget(
+                switchTill(controller_.administration().managedRegisters().at(index), on));
         }
     });
     return row;
@@ -104,7 +105,9 @@ QCoro::Task<void> RegistersScreen::switchTill(ManagedRegister till, bool on) {
             return controller->setRegisterStatus(std::move(record), isActive);
         },
         [controller] { return controller->loadManagedRegisters(); },
-        [controller]() -> const QList<ManagedRegister>& { return controller->administration().managedRegisters(); });
+        [controller]() -> const QList<ManagedRegister>& {
+            return controller->administration().managedRegisters();
+        });
     StatusChange<ManagedRegister> change{std::move(till), on};
     auto changing = runChange(this, controller_, std::move(change), std::move(road));
     co_await std::move(changing);

@@ -14,9 +14,9 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/reports_state.h"
-#include "app/administration_state.h"
 #include "core/trend_geometry.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
@@ -885,8 +885,7 @@ QCoro::Task<void> ReportsScreen::exportExcel() {
     if (self == nullptr) {
         co_return;
     }
-    AppNotice::show(this,
-                    failure ? describeFailure(failure, FailureDetail::full) : savedNotice,
+    AppNotice::show(this, failure ? describeFailure(failure, FailureDetail::full) : savedNotice,
                     noticeMs);
 }
 

@@ -54,16 +54,12 @@ SaleDetailsDialog::SaleDetailsDialog(const SaleDetails& details, bool returnsOff
     print_ = addButton(QStringLiteral("طباعة الوصل"), AppTheme::ButtonKind::Outlined,
                        QStringLiteral("print"));
     print_->setObjectName(QStringLiteral("saleDetailsPrint"));
-    connect(print_, &QPushButton::clicked, this, [this] {
-        offer(SaleAction::print);
-    });
+    connect(print_, &QPushButton::clicked, this, [this] { offer(SaleAction::print); });
     if (returnsOffered && hasQuantityLeft(details)) {
         return_ = addButton(QStringLiteral("إرجاع منتجات"), AppTheme::ButtonKind::Filled,
                             QStringLiteral("assignment_return"));
         return_->setObjectName(QStringLiteral("saleDetailsReturn"));
-        connect(return_, &QPushButton::clicked, this, [this] {
-            offer(SaleAction::returnItems);
-        });
+        connect(return_, &QPushButton::clicked, this, [this] { offer(SaleAction::returnItems); });
     }
 }
 

@@ -15,9 +15,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/sales_records_state.h"
-#include "app/administration_state.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/timestamp.h"
@@ -153,8 +153,8 @@ SaleHistoryRow::SaleHistoryRow(QWidget* parent) : TappableRow(parent) {
 }
 
 QString SaleHistoryRow::detailsLine(const SaleHistory& sale) {
-    return localMinuteText(sale.soldAtUtc) + QStringLiteral(" • ") +
-           sale.cashierName + QStringLiteral(" • ") + sale.registerName;
+    return localMinuteText(sale.soldAtUtc) + QStringLiteral(" • ") + sale.cashierName +
+           QStringLiteral(" • ") + sale.registerName;
 }
 
 void SaleHistoryRow::setSale(const SaleHistory& sale, bool firstRow) {
@@ -653,8 +653,7 @@ QCoro::Task<void> SalesHistoryPage::openSale(SaleHistory sale) {
         if (self == nullptr) {
             co_return;
         }
-        auto asking =
-            askOnce<SaleDetailsDialog>(*details, self->returnsOffered(), self->window());
+        auto asking = askOnce<SaleDetailsDialog>(*details, self->returnsOffered(), self->window());
         action = co_await std::move(asking);
     } catch (...) {
         // A failed fetch opens nothing; the row can be tapped again.
@@ -712,8 +711,8 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     road.timesShown = [reloaded](const SaleReturnDraft&) {
         return qsizetype(std::llround(reloaded->returnedAmount * 100));
     };
-    auto returning = runChange(this, controller_, new SaleReturnDialog(details, window()),
-                               std::move(road));
+    auto returning =
+        runChange(this, controller_, new SaleReturnDialog(details, window()), std::move(road));
     const ChangeResult<SaleReturnResult> returned = co_await std::move(returning);
     if (self == nullptr || returned.outcome == ChangeEnd::cancelled) {
         co_return;

@@ -36,8 +36,8 @@ QList<DropdownOption> dropdownOptions(const Enum (&values)[N]) {
     return options;
 }
 
-OptionDropdown* makeDropdown(const QString& label, const QList<DropdownOption>& options,
-                             int value, QWidget* parent) {
+OptionDropdown* makeDropdown(const QString& label, const QList<DropdownOption>& options, int value,
+                             QWidget* parent) {
     auto* dropdown = new OptionDropdown(label, parent);
     dropdown->setNoneEntry(std::nullopt);
     dropdown->setOptions(options);
@@ -75,8 +75,8 @@ ScaleProfileDialog::ScaleProfileDialog(std::optional<ScaleBarcodeProfile> profil
         grid->setColumnStretch(column, 1);
     }
 
-    AppTextField* name = addTextField(QStringLiteral("profileName"), QStringLiteral("اسم الملف"),
-                                      form.name, false);
+    AppTextField* name =
+        addTextField(QStringLiteral("profileName"), QStringLiteral("اسم الملف"), form.name, false);
     if (fixedName_) {
         name->setEnabled(false);
         name->setHelperText(QStringLiteral("اسم القالب المدمج ثابت؛ يمكن تعديل الحقول أو تعطيله."));
@@ -130,8 +130,8 @@ ScaleProfileDialog::ScaleProfileDialog(std::optional<ScaleBarcodeProfile> profil
                       form.totalLength, true)},
         {addTextField(QStringLiteral("profilePluStart"), QStringLiteral("بداية PLU"),
                       form.pluStartPosition, true),
-         addTextField(QStringLiteral("profilePluLength"), QStringLiteral("طول PLU"),
-                      form.pluLength, true),
+         addTextField(QStringLiteral("profilePluLength"), QStringLiteral("طول PLU"), form.pluLength,
+                      true),
          valueKind_},
         {addTextField(QStringLiteral("profileValueStart"), QStringLiteral("بداية القيمة"),
                       form.valueStartPosition, true),
@@ -166,8 +166,8 @@ ScaleProfileDialog::ScaleProfileDialog(std::optional<ScaleBarcodeProfile> profil
     });
     auto* activeTexts = new QVBoxLayout;
     activeTexts->setSpacing(2);
-    activeTexts->addWidget(makeLabel(QStringLiteral("تفعيل الملف"), AppTheme::TextRole::TitleSmall,
-                                     activeRow));
+    activeTexts->addWidget(
+        makeLabel(QStringLiteral("تفعيل الملف"), AppTheme::TextRole::TitleSmall, activeRow));
     QLabel* caution =
         makeLabel(QStringLiteral("اختبر باركودًا حقيقيًا قبل التفعيل لتجنب بيع منتج خاطئ."),
                   AppTheme::TextRole::BodySmall, activeRow, AppTheme::mutedText);
@@ -383,7 +383,8 @@ public:
         texts->addWidget(title_);
         texts->addWidget(subtitle_);
         row->addLayout(texts, 1);
-        test_ = makeIconButton(QStringLiteral("qr_code_scanner"), QStringLiteral("اختبار باركود"), line);
+        test_ = makeIconButton(QStringLiteral("qr_code_scanner"), QStringLiteral("اختبار باركود"),
+                               line);
         test_->setObjectName(QStringLiteral("profileTest"));
         edit_ = makeIconButton(QStringLiteral("edit"), QStringLiteral("تعديل"), line);
         edit_->setObjectName(QStringLiteral("profileEdit"));
@@ -392,8 +393,10 @@ public:
         for (QToolButton* button : {test_, edit_, delete_}) {
             row->addWidget(button);
         }
-        connect(test_, &QToolButton::clicked, this, [&page, this] { fireAndForget(page.test(profile_)); });
-        connect(edit_, &QToolButton::clicked, this, [&page, this] { fireAndForget(page.edit(profile_)); });
+        connect(test_, &QToolButton::clicked, this,
+                [&page, this] { fireAndForget(page.test(profile_)); });
+        connect(edit_, &QToolButton::clicked, this,
+                [&page, this] { fireAndForget(page.edit(profile_)); });
         connect(delete_, &QToolButton::clicked, this,
                 [&page, this] { fireAndForget(page.remove(profile_)); });
         column->addWidget(line);
@@ -412,7 +415,8 @@ public:
         badge_->setStyleSheet(
             profile.isActive
                 ? QStringLiteral("background: %1; border-radius: 21px;").arg(colour.name())
-                : QStringLiteral("background: transparent; border: 1.5px solid %1; border-radius: 21px;")
+                : QStringLiteral(
+                      "background: transparent; border: 1.5px solid %1; border-radius: 21px;")
                       .arg(colour.name()));
         test_->setEnabled(!busy);
         edit_->setEnabled(!busy);
@@ -439,8 +443,8 @@ ScaleBarcodeProfilesScreen::ScaleBarcodeProfilesScreen(AppController& controller
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("profilesRefresh"));
-    create_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("ملف جديد"),
-                         QStringLiteral("add"));
+    create_ =
+        makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("ملف جديد"), QStringLiteral("add"));
     create_->setObjectName(QStringLiteral("profilesNew"));
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
     connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(edit()); });
@@ -456,9 +460,9 @@ void ScaleBarcodeProfilesScreen::buildContent() {
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(card->padding());
     body_ = new QStackedWidget(card);
-    empty_ = new AppEmptyState(QStringLiteral("scale"), QStringLiteral("لا توجد ملفات باركود للميزان"),
-                               QStringLiteral("أضف ملفًا جديدًا أو حدّث الصفحة لعرض القوالب المتاحة."),
-                               body_);
+    empty_ = new AppEmptyState(
+        QStringLiteral("scale"), QStringLiteral("لا توجد ملفات باركود للميزان"),
+        QStringLiteral("أضف ملفًا جديدًا أو حدّث الصفحة لعرض القوالب المتاحة."), body_);
     empty_->setObjectName(QStringLiteral("profilesEmpty"));
     scroll_ = makePageScrollArea(body_);
     scroll_->setObjectName(QStringLiteral("profilesList"));
@@ -590,8 +594,8 @@ QCoro::Task<void> ScaleBarcodeProfilesScreen::edit(std::optional<ScaleBarcodePro
     road.timesShown = [controller, id](const ScaleBarcodeProfileDraft& draft) {
         return countProfilesLike(controller->scaleBarcodeProfiles(), draft, id);
     };
-    auto saving = runChange(this, controller_, new ScaleProfileDialog(profile, window()),
-                            std::move(road));
+    auto saving =
+        runChange(this, controller_, new ScaleProfileDialog(profile, window()), std::move(road));
     co_await std::move(saving);
 }
 

@@ -49,8 +49,8 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
 
 private:
-    AppTextField* addTextField(const QString& objectName, const QString& label,
-                               const QString& text, bool number);
+    AppTextField* addTextField(const QString& objectName, const QString& label, const QString& text,
+                               bool number);
     void showErrors(const ScaleProfileForm::Errors& errors);
 
     std::optional<QString> fixedName_;

@@ -284,10 +284,10 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
                    ? countPaymentsLike(self->statement_->entries, draft.amount)
                    : qsizetype(0);
     };
-    auto paying = runChange(this, controller_,
-                            new SupplierPaymentDialog(supplier, controller_.cashSession().has_value(),
-                                                      this),
-                            std::move(road));
+    auto paying =
+        runChange(this, controller_,
+                  new SupplierPaymentDialog(supplier, controller_.cashSession().has_value(), this),
+                  std::move(road));
     const ChangeResult<SupplierPayment> paid = co_await std::move(paying);
     if (self == nullptr) {
         co_return;

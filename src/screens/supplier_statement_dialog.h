@@ -25,7 +25,7 @@ class SupplierStatementDialog : public AppDialog {
 public:
     static constexpr int contentWidth = 920;
     static constexpr int contentHeight = 590;
-    static const QString loadFailedText;     // "تعذر تحميل كشف حساب المورد."
+    static const QString loadFailedText;  // "تعذر تحميل كشف حساب المورد."
 
     SupplierStatementDialog(AppController& controller, Supplier supplier,
                             QWidget* parent = nullptr);

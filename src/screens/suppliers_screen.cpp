@@ -162,9 +162,8 @@ QCoro::Task<void> SuppliersScreen::saveSupplier(std::optional<Supplier> supplier
     ChangeRoad<SupplierDraft, NoAnswer> road;
     road.send = [controller, supplier](SupplierDraft draft) {
         if (supplier) {
-            return withoutAnswer(controller->updateSupplier(*supplier, draft.name, draft.phone,
-                                                            draft.address, draft.notes,
-                                                            draft.isActive));
+            return withoutAnswer(controller->updateSupplier(
+                *supplier, draft.name, draft.phone, draft.address, draft.notes, draft.isActive));
         }
         return withoutAnswer(
             controller->createSupplier(draft.name, draft.phone, draft.address, draft.notes));
@@ -178,8 +177,8 @@ QCoro::Task<void> SuppliersScreen::saveSupplier(std::optional<Supplier> supplier
     };
     // The list the change reloads: every supplier.
     road.reload = [controller] { return controller->loadSuppliers(QString()); };
-    road.timesShown = [controller, id = supplier ? std::optional(supplier->id) : std::nullopt](
-                          const SupplierDraft& draft) {
+    road.timesShown = [controller, id = supplier ? std::optional(supplier->id)
+                                                 : std::nullopt](const SupplierDraft& draft) {
         return countSuppliersLike(controller->purchasing().suppliers(), draft, id);
     };
     auto changing =

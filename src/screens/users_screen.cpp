@@ -7,8 +7,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/app_controller.h"
 #include "app/administration_state.h"
+#include "app/app_controller.h"
 #include "models/administration_forms.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
@@ -145,8 +145,8 @@ QCoro::Task<void> UsersScreen::resetPassword(ManagedUser user) {
     };
     // No list shows a password: after a lost answer the dialog stays for a retry, which sets
     // the same password again.
-    auto changing = runChange(this, controller_, new PasswordResetDialog(user, window()),
-                              std::move(road));
+    auto changing =
+        runChange(this, controller_, new PasswordResetDialog(user, window()), std::move(road));
     co_await std::move(changing);
 }
 
@@ -160,7 +160,9 @@ QCoro::Task<void> UsersScreen::switchUser(ManagedUser user, bool on) {
             return controller->setUserStatus(std::move(record), isActive);
         },
         [controller] { return controller->loadUsers(); },
-        [controller]() -> const QList<ManagedUser>& { return controller->administration().users(); });
+        [controller]() -> const QList<ManagedUser>& {
+            return controller->administration().users();
+        });
     StatusChange<ManagedUser> change{std::move(user), on};
     auto changing = runChange(this, controller_, std::move(change), std::move(road));
     co_await std::move(changing);

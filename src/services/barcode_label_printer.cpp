@@ -23,7 +23,8 @@
 const QString BarcodeLabelPrinter::missingBarcodeText =
     QStringLiteral("أدخل باركودًا للمنتج قبل طباعة اللاصقات.");
 const QString BarcodeLabelPrinter::copiesText = QStringLiteral("عدد النسخ يجب أن يكون بين 1 و500.");
-const QString BarcodeLabelPrinter::invalidPriceText = QStringLiteral("سعر المنتج غير صالح للطباعة.");
+const QString BarcodeLabelPrinter::invalidPriceText =
+    QStringLiteral("سعر المنتج غير صالح للطباعة.");
 const QString BarcodeLabelPrinter::invalidBasisText =
     QStringLiteral("قاعدة سعر المنتج الموزون غير صالحة للطباعة.");
 const QString BarcodeLabelPrinter::author = QStringLiteral("Orvane POS");
@@ -52,8 +53,8 @@ constexpr double boxInnerMarginMm = 1.5;
 constexpr double boxBorderPoints = 0.35;
 
 QRectF toDevice(const QRectF& points) {
-    return {points.x() * unitsPerPoint, points.y() * unitsPerPoint,
-            points.width() * unitsPerPoint, points.height() * unitsPerPoint};
+    return {points.x() * unitsPerPoint, points.y() * unitsPerPoint, points.width() * unitsPerPoint,
+            points.height() * unitsPerPoint};
 }
 
 // The font's family once it is in the application's font database; the same bytes are added
@@ -144,8 +145,7 @@ public:
         : content_(content) {
         const double width = areaPoints.width();
         if (content.name) {
-            name_.emplace(*content.name, labelFont(family, nameSize, true), Qt::RightToLeft,
-                          width);
+            name_.emplace(*content.name, labelFont(family, nameSize, true), Qt::RightToLeft, width);
         }
         digits_ = std::make_unique<LabelText>(content.digits, labelFont(family, digitsSize, false),
                                               Qt::LeftToRight, width);
@@ -174,9 +174,9 @@ private:
         const QRectF box = toDevice(bars);
         const double module = box.width() / content_.bars.width();
         for (const auto& [first, count] : content_.bars.bars()) {
-            painter.fillRect(QRectF(box.left() + first * module, box.top(), count * module,
-                                    box.height()),
-                             Qt::black);
+            painter.fillRect(
+                QRectF(box.left() + first * module, box.top(), count * module, box.height()),
+                Qt::black);
         }
     }
 
@@ -245,7 +245,8 @@ public:
             painter.setPen(QPen(Qt::black, boxBorderPoints * unitsPerPoint, Qt::SolidLine,
                                 Qt::SquareCap, Qt::MiterJoin));
             painter.setBrush(Qt::NoBrush);
-            const int labels = BarcodeLabelPrinter::labelsOnSheet(options_.copies, indices.at(drawn));
+            const int labels =
+                BarcodeLabelPrinter::labelsOnSheet(options_.copies, indices.at(drawn));
             for (int i = 0; i < labels; ++i) {
                 painter.drawRect(toDevice(BarcodeLabelPrinter::sheetBox(i).translated(origin)));
                 drawer.draw(painter, BarcodeLabelPrinter::sheetLabelArea(i).translated(origin));
@@ -277,7 +278,8 @@ QByteArray writePages(const LabelSheets& sheets, const BarcodeLabelOptions& opti
         if (!painter.begin(&writer)) {
             throw LocalOperationException(QStringLiteral("تعذر إنشاء مستند PDF للاصقات."));
         }
-        sheets.paintPages(painter, [&writer] { return writer.newPage(); }, indices);
+        sheets.paintPages(
+            painter, [&writer] { return writer.newPage(); }, indices);
         painter.end();
     }
     return buffer.data();
@@ -304,8 +306,8 @@ QByteArray writeDocument(const LabelSheets& sheets, const BarcodeLabelOptions& o
 
 }  // namespace
 
-QCoro::Task<BarcodeLabelDocument> BarcodeLabelPrinter::buildDocument(
-    Product product, BarcodeLabelOptions options) {
+QCoro::Task<BarcodeLabelDocument> BarcodeLabelPrinter::buildDocument(Product product,
+                                                                     BarcodeLabelOptions options) {
     const QString barcode = trimText(product.barcode.value_or(QString()));
     if (barcode.isEmpty()) {
         throw FormatException(missingBarcodeText);
@@ -456,12 +458,12 @@ QString BarcodeLabelPrinter::jobName(const Product& product) {
 
 QPageLayout BarcodeLabelPrinter::documentPageLayout(BarcodeLabelFormat format) {
     if (format == BarcodeLabelFormat::thermal50x30) {
-        return QPageLayout(QPageSize(QSizeF(thermalWidthMm, thermalHeightMm),
-                                     QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                           QPageLayout::Portrait,
-                           QMarginsF(thermalMarginMm, thermalMarginMm, thermalMarginMm,
-                                     thermalMarginMm),
-                           QPageLayout::Millimeter);
+        return QPageLayout(
+            QPageSize(QSizeF(thermalWidthMm, thermalHeightMm), QPageSize::Millimeter, QString(),
+                      QPageSize::ExactMatch),
+            QPageLayout::Portrait,
+            QMarginsF(thermalMarginMm, thermalMarginMm, thermalMarginMm, thermalMarginMm),
+            QPageLayout::Millimeter);
     }
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                        QMarginsF(sheetMarginMm, sheetMarginMm, sheetMarginMm, sheetMarginMm),
@@ -470,12 +472,12 @@ QPageLayout BarcodeLabelPrinter::documentPageLayout(BarcodeLabelFormat format) {
 
 QPageLayout BarcodeLabelPrinter::printPageLayout(BarcodeLabelFormat format) {
     if (format == BarcodeLabelFormat::thermal50x30) {
-        return QPageLayout(QPageSize(QSizeF(thermalWidthMm, thermalHeightMm),
-                                     QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+        return QPageLayout(QPageSize(QSizeF(thermalWidthMm, thermalHeightMm), QPageSize::Millimeter,
+                                     QString(), QPageSize::ExactMatch),
                            QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter);
     }
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                       QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
+                       QPageLayout::Millimeter);
 }
 
 int BarcodeLabelPrinter::pageCount(const BarcodeLabelOptions& options) {
@@ -495,8 +497,9 @@ int BarcodeLabelPrinter::labelsOnSheet(int copies, int sheet) {
 QRectF BarcodeLabelPrinter::sheetBox(int index) {
     const int column = index % sheetColumns;
     const int row = index / sheetColumns;
-    return {mmToPoints(column * (boxWidthMm + boxGapMm)), mmToPoints(row * (boxHeightMm + boxGapMm)),
-            mmToPoints(boxWidthMm), mmToPoints(boxHeightMm)};
+    return {mmToPoints(column * (boxWidthMm + boxGapMm)),
+            mmToPoints(row * (boxHeightMm + boxGapMm)), mmToPoints(boxWidthMm),
+            mmToPoints(boxHeightMm)};
 }
 
 QRectF BarcodeLabelPrinter::sheetLabelArea(int index) {

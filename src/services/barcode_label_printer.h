@@ -45,10 +45,10 @@ public:
     static constexpr int sheetColumns = 3;
 
     static const QString missingBarcodeText;  // "أدخل باركودًا للمنتج قبل طباعة اللاصقات."
-    static const QString copiesText;          // "عدد النسخ يجب أن يكون بين 1 و500."
-    static const QString invalidPriceText;    // "سعر المنتج غير صالح للطباعة."
-    static const QString invalidBasisText;    // "قاعدة سعر المنتج الموزون غير صالحة للطباعة."
-    static const QString author;              // "Orvane POS"
+    static const QString copiesText;  // "عدد النسخ يجب أن يكون بين 1 و500."
+    static const QString invalidPriceText;  // "سعر المنتج غير صالح للطباعة."
+    static const QString invalidBasisText;  // "قاعدة سعر المنتج الموزون غير صالحة للطباعة."
+    static const QString author;  // "Orvane POS"
 
     // Checks in this order before any page is laid out: barcode, copies, font, then whether the
     // symbology can carry the barcode; the price texts fail while the label is laid out.

@@ -57,8 +57,7 @@ void writeWholeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(bytes) != bytes.size() || !file.flush()) {
-        throw FileSystemException(QStringLiteral("تعذرت كتابة ملف OCR."), path,
-                                  file.errorString());
+        throw FileSystemException(QStringLiteral("تعذرت كتابة ملف OCR."), path, file.errorString());
     }
 }
 
@@ -188,8 +187,8 @@ QCoro::Task<QList<ProductImportOcrResult>> ProductImportOcr::recognize(
     // ends, whichever way.
     QTemporaryDir folder(QDir::tempPath() + u'/' + folderPrefix + QStringLiteral("XXXXXX"));
     if (!folder.isValid()) {
-        throw FileSystemException(QStringLiteral("تعذر إنشاء مجلد مؤقت لـ OCR."),
-                                  QDir::tempPath(), folder.errorString());
+        throw FileSystemException(QStringLiteral("تعذر إنشاء مجلد مؤقت لـ OCR."), QDir::tempPath(),
+                                  folder.errorString());
     }
     const QString path = folder.path();
     if (runner.prepareFolder) {
@@ -201,8 +200,8 @@ QCoro::Task<QList<ProductImportOcrResult>> ProductImportOcr::recognize(
         const QString inputPath = pathIn(path, QStringLiteral("input-%1.json").arg(start));
         const QString outputPath = pathIn(path, QStringLiteral("output-%1.jsonl").arg(start));
         writeWholeFile(inputPath, inputFile(batch, runner.inputPaths));
-        auto running = runBatch(runner.command(path, inputPath, outputPath), runner.batchTimeout,
-                                outputPath);
+        auto running =
+            runBatch(runner.command(path, inputPath, outputPath), runner.batchTimeout, outputPath);
         co_await std::move(running);
         results.append(readOutputFile(outputPath));
         if (onProgress) {

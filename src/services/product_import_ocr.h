@@ -14,8 +14,8 @@
 
 // What the recognition read from one picture, with the name suggested from it.
 struct ProductImportOcrResult {
-    QString barcode;  // as the recognition program sent it back, not trimmed
-    QString text;     // trimmed; empty when nothing was read
+    QString barcode;        // as the recognition program sent it back, not trimmed
+    QString text;           // trimmed; empty when nothing was read
     QString suggestedName;  // empty when no name was accepted
     std::optional<QString> error;
     std::optional<QString> language;

@@ -16,18 +16,20 @@ ProductOcrRunner ProductOcrRunner::windowsScript() {
         const QString path = folder + u'/' + ProductOcrAdapter::scriptFileName;
         QFile file(path);
         const QByteArray text = ProductOcrAdapter::scriptText().toUtf8();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(text) != text.size()) {
             throw FileSystemException(QStringLiteral("تعذرت كتابة ملف OCR."), path,
                                       file.errorString());
         }
     };
     runner.command = [](const QString& folder, const QString& input, const QString& output) {
-        const QString script = QDir::toNativeSeparators(folder + u'/' + ProductOcrAdapter::scriptFileName);
-        return Command{QStringLiteral("powershell.exe"),
-                       {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
-                        QStringLiteral("Bypass"), QStringLiteral("-File"), script,
-                        QStringLiteral("-InputJson"), input, QStringLiteral("-OutputJsonl"),
-                        output}};
+        const QString script =
+            QDir::toNativeSeparators(folder + u'/' + ProductOcrAdapter::scriptFileName);
+        return Command{
+            QStringLiteral("powershell.exe"),
+            {QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
+             QStringLiteral("Bypass"), QStringLiteral("-File"), script,
+             QStringLiteral("-InputJson"), input, QStringLiteral("-OutputJsonl"), output}};
     };
     return runner;
 }
@@ -35,9 +37,9 @@ ProductOcrRunner ProductOcrRunner::windowsScript() {
 ProductOcrRunner ProductOcrRunner::helper() {
     ProductOcrRunner runner;
     runner.command = [](const QString&, const QString& input, const QString& output) {
-        return Command{ProductOcrAdapter::helperProgram(),
-                       {QStringLiteral("--input-json"), input, QStringLiteral("--output-jsonl"),
-                        output}};
+        return Command{
+            ProductOcrAdapter::helperProgram(),
+            {QStringLiteral("--input-json"), input, QStringLiteral("--output-jsonl"), output}};
     };
     return runner;
 }

@@ -5,8 +5,8 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFrame>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -707,9 +707,9 @@ void AppStatCard::setArrangement(Arrangement arrangement) {
                                             : AppTheme::TextRole::TitleLarge);
     value.setWeight(QFont::Black);
     valueLabel_->setFont(value);
-    AppTheme::setTextStyle(labelLabel_, labelFirst ? AppTheme::TextRole::LabelLarge
-                                                   : AppTheme::TextRole::BodySmall,
-                           labelFirst ? AppTheme::mutedText : QColor());
+    AppTheme::setTextStyle(
+        labelLabel_, labelFirst ? AppTheme::TextRole::LabelLarge : AppTheme::TextRole::BodySmall,
+        labelFirst ? AppTheme::mutedText : QColor());
     QFont caption = AppTheme::font(AppTheme::TextRole::LabelSmall);
     caption.setWeight(labelFirst ? QFont::DemiBold : QFont::ExtraBold);
     captionLabel_->setFont(caption);

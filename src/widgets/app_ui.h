@@ -14,9 +14,9 @@
 #include "widgets/number_input.h"
 
 #include <QColor>
-#include <QPushButton>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 

@@ -66,8 +66,7 @@ static QString answerLostText(const QString& change, ReloadedList list,
     return text + QStringLiteral("تحقّق منها قبل التكرار.");
 }
 
-const QString safeRetry =
-    QStringLiteral(" إعادة الحفظ من هذه النافذة لا تسجّله مرتين.");
+const QString safeRetry = QStringLiteral(" إعادة الحفظ من هذه النافذة لا تسجّله مرتين.");
 
 QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure,
                    bool retryIsSafe) {
@@ -121,8 +120,9 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
             const std::optional<QString> reloadFailure =
                 controller != nullptr ? controller->errorMessage() : std::nullopt;
             closeDialog(dialog, true);
-            AppNotice::show(page->window(), ChangeTexts::recorded(recordedText, reloadFailure),
-                            std::max(steps.recordedNoticeMs, reloadFailure ? reloadFailedNoticeMs : 0));
+            AppNotice::show(
+                page->window(), ChangeTexts::recorded(recordedText, reloadFailure),
+                std::max(steps.recordedNoticeMs, reloadFailure ? reloadFailedNoticeMs : 0));
             co_return ChangeEnd::recorded;
         }
         if (changeOutcomeOf(failure) == ChangeOutcome::Refused) {

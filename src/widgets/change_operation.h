@@ -215,8 +215,8 @@ QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& contro
 
 // Runs a change asked without a form: the draft given, sent once.
 template <typename Draft, typename Answer>
-QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& controller,
-                                            Draft draft, ChangeRoad<Draft, Answer> road) {
+QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& controller, Draft draft,
+                                            ChangeRoad<Draft, Answer> road) {
     auto run = std::make_shared<change_detail::Run<Draft, Answer>>();
     run->road = std::move(road);
     run->draft = std::move(draft);

@@ -3,13 +3,13 @@
 #include "widgets/app_ui.h"
 
 #include <QCalendarWidget>
-#include <QHeaderView>
-#include <QTableView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,8 +113,8 @@ DateRangeDialog::DateRangeDialog(const DateRangeOptions& options, QWidget* paren
     connect(end_, &QCalendarWidget::clicked, this, &DateRangeDialog::selectEnd);
 
     const QDate today = QDate::currentDate();
-    range_ = clampRange(options.initial.value_or(DateRange{today, today}), options.first,
-                        options.last);
+    range_ =
+        clampRange(options.initial.value_or(DateRange{today, today}), options.first, options.last);
     showRange();
 }
 

@@ -26,9 +26,9 @@ void finishRun(const std::shared_ptr<RunState>& state, int result) {
 QCoro::Task<int> openAndWait(QDialog* dialog) {
     auto state = std::make_shared<RunState>();
     // Connected before opening: a native dialog may finish inside open().
-    const QMetaObject::Connection finished = QObject::connect(
-        dialog, &QDialog::finished, QCoreApplication::instance(),
-        [state](int result) { finishRun(state, result); });
+    const QMetaObject::Connection finished =
+        QObject::connect(dialog, &QDialog::finished, QCoreApplication::instance(),
+                         [state](int result) { finishRun(state, result); });
     const QMetaObject::Connection destroyed =
         QObject::connect(dialog, &QObject::destroyed, QCoreApplication::instance(),
                          [state] { finishRun(state, QDialog::Rejected); });

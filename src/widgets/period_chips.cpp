@@ -63,8 +63,8 @@ PeriodChips::PeriodChips(const QList<PeriodPreset>& presets, QWidget* parent)
     chips_ = new ChoiceChips(options, this);
     column->addWidget(chips_);
 
-    rangeChip_ = makeButton(AppTheme::ButtonKind::Chip, QString(), QStringLiteral("date_range"),
-                            chips_);
+    rangeChip_ =
+        makeButton(AppTheme::ButtonKind::Chip, QString(), QStringLiteral("date_range"), chips_);
     rangeChip_->setObjectName(QStringLiteral("periodRangeChip"));
     // It shows the range; nothing happens on a tap.
     rangeChip_->setFocusPolicy(Qt::NoFocus);

@@ -147,8 +147,7 @@ void ProductImageFetch::finish() {
     if (reply_ != nullptr) {
         const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool answered = reply_->error() == QNetworkReply::NoError;
-        if (answered && status >= 200 && status <= 299 && !body_->tooLarge() &&
-            !body_->tooSlow()) {
+        if (answered && status >= 200 && status <= 299 && !body_->tooLarge() && !body_->tooSlow()) {
             bytes = body_->take();
         }
         reply_->deleteLater();

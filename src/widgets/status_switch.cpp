@@ -49,7 +49,8 @@ void StatusSwitch::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         p.setPen(QPen(AppTheme::gold, 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawPath(AppPaint::roundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), AppTheme::pillRadius));
+        p.drawPath(
+            AppPaint::roundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), AppTheme::pillRadius));
     }
     // On: the thumb at the end of the reading direction (the left in Arabic), larger.
     const bool rtl = layoutDirection() == Qt::RightToLeft;

@@ -145,8 +145,8 @@ private slots:
         if (chunked) {
             headers.push_back({"Transfer-Encoding", "chunked"});
         }
-        server.enqueue(ScriptedResponse::generated(200, QByteArray(10000, 'b'), limit + extra,
-                                                   headers));
+        server.enqueue(
+            ScriptedResponse::generated(200, QByteArray(10000, 'b'), limit + extra, headers));
         ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QString());
         try {
             const QByteArray bytes =

@@ -75,8 +75,7 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange_data() {
     QTest::newRow("2xx that is not JSON")
         << scripted << ScriptedResponse::text(201, "<html>ok</html>") << 1000.0 << unknown << 1;
     QTest::newRow("2xx of another shape")
-        << scripted << ScriptedResponse::json(201, R"({"id":"seventy"})") << 1000.0 << unknown
-        << 1;
+        << scripted << ScriptedResponse::json(201, R"({"id":"seventy"})") << 1000.0 << unknown << 1;
     QTest::newRow("redirect") << scripted
                               << ScriptedResponse::withStatus(
                                      307, {}, {{"Location", "http://127.0.0.1:1/x"}})
@@ -84,8 +83,7 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange_data() {
     QTest::newRow("closed before the head")
         << scripted << ScriptedResponse::closeBeforeHead() << 1000.0 << unknown << 1;
     QTest::newRow("closed in the body")
-        << scripted << ScriptedResponse::closeMidBody(201, kMovement, 10) << 1000.0 << unknown
-        << 1;
+        << scripted << ScriptedResponse::closeMidBody(201, kMovement, 10) << 1000.0 << unknown << 1;
     QTest::newRow("head time-out")
         << scripted << ScriptedResponse::json(201, kMovement).withHeadDelay(3000) << 1000.0
         << unknown << 1;
@@ -132,10 +130,10 @@ void ChangeOutcomeTest::failuresOfOtherKinds() {
     QCOMPARE(changeOutcomeOf(std::exception_ptr()), ChangeOutcome::Recorded);
     QCOMPARE(changeOutcomeOf(std::make_exception_ptr(FormatException(QStringLiteral("صورة")))),
              ChangeOutcome::Refused);
-    QCOMPARE(changeOutcomeOf(std::make_exception_ptr(
-                 TransportException(TransportFailureKind::Socket, QStringLiteral("refused"),
-                                    RequestReach::BeforeSending))),
-             ChangeOutcome::Refused);
+    QCOMPARE(
+        changeOutcomeOf(std::make_exception_ptr(TransportException(
+            TransportFailureKind::Socket, QStringLiteral("refused"), RequestReach::BeforeSending))),
+        ChangeOutcome::Refused);
     QCOMPARE(changeOutcomeOf(std::make_exception_ptr(
                  TransportException(TransportFailureKind::Protocol, QStringLiteral("closed")))),
              ChangeOutcome::Unknown);

@@ -1,8 +1,8 @@
 #include <QTest>
 #include <functional>
 
-#include "app/app_controller.h"
 #include "app/administration_state.h"
+#include "app/app_controller.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
@@ -291,7 +291,8 @@ void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload_data() {
     const auto devices = static_cast<int>(DesktopRefreshSection::devices);
     QTest::newRow("new till") << Operation([](AppController& c) {
         return c.createRegister(RegisterDraft{QStringLiteral("كاشير 4"), QStringLiteral("POS-04")});
-    }) << QByteArray("/api/admin/registers") << registers << -1;
+    }) << QByteArray("/api/admin/registers")
+                              << registers << -1;
     // The managed list came back (as this server keeps it); the active tills failed.
     QTest::newRow("till switched")
         << Operation([](AppController& c) { return c.setRegisterStatus(till(2), false); })
@@ -300,7 +301,8 @@ void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload_data() {
         return c.createUser(UserDraft{.username = QStringLiteral("a"),
                                       .password = QStringLiteral("12345678"),
                                       .displayName = QStringLiteral("أ")});
-    }) << QByteArray("/api/users") << users << -1;
+    }) << QByteArray("/api/users")
+                              << users << -1;
     QTest::newRow("user switched")
         << Operation([](AppController& c) { return c.setUserStatus(user(6), false); })
         << QByteArray("/api/users") << users << 0;
@@ -339,9 +341,11 @@ void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload() {
     QCOMPARE(f.controller.staleSections().size(), 1);
     if (switchedShowsActive >= 0) {
         const std::optional<bool> shown =
-            stale == DesktopRefreshSection::registers ? isActiveOf(f.controller.administration().managedRegisters(), 2)
-            : stale == DesktopRefreshSection::users   ? isActiveOf(f.controller.administration().users(), 6)
-                                                      : isActiveOf(f.controller.administration().registeredDevices(), 12);
+            stale == DesktopRefreshSection::registers
+                ? isActiveOf(f.controller.administration().managedRegisters(), 2)
+            : stale == DesktopRefreshSection::users
+                ? isActiveOf(f.controller.administration().users(), 6)
+                : isActiveOf(f.controller.administration().registeredDevices(), 12);
         QCOMPARE(shown, std::optional<bool>(switchedShowsActive == 1));
     }
 

@@ -212,8 +212,9 @@ void ControllerCashMovementsTest::aRecordedMovementSurvivesAFailedReload() {
     // A reload that fails once and then succeeds leaves nothing to tell.
     int reloads = 0;
     f.server.on("GET", "/api/cash-movements", [&reloads](const RecordedRequest&) {
-        return ++reloads == 1 ? ScriptedResponse::json(500, "{}")
-                              : ScriptedResponse::json(200, fixtures::array({movementJson(71, 1, 5)}));
+        return ++reloads == 1
+                   ? ScriptedResponse::json(500, "{}")
+                   : ScriptedResponse::json(200, fixtures::array({movementJson(71, 1, 5)}));
     });
     QVERIFY(outcomeOf(f.controller.createCashMovement(expense(5))).succeeded);
     QCOMPARE(reloads, 2);

@@ -101,9 +101,9 @@ void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     const_cast<Cart&>(rig.controller.cart()).push_back(line);
     (void)outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2()));
     rig.server.onJson("GET", "/api/inventory/expiry", dashboardWith(2));
-    rig.server.onJson("GET", "/api/products",
-                      fixtures::array({fixtures::product(1, "حليب", 100, 8),
-                                       fixtures::product(2, "شاي")}));
+    rig.server.onJson(
+        "GET", "/api/products",
+        fixtures::array({fixtures::product(1, "حليب", 100, 8), fixtures::product(2, "شاي")}));
     rig.forget();
 
     awaitTask(rig.controller.recordDamage(draft()));
@@ -125,9 +125,9 @@ void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     withBatch.batch = StockBatch{};
     withBatch.batch->id = 5;
     awaitTask(rig.controller.recordDamage(withBatch));
-    QCOMPARE(bodyOf(rig.server.requestsTo("POST", "/api/inventory/damages").last())
-                 .at("stockBatchId"),
-             Json(5));
+    QCOMPARE(
+        bodyOf(rig.server.requestsTo("POST", "/api/inventory/damages").last()).at("stockBatchId"),
+        Json(5));
 }
 
 void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone_data() {

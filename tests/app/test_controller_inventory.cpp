@@ -37,7 +37,9 @@ struct Rig : SessionRig {
         server.clearLog();
     }
     qint64 shownCount() const {
-        return controller.inventory().inventoryPage() ? controller.inventory().inventoryPage()->resultCount : -1;
+        return controller.inventory().inventoryPage()
+                   ? controller.inventory().inventoryPage()->resultCount
+                   : -1;
     }
 };
 
@@ -131,8 +133,8 @@ private slots:
         rig.server.clearLog();
         const Product milk = rig.controller.products().at(0);
 
-        awaitTask(rig.controller.adjustInventory(milk, decreasesOf(1, 1), QStringLiteral("كسر"),
-                                                 7.5));
+        awaitTask(
+            rig.controller.adjustInventory(milk, decreasesOf(1, 1), QStringLiteral("كسر"), 7.5));
         QCOMPARE(rig.log(),
                  (QStringList{"POST /api/inventory/adjustments",
                               "GET /api/inventory/adjustments/search?direction=decrease&page=1"
@@ -169,9 +171,9 @@ private slots:
         rig.server.onJson("GET", kSearchPath, logPage(3));
         awaitTask(rig.controller.loadInventoryAdjustments({}));
         rig.server.onJson("POST", kCreatePath, adjustment("حليب", -2));
-        rig.server.on("GET", kSearchPath,
-                      pageFails ? ScriptedResponse::empty(500)
-                                : ScriptedResponse::json(200, logPage(4)));
+        rig.server.on(
+            "GET", kSearchPath,
+            pageFails ? ScriptedResponse::empty(500) : ScriptedResponse::json(200, logPage(4)));
         rig.server.on("GET", "/api/products",
                       productsFail ? ScriptedResponse::json(200, "{}")
                                    : ScriptedResponse::json(

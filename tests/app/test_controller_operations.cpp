@@ -129,7 +129,8 @@ void ControllerOperationsTest::loadKeepsTheLastErrorAndTheStatusWhenTheListFails
                                R"("updatedAtUtc":"2026-12-15T09:01:00Z"})"));
     f.server.on("GET", kBackupsPath, ScriptedResponse::empty(500));
     QVERIFY(!outcomeOf(f.controller.loadOperations()).succeeded);
-    QCOMPARE(f.controller.operations().operationsStatus()->lastRestore->status, QStringLiteral("failed"));
+    QCOMPARE(f.controller.operations().operationsStatus()->lastRestore->status,
+             QStringLiteral("failed"));
     QCOMPARE(names(f.controller.operations().backups()), (QList<QString>{"b.json", "a.json"}));
     QVERIFY(f.controller.errorMessage());
 
@@ -173,9 +174,9 @@ void ControllerOperationsTest::restoreSendsTheListedNameEncoded() {
         awaitTask(f.controller.startSafeRestore(f.controller.operations().backups().front()));
     QCOMPARE(started.jobId, QStringLiteral("job-7"));
     // The backups are not reloaded after a restore.
-    QCOMPARE(f.server.log(),
-             (QStringList{"POST /api/admin/operations/backups/backup%201.db/restore",
-                          kStatusRequest}));
+    QCOMPARE(
+        f.server.log(),
+        (QStringList{"POST /api/admin/operations/backups/backup%201.db/restore", kStatusRequest}));
     QCOMPARE(QString::fromUtf8(f.server.requests().front().body),
              QStringLiteral(R"({"confirmation":"RESTORE backup 1.db"})"));
     QVERIFY(f.controller.operations().operationsStatus()->lastRestore->isRunning());
@@ -217,7 +218,8 @@ void ControllerOperationsTest::restoreIsSentOnce() {
     // Qt resends a request whose connection closed before the head; a restore must not go
     // out a second time.
     f.server.on("POST", path, ScriptedResponse::closeBeforeHead());
-    QVERIFY(!outcomeOf(f.controller.startSafeRestore(f.controller.operations().backups().front())).succeeded);
+    QVERIFY(!outcomeOf(f.controller.startSafeRestore(f.controller.operations().backups().front()))
+                 .succeeded);
     QCOMPARE(f.server.requestsTo("POST", path).size(), 1);
     QVERIFY(f.controller.errorMessage());
 
@@ -227,7 +229,8 @@ void ControllerOperationsTest::restoreIsSentOnce() {
     auto gate = f.server.hold("POST", path);
     auto first = f.controller.startSafeRestore(f.controller.operations().backups().front());
     QTRY_COMPARE(f.server.requestsTo("POST", path).size(), 1);
-    const TaskOutcome second = outcomeOf(f.controller.startSafeRestore(f.controller.operations().backups().front()));
+    const TaskOutcome second =
+        outcomeOf(f.controller.startSafeRestore(f.controller.operations().backups().front()));
     QCOMPARE(second.apiFailure->code(), QStringLiteral("restore_already_running"));
     gate->open();
     QCOMPARE(awaitTask(std::move(first)).jobId, QStringLiteral("j"));
@@ -292,8 +295,7 @@ void ControllerOperationsTest::savingFailureNamesTheFolder() {
     // The Arabic sentence, then the kind and the folder that could not be made.
     QCOMPARE(f.controller.errorMessage(),
              QStringLiteral("تعذر إنشاء مجلد التصدير.\n\u2066FileSystemException: path = '") +
-                 QDir::toNativeSeparators(profile.exportFolder()) +
-                 QStringLiteral("'\u2069"));
+                 QDir::toNativeSeparators(profile.exportFolder()) + QStringLiteral("'\u2069"));
 }
 
 void ControllerOperationsTest::refreshAndLogout() {

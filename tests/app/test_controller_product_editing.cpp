@@ -419,8 +419,7 @@ void ControllerProductEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture_
     QTest::newRow("garbage answer, product listed") << garbage << fixtures::array({made}) << true;
     QTest::newRow("answer lost, not listed") << lost << fixtures::array({}) << false;
     // Not this create's: another name, or a picture of its own already.
-    QTest::newRow("another product with the code") << lost << fixtures::array({otherName})
-                                                   << false;
+    QTest::newRow("another product with the code") << lost << fixtures::array({otherName}) << false;
     QTest::newRow("listed with a picture") << lost << fixtures::array({withPicture}) << false;
     QTest::newRow("server failure, product listed")
         << ScriptedResponse::text(500, {}) << fixtures::array({made}) << true;

@@ -71,13 +71,13 @@ void ControllerPurchasesTest::recordingReloadsPurchasesAndEveryProduct() {
     line->quantity = 1;
     const_cast<Cart&>(rig.controller.cart()).push_back(line);
     rig.server.onJson("GET", "/api/purchases", "[" + kPurchaseRow + "]");
-    rig.server.onJson("GET", "/api/products",
-                      fixtures::array({fixtures::product(1, "حليب", 100, 22),
-                                       fixtures::product(2, "شاي")}));
+    rig.server.onJson(
+        "GET", "/api/products",
+        fixtures::array({fixtures::product(1, "حليب", 100, 22), fixtures::product(2, "شاي")}));
     rig.forget();
 
-    const PurchaseResult result = awaitTask(rig.controller.createPurchase(purchaseDraft(
-        oneLine(), QStringLiteral("مساء"), supplier(), QStringLiteral("MH-1"))));
+    const PurchaseResult result = awaitTask(rig.controller.createPurchase(
+        purchaseDraft(oneLine(), QStringLiteral("مساء"), supplier(), QStringLiteral("MH-1"))));
     QCOMPARE(result.purchaseNumber, QStringLiteral("P-7"));
     QCOMPARE(result.totalAmount, 4200.5);
     QCOMPARE(rig.server.log(), (QStringList{kPost, kReloadPurchases, kReloadProducts}));
@@ -123,8 +123,8 @@ void ControllerPurchasesTest::aRecordedPurchaseWhoseReloadFailsIsDone() {
     rig.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(2, "شاي")}));
     rig.server.onJson("GET", failingPath, "{}", 500);
 
-    const TaskOutcome outcome = outcomeOf(
-        rig.controller.createPurchase(purchaseDraft(oneLine(), std::nullopt, supplier(), std::nullopt)));
+    const TaskOutcome outcome = outcomeOf(rig.controller.createPurchase(
+        purchaseDraft(oneLine(), std::nullopt, supplier(), std::nullopt)));
     // The server has the purchase: the page shows its number, the banner the reload's failure.
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
@@ -141,8 +141,8 @@ void ControllerPurchasesTest::aRefusedPurchaseReloadsNothing() {
     Rig rig;
     rig.server.onJson("POST", "/api/purchases",
                       R"({"code":"duplicate_purchase_product","message":"x"})", 400);
-    const TaskOutcome refused = outcomeOf(
-        rig.controller.createPurchase(purchaseDraft(oneLine(), std::nullopt, supplier(), std::nullopt)));
+    const TaskOutcome refused = outcomeOf(rig.controller.createPurchase(
+        purchaseDraft(oneLine(), std::nullopt, supplier(), std::nullopt)));
     QCOMPARE(refused.failureText(), QStringLiteral("لا تكرر المنتج داخل فاتورة الشراء."));
     QCOMPARE(rig.controller.errorMessage(), std::optional(refused.failureText()));
     QCOMPARE(rig.server.log(), QStringList{kPost});
@@ -151,8 +151,8 @@ void ControllerPurchasesTest::aRefusedPurchaseReloadsNothing() {
     rig.forget();
     rig.server.onJson("POST", "/api/purchases",
                       R"({"id":7,"purchaseNumber":"P-7","totalAmount":1})", 201);
-    const TaskOutcome malformed = outcomeOf(
-        rig.controller.createPurchase(purchaseDraft(oneLine(), std::nullopt, supplier(), std::nullopt)));
+    const TaskOutcome malformed = outcomeOf(rig.controller.createPurchase(
+        purchaseDraft(oneLine(), std::nullopt, supplier(), std::nullopt)));
     QVERIFY(malformed.otherFailure);
     QCOMPARE(rig.controller.errorMessage(), std::optional(AppController::unexpectedErrorText));
     QCOMPARE(rig.server.log(), QStringList{kPost});

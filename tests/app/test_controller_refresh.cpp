@@ -3,11 +3,11 @@
 
 #include <functional>
 
+#include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/expiry_state.h"
 #include "app/inventory_state.h"
 #include "app/purchasing_state.h"
-#include "app/administration_state.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
@@ -67,7 +67,8 @@ QList<OverlapCase> overlapCases() {
              return c.loadInventoryAdjustments(query);
          },
          [](const AppController& c) {
-             return c.inventory().inventoryPage() ? c.inventory().inventoryPage()->resultCount : qint64(-1);
+             return c.inventory().inventoryPage() ? c.inventory().inventoryPage()->resultCount
+                                                  : qint64(-1);
          }},
         {"expiry, another filter", Section::expiry, "/api/inventory/expiry", expiryDashboard,
          [](AppController& c) {
@@ -76,12 +77,14 @@ QList<OverlapCase> overlapCases() {
              return c.loadExpiryDashboard(query);
          },
          [](const AppController& c) {
-             return c.expiry().expiryDashboard() ? c.expiry().expiryDashboard()->expiredBatchCount : qint64(-1);
+             return c.expiry().expiryDashboard() ? c.expiry().expiryDashboard()->expiredBatchCount
+                                                 : qint64(-1);
          }},
         {"suppliers, a search", Section::suppliers, "/api/suppliers", supplierList,
          [](AppController& c) { return c.loadSuppliers(QStringLiteral("مطاحن")); },
          [](const AppController& c) {
-             return c.purchasing().suppliers().isEmpty() ? qint64(-1) : c.purchasing().suppliers().front().id;
+             return c.purchasing().suppliers().isEmpty() ? qint64(-1)
+                                                         : c.purchasing().suppliers().front().id;
          }},
         {"products, a search", Section::products, "/api/products", productList,
          [](AppController& c) { return c.searchProducts(QStringLiteral("خبز")); },
@@ -94,7 +97,8 @@ QList<OverlapCase> overlapCases() {
                                            QStringLiteral("نور"), UserRole::cashier});
          },
          [](const AppController& c) {
-             return c.administration().users().isEmpty() ? qint64(-1) : c.administration().users().front().id;
+             return c.administration().users().isEmpty() ? qint64(-1)
+                                                         : c.administration().users().front().id;
          }},
     };
 }

@@ -218,7 +218,8 @@ void ControllerSalesRecordsTest::loadRemembersTheQueryAndKeepsTheLastError() {
     awaitTask(f.controller.loadSalesPage(query));
     QCOMPARE(f.controller.salesRecords().lastSalesQuery(), std::optional<SalesQuery>(query));
     QCOMPARE(f.controller.salesRecords().salesPage().items.size(), 2);
-    QCOMPARE(f.controller.salesRecords().salesPage().items.at(1).saleNumber, QStringLiteral("S-42"));
+    QCOMPARE(f.controller.salesRecords().salesPage().items.at(1).saleNumber,
+             QStringLiteral("S-42"));
     QCOMPARE(f.controller.salesRecords().salesPage().page, 2);
     QCOMPARE(f.controller.errorMessage(), earlier);
     QCOMPARE(f.notifications(), 2);
@@ -264,8 +265,8 @@ void ControllerSalesRecordsTest::returnSendsItsBodyThenReloadsProducts() {
                     fixtures::array({fixtures::product(1, "حليب", 150, 6)}));
     f.forget();
 
-    const SaleReturnResult result = awaitTask(returnLines(f.controller, 
-        saleNumbered(41), {{301, 0.25}, {302, 2}}, QStringLiteral(" منتج تالف ")));
+    const SaleReturnResult result = awaitTask(returnLines(
+        f.controller, saleNumbered(41), {{301, 0.25}, {302, 2}}, QStringLiteral(" منتج تالف ")));
     QCOMPARE(result.returnNumber, QStringLiteral("R-0007"));
     QCOMPARE(result.totalAmount, 75.5);
     QCOMPARE(f.server.log(),
@@ -368,8 +369,8 @@ void ControllerSalesRecordsTest::nonFiniteReturnQuantityIsNeverSent() {
     f.logIn();
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
     for (const double quantity : {std::numeric_limits<double>::infinity(), std::nan("")}) {
-        const TaskOutcome outcome = outcomeOf(returnLines(f.controller, 
-            saleNumbered(41), {{301, 1}, {302, quantity}}, QStringLiteral("r")));
+        const TaskOutcome outcome = outcomeOf(returnLines(
+            f.controller, saleNumbered(41), {{301, 1}, {302, quantity}}, QStringLiteral("r")));
         QVERIFY(outcome.apiFailure);
         QCOMPARE(outcome.failureText(), QStringLiteral("تحقق من كميات الإرجاع."));
     }

@@ -134,9 +134,8 @@ void ControllerSuppliersTest::changesReloadEverySupplier() {
     awaitTask(rig.controller.updateSupplier(supplier2(), QStringLiteral("ملبنة"),
                                             QStringLiteral("0661"), std::nullopt, std::nullopt,
                                             false));
-    QCOMPARE(rig.server.log(),
-             (QStringList{"POST /api/suppliers", "GET /api/suppliers?search=",
-                          "PUT /api/suppliers/2", "GET /api/suppliers?search="}));
+    QCOMPARE(rig.server.log(), (QStringList{"POST /api/suppliers", "GET /api/suppliers?search=",
+                                            "PUT /api/suppliers/2", "GET /api/suppliers?search="}));
     QCOMPARE(bodyOf(rig.server.requestsTo("POST", "/api/suppliers").front()).at("isActive"),
              Json(true));
     QCOMPARE(bodyOf(rig.server.requestsTo("PUT", "/api/suppliers/2").front()).at("isActive"),
@@ -153,12 +152,11 @@ void ControllerSuppliersTest::aRecordedChangeWhoseReloadFailsIsDone() {
     for (const bool editing : {false, true}) {
         rig.forget();
         const TaskOutcome outcome =
-            editing ? outcomeOf(rig.controller.updateSupplier(
-                          supplier2(), QStringLiteral("ملبنة"), std::nullopt, std::nullopt,
-                          std::nullopt, true))
-                    : outcomeOf(rig.controller.createSupplier(QStringLiteral("جديد"),
+            editing ? outcomeOf(rig.controller.updateSupplier(supplier2(), QStringLiteral("ملبنة"),
                                                               std::nullopt, std::nullopt,
-                                                              std::nullopt));
+                                                              std::nullopt, true))
+                    : outcomeOf(rig.controller.createSupplier(QStringLiteral("جديد"), std::nullopt,
+                                                              std::nullopt, std::nullopt));
         // The server has the change: reporting a failure would have it entered again.
         QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
         QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
@@ -193,8 +191,7 @@ void ControllerSuppliersTest::statementKeepsTheErrorUnderTheBusyFlag() {
     Rig rig;
     rig.storeAnError();
     const std::optional<QString> stored = rig.controller.errorMessage();
-    const SupplierStatement statement =
-        awaitTask(rig.controller.getSupplierStatement(supplier2()));
+    const SupplierStatement statement = awaitTask(rig.controller.getSupplierStatement(supplier2()));
     QCOMPARE(statement.balance, 1500.0);
     QCOMPARE(statement.entries.size(), 1);
     QCOMPARE(rig.server.log(), QStringList{"GET /api/suppliers/2/statement"});
@@ -213,8 +210,8 @@ void ControllerSuppliersTest::cashPaymentWithTheCashClosedSendsNothing() {
     Rig rig(2, /*cashOpen=*/false);
     rig.storeAnError();
     const std::optional<QString> stored = rig.controller.errorMessage();
-    const TaskOutcome outcome = outcomeOf(paySupplier(rig.controller, 
-        supplier2(), SupplierPaymentMethod::cash, 100, std::nullopt, std::nullopt));
+    const TaskOutcome outcome = outcomeOf(paySupplier(
+        rig.controller, supplier2(), SupplierPaymentMethod::cash, 100, std::nullopt, std::nullopt));
     QCOMPARE(outcome.failureText(), kOpenCashFirst);
     QVERIFY(!outcome.apiFailure->statusCode());
     QVERIFY(rig.server.log().isEmpty());
@@ -223,7 +220,7 @@ void ControllerSuppliersTest::cashPaymentWithTheCashClosedSendsNothing() {
 
     // Other methods need no cash session.
     awaitTask(paySupplier(rig.controller, supplier2(), SupplierPaymentMethod::other, 100,
-                                                   std::nullopt, std::nullopt));
+                          std::nullopt, std::nullopt));
     QCOMPARE(rig.server.log().front(), QStringLiteral("POST /api/suppliers/2/payments"));
 }
 
@@ -252,9 +249,8 @@ void ControllerSuppliersTest::paymentReloads() {
     Rig rig(role);
     awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
     rig.forget();
-    (void)awaitTask(paySupplier(rig.controller, 
-        supplier2(), supplierPaymentMethodFromCode(method), 100, QStringLiteral("وصل"),
-        std::nullopt));
+    (void)awaitTask(paySupplier(rig.controller, supplier2(), supplierPaymentMethodFromCode(method),
+                                100, QStringLiteral("وصل"), std::nullopt));
     QCOMPARE(rig.server.log(), requests);
     const Json body = bodyOf(rig.server.requestsTo("POST", "/api/suppliers/2/payments").front());
     QCOMPARE(body.at("registerId"), tillSent ? Json(ControllerFixture::registerId) : Json());
@@ -287,8 +283,8 @@ void ControllerSuppliersTest::paymentSurvivesItsReloads() {
     if (movementsFail) {
         rig.server.onJson("GET", "/api/cash-movements", "{}", 500);
     }
-    const TaskOutcome outcome = outcomeOf(paySupplier(rig.controller, 
-        supplier2(), SupplierPaymentMethod::cash, 100, std::nullopt, std::nullopt));
+    const TaskOutcome outcome = outcomeOf(paySupplier(
+        rig.controller, supplier2(), SupplierPaymentMethod::cash, 100, std::nullopt, std::nullopt));
     QVERIFY(outcome.succeeded);
     // The payment's wrapper cleared the old error; its reloads store none.
     QVERIFY(!rig.controller.errorMessage());
@@ -329,7 +325,7 @@ void ControllerSuppliersTest::loggedOutOperationsAskForALogin() {
         [&] { return outcomeOf(c.getSupplierStatement(supplier2())); },
         [&] {
             return outcomeOf(paySupplier(c, supplier2(), SupplierPaymentMethod::bank, 1,
-                                                     std::nullopt, std::nullopt));
+                                         std::nullopt, std::nullopt));
         },
         [&] { return outcomeOf(c.loadPurchases()); },
         [&] { return outcomeOf(c.createPurchase(PurchaseDraft{.supplier = supplier2()})); },
@@ -351,9 +347,10 @@ void ControllerSuppliersTest::logoutForgetsSuppliersAndPurchases() {
                       R"("totalAmount":1,"itemCount":1}])");
     awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
     awaitTask(rig.controller.loadPurchases());
-    (void)awaitTask(paySupplier(rig.controller, 
-        supplier2(), SupplierPaymentMethod::cash, 1, std::nullopt, std::nullopt));
-    QVERIFY(!rig.controller.purchasing().suppliers().isEmpty() && !rig.controller.purchasing().purchases().isEmpty());
+    (void)awaitTask(paySupplier(rig.controller, supplier2(), SupplierPaymentMethod::cash, 1,
+                                std::nullopt, std::nullopt));
+    QVERIFY(!rig.controller.purchasing().suppliers().isEmpty() &&
+            !rig.controller.purchasing().purchases().isEmpty());
     awaitTask(rig.controller.logout());
     QVERIFY(rig.controller.purchasing().suppliers().isEmpty());
     QVERIFY(rig.controller.purchasing().supplierSearch().isEmpty());

@@ -47,8 +47,8 @@ void DraftRequestIdTest::keptOnlyForTheSameDraftAfterAnUnknownEnd() {
         {"retry after a lost answer", damage(2), ChangeOutcome::Unknown, true},
         {"the product's stock came back changed", damage(2, 8), ChangeOutcome::Unknown, true},
         {"a changed quantity is another write-off", damage(3), ChangeOutcome::Unknown, false},
-        {"recorded: the same values again are a new write-off", damage(3),
-         ChangeOutcome::Recorded, false},
+        {"recorded: the same values again are a new write-off", damage(3), ChangeOutcome::Recorded,
+         false},
         {"refused: the corrected draft is new", damage(3), ChangeOutcome::Refused, false},
         {"no end reported yet", damage(3), std::nullopt, true},
     };

@@ -71,8 +71,8 @@ ScriptedResponse analyze(const RecordedRequest& request) {
         }
         items.push_back(item);
     }
-    const Json answer = {{"total", items.size()}, {"valid", 0}, {"invalid", 0}, {"existing", 0},
-                         {"items", items}};
+    const Json answer = {
+        {"total", items.size()}, {"valid", 0}, {"invalid", 0}, {"existing", 0}, {"items", items}};
     return ScriptedResponse::json(200, toJsonBytes(answer));
 }
 
@@ -90,8 +90,8 @@ ScriptedResponse analyzeAgainst(const QHash<QString, qint64>& catalogue,
         }
         items.push_back(item);
     }
-    const Json answer = {{"total", items.size()}, {"valid", 0}, {"invalid", 0}, {"existing", 0},
-                         {"items", items}};
+    const Json answer = {
+        {"total", items.size()}, {"valid", 0}, {"invalid", 0}, {"existing", 0}, {"items", items}};
     return ScriptedResponse::json(200, toJsonBytes(answer));
 }
 
@@ -107,8 +107,9 @@ ScriptedResponse commit(const RecordedRequest& request) {
                          {"status", row.at("action") == 3 ? "existing_image_target" : "created"},
                          {"productId", 1000 + index}});
     }
-    const Json answer = {{"total", items.size()}, {"created", items.size()}, {"existing", 0},
-                         {"skipped", 0},          {"failed", 0},             {"items", items}};
+    const Json answer = {{"total", items.size()}, {"created", items.size()},
+                         {"existing", 0},         {"skipped", 0},
+                         {"failed", 0},           {"items", items}};
     return ScriptedResponse::json(200, toJsonBytes(answer));
 }
 
@@ -148,9 +149,8 @@ struct Rig : ControllerFixture {
         for (const char* barcode : barcodes) {
             writePicture(path(QString::fromLatin1(barcode) + QStringLiteral(".png")));
         }
-        server.on("POST", "/api/product-import/analyze", [&catalogue](const RecordedRequest& r) {
-            return analyzeAgainst(catalogue, r);
-        });
+        server.on("POST", "/api/product-import/analyze",
+                  [&catalogue](const RecordedRequest& r) { return analyzeAgainst(catalogue, r); });
         awaitTask(state->scanFolder(folder.path()));
         nameEveryRow();
     }
@@ -226,8 +226,8 @@ void ProductImportStateTest::folderScanBuildsRowsInCodeUnitOrder() {
     }
     // Code unit order: "." and " " before digits, capitals before small letters; a blank
     // before the dot sorts "123 .png" before "123.jpg", which then repeats its barcode.
-    QCOMPARE(seen, (QStringList{"1 .png .png create", "2 123 123 .png create",
-                                "3 123 123.jpg skip", "4 A A.JPG create", "5 a a.png skip",
+    QCOMPARE(seen, (QStringList{"1 .png .png create", "2 123 123 .png create", "3 123 123.jpg skip",
+                                "4 A A.JPG create", "5 a a.png skip",
                                 "6 box.big box.big.jpeg create", "7 link link.jpg create",
                                 "8 photo photo.JPEG create", "9 photo photo.Webp skip"}));
     QCOMPARE(*rig.state->rows().at(2)->issueMessage, kDuplicate);
@@ -296,9 +296,10 @@ void ProductImportStateTest::aNewScanReplacesEverythingAndAFailedOneNothing() {
     rig.server.clearLog();
     awaitTask(rig.state->scanFolder(rig.folder.filePath("missing")));
     // The notice names the kind and the folder after the Arabic sentence.
-    QCOMPARE(rig.view.notices,
-             QStringList{QStringLiteral("تعذرت قراءة مجلد الصور.\n\u2066FileSystemException: path = '") +
-                         rig.folder.filePath("missing") + QStringLiteral("'\u2069")});
+    QCOMPARE(
+        rig.view.notices,
+        QStringList{QStringLiteral("تعذرت قراءة مجلد الصور.\n\u2066FileSystemException: path = '") +
+                    rig.folder.filePath("missing") + QStringLiteral("'\u2069")});
     QCOMPARE(rig.state->rows().front()->name, QStringLiteral("Edited"));  // kept
 
     QTemporaryDir other;
@@ -494,16 +495,15 @@ void ProductImportStateTest::aBatchFailureEndsTheCommitWithoutTrace() {
     rig.nameEveryRow();
     int batches = 0;
     rig.server.on("POST", "/api/product-import/commit", [&](const RecordedRequest& request) {
-        return ++batches == 2 ? ScriptedResponse::json(
-                                    422, R"({"code":"invalid_product_import_batch_size",)"
-                                         R"("message":"too big"})")
-                              : commit(request);
+        return ++batches == 2
+                   ? ScriptedResponse::json(422, R"({"code":"invalid_product_import_batch_size",)"
+                                                 R"("message":"too big"})")
+                   : commit(request);
     });
     rig.server.clearLog();
     awaitTask(rig.state->commitImport());
     QCOMPARE(batches, 2);
-    QCOMPARE(rig.view.notices,
-             QStringList{"دفعة الاستيراد كبيرة جدًا. سيقسمها التطبيق تلقائيًا."});
+    QCOMPARE(rig.view.notices, QStringList{"دفعة الاستيراد كبيرة جدًا. سيقسمها التطبيق تلقائيًا."});
     QVERIFY(rig.view.summaries.isEmpty());
     const QStringList log = rig.server.log();
     QCOMPARE(log, (QStringList{"POST /api/product-import/commit",
@@ -565,7 +565,8 @@ void ProductImportStateTest::refusedRowsSayWhyAndMissingPicturesAreOfferedAgain(
                       415);
     awaitTask(rig.state->commitImport());
     QCOMPARE(rig.view.summaries.front().needRetry, 1);
-    QCOMPARE(rig.state->rows().at(1)->issueMessage, std::optional(QStringLiteral("رمز المنتج مستعمل.")));
+    QCOMPARE(rig.state->rows().at(1)->issueMessage,
+             std::optional(QStringLiteral("رمز المنتج مستعمل.")));
     QCOMPARE(rig.state->rows().at(1)->action, ProductImportAction::create);
 
     // Scanned again, the product made without its picture is offered for it, not skipped.

@@ -16,15 +16,16 @@ private slots:
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<bool>("sendable");
         QTest::newRow("ordinary") << QByteArray("X-Device-Id") << QByteArray("a1b2-c3") << true;
-        QTest::newRow("bearer token") << QByteArray("authorization")
-                                      << QByteArray("Bearer abc.DEF~_-+/=") << true;
+        QTest::newRow("bearer token")
+            << QByteArray("authorization") << QByteArray("Bearer abc.DEF~_-+/=") << true;
         QTest::newRow("empty value") << QByteArray("X-Device-Name") << QByteArray() << true;
         QTest::newRow("tab and tilde") << QByteArray("X-A") << QByteArray("a\t~") << true;
         QTest::newRow("line feed") << QByteArray("X-A") << QByteArray("a\nX-Role: admin") << false;
         QTest::newRow("carriage return") << QByteArray("X-A") << QByteArray("a\r") << false;
         QTest::newRow("nul") << QByteArray("X-A") << QByteArray("a\0b", 3) << false;
         QTest::newRow("delete") << QByteArray("X-A") << QByteArray("a\x7f") << false;
-        QTest::newRow("UTF-8 Arabic") << QByteArray("X-A") << QStringLiteral("صندوق").toUtf8() << false;
+        QTest::newRow("UTF-8 Arabic")
+            << QByteArray("X-A") << QStringLiteral("صندوق").toUtf8() << false;
         QTest::newRow("empty name") << QByteArray() << QByteArray("a") << false;
         QTest::newRow("colon in name") << QByteArray("X-A: b") << QByteArray("a") << false;
         QTest::newRow("space in name") << QByteArray("X A") << QByteArray("a") << false;

@@ -40,7 +40,8 @@ void LocalFailureTest::theArabicSentenceComesFirst() {
          QStringLiteral("الخادم رفض."), QStringLiteral("الخادم رفض.")},
         {"printing refused: the receipt file",
          failureOf(FileSystemException(printing, QStringLiteral("/tmp/orvane_S-1.txt"))), printing,
-         printing + u'\n' + ltr(QStringLiteral("FileSystemException: path = '/tmp/orvane_S-1.txt'"))},
+         printing + u'\n' +
+             ltr(QStringLiteral("FileSystemException: path = '/tmp/orvane_S-1.txt'"))},
         {"a save refused: the system's words and the file",
          failureOf(FileSystemException(QStringLiteral("تعذر حفظ الملف."),
                                        QStringLiteral("/home/amina/تقرير.xlsx"),
@@ -56,7 +57,8 @@ void LocalFailureTest::theArabicSentenceComesFirst() {
         {"a bad picture", failureOf(FormatException(QStringLiteral("صورة تالفة"))),
          QStringLiteral("صورة تالفة"), QStringLiteral("صورة تالفة\n") + ltr("FormatException")},
         {"a program that did not start: the platform's words and the program",
-         failureOf(ProcessException(QStringLiteral("تعذر تشغيل برنامج الطباعة."), QStringLiteral("lp"),
+         failureOf(ProcessException(QStringLiteral("تعذر تشغيل برنامج الطباعة."),
+                                    QStringLiteral("lp"),
                                     QStringLiteral("execvp: No such file or directory"))),
          QStringLiteral("تعذر تشغيل برنامج الطباعة."),
          QStringLiteral("تعذر تشغيل برنامج الطباعة.\n") +

@@ -38,38 +38,38 @@ private slots:
         // 2024-04-01 is a Monday, 2024-03-31 a Sunday; 2024 is a leap year.
         QTest::newRow("today") << P::today << day("2024-04-03") << day("2024-04-03")
                                << day("2024-04-03");
-        QTest::newRow("yesterday across a month") << P::yesterday << day("2024-03-01")
-                                                  << day("2024-02-29") << day("2024-02-29");
-        QTest::newRow("yesterday across a year") << P::yesterday << day("2024-01-01")
-                                                 << day("2023-12-31") << day("2023-12-31");
-        QTest::newRow("week on a Monday") << P::thisWeek << day("2024-04-01")
-                                          << day("2024-04-01") << day("2024-04-01");
-        QTest::newRow("week on a Wednesday") << P::thisWeek << day("2024-04-03")
-                                             << day("2024-04-01") << day("2024-04-03");
-        QTest::newRow("week on a Sunday") << P::thisWeek << day("2024-03-31")
-                                          << day("2024-03-25") << day("2024-03-31");
-        QTest::newRow("week across a year") << P::thisWeek << day("2025-01-02")
-                                            << day("2024-12-30") << day("2025-01-02");
-        QTest::newRow("last week on a Monday") << P::lastWeek << day("2024-04-01")
-                                               << day("2024-03-25") << day("2024-03-31");
-        QTest::newRow("last week on a Sunday") << P::lastWeek << day("2024-03-31")
-                                               << day("2024-03-18") << day("2024-03-24");
-        QTest::newRow("month on its first") << P::thisMonth << day("2024-03-01")
-                                            << day("2024-03-01") << day("2024-03-01");
-        QTest::newRow("month on its last") << P::thisMonth << day("2024-01-31")
-                                           << day("2024-01-01") << day("2024-01-31");
-        QTest::newRow("last month, leap February") << P::lastMonth << day("2024-03-31")
-                                                   << day("2024-02-01") << day("2024-02-29");
-        QTest::newRow("last month, plain February") << P::lastMonth << day("2023-03-15")
-                                                    << day("2023-02-01") << day("2023-02-28");
-        QTest::newRow("last month across a year") << P::lastMonth << day("2024-01-10")
-                                                  << day("2023-12-01") << day("2023-12-31");
-        QTest::newRow("last month on 15 January") << P::lastMonth << day("2025-01-15")
-                                                  << day("2024-12-01") << day("2024-12-31");
+        QTest::newRow("yesterday across a month")
+            << P::yesterday << day("2024-03-01") << day("2024-02-29") << day("2024-02-29");
+        QTest::newRow("yesterday across a year")
+            << P::yesterday << day("2024-01-01") << day("2023-12-31") << day("2023-12-31");
+        QTest::newRow("week on a Monday")
+            << P::thisWeek << day("2024-04-01") << day("2024-04-01") << day("2024-04-01");
+        QTest::newRow("week on a Wednesday")
+            << P::thisWeek << day("2024-04-03") << day("2024-04-01") << day("2024-04-03");
+        QTest::newRow("week on a Sunday")
+            << P::thisWeek << day("2024-03-31") << day("2024-03-25") << day("2024-03-31");
+        QTest::newRow("week across a year")
+            << P::thisWeek << day("2025-01-02") << day("2024-12-30") << day("2025-01-02");
+        QTest::newRow("last week on a Monday")
+            << P::lastWeek << day("2024-04-01") << day("2024-03-25") << day("2024-03-31");
+        QTest::newRow("last week on a Sunday")
+            << P::lastWeek << day("2024-03-31") << day("2024-03-18") << day("2024-03-24");
+        QTest::newRow("month on its first")
+            << P::thisMonth << day("2024-03-01") << day("2024-03-01") << day("2024-03-01");
+        QTest::newRow("month on its last")
+            << P::thisMonth << day("2024-01-31") << day("2024-01-01") << day("2024-01-31");
+        QTest::newRow("last month, leap February")
+            << P::lastMonth << day("2024-03-31") << day("2024-02-01") << day("2024-02-29");
+        QTest::newRow("last month, plain February")
+            << P::lastMonth << day("2023-03-15") << day("2023-02-01") << day("2023-02-28");
+        QTest::newRow("last month across a year")
+            << P::lastMonth << day("2024-01-10") << day("2023-12-01") << day("2023-12-31");
+        QTest::newRow("last month on 15 January")
+            << P::lastMonth << day("2025-01-15") << day("2024-12-01") << day("2024-12-31");
         QTest::newRow("last month on 1 March of a leap year")
             << P::lastMonth << day("2024-03-01") << day("2024-02-01") << day("2024-02-29");
-        QTest::newRow("year on its last day") << P::thisYear << day("2024-12-31")
-                                              << day("2024-01-01") << day("2024-12-31");
+        QTest::newRow("year on its last day")
+            << P::thisYear << day("2024-12-31") << day("2024-01-01") << day("2024-12-31");
         QTest::newRow("all: no dates") << P::all << day("2024-04-03") << QDate() << QDate();
         // Its range is picked by the user; resolved alone it is the day itself.
         QTest::newRow("custom: the day alone")
@@ -109,8 +109,8 @@ private slots:
             << P::lastWeek << afterAutumn << day("2024-10-21") << day("2024-10-27");
         // 22:30 UTC on the Sunday is already Monday 00:30 in this zone's summer time.
         QTest::newRow("the local day of a UTC moment")
-            << P::today << QDateTime(day("2024-03-31"), QTime(22, 30), Qt::UTC)
-            << day("2024-04-01") << day("2024-04-01");
+            << P::today << QDateTime(day("2024-03-31"), QTime(22, 30), Qt::UTC) << day("2024-04-01")
+            << day("2024-04-01");
     }
 
     void presetsAcrossAClockChange() {
@@ -129,10 +129,10 @@ private slots:
 
     // A moment's day, not its hour, picks the range: the first and the last minute agree.
     void everyPresetTheSameAllDay() {
-        const QList<PeriodPreset> presets = {
-            PeriodPreset::today,     PeriodPreset::yesterday, PeriodPreset::thisWeek,
-            PeriodPreset::lastWeek,  PeriodPreset::thisMonth, PeriodPreset::lastMonth,
-            PeriodPreset::thisYear};
+        const QList<PeriodPreset> presets = {PeriodPreset::today,     PeriodPreset::yesterday,
+                                             PeriodPreset::thisWeek,  PeriodPreset::lastWeek,
+                                             PeriodPreset::thisMonth, PeriodPreset::lastMonth,
+                                             PeriodPreset::thisYear};
         for (const QDate& today : {day("2024-04-01"), day("2024-03-31"), day("2025-01-15"),
                                    day("2024-03-01"), day("2024-10-27")}) {
             for (const PeriodPreset preset : presets) {
@@ -164,12 +164,12 @@ private slots:
         QTest::addColumn<QDate>("clampedTo");
         QTest::newRow("inside") << day("2021-05-01") << day("2021-05-09") << day("2021-05-01")
                                 << day("2021-05-09");
-        QTest::newRow("before the first") << day("2019-05-01") << day("2020-02-01")
-                                          << day("2020-01-01") << day("2020-02-01");
-        QTest::newRow("after the last") << day("2024-12-01") << day("2026-01-01")
-                                        << day("2024-12-01") << day("2025-12-31");
-        QTest::newRow("ends swapped") << day("2021-05-09") << day("2021-05-01")
-                                      << day("2021-05-01") << day("2021-05-09");
+        QTest::newRow("before the first")
+            << day("2019-05-01") << day("2020-02-01") << day("2020-01-01") << day("2020-02-01");
+        QTest::newRow("after the last")
+            << day("2024-12-01") << day("2026-01-01") << day("2024-12-01") << day("2025-12-31");
+        QTest::newRow("ends swapped")
+            << day("2021-05-09") << day("2021-05-01") << day("2021-05-01") << day("2021-05-09");
     }
 
     void rangesStayInsideTheirBounds() {

@@ -69,7 +69,8 @@ Road cashMovementRoad() {
     };
     road.reload = [](AppController& c) { return c.loadCashMovements(); };
     road.count = [](const AppController& c, const QString& name) {
-        return countOf(c.cashMovements(), [](const CashMovement& m) { return m.category; }, name);
+        return countOf(
+            c.cashMovements(), [](const CashMovement& m) { return m.category; }, name);
     };
     return road;
 }
@@ -93,8 +94,9 @@ Road tillRoad() {
     };
     road.reload = [](AppController& c) { return c.loadManagedRegisters(); };
     road.count = [](const AppController& c, const QString& name) {
-        return countOf(c.administration().managedRegisters(), [](const ManagedRegister& r) { return r.name; },
-                       name);
+        return countOf(
+            c.administration().managedRegisters(), [](const ManagedRegister& r) { return r.name; },
+            name);
     };
     return road;
 }
@@ -119,7 +121,8 @@ Road userRoad() {
     };
     road.reload = [](AppController& c) { return c.loadUsers(); };
     road.count = [](const AppController& c, const QString& name) {
-        return countOf(c.administration().users(), [](const ManagedUser& u) { return u.displayName; }, name);
+        return countOf(
+            c.administration().users(), [](const ManagedUser& u) { return u.displayName; }, name);
     };
     return road;
 }
@@ -142,7 +145,8 @@ Road supplierRoad() {
     };
     road.reload = [](AppController& c) { return c.loadSuppliers(QString()); };
     road.count = [](const AppController& c, const QString& name) {
-        return countOf(c.purchasing().suppliers(), [](const Supplier& s) { return s.name; }, name);
+        return countOf(
+            c.purchasing().suppliers(), [](const Supplier& s) { return s.name; }, name);
     };
     return road;
 }

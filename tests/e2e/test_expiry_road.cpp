@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
-#include <QtTest>
 #include <QToolButton>
+#include <QtTest>
 
 #include <memory>
 
@@ -25,8 +25,8 @@
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
-#include "widgets/app_ui.h"
 #include "widgets/app_text_field.h"
+#include "widgets/app_ui.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
 
@@ -183,7 +183,8 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     choose(page->lossType(), DamageReason::expired);
     QVERIFY(clickWhenReady(reveal(page->applyDamageButton())));
     QVERIFY(office.settled());
-    QTRY_COMPARE(office.controller().expiry().expiryQuery().damageReasonType, std::optional<qint64>(2));
+    QTRY_COMPARE(office.controller().expiry().expiryQuery().damageReasonType,
+                 std::optional<qint64>(2));
     const ExpiryDashboardQuery sent = office.controller().expiry().expiryQuery();
     QCOMPARE(sent.damageFrom, std::optional(QDate::currentDate()));
     QCOMPARE(sent.damageTo, std::optional(QDate::currentDate()));

@@ -1,6 +1,6 @@
 // The whole client against the stand-in store server run as its own program: a manager prints
-// barcode labels of a product through the system print dialog, then sets up a scale profile, tests a label with it and deletes
-// it, through the real widgets.
+// barcode labels of a product through the system print dialog, then sets up a scale profile, tests
+// a label with it and deletes it, through the real widgets.
 #include <QApplication>
 #include <QLabel>
 #include <QPdfDocument>
@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "screens/barcode_label_dialog.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
-#include "screens/barcode_label_dialog.h"
 #include "screens/orvane_pos_app.h"
 #include "screens/products_screen.h"
 #include "screens/scale_barcode_profiles_screen.h"
@@ -90,9 +90,9 @@ void LabelsAndScaleProfilesTest::printLabelsFromTheProductsPage(Office& office) 
     QTRY_VERIFY((page = office.app->findChild<ProductsPage*>()) != nullptr);
     ProductRowTile* tile = nullptr;
     QTRY_VERIFY((tile = page->tileFor(1)) != nullptr && tile->labelButton()->isVisible());
-    const auto product = std::find_if(office.controller().products().cbegin(),
-                                      office.controller().products().cend(),
-                                      [](const Product& p) { return p.id == 1; });
+    const auto product =
+        std::find_if(office.controller().products().cbegin(), office.controller().products().cend(),
+                     [](const Product& p) { return p.id == 1; });
     QVERIFY(product != office.controller().products().cend());
     const QString barcode = product->barcode.value_or(QString()).trimmed();
     QVERIFY(!barcode.isEmpty());
@@ -147,7 +147,8 @@ void LabelsAndScaleProfilesTest::printLabelsFromTheProductsPage(Office& office) 
 void LabelsAndScaleProfilesTest::setUpTestAndDeleteAProfile(Office& office) {
     AppController& controller = office.controller();
     QVERIFY(office.open(QStringLiteral("الموازين والباركود")));
-    auto* page = office.find<ScaleBarcodeProfilesScreen>(QStringLiteral("scaleBarcodeProfilesScreen"));
+    auto* page =
+        office.find<ScaleBarcodeProfilesScreen>(QStringLiteral("scaleBarcodeProfilesScreen"));
     QVERIFY(page);
     // The demo shop's three profiles, the built-in weight template first and not deletable.
     QTRY_COMPARE(page->listedIds(), (QList<qint64>{1, 2, 3}));

@@ -73,8 +73,7 @@ QByteArray fileBytes(const QString& path) {
 
 // The one file of the folder whose name starts so.
 QString savedFile(const QString& folder, const QString& prefix) {
-    const QStringList names =
-        QDir(folder).entryList({prefix + QStringLiteral("*")}, QDir::Files);
+    const QStringList names = QDir(folder).entryList({prefix + QStringLiteral("*")}, QDir::Files);
     return names.size() == 1 ? QDir(folder).filePath(names.front()) : QString();
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/app_controller.h"
 #include "app/reports_state.h"
+#include "models/report_figures.h"
 #include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
@@ -20,7 +21,6 @@
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
 #include "screens/reports_screen.h"
-#include "models/report_figures.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
@@ -88,9 +88,11 @@ void ReportsRoadTest::waitForReport(Client& office, const ReportQuery& query) {
     AppController& controller = office.controller();
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     return controller.reports().lastReportQuery() == query && controller.reports().periodReport() &&
+                     return controller.reports().lastReportQuery() == query &&
+                            controller.reports().periodReport() &&
                             controller.reports().periodReport()->from == query.from &&
-                            controller.reports().periodReport()->to == query.to && office.settled(10);
+                            controller.reports().periodReport()->to == query.to &&
+                            office.settled(10);
                  },
                  10000),
              qPrintable(controller.errorMessage().value_or(QString())));
@@ -103,7 +105,8 @@ void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
 
     {
         Client till;
-        STEP(till.logIn(server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
+        STEP(
+            till.logIn(server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
         STEP(sellMilk(till));
         STEP(till.logOut());
     }
@@ -175,8 +178,10 @@ void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
     QVERIFY2(rows, qPrintable(readError));
     QCOMPARE(rows->at(0).at(1), dateValue(asked.from) + " - " + dateValue(asked.to));
     QCOMPARE(rows->at(1).at(0), QStringLiteral("عدد الفواتير"));
-    QCOMPARE(rows->at(1).at(1).toDouble(), double(office.controller().reports().periodReport()->saleCount));
-    QCOMPARE(rows->at(2).at(1).toDouble(), office.controller().reports().periodReport()->salesTotal);
+    QCOMPARE(rows->at(1).at(1).toDouble(),
+             double(office.controller().reports().periodReport()->saleCount));
+    QCOMPARE(rows->at(2).at(1).toDouble(),
+             office.controller().reports().periodReport()->salesTotal);
     QVERIFY(!controller.errorMessage());
 }
 

@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -23,8 +23,8 @@
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
 #include "screens/sales_history_screen.h"
-#include "support/fake_print_program.h"
 #include "support/client_under_test.h"
+#include "support/fake_print_program.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
@@ -166,9 +166,8 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
     // Its details, then a reprint to the print program.
     QPointer<SaleDetailsDialog> details = openFirstRow(shop);
     QVERIFY(details);
-    QCOMPARE(details->lineTexts().first(),
-             (QStringList{milkName, QStringLiteral("2.0 × 120.00 دج"),
-                          QStringLiteral("240.00 دج")}));
+    QCOMPARE(details->lineTexts().first(), (QStringList{milkName, QStringLiteral("2.0 × 120.00 دج"),
+                                                        QStringLiteral("240.00 دج")}));
     QVERIFY(clickWhenReady(details->printButton()));
     QTRY_VERIFY_WITH_TIMEOUT(printer.printedText().has_value(), 8000);
     QVERIFY(printer.printedText()->contains(saleNumber));
@@ -194,8 +193,7 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
     // The figures follow.
     QTRY_COMPARE(shop.controller().salesRecords().salesPage().summary.returnedTotal, 120.0);
     QCOMPARE(shop.controller().salesRecords().salesPage().summary.netTotal, 120.0);
-    QTRY_COMPARE(page->rows().first()->returnedLabel()->text(),
-                 QStringLiteral("مرتجع 120.00 دج"));
+    QTRY_COMPARE(page->rows().first()->returnedLabel()->text(), QStringLiteral("مرتجع 120.00 دج"));
     QCOMPARE(page->rows().first()->statusPill()->text(), QStringLiteral("إرجاع جزئي"));
 
     details = openFirstRow(shop);

@@ -7,8 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -50,7 +50,9 @@ struct BackOffice : ClientUnderTest {
     InventoryScreen* page() const { return app->findChild<InventoryScreen*>(); }
     bool settled() const { return ClientUnderTest::settled(8000); }
     qint64 shownCount() const {
-        return controller().inventory().inventoryPage() ? controller().inventory().inventoryPage()->resultCount : -1;
+        return controller().inventory().inventoryPage()
+                   ? controller().inventory().inventoryPage()->resultCount
+                   : -1;
     }
 };
 
@@ -172,7 +174,10 @@ void StockCountRoadTest::aStockManagerCountsFiltersAndPages() {
     QVERIFY(office.settled());
     QTest::mouseClick(page->periodChips()->chip(PeriodPreset::today), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor(
-        [&] { return office.controller().inventory().inventoryQuery().from == QDate::currentDate(); }, 8000));
+        [&] {
+            return office.controller().inventory().inventoryQuery().from == QDate::currentDate();
+        },
+        8000));
     QVERIFY(office.settled());
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     QVERIFY(page->list()->rowCount() >= 1);
@@ -183,7 +188,8 @@ void StockCountRoadTest::aStockManagerCountsFiltersAndPages() {
     QTest::mouseClick(page->directionChips()->chip(QStringLiteral("decrease")), Qt::LeftButton);
     QVERIFY(clickWhenReady(page->applyButton()));
     QVERIFY(QTest::qWaitFor(
-        [&] { return office.controller().inventory().inventoryQuery().direction == u"decrease"; }, 8000));
+        [&] { return office.controller().inventory().inventoryQuery().direction == u"decrease"; },
+        8000));
     QVERIFY(office.settled());
     QVERIFY(page->list()->rowCount() >= 1 && page->list()->rowCount() <= todays);
     for (int row = 0; row < page->list()->rowCount(); ++row) {

@@ -67,8 +67,7 @@ private slots:
             << q << "direction=all&page=1&pageSize=50&search=%D8%AD%D9%84%D9%8A%D8%A8";
         q = {};
         q.categoryId = 0;
-        QTest::newRow("category 0 is sent")
-            << q << "direction=all&page=1&pageSize=50&categoryId=0";
+        QTest::newRow("category 0 is sent") << q << "direction=all&page=1&pageSize=50&categoryId=0";
         q = {};
         q.from = day("2024-03-01");
         QTest::newRow("start only") << q << "direction=all&page=1&pageSize=50&from=2024-03-01";
@@ -101,10 +100,10 @@ private slots:
     }
 
     void rowReadsEveryField() {
-        const InventoryAdjustment row = InventoryAdjustment::fromJson(rowWith(
-            R"("sku":"MLK-1","unitName":"لتر","categoryName":"ألبان","unitCost":250.5,)"
-            R"("priceBasisQuantity":1000,"lossAmount":501,"measureMode":1,"categoryId":2,)"
-            R"("lossCostQuality":1,"adjustedByUserId":4)"));
+        const InventoryAdjustment row = InventoryAdjustment::fromJson(
+            rowWith(R"("sku":"MLK-1","unitName":"لتر","categoryName":"ألبان","unitCost":250.5,)"
+                    R"("priceBasisQuantity":1000,"lossAmount":501,"measureMode":1,"categoryId":2,)"
+                    R"("lossCostQuality":1,"adjustedByUserId":4)"));
         QCOMPARE(row.productName, QStringLiteral("حليب"));
         QCOMPARE(row.sku, QStringLiteral("MLK-1"));
         QCOMPARE(row.unitName, QStringLiteral("لتر"));
@@ -158,7 +157,8 @@ private slots:
 
     void pageReadsFiguresAndFilters() {
         const Json json = Json::parse(
-            (R"({"items":[)" + kRow + R"(],"resultCount":12.0,"increaseCount":4,)"
+            (R"({"items":[)" + kRow +
+             R"(],"resultCount":12.0,"increaseCount":4,)"
              R"("decreaseCount":8.9,"increaseQuantity":7.5,"decreaseQuantity":3.25,)"
              R"("shortageLossAmount":1250.5,"page":2,"pageSize":25,)"
              R"("categories":[{"id":1,"label":"ألبان"}],"adjustedByUsers":[{"id":4.0,"label":"ياسين"}]})")
@@ -178,7 +178,8 @@ private slots:
 
     void emptyAnswerIsAnEmptyPage() {
         const InventoryAdjustmentPage page = InventoryAdjustmentPage::fromJson(Json::object());
-        QVERIFY(page.items.isEmpty() && page.categories.isEmpty() && page.adjustedByUsers.isEmpty());
+        QVERIFY(page.items.isEmpty() && page.categories.isEmpty() &&
+                page.adjustedByUsers.isEmpty());
         QCOMPARE(page.resultCount, 0);
         QCOMPARE(page.shortageLossAmount, 0.0);
         QCOMPARE(page.page, 1);
@@ -199,9 +200,8 @@ private slots:
 
     void malformedPageFails() {
         QFETCH(QByteArray, json);
-        QVERIFY_THROWS_EXCEPTION(
-            JsonShapeException,
-            (void)InventoryAdjustmentPage::fromJson(Json::parse(json.toStdString())));
+        QVERIFY_THROWS_EXCEPTION(JsonShapeException, (void)InventoryAdjustmentPage::fromJson(
+                                                         Json::parse(json.toStdString())));
     }
 
     // What a count is checked against: a finite number of at least 0 that differs from the
@@ -213,35 +213,48 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("error");  // empty: accepted
         QTest::addColumn<double>("counted");
-        QTest::newRow("shortage") << 10.0 << false << "8" << "كسر" << "" << 8.0;
-        QTest::newRow("zero writes it all off") << 10.0 << false << "0" << "تلف" << "" << 0.0;
-        QTest::newRow("comma as decimal point") << 10.0 << true << "7,5" << "جرد" << "" << 7.5;
-        QTest::newRow("reason trimmed") << 10.0 << false << "12" << "  فرق  " << "" << 12.0;
-        QTest::newRow("unchanged, no reason")
-            << 10.0 << false << "10" << "" << InventoryTexts::unchanged << 0.0;
-        QTest::newRow("unchanged as 10.0")
-            << 10.0 << false << "10.0" << "x" << InventoryTexts::unchanged << 0.0;
-        QTest::newRow("empty reason")
-            << 10.0 << false << "8" << "   " << InventoryTexts::invalid << 0.0;
-        QTest::newRow("empty quantity")
-            << 10.0 << false << "" << "x" << InventoryTexts::invalid << 0.0;
-        QTest::newRow("letters") << 10.0 << false << "abc" << "x" << InventoryTexts::invalid << 0.0;
-        QTest::newRow("negative") << 10.0 << false << "-1" << "x" << InventoryTexts::invalid << 0.0;
-        QTest::newRow("infinite")
-            << 10.0 << false << "inf" << "x" << InventoryTexts::invalid << 0.0;
-        QTest::newRow("overflowing")
-            << 10.0 << false << "1e999" << "x" << InventoryTexts::invalid << 0.0;
-        QTest::newRow("not a number")
-            << 10.0 << false << "nan" << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("shortage") << 10.0 << false << "8"
+                                  << "كسر"
+                                  << "" << 8.0;
+        QTest::newRow("zero writes it all off") << 10.0 << false << "0"
+                                                << "تلف"
+                                                << "" << 0.0;
+        QTest::newRow("comma as decimal point") << 10.0 << true << "7,5"
+                                                << "جرد"
+                                                << "" << 7.5;
+        QTest::newRow("reason trimmed") << 10.0 << false << "12"
+                                        << "  فرق  "
+                                        << "" << 12.0;
+        QTest::newRow("unchanged, no reason") << 10.0 << false << "10"
+                                              << "" << InventoryTexts::unchanged << 0.0;
+        QTest::newRow("unchanged as 10.0") << 10.0 << false << "10.0"
+                                           << "x" << InventoryTexts::unchanged << 0.0;
+        QTest::newRow("empty reason") << 10.0 << false << "8"
+                                      << "   " << InventoryTexts::invalid << 0.0;
+        QTest::newRow("empty quantity") << 10.0 << false << ""
+                                        << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("letters") << 10.0 << false << "abc"
+                                 << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("negative") << 10.0 << false << "-1"
+                                  << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("infinite") << 10.0 << false << "inf"
+                                  << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("overflowing") << 10.0 << false << "1e999"
+                                     << "x" << InventoryTexts::invalid << 0.0;
+        QTest::newRow("not a number") << 10.0 << false << "nan"
+                                      << "x" << InventoryTexts::invalid << 0.0;
         // Pieces are counted whole, whatever way the fraction is typed.
-        QTest::newRow("a fraction of a piece")
-            << 50.0 << false << "47,5" << "جرد" << InventoryTexts::wholePieces << 0.0;
+        QTest::newRow("a fraction of a piece") << 50.0 << false << "47,5"
+                                               << "جرد" << InventoryTexts::wholePieces << 0.0;
         QTest::newRow("a fraction of a piece in exponent form")
-            << 50.0 << false << "4.75e1" << "جرد" << InventoryTexts::wholePieces << 0.0;
-        QTest::newRow("whole pieces with a decimal point")
-            << 50.0 << false << "47.000" << "جرد" << "" << 47.0;
-        QTest::newRow("a weighed product keeps its fraction")
-            << 50.0 << true << "47,5" << "جرد" << "" << 47.5;
+            << 50.0 << false << "4.75e1"
+            << "جرد" << InventoryTexts::wholePieces << 0.0;
+        QTest::newRow("whole pieces with a decimal point") << 50.0 << false << "47.000"
+                                                           << "جرد"
+                                                           << "" << 47.0;
+        QTest::newRow("a weighed product keeps its fraction") << 50.0 << true << "47,5"
+                                                              << "جرد"
+                                                              << "" << 47.5;
     }
 
     void countChecks() {

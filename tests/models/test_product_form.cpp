@@ -172,7 +172,8 @@ void ProductFormTest::weightSettings_data() {
     QTest::newRow("step 1e-3") << Field::weightStep << "1e-3" << accepted;
     QTest::newRow("step 12.5e-4") << Field::weightStep << "12,5e-4" << message(kThreeDecimals);
     QTest::newRow("tare 5E-4") << Field::tare << "5E-4" << message(kThreeDecimals);
-    QTest::newRow("maximum 2.0005e1") << Field::maximumSale << "2.0005e1" << message(kThreeDecimals);
+    QTest::newRow("maximum 2.0005e1")
+        << Field::maximumSale << "2.0005e1" << message(kThreeDecimals);
     QTest::newRow("tare 0") << Field::tare << "0" << accepted;
     QTest::newRow("tare -0.1") << Field::tare << "-0.1" << message(kNotBelowZero);
     QTest::newRow("tare three decimals") << Field::tare << " 0.125 " << accepted;

@@ -69,10 +69,10 @@ void ProductImportRecordsTest::aMinimalRowTakesItsDefaultsAndWritesFifteenKeys()
     for (const auto& item : json.items()) {
         keys.append(QString::fromStdString(item.key()));
     }
-    QCOMPARE(keys, (QStringList{"sourceIndex", "barcode", "sku", "name", "salePrice", "costPrice",
-                                "openingStock", "minimumStock", "categoryName", "measureMode",
-                                "scalePlu", "priceBasisQuantity", "trackExpiry", "action",
-                                "imageFile"}));
+    QCOMPARE(keys,
+             (QStringList{"sourceIndex", "barcode", "sku", "name", "salePrice", "costPrice",
+                          "openingStock", "minimumStock", "categoryName", "measureMode", "scalePlu",
+                          "priceBasisQuantity", "trackExpiry", "action", "imageFile"}));
     QVERIFY(json.at("categoryName").is_null());
     QVERIFY(json.at("scalePlu").is_null());
     QVERIFY(json.at("imageFile").is_null());
@@ -81,11 +81,11 @@ void ProductImportRecordsTest::aMinimalRowTakesItsDefaultsAndWritesFifteenKeys()
 }
 
 void ProductImportRecordsTest::aFullRowReadsBackAsItWasWritten() {
-    const Json sent = parse(
-        R"({"sourceIndex":7.9,"barcode":"613","sku":"S-1","name":"Huile","salePrice":250.5,)"
-        R"("costPrice":200,"openingStock":12,"minimumStock":2,"categoryName":"Boissons",)"
-        R"("measureMode":1,"scalePlu":"00042","priceBasisQuantity":0.5,"trackExpiry":true,)"
-        R"("action":3,"imageFile":"613.jpg"})");
+    const Json sent =
+        parse(R"({"sourceIndex":7.9,"barcode":"613","sku":"S-1","name":"Huile","salePrice":250.5,)"
+              R"("costPrice":200,"openingStock":12,"minimumStock":2,"categoryName":"Boissons",)"
+              R"("measureMode":1,"scalePlu":"00042","priceBasisQuantity":0.5,"trackExpiry":true,)"
+              R"("action":3,"imageFile":"613.jpg"})");
     ProductImportRowModel row = ProductImportRowModel::fromJson(sent);
     QCOMPARE(row.sourceIndex, 7);  // the fraction is cut off
     QCOMPARE(row.measureMode, ProductMeasureMode::weight);
@@ -116,20 +116,27 @@ void ProductImportRecordsTest::codesReadWithTheirFallbacks() {
 void ProductImportRecordsTest::answersWithMissingOrWronglyTypedKeysFail_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("json");
-    QTest::newRow("row without barcode")
-        << "parse" << R"({"items":[{"sourceIndex":1}],"issues":[]})";
+    QTest::newRow("row without barcode") << "parse"
+                                         << R"({"items":[{"sourceIndex":1}],"issues":[]})";
     QTest::newRow("row with a numeric name")
-        << "parse" << R"({"items":[{"sourceIndex":1,"barcode":"B","name":5}],"issues":[]})";
+        << "parse"
+        << R"({"items":[{"sourceIndex":1,"barcode":"B","name":5}],"issues":[]})";
     QTest::newRow("issue without message")
-        << "parse" << R"({"items":[],"issues":[{"rowNumber":2,"code":"x"}]})";
-    QTest::newRow("no issues") << "parse" << R"({"items":[]})";
+        << "parse"
+        << R"({"items":[],"issues":[{"rowNumber":2,"code":"x"}]})";
+    QTest::newRow("no issues") << "parse"
+                               << R"({"items":[]})";
     QTest::newRow("item without isValid")
-        << "analyze" << R"({"total":1,"valid":1,"invalid":0,"existing":0,"items":[{"barcode":"B"}]})";
+        << "analyze"
+        << R"({"total":1,"valid":1,"invalid":0,"existing":0,"items":[{"barcode":"B"}]})";
     QTest::newRow("item without barcode")
-        << "analyze" << R"({"total":1,"valid":1,"invalid":0,"existing":0,"items":[{"isValid":true}]})";
-    QTest::newRow("analysis without totals") << "analyze" << R"({"items":[]})";
+        << "analyze"
+        << R"({"total":1,"valid":1,"invalid":0,"existing":0,"items":[{"isValid":true}]})";
+    QTest::newRow("analysis without totals") << "analyze"
+                                             << R"({"items":[]})";
     QTest::newRow("commit without skipped")
-        << "commit" << R"({"total":0,"created":0,"existing":0,"failed":0,"items":[]})";
+        << "commit"
+        << R"({"total":0,"created":0,"existing":0,"failed":0,"items":[]})";
     QTest::newRow("commit item with a text id")
         << "commit"
         << R"({"total":1,"created":1,"existing":0,"skipped":0,"failed":0,)"
@@ -143,8 +150,7 @@ void ProductImportRecordsTest::answersWithMissingOrWronglyTypedKeysFail() {
     if (kind == u"parse") {
         QVERIFY_THROWS_EXCEPTION(JsonShapeException, ProductImportParseResponse::fromJson(value));
     } else if (kind == u"analyze") {
-        QVERIFY_THROWS_EXCEPTION(JsonShapeException,
-                                 ProductImportAnalyzeResponse::fromJson(value));
+        QVERIFY_THROWS_EXCEPTION(JsonShapeException, ProductImportAnalyzeResponse::fromJson(value));
     } else {
         QVERIFY_THROWS_EXCEPTION(JsonShapeException, ProductImportCommitResponse::fromJson(value));
     }
@@ -230,8 +236,8 @@ void ProductImportRecordsTest::defaultsFillRowsToCreateOnly_data() {
     // Each would be refused at commit for every row.
     QTest::newRow("a negative sale price")
         << QStringList{"-1", "3.25", "0", "0", ""} << false << QList<double>{} << "";
-    QTest::newRow("a negative cost") << QStringList{"1", "-0,5", "0", "0", ""} << false
-                                     << QList<double>{} << "";
+    QTest::newRow("a negative cost")
+        << QStringList{"1", "-0,5", "0", "0", ""} << false << QList<double>{} << "";
     QTest::newRow("a negative opening stock")
         << QStringList{"1", "1", "-2", "0", ""} << false << QList<double>{} << "";
     QTest::newRow("a negative minimum stock")
@@ -240,10 +246,10 @@ void ProductImportRecordsTest::defaultsFillRowsToCreateOnly_data() {
         << QStringList{"abc", "10", "0", "2", "Boissons"} << false << QList<double>{} << "";
     QTest::newRow("a number too large to be finite")
         << QStringList{"1e999", "10", "0", "2", ""} << false << QList<double>{} << "";
-    QTest::newRow("infinity spelt out") << QStringList{"5", "inf", "0", "2", ""} << false
-                                        << QList<double>{} << "";
-    QTest::newRow("not a number spelt out") << QStringList{"5", "1", "nan", "2", ""} << false
-                                            << QList<double>{} << "";
+    QTest::newRow("infinity spelt out")
+        << QStringList{"5", "inf", "0", "2", ""} << false << QList<double>{} << "";
+    QTest::newRow("not a number spelt out")
+        << QStringList{"5", "1", "nan", "2", ""} << false << QList<double>{} << "";
 }
 
 void ProductImportRecordsTest::defaultsFillRowsToCreateOnly() {
@@ -296,18 +302,33 @@ void ProductImportRecordsTest::rowDialogSaves_data() {
     QTest::addColumn<QString>("plu");
     QTest::addColumn<QString>("basis");
     QTest::addColumn<QString>("error");
-    QTest::newRow("blank name") << "   " << "10" << 0 << "" << "1.0" << kCheckFields;
-    QTest::newRow("price 12a") << "Thé" << "12a" << 0 << "" << "1.0" << kCheckFields;
-    QTest::newRow("price 1e999") << "Thé" << "1e999" << 0 << "" << "1.0" << kCheckFields;
-    QTest::newRow("weighed without PLU")
-        << "Thé" << "10" << 1 << "  " << "1.0" << QStringLiteral("المنتج الموزون يحتاج PLU.");
-    QTest::newRow("weighed with PLU") << "Thé" << "10" << 1 << " 00042 " << "1.0" << QString();
-    QTest::newRow("weighed, basis 0,25") << "Thé" << "10" << 1 << "00042" << "0,25" << QString();
-    QTest::newRow("weighed, basis no number counts 1")
-        << "Thé" << "10" << 1 << "00042" << "abc" << QString();
-    QTest::newRow("weighed, basis infinite counts 1")
-        << "Thé" << "10" << 1 << "00042" << "inf" << QString();
-    QTest::newRow("back to piece") << " Thé vert " << "-3" << 0 << "00042" << "0.25" << QString();
+    QTest::newRow("blank name") << "   "
+                                << "10" << 0 << ""
+                                << "1.0" << kCheckFields;
+    QTest::newRow("price 12a") << "Thé"
+                               << "12a" << 0 << ""
+                               << "1.0" << kCheckFields;
+    QTest::newRow("price 1e999") << "Thé"
+                                 << "1e999" << 0 << ""
+                                 << "1.0" << kCheckFields;
+    QTest::newRow("weighed without PLU") << "Thé"
+                                         << "10" << 1 << "  "
+                                         << "1.0" << QStringLiteral("المنتج الموزون يحتاج PLU.");
+    QTest::newRow("weighed with PLU") << "Thé"
+                                      << "10" << 1 << " 00042 "
+                                      << "1.0" << QString();
+    QTest::newRow("weighed, basis 0,25") << "Thé"
+                                         << "10" << 1 << "00042"
+                                         << "0,25" << QString();
+    QTest::newRow("weighed, basis no number counts 1") << "Thé"
+                                                       << "10" << 1 << "00042"
+                                                       << "abc" << QString();
+    QTest::newRow("weighed, basis infinite counts 1") << "Thé"
+                                                      << "10" << 1 << "00042"
+                                                      << "inf" << QString();
+    QTest::newRow("back to piece") << " Thé vert "
+                                   << "-3" << 0 << "00042"
+                                   << "0.25" << QString();
 }
 
 void ProductImportRecordsTest::rowDialogSaves() {
@@ -367,15 +388,29 @@ void ProductImportRecordsTest::fileNamesAndStems_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("stem");
-    QTest::newRow("plain") << "/p/6135873000773.jpg" << "6135873000773.jpg" << "6135873000773";
-    QTest::newRow("two dots") << "/p/box.big.jpeg" << "box.big.jpeg" << "box.big";
-    QTest::newRow("dot file") << "/p/.png" << ".png" << ".png";
-    QTest::newRow("blank before the dot") << "/p/123 .png" << "123 .png" << "123";
-    QTest::newRow("no dot") << "/p/name" << "name" << "name";
+    QTest::newRow("plain") << "/p/6135873000773.jpg"
+                           << "6135873000773.jpg"
+                           << "6135873000773";
+    QTest::newRow("two dots") << "/p/box.big.jpeg"
+                              << "box.big.jpeg"
+                              << "box.big";
+    QTest::newRow("dot file") << "/p/.png"
+                              << ".png"
+                              << ".png";
+    QTest::newRow("blank before the dot") << "/p/123 .png"
+                                          << "123 .png"
+                                          << "123";
+    QTest::newRow("no dot") << "/p/name"
+                            << "name"
+                            << "name";
 #ifdef Q_OS_WIN
-    QTest::newRow("backslash separates") << "C:\\p\\a\\b.jpg" << "b.jpg" << "b";
+    QTest::newRow("backslash separates") << "C:\\p\\a\\b.jpg"
+                                         << "b.jpg"
+                                         << "b";
 #else
-    QTest::newRow("backslash is part of the name") << "/p/a\\b.jpg" << "a\\b.jpg" << "a\\b";
+    QTest::newRow("backslash is part of the name") << "/p/a\\b.jpg"
+                                                   << "a\\b.jpg"
+                                                   << "a\\b";
 #endif
 }
 

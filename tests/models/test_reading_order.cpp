@@ -84,8 +84,7 @@ void ReadingOrderTest::runsReadLeftToRight() {
         QString run;  // what must read left to right, isolated
     };
     const QList<Case> table = {
-        {"phone after the address", supplierContactLine(supplier),
-         QStringLiteral("0550 12 34 56")},
+        {"phone after the address", supplierContactLine(supplier), QStringLiteral("0550 12 34 56")},
         {"increase caption", adjustmentTotalCaption(u'+', 12), QStringLiteral("+12")},
         {"decrease caption", adjustmentTotalCaption(u'-', 3.5), QStringLiteral("-3.5")},
         {"backup file name", backupCreatedNotice(QStringLiteral("orvane_backup_2026-12-16.dump")),

@@ -68,7 +68,8 @@ void SalesHistoryRulesTest::lineDescriptions() {
     const QList<std::pair<SaleDetailLine, QString>> table = {
         {weighed(1, 1.25, 0, QStringLiteral("2100031012503")),
          QStringLiteral("1.250 كغ × 300.00 دج / 1.000 كغ • ملصق ميزان")},
-        {weighed(1, 1.25, 0, QStringLiteral("  ")), QStringLiteral("1.250 كغ × 300.00 دج / 1.000 كغ")},
+        {weighed(1, 1.25, 0, QStringLiteral("  ")),
+         QStringLiteral("1.250 كغ × 300.00 دج / 1.000 كغ")},
         {weighed(1, 2, 0.5), QStringLiteral("2.000 كغ × 300.00 دج / 1.000 كغ • مرجع 0.500 كغ")},
         {spices, QStringLiteral("0.250 كغ × 120.00 دج / 0.100 كغ • مرجع 0.050 كغ")},
         {piece(1, 3, 1), QStringLiteral("3.0 × 120.00 دج • مرجع 1.0")},

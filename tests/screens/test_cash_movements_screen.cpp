@@ -228,7 +228,8 @@ void CashMovementsScreenTest::savingRecordsAndDisablesTheHeader() {
     QCOMPARE(p.page->list()->rowCount(), 1);
     QCOMPARE(p.page->list()->row(0)->lead(), QStringLiteral("إيداع"));
     QVERIFY(AppNotice::current(p.window.get()) != nullptr);
-    QCOMPARE(AppNotice::current(p.window.get())->text(), QStringLiteral("تم تسجيل الإيداع 12.50 دج"));
+    QCOMPARE(AppNotice::current(p.window.get())->text(),
+             QStringLiteral("تم تسجيل الإيداع 12.50 دج"));
     QVERIFY(p.page->newButton()->isEnabled());
 }
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/app_controller.h"
 #include "app/administration_state.h"
+#include "app/app_controller.h"
 #include "screens/devices_screen.h"
 #include "support/page_fixture.h"
 #include "support/test_main.h"
@@ -112,7 +112,8 @@ void DevicesScreenTest::theDeviceInUseIsProtected() {
 
     // Called directly for the device in use, the deletion does nothing at all.
     p.server.clearLog();
-    RunningTask<void> deletion(p.page->deleteDevice(p.controller.administration().registeredDevices().at(0)));
+    RunningTask<void> deletion(
+        p.page->deleteDevice(p.controller.administration().registeredDevices().at(0)));
     QTRY_VERIFY(deletion.done);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(p.server.log().isEmpty());

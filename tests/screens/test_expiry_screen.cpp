@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
-#include <QtTest>
 #include <QToolButton>
+#include <QtTest>
 
 #include "app/expiry_state.h"
 #include "screens/damage_dialog.h"
@@ -32,14 +32,14 @@ namespace test_expiry_screen {
 namespace {
 
 QByteArray batchJson(int id, int productId, const QByteArray& name, double remaining, int days) {
-    return R"({"id":)" + QByteArray::number(id) + R"(,"productId":)" + QByteArray::number(productId) +
-           R"(,"productName":")" + name + R"(","sku":"SKU-)" + QByteArray::number(productId) +
-           R"(","batchNumber":"B-)" + QByteArray::number(id) + R"(","expiryDate":")" +
+    return R"({"id":)" + QByteArray::number(id) + R"(,"productId":)" +
+           QByteArray::number(productId) + R"(,"productName":")" + name + R"(","sku":"SKU-)" +
+           QByteArray::number(productId) + R"(","batchNumber":"B-)" + QByteArray::number(id) +
+           R"(","expiryDate":")" +
            QDate::currentDate().addDays(days).toString(Qt::ISODate).toUtf8() +
-           R"(","quantityRemaining":)" + QByteArray::number(remaining) +
-           R"(,"stockValue":)" + QByteArray::number(remaining * 80) +
-           R"(,"daysUntilExpiry":)" + QByteArray::number(days) +
-           R"(,"unitCost":80,"status":"x"})";
+           R"(","quantityRemaining":)" + QByteArray::number(remaining) + R"(,"stockValue":)" +
+           QByteArray::number(remaining * 80) + R"(,"daysUntilExpiry":)" +
+           QByteArray::number(days) + R"(,"unitCost":80,"status":"x"})";
 }
 
 const QByteArray kDamage =
@@ -54,8 +54,8 @@ QByteArray dashboardJson(const QList<QByteArray>& batches, qint64 batchCount, qi
            fixtures::array(batches) + R"(,"recentDamageRecords":)" + fixtures::array(damages) +
            R"(,"batchResultCount":)" + QByteArray::number(batchCount) +
            R"(,"batchResultStockValue":2050.5,"damageResultCount":)" +
-           QByteArray::number(damages.size()) +
-           R"(,"damageResultLossAmount":320,"batchPage":)" + QByteArray::number(batchPage) +
+           QByteArray::number(damages.size()) + R"(,"damageResultLossAmount":320,"batchPage":)" +
+           QByteArray::number(batchPage) +
            R"(,"batchPageSize":50,"damagePage":1,"damagePageSize":50,)"
            R"("categories":[{"id":1,"name":"ألبان وأجبان"},{"id":2,"name":"بقالة"}],)"
            R"("recordedByUsers":[{"id":4,"name":"ياسين مراد"}]})";
@@ -63,27 +63,25 @@ QByteArray dashboardJson(const QList<QByteArray>& batches, qint64 batchCount, qi
 
 // Four batches: expired 3 days ago, today, in 30 and in 31 days.
 QByteArray demoDashboard() {
-    return dashboardJson({batchJson(1, 9, "لبن رائب", 2, -3), batchJson(2, 12, "جبن أحمر", 0.75, 0),
-                          batchJson(3, 8, "معكرونة 500 غ", 6, 30),
-                          batchJson(4, 8, "معكرونة 500 غ", 60, 31)},
-                         4, 1);
+    return dashboardJson(
+        {batchJson(1, 9, "لبن رائب", 2, -3), batchJson(2, 12, "جبن أحمر", 0.75, 0),
+         batchJson(3, 8, "معكرونة 500 غ", 6, 30), batchJson(4, 8, "معكرونة 500 غ", 60, 31)},
+        4, 1);
 }
 
 QByteArray products() {
-    return fixtures::array({fixtures::product(1, "حليب كامل الدسم", 120, 48,
-                                              R"("trackStock":true)"),
-                            fixtures::product(9, "لبن رائب", 100, 5,
-                                              R"("trackStock":true,"trackExpiry":true)"),
-                            fixtures::product(8, "معكرونة 500 غ", 90, 66,
-                                              R"("trackStock":true,"trackExpiry":true)"),
-                            fixtures::product(2, "خبز تقليدي", 20, 0, R"("trackStock":false)"),
-                            fixtures::product(4, "سكر أبيض 1 كغ", 110, 0,
-                                              R"("trackStock":true)")});
+    return fixtures::array(
+        {fixtures::product(1, "حليب كامل الدسم", 120, 48, R"("trackStock":true)"),
+         fixtures::product(9, "لبن رائب", 100, 5, R"("trackStock":true,"trackExpiry":true)"),
+         fixtures::product(8, "معكرونة 500 غ", 90, 66, R"("trackStock":true,"trackExpiry":true)"),
+         fixtures::product(2, "خبز تقليدي", 20, 0, R"("trackStock":false)"),
+         fixtures::product(4, "سكر أبيض 1 كغ", 110, 0, R"("trackStock":true)")});
 }
 
 QString expiryLine(const QByteArray& extra = {}) {
-    return QStringLiteral("GET /api/inventory/expiry?days=90&batchStatus=all&batchPage=1&"
-                          "batchPageSize=50&damagePage=1&damagePageSize=50") +
+    return QStringLiteral(
+               "GET /api/inventory/expiry?days=90&batchStatus=all&batchPage=1&"
+               "batchPageSize=50&damagePage=1&damagePageSize=50") +
            QString::fromUtf8(extra);
 }
 
@@ -105,8 +103,7 @@ struct PageRig {
         if (!QTest::qWaitForWindowExposed(page.get())) {
             qWarning("the page was not shown");
         }
-        if (!QTest::qWaitFor([&] { return !page->showsSpinner() && !f.controller.busy(); },
-                             8000)) {
+        if (!QTest::qWaitFor([&] { return !page->showsSpinner() && !f.controller.busy(); }, 8000)) {
             qWarning("the first load did not arrive");
         }
     }
@@ -167,8 +164,7 @@ void ExpiryScreenTest::firstLoadShowsTheFiguresAndColours() {
     QCOMPARE(cards.at(2)->caption(), std::optional(QStringLiteral("2050.50 دج قيمة مخزون")));
     QCOMPARE(cards.at(3)->value(), QStringLiteral("320.00 دج"));
     QCOMPARE(cards.at(3)->caption(), std::optional(QStringLiteral("1 حركة تالف/منتهي")));
-    QCOMPARE(rig.page->batchStrip()->text(),
-             QStringLiteral("4 نتيجة • قيمة المخزون 2050.50 دج"));
+    QCOMPARE(rig.page->batchStrip()->text(), QStringLiteral("4 نتيجة • قيمة المخزون 2050.50 دج"));
 
     const QList<ExpiryListRow*> rows = rig.page->batchList()->rows();
     QCOMPARE(rows.size(), 4);
@@ -183,17 +179,16 @@ void ExpiryScreenTest::firstLoadShowsTheFiguresAndColours() {
         QVERIFY(rows.at(i)->content().subtitle.endsWith(days));
         QCOMPARE(rows.at(i)->content().amount, amount);
         // The damage button stays at hand while an action runs.
-        QCOMPARE(rows.at(i)->actionButton()->toolTip(),
-                 QStringLiteral("تسجيل تالف من هذه الدفعة"));
+        QCOMPARE(rows.at(i)->actionButton()->toolTip(), QStringLiteral("تسجيل تالف من هذه الدفعة"));
     }
-    QCOMPARE(rows.at(0)->content().subtitle,
-             QStringLiteral("SKU-9 • الدفعة B-1 • ") +
-                 dateValue(QDate::currentDate().addDays(-3)) +
-                 QStringLiteral(" • منتهية منذ 3 يوم"));
+    QCOMPARE(rows.at(0)->content().subtitle, QStringLiteral("SKU-9 • الدفعة B-1 • ") +
+                                                 dateValue(QDate::currentDate().addDays(-3)) +
+                                                 QStringLiteral(" • منتهية منذ 3 يوم"));
     QCOMPARE(ExpiryScreen::toneColor(ExpiryTone::expired), QColor::fromRgba(0xFFC62828));
     const ExpiryListRow::Content damage = rig.page->damageList()->rows().front()->content();
     QCOMPARE(damage.title, QStringLiteral("لبن رائب • منتهي الصلاحية"));
-    QVERIFY(damage.subtitle.startsWith(QStringLiteral("الدفعة B-1 • انتهاء الصلاحية • ياسين مراد • ")));
+    QVERIFY(
+        damage.subtitle.startsWith(QStringLiteral("الدفعة B-1 • انتهاء الصلاحية • ياسين مراد • ")));
     QCOMPARE(damage.detail, QStringLiteral("320.00 دج"));
     QCOMPARE(rig.page->batchCategory()->count(), 3);
     QCOMPARE(rig.page->damageUser()->itemText(1), QStringLiteral("ياسين مراد"));
@@ -374,8 +369,8 @@ void ExpiryScreenTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
     rig.f.server.onJson("GET", "/api/products", "{}", 500);
     rig.f.forget();
 
-    RunningTask<> recording(rig.page->recordDamage(
-        rig.f.controller.expiry().expiryDashboard()->batches.at(0)));
+    RunningTask<> recording(
+        rig.page->recordDamage(rig.f.controller.expiry().expiryDashboard()->batches.at(0)));
     QPointer<DamageDialog> dialog = waitForModal<DamageDialog>();
     QVERIFY(dialog);
     // A click outside does not close it.
@@ -416,8 +411,8 @@ void ExpiryScreenTest::rendersOfBothTabsAndTheDialog() {
     rig.page->resize(700, 1500);
     QTRY_COMPARE(rig.page->width(), 700);
     QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("expiry_damage_log_narrow"))));
-    RunningTask<> recording(rig.page->recordDamage(
-        rig.f.controller.expiry().expiryDashboard()->batches.at(0)));
+    RunningTask<> recording(
+        rig.page->recordDamage(rig.f.controller.expiry().expiryDashboard()->batches.at(0)));
     QPointer<DamageDialog> dialog = waitForModal<DamageDialog>();
     QVERIFY(dialog);
     dialog->quantityField()->setText(QStringLiteral("9"));

@@ -32,16 +32,15 @@ const QByteArray kSearch = "/api/inventory/adjustments/search";
 
 QByteArray row(int id, const QByteArray& name, double before, double after, double loss = 0,
                const QByteArray& extra = {}) {
-    QByteArray json = R"({"id":)" + QByteArray::number(id) +
-                      R"(,"productId":5,"productName":")" + name +
-                      R"(","sku":"MLK-1","unitName":"قطعة","categoryName":"ألبان",)"
-                      R"("previousQuantity":)" + QByteArray::number(before) +
-                      R"(,"newQuantity":)" + QByteArray::number(after) +
-                      R"(,"quantityDelta":)" + QByteArray::number(after - before) +
-                      R"(,"unitCost":100,"priceBasisQuantity":1,"lossAmount":)" +
-                      QByteArray::number(loss) +
-                      R"(,"reason":"جرد أسبوعي","adjustedBy":"ياسين مراد",)"
-                      R"("adjustedAtUtc":"2024-03-05T09:15:00Z")";
+    QByteArray json =
+        R"({"id":)" + QByteArray::number(id) + R"(,"productId":5,"productName":")" + name +
+        R"(","sku":"MLK-1","unitName":"قطعة","categoryName":"ألبان",)"
+        R"("previousQuantity":)" +
+        QByteArray::number(before) + R"(,"newQuantity":)" + QByteArray::number(after) +
+        R"(,"quantityDelta":)" + QByteArray::number(after - before) +
+        R"(,"unitCost":100,"priceBasisQuantity":1,"lossAmount":)" + QByteArray::number(loss) +
+        R"(,"reason":"جرد أسبوعي","adjustedBy":"ياسين مراد",)"
+        R"("adjustedAtUtc":"2024-03-05T09:15:00Z")";
     if (!extra.isEmpty()) {
         json += ',' + extra;
     }
@@ -53,8 +52,8 @@ QByteArray logPage(const QList<QByteArray>& rows, int resultCount, int page = 1,
     return R"({"items":)" + fixtures::array(rows) + R"(,"resultCount":)" +
            QByteArray::number(resultCount) +
            R"(,"increaseCount":1,"decreaseCount":2,"increaseQuantity":2,"decreaseQuantity":3.5,)"
-           R"("shortageLossAmount":350,"page":)" + QByteArray::number(page) +
-           R"(,"pageSize":)" + QByteArray::number(pageSize) +
+           R"("shortageLossAmount":350,"page":)" +
+           QByteArray::number(page) + R"(,"pageSize":)" + QByteArray::number(pageSize) +
            R"(,"categories":[{"id":1,"label":"ألبان"},{"id":2,"label":"مشروبات"}],)"
            R"("adjustedByUsers":[{"id":4,"label":"ياسين مراد"}]})";
 }
@@ -116,7 +115,8 @@ private slots:
                  QStringLiteral("3 نتيجة • 2 نقص • خسائر النقص 350.00 دج"));
         QCOMPARE(page.screen->list()->rowCount(), 3);
         QCOMPARE(page.screen->categoryDropdown()->count(), 3);
-        QCOMPARE(page.screen->pager()->pageLabel()->text(), QStringLiteral("صفحة 1 من 1 • 3 نتيجة"));
+        QCOMPARE(page.screen->pager()->pageLabel()->text(),
+                 QStringLiteral("صفحة 1 من 1 • 3 نتيجة"));
         page.screen->updateFromController();
         QCOMPARE(page.searches().size(), 1);
     }
@@ -125,7 +125,8 @@ private slots:
         const auto read = [](const QByteArray& json) {
             return InventoryAdjustment::fromJson(Json::parse(json.toStdString()));
         };
-        const QList<TableCell> shortage = InventoryScreen::tableCells(read(row(1, "حليب", 10, 8, 200)));
+        const QList<TableCell> shortage =
+            InventoryScreen::tableCells(read(row(1, "حليب", 10, 8, 200)));
         QCOMPARE(shortage.at(1).detail, QStringLiteral("MLK-1 • ألبان"));
         QVERIFY(shortage.at(2).text.contains(QStringLiteral(" ← ")));
         QCOMPARE(shortage.at(2).detail, QStringLiteral("قطعة"));
@@ -144,10 +145,10 @@ private slots:
         QCOMPARE(same.at(3).color, AppTheme::green700);
         QCOMPARE(same.at(4).text, QStringLiteral("—"));
         // A row without a code or category has no second line; a missing unit reads "وحدة".
-        const QList<TableCell> bare = InventoryScreen::tableCells(read(
-            R"({"id":9,"productId":1,"productName":"x","unitName":"","previousQuantity":1,)"
-            R"("newQuantity":2,"quantityDelta":1,"reason":"r","adjustedBy":"u",)"
-            R"("adjustedAtUtc":"2024-03-05T09:15:00Z"})"));
+        const QList<TableCell> bare = InventoryScreen::tableCells(
+            read(R"({"id":9,"productId":1,"productName":"x","unitName":"","previousQuantity":1,)"
+                 R"("newQuantity":2,"quantityDelta":1,"reason":"r","adjustedBy":"u",)"
+                 R"("adjustedAtUtc":"2024-03-05T09:15:00Z"})"));
         QCOMPARE(bare.at(1).detail, QString());
         QCOMPARE(bare.at(2).detail, QStringLiteral("وحدة"));
     }
@@ -167,7 +168,8 @@ private slots:
         QTest::mouseClick(page.screen->applyButton(), Qt::LeftButton);
         QTRY_COMPARE(page.searches().size(), 2);
         QCOMPARE(page.searches().at(1),
-                 QStringLiteral("direction=decrease&page=1&pageSize=50&categoryId=2&adjustedByUserId=4"));
+                 QStringLiteral(
+                     "direction=decrease&page=1&pageSize=50&categoryId=2&adjustedByUserId=4"));
         QVERIFY(page.settled());
         typeInto(page.screen->searchField()->lineEdit(), QStringLiteral(" green tea "));
         QTest::keyClick(page.screen->searchField()->lineEdit(), Qt::Key_Return);
@@ -189,12 +191,12 @@ private slots:
         const QString first = QDate(day.year(), day.month(), 1).toString(Qt::ISODate);
         const QString yesterday = day.addDays(-1).toString(Qt::ISODate);
         QTest::newRow("today") << int(PeriodPreset::today) << "&from=" + today() + "&to=" + today();
-        QTest::newRow("yesterday") << int(PeriodPreset::yesterday)
-                                   << "&from=" + yesterday + "&to=" + yesterday;
-        QTest::newRow("week from Monday") << int(PeriodPreset::thisWeek)
-                                          << "&from=" + monday + "&to=" + today();
-        QTest::newRow("month from the 1st") << int(PeriodPreset::thisMonth)
-                                            << "&from=" + first + "&to=" + today();
+        QTest::newRow("yesterday")
+            << int(PeriodPreset::yesterday) << "&from=" + yesterday + "&to=" + yesterday;
+        QTest::newRow("week from Monday")
+            << int(PeriodPreset::thisWeek) << "&from=" + monday + "&to=" + today();
+        QTest::newRow("month from the 1st")
+            << int(PeriodPreset::thisMonth) << "&from=" + first + "&to=" + today();
         QTest::newRow("all: no dates") << int(PeriodPreset::all) << "";
     }
 
@@ -236,7 +238,8 @@ private slots:
         picker->selectEnd(QDate(year, 1, 20));
         QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(page.searches().size(), 2);
-        QVERIFY(page.searches().at(1).endsWith(QStringLiteral("&from=%1-01-02&to=%1-01-20").arg(year)));
+        QVERIFY(
+            page.searches().at(1).endsWith(QStringLiteral("&from=%1-01-02&to=%1-01-20").arg(year)));
         QVERIFY(page.screen->periodChips()->rangeChip()->isVisible());
         QCOMPARE(page.screen->periodChips()->rangeChip()->text(),
                  QStringLiteral("%1-01-02 ← %1-01-20").arg(year));
@@ -250,12 +253,12 @@ private slots:
         QTest::addColumn<bool>("previous");
         QTest::addColumn<bool>("next");
         QTest::newRow("none") << 0 << 1 << 50 << "صفحة 1 من 1 • 0 نتيجة" << false << false;
-        QTest::newRow("101 at 50, page 3") << 101 << 3 << 50 << "صفحة 3 من 3 • 101 نتيجة" << true
-                                           << false;
-        QTest::newRow("101 at 50, page 1") << 101 << 1 << 50 << "صفحة 1 من 3 • 101 نتيجة" << false
-                                           << true;
-        QTest::newRow("page size 0 counts as 50") << 120 << 2 << 0 << "صفحة 2 من 3 • 120 نتيجة"
-                                                  << true << true;
+        QTest::newRow("101 at 50, page 3")
+            << 101 << 3 << 50 << "صفحة 3 من 3 • 101 نتيجة" << true << false;
+        QTest::newRow("101 at 50, page 1")
+            << 101 << 1 << 50 << "صفحة 1 من 3 • 101 نتيجة" << false << true;
+        QTest::newRow("page size 0 counts as 50")
+            << 120 << 2 << 0 << "صفحة 2 من 3 • 120 نتيجة" << true << true;
     }
 
     void pagesCountFromTheAnswer() {
@@ -265,9 +268,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, previous);
         QFETCH(bool, next);
-        Page shown(logPage(resultCount > 0 ? QList<QByteArray>{row(1, "حليب", 10, 8, 200)}
-                                           : QList<QByteArray>{},
-                           resultCount, page, pageSize));
+        Page shown(logPage(
+            resultCount > 0 ? QList<QByteArray>{row(1, "حليب", 10, 8, 200)} : QList<QByteArray>{},
+            resultCount, page, pageSize));
         QTRY_VERIFY(!shown.screen->isWaitingForFirstAnswer());
         Pager* pager = shown.screen->pager();
         QCOMPARE(pager->pageLabel()->text(), text);
@@ -307,7 +310,8 @@ private slots:
         page.fixture.server.onJson(
             "GET", "/api/products/picker",
             R"({"items":[)" + milk + R"(],"totalCount":1,"page":1,"pageSize":10,"totalPages":1})");
-        page.fixture.server.onJson("POST", "/api/inventory/adjustments", row(7, "حليب", 10, 8, 600));
+        page.fixture.server.onJson("POST", "/api/inventory/adjustments",
+                                   row(7, "حليب", 10, 8, 600));
         page.fixture.server.onJson("GET", "/api/products", fixtures::array({milk}));
         QTest::mouseClick(page.screen->directionChips()->chip(QStringLiteral("decrease")),
                           Qt::LeftButton);
@@ -324,7 +328,8 @@ private slots:
         dialog->reasonField()->plainTextEdit()->setPlainText(QStringLiteral("كسر"));
         renderOver(page.screen.get(), dialog, QStringLiteral("inventory_dialog"));
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(page.fixture.server.requestsTo("POST", "/api/inventory/adjustments").size(), 1);
+        QTRY_COMPARE(page.fixture.server.requestsTo("POST", "/api/inventory/adjustments").size(),
+                     1);
         QCOMPARE(page.fixture.server.requestsTo("POST", "/api/inventory/adjustments").at(0).body,
                  QByteArray(R"({"productId":5,"actualQuantity":8.0,"reason":"كسر"})"));
         QTRY_COMPARE(page.searches().size(), 2);
@@ -366,8 +371,8 @@ private slots:
         QTest::newRow("none to count")
             << ScriptedResponse::json(200, R"({"items":[],"totalCount":0,"page":1,"totalPages":0})")
             << QStringLiteral("لا يوجد منتج مفعل يتتبع المخزون.");
-        QTest::newRow("picker failed") << ScriptedResponse::empty(500)
-                                       << QStringLiteral("تعذر تحميل المنتجات المتاحة للجرد.");
+        QTest::newRow("picker failed")
+            << ScriptedResponse::empty(500) << QStringLiteral("تعذر تحميل المنتجات المتاحة للجرد.");
     }
 
     void countNeedsAProduct() {
@@ -391,7 +396,8 @@ private slots:
         InventoryDialog dialog(milk, {}, window.get());
         dialog.show();
         QCOMPARE(dialog.quantityField()->text(), QStringLiteral("10.0"));
-        QCOMPARE(dialog.quantityField()->label(), QStringLiteral("الكمية الفعلية بعد الجرد (قطعة)"));
+        QCOMPARE(dialog.quantityField()->label(),
+                 QStringLiteral("الكمية الفعلية بعد الجرد (قطعة)"));
         const auto enter = [&](const QString& text) {
             dialog.quantityField()->setText(text);
             QCoreApplication::processEvents();

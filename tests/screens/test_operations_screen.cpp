@@ -153,15 +153,16 @@ void OperationsScreenTest::healthCards_data() {
     QTest::newRow("service stopped, API unreachable")
         << QByteArray(R"({"serviceStatus":"stopped","apiReachable":false})") << 0 << "متوقفة"
         << "OrvaneStoreServer • API 0.15.0" << false;
-    QTest::newRow("database latency rounded") << QByteArray() << 1 << "متاحة" << "\u20663 ms\u2069" << true;
+    QTest::newRow("database latency rounded") << QByteArray() << 1 << "متاحة"
+                                              << "\u20663 ms\u2069" << true;
     QTest::newRow("database unreachable whatever the latency")
         << QByteArray(R"({"databaseReachable":false})") << 1 << "غير متاحة"
         << "تحقق من خدمة MySQL" << false;
     QTest::newRow("versions compatible") << QByteArray() << 2 << "العميل \u20660.15.0+34\u2069"
                                          << "الخادم \u20660.15.0\u2069 • Schema 014" << true;
-    QTest::newRow("another schema") << QByteArray(R"({"schemaVersion":"015"})") << 2
-                                    << "العميل \u20660.15.0+34\u2069" << "الخادم \u20660.15.0\u2069 • Schema 015"
-                                    << false;
+    QTest::newRow("another schema")
+        << QByteArray(R"({"schemaVersion":"015"})") << 2 << "العميل \u20660.15.0+34\u2069"
+        << "الخادم \u20660.15.0\u2069 • Schema 015" << false;
 }
 
 void OperationsScreenTest::healthCards() {
@@ -185,12 +186,14 @@ void OperationsScreenTest::diskCard_data() {
     QTest::addColumn<double>("share");
     QTest::addColumn<bool>("red");
     QTest::newRow("below 90 %") << QByteArray(R"({"diskTotalBytes":1000,"diskFreeBytes":400})")
-                                << "400 B متاحة" << "من أصل 1000 B" << 0.6 << false;
+                                << "400 B متاحة"
+                                << "من أصل 1000 B" << 0.6 << false;
     QTest::newRow("exactly 90 % is red")
         << QByteArray(R"({"diskTotalBytes":1000,"diskFreeBytes":100})") << "100 B متاحة"
         << "من أصل 1000 B" << 0.9 << true;
     QTest::newRow("units") << QByteArray(R"({"diskTotalBytes":1048576,"diskFreeBytes":1536})")
-                           << "1.5 KB متاحة" << "من أصل 1.0 MB" << 1 - 1536.0 / 1048576 << true;
+                           << "1.5 KB متاحة"
+                           << "من أصل 1.0 MB" << 1 - 1536.0 / 1048576 << true;
     QTest::newRow("total 0: unknown, empty, blue")
         << QByteArray(R"({"diskTotalBytes":0,"diskFreeBytes":0})") << "غير معروف متاحة"
         << "من أصل غير معروف" << 0.0 << false;
@@ -228,8 +231,8 @@ void OperationsScreenTest::restoreCard_data() {
                                  << QColor::fromRgb(0xEF6C00);
     QTest::newRow("failed") << QByteArray("failed") << "فشلت الاستعادة" << false
                             << QColor::fromRgb(0xC62828);
-    QTest::newRow("a future state, as sent") << QByteArray("verifying") << "verifying" << false
-                                             << QColor::fromRgb(0x1565C0);
+    QTest::newRow("a future state, as sent")
+        << QByteArray("verifying") << "verifying" << false << QColor::fromRgb(0x1565C0);
 }
 
 void OperationsScreenTest::restoreCard() {
@@ -316,9 +319,10 @@ void OperationsScreenTest::actionsShowTheSavedPaths() {
                             QStringLiteral("orvane_suppliers_")));
 
     QVERIFY(clickWhenReady(rig.page->supportButton()));
-    QTRY_VERIFY(AppNotice::current(rig.page.get())->text().startsWith(
-        QStringLiteral("تم حفظ حزمة الدعم في:\n\u2066") + folder +
-        QStringLiteral("orvane_support_")));
+    QTRY_VERIFY(AppNotice::current(rig.page.get())
+                    ->text()
+                    .startsWith(QStringLiteral("تم حفظ حزمة الدعم في:\n\u2066") + folder +
+                                QStringLiteral("orvane_support_")));
 
     QVERIFY(clickWhenReady(rig.page->backupButton()));
     QTRY_COMPARE(AppNotice::current(rig.page.get())->text(),
@@ -331,9 +335,9 @@ void OperationsScreenTest::actionsShowTheSavedPaths() {
             hints.append(label->text());
         }
     }
-    QCOMPARE(hints, QStringList{QStringLiteral("تحفظ الملفات داخل \u2066Documents") +
-                                QDir::separator() +
-                                QStringLiteral("OrvanePOS Exports\u2069 على هذا الجهاز.")});
+    QCOMPARE(hints,
+             QStringList{QStringLiteral("تحفظ الملفات داخل \u2066Documents") + QDir::separator() +
+                         QStringLiteral("OrvanePOS Exports\u2069 على هذا الجهاز.")});
     qputenv("HOME", savedHome);
 }
 
@@ -415,9 +419,9 @@ void OperationsScreenTest::restoreRunsThroughTheConfirmation() {
 
 void OperationsScreenTest::renders() {
     {
-        PageRig rig(statusJson(R"({"diskTotalBytes":1000,"diskFreeBytes":80})",
-                               restoreJson("restoring")),
-                    backups(3));
+        PageRig rig(
+            statusJson(R"({"diskTotalBytes":1000,"diskFreeBytes":80})", restoreJson("restoring")),
+            backups(3));
         QVERIFY(rig.loaded());
         QTRY_VERIFY(rig.page->restoreCard()->isVisible());
         QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("operations_page"))));

@@ -480,7 +480,8 @@ private slots:
             window.findChild<SaleDoneDialog*>()->printButton()->click();
         });
         QVERIFY_THROWS_EXCEPTION(
-            std::runtime_error, awaitTask(SaleDoneDialog::askToPrint(&window, SaleResult(), print), 5000));
+            std::runtime_error,
+            awaitTask(SaleDoneDialog::askToPrint(&window, SaleResult(), print), 5000));
         QTRY_VERIFY(window.findChild<SaleDoneDialog*>() == nullptr);
     }
 

@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QProgressBar>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>

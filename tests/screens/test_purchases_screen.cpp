@@ -34,7 +34,8 @@ struct Page {
         page->show();
         if (load) {
             QTRY_VERIFY(page->isLoaded());
-            QTRY_VERIFY(!rig.controller.busy() && rig.controller.purchasing().purchases().size() == 2);
+            QTRY_VERIFY(!rig.controller.busy() &&
+                        rig.controller.purchasing().purchases().size() == 2);
             rig.forget();
         }
     }

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QRegularExpression>
-#include <QUrlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -43,9 +43,10 @@ QByteArray saleRow(int id, int status = 1, double returned = 0) {
     return R"({"id":)" + QByteArray::number(id) + R"(,"saleNumber":"S-)" +
            QByteArray::number(id).rightJustified(6, '0') +
            R"(","soldAtUtc":"2026-05-04T09:15:00Z","cashierName":"سارة","registerName":"كاشير 1",)"
-           R"("status":)" + QByteArray::number(status) +
-           R"(,"total":300,"returnedAmount":)" + QByteArray::number(returned) +
-           R"(,"netTotal":)" + QByteArray::number(300 - returned) + "}";
+           R"("status":)" +
+           QByteArray::number(status) + R"(,"total":300,"returnedAmount":)" +
+           QByteArray::number(returned) + R"(,"netTotal":)" + QByteArray::number(300 - returned) +
+           "}";
 }
 
 QByteArray pageJson(const QList<QByteArray>& rows, int page = 1, int totalPages = 1,
@@ -55,7 +56,8 @@ QByteArray pageJson(const QList<QByteArray>& rows, int page = 1, int totalPages 
            QByteArray::number(page) + R"(,"pageSize":50,"totalPages":)" +
            QByteArray::number(totalPages) +
            R"(,"summary":{"invoiceCount":12,"salesTotal":15250.5,"returnedTotal":250,)"
-           R"("netTotal":)" + QByteArray::number(net) +
+           R"("netTotal":)" +
+           QByteArray::number(net) +
            R"(,"averageTicket":1250.04,"cashTotal":9000,"cardTotal":6000.5}})";
 }
 
@@ -64,23 +66,25 @@ QByteArray saleDetailsJson(double milkReturned = 1, double cheeseReturned = 0,
                            double discount = 0) {
     return R"({"id":41,"saleNumber":"S-000041","soldAtUtc":"2026-05-04T09:15:00Z",)"
            R"("cashierName":"سارة","registerName":"كاشير 1","status":3,"subtotal":690,)"
-           R"("discountAmount":)" + QByteArray::number(discount) +
-           R"(,"total":690,"returnedAmount":)" + QByteArray::number(milkReturned * 120) +
-           R"(,"netTotal":)" + QByteArray::number(690 - milkReturned * 120) +
+           R"("discountAmount":)" +
+           QByteArray::number(discount) + R"(,"total":690,"returnedAmount":)" +
+           QByteArray::number(milkReturned * 120) + R"(,"netTotal":)" +
+           QByteArray::number(690 - milkReturned * 120) +
            R"(,"items":[)"
            R"({"saleItemId":301,"productId":1,"productName":"حليب","sku":"SKU1","quantity":2,)"
-           R"("returnedQuantity":)" + QByteArray::number(milkReturned) +
+           R"("returnedQuantity":)" +
+           QByteArray::number(milkReturned) +
            R"(,"unitPrice":120,"lineTotal":240},)"
            R"({"saleItemId":302,"productId":7,"productName":"جبن","sku":"SKU7","quantity":1.5,)"
-           R"("returnedQuantity":)" + QByteArray::number(cheeseReturned) +
+           R"("returnedQuantity":)" +
+           QByteArray::number(cheeseReturned) +
            R"(,"unitPrice":300,"lineTotal":450,"measureMode":1,"unitName":"كغ",)"
            R"("priceBasisQuantity":1,"sourceScaleBarcode":"2100007015004"}],)"
            R"("payments":[{"method":1,"amount":690}],"cashReceived":700,"changeDue":10})";
 }
 
-const QByteArray kReturnAnswer =
-    R"({"id":7,"returnNumber":"R-0007","saleId":41,"totalAmount":120,)"
-    R"("returnedAtUtc":"2026-05-04T10:00:00Z"})";
+const QByteArray kReturnAnswer = R"({"id":7,"returnNumber":"R-0007","saleId":41,"totalAmount":120,)"
+                                 R"("returnedAtUtc":"2026-05-04T10:00:00Z"})";
 
 QUrlQuery queryOf(const RecordedRequest& request) {
     const QByteArray target = request.target;
@@ -128,7 +132,8 @@ struct PageRig {
         QVERIFY(QTest::qWaitFor([&] { return searches().size() == 1; }, 10000));
         QVERIFY(QTest::qWaitFor(
             [&] {
-                return f.controller.salesRecords().salesPage().totalCount == firstAnswer.totalCount &&
+                return f.controller.salesRecords().salesPage().totalCount ==
+                           firstAnswer.totalCount &&
                        page->rows().size() == firstAnswer.items.size() &&
                        page->showsEmptyState() == firstAnswer.items.isEmpty();
             },
@@ -188,9 +193,9 @@ void SalesHistoryScreenTest::firstLoadShowsTheAnswer() {
     QVERIFY(QTest::qWaitFor([&] { return rig.searches().size() == 1; }, 5000));
     const QDate today = QDate::currentDate();
     const QString day = today.toString(Qt::ISODate);
-    QCOMPARE(QString::fromUtf8(rig.searches().first().target),
-             QStringLiteral("/api/sales/search?from=%1&to=%1&sort=newest&page=1&pageSize=50")
-                 .arg(day));
+    QCOMPARE(
+        QString::fromUtf8(rig.searches().first().target),
+        QStringLiteral("/api/sales/search?from=%1&to=%1&sort=newest&page=1&pageSize=50").arg(day));
     QTRY_COMPARE(rig.page->rows().size(), 2);
     SaleHistoryRow* returned = rig.page->rows().first();
     QCOMPARE(returned->numberLabel()->text(), QStringLiteral("S-000041"));
@@ -412,14 +417,14 @@ void SalesHistoryScreenTest::detailsDialogTextsAndOffers() {
         return details;
     }();
     SaleDetailsDialog dialog(partly, /*returnsOffered=*/true);
-    QCOMPARE(dialog.lineTexts(),
-             (QList<QStringList>{
-                 {QStringLiteral("حليب"), QStringLiteral("2.0 × 120.00 دج • مرجع 1.0"),
-                  QStringLiteral("240.00 دج")},
-                 {QStringLiteral("جبن"),
-                  QStringLiteral("1.500 كغ × 300.00 دج / 1.000 كغ • ملصق ميزان"),
-                  QStringLiteral("450.00 دج")},
-             }));
+    QCOMPARE(
+        dialog.lineTexts(),
+        (QList<QStringList>{
+            {QStringLiteral("حليب"), QStringLiteral("2.0 × 120.00 دج • مرجع 1.0"),
+             QStringLiteral("240.00 دج")},
+            {QStringLiteral("جبن"), QStringLiteral("1.500 كغ × 300.00 دج / 1.000 كغ • ملصق ميزان"),
+             QStringLiteral("450.00 دج")},
+        }));
     QCOMPARE(dialog.totals(), (QList<std::pair<QString, QString>>{
                                   {QStringLiteral("المجموع"), QStringLiteral("690.00 دج")},
                                   {QStringLiteral("الخصم"), QStringLiteral("15.00 دج")},
@@ -611,14 +616,13 @@ void SalesHistoryScreenTest::exportFailuresShowTheirText() {
 
 void SalesHistoryScreenTest::renders() {
     PageRig rig(1, true,
-                pageJson({saleRow(41, 3, 120), saleRow(42), saleRow(43, 2), saleRow(44, 4, 300)},
-                         1, 3, 120, 1845250.75));
+                pageJson({saleRow(41, 3, 120), saleRow(42), saleRow(43, 2), saleRow(44, 4, 300)}, 1,
+                         3, 120, 1845250.75));
     STEP(rig.firstLoadDone());
     for (const int width : {1400, 1000, 700, 480}) {
         rig.window->resize(width, 1100);
         QTRY_COMPARE(rig.page->width(), width);
-        QVERIFY(rig.window->grab().save(
-            renderPath(QStringLiteral("sales_history_%1").arg(width))));
+        QVERIFY(rig.window->grab().save(renderPath(QStringLiteral("sales_history_%1").arg(width))));
     }
     QCOMPARE(rig.page->summaryGrid()->columns(), 1);
     rig.window->resize(1400, 1100);

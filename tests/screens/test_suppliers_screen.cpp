@@ -261,7 +261,8 @@ void SuppliersScreenTest::renders() {
     Page p;
     QTRY_VERIFY(p.row(2) != nullptr);
     QVERIFY(p.page->grab().save(renderPath(QStringLiteral("suppliers_screen"))));
-    auto* dialog = new SupplierDialog(p.rig.controller.purchasing().suppliers().front(), p.rig.window.get());
+    auto* dialog =
+        new SupplierDialog(p.rig.controller.purchasing().suppliers().front(), p.rig.window.get());
     dialog->open();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     dialog->nameField()->setText(QString());

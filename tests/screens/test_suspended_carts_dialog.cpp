@@ -393,9 +393,10 @@ private slots:
                          QStringLiteral("discardConfirmDialog"))) != nullptr);
         confirm->findChild<QPushButton*>(QStringLiteral("discardConfirmDelete"))->click();
         QTRY_VERIFY(f.dialog()->view() == SuspendedCartsDialog::View::message);
-        QCOMPARE(f.dialog()->messageLabel()->text(),
-                 ChangeTexts::answerLost(QStringLiteral("حذف السلة ") + ChangeNames::quoted(u"Ali"_qs),
-                                         ChangeTexts::ReloadedList::doesNotShow));
+        QCOMPARE(
+            f.dialog()->messageLabel()->text(),
+            ChangeTexts::answerLost(QStringLiteral("حذف السلة ") + ChangeNames::quoted(u"Ali"_qs),
+                                    ChangeTexts::ReloadedList::doesNotShow));
         QCOMPARE(f.server.requestsTo("DELETE", "/api/suspended-carts/5").size(), 1);
         f.dialog()->closeButton()->click();
         QTRY_VERIFY(list->done);

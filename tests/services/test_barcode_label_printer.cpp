@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
-#include "services/barcode_label_printer.h"
 #include "core/local_failure.h"
 #include "core/pdf_document_info.h"
 #include "platform/label_font_source.h"
 #include "platform/label_print_service.h"
+#include "services/barcode_label_printer.h"
 #include "support/await.h"
 #include "support/label_pdf_reading.h"
 #include "support/test_main.h"
@@ -127,10 +127,9 @@ void BarcodeLabelPrinterTest::ean13Test_data() {
     QTest::newRow("8 digits") << QStringLiteral("96385074") << false;
     QTest::newRow("14 digits") << QStringLiteral("61300001000120") << false;
     QTest::newRow("letters") << QStringLiteral("61300001000A2") << false;
-    QTest::newRow("blanks around are not trimmed here") << QStringLiteral(" 6130000100012")
-                                                         << false;
-    QTest::newRow("Arabic-Indic digits")
-        << QStringLiteral("٦١٣٠٠٠٠١٠٠٠١٢") << false;
+    QTest::newRow("blanks around are not trimmed here")
+        << QStringLiteral(" 6130000100012") << false;
+    QTest::newRow("Arabic-Indic digits") << QStringLiteral("٦١٣٠٠٠٠١٠٠٠١٢") << false;
 }
 
 void BarcodeLabelPrinterTest::ean13Test() {
@@ -170,8 +169,8 @@ void BarcodeLabelPrinterTest::productPriceText_data() {
     QTest::newRow("basis 0.25") << weighed(1200, 0.25) << QStringLiteral("1 200 DA/0.25 kg");
     QTest::newRow("basis 2") << weighed(1200, 2) << QStringLiteral("1 200 DA/2 kg");
     QTest::newRow("basis 1000") << weighed(1200, 1000) << QStringLiteral("1 200 DA/1000 kg");
-    QTest::newRow("basis 1.0000005 is 1") << weighed(1200, 1.0000005)
-                                          << QStringLiteral("1 200 DA/kg");
+    QTest::newRow("basis 1.0000005 is 1")
+        << weighed(1200, 1.0000005) << QStringLiteral("1 200 DA/kg");
     QTest::newRow("unit قطعة still kg")
         << weighed(1200, 1, QStringLiteral("قطعة")) << QStringLiteral("1 200 DA/kg");
     QTest::newRow("empty unit") << weighed(99.5, 0.1, QString())
@@ -189,8 +188,7 @@ void BarcodeLabelPrinterTest::productPriceText() {
     QFETCH(Product, product);
     QFETCH(QString, text);
     if (text.isEmpty()) {
-        QVERIFY_THROWS_EXCEPTION(FormatException,
-                                 BarcodeLabelPrinter::formatProductPrice(product));
+        QVERIFY_THROWS_EXCEPTION(FormatException, BarcodeLabelPrinter::formatProductPrice(product));
         try {
             BarcodeLabelPrinter::formatProductPrice(product);
         } catch (const FormatException& e) {
@@ -244,10 +242,12 @@ void BarcodeLabelPrinterTest::sheetGeometry() {
     // The last row ends at 276 mm, inside the 281 mm of the printable area.
     QVERIFY(mm(BarcodeLabelPrinter::sheetBox(26).bottom()) < 281);
     QCOMPARE(BarcodeLabelPrinter::mmToPoints(50), 50 * 72 / 25.4);
-    const QPageLayout thermal = BarcodeLabelPrinter::documentPageLayout(BarcodeLabelFormat::thermal50x30);
+    const QPageLayout thermal =
+        BarcodeLabelPrinter::documentPageLayout(BarcodeLabelFormat::thermal50x30);
     QCOMPARE(thermal.fullRect(QPageLayout::Millimeter).size(), QSizeF(50, 30));
     QCOMPARE(thermal.margins(QPageLayout::Millimeter), QMarginsF(1.5, 1.5, 1.5, 1.5));
-    QCOMPARE(BarcodeLabelPrinter::documentPageLayout(BarcodeLabelFormat::a4).margins(QPageLayout::Millimeter),
+    QCOMPARE(BarcodeLabelPrinter::documentPageLayout(BarcodeLabelFormat::a4)
+                 .margins(QPageLayout::Millimeter),
              QMarginsF(8, 8, 8, 8));
     QCOMPARE(BarcodeLabelPrinter::printPageLayout(BarcodeLabelFormat::thermal50x30).margins(),
              QMarginsF());
@@ -258,7 +258,8 @@ void BarcodeLabelPrinterTest::sheetGeometry() {
 }
 
 void BarcodeLabelPrinterTest::labelStackGeometry() {
-    const QRectF area(0, 0, BarcodeLabelPrinter::mmToPoints(47), BarcodeLabelPrinter::mmToPoints(27));
+    const QRectF area(0, 0, BarcodeLabelPrinter::mmToPoints(47),
+                      BarcodeLabelPrinter::mmToPoints(27));
     // Name 10 pt, digits 7 pt and price 10 pt high, with their gaps, centred in the area.
     const auto full = BarcodeLabelPrinter::layoutLabel(area, 10.0, 7.0, 10.0);
     const double total = 10 + BarcodeLabelPrinter::mmToPoints(0.8) +
@@ -343,32 +344,31 @@ void BarcodeLabelPrinterTest::failuresComeInTheirOrder_data() {
     QTest::newRow("no barcode, no copies, no fonts")
         << piece(QStringLiteral("x"), std::nullopt) << 0 << false << format
         << BarcodeLabelPrinter::missingBarcodeText;
-    QTest::newRow("blank barcode") << piece(QStringLiteral("x"), QStringLiteral(" \t"))
-                                   << 1 << true << format << BarcodeLabelPrinter::missingBarcodeText;
-    QTest::newRow("0 copies without any font") << piece() << 0 << false << format
-                                               << BarcodeLabelPrinter::copiesText;
-    QTest::newRow("501 copies without any font") << piece() << 501 << false << format
-                                                 << BarcodeLabelPrinter::copiesText;
+    QTest::newRow("blank barcode") << piece(QStringLiteral("x"), QStringLiteral(" \t")) << 1 << true
+                                   << format << BarcodeLabelPrinter::missingBarcodeText;
+    QTest::newRow("0 copies without any font")
+        << piece() << 0 << false << format << BarcodeLabelPrinter::copiesText;
+    QTest::newRow("501 copies without any font")
+        << piece() << 501 << false << format << BarcodeLabelPrinter::copiesText;
     Product badPrice = piece();
     badPrice.salePrice = notANumber;
-    QTest::newRow("no font before the price") << badPrice << 1 << false
-                                              << QStringLiteral("file")
-                                              << LabelFontSource::notFoundText;
-    QTest::newRow("price not a number") << badPrice << 1 << true << format
-                                        << BarcodeLabelPrinter::invalidPriceText;
+    QTest::newRow("no font before the price")
+        << badPrice << 1 << false << QStringLiteral("file") << LabelFontSource::notFoundText;
+    QTest::newRow("price not a number")
+        << badPrice << 1 << true << format << BarcodeLabelPrinter::invalidPriceText;
     badPrice.salePrice = -inf;
-    QTest::newRow("price infinite") << badPrice << 1 << true << format
-                                    << BarcodeLabelPrinter::invalidPriceText;
-    QTest::newRow("weighed product's basis") << weighed(1200, 0) << 1 << true << format
-                                             << BarcodeLabelPrinter::invalidBasisText;
+    QTest::newRow("price infinite")
+        << badPrice << 1 << true << format << BarcodeLabelPrinter::invalidPriceText;
+    QTest::newRow("weighed product's basis")
+        << weighed(1200, 0) << 1 << true << format << BarcodeLabelPrinter::invalidBasisText;
     // Code 128 carries ASCII only: an Arabic or accented barcode is refused, never drawn wrong.
     const QString code128Refusal = QStringLiteral(
         "لا يمكن ترميز هذا الباركود بـ Code 128: يجب أن يتكون من أحرف لاتينية وأرقام ورموز "
         "ASCII فقط.");
-    QTest::newRow("Arabic barcode") << piece(QStringLiteral("x"), QStringLiteral("باركود"))
-                                    << 1 << true << format << code128Refusal;
-    QTest::newRow("accented barcode") << piece(QStringLiteral("x"), QStringLiteral("CAFÉ-1"))
-                                      << 1 << true << format << code128Refusal;
+    QTest::newRow("Arabic barcode") << piece(QStringLiteral("x"), QStringLiteral("باركود")) << 1
+                                    << true << format << code128Refusal;
+    QTest::newRow("accented barcode") << piece(QStringLiteral("x"), QStringLiteral("CAFÉ-1")) << 1
+                                      << true << format << code128Refusal;
 }
 
 void BarcodeLabelPrinterTest::failuresComeInTheirOrder() {
@@ -460,7 +460,11 @@ void BarcodeLabelPrinterTest::barsFillTheirBoxAtThePrintedSize() {
     const QRect ink = darkBounds(page, page.rect());
     QVERIFY(!ink.isEmpty());
     QVERIFY2(std::abs(pixelsToMm(ink.left(), dpi) - 4.3) < 0.1,
-             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(pixelsToMm(ink.left(), dpi)).arg(pixelsToMm(ink.right() + 1, dpi)).arg(pixelsToMm(ink.top(), dpi)).arg(pixelsToMm(ink.bottom() + 1, dpi))));
+             qPrintable(QStringLiteral("%1 %2 %3 %4")
+                            .arg(pixelsToMm(ink.left(), dpi))
+                            .arg(pixelsToMm(ink.right() + 1, dpi))
+                            .arg(pixelsToMm(ink.top(), dpi))
+                            .arg(pixelsToMm(ink.bottom() + 1, dpi))));
     QVERIFY(std::abs(pixelsToMm(ink.right() + 1, dpi) - 45.7) < 0.1);
     // The bars' own height: scan one column inside the first guard bar.
     const int column = ink.left() + 2;
@@ -503,7 +507,8 @@ void BarcodeLabelPrinterTest::scannersReadTheBars() {
     for (const QString& data : *found) {
         QCOMPARE(data, barcode);
     }
-    QCOMPARE(pdf.text(0).count(barcode), BarcodeLabelFormat(format) == BarcodeLabelFormat::a4 ? 2 : 1);
+    QCOMPARE(pdf.text(0).count(barcode),
+             BarcodeLabelFormat(format) == BarcodeLabelFormat::a4 ? 2 : 1);
 }
 
 // A thermal job's pages are all alike, an A4 job's full sheets too: each is written once and
@@ -513,7 +518,8 @@ void BarcodeLabelPrinterTest::repeatedPagesAreStoredOnce() {
     const QByteArray many = build(piece(), options(BarcodeLabelFormat::thermal50x30, 500));
     QVERIFY2(many.size() < one.size() + 500 * 200,
              qPrintable(QStringLiteral("%1 bytes for 500 labels, %2 for one")
-                            .arg(many.size()).arg(one.size())));
+                            .arg(many.size())
+                            .arg(one.size())));
     const LabelPdf pdf(many);
     QCOMPARE(pdf.pageCount(), 500);
     QCOMPARE(pdf.render(499, 150), pdf.render(0, 150));
@@ -522,8 +528,8 @@ void BarcodeLabelPrinterTest::repeatedPagesAreStoredOnce() {
     QVERIFY(!withPagesInOrder(QByteArray("not a PDF"), {0, 0}));
     QVERIFY(!withPagesInOrder(one, {0, 1}));
     QVERIFY(!withPagesInOrder(one, {}));
-    const std::optional<QByteArray> reordered = withPagesInOrder(
-        build(piece(), options(BarcodeLabelFormat::a4, 28)), {1, 0, 1});
+    const std::optional<QByteArray> reordered =
+        withPagesInOrder(build(piece(), options(BarcodeLabelFormat::a4, 28)), {1, 0, 1});
     QVERIFY(reordered);
     const LabelPdf sheets(*reordered);
     QCOMPARE(sheets.pageCount(), 3);
@@ -555,8 +561,8 @@ void BarcodeLabelPrinterTest::printHandsTheSameBytesToTheService() {
     QCOMPARE(LabelPdf(job.pdf).pageCount(), 2);
 
     // A build failure reaches the caller before any print flow starts.
-    QVERIFY_THROWS_EXCEPTION(FormatException,
-                             awaitTask(BarcodeLabelPrinter::print(piece(), options(BarcodeLabelFormat::a4, 0))));
+    QVERIFY_THROWS_EXCEPTION(FormatException, awaitTask(BarcodeLabelPrinter::print(
+                                                  piece(), options(BarcodeLabelFormat::a4, 0))));
     QCOMPARE(service.jobs.size(), 1);
     LabelPrintService::install(previous);
 }

@@ -1,8 +1,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "services/local_settings.h"
 #include "platform/settings_store.h"
+#include "services/local_settings.h"
 #include "support/memory_settings_store.h"
 #include "support/test_main.h"
 

@@ -146,9 +146,9 @@ QImage packaging(const QList<Print>& prints) {
 ProductOcrRunner helperRunner() {
     ProductOcrRunner runner = ProductOcrRunner::platform();
     runner.command = [](const QString&, const QString& input, const QString& output) {
-        return Command{QStringLiteral(ORVANE_OCR_PROGRAM),
-                       {QStringLiteral("--input-json"), input, QStringLiteral("--output-jsonl"),
-                        output}};
+        return Command{
+            QStringLiteral(ORVANE_OCR_PROGRAM),
+            {QStringLiteral("--input-json"), input, QStringLiteral("--output-jsonl"), output}};
     };
     return runner;
 }
@@ -201,7 +201,11 @@ void ProductImportOcrTest::sixtyOneRowsMakeTwoBatches() {
     QList<ProductImportRowModel> rows = rowsWithPictures(61);
     rows.insert(5, pictureRow("no-picture", std::nullopt));
     const auto results = awaitTask(ProductImportOcr::recognize(
-        rows, [&](int done, int total) { progress.append({done, total}); }, fake.runner()));
+        rows,
+        [&](int done, int total) {
+            progress.append({done, total});
+        },
+        fake.runner()));
 
     QCOMPARE(fake.batches.size(), 2);
     QVERIFY(fake.batches.at(0).input.endsWith("input-0.json"));
@@ -398,8 +402,9 @@ void ProductImportOcrTest::failuresEndTheRunAndDeleteTheFolder() {
 
 void ProductImportOcrTest::theHelperReadsAPaintedLabel() {
     if (!tesseractLanguagesInstalled()) {
-        QSKIP("the tesseract French and Arabic language data (tesseract-ocr-fra, "
-              "tesseract-ocr-ara) are not installed");
+        QSKIP(
+            "the tesseract French and Arabic language data (tesseract-ocr-fra, "
+            "tesseract-ocr-ara) are not installed");
     }
     QTemporaryDir photos;
     QImage label(1000, 700, QImage::Format_RGB32);
@@ -449,8 +454,9 @@ void ProductImportOcrTest::theHelperReadsAPaintedLabel() {
 
 void ProductImportOcrTest::eachPrintedLineIsSentOnceAsItWasPrinted() {
     if (!tesseractLanguagesInstalled()) {
-        QSKIP("the tesseract French, English and Arabic language data (tesseract-ocr-fra, "
-              "tesseract-ocr-eng, tesseract-ocr-ara) are not installed");
+        QSKIP(
+            "the tesseract French, English and Arabic language data (tesseract-ocr-fra, "
+            "tesseract-ocr-eng, tesseract-ocr-ara) are not installed");
     }
     // Each engine also reads the lines of the other script, making up words of its own: the
     // Arabic engine on a size line or on a Latin name, the Latin ones on an Arabic name. Such
@@ -498,9 +504,9 @@ void ProductImportOcrTest::eachPrintedLineIsSentOnceAsItWasPrinted() {
         // largest print.
         QVERIFY2(read.text.count(photo.prints.front().text) == 1, qPrintable(about));
         QVERIFY2(hasArabicWord(read.text) == photo.arabicName, qPrintable(about));
-        QVERIFY2(read.language && (photo.arabicName ? *read.language == u"ar"
-                                                    : *read.language != u"ar"),
-                 qPrintable(read.language.value_or(QStringLiteral("none")) + u' ' + about));
+        QVERIFY2(
+            read.language && (photo.arabicName ? *read.language == u"ar" : *read.language != u"ar"),
+            qPrintable(read.language.value_or(QStringLiteral("none")) + u' ' + about));
     }
 }
 

@@ -1,5 +1,5 @@
-#include "services/receipt_printer.h"
 #include "platform/receipt_print_adapter.h"
+#include "services/receipt_printer.h"
 #include "support/await.h"
 #include "support/test_main.h"
 

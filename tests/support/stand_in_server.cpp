@@ -101,8 +101,7 @@ QString StandInServer::baseUrl() const {
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
-std::pair<int, QByteArray> StandInServer::testRequest(const QByteArray& method,
-                                                      const QString& path,
+std::pair<int, QByteArray> StandInServer::testRequest(const QByteArray& method, const QString& path,
                                                       const QByteArray& body) const {
     QNetworkAccessManager network;
     network.setProxy(QNetworkProxy::NoProxy);
@@ -138,8 +137,7 @@ std::optional<int> StandInServer::salesCount() const {
 
 bool StandInServer::setFault(const QString& route, const QString& kind) const {
     const Json body{{"fault", toStd(route + u'=' + kind)}};
-    return testRequest("POST", QStringLiteral("/api/_test/faults"), toJsonBytes(body)).first ==
-           204;
+    return testRequest("POST", QStringLiteral("/api/_test/faults"), toJsonBytes(body)).first == 204;
 }
 
 bool StandInServer::clearFaults() const {

@@ -91,8 +91,7 @@ void StoreExpiryTest::statusesRangesAndSearch() {
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn(kStock, kStockPassword);
     const auto all = dashboard(*api);
-    for (const auto& [status, accepts] :
-         QList<std::pair<QString, std::function<bool(qint64)>>>{
+    for (const auto& [status, accepts] : QList<std::pair<QString, std::function<bool(qint64)>>>{
              {QStringLiteral("expired"), [](qint64 d) { return d < 0; }},
              {QStringLiteral("today"), [](qint64 d) { return d == 0; }},
              {QStringLiteral("7"), [](qint64 d) { return d >= 0 && d <= 7; }},
@@ -170,8 +169,12 @@ void StoreExpiryTest::damageLowersBatchAndStockOnce() {
     QCOMPARE(after.recentDamageRecords.front().quantity, 1.5);  // newest first
 
     // The same request again writes nothing off twice.
-    Json body = {{"clientRequestId", "req-1"}, {"productId", milkId}, {"stockBatchId", nullptr},
-                 {"quantity", 2},              {"reasonType", 1},     {"reason", "كسر"}};
+    Json body = {{"clientRequestId", "req-1"},
+                 {"productId", milkId},
+                 {"stockBatchId", nullptr},
+                 {"quantity", 2},
+                 {"reasonType", 1},
+                 {"reason", "كسر"}};
     const double milk = productById(*api, milkId).stockQuantity;
     for (int i = 0; i < 2; ++i) {
         auto task = api->request("POST", QStringLiteral("/api/inventory/damages"),
@@ -197,12 +200,12 @@ void StoreExpiryTest::damageRefusals() {
                                                QStringLiteral("x"), 2, expired.id))
                  .code(),
              std::optional<QString>(QStringLiteral("insufficient_stock")));
-    QCOMPARE(refusalOf(api->createDamageRecord(labanId, 1, QStringLiteral("x"), 2, std::nullopt))
-                 .code(),
-             std::optional<QString>(QStringLiteral("expiry_batch_required")));
-    QCOMPARE(refusalOf(api->createDamageRecord(milkId, 1, QStringLiteral("x"), 2, expired.id))
-                 .code(),
-             std::optional<QString>(QStringLiteral("batch_not_found")));
+    QCOMPARE(
+        refusalOf(api->createDamageRecord(labanId, 1, QStringLiteral("x"), 2, std::nullopt)).code(),
+        std::optional<QString>(QStringLiteral("expiry_batch_required")));
+    QCOMPARE(
+        refusalOf(api->createDamageRecord(milkId, 1, QStringLiteral("x"), 2, expired.id)).code(),
+        std::optional<QString>(QStringLiteral("batch_not_found")));
     QCOMPARE(refusalOf(api->createDamageRecord(milkId, 1, QStringLiteral("  "), 1, std::nullopt))
                  .statusCode(),
              std::optional(400));
@@ -224,12 +227,11 @@ void StoreExpiryTest::damageLogFiltersAndPages() {
     Shop shop;
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn(kStock, kStockPassword);
-    (void)awaitTask(api->createDamageRecord(milkId, 1, QStringLiteral("غطاء مكسور"), 1,
-                                            std::nullopt));
+    (void)awaitTask(
+        api->createDamageRecord(milkId, 1, QStringLiteral("غطاء مكسور"), 1, std::nullopt));
     const ExpiryDashboard all = dashboard(*api);
     for (const auto& [name, query, accepts] :
-         QList<std::tuple<QString, ExpiryDashboardQuery,
-                          std::function<bool(const DamageRecord&)>>>{
+         QList<std::tuple<QString, ExpiryDashboardQuery, std::function<bool(const DamageRecord&)>>>{
              {QStringLiteral("type"),
               [] {
                   ExpiryDashboardQuery q;

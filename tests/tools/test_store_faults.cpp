@@ -103,8 +103,8 @@ void StoreFaultsTest::eachFaultPlaysOnTheNextRecordedChange_data() {
     QTest::newRow("cut") << "cut" << unknown << false;
     QTest::newRow("garbage") << "garbage" << unknown << false;
     QTest::newRow("slow") << "slow:2000" << unknown << false;
-    QTest::newRow("reload fails")
-        << "reload-fails" << static_cast<int>(ChangeOutcome::Recorded) << true;
+    QTest::newRow("reload fails") << "reload-fails" << static_cast<int>(ChangeOutcome::Recorded)
+                                  << true;
 }
 
 void StoreFaultsTest::eachFaultPlaysOnTheNextRecordedChange() {
@@ -156,10 +156,9 @@ void StoreFaultsTest::faultsAreSetWhileTheServerRuns() {
     auto admin = shop.loggedIn(QStringLiteral("admin"), QStringLiteral("admin1234"));
     auto control = shop.client(QStringLiteral("test-control"));
     const auto setFault = [&](const QString& text) {
-        return failureOf(control->request("POST", QStringLiteral("/api/_test/faults"),
-                                          RequestOptions()
-                                              .withBody(Json{{"fault", toStd(text)}})
-                                              .allowingNoContent()));
+        return failureOf(control->request(
+            "POST", QStringLiteral("/api/_test/faults"),
+            RequestOptions().withBody(Json{{"fault", toStd(text)}}).allowingNoContent()));
     };
 
     QVERIFY(!setFault(QStringLiteral("PUT /api/admin/registers/*/status=drop")));

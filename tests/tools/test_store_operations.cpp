@@ -130,13 +130,14 @@ void StoreOperationsTest::manualBackupIsARealSnapshotFile() {
 
     const QByteArray bytes = fileBytes(QDir(folder.path()).filePath(second.fileName));
     QCOMPARE(bytes.size(), second.fileSizeBytes);
-    QCOMPARE(*second.sha256,
-             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(
+        *second.sha256,
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
     const Json snapshot = Json::parse(bytes.toStdString());
-    for (const char* concern : {"products", "sales", "suspendedCarts", "cashSessions",
-                                "cashMovements", "suppliers", "purchases", "supplierPayments",
-                                "batches", "users", "registers", "devices",
-                                "scaleBarcodeProfiles"}) {
+    for (const char* concern :
+         {"products", "sales", "suspendedCarts", "cashSessions", "cashMovements", "suppliers",
+          "purchases", "supplierPayments", "batches", "users", "registers", "devices",
+          "scaleBarcodeProfiles"}) {
         QVERIFY2(snapshot.contains(concern) && snapshot.at(concern).is_array(), concern);
     }
     QCOMPARE(snapshot.at("products").size(), shop.server->data().products.size());
@@ -211,8 +212,8 @@ void StoreOperationsTest::aChangedBackupFileFailsTheRestore() {
     Shop shop(quickRestores(folder.path()));
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
     const BackupFile backup = awaitTask(admin->createManualBackup());
-    awaitTask(admin->createSupplier(QStringLiteral("مورد بعد النسخة"), std::nullopt,
-                                    std::nullopt, std::nullopt));
+    awaitTask(admin->createSupplier(QStringLiteral("مورد بعد النسخة"), std::nullopt, std::nullopt,
+                                    std::nullopt));
     const qsizetype suppliers = awaitTask(admin->getSuppliers()).size();
     QFile file(QDir(folder.path()).filePath(backup.fileName));
     QVERIFY(file.open(QIODevice::Append));
@@ -227,8 +228,11 @@ void StoreOperationsTest::aChangedBackupFileFailsTheRestore() {
 void StoreOperationsTest::exportsAndSupportBundle() {
     Shop shop(quickRestores());
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const QByteArray products = awaitTask(admin->downloadOperationsExport(QStringLiteral("products")));
-    QVERIFY(products.startsWith("\xEF\xBB\xBF" "id,sku,barcode,name"));
+    const QByteArray products =
+        awaitTask(admin->downloadOperationsExport(QStringLiteral("products")));
+    QVERIFY(
+        products.startsWith("\xEF\xBB\xBF"
+                            "id,sku,barcode,name"));
     for (const auto& product : shop.server->data().products) {
         QVERIFY(QString::fromUtf8(products).contains(product.name));
     }
@@ -238,7 +242,7 @@ void StoreOperationsTest::exportsAndSupportBundle() {
         QVERIFY2(csv.contains("\r\n"), dataset);
     }
     QCOMPARE(refusalOf(admin->download(QStringLiteral("/api/admin/operations/export/users"),
-                                     ApiClient::maxCsvExportBytes))
+                                       ApiClient::maxCsvExportBytes))
                  .statusCode(),
              404);
 

@@ -74,8 +74,8 @@ void StoreProductImportTest::templateReadsBackIntoTheSameRows() {
     Shop shop;
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn(kManager, kManagerPassword);
-    ProductImportRowModel weighed = importRow(1, QStringLiteral("2000000000015"),
-                                              QStringLiteral("جبن أحمر"));
+    ProductImportRowModel weighed =
+        importRow(1, QStringLiteral("2000000000015"), QStringLiteral("جبن أحمر"));
     weighed.sku = QStringLiteral("CHEESE-1");
     weighed.salePrice = 1250.5;
     weighed.costPrice = 900;
@@ -126,8 +126,8 @@ void StoreProductImportTest::commitCreatesProductsAndNamesPictureTargets() {
     const QString known = existingBarcode(*shop.server);
     const qsizetype before = shop.server->data().products.size();
 
-    ProductImportRowModel created = importRow(1, QStringLiteral("6135873000773"),
-                                              QStringLiteral("Huile de tournesol"));
+    ProductImportRowModel created =
+        importRow(1, QStringLiteral("6135873000773"), QStringLiteral("Huile de tournesol"));
     created.salePrice = 420;
     created.openingStock = 12;
     ProductImportRowModel unnamed = importRow(2, QStringLiteral("6135873000780"));
@@ -160,11 +160,13 @@ void StoreProductImportTest::commitCreatesProductsAndNamesPictureTargets() {
     QCOMPARE(product.name, QStringLiteral("Huile de tournesol"));
     QCOMPARE(product.stockQuantity, 12.0);
     const QByteArray jpeg = test_pictures::encode(test_pictures::photo(QSize(40, 30)), "jpeg");
-    const Product withPicture = awaitTask(api->uploadProductImage(jpeg, QStringLiteral("p.jpg"), id));
+    const Product withPicture =
+        awaitTask(api->uploadProductImage(jpeg, QStringLiteral("p.jpg"), id));
     QVERIFY(withPicture.hasImage);
 
     // Committed again, the row is an existing product now.
-    const ProductImportCommitResponse second = awaitTask(api->commitProductImport(false, {created}));
+    const ProductImportCommitResponse second =
+        awaitTask(api->commitProductImport(false, {created}));
     QCOMPARE(second.items.at(0).status, QStringLiteral("existing"));
 
     QList<ProductImportRowModel> tooMany;

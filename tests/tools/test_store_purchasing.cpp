@@ -106,10 +106,8 @@ void StorePurchasingTest::suppliersAreSearchedCreatedAndEdited() {
         QString search;
         QList<qint64> ids;
     } searches[] = {
-        {QString(), {1, 2, 3, 4}},
-        {QStringLiteral("   "), {1, 2, 3, 4}},
-        {QStringLiteral("ملبنة"), {2}},
-        {QStringLiteral("0770 11"), {3}},
+        {QString(), {1, 2, 3, 4}},      {QStringLiteral("   "), {1, 2, 3, 4}},
+        {QStringLiteral("ملبنة"), {2}}, {QStringLiteral("0770 11"), {3}},
         {QStringLiteral("لا أحد"), {}},
     };
     for (const auto& search : searches) {
@@ -120,14 +118,15 @@ void StorePurchasingTest::suppliersAreSearchedCreatedAndEdited() {
         QCOMPARE(ids, search.ids);
     }
 
-    const Supplier created = awaitTask(api->createSupplier(
-        QStringLiteral("مخبزة النور"), QStringLiteral("0550 00 11 22"), std::nullopt, std::nullopt));
+    const Supplier created =
+        awaitTask(api->createSupplier(QStringLiteral("مخبزة النور"),
+                                      QStringLiteral("0550 00 11 22"), std::nullopt, std::nullopt));
     QVERIFY(created.isActive);
     QCOMPARE(created.balance, 0.0);
     QCOMPARE(created.address, std::optional<QString>());
-    const Supplier edited = awaitTask(api->updateSupplier(
-        created.id, QStringLiteral("مخبزة النور الجديدة"), std::nullopt,
-        QStringLiteral("البليدة"), QStringLiteral("دفع شهري"), false));
+    const Supplier edited = awaitTask(
+        api->updateSupplier(created.id, QStringLiteral("مخبزة النور الجديدة"), std::nullopt,
+                            QStringLiteral("البليدة"), QStringLiteral("دفع شهري"), false));
     QCOMPARE(edited.name, QStringLiteral("مخبزة النور الجديدة"));
     QCOMPARE(edited.phone, std::optional<QString>());
     QCOMPARE(edited.address, std::optional<QString>(QStringLiteral("البليدة")));
@@ -155,10 +154,10 @@ void StorePurchasingTest::purchaseRaisesStockOpensBatchesAndChargesTheSupplier()
     const qsizetype batchesBefore = shop.server->data().batches.size();
 
     const QDate expiry = QDate::currentDate().addDays(90);
-    const PurchaseResult result = awaitTask(api->createPurchase(
-        {purchaseLine(pasta, 24, 72.5, QStringLiteral("PAS-2502"), expiry),
-         purchaseLine(milk, 12, 101.004), purchaseLine(spices, 0.5, 85)},
-        QStringLiteral("تسليم مسائي"), 1, QStringLiteral("MH-2300")));
+    const PurchaseResult result = awaitTask(
+        api->createPurchase({purchaseLine(pasta, 24, 72.5, QStringLiteral("PAS-2502"), expiry),
+                             purchaseLine(milk, 12, 101.004), purchaseLine(spices, 0.5, 85)},
+                            QStringLiteral("تسليم مسائي"), 1, QStringLiteral("MH-2300")));
     // 24 × 72.5 + 12 × 101 (the cost went with two decimals) + 0.5 × 85 ÷ 0.1.
     QCOMPARE(result.totalAmount, 1740 + 1212 + 425.0);
     QVERIFY(result.purchaseNumber.startsWith(u'P'));
@@ -222,9 +221,13 @@ void StorePurchasingTest::purchaseRefusals() {
         {"inactive supplier", {purchaseLine(milk, 1, 100)}, 4, "supplier_not_found"},
         {"unknown supplier", {purchaseLine(milk, 1, 100)}, 99, "supplier_not_found"},
         {"no lines", {}, 1, "validation_failed"},
-        {"product twice", {purchaseLine(milk, 1, 100), purchaseLine(milk, 2, 100)}, 1,
+        {"product twice",
+         {purchaseLine(milk, 1, 100), purchaseLine(milk, 2, 100)},
+         1,
          "duplicate_purchase_product"},
-        {"expiry without batch", {purchaseLine(milk, 1, 100), purchaseLine(pasta, 5, 70)}, 1,
+        {"expiry without batch",
+         {purchaseLine(milk, 1, 100), purchaseLine(pasta, 5, 70)},
+         1,
          "expiry_batch_required"},
         {"quantity 0", {purchaseLine(milk, 0, 100)}, 1, "validation_failed"},
         {"negative cost", {purchaseLine(milk, 1, -1)}, 1, "validation_failed"},
@@ -251,9 +254,9 @@ void StorePurchasingTest::paymentsSettleTheBalance() {
     auto api = shop.loggedIn(kManager, kManagerPassword);
     const double balance = supplierById(*api, 1).balance;  // 1700
 
-    const ApiException above = refusalOf(api->createSupplierPayment(
-        1, SupplierPaymentMethod::bank, balance + 0.01, std::nullopt, std::nullopt,
-        std::nullopt, std::nullopt));
+    const ApiException above = refusalOf(
+        api->createSupplierPayment(1, SupplierPaymentMethod::bank, balance + 0.01, std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt));
     QCOMPARE(above.statusCode(), 409);
     QCOMPARE(above.code(), QStringLiteral("supplier_payment_exceeds_balance"));
     QCOMPARE(refusalOf(api->createSupplierPayment(1, SupplierPaymentMethod::bank, 0, std::nullopt,
@@ -271,11 +274,11 @@ void StorePurchasingTest::paymentsSettleTheBalance() {
     QCOMPARE(statement.entries.last().balanceAfter, 0.0);
     QCOMPARE(statement.entries.last().entryType, 2);
     // Nothing left to pay; no cash moved for these methods.
-    QCOMPARE(refusalOf(api->createSupplierPayment(1, SupplierPaymentMethod::bank, 0.01,
-                                                  std::nullopt, std::nullopt, std::nullopt,
-                                                  std::nullopt))
-                 .code(),
-             QStringLiteral("supplier_payment_exceeds_balance"));
+    QCOMPARE(
+        refusalOf(api->createSupplierPayment(1, SupplierPaymentMethod::bank, 0.01, std::nullopt,
+                                             std::nullopt, std::nullopt, std::nullopt))
+            .code(),
+        QStringLiteral("supplier_payment_exceeds_balance"));
     QVERIFY(shop.server->cashMovements().isEmpty());
 }
 

@@ -3,9 +3,9 @@
 #include <QTest>
 
 #include "app/app_controller.h"
-#include "app/purchasing_state.h"
 #include "app/change_outcome.h"
 #include "app/draft_request_id.h"
+#include "app/purchasing_state.h"
 #include "store_server.h"
 #include "support/await.h"
 #include "support/memory_settings_store.h"
@@ -45,8 +45,8 @@ struct Rig {
     PurchaseDraft purchase(double quantity) const {
         PurchaseDraft draft;
         draft.supplier.id = 1;
-        draft.lines = {PurchaseLineDraft{.product = stockedProduct(), .quantity = quantity,
-                                         .unitCost = 50}};
+        draft.lines = {
+            PurchaseLineDraft{.product = stockedProduct(), .quantity = quantity, .unitCost = 50}};
         return draft;
     }
 
@@ -119,8 +119,8 @@ void StoreRetriesTest::aRetriedDraftIsRecordedOnce() {
         damage.reason = QStringLiteral("كسر");
         DamageDraft another = damage;
         another.quantity = 2;
-        rig.retryKeepsItsIdentifier(QStringLiteral("POST /api/inventory/damages"), damage,
-                                    another, [&](DamageDraft d) { return c.recordDamage(d); });
+        rig.retryKeepsItsIdentifier(QStringLiteral("POST /api/inventory/damages"), damage, another,
+                                    [&](DamageDraft d) { return c.recordDamage(d); });
     } else if (change == u"purchase") {
         rig.retryKeepsItsIdentifier(QStringLiteral("POST /api/purchases"), rig.purchase(3),
                                     rig.purchase(4),
@@ -149,8 +149,8 @@ void StoreRetriesTest::aRetriedDraftIsRecordedOnce() {
         c.addToCart(rig.stockedProduct());
         c.addToCart(rig.stockedProduct());
         CheckoutPayment cash;
-        cash.payments = {SalePaymentDraft{.method = SalePaymentMethod::cash,
-                                          .amount = c.subtotal()}};
+        cash.payments = {
+            SalePaymentDraft{.method = SalePaymentMethod::cash, .amount = c.subtotal()}};
         cash.cashReceived = c.subtotal();
         const SaleResult sale = awaitTask(c.completeSale(cash));
         const SaleDetails details = awaitTask(c.getSaleDetails(sale.id));

@@ -1,19 +1,19 @@
-#include <QTcpSocket>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <memory>
 
-#include "app/app_controller.h"
 #include "api/api_client.h"
-#include "core/api_exception.h"
 #include "api/stock_stream.h"
+#include "app/app_controller.h"
+#include "core/api_exception.h"
 #include "demo_data.h"
 #include "store_server.h"
 #include "support/await.h"
 #include "support/memory_settings_store.h"
 #include "support/test_main.h"
-#include "tools/demo_shop.h"
 #include "support/test_pictures.h"
+#include "tools/demo_shop.h"
 
 namespace test_store_server {
 
@@ -364,33 +364,75 @@ void StoreServerTest::routesAreFoundByPatternAndReachTheirIds_data() {
     };
     const QList<Row> rows = {
         {"an id reaches its handler", kAdmin, "GET", "/api/sales/2", {}, 200, {}, 2},
-        {"an unknown id reaches its handler", kAdmin, "GET", "/api/sales/987654", {}, 404,
-         QStringLiteral("sale_not_found"), 0},
-        {"an id as the third segment", kAdmin, "DELETE", "/api/admin/devices/987654", {}, 404,
-         QStringLiteral("device_not_found"), 0},
+        {"an unknown id reaches its handler",
+         kAdmin,
+         "GET",
+         "/api/sales/987654",
+         {},
+         404,
+         QStringLiteral("sale_not_found"),
+         0},
+        {"an id as the third segment",
+         kAdmin,
+         "DELETE",
+         "/api/admin/devices/987654",
+         {},
+         404,
+         QStringLiteral("device_not_found"),
+         0},
         {"an id between fixed segments", kAdmin, "PUT", "/api/admin/registers/987654/status",
          R"({"isActive":true})", 404, QStringLiteral("register_not_found"), 0},
         {"zero is no id", kAdmin, "GET", "/api/sales/0", {}, 404, missing, 0},
         {"a signed number is no id", kAdmin, "GET", "/api/sales/+2", {}, 404, missing, 0},
         {"a negative number is no id", kAdmin, "GET", "/api/sales/-2", {}, 404, missing, 0},
-        {"a number past 64 bits is no id", kAdmin, "GET", "/api/sales/99999999999999999999", {},
-         404, missing, 0},
+        {"a number past 64 bits is no id",
+         kAdmin,
+         "GET",
+         "/api/sales/99999999999999999999",
+         {},
+         404,
+         missing,
+         0},
         {"a word is no id", kAdmin, "GET", "/api/sales/two", {}, 404, missing, 0},
-        {"a fixed segment is not an id's row", kAdmin, "PUT", "/api/products/picker", {}, 405,
-         notAllowed, 0},
+        {"a fixed segment is not an id's row",
+         kAdmin,
+         "PUT",
+         "/api/products/picker",
+         {},
+         405,
+         notAllowed,
+         0},
         {"a trailing slash", kAdmin, "GET", "/api/registers/", {}, 200, {}, 0},
         {"an empty segment", kAdmin, "GET", "/api/products//image", {}, 404, missing, 0},
-        {"a longer path than any row", kAdmin, "GET", "/api/products/1/image/large", {}, 404,
-         missing, 0},
+        {"a longer path than any row",
+         kAdmin,
+         "GET",
+         "/api/products/1/image/large",
+         {},
+         404,
+         missing,
+         0},
         {"a path outside the api", kAdmin, "GET", "/registers", {}, 404, missing, 0},
         {"a name is percent-decoded", kAdmin, "POST",
          "/api/admin/operations/backups/no%20such.zip/restore",
-         R"({"confirmation":"RESTORE no such.zip"})", 404,
-         QStringLiteral("backup_file_not_found"), 0},
-        {"an open route's other method, without a token", anonymous, "GET", "/api/auth/login", {},
-         405, notAllowed, 0},
-        {"the tests' hook is no route unless asked", kAdmin, "GET", "/api/_test/sales-count", {},
-         404, missing, 0},
+         R"({"confirmation":"RESTORE no such.zip"})", 404, QStringLiteral("backup_file_not_found"),
+         0},
+        {"an open route's other method, without a token",
+         anonymous,
+         "GET",
+         "/api/auth/login",
+         {},
+         405,
+         notAllowed,
+         0},
+        {"the tests' hook is no route unless asked",
+         kAdmin,
+         "GET",
+         "/api/_test/sales-count",
+         {},
+         404,
+         missing,
+         0},
     };
     for (const Row& row : rows) {
         QTest::newRow(row.name) << row.user << row.method << row.path << row.body << row.status
@@ -777,7 +819,8 @@ void StoreServerTest::scaleProfilesAreCreatedChangedAndDeleted() {
     QCOMPARE(listed.size(), before + 1);
     QCOMPARE(listed.last().id, created.id);
     const QString label = weightLabel(QStringLiteral("00031"), 1234);
-    const ScaleBarcodeResolution tested = awaitTask(api->testScaleBarcodeProfile(created.id, label));
+    const ScaleBarcodeResolution tested =
+        awaitTask(api->testScaleBarcodeProfile(created.id, label));
     QVERIFY(tested.matched);
     QCOMPARE(tested.profileName, created.name);
     // An inactive profile takes no part at the till: the weight template reads the label.
@@ -1033,7 +1076,8 @@ void StoreServerTest::httpFraming() {
     QVERIFY(answers.mid(second).contains("\"accessToken\":"));
 
     // Bytes that cannot be framed are refused, and the server goes on answering.
-    const QByteArray chunked = "POST /api/auth/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray chunked =
+        "POST /api/auth/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -1051,7 +1095,8 @@ void StoreServerTest::httpFraming() {
          "400"},
         {"Content-Length past 8 MiB",
          "POST /api/auth/login HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", "413"},
-        {"head past 64 KiB", "GET /api/health HTTP/1.1\r\nX-Long: " + QByteArray(70000, 'x'), "431"},
+        {"head past 64 KiB", "GET /api/health HTTP/1.1\r\nX-Long: " + QByteArray(70000, 'x'),
+         "431"},
     };
     for (const auto& r : refused) {
         const QByteArray answer = exchange(r.bytes);
@@ -1160,9 +1205,8 @@ void StoreServerTest::picturesAreKeptServedAndRemoved() {
         awaitTask(api->uploadProductImage(jpeg, QStringLiteral("tea.jpg"), created.id));
     QVERIFY(uploaded.hasImage);
     QVERIFY(uploaded.imageUpdatedAtUtc.has_value());
-    const QByteArray served =
-        awaitTask(api->download(QStringLiteral("/api/products/%1/image").arg(created.id),
-                                AnswerLimits::pictureBytes));
+    const QByteArray served = awaitTask(api->download(
+        QStringLiteral("/api/products/%1/image").arg(created.id), AnswerLimits::pictureBytes));
     QCOMPARE(served, jpeg);
 
     // Another upload is another version, so another picture address.

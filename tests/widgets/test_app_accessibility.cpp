@@ -294,8 +294,8 @@ void AppAccessibilityTest::switchesAskAndShowTheirState() {
     QCOMPARE(iface->role(), QAccessible::CheckBox);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("تفعيل الكاشية"));
     QVERIFY(iface->state().checkable && iface->state().checked);
-    for (const QString& action : {QAccessibleActionInterface::pressAction(),
-                                  QAccessibleActionInterface::toggleAction()}) {
+    for (const QString& action :
+         {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
         act(iface, action);
         QVERIFY(iface->state().checked);  // until the page hands it the reloaded state
     }
@@ -351,7 +351,7 @@ void AppAccessibilityTest::chipsAskEvenOutOfView() {
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("هذا الشهر"));
     act(iface, QAccessibleActionInterface::pressAction());
     QCOMPARE(chosen, QStringList{QStringLiteral("month")});  // at once, not after a delay
-    QVERIFY(!iface->state().checked);                         // the page has not answered
+    QVERIFY(!iface->state().checked);                        // the page has not answered
     act(iface, QAccessibleActionInterface::toggleAction());
     QCOMPARE(chosen.size(), 2);
     QVERIFY(!iface->state().checked);

@@ -334,8 +334,8 @@ private slots:
         QVERIFY(header->isRowArrangement());
         const auto laidOut = [&] {
             const QRect inner = header->cardRect().toRect().adjusted(
-                AppPageHeader::innerMargin, AppPageHeader::innerMargin,
-                -AppPageHeader::innerMargin, -AppPageHeader::innerMargin);
+                AppPageHeader::innerMargin, AppPageHeader::innerMargin, -AppPageHeader::innerMargin,
+                -AppPageHeader::innerMargin);
             const QRect pillPlace = geometryIn(pill, header);
             const QRect leadPlace = header->lead()->geometry();
             return pill->size() == pill->sizeHint() && inner.contains(pillPlace) &&
@@ -350,9 +350,10 @@ private slots:
         // The lead may take a later layout pass than the pill to settle.
         QTRY_VERIFY(laidOut() && header->lead()->width() < leadWidth);
 
-        header->setSubtitle(QStringLiteral("امسح الباركود أو ابحث عن المنتج ثم أكمل عملية البيع "
-                                           "بسرعة، واطبع الإيصال عند الحاجة، وعلّق السلة إن "
-                                           "انتظر الزبون، وافتح السلال المعلقة متى شئت."));
+        header->setSubtitle(
+            QStringLiteral("امسح الباركود أو ابحث عن المنتج ثم أكمل عملية البيع "
+                           "بسرعة، واطبع الإيصال عند الحاجة، وعلّق السلة إن "
+                           "انتظر الزبون، وافتح السلال المعلقة متى شئت."));
         QTRY_VERIFY(laidOut() && header->height() > height);
 
         pill->setLabel(QStringLiteral("1 عنصر"));

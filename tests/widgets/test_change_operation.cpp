@@ -135,8 +135,7 @@ private slots:
                                   << kRecorded;
         QTest::newRow("recorded, its reload failing")
             << Answer::created << true << true << ChangeEnd::recorded
-            << ChangeTexts::recorded(kRecorded,
-                                     QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));
+            << ChangeTexts::recorded(kRecorded, QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));
         QTest::newRow("refused") << Answer::refused << false << false << ChangeEnd::recorded
                                  << QStringLiteral("الصندوق مغلق.");
         QTest::newRow("answer dropped, the list shows it")

@@ -83,7 +83,8 @@ private slots:
         QVERIFY(chips->chip(QStringLiteral("decrease"))->isChecked());
         QVERIFY(!chips->chip(QStringLiteral("all"))->isChecked());
         // In an Arabic page the first chip stands at the right.
-        QVERIFY(chips->chip(QStringLiteral("all"))->x() > chips->chip(QStringLiteral("increase"))->x());
+        QVERIFY(chips->chip(QStringLiteral("all"))->x() >
+                chips->chip(QStringLiteral("increase"))->x());
     }
 
     void chipsWrapInANarrowRow() {
@@ -97,8 +98,8 @@ private slots:
     }
 
     void presetChipsResolveTodayAndShowTheRange() {
-        auto* periods = new PeriodChips(
-            {PeriodPreset::all, PeriodPreset::today, PeriodPreset::thisMonth, PeriodPreset::custom});
+        auto* periods = new PeriodChips({PeriodPreset::all, PeriodPreset::today,
+                                         PeriodPreset::thisMonth, PeriodPreset::custom});
         auto window = shownWindow(periods);
         QSignalSpy chosen(periods, &PeriodChips::chosen);
 
@@ -168,16 +169,16 @@ private slots:
         QTest::addColumn<QString>("steps");  // s:date or e:date, space separated
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("to");
-        QTest::newRow("start then end") << "s:2024-03-02 e:2024-03-09" << day("2024-03-02")
-                                        << day("2024-03-09");
-        QTest::newRow("start after the end moves it") << "s:2024-03-20" << day("2024-03-20")
-                                                      << day("2024-03-20");
-        QTest::newRow("end before the start moves it") << "e:2024-02-01" << day("2024-02-01")
-                                                       << day("2024-02-01");
-        QTest::newRow("start before the first day") << "s:2019-06-01" << day("2020-01-01")
-                                                    << day("2024-03-10");
-        QTest::newRow("end after the last day") << "e:2030-01-01" << day("2024-03-05")
-                                                << day("2025-12-31");
+        QTest::newRow("start then end")
+            << "s:2024-03-02 e:2024-03-09" << day("2024-03-02") << day("2024-03-09");
+        QTest::newRow("start after the end moves it")
+            << "s:2024-03-20" << day("2024-03-20") << day("2024-03-20");
+        QTest::newRow("end before the start moves it")
+            << "e:2024-02-01" << day("2024-02-01") << day("2024-02-01");
+        QTest::newRow("start before the first day")
+            << "s:2019-06-01" << day("2020-01-01") << day("2024-03-10");
+        QTest::newRow("end after the last day")
+            << "e:2030-01-01" << day("2024-03-05") << day("2025-12-31");
     }
 
     void rangePickerKeepsAWholeRangeInsideItsBounds() {
@@ -359,8 +360,7 @@ private slots:
             QCOMPARE(pager->nextButton()->isEnabled(), next);
             QCOMPARE(pager->pageLabel()->text(), text);
             QSignalSpy requested(pager, &Pager::pageRequested);
-            QTest::mouseClick(next ? pager->nextButton() : pager->previousButton(),
-                              Qt::LeftButton);
+            QTest::mouseClick(next ? pager->nextButton() : pager->previousButton(), Qt::LeftButton);
             if (next || previous) {
                 QCOMPARE(requested.size(), 1);
                 QCOMPARE(requested.at(0).at(0).toLongLong(), next ? page + 1 : page - 1);

@@ -46,9 +46,10 @@ std::unique_ptr<QWidget> shownWindow(QWidget* content, int width = 1000) {
 QList<QList<TableCell>> rows(int count) {
     QList<QList<TableCell>> result;
     for (int i = 0; i < count; ++i) {
-        result.append({{QStringLiteral("2024-03-0%1 10:15").arg(i % 9 + 1)},
-                       {QStringLiteral("حليب كامل الدسم %1").arg(i), QStringLiteral("MLK-00%1").arg(i)},
-                       {leftToRightRun(QStringLiteral("-%1").arg(i)), {}, QColor(Qt::red), true}});
+        result.append(
+            {{QStringLiteral("2024-03-0%1 10:15").arg(i % 9 + 1)},
+             {QStringLiteral("حليب كامل الدسم %1").arg(i), QStringLiteral("MLK-00%1").arg(i)},
+             {leftToRightRun(QStringLiteral("-%1").arg(i)), {}, QColor(Qt::red), true}});
     }
     return result;
 }
@@ -157,9 +158,9 @@ private slots:
         QTest::newRow("three allowed") << words << 120 << 3;
         QTest::newRow("one allowed") << words << 60 << 1;
         QTest::newRow("no word break") << unbroken << 150 << 2;
-        QTest::newRow("a trailing space past the edge") << words + QStringLiteral("   ") << 330 << 2;
-        QTest::newRow("line break fits as a space")
-            << QStringLiteral("حليب\nكامل") << 400 << 2;
+        QTest::newRow("a trailing space past the edge")
+            << words + QStringLiteral("   ") << 330 << 2;
+        QTest::newRow("line break fits as a space") << QStringLiteral("حليب\nكامل") << 400 << 2;
         QTest::newRow("line break, too wide") << words + QStringLiteral("\n") + words << 300 << 3;
         QTest::newRow("empty") << QString() << 200 << 2;
         QTest::newRow("no width") << words << 0 << 2;
@@ -315,8 +316,7 @@ private slots:
             QCOMPARE(cards.at(1)->y(), cards.at(0)->geometry().bottom() + 1 + 12);
         }
         const int rowsOfCards = (4 + columns - 1) / columns;
-        QCOMPARE(grid->height(),
-                 rowsOfCards * cards.at(0)->height() + (rowsOfCards - 1) * 12);
+        QCOMPARE(grid->height(), rowsOfCards * cards.at(0)->height() + (rowsOfCards - 1) * 12);
     }
 
     void gridHeightRules() {
@@ -384,9 +384,8 @@ private slots:
         QCOMPARE(suggested, QStringLiteral("تقرير-2024-03-01-2024-03-31.xlsx"));
         QCOMPARE(path, std::optional(QStringLiteral("/tmp/report.xlsx")));
         QCOMPARE(SaveFileType::excel().label, QStringLiteral("Excel"));
-        SaveFileSeam::setChooser([](QWidget*, const QString&, const SaveFileType&) {
-            return std::optional<QString>();
-        });
+        SaveFileSeam::setChooser(
+            [](QWidget*, const QString&, const SaveFileType&) { return std::optional<QString>(); });
         QCOMPARE(awaitTask(SaveFileSeam::choosePath(nullptr, {}, SaveFileType::excel())),
                  std::nullopt);
         SaveFileSeam::setChooser({});

@@ -14,11 +14,11 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
-#include <QtEndian>
 #include <QTest>
+#include <QtEndian>
 
-#include <memory>
 #include <zlib.h>
+#include <memory>
 #include "support/renders.h"
 
 namespace test_product_image_view {
@@ -51,8 +51,8 @@ QByteArray hugePng(quint32 width, quint32 height) {
     };
     const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
         const QByteArray typed = type + data;
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
-                                uInt(typed.size()));
+        const uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()));
         return bigEndian(quint32(data.size())) + typed + bigEndian(quint32(crc));
     };
     QByteArray header = bigEndian(width) + bigEndian(height);

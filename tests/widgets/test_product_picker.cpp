@@ -316,8 +316,8 @@ private slots:
     void fieldReportsEveryPick() {
         auto window = shownWindow();
         const QList<Product> local = catalogue(8);
-        auto* field = new ProductPickerField(QStringLiteral("المنتج"), local.at(3), {}, local,
-                                             window.get());
+        auto* field =
+            new ProductPickerField(QStringLiteral("المنتج"), local.at(3), {}, local, window.get());
         field->setGeometry(20, 20, 500, field->sizeHint().height());
         field->show();
         QCOMPARE(field->secondLineText(),

@@ -88,27 +88,27 @@ enum class Ending { printToFile, printWithEnter, cancel, escape, close, destroy 
 
 bool end(QPrintDialog* dialog, Ending ending, const QString& folder) {
     switch (ending) {
-    case Ending::printToFile:
-        return printToFile(dialog, folder + QStringLiteral("/labels.pdf"));
-    case Ending::printWithEnter: {
-        auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-        if (!choosePrinter(dialog) || !file) {
-            return false;
+        case Ending::printToFile:
+            return printToFile(dialog, folder + QStringLiteral("/labels.pdf"));
+        case Ending::printWithEnter: {
+            auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            if (!choosePrinter(dialog) || !file) {
+                return false;
+            }
+            file->setText(folder + QStringLiteral("/typed.pdf"));
+            QTest::keyClick(file, Qt::Key_Return);
+            return true;
         }
-        file->setText(folder + QStringLiteral("/typed.pdf"));
-        QTest::keyClick(file, Qt::Key_Return);
-        return true;
-    }
-    case Ending::cancel:
-        return pressDialogButton(dialog, QDialogButtonBox::Cancel);
-    case Ending::escape:
-        QTest::keyClick(dialog, Qt::Key_Escape);
-        return true;
-    case Ending::close:
-        return dialog->close();
-    case Ending::destroy:
-        delete dialog;
-        return true;
+        case Ending::cancel:
+            return pressDialogButton(dialog, QDialogButtonBox::Cancel);
+        case Ending::escape:
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return true;
+        case Ending::close:
+            return dialog->close();
+        case Ending::destroy:
+            delete dialog;
+            return true;
     }
     return false;
 }
@@ -167,13 +167,13 @@ void SystemLabelPrintServiceTest::pagesDrawnOnAPrinterReadAsTheBarcode_data() {
     QTest::addColumn<QSizeF>("pageMm");   // the page as printed
     const int thermal = int(BarcodeLabelFormat::thermal50x30);
     const int a4 = int(BarcodeLabelFormat::a4);
-    QTest::newRow("3 thermal labels") << thermal << 3 << QList<int>{1, 1, 1} << QSizeF(50, 30)
-                                      << QSizeF(50, 30);
+    QTest::newRow("3 thermal labels")
+        << thermal << 3 << QList<int>{1, 1, 1} << QSizeF(50, 30) << QSizeF(50, 30);
     QTest::newRow("30 on A4") << a4 << 30 << QList<int>{27, 3} << QSizeF(210, 297)
                               << QSizeF(210, 297);
     // A sheet on smaller paper is scaled down whole rather than cut off.
-    QTest::newRow("A4 sheet on A5 paper") << a4 << 4 << QList<int>{4} << QSizeF(148, 210)
-                                          << QSizeF(148, 210);
+    QTest::newRow("A4 sheet on A5 paper")
+        << a4 << 4 << QList<int>{4} << QSizeF(148, 210) << QSizeF(148, 210);
 }
 
 void SystemLabelPrintServiceTest::pagesDrawnOnAPrinterReadAsTheBarcode() {
@@ -193,8 +193,8 @@ void SystemLabelPrintServiceTest::pagesDrawnOnAPrinterReadAsTheBarcode() {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(folder.filePath(QStringLiteral("drawn.pdf")));
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(paperMm, QPageSize::Millimeter), QPageLayout::Portrait,
-                                      QMarginsF()));
+    printer.setPageLayout(
+        QPageLayout(QPageSize(paperMm, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
     SystemLabelPrintService::drawPages(*job.pages, printer);
 
     const LabelPdf drawn(contents(folder.filePath(QStringLiteral("drawn.pdf"))));

@@ -20,8 +20,9 @@ std::optional<Fault> Fault::parse(const QString& text, QString* error) {
         QStringLiteral("^\\s*([A-Z]+)\\s+(/\\S*)\\s*=\\s*([a-z-]+)(?::(\\d+))?\\s*$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch()) {
-        *error = QStringLiteral("a fault reads METHOD /path=kind, e.g. \"POST /api/sales=drop\": %1")
-                     .arg(text);
+        *error =
+            QStringLiteral("a fault reads METHOD /path=kind, e.g. \"POST /api/sales=drop\": %1")
+                .arg(text);
         return std::nullopt;
     }
     Fault fault;

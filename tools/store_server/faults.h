@@ -20,8 +20,8 @@ enum class FaultKind {
 struct Fault {
     static constexpr int defaultDelayMs = 20000;  // above the client's 15 s for an answer
 
-    QByteArray method;            // "POST"
-    QList<QByteArray> segments;   // the path's segments; "*" stands for any one segment
+    QByteArray method;           // "POST"
+    QList<QByteArray> segments;  // the path's segments; "*" stands for any one segment
     FaultKind kind = FaultKind::Drop;
     int delayMs = defaultDelayMs;  // Slow only
 

@@ -52,8 +52,8 @@ Json StoreServer::cashMovementJson(const CashMovementRecord& movement) const {
 }
 
 HttpResponse StoreServer::cashMovementList(const HttpRequest& request) const {
-    const qint64 limit = std::clamp<qint64>(queryInteger(request, QStringLiteral("limit"), 200),
-                                            1, 200);
+    const qint64 limit =
+        std::clamp<qint64>(queryInteger(request, QStringLiteral("limit"), 200), 1, 200);
     Json list = Json::array();
     // Newest first.
     for (auto it = cashMovements_.crbegin();
@@ -96,10 +96,9 @@ HttpResponse StoreServer::createCashMovement(const HttpRequest& request, const S
         invalidMovement(
             QStringLiteral("المبلغ يجب أن يكون أكبر من صفر وبخانتين عشريتين على الأكثر."));
     }
-    if (category.isEmpty() || category.size() > maxCategoryLength ||
-        note.size() > maxNoteLength) {
-        invalidMovement(QStringLiteral(
-            "التصنيف مطلوب (120 حرفًا على الأكثر) والملاحظة 500 حرف على الأكثر."));
+    if (category.isEmpty() || category.size() > maxCategoryLength || note.size() > maxNoteLength) {
+        invalidMovement(
+            QStringLiteral("التصنيف مطلوب (120 حرفًا على الأكثر) والملاحظة 500 حرف على الأكثر."));
     }
     const CashSessionRecord* cash = openSessionOf(registerId);
     if (!cash || cash->id != cashSessionId) {

@@ -47,14 +47,13 @@ DemoScaleProfile StoreServer::readProfileBody(const HttpRequest& request) const 
     if (p.name.isEmpty()) {
         refuse(400, "validation_failed", QStringLiteral("اسم الملف مطلوب."));
     }
-    const bool fits =
-        p.symbology >= 1 && p.symbology <= 4 && prefixIsValid(p.prefixPattern) &&
-        p.totalLength >= p.prefixPattern.size() && p.totalLength <= 64 &&
-        partFits(p.pluStartPosition, p.pluLength, p.totalLength) &&
-        partFits(p.valueStartPosition, p.valueLength, p.totalLength) && p.valueKind >= 1 &&
-        p.valueKind <= 3 && p.valueDecimalPlaces >= 0 && p.valueDecimalPlaces <= p.valueLength &&
-        p.checksumMode >= 0 && p.checksumMode <= 2 && p.priceRoundingTolerance >= 0 &&
-        p.priority >= 0;
+    const bool fits = p.symbology >= 1 && p.symbology <= 4 && prefixIsValid(p.prefixPattern) &&
+                      p.totalLength >= p.prefixPattern.size() && p.totalLength <= 64 &&
+                      partFits(p.pluStartPosition, p.pluLength, p.totalLength) &&
+                      partFits(p.valueStartPosition, p.valueLength, p.totalLength) &&
+                      p.valueKind >= 1 && p.valueKind <= 3 && p.valueDecimalPlaces >= 0 &&
+                      p.valueDecimalPlaces <= p.valueLength && p.checksumMode >= 0 &&
+                      p.checksumMode <= 2 && p.priceRoundingTolerance >= 0 && p.priority >= 0;
     if (!fits) {
         invalidProfile();
     }

@@ -361,7 +361,9 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"POST", u"devices/pair", noSession, [](C c) { return c.server.pair(c.request); }},
         {"POST", u"auth/login", noSession, [](C c) { return c.server.login(c.request); }},
         {"GET", u"_test/sales-count", testHook,
-         [](C c) { return HttpResponse::json(200, Json{{"count", c.server.salesCount()}}); }},
+         [](C c) {
+             return HttpResponse::json(200, Json{{"count", c.server.salesCount()}});
+         }},
         {"POST", u"_test/faults", testHook, [](C c) { return c.server.faultRoute(c.request); }},
         {"DELETE", u"_test/faults", testHook, [](C c) { return c.server.faultRoute(c.request); }},
 
@@ -377,8 +379,7 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
          [](C c) { return c.server.stockEvents(c.user()); }},
         {"GET", u"products", everyRole, [](C c) { return c.server.products(c.request); }},
         {"GET", u"products/picker", everyRole, [](C c) { return c.server.pickerPage(c.request); }},
-        {"GET", u"products/#/image", everyRole,
-         [](C c) { return c.server.productImage(c.id(1)); }},
+        {"GET", u"products/#/image", everyRole, [](C c) { return c.server.productImage(c.id(1)); }},
 
         {"POST", u"cash-sessions/open", tillRoles,
          [](C c) { return c.server.openCashSession(c.request, c.user()); }},
@@ -733,9 +734,8 @@ Json StoreServer::cashSessionJson(const CashSessionRecord& session) {
               {"openingAmount", session.openingAmount},
               {"status", session.open ? "open" : "closed"}};
     if (!session.open) {
-        const double expected =
-            round2(session.openingAmount + session.cashSales + session.cashMovementsNet -
-                   session.cashReturns);
+        const double expected = round2(session.openingAmount + session.cashSales +
+                                       session.cashMovementsNet - session.cashReturns);
         json["closedAtUtc"] = toStd(session.closedAtUtc);
         json["cashSalesAmount"] = round2(session.cashSales);
         json["expectedAmount"] = expected;

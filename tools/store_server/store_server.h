@@ -3,13 +3,13 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <map>
 #include <memory>
@@ -137,7 +137,7 @@ private:
         std::optional<QString> note;
         double cashSales = 0;
         double cashMovementsNet = 0;  // the session's cash movements, counted when it closes
-        double cashReturns = 0;  // paid back in cash for returns
+        double cashReturns = 0;       // paid back in cash for returns
     };
     struct Line {
         qint64 productId = 0;
@@ -336,11 +336,9 @@ private:
     bool damageMatches(const DemoDamage& damage, const HttpRequest& request) const;
 
     // Cash movements (store_cash_movements.cpp).
-    const CashMovementRecord& recordCashMovement(const CashSessionRecord& session,
-                                                 int movementType, double amount,
-                                                 const QString& category,
-                                                 const std::optional<QString>& note,
-                                                 qint64 userId);
+    const CashMovementRecord& recordCashMovement(const CashSessionRecord& session, int movementType,
+                                                 double amount, const QString& category,
+                                                 const std::optional<QString>& note, qint64 userId);
     HttpResponse cashMovementList(const HttpRequest& request) const;
     Json cashMovementJson(const CashMovementRecord& movement) const;
     HttpResponse createCashMovement(const HttpRequest& request, const Session& session);

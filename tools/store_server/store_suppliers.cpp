@@ -86,9 +86,9 @@ HttpResponse StoreServer::suppliers(const HttpRequest& request) const {
     const QString digits = QString(search).remove(u' ');
     Json list = Json::array();
     for (const DemoSupplier& s : data_.suppliers) {
-        const bool matches = search.isEmpty() || s.name.contains(search, Qt::CaseInsensitive) ||
-                             (s.phone && !digits.isEmpty() &&
-                              QString(*s.phone).remove(u' ').contains(digits));
+        const bool matches =
+            search.isEmpty() || s.name.contains(search, Qt::CaseInsensitive) ||
+            (s.phone && !digits.isEmpty() && QString(*s.phone).remove(u' ').contains(digits));
         if (matches) {
             list.push_back(supplierJson(s));
         }
@@ -160,29 +160,30 @@ HttpResponse StoreServer::supplierStatement(qint64 id) const {
             continue;
         }
         const DemoUser* user = findUser(p.userId);
-        entries.append({parseInstant(p.purchasedAtUtc).value_or(QDateTime()),
-                        Json{{"entryType", 1},
-                             {"referenceNumber", toStd(p.purchaseNumber)},
-                             {"description",
-                              toStd(p.supplierInvoice
-                                        ? QStringLiteral("فاتورة المورد ") + *p.supplierInvoice
-                                        : QStringLiteral("فاتورة شراء"))},
-                             {"occurredAtUtc", toStd(p.purchasedAtUtc)},
-                             {"createdBy", toStd(user ? user->displayName : QString())}},
-                        p.totalAmount, 0});
+        entries.append(
+            {parseInstant(p.purchasedAtUtc).value_or(QDateTime()),
+             Json{{"entryType", 1},
+                  {"referenceNumber", toStd(p.purchaseNumber)},
+                  {"description",
+                   toStd(p.supplierInvoice ? QStringLiteral("فاتورة المورد ") + *p.supplierInvoice
+                                           : QStringLiteral("فاتورة شراء"))},
+                  {"occurredAtUtc", toStd(p.purchasedAtUtc)},
+                  {"createdBy", toStd(user ? user->displayName : QString())}},
+             p.totalAmount, 0});
     }
     for (const DemoSupplierPayment& p : data_.supplierPayments) {
         if (p.supplierId != id) {
             continue;
         }
         const DemoUser* user = findUser(p.userId);
-        entries.append({parseInstant(p.paidAtUtc).value_or(QDateTime()),
-                        Json{{"entryType", 2},
-                             {"referenceNumber", toStd(p.paymentNumber)},
-                             {"description", toStd(QStringLiteral("دفعة ") + methodLabel(p.method))},
-                             {"occurredAtUtc", toStd(p.paidAtUtc)},
-                             {"createdBy", toStd(user ? user->displayName : QString())}},
-                        0, p.amount});
+        entries.append(
+            {parseInstant(p.paidAtUtc).value_or(QDateTime()),
+             Json{{"entryType", 2},
+                  {"referenceNumber", toStd(p.paymentNumber)},
+                  {"description", toStd(QStringLiteral("دفعة ") + methodLabel(p.method))},
+                  {"occurredAtUtc", toStd(p.paidAtUtc)},
+                  {"createdBy", toStd(user ? user->displayName : QString())}},
+             0, p.amount});
     }
     // Oldest first; a purchase and a payment at the same instant keep that order.
     std::stable_sort(entries.begin(), entries.end(),
@@ -261,8 +262,7 @@ HttpResponse StoreServer::createSupplierPayment(qint64 id, const HttpRequest& re
         lastId = std::max(lastId, p.id);
     }
     payment.id = lastId + 1;
-    payment.paymentNumber =
-        documentNumber(QStringLiteral("SP"), QDate::currentDate(), payment.id);
+    payment.paymentNumber = documentNumber(QStringLiteral("SP"), QDate::currentDate(), payment.id);
     payment.supplierId = id;
     payment.method = static_cast<int>(method);
     payment.amount = round2(amount);
