@@ -181,8 +181,9 @@ private slots:
         QVERIFY(server_->clearFaults());
         // A row that failed half way leaves no dialog for the next.
         while (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            const QPointer<QDialog> dialog(open);
             open->reject();
-            QTest::qWait(0);
+            QTRY_VERIFY(dialog.isNull() || QApplication::activeModalWidget() != dialog);
         }
     }
 
