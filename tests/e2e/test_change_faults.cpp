@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "change_road.h"
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/purchasing_state.h"
@@ -31,24 +32,6 @@
 namespace test_change_faults {
 
 namespace {
-
-// One road of change: where it is asked, how its dialog is filled, and how many records of the
-// server's list are the one that row made.
-struct Road {
-    QString page;   // the navigation entry
-    QString route;  // the route its change is sent on
-    std::function<QPushButton*(ClientUnderTest&)> newButton;
-    // Fills the dialog with the record `name`; its save button.
-    std::function<QPushButton*(FormDialogBase*, const QString& name)> fill;
-    std::function<QCoro::Task<void>(AppController&)> reload;
-    std::function<qsizetype(const AppController&, const QString& name)> count;
-};
-
-template <typename List, typename Key>
-qsizetype countOf(const List& records, Key key, const QString& name) {
-    return std::count_if(records.cbegin(), records.cend(),
-                         [&](const auto& record) { return key(record) == name; });
-}
 
 Road cashMovementRoad() {
     Road road;
@@ -150,9 +133,6 @@ Road supplierRoad() {
     };
     return road;
 }
-
-// What the user is told once the change is over.
-enum class Told { recorded, answerLostListShowsIt };
 
 }  // namespace
 
