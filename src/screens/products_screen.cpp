@@ -13,7 +13,7 @@
 #include "app/app_controller.h"
 #include "core/number_text.h"
 #include "core/text.h"
-#include "screens/product_dialogs.h"
+#include "screens/product_form_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
@@ -297,10 +297,6 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     road.changeName = [editing = edited.has_value()](const ProductDialogResult& result) {
         return (editing ? QStringLiteral("تعديل المنتج ") : QStringLiteral("إنشاء المنتج ")) +
                ChangeNames::quoted(result.draft.name);
-    };
-    road.recordedText = [name = road.changeName](const ProductDialogResult& result,
-                                                 const NoAnswer&) {
-        return ChangeNames::done(name(result));
     };
     road.reload = [controller] { return controller->refreshProducts(); };
     road.timesShown = [controller, id = edited ? std::optional(edited->id)

@@ -11,13 +11,17 @@
 
 #include <functional>
 
-#include "change_road.h"
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/purchasing_state.h"
+#include "change_road.h"
+#include "screens/cash_movement_dialog.h"
 #include "screens/cash_movements_screen.h"
+#include "screens/register_dialog.h"
 #include "screens/registers_screen.h"
+#include "screens/supplier_dialog.h"
 #include "screens/suppliers_screen.h"
+#include "screens/user_dialog.h"
 #include "screens/users_screen.h"
 #include "support/await.h"
 #include "support/client_under_test.h"

@@ -10,13 +10,16 @@
 #include <memory>
 
 #include "app/app_controller.h"
-#include "screens/cash_dialogs.h"
+#include "screens/close_cash_dialog.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/manual_weight_dialog.h"
 #include "screens/orvane_pos_app.h"
+#include "screens/pairing_dialog.h"
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
+#include "screens/sale_done_dialog.h"
+#include "screens/suspend_cart_dialog.h"
 #include "screens/suspended_carts_dialog.h"
 #include "support/await.h"
 #include "support/client_under_test.h"

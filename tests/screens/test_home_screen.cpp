@@ -8,10 +8,11 @@
 
 #include "app/reports_state.h"
 #include "app/sales_records_state.h"
-#include "screens/cash_dialogs.h"
+#include "screens/close_cash_dialog.h"
 #include "screens/home_screen.h"
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
+#include "screens/sale_done_dialog.h"
 #include "screens/suspended_carts_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/queued_calls.h"

@@ -1,6 +1,7 @@
 // The login screen through its real widgets, with a real controller against a fake store
 // server on 127.0.0.1.
 #include "screens/login_screen.h"
+#include "screens/pairing_dialog.h"
 
 #include "app/app_controller.h"
 #include "support/await.h"

@@ -1,4 +1,5 @@
 #include "app/app_controller.h"
+#include "screens/suspend_cart_dialog.h"
 #include "screens/suspended_carts_dialog.h"
 #include "support/await.h"
 #include "support/fake_store_server.h"
@@ -136,7 +137,7 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         window.show();
-        RunningTask<std::optional<QString>> answer(showSuspendCartDialog(&window));
+        RunningTask<std::optional<QString>> answer(askOnce<SuspendCartDialog>(&window));
         // The field has the focus once the dialog is up, however long that takes.
         SuspendCartDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = window.findChild<SuspendCartDialog*>()) != nullptr);
