@@ -364,8 +364,9 @@ void ControllerSalesRecordsTest::recordedReturnReloadsTheSearchShown() {
         return ++searches == 1
                    ? ScriptedResponse::json(500, R"({"code":"x","message":"عطل"})")
                    : ScriptedResponse::json(
-                         200, salesPageJson({saleRow(41, "S-41").replace(
-                                  R"("returnedAmount":0)", R"("returnedAmount":75.5)")}));
+                         200, salesPageJson({saleRow(41, "S-41")
+                                                 .replace(R"("returnedAmount":0)",
+                                                          R"("returnedAmount":75.5)")}));
     });
     f.forget();
 

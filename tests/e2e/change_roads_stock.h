@@ -270,12 +270,10 @@ inline Road supplierPaymentRoad() {
             return nullptr;
         }
         QPointer<SupplierStatementDialog> statement = waitForModal<SupplierStatementDialog>();
-        if (!statement || !QTest::qWaitFor(
-                              [&] {
-                                  return statement && statement->statement() &&
-                                         !statement->isLoading();
-                              },
-                              8000)) {
+        if (!statement ||
+            !QTest::qWaitFor(
+                [&] { return statement && statement->statement() && !statement->isLoading(); },
+                8000)) {
             return nullptr;
         }
         return statement->payButton();

@@ -11,11 +11,11 @@
 
 #include <functional>
 
-#include "change_road.h"
-#include "change_roads_stock.h"
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/purchasing_state.h"
+#include "change_road.h"
+#include "change_roads_stock.h"
 #include "screens/cash_movements_screen.h"
 #include "screens/registers_screen.h"
 #include "screens/suppliers_screen.h"
