@@ -172,11 +172,6 @@ QWidget* SupplierStatementDialog::buildStatement() {
     return view;
 }
 
-QCoro::Task<void> SupplierStatementDialog::showFor(QWidget* parent, AppController& controller,
-                                                   Supplier supplier) {
-    return showOnce(new SupplierStatementDialog(controller, std::move(supplier), parent));
-}
-
 SupplierStatementDialog::View SupplierStatementDialog::view() const {
     if (loading_ && !statement_) {
         return View::Loading;

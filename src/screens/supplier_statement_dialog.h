@@ -17,6 +17,7 @@ class VirtualTileList;
 // A supplier's account: the totals of purchases and payments, the balance due and the ledger,
 // loaded through the controller and kept here; a payment is recorded from it through
 // SupplierPaymentDialog, after which the statement is loaded again. It shows its own failures.
+// Shown with showOnce.
 class SupplierStatementDialog : public AppDialog {
     Q_OBJECT
 
@@ -27,10 +28,6 @@ public:
 
     SupplierStatementDialog(AppController& controller, Supplier supplier,
                             QWidget* parent = nullptr);
-
-    // Opens the dialog over the parent's window and completes once it is closed; the dialog
-    // is deleted afterwards.
-    static QCoro::Task<void> showFor(QWidget* parent, AppController& controller, Supplier supplier);
 
     QCoro::Task<void> loadStatement();
     // Records a payment through SupplierPaymentDialog, then loads the statement again.

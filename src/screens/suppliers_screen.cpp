@@ -185,7 +185,8 @@ QCoro::Task<void> SuppliersScreen::saveSupplier(std::optional<Supplier> supplier
 
 QCoro::Task<void> SuppliersScreen::openAccount(Supplier supplier) {
     const QPointer<SuppliersScreen> self(this);
-    QCoro::Task<void> showing = SupplierStatementDialog::showFor(window(), controller_, supplier);
+    QCoro::Task<void> showing =
+        showOnce(new SupplierStatementDialog(controller_, supplier, window()));
     co_await std::move(showing);
     if (self == nullptr) {
         co_return;
