@@ -9,6 +9,7 @@
 #include "app/inventory_state.h"
 #include "app/purchasing_state.h"
 #include "models/cart_line.h"
+#include "models/scale_barcode.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
 #include "support/await.h"
