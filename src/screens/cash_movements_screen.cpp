@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/timestamp.h"
 #include "models/administration_forms.h"
+#include "models/session.h"
 #include "screens/cash_movement_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"

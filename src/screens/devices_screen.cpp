@@ -9,6 +9,7 @@
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
+#include "models/session.h"
 #include "screens/pairing_code_dialog.h"
 #include "screens/pairing_till_dialog.h"
 #include "widgets/app_ui.h"

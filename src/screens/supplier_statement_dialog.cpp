@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "core/timestamp.h"
+#include "models/session.h"
 #include "screens/supplier_payment_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"

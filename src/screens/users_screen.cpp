@@ -9,6 +9,7 @@
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "models/administration_forms.h"
+#include "models/session.h"
 #include "screens/password_reset_dialog.h"
 #include "screens/user_dialog.h"
 #include "widgets/app_ui.h"

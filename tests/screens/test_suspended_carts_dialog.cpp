@@ -1,4 +1,6 @@
 #include "app/app_controller.h"
+#include "models/cart_line.h"
+#include "models/session.h"
 #include "screens/suspend_cart_dialog.h"
 #include "screens/suspended_carts_dialog.h"
 #include "support/await.h"

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "models/session.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/open_cash_dialog.h"
