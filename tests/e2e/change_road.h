@@ -14,6 +14,9 @@
 
 namespace test_change_faults {
 
+// What the user is told once the change is over.
+enum class Told { recorded, answerLostListShowsIt };
+
 // One road of change: where it is asked, how its dialog is filled, and how many records of the
 // server's list are the one that row made.
 struct Road {
@@ -24,6 +27,22 @@ struct Road {
     std::function<QPushButton*(FormDialogBase*, const QString& name)> fill;
     std::function<QCoro::Task<void>(AppController&)> reload;
     std::function<qsizetype(const AppController&, const QString& name)> count;
+
+    // A change asked without a form dialog (a switch, a button and its confirmation) does what
+    // the user does in place of newButton and fill, and returns once the user has been told;
+    // it checks with QVERIFY.
+    std::function<void(ClientUnderTest&, const QString& name)> act;
+    // A road that tells the user otherwise than by the change operation's notice checks it
+    // here.
+    std::function<void(Told)> checkTold;
+    // What else the server holds once the reload lists the record (a product's picture).
+    std::function<void(const AppController&, const QString& name)> alsoHolds;
+    // The client waits minutes for this change's answer (a backup, an import commit): the
+    // stand-in's slow answer comes in time and is recorded.
+    bool waitsMinutes = false;
+    // The client reads nothing of this change's answer but its status (a switch): a success
+    // whose body is not JSON is a recorded change.
+    bool readsStatusOnly = false;
 };
 
 template <typename List, typename Key>
@@ -31,7 +50,4 @@ qsizetype countOf(const List& records, Key key, const QString& name) {
     return std::count_if(records.cbegin(), records.cend(),
                          [&](const auto& record) { return key(record) == name; });
 }
-
-// What the user is told once the change is over.
-enum class Told { recorded, answerLostListShowsIt };
 }  // namespace test_change_faults
