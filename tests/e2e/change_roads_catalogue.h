@@ -230,15 +230,6 @@ inline Road backupRoad() {
     return road;
 }
 
-inline QPushButton* buttonLabelled(QWidget* parent, const QString& text) {
-    for (QPushButton* button : parent->findChildren<QPushButton*>()) {
-        if (button->text() == text) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
 inline ProductImportRowPtr importRow(ProductBulkImportPage* page, const QString& barcode) {
     for (const ProductImportRowPtr& row : page->state().rows()) {
         if (row->barcode == barcode) {
@@ -288,8 +279,8 @@ inline Road importCommitRoad() {
         QDir folder(picturesFolder().path());
         QVERIFY(folder.mkpath(name));
         for (const QString& barcode : {made, refused}) {
-            QVERIFY(writePhoto(folder.filePath(name + u'/' + barcode + QStringLiteral(".png")),
-                               "png"));
+            QVERIFY(
+                writePhoto(folder.filePath(name + u'/' + barcode + QStringLiteral(".png")), "png"));
         }
         const QString chosen = folder.filePath(name);
         OpenFileSeam::setFolderChooser([chosen](const QString&) { return chosen; });
@@ -299,23 +290,19 @@ inline Road importCommitRoad() {
                                  15000);
         OpenFileSeam::setFolderChooser({});
         STEP(reviewImportRow(page, made, name));
-        STEP(reviewImportRow(page, refused, name + QStringLiteral("-R"), QStringLiteral("MLK-001")));
+        STEP(
+            reviewImportRow(page, refused, name + QStringLiteral("-R"), QStringLiteral("MLK-001")));
         QCOMPARE(importRow(page, made)->action, ProductImportAction::create);
         QCOMPARE(importRow(page, refused)->action, ProductImportAction::create);
 
         const qsizetype noticesBefore = page->notices().size();
         QVERIFY(clickWhenReady(page->commitButton()));
-        QPointer<AppDialog> confirm = waitForModal<AppDialog>(5000);
-        QVERIFY(confirm);
-        QCOMPARE(confirm->objectName(), QStringLiteral("commitConfirmation"));
+        QPointer<AppDialog> confirm =
+            waitForModalNamed<AppDialog>(QStringLiteral("commitConfirmation"), 5000);
         QVERIFY(clickWhenReady(buttonLabelled(confirm, QStringLiteral("بدء الاستيراد"))));
-        QPointer<AppDialog> summary;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                summary = qobject_cast<AppDialog*>(QApplication::activeModalWidget());
-                return summary && summary->objectName() == QStringLiteral("importSummary");
-            },
-            30000));
+        QPointer<AppDialog> summary =
+            waitForModalNamed<AppDialog>(QStringLiteral("importSummary"), 30000);
+        QVERIFY(summary);
         // What the user is told: the summary, and beside it the notices the commit added.
         *told = page->notices().mid(noticesBefore).join(u'\n') + u'\n' +
                 summary->findChild<QLabel*>(QStringLiteral("summaryLines"))->text();

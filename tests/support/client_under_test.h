@@ -42,6 +42,31 @@ inline void pickTheOneFound(QPointer<ProductPickerDialog> picker, const QString&
     QTRY_VERIFY(!picker);
 }
 
+// The modal dialog of type T named `objectName` once it is shown, or nullptr after
+// `timeoutMs` (a dialog that follows another, as a summary follows its confirmation).
+template <typename T>
+T* waitForModalNamed(const QString& objectName, int timeoutMs = 3000) {
+    T* found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            found = qobject_cast<T*>(QApplication::activeModalWidget());
+            return found != nullptr && found->isVisible() && found->objectName() == objectName;
+        },
+        timeoutMs);
+    return shown ? found : nullptr;
+}
+
+// The push button among the parent's children that reads `text`, or nullptr.
+inline QPushButton* buttonLabelled(QWidget* parent, const QString& text) {
+    for (QPushButton* button :
+         parent ? parent->findChildren<QPushButton*>() : QList<QPushButton*>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
 template <typename T>
 T* child(QWidget* parent, const char* name) {
     return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
