@@ -11,11 +11,12 @@
 
 #include <functional>
 
-#include "change_road.h"
-#include "change_roads_catalogue.h"
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/purchasing_state.h"
+#include "change_road.h"
+#include "change_roads_catalogue.h"
+#include "change_roads_stock.h"
 #include "screens/cash_movements_screen.h"
 #include "screens/registers_screen.h"
 #include "screens/suppliers_screen.h"
@@ -187,6 +188,11 @@ private slots:
             {"till", tillRoad()},
             {"user", userRoad()},
             {"supplier", supplierRoad()},
+            {"damage write-off", damageRoad()},
+            {"purchase", purchaseRoad()},
+            {"sale return", saleReturnRoad()},
+            {"stock count", stockCountRoad()},
+            {"supplier payment", supplierPaymentRoad()},
             {"product with its picture", productRoad()},
             {"scale profile", scaleProfileRoad()},
             {"device switch", deviceSwitchRoad()},
@@ -218,6 +224,7 @@ private slots:
         STEP(client.openDestination(road.page));
         QVERIFY(client.settled());
         QVERIFY(server_->setFault(road.route, fault));
+        closeNotices();
         if ((road.waitsMinutes && fault.startsWith(QStringLiteral("slow"))) ||
             (road.readsStatusOnly && fault == QStringLiteral("garbage"))) {
             told = Told::recorded;
@@ -233,8 +240,8 @@ private slots:
         if (road.checkTold) {
             STEP(road.checkTold(told));
         } else {
-            AppNotice* notice = AppNotice::current(client.app.get());
-            QVERIFY(notice);
+            AppNotice* notice = nullptr;
+            QTRY_VERIFY((notice = shownNotice()) != nullptr);
             const QString text = notice->text();
             if (told == Told::recorded && presses == 1) {
                 QVERIFY2(text.startsWith(QStringLiteral("تم ")), qPrintable(text));
@@ -264,8 +271,7 @@ private:
     // Asks the change in the road's dialog and saves; while the dialog stays open, presses save
     // again on the same values, as the user does. `presses` counts the saves.
     void askAndRetry(const Road& road, const QString& name, int& presses) {
-        QVERIFY(clickWhenReady(road.newButton(*client_)));
-        QPointer<FormDialogBase> dialog = waitForModal<FormDialogBase>(8000);
+        QPointer<FormDialogBase> dialog = openDialog(road, *client_);
         QVERIFY(dialog);
         QPushButton* save = road.fill(dialog, name);
         QVERIFY(save);
