@@ -297,11 +297,9 @@ inline Road importCommitRoad() {
 
         const qsizetype noticesBefore = page->notices().size();
         QVERIFY(clickWhenReady(page->commitButton()));
-        QPointer<AppDialog> confirm =
-            waitForModalNamed<AppDialog>(QStringLiteral("commitConfirmation"), 5000);
-        QVERIFY(clickWhenReady(buttonLabelled(confirm, QStringLiteral("بدء الاستيراد"))));
-        QPointer<AppDialog> summary =
-            waitForModalNamed<AppDialog>(QStringLiteral("importSummary"), 30000);
+        QPointer<AppDialog> summary = confirmAndAwait<AppDialog>(
+            QStringLiteral("commitConfirmation"), QStringLiteral("بدء الاستيراد"),
+            QStringLiteral("importSummary"), 30000);
         QVERIFY(summary);
         // What the user is told: the summary, and beside it the notices the commit added.
         *told = page->notices().mid(noticesBefore).join(u'\n') + u'\n' +

@@ -192,11 +192,9 @@ void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
 
     // The commit, confirmed; its summary; the rows then belong to existing products.
     QVERIFY(clickWhenReady(page->commitButton()));
-    QPointer<AppDialog> confirm =
-        waitForModalNamed<AppDialog>(QStringLiteral("commitConfirmation"), 5000);
-    QVERIFY(clickWhenReady(buttonLabelled(confirm, QStringLiteral("بدء الاستيراد"))));
-    QPointer<AppDialog> summary =
-        waitForModalNamed<AppDialog>(QStringLiteral("importSummary"), 30000);
+    QPointer<AppDialog> summary = confirmAndAwait<AppDialog>(
+        QStringLiteral("commitConfirmation"), QStringLiteral("بدء الاستيراد"),
+        QStringLiteral("importSummary"), 30000);
     QVERIFY(summary);
     const QString lines = summary->findChild<QLabel*>(QStringLiteral("summaryLines"))->text();
     QVERIFY2(lines.contains(QStringLiteral("تم إنشاء المنتجات: 2")), qPrintable(lines));

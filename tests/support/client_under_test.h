@@ -4,6 +4,7 @@
 // logged in. Header only: it needs the UI library, which the shared test support does not link.
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -65,6 +66,18 @@ inline QPushButton* buttonLabelled(QWidget* parent, const QString& text) {
         }
     }
     return nullptr;
+}
+
+// Presses `confirmText` in the confirmation dialog named `confirmation` once it shows, and
+// gives the dialog named `next` that follows it (a summary), or nullptr after `timeoutMs`.
+template <typename T>
+T* confirmAndAwait(const QString& confirmation, const QString& confirmText, const QString& next,
+                   int timeoutMs) {
+    QWidget* asking = waitForModalNamed<QDialog>(confirmation, 5000);
+    if (!clickWhenReady(buttonLabelled(asking, confirmText))) {
+        return nullptr;
+    }
+    return waitForModalNamed<T>(next, timeoutMs);
 }
 
 template <typename T>
