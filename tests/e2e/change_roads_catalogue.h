@@ -14,11 +14,16 @@
 
 #include <memory>
 
-#include "change_road.h"
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/operations_state.h"
 #include "app/product_import_state.h"
+#include "change_road.h"
+#include "models/administration.h"
+#include "models/operations.h"
+#include "models/product.h"
+#include "models/product_import.h"
+#include "models/scale_barcode.h"
 #include "screens/devices_screen.h"
 #include "screens/operations_screen.h"
 #include "screens/product_bulk_import_screen.h"
