@@ -21,6 +21,7 @@
 
 #include "app/app_controller.h"
 #include "core/number_text.h"
+#include "models/session.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/cash_dialogs.h"
 #include "screens/cash_movements_screen.h"
