@@ -4,7 +4,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/app_controller.h"
 #include "widgets/app_ui.h"
 #include "widgets/progress_spinner.h"
 
