@@ -17,6 +17,8 @@ struct CloseCashResult {
     double countedAmount = 0;
     // Trimmed; absent when the trimmed note is empty.
     std::optional<QString> note;
+
+    friend bool operator==(const CloseCashResult&, const CloseCashResult&) = default;
 };
 
 // Reads a cash amount as typed: trimmed, "," as decimal point, a finite number not below 0.
