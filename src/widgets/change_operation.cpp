@@ -94,19 +94,28 @@ QCoro::Task<void> nothingToReload() {
 
 namespace {
 
-// Reloads the change's list after a send whose end leaves the server's records in doubt:
-// doesNotShow once it loaded (the caller counts what it shows, once it knows the page is still
-// there), failed with the failure's text.
-QCoro::Task<ChangeTexts::ReloadedList> reloadList(std::function<QCoro::Task<void>()> reload,
-                                                  QString* failureText) {
+// Reloads the change's list after a send whose end leaves the server's records in doubt, and
+// says whether it shows the change more often than it did before `shownBefore` was counted;
+// failed with the failure's text; none once the page is gone.
+QCoro::Task<std::optional<ChangeTexts::ReloadedList>> reloadList(const ChangeSteps& steps,
+                                                                 QPointer<QWidget> page,
+                                                                 qsizetype shownBefore,
+                                                                 QString* failureText) {
+    ChangeTexts::ReloadedList list = ChangeTexts::ReloadedList::doesNotShow;
     try {
-        QCoro::Task<void> reloading = reload();
+        QCoro::Task<void> reloading = steps.reload();
         co_await std::move(reloading);
-        co_return ChangeTexts::ReloadedList::doesNotShow;
     } catch (...) {
+        list = ChangeTexts::ReloadedList::failed;
         *failureText = describeFailure(std::current_exception(), FailureDetail::message);
     }
-    co_return ChangeTexts::ReloadedList::failed;
+    if (page == nullptr) {
+        co_return std::nullopt;
+    }
+    if (list == ChangeTexts::ReloadedList::doesNotShow && steps.timesShown() > shownBefore) {
+        list = ChangeTexts::ReloadedList::shows;
+    }
+    co_return list;
 }
 
 // Whether the server itself answered the refusal (not the client's checks before sending).
@@ -163,19 +172,16 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
         if (lostShownBefore && !lostListRead && steps.reload) {
             // The server may hold the change the retry would send again: look first.
             QString reloadFailure;
-            QCoro::Task<ChangeTexts::ReloadedList> reading =
-                reloadList(steps.reload, &reloadFailure);
-            const ChangeTexts::ReloadedList list = co_await std::move(reading);
-            if (page == nullptr) {
+            auto reading = reloadList(steps, page, *lostShownBefore, &reloadFailure);
+            const std::optional<ChangeTexts::ReloadedList> list = co_await std::move(reading);
+            if (!list) {
                 closeDialog(dialog, false);
                 co_return ChangeEnd::cancelled;
             }
-            if (list != ChangeTexts::ReloadedList::failed) {
-                lostListRead = true;
-                if (steps.timesShown() > *lostShownBefore) {
-                    co_return endRecordedEarlier(steps, page, dialog, controller);
-                }
+            if (*list == ChangeTexts::ReloadedList::shows) {
+                co_return endRecordedEarlier(steps, page, dialog, controller);
             }
+            lostListRead = *list != ChangeTexts::ReloadedList::failed;
         }
 
         // 2. To the server.
@@ -208,17 +214,17 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
                 // The retry of a change whose answer was lost may be refused for the earlier
                 // send's own record (a name or code "already used"): the list tells.
                 QString reloadFailure;
-                QCoro::Task<ChangeTexts::ReloadedList> reading =
-                    reloadList(steps.reload, &reloadFailure);
-                const ChangeTexts::ReloadedList list = co_await std::move(reading);
-                if (page == nullptr) {
+                auto reading = reloadList(steps, page, *lostShownBefore, &reloadFailure);
+                const std::optional<ChangeTexts::ReloadedList> list = co_await std::move(reading);
+                if (!list) {
                     closeDialog(dialog, false);
                     co_return ChangeEnd::refused;
                 }
-                if (list == ChangeTexts::ReloadedList::failed) {
-                    refusal += u'\n' + ChangeTexts::listNotUpdated + reloadFailure;
-                } else if (steps.timesShown() > *lostShownBefore) {
+                if (*list == ChangeTexts::ReloadedList::shows) {
                     co_return endRecordedEarlier(steps, page, dialog, controller);
+                }
+                if (*list == ChangeTexts::ReloadedList::failed) {
+                    refusal += u'\n' + ChangeTexts::listNotUpdated + reloadFailure;
                 } else {
                     // The list shows that the earlier send recorded nothing.
                     lostShownBefore.reset();
@@ -240,17 +246,13 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
         ChangeTexts::ReloadedList list = ChangeTexts::ReloadedList::none;
         QString reloadFailure;
         if (steps.reload) {
-            QCoro::Task<ChangeTexts::ReloadedList> reading =
-                reloadList(steps.reload, &reloadFailure);
-            list = co_await std::move(reading);
-            if (page == nullptr) {
+            auto reading = reloadList(steps, page, shownBefore, &reloadFailure);
+            const std::optional<ChangeTexts::ReloadedList> reloaded = co_await std::move(reading);
+            if (!reloaded) {
                 closeDialog(dialog, false);
                 co_return ChangeEnd::answerLost;
             }
-            if (list == ChangeTexts::ReloadedList::doesNotShow &&
-                steps.timesShown() > shownBefore) {
-                list = ChangeTexts::ReloadedList::shows;
-            }
+            list = *reloaded;
         }
         lostShownBefore = shownBefore;
         lostListRead = list != ChangeTexts::ReloadedList::failed;

@@ -192,6 +192,26 @@ ChangeRoad<RegisterDraft, NoAnswer> tillRoad(AppController* controller) {
     return road;
 }
 
+// The operation running a till's creation from its dialog.
+struct TillRun {
+    QPointer<TillDialog> dialog;
+    RunningTask<ChangeResult<NoAnswer>> running;
+
+    explicit TillRun(Rig& rig)
+        : dialog(new TillDialog(&rig.window)),
+          running(runChange(&rig.window, rig.f.controller, dialog.data(),
+                            tillRoad(&rig.f.controller))) {}
+
+    // Types the code into the shown dialog and presses "إنشاء".
+    bool save(const QString& code) {
+        if (!QTest::qWaitForWindowExposed(dialog)) {
+            return false;
+        }
+        typeInto(dialog->code->lineEdit(), code);
+        return clickWhenReady(dialog->save);
+    }
+};
+
 }  // namespace
 
 class ChangeOperationTest : public QObject {
@@ -399,12 +419,10 @@ private slots:
             "GET", kTills,
             inTurn({tillList(TillList::fails), tillList(atRetry), tillList(afterRetry)}));
         const auto tillPosts = [&] { return rig.f.server.requestsTo("POST", kTills).size(); };
-        QPointer<TillDialog> dialog = new TillDialog(&rig.window);
-        RunningTask<ChangeResult<NoAnswer>> running(
-            runChange(&rig.window, rig.f.controller, dialog.data(), tillRoad(&rig.f.controller)));
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        typeInto(dialog->code->lineEdit(), QStringLiteral("POS-04"));
-        QVERIFY(clickWhenReady(dialog->save));
+        TillRun run(rig);
+        const QPointer<TillDialog> dialog = run.dialog;
+        const RunningTask<ChangeResult<NoAnswer>>& running = run.running;
+        QVERIFY(run.save(QStringLiteral("POS-04")));
         const QString unread =
             ChangeTexts::answerLost(kTillCreation, ChangeTexts::ReloadedList::failed, kHttp500);
         QTRY_COMPARE(dialog->submitMessage(), unread);
@@ -448,12 +466,10 @@ private slots:
         rig.f.server.on("POST", kTills, inTurn(answers));
         rig.f.server.on("GET", kTills, tillList(TillList::fails));
         const auto listReads = [&] { return rig.f.server.requestsTo("GET", kTills).size(); };
-        QPointer<TillDialog> dialog = new TillDialog(&rig.window);
-        RunningTask<ChangeResult<NoAnswer>> running(
-            runChange(&rig.window, rig.f.controller, dialog.data(), tillRoad(&rig.f.controller)));
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        typeInto(dialog->code->lineEdit(), QStringLiteral("POS-04"));
-        QVERIFY(clickWhenReady(dialog->save));
+        TillRun run(rig);
+        const QPointer<TillDialog> dialog = run.dialog;
+        const RunningTask<ChangeResult<NoAnswer>>& running = run.running;
+        QVERIFY(run.save(QStringLiteral("POS-04")));
         if (lostBefore) {
             QTRY_VERIFY(!dialog->isSending() &&
                         dialog->submitMessage().startsWith(ChangeTexts::answerLostOpening));
