@@ -47,6 +47,8 @@ public:
         });
     }
 
+    AppTextField* field() const { return amount; }
+
     AppTextField* amount = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* save = nullptr;
@@ -169,6 +171,8 @@ public:
         });
     }
 
+    AppTextField* field() const { return code; }
+
     AppTextField* code = nullptr;
     QPushButton* cancel = nullptr;
     QPushButton* save = nullptr;
@@ -193,24 +197,29 @@ ChangeRoad<RegisterDraft, NoAnswer> tillRoad(AppController* controller) {
 }
 
 // The operation running a till's creation from its dialog.
-struct TillRun {
-    QPointer<TillDialog> dialog;
-    RunningTask<ChangeResult<NoAnswer>> running;
+// The operation running a change from a small dialog of one field (`field`) and a save button.
+template <typename Dialog, typename Draft, typename Answer>
+struct DialogRun {
+    QPointer<Dialog> dialog;
+    RunningTask<ChangeResult<Answer>> running;
 
-    explicit TillRun(Rig& rig)
-        : dialog(new TillDialog(&rig.window)),
-          running(runChange(&rig.window, rig.f.controller, dialog.data(),
-                            tillRoad(&rig.f.controller))) {}
+    DialogRun(Rig& rig, ChangeRoad<Draft, Answer> road)
+        : dialog(new Dialog(&rig.window)),
+          running(runChange(&rig.window, rig.f.controller,
+                            static_cast<FormDialog<Draft>*>(dialog.data()), std::move(road))) {}
 
-    // Types the code into the shown dialog and presses "إنشاء".
-    bool save(const QString& code) {
+    // Types into the shown dialog's field and presses save.
+    bool save(const QString& text) {
         if (!QTest::qWaitForWindowExposed(dialog)) {
             return false;
         }
-        typeInto(dialog->code->lineEdit(), code);
+        typeInto(dialog->field()->lineEdit(), text);
         return clickWhenReady(dialog->save);
     }
 };
+
+using TillRun = DialogRun<TillDialog, RegisterDraft, NoAnswer>;
+using DepositRun = DialogRun<DepositDialog, CashMovementDraft, CashMovement>;
 
 }  // namespace
 
@@ -419,7 +428,7 @@ private slots:
             "GET", kTills,
             inTurn({tillList(TillList::fails), tillList(atRetry), tillList(afterRetry)}));
         const auto tillPosts = [&] { return rig.f.server.requestsTo("POST", kTills).size(); };
-        TillRun run(rig);
+        TillRun run(rig, tillRoad(&rig.f.controller));
         const QPointer<TillDialog> dialog = run.dialog;
         const RunningTask<ChangeResult<NoAnswer>>& running = run.running;
         QVERIFY(run.save(QStringLiteral("POS-04")));
@@ -466,7 +475,7 @@ private slots:
         rig.f.server.on("POST", kTills, inTurn(answers));
         rig.f.server.on("GET", kTills, tillList(TillList::fails));
         const auto listReads = [&] { return rig.f.server.requestsTo("GET", kTills).size(); };
-        TillRun run(rig);
+        TillRun run(rig, tillRoad(&rig.f.controller));
         const QPointer<TillDialog> dialog = run.dialog;
         const RunningTask<ChangeResult<NoAnswer>>& running = run.running;
         QVERIFY(run.save(QStringLiteral("POS-04")));
@@ -497,12 +506,10 @@ private slots:
         QFETCH(bool, newSession);
         Rig rig;
         rig.f.server.on("POST", kPost, answerOf(Answer::dropped));
-        QPointer<DepositDialog> dialog = new DepositDialog(&rig.window);
-        RunningTask<ChangeResult<CashMovement>> running(
-            runChange(&rig.window, rig.f.controller, dialog.data(), rig.road()));
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        typeInto(dialog->amount->lineEdit(), QStringLiteral("1000"));
-        QVERIFY(clickWhenReady(dialog->save));
+        DepositRun run(rig, rig.road());
+        const QPointer<DepositDialog> dialog = run.dialog;
+        const RunningTask<ChangeResult<CashMovement>>& running = run.running;
+        QVERIFY(run.save(QStringLiteral("1000")));
         QTRY_VERIFY(!dialog->isSending() &&
                     dialog->submitMessage().startsWith(ChangeTexts::answerLostOpening));
 
