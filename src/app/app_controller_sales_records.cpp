@@ -1,5 +1,8 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
+
 #include "app/sales_records_state.h"
 
 const QString AppController::returnNeedsOpenCashText =
@@ -18,12 +21,12 @@ QCoro::Task<void> AppController::loadSalesPage(SalesQuery query) {
 }
 
 QCoro::Task<SaleReturnResult> AppController::returnSale(SaleDetails sale, SaleReturnDraft draft) {
-    if (!currentRegister_ || !cashSession_) {
+    if (!records_->currentRegister || !records_->cashSession) {
         throw ApiException(returnNeedsOpenCashText);
     }
     // The till and cash session of the moment of the call, whatever happens meanwhile.
-    const qint64 registerId = currentRegister_->id;
-    const qint64 cashSessionId = cashSession_->id;
+    const qint64 registerId = records_->currentRegister->id;
+    const qint64 cashSessionId = records_->cashSession->id;
     auto action = run<SaleReturnResult>([this, sale, draft, registerId, cashSessionId] {
         return returnSteps(sale, draft, registerId, cashSessionId);
     });
@@ -42,6 +45,13 @@ QCoro::Task<SaleReturnResult> AppController::returnSteps(SaleDetails sale, SaleR
         return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
     });
     co_await std::move(products);
+    // The search the history shows, with the sale's new figures.
+    if (const std::optional<SalesQuery> shown = salesRecords_->lastSalesQuery()) {
+        auto sales = reloadAfterChange(DesktopRefreshSection::salesHistory, [this, shown] {
+            return applyWhenLoaded(salesRecords_->loadSalesPage(requireApi(), *shown));
+        });
+        co_await std::move(sales);
+    }
     co_return result;
 }
 

@@ -22,6 +22,7 @@
 #include "core/number_text.h"
 #include "core/timestamp.h"
 #include "models/sales_history_rules.h"
+#include "models/session.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
 #include "services/receipt_printer.h"
@@ -714,7 +715,8 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     auto returning =
         runChange(this, controller_, new SaleReturnDialog(details, window()), std::move(road));
     const ChangeResult<SaleReturnResult> returned = co_await std::move(returning);
-    if (self == nullptr || returned.outcome == ChangeEnd::cancelled) {
+    // A recorded return reloaded the search with it, through the rule of a recorded change.
+    if (self == nullptr || returned.outcome == ChangeEnd::cancelled || returned.recorded()) {
         co_return;
     }
     auto reloading = self->load();

@@ -15,6 +15,7 @@
 #include "app/app_controller.h"
 #include "app/purchasing_state.h"
 #include "change_road.h"
+#include "change_roads_stock.h"
 #include "screens/cash_movements_screen.h"
 #include "screens/registers_screen.h"
 #include "screens/suppliers_screen.h"
@@ -181,6 +182,11 @@ private slots:
             {"till", tillRoad()},
             {"user", userRoad()},
             {"supplier", supplierRoad()},
+            {"damage write-off", damageRoad()},
+            {"purchase", purchaseRoad()},
+            {"sale return", saleReturnRoad()},
+            {"stock count", stockCountRoad()},
+            {"supplier payment", supplierPaymentRoad()},
         };
         const QList<std::pair<QString, Told>> faults = {
             {QStringLiteral("drop"), Told::answerLostListShowsIt},
@@ -207,8 +213,8 @@ private slots:
         STEP(client.openDestination(road.page));
         QVERIFY(client.settled());
         QVERIFY(server_->setFault(road.route, fault));
-        QVERIFY(clickWhenReady(road.newButton(client)));
-        QPointer<FormDialogBase> dialog = waitForModal<FormDialogBase>();
+        closeNotices();
+        QPointer<FormDialogBase> dialog = openDialog(road, client);
         QVERIFY(dialog);
         QPushButton* save = road.fill(dialog, name);
         QVERIFY(save);
@@ -234,8 +240,8 @@ private slots:
         }
 
         // What the user was told.
-        AppNotice* notice = AppNotice::current(client.app.get());
-        QVERIFY(notice);
+        AppNotice* notice = nullptr;
+        QTRY_VERIFY((notice = shownNotice()) != nullptr);
         const QString text = notice->text();
         if (told == Told::recorded && presses == 1) {
             QVERIFY2(text.startsWith(QStringLiteral("تم ")), qPrintable(text));
@@ -273,8 +279,8 @@ private slots:
         STEP(client.openDestination(road.page));
         QVERIFY(client.settled());
         QVERIFY(server_->setFault(road.route, QStringLiteral("drop+reload-fails")));
-        QVERIFY(clickWhenReady(road.newButton(client)));
-        QPointer<FormDialogBase> dialog = waitForModal<FormDialogBase>();
+        closeNotices();
+        QPointer<FormDialogBase> dialog = openDialog(road, client);
         QVERIFY(dialog);
         QPushButton* save = road.fill(dialog, name);
         QVERIFY(save && clickWhenReady(save));
@@ -289,8 +295,8 @@ private slots:
 
         QVERIFY(clickWhenReady(save));
         QVERIFY(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 20000));
-        AppNotice* notice = AppNotice::current(client.app.get());
-        QVERIFY(notice);
+        AppNotice* notice = nullptr;
+        QTRY_VERIFY((notice = shownNotice()) != nullptr);
         QVERIFY2(notice->text().startsWith(QStringLiteral("تم ")), qPrintable(notice->text()));
         QVERIFY(client.settled(20000));
         AppController& controller = client.controller();
