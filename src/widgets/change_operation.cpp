@@ -7,6 +7,7 @@
 #include "core/api_exception.h"
 #include "core/local_failure.h"
 #include "models/sales_records.h"
+#include "models/session.h"
 #include "widgets/app_notice.h"
 
 namespace {
