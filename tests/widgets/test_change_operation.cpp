@@ -2,6 +2,7 @@
 // in a small form, recorded, refused or with its answer lost, and how the user is told.
 #include "app/administration_state.h"
 #include "core/number_text.h"
+#include "models/session.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
