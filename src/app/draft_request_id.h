@@ -12,7 +12,9 @@
 // a lost answer, a time-out or a server failure is answered with the first record instead of
 // being recorded twice. A draft is the same when its requestKey (what travels, without the
 // identifier) is equal; a new or changed draft, and any draft after the server has answered
-// the last one for certain (recorded or refused), gets a new identifier.
+// the last one for certain (recorded or refused), gets a new identifier. What the caller adds
+// to the draft's request counts too (`sentWith`: the cash session a movement is booked on), so
+// that the same values in a new cash session are a new request, not the old one's retry.
 //
 // Draft: a record with `std::optional<QString> clientRequestId` and a free function
 // `Json requestKey(const Draft&)`.
@@ -20,8 +22,8 @@ template <typename Draft>
 class DraftRequestId {
 public:
     // The draft with the identifier it is to be sent with.
-    Draft stamp(Draft draft) {
-        const Json key = requestKey(draft);
+    Draft stamp(Draft draft, const Json& sentWith = Json()) {
+        const Json key = Json::array({requestKey(draft), sentWith});
         if (!kept_ || kept_->first != key) {
             kept_.emplace(key, newGuid());
         }

@@ -54,6 +54,8 @@ struct PairingCode {
 struct RegisterDraft {
     QString name;
     QString deviceCode;
+
+    friend bool operator==(const RegisterDraft&, const RegisterDraft&) = default;
 };
 
 // A user account to create: the user name and display name trimmed, the password exactly as
@@ -63,4 +65,6 @@ struct UserDraft {
     QString password;
     QString displayName;
     UserRole role = UserRole::cashier;
+
+    friend bool operator==(const UserDraft&, const UserDraft&) = default;
 };

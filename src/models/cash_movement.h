@@ -40,3 +40,8 @@ struct CashMovementDraft {
 // What of a draft travels, without its request identifier: two drafts with the same key are
 // the same request. Each draft that carries a request identifier has one.
 Json requestKey(const CashMovementDraft& draft);
+// Whether the controller sends the draft with the till's open cash session: then a kept request
+// identifier holds only while that session stays open. A movement is always booked on it.
+inline bool sentWithCashSession(const CashMovementDraft&) {
+    return true;
+}

@@ -20,6 +20,10 @@ struct DamageDraft {
 // The product, batch, quantity and reason: the product's other fields (its stock after a
 // reload) do not make another request.
 Json requestKey(const DamageDraft& draft);
+// A write-off is no cash session's (see CashMovementDraft).
+inline bool sentWithCashSession(const DamageDraft&) {
+    return false;
+}
 
 // The one refusal of the damage dialog.
 extern const QString damageInputErrorText;

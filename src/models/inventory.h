@@ -87,6 +87,8 @@ struct InventoryDraft {
     Product product;
     double actualQuantity = 0;
     QString reason;
+
+    friend bool operator==(const InventoryDraft&, const InventoryDraft&) = default;
 };
 
 // The dialog's live figures for what is typed.

@@ -27,6 +27,8 @@ struct ProductDraft {
     bool allowManualMeasure = true;
     std::optional<qint64> scaleBarcodeProfileId;
 
+    friend bool operator==(const ProductDraft&, const ProductDraft&) = default;
+
     // Every new product is stocked, in unit 1, without a category and never below zero.
     Json toCreationJson() const;
     // An update carries no stock figure, unit, category or stock flags.

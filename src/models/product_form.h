@@ -123,4 +123,6 @@ struct ProductDialogResult {
     ProductDraft draft;
     std::optional<ProductImagePayload> image;
     bool removeImage = false;
+
+    friend bool operator==(const ProductDialogResult&, const ProductDialogResult&) = default;
 };

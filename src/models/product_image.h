@@ -8,4 +8,6 @@ struct ProductImagePayload {
     QByteArray bytes;
     QString fileName;
     QString contentType = QStringLiteral("image/jpeg");
+
+    friend bool operator==(const ProductImagePayload&, const ProductImagePayload&) = default;
 };

@@ -79,6 +79,10 @@ struct PurchaseDraft {
 
 // The supplier's id, the invoice, the notes and the lines as they travel.
 Json requestKey(const PurchaseDraft& draft);
+// A purchase is no cash session's (see CashMovementDraft).
+inline bool sentWithCashSession(const PurchaseDraft&) {
+    return false;
+}
 
 // The answer to a recorded purchase.
 struct PurchaseResult {

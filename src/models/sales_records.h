@@ -94,6 +94,10 @@ struct SaleReturnDraft {
 
 // The sale, the reason and the lines.
 Json requestKey(const SaleReturnDraft& draft);
+// A return is paid back from the till's open cash session (see CashMovementDraft).
+inline bool sentWithCashSession(const SaleReturnDraft&) {
+    return true;
+}
 
 struct SaleReturnResult {
     QString returnNumber;

@@ -75,5 +75,8 @@ struct ScaleBarcodeProfileDraft {
     qint64 priority = 0;
     bool isActive = true;
 
+    friend bool operator==(const ScaleBarcodeProfileDraft&,
+                           const ScaleBarcodeProfileDraft&) = default;
+
     Json toJson() const;
 };

@@ -74,6 +74,8 @@ struct SupplierDraft {
     std::optional<QString> notes;
     bool isActive = true;
 
+    friend bool operator==(const SupplierDraft&, const SupplierDraft&) = default;
+
     static const QString nameRequiredText;  // "اسم المورد مطلوب."
     // The draft of the typed texts, or nothing when the trimmed name is empty.
     static std::optional<SupplierDraft> fromTexts(const QString& name, const QString& phone,
@@ -98,6 +100,10 @@ struct SupplierPaymentDraft {
 
 // The supplier, the method, the amount as it travels, the reference and the note.
 Json requestKey(const SupplierPaymentDraft& draft);
+// A cash payment is booked on the till's open cash session (see CashMovementDraft).
+inline bool sentWithCashSession(const SupplierPaymentDraft& draft) {
+    return draft.method == SupplierPaymentMethod::cash;
+}
 
 // Why a payment amount (as read from its field, none when it is no number) is refused against
 // the balance owed, or an empty text when it is accepted. A thousandth of a dinar above the

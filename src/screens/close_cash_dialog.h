@@ -15,6 +15,8 @@ struct CloseCashResult {
     double countedAmount = 0;
     // Trimmed; absent when the trimmed note is empty.
     std::optional<QString> note;
+
+    friend bool operator==(const CloseCashResult&, const CloseCashResult&) = default;
 };
 
 // Asks the amount counted in the drawer and an optional note that end the cash session.

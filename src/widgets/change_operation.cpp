@@ -6,6 +6,8 @@
 #include "app/change_outcome.h"
 #include "core/api_exception.h"
 #include "core/local_failure.h"
+#include "models/sales_records.h"
+#include "models/session.h"
 #include "widgets/app_notice.h"
 
 namespace {
@@ -73,6 +75,13 @@ QString answerLost(const QString& change, ReloadedList list, const QString& relo
     return answerLostText(change, list, reloadFailure) + (retryIsSafe ? safeRetry : QString());
 }
 
+QString recordedEarlier(const QString& change) {
+    return ChangeNames::done(change) +
+           QStringLiteral(
+               ". سجّل الخادم هذا التغيير في المحاولة السابقة التي لم يصل ردها، "
+               "وأُعيد تحميل القائمة وهي تُظهره.");
+}
+
 }  // namespace ChangeTexts
 
 QCoro::Task<NoAnswer> withoutAnswer(QCoro::Task<void> operation) {
@@ -84,11 +93,68 @@ QCoro::Task<void> nothingToReload() {
     co_return;
 }
 
+namespace {
+
+// Reloads the change's list after a send whose end leaves the server's records in doubt, and
+// says whether it shows the change more often than it did before `shownBefore` was counted;
+// failed with the failure's text; none once the page is gone.
+QCoro::Task<std::optional<ChangeTexts::ReloadedList>> reloadList(const ChangeSteps& steps,
+                                                                 QPointer<QWidget> page,
+                                                                 qsizetype shownBefore,
+                                                                 QString* failureText) {
+    ChangeTexts::ReloadedList list = ChangeTexts::ReloadedList::doesNotShow;
+    try {
+        QCoro::Task<void> reloading = steps.reload();
+        co_await std::move(reloading);
+    } catch (...) {
+        list = ChangeTexts::ReloadedList::failed;
+        *failureText = describeFailure(std::current_exception(), FailureDetail::message);
+    }
+    if (page == nullptr) {
+        co_return std::nullopt;
+    }
+    if (list == ChangeTexts::ReloadedList::doesNotShow && steps.timesShown() > shownBefore) {
+        list = ChangeTexts::ReloadedList::shows;
+    }
+    co_return list;
+}
+
+// Whether the server itself answered the refusal (not the client's checks before sending).
+bool answeredByServer(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        return error.reach() == RequestReach::Answered;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The list read at a retry shows the change whose answer was lost: the earlier send recorded it.
+ChangeEnd endRecordedEarlier(const ChangeSteps& steps, QWidget* page,
+                             const QPointer<FormDialogBase>& dialog, AppController* controller) {
+    closeDialog(dialog, true);
+    // A refusal of the retry stored for the banner would read as a refusal of the record.
+    if (controller != nullptr) {
+        controller->clearError();
+    }
+    AppNotice::show(page->window(), ChangeTexts::recordedEarlier(steps.changeName()),
+                    lostAnswerNoticeMs);
+    return ChangeEnd::recorded;
+}
+
+}  // namespace
+
 QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
     const QPointer<QWidget> page = steps.page;
     const QPointer<FormDialogBase> dialog = steps.dialog;
     const bool asked = dialog != nullptr;
     const QPointer<AppController> controller = steps.controller;
+    // While a draft retried by value is sent again unchanged after its answer was lost: how
+    // often the list showed the change before that send, and whether the list has been read
+    // since (then the retry need not read it before sending).
+    std::optional<qsizetype> lostShownBefore;
+    bool lostListRead = false;
     for (;;) {
         // 1. The dialog's next draft.
         if (asked) {
@@ -100,9 +166,27 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
             }
             dialog->setSending(true);
         }
+        if (!lostShownBefore || !steps.repeatsLastDraft || !steps.repeatsLastDraft()) {
+            lostShownBefore.reset();
+            lostListRead = false;
+        }
+        if (lostShownBefore && !lostListRead && steps.reload) {
+            // The server may hold the change the retry would send again: look first.
+            QString reloadFailure;
+            auto reading = reloadList(steps, page, *lostShownBefore, &reloadFailure);
+            const std::optional<ChangeTexts::ReloadedList> list = co_await std::move(reading);
+            if (!list) {
+                closeDialog(dialog, false);
+                co_return ChangeEnd::cancelled;
+            }
+            if (*list == ChangeTexts::ReloadedList::shows) {
+                co_return endRecordedEarlier(steps, page, dialog, controller);
+            }
+            lostListRead = *list != ChangeTexts::ReloadedList::failed;
+        }
 
         // 2. To the server.
-        const qsizetype shownBefore = steps.timesShown();
+        const qsizetype shownBefore = lostShownBefore ? *lostShownBefore : steps.timesShown();
         std::exception_ptr failure;
         QString recordedText;
         try {
@@ -126,7 +210,27 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
             co_return ChangeEnd::recorded;
         }
         if (changeOutcomeOf(failure) == ChangeOutcome::Refused) {
-            const QString refusal = describeFailure(failure, FailureDetail::message);
+            QString refusal = describeFailure(failure, FailureDetail::message);
+            if (lostShownBefore && steps.reload && answeredByServer(failure)) {
+                // The retry of a change whose answer was lost may be refused for the earlier
+                // send's own record (a name or code "already used"): the list tells.
+                QString reloadFailure;
+                auto reading = reloadList(steps, page, *lostShownBefore, &reloadFailure);
+                const std::optional<ChangeTexts::ReloadedList> list = co_await std::move(reading);
+                if (!list) {
+                    closeDialog(dialog, false);
+                    co_return ChangeEnd::refused;
+                }
+                if (*list == ChangeTexts::ReloadedList::shows) {
+                    co_return endRecordedEarlier(steps, page, dialog, controller);
+                }
+                if (*list == ChangeTexts::ReloadedList::failed) {
+                    refusal += u'\n' + ChangeTexts::listNotUpdated + reloadFailure;
+                } else {
+                    // The list shows that the earlier send recorded nothing.
+                    lostShownBefore.reset();
+                }
+            }
             if (dialog != nullptr) {
                 dialog->setSending(false);
                 dialog->setSubmitMessage(refusal);
@@ -143,23 +247,16 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
         ChangeTexts::ReloadedList list = ChangeTexts::ReloadedList::none;
         QString reloadFailure;
         if (steps.reload) {
-            try {
-                QCoro::Task<void> reloading = steps.reload();
-                co_await std::move(reloading);
-                list = ChangeTexts::ReloadedList::doesNotShow;
-            } catch (...) {
-                list = ChangeTexts::ReloadedList::failed;
-                reloadFailure = describeFailure(std::current_exception(), FailureDetail::message);
-            }
-            if (page == nullptr) {
+            auto reading = reloadList(steps, page, shownBefore, &reloadFailure);
+            const std::optional<ChangeTexts::ReloadedList> reloaded = co_await std::move(reading);
+            if (!reloaded) {
                 closeDialog(dialog, false);
                 co_return ChangeEnd::answerLost;
             }
-            if (list == ChangeTexts::ReloadedList::doesNotShow &&
-                steps.timesShown() > shownBefore) {
-                list = ChangeTexts::ReloadedList::shows;
-            }
+            list = *reloaded;
         }
+        lostShownBefore = shownBefore;
+        lostListRead = list != ChangeTexts::ReloadedList::failed;
         const bool shown = list == ChangeTexts::ReloadedList::shows;
         const QString text =
             ChangeTexts::answerLost(steps.changeName(), list, reloadFailure, steps.retryIsSafe);
@@ -179,3 +276,17 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
         co_return ChangeEnd::answerLost;
     }
 }
+
+std::function<std::optional<qint64>()> openCashSessionOf(AppController& controller) {
+    return [controller = QPointer<AppController>(&controller)]() -> std::optional<qint64> {
+        if (controller == nullptr || !controller->cashSession()) {
+            return std::nullopt;
+        }
+        return controller->cashSession()->id;
+    };
+}
+
+// Each draft that carries a request identifier keeps it through the operation.
+static_assert(CarriesRequestId<CashMovementDraft> && CarriesRequestId<DamageDraft> &&
+              CarriesRequestId<PurchaseDraft> && CarriesRequestId<SupplierPaymentDraft> &&
+              CarriesRequestId<SaleReturnDraft>);

@@ -8,6 +8,11 @@
 //                recorded the change, what the reloaded list shows, and to check it before
 //                repeating. A dialog whose change the list does not show stays open with the
 //                same words, so that a retry sends the same draft (and its request id).
+// A draft without a request id that the server cannot tell again is retried by value: after
+// its answer was lost and its list could not be read, the retry reads the list before sending
+// it again, and a refusal of the retry is read against the list, since it may refuse the
+// earlier send's own record ("…مستعمل سابقًا"). Where the list shows the change, the dialog
+// closes as recorded by that earlier send.
 // The dialog stays open while its draft is with the server and closes only once the server
 // has answered it. Once the page is gone nothing more is shown.
 
@@ -17,6 +22,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <concepts>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -48,6 +54,8 @@ enum class ReloadedList { shows, doesNotShow, failed, none };
 QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure = {},
                    bool retryIsSafe = false);
 extern const QString safeRetry;
+// A change whose answer was lost, found recorded in the list read at its retry.
+QString recordedEarlier(const QString& change);
 
 }  // namespace ChangeTexts
 
@@ -86,7 +94,8 @@ struct ChangeRoad {
 template <typename Answer>
 struct ChangeResult {
     ChangeEnd outcome = ChangeEnd::cancelled;
-    std::optional<Answer> answer;  // once recorded
+    // Once recorded by this send; none when the list showed a lost send's record instead.
+    std::optional<Answer> answer;
 
     bool recorded() const { return outcome == ChangeEnd::recorded; }
 };
@@ -108,21 +117,34 @@ struct ChangeSteps {
     int recordedNoticeMs = 4000;
     std::function<void(const QString&)> showProblem;
     bool retryIsSafe = false;
+    // Whether the draft about to be sent has the values of the one sent last; none where the
+    // draft is not retried by value.
+    std::function<bool()> repeatsLastDraft;
 };
 
 QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps);
 
 // A draft the server knows again by its request identifier: the operation keeps the
-// identifier while the same draft is retried, and gives a changed draft a new one.
+// identifier while the same draft is retried in the same cash session (where the draft is sent
+// with it), and gives a changed draft a new one.
 template <typename Draft>
 concept CarriesRequestId = requires(Draft draft) {
     draft.clientRequestId = std::optional<QString>();
     requestKey(draft);
+    { sentWithCashSession(draft) } -> std::same_as<bool>;
 };
+
+// A draft without a request identifier whose retry the operation tells by its values.
+template <typename Draft>
+concept RetriedByValue = !CarriesRequestId<Draft> && std::equality_comparable<Draft>;
+
+// The controller's open cash session, read when a draft is stamped.
+std::function<std::optional<qint64>()> openCashSessionOf(AppController& controller);
 
 namespace change_detail {
 
 struct NoRequestIds {};
+struct NoLastSent {};
 
 template <typename Draft, typename Answer>
 struct Run {
@@ -131,6 +153,8 @@ struct Run {
     std::optional<Draft> draft;
     std::optional<Answer> answer;
     std::conditional_t<CarriesRequestId<Draft>, DraftRequestId<Draft>, NoRequestIds> requestIds;
+    std::function<std::optional<qint64>()> cashSession;
+    std::conditional_t<RetriedByValue<Draft>, std::optional<Draft>, NoLastSent> lastSent;
 };
 
 template <typename Draft, typename Answer>
@@ -148,7 +172,13 @@ template <typename Draft, typename Answer>
 QCoro::Task<QString> send(std::shared_ptr<Run<Draft, Answer>> run) {
     Draft draft = *run->draft;
     if constexpr (CarriesRequestId<Draft>) {
-        draft = run->requestIds.stamp(std::move(draft));
+        // A new cash session makes the same values another movement, never the old one's retry.
+        const std::optional<qint64> session =
+            sentWithCashSession(draft) ? run->cashSession() : std::nullopt;
+        draft = run->requestIds.stamp(std::move(draft), session ? Json(*session) : Json());
+    }
+    if constexpr (RetriedByValue<Draft>) {
+        run->lastSent = draft;
     }
     std::exception_ptr failure;
     try {
@@ -189,6 +219,9 @@ ChangeSteps steps(QWidget* page, AppController* controller,
     steps.timesShown = [run] {
         return run->road.timesShown ? run->road.timesShown(*run->draft) : qsizetype(0);
     };
+    if constexpr (RetriedByValue<Draft>) {
+        steps.repeatsLastDraft = [run] { return run->lastSent && *run->lastSent == *run->draft; };
+    }
     return steps;
 }
 
@@ -214,6 +247,7 @@ QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& contro
     auto run = std::make_shared<change_detail::Run<Draft, Answer>>();
     run->road = std::move(road);
     run->dialog = dialog;
+    run->cashSession = openCashSessionOf(controller);
     return change_detail::finish(change_detail::steps(page, &controller, run), run);
 }
 
@@ -224,6 +258,7 @@ QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& contro
     auto run = std::make_shared<change_detail::Run<Draft, Answer>>();
     run->road = std::move(road);
     run->draft = std::move(draft);
+    run->cashSession = openCashSessionOf(controller);
     return change_detail::finish(change_detail::steps(page, &controller, run), run);
 }
 

@@ -41,12 +41,15 @@ void DraftRequestIdTest::keptOnlyForTheSameDraftAfterAnUnknownEnd() {
         DamageDraft draft;
         std::optional<ChangeOutcome> before;  // how the send before this one ended
         bool sameIdAsBefore;
+        Json sentWith = Json();  // what travels beside the draft: the cash session
     };
     const QList<Step> steps = {
         {"first send", damage(2), std::nullopt, false},
         {"retry after a lost answer", damage(2), ChangeOutcome::Unknown, true},
         {"the product's stock came back changed", damage(2, 8), ChangeOutcome::Unknown, true},
         {"a changed quantity is another write-off", damage(3), ChangeOutcome::Unknown, false},
+        {"sent with another cash session", damage(3), ChangeOutcome::Unknown, false, Json(12)},
+        {"retried in that session", damage(3), ChangeOutcome::Unknown, true, Json(12)},
         {"recorded: the same values again are a new write-off", damage(3), ChangeOutcome::Recorded,
          false},
         {"refused: the corrected draft is new", damage(3), ChangeOutcome::Refused, false},
@@ -60,7 +63,7 @@ void DraftRequestIdTest::keptOnlyForTheSameDraftAfterAnUnknownEnd() {
         }
         DamageDraft given = step.draft;
         given.clientRequestId = QStringLiteral("typed-by-no-one");
-        const DamageDraft stamped = ids.stamp(given);
+        const DamageDraft stamped = ids.stamp(given, step.sentWith);
         QVERIFY2(stamped.clientRequestId && stamped.clientRequestId->size() == 36, step.name);
         QVERIFY2(stamped.clientRequestId != given.clientRequestId, step.name);
         if (previous) {

@@ -271,6 +271,49 @@ private slots:
         }
     }
 
+    // A create the server knows by no request id, whose answer is dropped and whose reload
+    // after it fails too: the dialog stays, saying it cannot tell; the user's retry finds the
+    // record in the list instead of making a second one or meeting a refusal of the first.
+    void aLostAnswerWhoseReloadFailsToo_data() {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("till") << tillRoad();
+        QTest::newRow("supplier") << supplierRoad();
+    }
+
+    void aLostAnswerWhoseReloadFailsToo() {
+        QFETCH(Road, road);
+        ClientUnderTest& client = *client_;
+        const QString name = QStringLiteral("U%1").arg(++rowNumber_, 2, 10, QChar(u'0'));
+        STEP(client.openDestination(road.page));
+        QVERIFY(client.settled());
+        QVERIFY(server_->setFault(road.route, QStringLiteral("drop+reload-fails")));
+        closeNotices();
+        QPointer<FormDialogBase> dialog = openDialog(road, client);
+        QVERIFY(dialog);
+        QPushButton* save = road.fill(dialog, name);
+        QVERIFY(save && clickWhenReady(save));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !dialog || (!dialog->isSending() && !dialog->submitMessage().isEmpty()); },
+            20000));
+        QVERIFY(dialog && dialog->isVisible());
+        const QString unread = dialog->submitMessage();
+        QVERIFY2(unread.startsWith(ChangeTexts::answerLostOpening) &&
+                     unread.contains(QStringLiteral("تعذر تحميل القائمة")),
+                 qPrintable(unread));
+
+        QVERIFY(clickWhenReady(save));
+        QVERIFY(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 20000));
+        AppNotice* notice = nullptr;
+        QTRY_VERIFY((notice = shownNotice()) != nullptr);
+        QVERIFY2(notice->text().startsWith(QStringLiteral("تم ")), qPrintable(notice->text()));
+        QVERIFY(client.settled(20000));
+        AppController& controller = client.controller();
+        QVERIFY2(!controller.errorMessage(),
+                 qPrintable(controller.errorMessage().value_or(QString())));
+        awaitTask(road.reload(controller));
+        QCOMPARE(road.count(controller, name), 1);
+    }
+
 private:
     // Asks the change in the road's dialog and saves; while the dialog stays open, presses save
     // again on the same values, as the user does. `presses` counts the saves.

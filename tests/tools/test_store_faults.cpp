@@ -59,6 +59,14 @@ void StoreFaultsTest::faultTexts_data() {
                                    << static_cast<int>(FaultKind::Slow) << Fault::defaultDelayMs;
     QTest::newRow("slow, given") << "POST /api/sales=slow:2500" << true
                                  << static_cast<int>(FaultKind::Slow) << 2500;
+    QTest::newRow("lost, and the reload fails")
+        << "POST /api/suppliers=drop+reload-fails" << true << static_cast<int>(FaultKind::Drop)
+        << Fault::defaultDelayMs;
+    QTest::newRow("slow, and the reload fails") << "POST /api/sales=slow:2500+reload-fails" << true
+                                                << static_cast<int>(FaultKind::Slow) << 2500;
+    QTest::newRow("the reload failing twice")
+        << "POST /api/sales=reload-fails+reload-fails" << false << 0 << 0;
+    QTest::newRow("two answers") << "POST /api/sales=drop+cut" << false << 0 << 0;
     QTest::newRow("milliseconds on another kind") << "POST /api/sales=drop:10" << false << 0 << 0;
     QTest::newRow("unknown kind") << "POST /api/sales=explode" << false << 0 << 0;
     QTest::newRow("no method") << "/api/sales=drop" << false << 0 << 0;
@@ -103,6 +111,7 @@ void StoreFaultsTest::eachFaultPlaysOnTheNextRecordedChange_data() {
     QTest::newRow("cut") << "cut" << unknown << false;
     QTest::newRow("garbage") << "garbage" << unknown << false;
     QTest::newRow("slow") << "slow:2000" << unknown << false;
+    QTest::newRow("dropped, and the reload fails") << "drop+reload-fails" << unknown << true;
     QTest::newRow("reload fails") << "reload-fails" << static_cast<int>(ChangeOutcome::Recorded)
                                   << true;
 }

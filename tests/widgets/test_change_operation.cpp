@@ -1,6 +1,8 @@
 // The one change operation over a real controller and a fake store server: a cash deposit asked
 // in a small form, recorded, refused or with its answer lost, and how the user is told.
+#include "app/administration_state.h"
 #include "core/number_text.h"
+#include "models/session.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
@@ -45,6 +47,8 @@ public:
                                     .note = std::nullopt});
         });
     }
+
+    AppTextField* field() const { return amount; }
 
     AppTextField* amount = nullptr;
     QPushButton* cancel = nullptr;
@@ -113,6 +117,110 @@ ScriptedResponse answerOf(Answer answer) {
     }
     return ScriptedResponse::empty();
 }
+
+// A till created without a request identifier: a retry is told by its values.
+const QByteArray kTills = "/api/admin/registers";
+const QString kTillCreation = QStringLiteral("إنشاء الكاشية «كاشير 4»");
+const QString kDuplicateCode = QStringLiteral("رمز هذه الكاشية مستعمل سابقًا.");
+const QString kHttp500 = QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).");
+
+QByteArray tillJson(int id) {
+    return R"({"id":)" + QByteArray::number(id) + R"(,"name":"كاشير )" + QByteArray::number(id) +
+           R"(","deviceCode":"POS-0)" + QByteArray::number(id) +
+           R"(","isActive":true,"hasOpenCashSession":false})";
+}
+
+// The till list as the server answers it: with till 4 (code POS-04), without it, or failing.
+enum class TillList { withIt, withoutIt, fails };
+
+ScriptedResponse tillList(TillList list) {
+    switch (list) {
+        case TillList::withIt:
+            return ScriptedResponse::json(200, "[" + tillJson(1) + "," + tillJson(4) + "]");
+        case TillList::withoutIt:
+            return ScriptedResponse::json(200, "[" + tillJson(1) + "]");
+        case TillList::fails:
+            return ScriptedResponse::json(500, "{}");
+    }
+    return ScriptedResponse::empty();
+}
+
+ScriptedResponse duplicateCode() {
+    return ScriptedResponse::json(
+        409, R"({"code":"duplicate_register_code","message":"رمز هذه الكاشية مستعمل سابقًا."})");
+}
+
+// Answers a route with the given answers in turn, and with the last one from then on.
+FakeStoreServer::Route inTurn(QList<ScriptedResponse> answers) {
+    auto left = std::make_shared<QList<ScriptedResponse>>(std::move(answers));
+    return [left](const RecordedRequest&) {
+        return left->size() > 1 ? left->takeFirst() : left->constFirst();
+    };
+}
+
+// A till named "كاشير 4" with the code typed.
+class TillDialog : public FormDialog<RegisterDraft> {
+public:
+    explicit TillDialog(QWidget* parent) : FormDialog(parent) {
+        code = new AppTextField(QStringLiteral("رمز الجهاز"), this);
+        contentLayout()->addWidget(code);
+        cancel = addButton(QStringLiteral("إلغاء"));
+        save = addButton(QStringLiteral("إنشاء"), AppTheme::ButtonKind::Filled);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(save, &QPushButton::clicked, this, [this] {
+            offer(RegisterDraft{.name = QStringLiteral("كاشير 4"), .deviceCode = code->text()});
+        });
+    }
+
+    AppTextField* field() const { return code; }
+
+    AppTextField* code = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* save = nullptr;
+};
+
+ChangeRoad<RegisterDraft, NoAnswer> tillRoad(AppController* controller) {
+    ChangeRoad<RegisterDraft, NoAnswer> road;
+    road.send = [controller](RegisterDraft draft) {
+        return withoutAnswer(controller->createRegister(std::move(draft)));
+    };
+    road.changeName = [](const RegisterDraft& draft) {
+        return QStringLiteral("إنشاء الكاشية ") + ChangeNames::quoted(draft.name);
+    };
+    road.recordedText = [name = road.changeName](const RegisterDraft& draft, const NoAnswer&) {
+        return ChangeNames::done(name(draft));
+    };
+    road.reload = [controller] { return controller->loadManagedRegisters(); };
+    road.timesShown = [controller](const RegisterDraft& draft) {
+        return countTillsLike(controller->administration().managedRegisters(), draft);
+    };
+    return road;
+}
+
+// The operation running a till's creation from its dialog.
+// The operation running a change from a small dialog of one field (`field`) and a save button.
+template <typename Dialog, typename Draft, typename Answer>
+struct DialogRun {
+    QPointer<Dialog> dialog;
+    RunningTask<ChangeResult<Answer>> running;
+
+    DialogRun(Rig& rig, ChangeRoad<Draft, Answer> road)
+        : dialog(new Dialog(&rig.window)),
+          running(runChange(&rig.window, rig.f.controller,
+                            static_cast<FormDialog<Draft>*>(dialog.data()), std::move(road))) {}
+
+    // Types into the shown dialog's field and presses save.
+    bool save(const QString& text) {
+        if (!QTest::qWaitForWindowExposed(dialog)) {
+            return false;
+        }
+        typeInto(dialog->field()->lineEdit(), text);
+        return clickWhenReady(dialog->save);
+    }
+};
+
+using TillRun = DialogRun<TillDialog, RegisterDraft, NoAnswer>;
+using DepositRun = DialogRun<DepositDialog, CashMovementDraft, CashMovement>;
 
 }  // namespace
 
@@ -276,6 +384,157 @@ private slots:
             QVERIFY(rig.notice().isEmpty());
         }
         QCOMPARE(rig.posts(), 1);
+    }
+
+    // A till's creation, whose answer was lost and whose list could not be read after it, is
+    // retried from the dialog on the same values. The list is read before it goes again, and a
+    // refusal of the retry is read against the list: the server may refuse a code already used
+    // by the lost send's own record.
+    void aRetryOfAnUncheckedLostAnswerReadsTheList_data() {
+        QTest::addColumn<TillList>("atRetry");     // the list read before the retry is sent
+        QTest::addColumn<bool>("retryRefused");    // else recorded
+        QTest::addColumn<TillList>("afterRetry");  // the list read after the retry's answer
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("shown");  // the notice, or the dialog's message
+        QTest::addColumn<int>("posts");
+
+        const QString earlier = ChangeTexts::recordedEarlier(kTillCreation);
+        QTest::newRow("the list shows it: nothing sent again")
+            << TillList::withIt << false << TillList::withIt << true << earlier << 1;
+        QTest::newRow("the list lacks it: sent again and recorded")
+            << TillList::withoutIt << false << TillList::withIt << true
+            << ChangeNames::done(kTillCreation) << 2;
+        QTest::newRow("unread again; refused, and the list then shows it")
+            << TillList::fails << true << TillList::withIt << true << earlier << 2;
+        QTest::newRow("unread again; refused, and the list lacks it")
+            << TillList::fails << true << TillList::withoutIt << false << kDuplicateCode << 2;
+        QTest::newRow("unread again; refused, and the list still unread")
+            << TillList::fails << true << TillList::fails << false
+            << kDuplicateCode + u'\n' + ChangeTexts::listNotUpdated + kHttp500 << 2;
+    }
+
+    void aRetryOfAnUncheckedLostAnswerReadsTheList() {
+        QFETCH(TillList, atRetry);
+        QFETCH(bool, retryRefused);
+        QFETCH(TillList, afterRetry);
+        QFETCH(bool, closes);
+        QFETCH(QString, shown);
+        QFETCH(int, posts);
+        Rig rig;
+        rig.f.server.on(
+            "POST", kTills,
+            inTurn({ScriptedResponse::closeBeforeHead(),
+                    retryRefused ? duplicateCode() : ScriptedResponse::json(201, tillJson(4))}));
+        rig.f.server.on(
+            "GET", kTills,
+            inTurn({tillList(TillList::fails), tillList(atRetry), tillList(afterRetry)}));
+        const auto tillPosts = [&] { return rig.f.server.requestsTo("POST", kTills).size(); };
+        TillRun run(rig, tillRoad(&rig.f.controller));
+        const QPointer<TillDialog> dialog = run.dialog;
+        const RunningTask<ChangeResult<NoAnswer>>& running = run.running;
+        QVERIFY(run.save(QStringLiteral("POS-04")));
+        const QString unread =
+            ChangeTexts::answerLost(kTillCreation, ChangeTexts::ReloadedList::failed, kHttp500);
+        QTRY_COMPARE(dialog->submitMessage(), unread);
+
+        QVERIFY(clickWhenReady(dialog->save));
+        // Over, or back in the dialog with another message (it is emptied when the draft goes).
+        QTRY_VERIFY(running.done || (!dialog->isSending() && !dialog->submitMessage().isEmpty() &&
+                                     dialog->submitMessage() != unread));
+        QCOMPARE(tillPosts(), posts);
+        if (closes) {
+            QVERIFY(running.done);
+            QCOMPARE(running.value->outcome, ChangeEnd::recorded);
+            QTRY_VERIFY(!dialog);
+            QCOMPARE(rig.notice(), shown);
+            // Nothing reads as a refusal of what the server holds.
+            QCOMPARE(rig.f.controller.errorMessage(), std::nullopt);
+            return;
+        }
+        QCOMPARE(dialog->submitMessage(), shown);
+        QCOMPARE(dialog->code->text(), QStringLiteral("POS-04"));
+        QVERIFY(clickWhenReady(dialog->cancel));
+        QTRY_VERIFY(running.done);
+        QCOMPARE(running.value->outcome, ChangeEnd::cancelled);
+    }
+
+    // A refusal is read against the list only for the retry of a lost send's very values.
+    void aRefusalOfAnotherDraftIsPlain_data() {
+        QTest::addColumn<bool>("lostBefore");  // the dialog's first send lost its answer
+        QTest::newRow("refused at the first send") << false;
+        QTest::newRow("refused after the lost send's code was changed") << true;
+    }
+
+    void aRefusalOfAnotherDraftIsPlain() {
+        QFETCH(bool, lostBefore);
+        Rig rig;
+        QList<ScriptedResponse> answers;
+        if (lostBefore) {
+            answers.push_back(ScriptedResponse::closeBeforeHead());
+        }
+        answers.push_back(duplicateCode());
+        rig.f.server.on("POST", kTills, inTurn(answers));
+        rig.f.server.on("GET", kTills, tillList(TillList::fails));
+        const auto listReads = [&] { return rig.f.server.requestsTo("GET", kTills).size(); };
+        TillRun run(rig, tillRoad(&rig.f.controller));
+        const QPointer<TillDialog> dialog = run.dialog;
+        const RunningTask<ChangeResult<NoAnswer>>& running = run.running;
+        QVERIFY(run.save(QStringLiteral("POS-04")));
+        if (lostBefore) {
+            QTRY_VERIFY(!dialog->isSending() &&
+                        dialog->submitMessage().startsWith(ChangeTexts::answerLostOpening));
+            dialog->code->lineEdit()->clear();
+            typeInto(dialog->code->lineEdit(), QStringLiteral("POS-05"));
+            QVERIFY(clickWhenReady(dialog->save));
+        }
+        QTRY_COMPARE(dialog->submitMessage(), kDuplicateCode);
+        QVERIFY(!dialog->isSending());
+        // Only the lost answer read the list.
+        QCOMPARE(listReads(), lostBefore ? 1 : 0);
+        QVERIFY(clickWhenReady(dialog->cancel));
+        QTRY_VERIFY(running.done);
+    }
+
+    // A deposit whose answer was lost keeps its request identifier for the dialog's retry, but
+    // only within its cash session: in a new one the same amount is a new deposit.
+    void aKeptRequestIdEndsWithItsCashSession_data() {
+        QTest::addColumn<bool>("newSession");
+        QTest::newRow("the same session") << false;
+        QTest::newRow("closed and opened again meanwhile") << true;
+    }
+
+    void aKeptRequestIdEndsWithItsCashSession() {
+        QFETCH(bool, newSession);
+        Rig rig;
+        rig.f.server.on("POST", kPost, answerOf(Answer::dropped));
+        DepositRun run(rig, rig.road());
+        const QPointer<DepositDialog> dialog = run.dialog;
+        const RunningTask<ChangeResult<CashMovement>>& running = run.running;
+        QVERIFY(run.save(QStringLiteral("1000")));
+        QTRY_VERIFY(!dialog->isSending() &&
+                    dialog->submitMessage().startsWith(ChangeTexts::answerLostOpening));
+
+        if (newSession) {
+            // Another PC of the till closed the session and opened the next; the background
+            // refresh brings it while the dialog waits.
+            rig.f.server.onJson("GET", "/api/cash-sessions/current",
+                                fixtures::cashSession(ControllerFixture::cashSessionId + 1,
+                                                      ControllerFixture::registerId));
+            awaitTask(rig.f.controller.refreshDesktopSection(DesktopRefreshSection::pointOfSale));
+            QCOMPARE(rig.f.controller.cashSession()->id, ControllerFixture::cashSessionId + 1);
+        }
+        rig.f.server.on("POST", kPost, answerOf(Answer::created));
+        QVERIFY(clickWhenReady(dialog->save));
+        QTRY_VERIFY(running.done);
+        QCOMPARE(running.value->outcome, ChangeEnd::recorded);
+
+        const QList<RecordedRequest> sent = rig.f.server.requestsTo("POST", kPost);
+        QCOMPARE(sent.size(), 2);
+        const Json first = bodyOf(sent.at(0));
+        const Json again = bodyOf(sent.at(1));
+        QCOMPARE(again["clientRequestId"] == first["clientRequestId"], !newSession);
+        QCOMPARE(again["cashSessionId"].get<int>(),
+                 ControllerFixture::cashSessionId + (newSession ? 1 : 0));
     }
 
     // Closed by the user: nothing is sent, the dialog goes.

@@ -16,8 +16,8 @@ QList<QByteArray> segmentsOf(const QByteArray& path) {
 }  // namespace
 
 std::optional<Fault> Fault::parse(const QString& text, QString* error) {
-    static const QRegularExpression form(
-        QStringLiteral("^\\s*([A-Z]+)\\s+(/\\S*)\\s*=\\s*([a-z-]+)(?::(\\d+))?\\s*$"));
+    static const QRegularExpression form(QStringLiteral(
+        "^\\s*([A-Z]+)\\s+(/\\S*)\\s*=\\s*([a-z-]+)(?::(\\d+))?(\\+reload-fails)?\\s*$"));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch()) {
         *error =
@@ -49,6 +49,11 @@ std::optional<Fault> Fault::parse(const QString& text, QString* error) {
     }
     if (hasDelay && fault.kind != FaultKind::Slow) {
         *error = QStringLiteral("only a slow fault takes milliseconds: %1").arg(text);
+        return std::nullopt;
+    }
+    fault.alsoFailsReload = match.hasCaptured(5) && !match.captured(5).isEmpty();
+    if (fault.alsoFailsReload && fault.kind == FaultKind::ReloadFails) {
+        *error = QStringLiteral("reload-fails is given once: %1").arg(text);
         return std::nullopt;
     }
     return fault;

@@ -24,9 +24,13 @@ struct Fault {
     QList<QByteArray> segments;  // the path's segments; "*" stands for any one segment
     FaultKind kind = FaultKind::Drop;
     int delayMs = defaultDelayMs;  // Slow only
+    // "+reload-fails" after another kind: the answer is lost and the reload after it fails
+    // too, so that the client cannot tell at once what the server holds.
+    bool alsoFailsReload = false;
 
-    // "POST /api/cash-movements=drop", "PUT /api/admin/registers/*/status=slow:3000"; the
-    // kinds are drop, cut, garbage, reload-fails and slow[:milliseconds].
+    // "POST /api/cash-movements=drop", "PUT /api/admin/registers/*/status=slow:3000",
+    // "POST /api/suppliers=drop+reload-fails"; the kinds are drop, cut, garbage, reload-fails
+    // and slow[:milliseconds], and any but reload-fails may be followed by "+reload-fails".
     static std::optional<Fault> parse(const QString& text, QString* error);
     bool matches(const QByteArray& method, const QByteArray& path) const;
 };

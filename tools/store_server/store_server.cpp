@@ -172,7 +172,8 @@ QString StoreServerOptions::usage() {
         "                      request of the route that is recorded has its answer dropped\n"
         "                      (drop), cut in half (cut), garbled (garbage), held back\n"
         "                      (slow[:ms], default 20000) or the reload of its list failing\n"
-        "                      with 500 (reload-fails); may be given several times\n"
+        "                      with 500 (reload-fails), or both (drop+reload-fails: any kind\n"
+        "                      but reload-fails, then +reload-fails); may be given several times\n"
         "  --test-endpoints    serve GET /api/_test/sales-count and POST/DELETE /api/_test/faults\n"
         "  --verbose           one line per request on stderr\n"
         "  --backup-folder DIR write backups there (default: a temporary folder per run)\n"
@@ -312,6 +313,9 @@ void StoreServer::playFault(const Fault& fault, const HttpRequest& request,
         case FaultKind::Slow:
             response.delayMs = fault.delayMs;
             break;
+    }
+    if (fault.alsoFailsReload) {
+        faults_.armReloadFailure(reloadedListOf(request.path));
     }
 }
 
