@@ -42,6 +42,13 @@ QCoro::Task<SaleReturnResult> AppController::returnSteps(SaleDetails sale, SaleR
         return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
     });
     co_await std::move(products);
+    // The search the history shows, with the sale's new figures.
+    if (const std::optional<SalesQuery> shown = salesRecords_->lastSalesQuery()) {
+        auto sales = reloadAfterChange(DesktopRefreshSection::salesHistory, [this, shown] {
+            return applyWhenLoaded(salesRecords_->loadSalesPage(requireApi(), *shown));
+        });
+        co_await std::move(sales);
+    }
     co_return result;
 }
 

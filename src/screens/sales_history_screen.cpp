@@ -714,7 +714,8 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     auto returning =
         runChange(this, controller_, new SaleReturnDialog(details, window()), std::move(road));
     const ChangeResult<SaleReturnResult> returned = co_await std::move(returning);
-    if (self == nullptr || returned.outcome == ChangeEnd::cancelled) {
+    // A recorded return reloaded the search with it, through the rule of a recorded change.
+    if (self == nullptr || returned.outcome == ChangeEnd::cancelled || returned.recorded()) {
         co_return;
     }
     auto reloading = self->load();

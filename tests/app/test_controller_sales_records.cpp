@@ -77,6 +77,7 @@ private slots:
     void everyReturnHasItsOwnRequestId();
     void returnWithoutOpenCashSendsNothing();
     void recordedReturnSurvivesAFailedReload();
+    void recordedReturnReloadsTheSearchShown();
     void refusedReturnIsStoredAndNothingReloads();
     void nonFiniteReturnQuantityIsNeverSent();
     void refreshRepeatsTheLastSearchOnly();
@@ -348,6 +349,39 @@ void ControllerSalesRecordsTest::recordedReturnSurvivesAFailedReload() {
     QVERIFY(outcomeOf(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")))
                 .succeeded);
     QCOMPARE(f.controller.errorMessage(), std::optional<QString>(kUnexpected));
+}
+
+// The history shows the sale's new figures whatever its first reload meets: a failure is
+// tried again at once and reaches no banner.
+void ControllerSalesRecordsTest::recordedReturnReloadsTheSearchShown() {
+    ControllerFixture f;
+    f.logIn();
+    f.server.onJson("GET", "/api/sales/search", salesPageJson({saleRow(41, "S-41")}));
+    awaitTask(f.controller.loadSalesPage(dayQuery()));
+    f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
+    int searches = 0;
+    f.server.on("GET", "/api/sales/search", [&](const RecordedRequest&) {
+        return ++searches == 1
+                   ? ScriptedResponse::json(500, R"({"code":"x","message":"عطل"})")
+                   : ScriptedResponse::json(
+                         200, salesPageJson({saleRow(41, "S-41")
+                                                 .replace(R"("returnedAmount":0)",
+                                                          R"("returnedAmount":75.5)")}));
+    });
+    f.forget();
+
+    QVERIFY(outcomeOf(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")))
+                .succeeded);
+    QCOMPARE(searches, 2);
+    QCOMPARE(f.server.log().mid(2),
+             (QStringList{"GET /api/sales/search?from=2026-05-04&to=2026-05-04&sort=newest&page=1&"
+                          "pageSize=50",
+                          "GET /api/sales/search?from=2026-05-04&to=2026-05-04&sort=newest&page=1&"
+                          "pageSize=50"}));
+    QCOMPARE(f.controller.salesRecords().salesPage().items.at(0).returnedAmount, 75.5);
+    QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::salesHistory));
+    QVERIFY2(!f.controller.errorMessage(),
+             qPrintable(f.controller.errorMessage().value_or(QString())));
 }
 
 void ControllerSalesRecordsTest::refusedReturnIsStoredAndNothingReloads() {

@@ -2,6 +2,8 @@
 // its own header of road factories, and the table lists one row per road under every fault.
 #pragma once
 
+#include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 
@@ -11,6 +13,7 @@
 #include "app/app_controller.h"
 #include "support/client_under_test.h"
 #include "widgets/app_dialog.h"
+#include "widgets/app_notice.h"
 
 namespace test_change_faults {
 
@@ -20,6 +23,9 @@ struct Road {
     QString page;   // the navigation entry
     QString route;  // the route its change is sent on
     std::function<QPushButton*(ClientUnderTest&)> newButton;
+    // A dialog reached through more than one step (a record's details first): opens it and
+    // gives it once shown. Without it, clicking newButton opens it.
+    std::function<FormDialogBase*(ClientUnderTest&)> open;
     // Fills the dialog with the record `name`; its save button.
     std::function<QPushButton*(FormDialogBase*, const QString& name)> fill;
     std::function<QCoro::Task<void>(AppController&)> reload;
@@ -30,6 +36,36 @@ template <typename List, typename Key>
 qsizetype countOf(const List& records, Key key, const QString& name) {
     return std::count_if(records.cbegin(), records.cend(),
                          [&](const auto& record) { return key(record) == name; });
+}
+
+// The road's dialog, opened as the user opens it; none when it did not come.
+inline QPointer<FormDialogBase> openDialog(const Road& road, ClientUnderTest& client) {
+    if (road.open) {
+        return road.open(client);
+    }
+    if (!clickWhenReady(road.newButton(client))) {
+        return nullptr;
+    }
+    return waitForModal<FormDialogBase>();
+}
+
+// The notice on screen in any window: a change asked over another dialog (a statement) shows
+// its notice on that dialog.
+inline AppNotice* shownNotice() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (AppNotice* notice = AppNotice::current(window)) {
+            return notice;
+        }
+    }
+    return nullptr;
+}
+
+// Closes every notice, so that the one found after a change is that change's own.
+inline void closeNotices() {
+    while (AppNotice* notice = shownNotice()) {
+        notice->close();
+        notice->hide();
+    }
 }
 
 // What the user is told once the change is over.

@@ -11,10 +11,11 @@
 
 #include <functional>
 
-#include "change_road.h"
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/purchasing_state.h"
+#include "change_road.h"
+#include "change_roads_stock.h"
 #include "screens/cash_movements_screen.h"
 #include "screens/registers_screen.h"
 #include "screens/suppliers_screen.h"
@@ -181,6 +182,11 @@ private slots:
             {"till", tillRoad()},
             {"user", userRoad()},
             {"supplier", supplierRoad()},
+            {"damage write-off", damageRoad()},
+            {"purchase", purchaseRoad()},
+            {"sale return", saleReturnRoad()},
+            {"stock count", stockCountRoad()},
+            {"supplier payment", supplierPaymentRoad()},
         };
         const QList<std::pair<QString, Told>> faults = {
             {QStringLiteral("drop"), Told::answerLostListShowsIt},
@@ -207,8 +213,8 @@ private slots:
         STEP(client.openDestination(road.page));
         QVERIFY(client.settled());
         QVERIFY(server_->setFault(road.route, fault));
-        QVERIFY(clickWhenReady(road.newButton(client)));
-        QPointer<FormDialogBase> dialog = waitForModal<FormDialogBase>();
+        closeNotices();
+        QPointer<FormDialogBase> dialog = openDialog(road, client);
         QVERIFY(dialog);
         QPushButton* save = road.fill(dialog, name);
         QVERIFY(save);
@@ -234,8 +240,8 @@ private slots:
         }
 
         // What the user was told.
-        AppNotice* notice = AppNotice::current(client.app.get());
-        QVERIFY(notice);
+        AppNotice* notice = nullptr;
+        QTRY_VERIFY((notice = shownNotice()) != nullptr);
         const QString text = notice->text();
         if (told == Told::recorded && presses == 1) {
             QVERIFY2(text.startsWith(QStringLiteral("تم ")), qPrintable(text));
