@@ -10,6 +10,8 @@
 #include <cstdio>
 
 #include "bench_report.h"
+#include "models/cart_line.h"
+#include "models/scale_barcode.h"
 #include "screens/home_screen.h"
 #include "screens/pos_page.h"
 #include "support/controller_fixture.h"

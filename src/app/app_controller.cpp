@@ -1,5 +1,8 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
+
 #include "app/administration_state.h"
 #include "app/expiry_state.h"
 #include "app/inventory_state.h"
@@ -16,6 +19,7 @@ const QString AppController::unexpectedErrorText = QStringLiteral("حدث خطأ
 AppController::AppController(SettingsStore& settingsStore, QObject* parent)
     : QObject(parent),
       settingsStore_(settingsStore),
+      records_(std::make_unique<Records>()),
       administration_(std::make_unique<AdministrationState>()),
       purchasing_(std::make_unique<PurchasingState>()),
       salesRecords_(std::make_unique<SalesRecordsState>()),
@@ -26,6 +30,31 @@ AppController::AppController(SettingsStore& settingsStore, QObject* parent)
 
 AppController::~AppController() {
     dispose();
+}
+
+const std::optional<UserSession>& AppController::session() const {
+    return records_->session;
+}
+const QList<RegisterInfo>& AppController::registers() const {
+    return records_->registers;
+}
+const std::optional<RegisterInfo>& AppController::currentRegister() const {
+    return records_->currentRegister;
+}
+const std::optional<CashSession>& AppController::cashSession() const {
+    return records_->cashSession;
+}
+const QList<Product>& AppController::products() const {
+    return records_->products;
+}
+const QList<SuspendedCartSummary>& AppController::suspendedCarts() const {
+    return records_->suspendedCarts;
+}
+const QList<ScaleBarcodeProfile>& AppController::scaleBarcodeProfiles() const {
+    return records_->scaleBarcodeProfiles;
+}
+const QList<CashMovement>& AppController::cashMovements() const {
+    return records_->cashMovements;
 }
 
 QCoro::Task<void> AppController::initialize() {

@@ -14,10 +14,13 @@
 #include <optional>
 #include <type_traits>
 
-#include "api/api_client.h"
+#include "api/api_client_ptr.h"
 #include "app/refresh_load.h"
-#include "core/api_exception.h"
-#include "models/models.h"
+#include "core/api_timeouts.h"
+#include "core/header_list.h"
+#include "models/models_fwd.h"
+#include "models/product_image.h"  // the default arguments of the product saves
+#include "models/refresh_section.h"
 #include "services/local_settings.h"
 
 class AdministrationState;
@@ -34,7 +37,8 @@ struct ProductStockStreamEvent;
 
 // The one observable application state and the only way from the screens to the store server.
 // Every change of state emits changed(). The operations live in several source files by
-// concern (app_controller_*.cpp); this header is the one place that lists the state.
+// concern (app_controller_*.cpp); this header is the one place that lists the state. It names
+// the records only: a file that reads one includes its model's header (or its state's).
 class AppController : public QObject {
     Q_OBJECT
 
@@ -220,18 +224,18 @@ public:
     const std::optional<QString>& errorCode() const { return errorCode_; }
     const LocalSettings& settings() const { return settings_; }
     const ApiClientPtr& api() const { return api_; }
-    const std::optional<UserSession>& session() const { return session_; }
-    const QList<RegisterInfo>& registers() const { return registers_; }
-    const std::optional<RegisterInfo>& currentRegister() const { return currentRegister_; }
-    const std::optional<CashSession>& cashSession() const { return cashSession_; }
-    const QList<Product>& products() const { return products_; }
-    const QList<SuspendedCartSummary>& suspendedCarts() const { return suspendedCarts_; }
-    const QList<ScaleBarcodeProfile>& scaleBarcodeProfiles() const { return scaleBarcodeProfiles_; }
+    const std::optional<UserSession>& session() const;
+    const QList<RegisterInfo>& registers() const;
+    const std::optional<RegisterInfo>& currentRegister() const;
+    const std::optional<CashSession>& cashSession() const;
+    const QList<Product>& products() const;
+    const QList<SuspendedCartSummary>& suspendedCarts() const;
+    const QList<ScaleBarcodeProfile>& scaleBarcodeProfiles() const;
     const Cart& cart() const { return cart_; }
     const std::optional<QString>& pendingSaleRequestId() const { return pendingSaleRequestId_; }
     const QString& productSearch() const { return productSearch_; }
     const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
-    const QList<CashMovement>& cashMovements() const { return cashMovements_; }
+    const QList<CashMovement>& cashMovements() const;
     // Each concern's state, owned here; only the controller changes it.
     const AdministrationState& administration() const;
     const PurchasingState& purchasing() const;
@@ -273,13 +277,9 @@ protected:
     QCoro::Task<void> reloadScaleBarcodeProfiles();
 
     // The till state the sale page shows, loaded with one client: the active tills, the till
-    // picked again among them, its cash session and, when open, its suspended carts.
-    struct TillState {
-        QList<RegisterInfo> registers;
-        std::optional<RegisterInfo> current;
-        std::optional<CashSession> cashSession;
-        QList<SuspendedCartSummary> suspendedCarts;
-    };
+    // picked again among them, its cash session and, when open, its suspended carts
+    // (app_controller_records.h).
+    struct TillState;
     static std::optional<RegisterInfo> pickRegister(const QList<RegisterInfo>& registers,
                                                     std::optional<qint64> previousId);
     QCoro::Task<TillState> loadTillState(ApiClientPtr client);
@@ -378,17 +378,13 @@ private:
     std::optional<QString> errorCode_;
     LocalSettings settings_ = LocalSettings::placeholder();
     ApiClientPtr api_;
-    std::optional<UserSession> session_;
-    QList<RegisterInfo> registers_;
-    std::optional<RegisterInfo> currentRegister_;
-    std::optional<CashSession> cashSession_;
-    QList<Product> products_;
-    QList<SuspendedCartSummary> suspendedCarts_;
-    QList<ScaleBarcodeProfile> scaleBarcodeProfiles_;
+    // The session, tills, cash session and lists the controller keeps itself, behind a pointer
+    // so that this header names their records only (app_controller_records.h).
+    struct Records;
+    std::unique_ptr<Records> records_;
     Cart cart_;
     std::optional<QString> pendingSaleRequestId_;
     QString productSearch_;
-    QList<CashMovement> cashMovements_;
 
     std::unique_ptr<AdministrationState> administration_;
     std::unique_ptr<PurchasingState> purchasing_;

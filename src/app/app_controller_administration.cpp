@@ -1,5 +1,8 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
+
 #include "app/administration_state.h"
 
 // Tills, users and trusted devices. Every change is one request; the list shown is reloaded
@@ -105,7 +108,7 @@ QCoro::Task<void> AppController::loadDevices() {
 QCoro::Task<void> AppController::deviceListSteps() {
     (void)requireApi();
     // Only the system administrator manages devices.
-    if (!session_ || !UserRoles::isAdministrator(session_->role)) {
+    if (!records_->session || !UserRoles::isAdministrator(records_->session->role)) {
         co_return;
     }
     co_await reloadDevices();
@@ -160,7 +163,7 @@ RefreshLoad AppController::refreshManagedRegisters(ApiClientPtr client) {
 }
 
 RefreshLoad AppController::refreshDevices(ApiClientPtr client) {
-    if (!session_ || !UserRoles::isAdministrator(session_->role)) {
+    if (!records_->session || !UserRoles::isAdministrator(records_->session->role)) {
         return nothingToLoad();
     }
     return administration_->loadDevices(std::move(client));

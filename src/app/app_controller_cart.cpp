@@ -1,6 +1,7 @@
 #include <QHash>
 
 #include "app/app_controller.h"
+#include "models/cart_line.h"
 
 namespace {
 

@@ -1,13 +1,17 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
+
 QCoro::Task<void> AppController::openCash(double openingAmount) {
-    if (!currentRegister_) {
+    if (!records_->currentRegister) {
         throw ApiException(QStringLiteral("اختر الكاشير أولًا."));
     }
     auto action = run<void>([this, openingAmount]() -> QCoro::Task<void> {
         return [](AppController* self, double amount) -> QCoro::Task<void> {
-            const qint64 registerId = self->currentRegister_->id;
-            self->cashSession_ = co_await self->requireApi()->openCashSession(registerId, amount);
+            const qint64 registerId = self->records_->currentRegister->id;
+            self->records_->cashSession =
+                co_await self->requireApi()->openCashSession(registerId, amount);
             auto loading = self->reloadAfterChange(
                 DesktopRefreshSection::pointOfSale,
                 [self, registerId] { return self->reloadSuspendedCarts(registerId); });
@@ -18,7 +22,7 @@ QCoro::Task<void> AppController::openCash(double openingAmount) {
 }
 
 QCoro::Task<void> AppController::closeCash(double countedAmount, std::optional<QString> note) {
-    if (!cashSession_) {
+    if (!records_->cashSession) {
         co_return;
     }
     // Closing empties the cart; a sale whose outcome is unknown must be settled first.
@@ -27,10 +31,11 @@ QCoro::Task<void> AppController::closeCash(double countedAmount, std::optional<Q
     auto action = run<void>([this, countedAmount, note]() -> QCoro::Task<void> {
         return [](AppController* self, double amount,
                   std::optional<QString> text) -> QCoro::Task<void> {
-            co_await self->requireApi()->closeCashSession(self->cashSession_->id, text, amount);
-            self->cashSession_.reset();
+            co_await self->requireApi()->closeCashSession(self->records_->cashSession->id, text,
+                                                          amount);
+            self->records_->cashSession.reset();
             self->cart_.clear();
-            self->suspendedCarts_.clear();
+            self->records_->suspendedCarts.clear();
         }(this, countedAmount, note);
     });
     co_await std::move(action);
@@ -38,26 +43,26 @@ QCoro::Task<void> AppController::closeCash(double countedAmount, std::optional<Q
 
 QCoro::Task<void> AppController::refreshActiveRegisters() {
     const std::optional<qint64> previous =
-        currentRegister_ ? std::optional(currentRegister_->id) : std::nullopt;
-    registers_ = co_await requireApi()->getRegisters();
-    if (registers_.isEmpty()) {
-        currentRegister_.reset();
-        cashSession_.reset();
-        suspendedCarts_.clear();
+        records_->currentRegister ? std::optional(records_->currentRegister->id) : std::nullopt;
+    records_->registers = co_await requireApi()->getRegisters();
+    if (records_->registers.isEmpty()) {
+        records_->currentRegister.reset();
+        records_->cashSession.reset();
+        records_->suspendedCarts.clear();
         co_return;
     }
-    const RegisterInfo chosen = *pickRegister(registers_, previous);
+    const RegisterInfo chosen = *pickRegister(records_->registers, previous);
     // A different till must not keep the old till's cash session and parked carts, even when
     // loading its own fails below.
     if (!previous || chosen.id != *previous) {
-        cashSession_.reset();
-        suspendedCarts_.clear();
+        records_->cashSession.reset();
+        records_->suspendedCarts.clear();
     }
-    currentRegister_ = chosen;
-    cashSession_ = co_await requireApi()->getCurrentCashSession(chosen.id);
-    if (cashSession_) {
-        suspendedCarts_ = co_await requireApi()->getSuspendedCarts(chosen.id);
+    records_->currentRegister = chosen;
+    records_->cashSession = co_await requireApi()->getCurrentCashSession(chosen.id);
+    if (records_->cashSession) {
+        records_->suspendedCarts = co_await requireApi()->getSuspendedCarts(chosen.id);
     } else {
-        suspendedCarts_.clear();
+        records_->suspendedCarts.clear();
     }
 }

@@ -1,7 +1,10 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
+
 QCoro::Task<void> AppController::reloadCashMovements() {
-    cashMovements_ = co_await requireApi()->getCashMovements();
+    records_->cashMovements = co_await requireApi()->getCashMovements();
 }
 
 QCoro::Task<void> AppController::loadCashMovements() {
@@ -10,12 +13,12 @@ QCoro::Task<void> AppController::loadCashMovements() {
 }
 
 QCoro::Task<CashMovement> AppController::createCashMovement(CashMovementDraft movement) {
-    if (!currentRegister_ || !cashSession_) {
+    if (!records_->currentRegister || !records_->cashSession) {
         throw ApiException(QStringLiteral("افتح الصندوق قبل تسجيل حركة مالية."));
     }
     // The till and the session as they are now, whatever a refresh does meanwhile.
-    const qint64 registerId = currentRegister_->id;
-    const qint64 cashSessionId = cashSession_->id;
+    const qint64 registerId = records_->currentRegister->id;
+    const qint64 cashSessionId = records_->cashSession->id;
     auto action = run<CashMovement>([this, movement, registerId, cashSessionId] {
         return cashMovementSteps(movement, registerId, cashSessionId);
     });
@@ -36,6 +39,6 @@ QCoro::Task<CashMovement> AppController::cashMovementSteps(CashMovementDraft mov
 RefreshLoad AppController::refreshCashMovements(ApiClientPtr client) {
     QList<CashMovement> movements = co_await client->getCashMovements();
     co_return RefreshApply([this, movements = std::move(movements)]() mutable {
-        cashMovements_ = std::move(movements);
+        records_->cashMovements = std::move(movements);
     });
 }

@@ -1,5 +1,8 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "models/damage_draft.h"
+
 #include "app/expiry_state.h"
 
 QCoro::Task<void> AppController::loadExpiryDashboard(ExpiryDashboardQuery query) {

@@ -1,5 +1,7 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+
 #include <QDateTime>
 
 #include "app/operations_state.h"

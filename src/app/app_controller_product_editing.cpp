@@ -1,4 +1,6 @@
 #include "app/app_controller.h"
+
+#include "api/api_client.h"
 #include "app/change_outcome.h"
 #include "core/json.h"
 #include "core/text.h"

@@ -1,5 +1,7 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+
 namespace {
 
 // Runs one request on a client that stays alive until its answer, whatever logs out meanwhile.

@@ -1,4 +1,7 @@
 #include "app/app_controller.h"
+
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
 #include "core/text.h"
 
 QCoro::Task<void> AppController::searchProducts(QString text) {
@@ -33,16 +36,16 @@ bool AppController::applyProductList(quint64 request, QList<Product> products) {
         return false;
     }
     productAnswerApplied_ = request;
-    products_ = std::move(products);
+    records_->products = std::move(products);
     return true;
 }
 
 void AppController::synchronizeCartProductSnapshots() {
-    if (cart_.isEmpty() || products_.isEmpty()) {
+    if (cart_.isEmpty() || records_->products.isEmpty()) {
         return;
     }
     QHash<qint64, const Product*> byId;
-    for (const Product& product : products_) {
+    for (const Product& product : records_->products) {
         byId.insert(product.id, &product);
     }
     for (const CartLinePtr& line : cart_) {

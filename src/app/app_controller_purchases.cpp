@@ -1,5 +1,7 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+
 #include "app/purchasing_state.h"
 
 QCoro::Task<void> AppController::loadPurchases() {

@@ -1,5 +1,8 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
+
 #include "app/administration_state.h"
 #include "app/expiry_state.h"
 #include "app/inventory_state.h"
@@ -57,7 +60,8 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
     const RefreshLoader loader = refreshLoader(section);
     // A stale list is refreshed even while an action runs: it may lack a recorded change.
     const auto mayApply = [this, section] { return !busy_ || staleSections_.contains(section); };
-    if (!api_ || !session_ || !mayApply() || refreshingSections_.contains(section) || !loader) {
+    if (!api_ || !records_->session || !mayApply() || refreshingSections_.contains(section) ||
+        !loader) {
         co_return;
     }
     refreshingSections_.insert(section);
@@ -71,7 +75,7 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
         const std::optional<RefreshApply> apply = co_await std::move(loading);
         // An action that ran meanwhile (a search, a page, a change and its reload) may have
         // stored newer data than this answer, loaded before it.
-        if (self && apply && client == api_ && session_ && mayApply() &&
+        if (self && apply && client == api_ && records_->session && mayApply() &&
             actionGeneration_ == generation) {
             (*apply)();
             applied = true;
@@ -88,7 +92,7 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
     if (client == api_) {
         refreshingSections_.remove(section);
     }
-    if (applied && client == api_ && session_) {
+    if (applied && client == api_ && records_->session) {
         notify();
     }
 }
@@ -110,8 +114,9 @@ QCoro::Task<AppController::TillState> AppController::loadTillState(ApiClientPtr 
     TillState state;
     state.registers = co_await client->getRegisters();
     // The current till is read after the list has arrived: it may have changed meanwhile.
-    state.current = pickRegister(
-        state.registers, currentRegister_ ? std::optional(currentRegister_->id) : std::nullopt);
+    state.current = pickRegister(state.registers, records_->currentRegister
+                                                      ? std::optional(records_->currentRegister->id)
+                                                      : std::nullopt);
     if (state.current) {
         state.cashSession = co_await client->getCurrentCashSession(state.current->id);
         if (state.cashSession) {
@@ -122,10 +127,10 @@ QCoro::Task<AppController::TillState> AppController::loadTillState(ApiClientPtr 
 }
 
 void AppController::applyTillState(TillState state) {
-    registers_ = std::move(state.registers);
-    currentRegister_ = std::move(state.current);
-    cashSession_ = std::move(state.cashSession);
-    suspendedCarts_ = std::move(state.suspendedCarts);
+    records_->registers = std::move(state.registers);
+    records_->currentRegister = std::move(state.current);
+    records_->cashSession = std::move(state.cashSession);
+    records_->suspendedCarts = std::move(state.suspendedCarts);
 }
 
 RefreshLoad AppController::refreshPointOfSale(ApiClientPtr client) {
@@ -152,6 +157,6 @@ RefreshLoad AppController::refreshProductList(ApiClientPtr client) {
 RefreshLoad AppController::refreshScaleBarcodeProfiles(ApiClientPtr client) {
     QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
     co_return RefreshApply([this, profiles = std::move(profiles)]() mutable {
-        scaleBarcodeProfiles_ = std::move(profiles);
+        records_->scaleBarcodeProfiles = std::move(profiles);
     });
 }

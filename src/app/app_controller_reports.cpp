@@ -1,5 +1,7 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+
 #include "app/reports_state.h"
 
 QCoro::Task<void> AppController::loadPeriodReport(ReportQuery query) {

@@ -1,5 +1,8 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
+
 namespace {
 
 const QString retrySentence = QStringLiteral(
@@ -33,7 +36,7 @@ void AppController::refuseWhileSalePending(const QString& text) {
 }
 
 QCoro::Task<SaleResult> AppController::completeSale(CheckoutPayment payment) {
-    if (!currentRegister_ || !cashSession_) {
+    if (!records_->currentRegister || !records_->cashSession) {
         throw ApiException(QStringLiteral("افتح الصندوق أولًا."));
     }
     if (cart_.isEmpty()) {
@@ -80,8 +83,8 @@ QCoro::Task<SaleResult> AppController::saleSteps(CheckoutPayment payment,
     const ApiClientPtr client = requireApi();
     ApiClient::SaleRequest sale{
         .clientRequestId = *pendingSaleRequestId_,
-        .registerId = currentRegister_->id,
-        .cashSessionId = cashSession_->id,
+        .registerId = records_->currentRegister->id,
+        .cashSessionId = records_->cashSession->id,
         .lines = {},
         .payments = payment.payments,
         .cashReceived = payment.cashReceived,

@@ -1,5 +1,8 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
+
 #include "app/sales_records_state.h"
 
 const QString AppController::returnNeedsOpenCashText =
@@ -18,12 +21,12 @@ QCoro::Task<void> AppController::loadSalesPage(SalesQuery query) {
 }
 
 QCoro::Task<SaleReturnResult> AppController::returnSale(SaleDetails sale, SaleReturnDraft draft) {
-    if (!currentRegister_ || !cashSession_) {
+    if (!records_->currentRegister || !records_->cashSession) {
         throw ApiException(returnNeedsOpenCashText);
     }
     // The till and cash session of the moment of the call, whatever happens meanwhile.
-    const qint64 registerId = currentRegister_->id;
-    const qint64 cashSessionId = cashSession_->id;
+    const qint64 registerId = records_->currentRegister->id;
+    const qint64 cashSessionId = records_->cashSession->id;
     auto action = run<SaleReturnResult>([this, sale, draft, registerId, cashSessionId] {
         return returnSteps(sale, draft, registerId, cashSessionId);
     });

@@ -1,5 +1,8 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
+
 QCoro::Task<ScaleBarcodeResolution> AppController::resolveScaleBarcode(QString barcode) {
     auto action = run<ScaleBarcodeResolution>(
         [this, barcode] { return requireApi()->resolveScaleBarcode(barcode); },
@@ -8,7 +11,7 @@ QCoro::Task<ScaleBarcodeResolution> AppController::resolveScaleBarcode(QString b
 }
 
 QCoro::Task<void> AppController::reloadScaleBarcodeProfiles() {
-    scaleBarcodeProfiles_ = co_await requireApi()->getScaleBarcodeProfiles();
+    records_->scaleBarcodeProfiles = co_await requireApi()->getScaleBarcodeProfiles();
 }
 
 QCoro::Task<void> AppController::loadScaleBarcodeProfiles() {

@@ -1,5 +1,7 @@
+#include "api/api_client.h"
 #include "app/administration_state.h"
 #include "app/app_controller.h"
+#include "app/app_controller_records.h"
 #include "app/expiry_state.h"
 #include "app/inventory_state.h"
 #include "app/operations_state.h"
@@ -61,13 +63,13 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     // The refreshes still in flight belong to the closed client.
     refreshingSections_.clear();
     api_ = std::exchange(fresh.client, nullptr);
-    session_ = std::move(session);
-    registers_ = std::move(registers);
-    currentRegister_ = chosen;
-    cashSession_ = cash;
-    products_ = std::move(products);
+    records_->session = std::move(session);
+    records_->registers = std::move(registers);
+    records_->currentRegister = chosen;
+    records_->cashSession = cash;
+    records_->products = std::move(products);
     productAnswerApplied_ = std::max(productAnswerApplied_, productRequest);
-    suspendedCarts_ = std::move(suspended);
+    records_->suspendedCarts = std::move(suspended);
     settings_ = saved;
     productSearch_.clear();
     startProductStockSync();
@@ -119,19 +121,19 @@ QCoro::Task<void> AppController::logout() {
 
 void AppController::resetSessionState() {
     api_.reset();
-    session_.reset();
-    currentRegister_.reset();
-    cashSession_.reset();
+    records_->session.reset();
+    records_->currentRegister.reset();
+    records_->cashSession.reset();
     pendingSaleRequestId_.reset();
     staleSections_.clear();
-    registers_.clear();
-    products_.clear();
-    suspendedCarts_.clear();
-    scaleBarcodeProfiles_.clear();
+    records_->registers.clear();
+    records_->products.clear();
+    records_->suspendedCarts.clear();
+    records_->scaleBarcodeProfiles.clear();
     productSearch_.clear();
     cart_.clear();
     purchasing_->reset();
-    cashMovements_.clear();
+    records_->cashMovements.clear();
     administration_->reset();
     operations_->reset();
     expiry_->reset();

@@ -1,7 +1,9 @@
 #include <QTimer>
 
-#include "app/app_controller.h"
+#include "api/api_client.h"
 #include "api/stock_stream.h"
+#include "app/app_controller.h"
+#include "app/app_controller_records.h"
 
 void AppController::startProductStockSync() {
     stopProductStockSync();
@@ -23,7 +25,7 @@ void AppController::stopProductStockSync() {
 }
 
 void AppController::connectProductStockSync(quint64 generation) {
-    if (generation != stockSyncGeneration_ || !api_ || !session_) {
+    if (generation != stockSyncGeneration_ || !api_ || !records_->session) {
         return;
     }
     if (StockEventStream* old = stockStream_) {
@@ -58,7 +60,7 @@ void AppController::connectProductStockSync(quint64 generation) {
 }
 
 void AppController::scheduleProductStockReconnect(quint64 generation) {
-    if (generation != stockSyncGeneration_ || !api_ || !session_) {
+    if (generation != stockSyncGeneration_ || !api_ || !records_->session) {
         return;
     }
     if (QTimer* pending = stockReconnectTimer_) {
@@ -89,8 +91,8 @@ void AppController::applyProductStockEvent(const ProductStockStreamEvent& event)
     bool changed = false;
 
     QList<Product> products;
-    products.reserve(products_.size());
-    for (const Product& product : products_) {
+    products.reserve(records_->products.size());
+    for (const Product& product : records_->products) {
         if (product.id == id && product.stockQuantity != quantity) {
             products.push_back(product.copyWith(quantity));
             changed = true;
@@ -99,7 +101,7 @@ void AppController::applyProductStockEvent(const ProductStockStreamEvent& event)
         }
     }
     if (changed) {
-        products_ = std::move(products);
+        records_->products = std::move(products);
     }
     // A product can stand on several lines (several scale labels): each is patched in place.
     for (const CartLinePtr& line : cart_) {
@@ -115,7 +117,7 @@ void AppController::applyProductStockEvent(const ProductStockStreamEvent& event)
 
 QCoro::Task<void> AppController::reloadProductsForCurrentSearch() {
     const ApiClientPtr client = api_;
-    if (!client || !session_) {
+    if (!client || !records_->session) {
         co_return;
     }
     const quint64 request = ++productRequestsStarted_;
@@ -126,7 +128,7 @@ QCoro::Task<void> AppController::reloadProductsForCurrentSearch() {
         // The list stays as it is until the next event or reload.
         co_return;
     }
-    if (client != api_ || !session_) {
+    if (client != api_ || !records_->session) {
         co_return;
     }
     // An answer to a later search or refresh already shown wins over this one.

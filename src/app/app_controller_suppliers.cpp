@@ -1,5 +1,8 @@
 #include "app/app_controller.h"
 
+#include "api/api_client.h"
+#include "app/app_controller_records.h"
+
 #include "app/purchasing_state.h"
 
 QCoro::Task<void> AppController::loadSuppliers(QString search) {
@@ -77,11 +80,11 @@ QCoro::Task<SupplierPayment> AppController::createSupplierPayment(Supplier suppl
     std::optional<qint64> cashSessionId;
     const SupplierPaymentMethod method = payment.method;
     if (method == SupplierPaymentMethod::cash) {
-        if (!currentRegister_ || !cashSession_) {
+        if (!records_->currentRegister || !records_->cashSession) {
             throw ApiException(QStringLiteral("افتح الصندوق قبل تسجيل دفع نقدي للمورد."));
         }
-        registerId = currentRegister_->id;
-        cashSessionId = cashSession_->id;
+        registerId = records_->currentRegister->id;
+        cashSessionId = records_->cashSession->id;
     }
     auto action = run<SupplierPayment>([this, supplier, payment, registerId, cashSessionId] {
         return paySupplierSteps(supplier, payment, registerId, cashSessionId);
@@ -105,7 +108,7 @@ QCoro::Task<SupplierPayment> AppController::paySupplierSteps(Supplier supplier,
 // Each reload stands on its own; the page hears of every one that brought new data or failed
 // and left its list stale.
 QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMethod method) {
-    if (!api_ || !session_) {
+    if (!api_ || !records_->session) {
         co_return;
     }
     const ApiClientPtr client = api_;
@@ -123,13 +126,13 @@ QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMetho
         staleSections_.insert(DesktopRefreshSection::suppliers);
         replaced = true;
     }
-    const bool cashOfManager =
-        method == SupplierPaymentMethod::cash && session_ && UserRoles::managesShop(session_->role);
+    const bool cashOfManager = method == SupplierPaymentMethod::cash && records_->session &&
+                               UserRoles::managesShop(records_->session->role);
     if (cashOfManager && client == api_) {
         try {
             QList<CashMovement> movements = co_await client->getCashMovements();
             if (client == api_) {
-                cashMovements_ = std::move(movements);
+                records_->cashMovements = std::move(movements);
                 staleSections_.remove(DesktopRefreshSection::cashMovements);
                 replaced = true;
             }

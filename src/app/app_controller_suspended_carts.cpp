@@ -1,6 +1,8 @@
 #include <QHash>
 
+#include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/app_controller_records.h"
 
 namespace {
 
@@ -14,20 +16,20 @@ QCoro::Task<QList<SuspendedCartSummary>> AppController::fetchSuspendedCarts(qint
 }
 
 QCoro::Task<void> AppController::reloadSuspendedCarts(qint64 registerId) {
-    suspendedCarts_ = co_await fetchSuspendedCarts(registerId);
+    records_->suspendedCarts = co_await fetchSuspendedCarts(registerId);
 }
 
 QCoro::Task<void> AppController::loadSuspendedCarts() {
-    if (!currentRegister_) {
-        suspendedCarts_.clear();
+    if (!records_->currentRegister) {
+        records_->suspendedCarts.clear();
         notify();
         co_return;
     }
-    const qint64 registerId = currentRegister_->id;
+    const qint64 registerId = records_->currentRegister->id;
     auto action = run<void>(
         [this, registerId]() -> QCoro::Task<void> {
             return [](AppController* self, qint64 id) -> QCoro::Task<void> {
-                self->suspendedCarts_ = co_await self->fetchSuspendedCarts(id);
+                self->records_->suspendedCarts = co_await self->fetchSuspendedCarts(id);
             }(this, registerId);
         },
         /*clearLastError=*/false);
@@ -35,14 +37,14 @@ QCoro::Task<void> AppController::loadSuspendedCarts() {
 }
 
 QCoro::Task<SuspendedCartSummary> AppController::suspendCurrentCart(QString title) {
-    if (!currentRegister_ || !cashSession_) {
+    if (!records_->currentRegister || !records_->cashSession) {
         throw ApiException(QStringLiteral("افتح الصندوق قبل تعليق السلة."));
     }
     if (cart_.isEmpty()) {
         throw ApiException(QStringLiteral("السلة فارغة."));
     }
     refuseWhileSalePending(pendingCartText);
-    const qint64 registerId = currentRegister_->id;
+    const qint64 registerId = records_->currentRegister->id;
     auto action = run<SuspendedCartSummary>(
         [this, title, registerId] { return suspendSteps(title, registerId); });
     co_return co_await std::move(action);
@@ -64,17 +66,17 @@ QCoro::Task<SuspendedCartSummary> AppController::suspendSteps(QString title, qin
 }
 
 QCoro::Task<void> AppController::restoreSuspendedCart(SuspendedCartSummary summary) {
-    if (!currentRegister_ || !cashSession_) {
+    if (!records_->currentRegister || !records_->cashSession) {
         throw ApiException(QStringLiteral("افتح الصندوق قبل استعادة السلة."));
     }
-    if (summary.registerId != currentRegister_->id) {
+    if (summary.registerId != records_->currentRegister->id) {
         throw ApiException(QStringLiteral("هذه السلة مرتبطة بكاشي آخر."));
     }
     if (!cart_.isEmpty()) {
         throw ApiException(QStringLiteral("علّق أو أفرغ السلة الحالية أولًا."));
     }
     refuseWhileSalePending(pendingCartText);
-    const qint64 registerId = currentRegister_->id;
+    const qint64 registerId = records_->currentRegister->id;
     auto action =
         run<void>([this, summary, registerId] { return restoreSteps(summary, registerId); });
     co_await std::move(action);
@@ -126,10 +128,10 @@ QCoro::Task<void> AppController::restoreSteps(SuspendedCartSummary summary, qint
 }
 
 QCoro::Task<void> AppController::discardSuspendedCart(SuspendedCartSummary summary) {
-    if (!currentRegister_) {
+    if (!records_->currentRegister) {
         co_return;
     }
-    const qint64 registerId = currentRegister_->id;
+    const qint64 registerId = records_->currentRegister->id;
     auto action =
         run<void>([this, summary, registerId] { return discardSteps(summary, registerId); });
     co_await std::move(action);

@@ -5,8 +5,7 @@
 #include <memory>
 #include <optional>
 
-class ApiClient;
-using ApiClientPtr = std::shared_ptr<ApiClient>;
+#include "api/api_client_ptr.h"
 
 // A feature state's loader fetches with the client it is given and hands back what to store.
 // The background refresh stores it only while nothing newer can have been stored meanwhile;

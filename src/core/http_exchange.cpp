@@ -10,11 +10,6 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-std::chrono::milliseconds ApiTimeouts::scaled(std::chrono::milliseconds limit) const {
-    return std::chrono::milliseconds(
-        std::max<qint64>(1, static_cast<qint64>(static_cast<double>(limit.count()) * scale)));
-}
-
 struct HttpExchanger::InFlight {
     QPointer<QNetworkReply> reply;
     std::optional<TransportFailureKind> forced;

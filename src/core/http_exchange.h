@@ -15,19 +15,10 @@
 #include <stdexcept>
 
 #include "core/api_exception.h"
+#include "core/api_timeouts.h"
 #include "core/header_list.h"
 
 class QNetworkAccessManager;
-
-// Limits of one exchange. QNetworkAccessManager has no connect time-out and no head time-out of
-// its own, so both are timers here. `scale` shrinks every limit at once for tests.
-struct ApiTimeouts {
-    std::chrono::milliseconds connect{5000};
-    std::chrono::milliseconds opening{8000};
-    double scale = 1.0;
-
-    std::chrono::milliseconds scaled(std::chrono::milliseconds limit) const;
-};
 
 // Why an exchange ended without an answer. Each caller turns it into its own failure text.
 enum class TransportFailureKind { Socket, Timeout, SecureConnection, Protocol };

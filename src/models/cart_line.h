@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/json.h"
+#include "models/models_fwd.h"
 #include "models/product.h"
 
 // One line of the till's cart. Lines are edited in place and told apart by identity, so the
@@ -25,5 +26,4 @@ struct CartLine {
     Json toWireJson() const;
 };
 
-using CartLinePtr = std::shared_ptr<CartLine>;
-using Cart = QList<CartLinePtr>;
+// CartLinePtr and Cart (the list of them) are declared in models_fwd.h with the other names.

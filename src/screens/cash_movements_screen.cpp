@@ -12,6 +12,7 @@
 #include "core/number_text.h"
 #include "core/timestamp.h"
 #include "models/administration_forms.h"
+#include "models/session.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"

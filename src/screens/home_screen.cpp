@@ -21,6 +21,7 @@
 
 #include "app/app_controller.h"
 #include "core/number_text.h"
+#include "models/session.h"
 #include "screens/back_office_placeholder.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/cash_dialogs.h"

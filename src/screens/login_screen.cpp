@@ -2,6 +2,7 @@
 
 #include "app/app_controller.h"
 #include "core/text.h"
+#include "models/session.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"

@@ -2,6 +2,7 @@
 
 #include "app/app_controller.h"
 #include "core/layout_rules.h"
+#include "models/session.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "theme/app_theme.h"

@@ -13,6 +13,7 @@
 #include "app/app_controller.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "models/session.h"
 #include "screens/manual_weight_dialog.h"
 #include "screens/payment_dialog.h"
 #include "screens/suspended_carts_dialog.h"

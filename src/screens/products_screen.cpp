@@ -13,6 +13,7 @@
 #include "app/app_controller.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "models/session.h"
 #include "screens/product_dialogs.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"

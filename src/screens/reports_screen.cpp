@@ -18,6 +18,7 @@
 #include "app/app_controller.h"
 #include "app/reports_state.h"
 #include "core/trend_geometry.h"
+#include "models/session.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"

@@ -22,6 +22,7 @@
 #include "core/number_text.h"
 #include "core/timestamp.h"
 #include "models/sales_history_rules.h"
+#include "models/session.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
 #include "services/receipt_printer.h"

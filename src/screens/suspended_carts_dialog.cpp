@@ -3,6 +3,7 @@
 #include "app/app_controller.h"
 #include "core/text.h"
 #include "core/timestamp.h"
+#include "models/cart_line.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"

@@ -10,6 +10,7 @@
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "models/administration_forms.h"
+#include "models/session.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"

@@ -1,6 +1,8 @@
 #include "widgets/cart_panel.h"
 
 #include "app/app_controller.h"
+#include "models/session.h"
+#include "models/suspended_cart.h"
 #include "widgets/product_card.h"
 
 #include <QHBoxLayout>

@@ -3,6 +3,8 @@
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
+#include "models/session.h"
+#include "models/suspended_cart.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "app/app_controller.h"
+#include "models/cart_line.h"
+#include "models/product.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

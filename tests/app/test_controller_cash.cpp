@@ -1,5 +1,7 @@
 #include <QSignalSpy>
 
+#include "models/session.h"
+#include "models/suspended_cart.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 

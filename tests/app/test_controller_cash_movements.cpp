@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "app/app_controller.h"
+#include "core/json.h"
+#include "models/cash_movement.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include "app/expiry_state.h"
+#include "models/cart_line.h"
+#include "models/damage_draft.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

@@ -2,6 +2,11 @@
 #include <functional>
 
 #include "app/app_controller.h"
+#include "core/api_exception.h"
+#include "core/json.h"
+#include "models/cart_line.h"
+#include "models/product.h"
+#include "models/product_draft.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

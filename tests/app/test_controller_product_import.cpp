@@ -3,6 +3,8 @@
 // the product reload after an import.
 #include <QtTest>
 
+#include "api/api_client.h"
+#include "models/product_import.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

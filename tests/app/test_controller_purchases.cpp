@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/purchasing_state.h"
+#include "models/cart_line.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

@@ -3,6 +3,12 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "core/api_exception.h"
+#include "models/cart_line.h"
+#include "models/product.h"
+#include "models/sale.h"
+#include "models/session.h"
+#include "models/suspended_cart.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

@@ -5,6 +5,8 @@
 
 #include "app/app_controller.h"
 #include "app/sales_records_state.h"
+#include "models/cart_line.h"
+#include "models/sale.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

@@ -2,6 +2,8 @@
 #include <functional>
 
 #include "app/app_controller.h"
+#include "models/cart_line.h"
+#include "models/scale_barcode.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

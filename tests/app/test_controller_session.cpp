@@ -1,3 +1,7 @@
+#include "api/api_client.h"
+#include "models/session.h"
+#include "models/suspended_cart.h"
+#include "models/user_role.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 

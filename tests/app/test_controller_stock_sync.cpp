@@ -7,6 +7,10 @@
 
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
+#include "core/json.h"
+#include "models/cart_line.h"
+#include "models/product.h"
+#include "models/session.h"
 #include "support/await.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"

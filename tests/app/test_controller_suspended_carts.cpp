@@ -2,6 +2,10 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "core/json.h"
+#include "models/cart_line.h"
+#include "models/sale.h"
+#include "models/suspended_cart.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 

@@ -1,3 +1,4 @@
+#include "models/session.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 

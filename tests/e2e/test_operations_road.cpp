@@ -13,7 +13,10 @@
 
 #include <memory>
 
+#include "api/api_client.h"
 #include "app/app_controller.h"
+#include "models/cart_line.h"
+#include "models/session.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/operations_screen.h"

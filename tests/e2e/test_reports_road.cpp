@@ -13,6 +13,7 @@
 
 #include "app/app_controller.h"
 #include "app/reports_state.h"
+#include "models/cart_line.h"
 #include "models/report_figures.h"
 #include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "models/cart_line.h"
 #include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"

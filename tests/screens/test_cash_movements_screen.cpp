@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/app_controller.h"
+#include "models/session.h"
 #include "screens/cash_movements_screen.h"
 #include "support/page_fixture.h"
 #include "support/test_main.h"

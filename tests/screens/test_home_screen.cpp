@@ -8,6 +8,8 @@
 
 #include "app/reports_state.h"
 #include "app/sales_records_state.h"
+#include "models/cart_line.h"
+#include "models/session.h"
 #include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/payment_dialog.h"

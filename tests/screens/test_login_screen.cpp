@@ -1,5 +1,7 @@
 // The login screen through its real widgets, with a real controller against a fake store
 // server on 127.0.0.1.
+#include "core/json.h"
+#include "models/session.h"
 #include "screens/login_screen.h"
 
 #include "app/app_controller.h"

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/sales_records_state.h"
+#include "models/session.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
 #include "screens/sales_history_screen.h"

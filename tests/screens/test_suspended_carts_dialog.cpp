@@ -1,4 +1,6 @@
 #include "app/app_controller.h"
+#include "models/cart_line.h"
+#include "models/session.h"
 #include "screens/suspended_carts_dialog.h"
 #include "support/await.h"
 #include "support/fake_store_server.h"

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "models/session.h"
 #include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"

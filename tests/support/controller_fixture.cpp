@@ -1,6 +1,8 @@
 #include "support/controller_fixture.h"
 
 #include <QTest>
+#include "models/sale.h"
+#include "models/session.h"
 
 using namespace std::chrono_literals;
 

@@ -9,6 +9,9 @@
 #include <type_traits>
 
 #include "app/app_controller.h"
+#include "core/api_exception.h"
+#include "core/json.h"
+#include "models/product.h"
 #include "support/await.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"

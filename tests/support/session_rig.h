@@ -6,6 +6,9 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "core/json.h"
+#include "models/cart_line.h"
+#include "models/product.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"

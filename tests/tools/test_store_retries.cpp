@@ -6,6 +6,7 @@
 #include "app/change_outcome.h"
 #include "app/draft_request_id.h"
 #include "app/purchasing_state.h"
+#include "models/damage_draft.h"
 #include "store_server.h"
 #include "support/await.h"
 #include "support/memory_settings_store.h"

@@ -1,4 +1,5 @@
 // The till's cart panel through the real controller, logged in against the fake store.
+#include "models/suspended_cart.h"
 #include "support/test_main.h"
 #include "widgets/cart_panel.h"
 

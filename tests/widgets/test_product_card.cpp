@@ -1,4 +1,5 @@
 // Product cards and the sale page's product grid, through the real controller.
+#include "models/cart_line.h"
 #include "support/test_main.h"
 #include "widgets/product_card.h"
 

@@ -1,0 +1,29 @@
+#pragma once
+
+// The controller's own records, for its source files (app_controller_*.cpp) only.
+#include <QList>
+#include <optional>
+
+#include "app/app_controller.h"
+#include "models/cash_movement.h"
+#include "models/scale_barcode.h"
+#include "models/session.h"
+#include "models/suspended_cart.h"
+
+struct AppController::Records {
+    std::optional<UserSession> session;
+    QList<RegisterInfo> registers;
+    std::optional<RegisterInfo> currentRegister;
+    std::optional<CashSession> cashSession;
+    QList<Product> products;
+    QList<SuspendedCartSummary> suspendedCarts;
+    QList<ScaleBarcodeProfile> scaleBarcodeProfiles;
+    QList<CashMovement> cashMovements;
+};
+
+struct AppController::TillState {
+    QList<RegisterInfo> registers;
+    std::optional<RegisterInfo> current;
+    std::optional<CashSession> cashSession;
+    QList<SuspendedCartSummary> suspendedCarts;
+};
