@@ -67,7 +67,11 @@ QCoro::Task<void> AppController::uploadImportedProductImage(ProductImagePayload 
 }
 
 QCoro::Task<void> AppController::refreshProductsAfterImport() {
-    auto reload = reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
+    // The commit is recorded by now: a reload that fails marks the list stale and is shown
+    // beside the summary, never in place of it.
+    auto reload = reloadAfterChange(DesktopRefreshSection::products, [this] {
+        return reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
+    });
     co_await std::move(reload);
     notify();
 }

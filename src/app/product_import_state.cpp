@@ -521,6 +521,9 @@ QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int 
             if (changeOutcomeOf(lost) != ChangeOutcome::Unknown) {
                 std::rethrow_exception(lost);
             }
+            // The notice and the summary say what became of the batch: the raw failure in the
+            // banner beside them would read as a refusal of what the server made.
+            controller.clearError();
             auto recovering = recoverLostBatch(sent);
             answer = co_await std::move(recovering);
             answerLost = true;

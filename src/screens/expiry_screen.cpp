@@ -15,7 +15,6 @@
 #include "widgets/option_dropdown.h"
 #include "widgets/pager.h"
 #include "widgets/period_chips.h"
-#include "widgets/progress_spinner.h"
 #include "widgets/search_field.h"
 #include "widgets/text_lines.h"
 
@@ -223,15 +222,6 @@ ExpiryScreen::ExpiryScreen(AppController& controller, QWidget* parent)
 void ExpiryScreen::buildContent() {
     QWidget* inner = columnWidget();
     QVBoxLayout* column = this->column();
-    // Either the spinner or the content; a hidden one takes no room.
-    spinnerArea_ = new QWidget(inner);
-    auto* spinnerColumn = new QVBoxLayout(spinnerArea_);
-    spinnerColumn->addStretch(1);
-    spinnerColumn->addWidget(new ProgressSpinner(40, spinnerArea_), 0, Qt::AlignCenter);
-    spinnerColumn->addStretch(1);
-    spinnerArea_->setMinimumHeight(240);
-    column->addWidget(spinnerArea_);
-
     content_ = new QWidget(inner);
     auto* contentColumn = new QVBoxLayout(content_);
     contentColumn->setContentsMargins(0, 0, 0, 0);
@@ -283,7 +273,7 @@ void ExpiryScreen::buildContent() {
         damageTab_->setVisible(index == damageTab);
     });
     contentColumn->addWidget(card);
-    column->addWidget(content_);
+    addAwaitedContent(content_, {.spinner = 40, .minimumHeight = 240, .grows = true});
     column->addStretch(1);
     showFilters();
 }
@@ -445,10 +435,6 @@ QWidget* ExpiryScreen::buildDamageTab() {
     connect(damagePager_, &Pager::pageRequested, this, &ExpiryScreen::goDamagePage);
     column->addWidget(damagePager_);
     return tab;
-}
-
-bool ExpiryScreen::showsSpinner() const {
-    return !spinnerArea_->isHidden();
 }
 
 int ExpiryScreen::selectedTab() const {
@@ -640,6 +626,10 @@ void ExpiryScreen::showFilters() {
     damagePeriods_->setRange(filters_.damageRange);
 }
 
+bool ExpiryScreen::hasFirstAnswer() const {
+    return controller_.expiry().expiryDashboard().has_value();
+}
+
 void ExpiryScreen::updateFromController() {
     const bool busy = controller_.busy();
     for (QPushButton* button :
@@ -647,8 +637,6 @@ void ExpiryScreen::updateFromController() {
         button->setEnabled(!busy);
     }
     const std::optional<ExpiryDashboard>& dashboard = controller_.expiry().expiryDashboard();
-    spinnerArea_->setVisible(!dashboard);
-    content_->setVisible(dashboard.has_value());
     if (!dashboard) {
         batchesShown_.clear();
         return;

@@ -117,7 +117,8 @@ public:
 
     const ExpiryPageFilters& filters() const { return filters_; }
     bool isLoaded() const { return loaded_; }
-    bool showsSpinner() const;
+    // Whether the dashboard has its first answer (the busy area stands in for it until then).
+    bool hasFirstAnswer() const override;
     int selectedTab() const;
 
     static QColor toneColor(ExpiryTone tone);
@@ -169,7 +170,6 @@ private:
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* record_ = nullptr;
-    QWidget* spinnerArea_ = nullptr;
     QWidget* content_ = nullptr;
     QList<AppStatCard*> metrics_;
     QTabBar* tabs_ = nullptr;

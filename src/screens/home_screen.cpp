@@ -22,7 +22,6 @@
 #include "app/app_controller.h"
 #include "core/number_text.h"
 #include "models/session.h"
-#include "screens/back_office_placeholder.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/cash_dialogs.h"
 #include "screens/cash_movements_screen.h"
@@ -73,8 +72,7 @@ QEasingCurve easeOut() {
     return curve;
 }
 
-// The table of destinations. A destination without a page factory shows the placeholder; the
-// frame takes a page when it arrives by giving its row a factory.
+// The table of destinations, each with its page's factory.
 const QList<HomeDestination>& allDestinations() {
     using S = DesktopRefreshSection;
     static const QList<HomeDestination> table = {
@@ -372,9 +370,7 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     stack_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     pageArea_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     for (const HomeDestination* destination : destinations_) {
-        QWidget* page = destination->makePage
-                            ? destination->makePage(controller_, *this)
-                            : new BackOfficePlaceholder(controller_, destination->label);
+        QWidget* page = destination->makePage(controller_, *this);
         if (auto* sale = qobject_cast<PosPage*>(page)) {
             posPage_ = sale;
         }

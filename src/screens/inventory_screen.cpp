@@ -14,7 +14,6 @@
 #include "widgets/option_dropdown.h"
 #include "widgets/pager.h"
 #include "widgets/period_chips.h"
-#include "widgets/progress_spinner.h"
 #include "widgets/search_field.h"
 #include "widgets/text_lines.h"
 #include "widgets/tinted_panel.h"
@@ -129,9 +128,6 @@ InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
                       .margins = QMargins(20, 20, 20, 24),
                       .spacing = 16},
                      parent) {
-    QWidget* content = columnWidget();
-    QVBoxLayout* column = this->column();
-
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("inventoryRefresh"));
@@ -145,14 +141,10 @@ InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
         QStringLiteral("fact_check"), {refresh_, adjust_});
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
     connect(adjust_, &QPushButton::clicked, this, [this] { fireAndForget(adjust()); });
+}
 
-    spinner_ = new QWidget(content);
-    auto* spinnerBox = new QVBoxLayout(spinner_);
-    spinnerBox->setContentsMargins(0, 60, 0, 60);
-    spinnerBox->addWidget(new ProgressSpinner(44, spinner_), 0, Qt::AlignCenter);
-    column->addWidget(spinner_);
-
-    body_ = new QWidget(content);
+void InventoryScreen::buildContent() {
+    body_ = new QWidget(columnWidget());
     auto* bodyColumn = new QVBoxLayout(body_);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     bodyColumn->setSpacing(16);
@@ -229,8 +221,8 @@ InventoryScreen::InventoryScreen(AppController& controller, QWidget* parent)
             [this](qint64 page) { fireAndForget(goToPage(page)); });
     bodyColumn->addWidget(pager_);
 
-    column->addWidget(body_);
-    column->addStretch(1);
+    addAwaitedContent(body_, {.spinner = 44, .padding = QMargins(0, 60, 0, 60)});
+    column()->addStretch(1);
 }
 
 void InventoryScreen::buildFilters(QWidget* parent, QVBoxLayout* column) {
@@ -300,8 +292,8 @@ void InventoryScreen::buildFilters(QWidget* parent, QVBoxLayout* column) {
     column->addWidget(card);
 }
 
-bool InventoryScreen::isWaitingForFirstAnswer() const {
-    return !controller_.inventory().inventoryPage().has_value();
+bool InventoryScreen::hasFirstAnswer() const {
+    return controller_.inventory().inventoryPage().has_value();
 }
 
 std::optional<DateRange> InventoryScreen::resolvedRange() const {
@@ -314,7 +306,8 @@ std::optional<DateRange> InventoryScreen::resolvedRange() const {
 
 InventoryAdjustmentQuery InventoryScreen::query(std::optional<qint64> pageOverride) const {
     InventoryAdjustmentQuery q;
-    q.search = search_->text();
+    // The field as it stands, applied or not; none yet before the page is first shown.
+    q.search = search_ != nullptr ? search_->text() : QString();
     q.direction = direction_;
     q.categoryId = categoryId_;
     q.adjustedByUserId = userId_;
@@ -491,8 +484,6 @@ QList<TableCell> InventoryScreen::tableCells(const InventoryAdjustment& row,
 void InventoryScreen::updateFromController() {
     updateBusy();
     const std::optional<InventoryAdjustmentPage>& answer = controller_.inventory().inventoryPage();
-    spinner_->setVisible(!answer);
-    body_->setVisible(answer.has_value());
     if (!answer || controller_.inventory().inventoryPageRevision() == shownRevision_) {
         return;
     }

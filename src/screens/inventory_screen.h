@@ -81,7 +81,8 @@ public:
     TableOrCards* list() const { return list_; }
     QWidget* emptyState() const { return empty_; }
     Pager* pager() const { return pager_; }
-    bool isWaitingForFirstAnswer() const;
+    // Whether the log has its first answer (the busy area stands in for it until then).
+    bool hasFirstAnswer() const override;
 
     // Texts of one log row, as the table and the cards show them.
     static QList<TableCell> tableCells(const InventoryAdjustment& row);
@@ -97,6 +98,7 @@ private:
     int cardHeight(int row, int width) const;
     void paintCard(class QPainter& painter, const QRect& content, int row) const;
 
+    void buildContent() override;
     QCoro::Task<void> firstLoad() override { return load(); }
 
     // Filters and paging: the page's only state.
@@ -114,7 +116,6 @@ private:
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* adjust_ = nullptr;
-    QWidget* spinner_ = nullptr;
     QWidget* body_ = nullptr;
     MetricCardGrid* metricGrid_ = nullptr;
     QList<AppStatCard*> metrics_;

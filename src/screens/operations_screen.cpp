@@ -322,14 +322,6 @@ void OperationsScreen::buildContent() {
     QWidget* page = columnWidget();
     QVBoxLayout* column = this->column();
 
-    auto* spinnerCard = new AppCard(page);
-    auto* spinnerRow = new QHBoxLayout(spinnerCard);
-    spinnerRow->addWidget(new ProgressSpinner(40, spinnerCard), 0, Qt::AlignCenter);
-    spinnerCard->setPadding(QMargins(24, 32, 24, 32));
-    spinnerCard_ = spinnerCard;
-    keepHeight(spinnerCard_);
-    column->addWidget(spinnerCard_);
-
     content_ = new QWidget(page);
     auto* body = new QVBoxLayout(content_);
     body->setContentsMargins(0, 0, 0, 0);
@@ -405,7 +397,8 @@ void OperationsScreen::buildContent() {
     body->addWidget(backupCard);
     body->addStretch(1);
     keepHeight(content_);
-    column->addWidget(content_);
+    addAwaitedContent(content_,
+                      {.spinner = 40, .onCard = true, .padding = QMargins(24, 32, 24, 32)});
     column->addStretch(1);
 }
 
@@ -431,6 +424,10 @@ QList<BackupRow*> OperationsScreen::backupRows() const {
     return shown;
 }
 
+bool OperationsScreen::hasFirstAnswer() const {
+    return controller_.operations().operationsStatus().has_value();
+}
+
 void OperationsScreen::updateFromController() {
     const bool busy = controller_.busy();
     refresh_->setEnabled(!busy);
@@ -441,8 +438,6 @@ void OperationsScreen::updateFromController() {
     support_->setEnabled(!busy);
 
     const std::optional<OperationsStatus>& status = controller_.operations().operationsStatus();
-    spinnerCard_->setVisible(!status);
-    content_->setVisible(status.has_value());
     if (!status) {
         return;
     }

@@ -56,7 +56,6 @@ public:
     AppPageHeader* header() const { return header_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* backupButton() const { return backup_; }
-    QWidget* spinnerCard() const { return spinnerCard_; }
     QWidget* content() const { return content_; }
     MetricCardGrid* healthGrid() const { return grid_; }
     QList<operations_page::HealthCard*> healthCards() const { return healthCards_; }
@@ -70,6 +69,7 @@ public:
 
 protected:
     void buildContent() override;
+    bool hasFirstAnswer() const override;
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }
 
@@ -78,7 +78,6 @@ private:
     AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* backup_ = nullptr;
-    QWidget* spinnerCard_ = nullptr;
     QWidget* content_ = nullptr;
     MetricCardGrid* grid_ = nullptr;
     QList<operations_page::HealthCard*> healthCards_;

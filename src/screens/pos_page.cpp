@@ -83,8 +83,8 @@ constexpr int fullWorkingMinimumHeight = 560;
 }  // namespace
 
 PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QWidget* parent)
-    : QWidget(parent), controller_(controller), onOpenCash_(std::move(onOpenCash)) {
-    setObjectName(QStringLiteral("posPage"));
+    : ControllerPage(controller, QStringLiteral("posPage"), parent),
+      onOpenCash_(std::move(onOpenCash)) {
     // Short windows scroll the page rather than squeeze the cart and the grid.
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -246,15 +246,16 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     connect(searchDebounce_, &SearchDebounce::fired, this,
             [this](const QString& text) { fireAndForget(controller_.searchProducts(text)); });
 
-    connect(&controller_, &AppController::changed, this, &PosPage::updateFromController);
-    // The closed-cash card comes and goes with the cash session, and takes height with it.
-    connect(&controller_, &AppController::changed, this, [this] {
-        if (cashOpen() != layoutCashOpen_) {
-            updateLayout();
-        }
-    });
     updateFromController();
     updateLayout();
+}
+
+void PosPage::controllerChanged() {
+    updateFromController();
+    // The closed-cash card comes and goes with the cash session, and takes height with it.
+    if (cashOpen() != layoutCashOpen_) {
+        updateLayout();
+    }
 }
 
 PosPage::~PosPage() = default;

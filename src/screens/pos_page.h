@@ -8,6 +8,7 @@
 
 #include "core/pos_shortcuts.h"
 #include "models/product.h"
+#include "widgets/controller_page.h"
 
 class AppController;
 class AppPageHeader;
@@ -26,7 +27,11 @@ class StatusPill;
 
 // The till's working page: the cart and cash state, the scan and search field, the product
 // grid and the cart panel. It owns no business data; it follows the controller.
-class PosPage : public QWidget {
+//
+// It is a ControllerPage, not a BackOfficePage: its column is its own (a compact page is laid
+// out to the window's height, and its margins and gaps follow the layout chosen), the cart
+// strip stands under the scroll area, and as the page a till opens on it is made whole at once.
+class PosPage : public ControllerPage {
     Q_OBJECT
 
 public:
@@ -100,16 +105,16 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void updateFromController() override;
+    void controllerChanged() override;
 
 private:
     bool isShown() const;
     bool cashOpen() const;
-    void updateFromController();
     void updateLayout();
     void applyWorkingLayout(WorkingLayout layout);
     void clearScanField();
 
-    AppController& controller_;
     std::function<void()> onOpenCash_;
     AppPageHeader* header_ = nullptr;
     StatusPill* linesPill_ = nullptr;

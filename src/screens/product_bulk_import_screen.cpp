@@ -472,34 +472,24 @@ QCoro::Task<bool> ImportRowDialog::edit(QWidget* parent, ProductImportRowPtr row
 // ---- Page -----------------------------------------------------------------------------------
 
 ProductBulkImportPage::ProductBulkImportPage(AppController& controller, QWidget* parent)
-    : QWidget(parent), state_(ProductImportState::create(controller)) {
-    setObjectName(QStringLiteral("productBulkImportPage"));
+    // A screen too short for everything scrolls the page; the list keeps a few rows of its own.
+    : BackOfficePage(controller, QStringLiteral("productBulkImportPage"),
+                     {.scrolling = Scrolling::Whole,
+                      .margins = QMargins(20, 16, 20, 12),
+                      .spacing = 12,
+                      .scrollStyle = {}},
+                     parent),
+      state_(ProductImportState::create(controller)) {
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#productBulkImportPage { background: %1; }")
                       .arg(AppTheme::css(AppTheme::pageBackground)));
     state_->setView(this);
     state_->setFileWriter(&SaveFileSeam::write);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    buildTitleBar(column);
-
-    // A screen too short for everything scrolls the page; the list keeps a few rows of its own.
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("bulkImportScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    auto* content = new QVBoxLayout(body);
-    content->setContentsMargins(20, 16, 20, 12);
-    content->setSpacing(12);
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
-    buildHeader(content);
+    scrollArea()->setObjectName(QStringLiteral("bulkImportScroll"));
+    setTopBar(buildTitleBar());
+    buildHeader();
+    QVBoxLayout* content = column();
 
     folder_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, this, AppTheme::mutedText);
     folder_->setLayoutDirection(Qt::LeftToRight);
@@ -593,7 +583,7 @@ ProductBulkImportPage::~ProductBulkImportPage() {
     disconnect(state_.get(), nullptr, this, nullptr);
 }
 
-void ProductBulkImportPage::buildTitleBar(QVBoxLayout* column) {
+QWidget* ProductBulkImportPage::buildTitleBar() {
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("bulkImportTitleBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
@@ -617,10 +607,10 @@ void ProductBulkImportPage::buildTitleBar(QVBoxLayout* column) {
     auto* title = makeLabel(QStringLiteral("الاستيراد الجماعي للمنتجات"),
                             AppTheme::TextRole::TitleLarge, bar, AppTheme::white);
     row->addWidget(title, 1);
-    column->addWidget(bar);
+    return bar;
 }
 
-void ProductBulkImportPage::buildHeader(QVBoxLayout* column) {
+void ProductBulkImportPage::buildHeader() {
     scan_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("اختيار مجلد الصور"),
                        QStringLiteral("folder_open"));
     suggest_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("اقتراح الأسماء الذكي"),
@@ -631,13 +621,12 @@ void ProductBulkImportPage::buildHeader(QVBoxLayout* column) {
                          QStringLiteral("upload_file"));
     commit_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تنفيذ الاستيراد"),
                          QStringLiteral("cloud_upload"));
-    header_ = new AppPageHeader(
+    header_ = setHeader(
         QStringLiteral("استيراد أكثر من 2000 منتج بسرعة"),
         QStringLiteral("اسم الصورة = الباركود. OCR الذكي يقارن الفرنسية والإنجليزية والعربية "
                        "ويستعمل حجم وموقع النص على العبوة لاختيار اسم المنتج بدل نسخ النص الخام، "
                        "ثم تراجع Excel قبل الاستيراد."),
-        QStringLiteral("playlist_add"), {scan_, suggest_, export_, import_, commit_}, this);
-    column->addWidget(header_);
+        QStringLiteral("playlist_add"), {scan_, suggest_, export_, import_, commit_});
 
     connect(scan_, &QPushButton::clicked, this, [this] { fireAndForget(scanFolder()); });
     connect(suggest_, &QPushButton::clicked, this,

@@ -7,6 +7,7 @@
 
 #include "app/product_import_state.h"
 #include "widgets/app_dialog.h"
+#include "widgets/back_office_page.h"
 
 class AppController;
 class AppEmptyState;
@@ -104,7 +105,7 @@ private:
 // checks, the recognition names, a workbook round trip completes and the commit turns into
 // products. The import itself lives in a ProductImportState that outlives the page, so leaving
 // during a commit does not stop it.
-class ProductBulkImportPage : public QWidget, public ProductImportView {
+class ProductBulkImportPage : public BackOfficePage, public ProductImportView {
     Q_OBJECT
 
 public:
@@ -153,8 +154,8 @@ signals:
     void closeRequested();
 
 private:
-    void buildTitleBar(class QVBoxLayout* column);
-    void buildHeader(class QVBoxLayout* column);
+    QWidget* buildTitleBar();
+    void buildHeader();
     void buildDefaults(class QVBoxLayout* column);
     void updateFromState();
     void bindTile(ImportRowTile* tile, int index);

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -768,19 +767,7 @@ void ReportsScreen::buildContent() {
     filterRows->addWidget(second);
     column()->addWidget(filters);
 
-    auto* body = new QWidget(this);
-    stack_ = new QStackedLayout(body);
-    progress_ = new AppCard(body);
-    {
-        auto* centre = new QVBoxLayout(progress_);
-        auto* bar = new QProgressBar(progress_);
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedSize(160, 6);
-        centre->addWidget(bar, 0, Qt::AlignCenter);
-    }
-    stack_->addWidget(progress_);
-    scroll_ = new QScrollArea(body);
+    scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -789,8 +776,8 @@ void ReportsScreen::buildContent() {
     scroll_->setWidget(content_);
     scroll_->viewport()->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
-    stack_->addWidget(scroll_);
-    column()->addWidget(body, 1);
+    // Until the first report, a thin bar on a card in the report's place.
+    addAwaitedContent(scroll_, {.spinner = 0, .onCard = true}, 1);
 
     connect(apply_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
     connect(clear_, &QPushButton::clicked, this, &ReportsScreen::clearFilters);
@@ -817,10 +804,6 @@ QString ReportsScreen::suggestedFileName(const DateRange& range) {
            dateValue(range.to) + QStringLiteral(".xlsx");
 }
 
-bool ReportsScreen::showsProgress() const {
-    return stack_->currentWidget() == progress_;
-}
-
 QCoro::Task<void> ReportsScreen::load() {
     const QPointer<ReportsScreen> self(this);
     if (!usersRequested_) {
@@ -835,10 +818,11 @@ QCoro::Task<void> ReportsScreen::load() {
     } catch (...) {
         // Stored by the controller; the home screen's banner shows it.
     }
-    if (self == nullptr || !self->isBuilt()) {
+    if (self == nullptr) {
         co_return;
     }
-    self->updateFromController();
+    // As a notification would, once the content is made.
+    self->controllerChanged();
 }
 
 void ReportsScreen::selectPreset(PeriodPreset preset, std::optional<DateRange> range) {
@@ -895,6 +879,10 @@ void ReportsScreen::showPeriod() {
     periods_->setRange(range_);
 }
 
+bool ReportsScreen::hasFirstAnswer() const {
+    return controller_.reports().periodReport().has_value();
+}
+
 void ReportsScreen::updateFromController() {
     const bool busy = controller_.busy();
     export_->setEnabled(!busy);
@@ -914,10 +902,8 @@ void ReportsScreen::updateFromController() {
 
     const std::optional<PeriodReport>& report = controller_.reports().periodReport();
     if (!report) {
-        stack_->setCurrentWidget(progress_);
         return;
     }
-    stack_->setCurrentWidget(scroll_);
     // Notifications come with every busy flag; the content changes only with a new report.
     if (shown_ != report) {
         shown_ = report;

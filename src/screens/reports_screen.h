@@ -197,12 +197,12 @@ public:
     OptionDropdown* paymentDropdown() const { return payment_; }
     QPushButton* applyButton() const { return apply_; }
     QPushButton* clearButton() const { return clear_; }
-    bool showsProgress() const;
     ReportContent* content() const { return content_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
 protected:
     void buildContent() override;
+    bool hasFirstAnswer() const override;
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }
 
@@ -225,8 +225,6 @@ private:
     OptionDropdown* payment_ = nullptr;
     QPushButton* apply_ = nullptr;
     QPushButton* clear_ = nullptr;
-    QStackedLayout* stack_ = nullptr;
-    QWidget* progress_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     ReportContent* content_ = nullptr;
     std::optional<PeriodReport> shown_;

@@ -190,9 +190,7 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
     to_ = today.to;
 
     scrollArea()->setObjectName(QStringLiteral("salesHistoryScroll"));
-    QWidget* content = columnWidget();
-    content->setObjectName(QStringLiteral("salesHistoryContent"));
-    QVBoxLayout* column = this->column();
+    columnWidget()->setObjectName(QStringLiteral("salesHistoryContent"));
 
     export_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تصدير Excel"),
                          QStringLiteral("file_download"));
@@ -207,7 +205,11 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
         QStringLiteral(
             "ابحث في الفواتير بسرعة، راقب النتائج، وصدّر البيانات إلى Excel مع فلاتر متقدمة."),
         QStringLiteral("receipt_long"), {export_, refresh_});
+}
 
+void SalesHistoryPage::buildContent() {
+    QWidget* content = columnWidget();
+    QVBoxLayout* column = this->column();
     periods_ =
         new PeriodChips({PeriodPreset::today, PeriodPreset::yesterday, PeriodPreset::thisWeek,
                          PeriodPreset::lastWeek, PeriodPreset::thisMonth, PeriodPreset::lastMonth,
@@ -424,16 +426,18 @@ QList<SaleHistoryRow*> SalesHistoryPage::rows() const {
 }
 
 std::optional<SalesFilters> SalesHistoryPage::currentFilters() const {
-    // Read like every number field: "12,5" is 12.5.
-    const AmountBound least = readAmountBound(minAmount_->text());
-    const AmountBound most = readAmountBound(maxAmount_->text());
+    // The fields as they stand, applied or not; nothing is typed before the page is first
+    // shown (its fields are made then). Read like every number field: "12,5" is 12.5.
+    const bool typed = isBuilt();
+    const AmountBound least = readAmountBound(typed ? minAmount_->text() : QString());
+    const AmountBound most = readAmountBound(typed ? maxAmount_->text() : QString());
     if (least.refused || most.refused) {
         return std::nullopt;
     }
     SalesFilters filters;
     filters.from = from_;
     filters.to = to_;
-    filters.search = search_->text();
+    filters.search = typed ? search_->text() : QString();
     filters.cashierId = cashierId_;
     filters.registerId = registerId_;
     filters.status = statusCode_;
@@ -446,6 +450,9 @@ std::optional<SalesFilters> SalesHistoryPage::currentFilters() const {
 }
 
 std::optional<SalesFilters> SalesHistoryPage::checkedFilters() {
+    if (!isBuilt()) {
+        return currentFilters();
+    }
     QStringList refused;
     for (AppTextField* field : {minAmount_, maxAmount_}) {
         const bool wrong = readAmountBound(field->text()).refused;
@@ -479,7 +486,9 @@ QCoro::Task<void> SalesHistoryPage::load(bool resetPage) {
         page_ = 1;
     }
     // This search reads the text as it stands: the one its typing scheduled would repeat it.
-    search_->cancelPendingSearch();
+    if (isBuilt()) {
+        search_->cancelPendingSearch();
+    }
     const std::optional<SalesFilters> filters = checkedFilters();
     if (!filters) {
         co_return;

@@ -124,6 +124,7 @@ public:
     Pager* pager() const { return pager_; }
 
 protected:
+    void buildContent() override;
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }
 

@@ -4,9 +4,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/app_controller.h"
 #include "widgets/app_ui.h"
-#include "widgets/fire_and_forget.h"
+#include "widgets/progress_spinner.h"
+
+#include <QProgressBar>
 
 const QString transparentScrollStyle =
     QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
@@ -28,13 +29,14 @@ QScrollArea* makePageScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical,
 
 BackOfficePage::BackOfficePage(AppController& controller, const QString& objectName,
                                const Frame& frame, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-    setObjectName(objectName);
+    : ControllerPage(controller, objectName, parent) {
     if (frame.scrolling == Scrolling::None) {
         columnWidget_ = this;
     } else {
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
+        // A top bar meets the scroll area without a gap.
+        outer->setSpacing(0);
         scroll_ =
             makePageScrollArea(this,
                                frame.scrolling == Scrolling::WholeWithBar ? Qt::ScrollBarAlwaysOn
@@ -47,19 +49,67 @@ BackOfficePage::BackOfficePage(AppController& controller, const QString& objectN
     column_ = new QVBoxLayout(columnWidget_);
     column_->setContentsMargins(frame.margins);
     column_->setSpacing(frame.spacing);
-
-    connect(&controller_, &AppController::changed, this, [this] {
-        if (built_) {
-            updateFromController();
-        }
-    });
-    // After the first frame: every page of the role loads right after login, shown or not.
-    QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(firstLoad()); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> BackOfficePage::firstLoad() {
-    co_return;
+void BackOfficePage::setTopBar(QWidget* bar) {
+    Q_ASSERT(scroll_ != nullptr);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, bar);
+}
+
+void BackOfficePage::addAwaitedContent(QWidget* content, const Busy& look, int stretch) {
+    QWidget* area = look.onCard ? new AppCard(columnWidget_) : new QWidget(columnWidget_);
+    area->setObjectName(QStringLiteral("pageBusy"));
+    auto* box = new QVBoxLayout(area);
+    if (look.padding) {
+        if (look.onCard) {
+            static_cast<AppCard*>(area)->setPadding(*look.padding);
+        } else {
+            box->setContentsMargins(*look.padding);
+        }
+    }
+    QWidget* mark = nullptr;
+    if (look.spinner > 0) {
+        mark = new ProgressSpinner(look.spinner, area);
+    } else {
+        auto* bar = new QProgressBar(area);
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedSize(160, 6);
+        mark = bar;
+    }
+    if (look.grows) {
+        box->addStretch(1);
+    }
+    box->addWidget(mark, 0, Qt::AlignCenter);
+    if (look.grows) {
+        box->addStretch(1);
+    }
+    area->setMinimumHeight(look.minimumHeight);
+    // Either the busy area or the content; a hidden one takes no room.
+    column_->addWidget(area, stretch);
+    column_->addWidget(content, stretch);
+    busy_ = area;
+    awaited_ = content;
+}
+
+bool BackOfficePage::showsBusy() const {
+    return busy_ != nullptr && !busy_->isHidden();
+}
+
+void BackOfficePage::showAwaitedOrBusy() {
+    if (busy_ == nullptr) {
+        return;
+    }
+    const bool answered = hasFirstAnswer();
+    busy_->setVisible(!answered);
+    awaited_->setVisible(answered);
+}
+
+void BackOfficePage::controllerChanged() {
+    if (built_) {
+        showAwaitedOrBusy();
+        updateFromController();
+    }
 }
 
 AppPageHeader* BackOfficePage::setHeader(const QString& title, const QString& subtitle,
@@ -84,6 +134,7 @@ void BackOfficePage::ensureBuilt() {
             }
         }
     }
+    showAwaitedOrBusy();
     updateFromController();
     if (isVisible()) {
         // Laid out now, not a turn later: nothing of the page is ever there at no size.

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QMargins>
 #include <QString>
-#include <QWidget>
+#include <optional>
 
-class AppController;
+#include "widgets/controller_page.h"
+
 class AppPageHeader;
 class QScrollArea;
 class QVBoxLayout;
@@ -20,15 +20,16 @@ QScrollArea* makePageScrollArea(QWidget* parent,
                                 const QString& style = transparentScrollStyle);
 
 // The frame every back-office page is made from: the column (inside one scroll area when the
-// page scrolls as a whole), the header with its actions, the updates on the controller's
-// changed(), and the one first-load rule.
+// page scrolls as a whole), the header with its actions, the busy area that stands in for the
+// content until the page's first answer, and, from ControllerPage, the updates on the
+// controller's changed() and the one first-load rule.
 //
 // A page builds its frame and header in its constructor and its heavier content in
 // buildContent(), which the frame calls when the page is first shown (or asked for it with
 // ensureBuilt()), followed by updateFromController(). Until then changed() costs the page
 // nothing: the content is made from what the controller holds, which the first load (started
 // after the first frame, whether the page is shown or not) has already brought.
-class BackOfficePage : public QWidget {
+class BackOfficePage : public ControllerPage {
     Q_OBJECT
 
 public:
@@ -47,6 +48,19 @@ public:
         QString scrollStyle = transparentScrollStyle;
     };
 
+    // How the busy area looks: a spinner (or a thin bar of unknown length) in the middle of a
+    // plain box or of a card.
+    struct Busy {
+        // The spinner's diameter; 0 shows the bar instead.
+        int spinner = 40;
+        bool onCard = false;
+        // Around the mark (inside the card); none keeps the layout's own margins.
+        std::optional<QMargins> padding;
+        int minimumHeight = 0;
+        // The box takes a share of the free height, the mark in its middle.
+        bool grows = false;
+    };
+
     BackOfficePage(AppController& controller, const QString& objectName, const Frame& frame,
                    QWidget* parent = nullptr);
 
@@ -54,6 +68,8 @@ public:
     // The page's scroll area, or none when the page does not scroll as a whole.
     QScrollArea* scrollArea() const { return scroll_; }
     bool isBuilt() const { return built_; }
+    // Whether the busy area stands in for the content (the page has no first answer yet).
+    bool showsBusy() const;
     // Builds the content now if it is not yet: for a caller that needs it before it shows.
     void ensureBuilt();
 
@@ -65,22 +81,29 @@ protected:
     // the content's widgets).
     QVBoxLayout* column() const { return column_; }
     QWidget* columnWidget() const { return columnWidget_; }
+    // A bar that stays above the scrolling column (a page that scrolls as a whole).
+    void setTopBar(QWidget* bar);
+    // Adds the content that waits for the page's first answer to the column, with the busy
+    // area in its place until hasFirstAnswer() (asked before every update) says it is there.
+    void addAwaitedContent(QWidget* content, const Busy& look, int stretch = 0);
 
     // The page's content past the header; called once.
     virtual void buildContent() {}
-    // Brings the built content in line with the controller.
-    virtual void updateFromController() {}
-    // The page's first load, started once after its first frame.
-    virtual QCoro::Task<void> firstLoad();
+    // Whether the awaited content has what it shows.
+    virtual bool hasFirstAnswer() const { return true; }
 
-    AppController& controller_;
-
+    // Nothing before the content is made; then the busy area or the content, and the update.
+    void controllerChanged() override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void showAwaitedOrBusy();
+
     QScrollArea* scroll_ = nullptr;
     QWidget* columnWidget_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     AppPageHeader* header_ = nullptr;
+    QWidget* busy_ = nullptr;
+    QWidget* awaited_ = nullptr;
     bool built_ = false;
 };

@@ -187,11 +187,19 @@ void ControllerProductImportTest::aFailedReloadLeavesTheListAsItWas() {
     awaitTask(rig.controller.searchProducts(QString()));
     rig.server.onJson("GET", "/api/products", R"({"code":"x","message":"down"})", 503);
     rig.forget();
+    // The commit before it was recorded: the reload's failure does not end the import as a
+    // failure; it is tried once more, kept for the banner, and the list is marked stale.
     const TaskOutcome outcome = outcomeOf(rig.controller.refreshProductsAfterImport());
-    QVERIFY(outcome.apiFailure);
+    QVERIFY(outcome.succeeded);
+    QCOMPARE(rig.server.log().size(), 2);
     QCOMPARE(rig.controller.products().size(), 1);
-    QVERIFY(!rig.controller.errorMessage());
-    QCOMPARE(rig.notifications(), 0);
+    QCOMPARE(rig.controller.errorMessage(), std::optional<QString>(QStringLiteral("down")));
+    QVERIFY(rig.controller.isSectionStale(DesktopRefreshSection::products));
+
+    // The next reload that loads clears the mark.
+    rig.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "Lait")}));
+    awaitTask(rig.controller.refreshProductsAfterImport());
+    QVERIFY(!rig.controller.isSectionStale(DesktopRefreshSection::products));
 }
 
 void ControllerProductImportTest::everyOperationNeedsALogin() {
@@ -209,7 +217,9 @@ void ControllerProductImportTest::everyOperationNeedsALogin() {
              login);
     QCOMPARE(outcomeOf(rig.controller.uploadImportedProductImage({"x", "a.jpg"}, 1)).failureText(),
              login);
-    QCOMPARE(outcomeOf(rig.controller.refreshProductsAfterImport()).failureText(), login);
+    // The reload after a commit keeps its failure for the banner instead.
+    awaitTask(rig.controller.refreshProductsAfterImport());
+    QCOMPARE(rig.controller.errorMessage(), std::optional<QString>(login));
     QVERIFY(rig.server.log().isEmpty());
     QVERIFY(rig.controller.products().isEmpty());
 }

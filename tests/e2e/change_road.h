@@ -17,6 +17,9 @@
 
 namespace test_change_faults {
 
+// What the user is told once the change is over.
+enum class Told { recorded, answerLostListShowsIt };
+
 // One road of change: where it is asked, how its dialog is filled, and how many records of the
 // server's list are the one that row made.
 struct Road {
@@ -30,6 +33,22 @@ struct Road {
     std::function<QPushButton*(FormDialogBase*, const QString& name)> fill;
     std::function<QCoro::Task<void>(AppController&)> reload;
     std::function<qsizetype(const AppController&, const QString& name)> count;
+
+    // A change asked without a form dialog (a switch, a button and its confirmation) does what
+    // the user does in place of newButton and fill, and returns once the user has been told;
+    // it checks with QVERIFY.
+    std::function<void(ClientUnderTest&, const QString& name)> act;
+    // A road that tells the user otherwise than by the change operation's notice checks it
+    // here.
+    std::function<void(Told)> checkTold;
+    // What else the server holds once the reload lists the record (a product's picture).
+    std::function<void(const AppController&, const QString& name)> alsoHolds;
+    // The client waits minutes for this change's answer (a backup, an import commit): the
+    // stand-in's slow answer comes in time and is recorded.
+    bool waitsMinutes = false;
+    // The client reads nothing of this change's answer but its status (a switch): a success
+    // whose body is not JSON is a recorded change.
+    bool readsStatusOnly = false;
 };
 
 template <typename List, typename Key>
@@ -46,7 +65,7 @@ inline QPointer<FormDialogBase> openDialog(const Road& road, ClientUnderTest& cl
     if (!clickWhenReady(road.newButton(client))) {
         return nullptr;
     }
-    return waitForModal<FormDialogBase>();
+    return waitForModal<FormDialogBase>(8000);
 }
 
 // The notice on screen in any window: a change asked over another dialog (a statement) shows
@@ -67,7 +86,4 @@ inline void closeNotices() {
         notice->hide();
     }
 }
-
-// What the user is told once the change is over.
-enum class Told { recorded, answerLostListShowsIt };
 }  // namespace test_change_faults

@@ -192,31 +192,14 @@ void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
 
     // The commit, confirmed; its summary; the rows then belong to existing products.
     QVERIFY(clickWhenReady(page->commitButton()));
-    QPointer<AppDialog> confirm = waitForModal<AppDialog>(5000);
-    QVERIFY(confirm);
-    QCOMPARE(confirm->objectName(), QStringLiteral("commitConfirmation"));
-    QPushButton* start = nullptr;
-    for (QPushButton* button : confirm->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("بدء الاستيراد")) {
-            start = button;
-        }
-    }
-    QVERIFY(clickWhenReady(start));
-    QPointer<AppDialog> summary;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            summary = qobject_cast<AppDialog*>(QApplication::activeModalWidget());
-            return summary && summary->objectName() == QStringLiteral("importSummary");
-        },
-        30000));
+    QPointer<AppDialog> summary = confirmAndAwait<AppDialog>(
+        QStringLiteral("commitConfirmation"), QStringLiteral("بدء الاستيراد"),
+        QStringLiteral("importSummary"), 30000);
+    QVERIFY(summary);
     const QString lines = summary->findChild<QLabel*>(QStringLiteral("summaryLines"))->text();
     QVERIFY2(lines.contains(QStringLiteral("تم إنشاء المنتجات: 2")), qPrintable(lines));
     QVERIFY2(lines.contains(QStringLiteral("الصور المرفوعة: 2")), qPrintable(lines));
-    for (QPushButton* button : summary->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("تم")) {
-            QVERIFY(clickWhenReady(button));
-        }
-    }
+    QVERIFY(clickWhenReady(buttonLabelled(summary, QStringLiteral("تم"))));
     QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy(), 15000);
     // Both rows of the repeated picture name the new rice product now.
     QCOMPARE(page->statCards().at(1)->value(), QStringLiteral("4"));

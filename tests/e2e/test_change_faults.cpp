@@ -15,6 +15,7 @@
 #include "app/app_controller.h"
 #include "app/purchasing_state.h"
 #include "change_road.h"
+#include "change_roads_catalogue.h"
 #include "change_roads_stock.h"
 #include "screens/cash_movements_screen.h"
 #include "screens/registers_screen.h"
@@ -166,6 +167,11 @@ private slots:
             open->reject();
             QTRY_VERIFY(dialog.isNull() || QApplication::activeModalWidget() != dialog);
         }
+        // Nor a full page over the home screen (the bulk import).
+        if (const QPointer<QWidget> pushed = client_->home()->pushedPage()) {
+            pushed->deleteLater();
+            QTRY_VERIFY(pushed.isNull());
+        }
     }
 
     void cleanupTestCase() {
@@ -187,6 +193,11 @@ private slots:
             {"sale return", saleReturnRoad()},
             {"stock count", stockCountRoad()},
             {"supplier payment", supplierPaymentRoad()},
+            {"product with its picture", productRoad()},
+            {"scale profile", scaleProfileRoad()},
+            {"device switch", deviceSwitchRoad()},
+            {"backup", backupRoad()},
+            {"import commit", importCommitRoad()},
         };
         const QList<std::pair<QString, Told>> faults = {
             {QStringLiteral("drop"), Told::answerLostListShowsIt},
@@ -214,41 +225,31 @@ private slots:
         QVERIFY(client.settled());
         QVERIFY(server_->setFault(road.route, fault));
         closeNotices();
-        QPointer<FormDialogBase> dialog = openDialog(road, client);
-        QVERIFY(dialog);
-        QPushButton* save = road.fill(dialog, name);
-        QVERIFY(save);
-        QVERIFY(clickWhenReady(save));
-
-        // Over, or back in the dialog with a message.
-        const auto overOrBack = [&] {
-            return !dialog || !dialog->isVisible() ||
-                   (!dialog->isSending() && !dialog->submitMessage().isEmpty());
-        };
-        QVERIFY(QTest::qWaitFor(overOrBack, 20000));
+        if ((road.waitsMinutes && fault.startsWith(QStringLiteral("slow"))) ||
+            (road.readsStatusOnly && fault == QStringLiteral("garbage"))) {
+            told = Told::recorded;
+        }
         int presses = 1;
-        while (dialog && dialog->isVisible()) {
-            // The dialog stayed: never with a refusal of what the server holds, and the user
-            // presses save again on the same values.
-            const QString message = dialog->submitMessage();
-            QVERIFY2(message.startsWith(ChangeTexts::answerLostOpening), qPrintable(message));
-            QVERIFY2(++presses <= 3, "the dialog never let go");
-            QVERIFY(clickWhenReady(save));
-            QVERIFY(QTest::qWaitFor(
-                [&] { return !dialog || !dialog->isVisible() || dialog->isSending(); }, 5000));
-            QVERIFY(QTest::qWaitFor(overOrBack, 20000));
+        if (road.act) {
+            STEP(road.act(client, name));
+        } else {
+            STEP(askAndRetry(road, name, presses));
         }
 
         // What the user was told.
-        AppNotice* notice = nullptr;
-        QTRY_VERIFY((notice = shownNotice()) != nullptr);
-        const QString text = notice->text();
-        if (told == Told::recorded && presses == 1) {
-            QVERIFY2(text.startsWith(QStringLiteral("تم ")), qPrintable(text));
-            QVERIFY2(!text.contains(ChangeTexts::answerLostOpening), qPrintable(text));
-        } else if (presses == 1) {
-            QVERIFY2(text.startsWith(ChangeTexts::answerLostOpening), qPrintable(text));
-            QVERIFY2(text.contains(QStringLiteral("تُظهر هذا التغيير")), qPrintable(text));
+        if (road.checkTold) {
+            STEP(road.checkTold(told));
+        } else {
+            AppNotice* notice = nullptr;
+            QTRY_VERIFY((notice = shownNotice()) != nullptr);
+            const QString text = notice->text();
+            if (told == Told::recorded && presses == 1) {
+                QVERIFY2(text.startsWith(QStringLiteral("تم ")), qPrintable(text));
+                QVERIFY2(!text.contains(ChangeTexts::answerLostOpening), qPrintable(text));
+            } else if (presses == 1) {
+                QVERIFY2(text.startsWith(ChangeTexts::answerLostOpening), qPrintable(text));
+                QVERIFY2(text.contains(QStringLiteral("تُظهر هذا التغيير")), qPrintable(text));
+            }
         }
         QVERIFY(client.settled(20000));
 
@@ -261,9 +262,40 @@ private slots:
         QVERIFY2(!controller.errorMessage(),
                  qPrintable(controller.errorMessage().value_or(QString())));
         QCOMPARE(road.count(controller, name), 1);
+        if (road.alsoHolds) {
+            STEP(road.alsoHolds(controller, name));
+        }
     }
 
 private:
+    // Asks the change in the road's dialog and saves; while the dialog stays open, presses save
+    // again on the same values, as the user does. `presses` counts the saves.
+    void askAndRetry(const Road& road, const QString& name, int& presses) {
+        QPointer<FormDialogBase> dialog = openDialog(road, *client_);
+        QVERIFY(dialog);
+        QPushButton* save = road.fill(dialog, name);
+        QVERIFY(save);
+        QVERIFY(clickWhenReady(save));
+
+        // Over, or back in the dialog with a message.
+        const auto overOrBack = [&] {
+            return !dialog || !dialog->isVisible() ||
+                   (!dialog->isSending() && !dialog->submitMessage().isEmpty());
+        };
+        QVERIFY(QTest::qWaitFor(overOrBack, 20000));
+        while (dialog && dialog->isVisible()) {
+            // The dialog stayed: never with a refusal of what the server holds, and the user
+            // presses save again on the same values.
+            const QString message = dialog->submitMessage();
+            QVERIFY2(message.startsWith(ChangeTexts::answerLostOpening), qPrintable(message));
+            QVERIFY2(++presses <= 3, "the dialog never let go");
+            QVERIFY(clickWhenReady(save));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return !dialog || !dialog->isVisible() || dialog->isSending(); }, 5000));
+            QVERIFY(QTest::qWaitFor(overOrBack, 20000));
+        }
+    }
+
     std::unique_ptr<StandInServer> server_;
     std::unique_ptr<ClientUnderTest> client_;
     int rowNumber_ = 0;

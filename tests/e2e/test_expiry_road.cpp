@@ -103,7 +103,7 @@ void ExpiryRoadTest::openExpiryPage(BackOffice& office) {
     QVERIFY(office.page());
     QTRY_VERIFY(office.page()->isVisible());
     QVERIFY(office.settled());
-    QTRY_VERIFY(!office.page()->showsSpinner());
+    QTRY_VERIFY(!office.page()->showsBusy());
 }
 
 void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {

@@ -128,7 +128,7 @@ void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
                       .registerId = std::nullopt,
                       .to = today};
     STEP(waitForReport(office, asked));
-    QTRY_VERIFY(!page->showsProgress());
+    QTRY_VERIFY(!page->showsBusy());
     ReportContent* content = page->content();
     // The demo history may hold earlier sales of today: the till's sale comes on top of them.
     const PeriodReport todays = *office.controller().reports().periodReport();

@@ -103,7 +103,7 @@ struct PageRig {
         if (!QTest::qWaitForWindowExposed(page.get())) {
             qWarning("the page was not shown");
         }
-        if (!QTest::qWaitFor([&] { return !page->showsSpinner() && !f.controller.busy(); }, 8000)) {
+        if (!QTest::qWaitFor([&] { return !page->showsBusy() && !f.controller.busy(); }, 8000)) {
             qWarning("the first load did not arrive");
         }
     }

@@ -105,9 +105,11 @@ private slots:
     // under the header, then the figures, the summary and the list show it.
     void firstLoadShowsTheServersFigures() {
         Page page;
-        QVERIFY(page.screen->isWaitingForFirstAnswer());
+        QVERIFY(!page.screen->hasFirstAnswer());
+        QVERIFY(page.screen->showsBusy());
         QTRY_COMPARE(page.searches(), QStringList{"direction=all&page=1&pageSize=50"});
-        QTRY_VERIFY(!page.screen->isWaitingForFirstAnswer());
+        QTRY_VERIFY(page.screen->hasFirstAnswer());
+        QTRY_VERIFY(!page.screen->showsBusy());
         QCOMPARE(page.screen->metricCards().at(0)->value(), QStringLiteral("3"));
         QCOMPARE(page.screen->metricCards().at(3)->value(), QStringLiteral("350.00 دج"));
         QVERIFY(page.screen->metricCards().at(2)->caption()->contains(QStringLiteral("-3.5")));
@@ -271,7 +273,7 @@ private slots:
         Page shown(logPage(
             resultCount > 0 ? QList<QByteArray>{row(1, "حليب", 10, 8, 200)} : QList<QByteArray>{},
             resultCount, page, pageSize));
-        QTRY_VERIFY(!shown.screen->isWaitingForFirstAnswer());
+        QTRY_VERIFY(shown.screen->hasFirstAnswer());
         Pager* pager = shown.screen->pager();
         QCOMPARE(pager->pageLabel()->text(), text);
         QCOMPARE(pager->previousButton()->isEnabled(), previous);
@@ -289,7 +291,7 @@ private slots:
 
     void tableFromNineHundredCardsBelow() {
         Page page(kThreeRows, 1300);
-        QTRY_VERIFY(!page.screen->isWaitingForFirstAnswer());
+        QTRY_VERIFY(page.screen->hasFirstAnswer());
         QCoreApplication::processEvents();
         QVERIFY(page.screen->list()->width() >= 900);
         QVERIFY(page.screen->list()->showsTable());
@@ -304,7 +306,7 @@ private slots:
     // "تسوية مخزون": a first product, the dialog, then the count and page 1 of the filters.
     void countThroughTheDialog() {
         Page page;
-        QTRY_VERIFY(!page.screen->isWaitingForFirstAnswer());
+        QTRY_VERIFY(page.screen->hasFirstAnswer());
         QVERIFY(page.settled());
         const QByteArray milk = fixtures::product(5, "حليب", 120, 10, R"("costPrice":300)");
         page.fixture.server.onJson(
@@ -341,7 +343,7 @@ private slots:
     // the count; the flow ends as done and the banner gets the reload's text.
     void reloadFailingAfterTheCountIsNoFailure() {
         Page page;
-        QTRY_VERIFY(!page.screen->isWaitingForFirstAnswer());
+        QTRY_VERIFY(page.screen->hasFirstAnswer());
         QVERIFY(page.settled());
         const QByteArray milk = fixtures::product(5, "حليب", 120, 10);
         page.fixture.server.onJson(
@@ -379,7 +381,7 @@ private slots:
         QFETCH(ScriptedResponse, answer);
         QFETCH(QString, notice);
         Page page;
-        QTRY_VERIFY(!page.screen->isWaitingForFirstAnswer());
+        QTRY_VERIFY(page.screen->hasFirstAnswer());
         page.fixture.server.on("GET", "/api/products/picker", answer);
         awaitTask(page.screen->adjust());
         QVERIFY(AppNotice::current(page.screen.get()));

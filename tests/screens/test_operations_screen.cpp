@@ -129,13 +129,13 @@ void OperationsScreenTest::onlyTheSpinnerBeforeTheFirstStatus() {
     auto gate = rig.f.server.hold("GET", kStatusPath);
     rig.page->show();
     QTRY_VERIFY(rig.f.controller.busy());
-    QVERIFY(rig.page->spinnerCard()->isVisible());
+    QVERIFY(rig.page->showsBusy());
     QVERIFY(!rig.page->content()->isVisible());
     QVERIFY(!rig.page->refreshButton()->isEnabled() && !rig.page->backupButton()->isEnabled());
     gate->open();
     QVERIFY(rig.loaded());
     QTRY_VERIFY(rig.page->content()->isVisible());
-    QVERIFY(!rig.page->spinnerCard()->isVisible());
+    QVERIFY(!rig.page->showsBusy());
     // One load after the first frame; a second call does nothing.
     rig.f.forget();
     awaitTask(rig.page->load());

@@ -132,14 +132,14 @@ private slots:
 
     void opensOnTodayAndAsksForTheAccountsOnce() {
         PageRig rig;
-        QVERIFY(rig.page->showsProgress() || rig.f.controller.busy() ||
+        QVERIFY(rig.page->showsBusy() || rig.f.controller.busy() ||
                 rig.f.controller.reports().periodReport());
         QVERIFY(rig.loaded(1));
         QCOMPARE(reportRequests(rig.f), QStringList{reportTarget(todayText(), todayText())});
         QCOMPARE(rig.page->periodChips()->rangeChip()->text(),
                  todayText() + QStringLiteral("  ←  ") + todayText());
         QCOMPARE(rig.page->periodChips()->selected(), PeriodPreset::today);
-        QVERIFY(!rig.page->showsProgress());
+        QVERIFY(!rig.page->showsBusy());
         QTRY_COMPARE(rig.page->cashierDropdown()->count(), 3);
         QCOMPARE(rig.page->cashierDropdown()->itemText(1), QStringLiteral("سارة"));
 
@@ -281,7 +281,7 @@ private slots:
         report["zeroCostReturnLineCount"] = 2;
         PageRig rig(2, report);
         QVERIFY(rig.loaded(1));
-        QTRY_VERIFY(!rig.page->showsProgress());
+        QTRY_VERIFY(!rig.page->showsBusy());
         ReportContent* content = rig.page->content();
         QCOMPARE(content->metricCards().size(), 23);
         ReportMetricCard* net = content->metricCards()[1];
@@ -332,7 +332,7 @@ private slots:
         }
         PageRig rig(2, report);
         QVERIFY(rig.loaded(1));
-        QTRY_VERIFY(!rig.page->showsProgress());
+        QTRY_VERIFY(!rig.page->showsBusy());
         ReportContent* content = rig.page->content();
         QVERIFY(content->chart()->isEmptyState());
         QVERIFY(content->chart()->emptyLabel()->isVisible());
@@ -424,7 +424,7 @@ private slots:
         report["zeroCostSalesTotal"] = 120.0;
         PageRig rig(2, report);
         QVERIFY(rig.loaded(1));
-        QTRY_VERIFY(!rig.page->showsProgress());
+        QTRY_VERIFY(!rig.page->showsBusy());
         for (const int width : {1500, 1100, 820}) {
             rig.page->resize(width, 2600);
             QCoreApplication::processEvents();

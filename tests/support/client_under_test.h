@@ -4,6 +4,7 @@
 // logged in. Header only: it needs the UI library, which the shared test support does not link.
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -41,6 +42,43 @@ inline void pickTheOneFound(QPointer<ProductPickerDialog> picker, const QString&
     QTest::mouseClick(picker->results(), Qt::LeftButton, {},
                       picker->results()->rowRect(0).center());
     QTRY_VERIFY(!picker);
+}
+
+// The modal dialog of type T named `objectName` once it is shown, or nullptr after
+// `timeoutMs` (a dialog that follows another, as a summary follows its confirmation).
+template <typename T>
+T* waitForModalNamed(const QString& objectName, int timeoutMs = 3000) {
+    T* found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            found = qobject_cast<T*>(QApplication::activeModalWidget());
+            return found != nullptr && found->isVisible() && found->objectName() == objectName;
+        },
+        timeoutMs);
+    return shown ? found : nullptr;
+}
+
+// The push button among the parent's children that reads `text`, or nullptr.
+inline QPushButton* buttonLabelled(QWidget* parent, const QString& text) {
+    for (QPushButton* button :
+         parent ? parent->findChildren<QPushButton*>() : QList<QPushButton*>()) {
+        if (button->text() == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// Presses `confirmText` in the confirmation dialog named `confirmation` once it shows, and
+// gives the dialog named `next` that follows it (a summary), or nullptr after `timeoutMs`.
+template <typename T>
+T* confirmAndAwait(const QString& confirmation, const QString& confirmText, const QString& next,
+                   int timeoutMs) {
+    QWidget* asking = waitForModalNamed<QDialog>(confirmation, 5000);
+    if (!clickWhenReady(buttonLabelled(asking, confirmText))) {
+        return nullptr;
+    }
+    return waitForModalNamed<T>(next, timeoutMs);
 }
 
 template <typename T>
