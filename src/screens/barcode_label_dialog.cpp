@@ -162,15 +162,6 @@ BarcodeLabelDialog::BarcodeLabelDialog(Product product, QWidget* parent)
 
 BarcodeLabelDialog::~BarcodeLabelDialog() = default;
 
-QCoro::Task<void> BarcodeLabelDialog::show(Product product, QWidget* parent) {
-    const QPointer<BarcodeLabelDialog> dialog = new BarcodeLabelDialog(std::move(product), parent);
-    QCoro::Task<int> running = dialog->run();
-    co_await std::move(running);
-    if (dialog) {
-        dialog->deleteLater();
-    }
-}
-
 std::optional<BarcodeLabelOptions> BarcodeLabelDialog::optionsFrom(BarcodeLabelFormat format,
                                                                    const QString& copiesText,
                                                                    bool showName, bool showPrice) {

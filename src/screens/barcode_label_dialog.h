@@ -25,7 +25,7 @@ class QStackedWidget;
 
 // Prints barcode labels for one product: the format, the number of copies, whether the name and
 // the price are printed, and a live preview of exactly the document that will be printed. It
-// touches no server and no controller state.
+// touches no server and no controller state. Shown with showOnce.
 class BarcodeLabelDialog : public AppDialog {
     Q_OBJECT
 
@@ -34,9 +34,6 @@ public:
 
     explicit BarcodeLabelDialog(Product product, QWidget* parent = nullptr);
     ~BarcodeLabelDialog() override;
-
-    // Opens the dialog over the parent's window and completes when it is closed.
-    static QCoro::Task<void> show(Product product, QWidget* parent);
 
     // The options of the controls, or nothing while the copies text is not a whole number from
     // 1 to 500 (blanks around it allowed).

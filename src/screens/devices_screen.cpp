@@ -1,7 +1,5 @@
 #include "screens/devices_screen.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -12,47 +10,38 @@
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "models/session.h"
+#include "screens/pairing_code_dialog.h"
+#include "screens/pairing_till_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/option_dropdown.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
 
 namespace {
 
-constexpr int chooserWidth = 420;
 const QString noActiveTillText = QStringLiteral("أنشئ كاشيرًا مفعّلًا أولًا.");
 
 // Asks before a trusted device is deleted for good.
 QCoro::Task<bool> confirmDeletion(QWidget* parent, QString deviceName) {
-    const QPointer<AppDialog> confirm = new AppDialog(parent);
-    confirm->setObjectName(QStringLiteral("deviceDeleteDialog"));
-    confirm->setIcon(QStringLiteral("delete"));
-    confirm->setTitle(QStringLiteral("حذف الجهاز الموثوق؟"));
-    confirm->card()->setFixedWidth(460);
-    QLabel* text = makeLabel(
-        QStringLiteral("سيتم حذف") + u' ' + u'"' + deviceName + u'"' +
-            QStringLiteral(" من الأجهزة الموثوقة وإلغاء أي جلسة مفتوحة عليه. لن يتم حذف المبيعات "
-                           "أو بيانات المخزون، ويمكن إعادة ربط الجهاز لاحقًا برمز اقتران جديد."),
-        AppTheme::TextRole::BodyMedium, nullptr, AppTheme::onSurfaceVariant);
-    text->setObjectName(QStringLiteral("deviceDeleteText"));
-    text->setWordWrap(true);
-    confirm->contentLayout()->addWidget(text);
-    QPushButton* cancel = confirm->addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
-    cancel->setObjectName(QStringLiteral("deviceDeleteCancel"));
-    QPushButton* remove = confirm->addButton(
-        QStringLiteral("حذف الجهاز"), AppTheme::ButtonKind::Filled, QStringLiteral("delete"));
-    remove->setObjectName(QStringLiteral("deviceDeleteConfirm"));
-    QObject::connect(cancel, &QPushButton::clicked, confirm, &QDialog::reject);
-    QObject::connect(remove, &QPushButton::clicked, confirm, &QDialog::accept);
-    QCoro::Task<int> running = confirm->run();
-    const int answer = co_await std::move(running);
-    if (confirm != nullptr) {
-        confirm->deleteLater();
-    }
-    co_return answer == QDialog::Accepted;
+    return askToConfirm(
+        parent,
+        {.objectName = QStringLiteral("deviceDeleteDialog"),
+         .icon = QStringLiteral("delete"),
+         .title = QStringLiteral("حذف الجهاز الموثوق؟"),
+         .text = QStringLiteral("سيتم حذف") + u' ' + u'"' + deviceName + u'"' +
+                 QStringLiteral(" من الأجهزة الموثوقة وإلغاء أي جلسة مفتوحة عليه. لن يتم حذف "
+                                "المبيعات أو بيانات المخزون، ويمكن إعادة ربط الجهاز لاحقًا برمز "
+                                "اقتران جديد."),
+         .textObjectName = QStringLiteral("deviceDeleteText"),
+         .textColor = AppTheme::onSurfaceVariant,
+         .cardWidth = 460,
+         .cancelObjectName = QStringLiteral("deviceDeleteCancel"),
+         .confirmText = QStringLiteral("حذف الجهاز"),
+         .confirmIcon = QStringLiteral("delete"),
+         .confirmObjectName = QStringLiteral("deviceDeleteConfirm")});
 }
 
 }  // namespace
@@ -278,89 +267,4 @@ QCoro::Task<void> DevicesScreen::deleteDevice(RegisteredDevice device) {
         });
     auto changing = runChange(self.data(), controller_, std::move(device), std::move(road));
     co_await std::move(changing);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-PairingTillDialog::PairingTillDialog(const QList<ManagedRegister>& activeTills, QWidget* parent)
-    : FormDialog(parent) {
-    setObjectName(QStringLiteral("pairingTillDialog"));
-    setIcon(QStringLiteral("add_link"));
-    setTitle(QStringLiteral("إنشاء رمز اقتران"));
-    card()->setFixedWidth(chooserWidth);
-
-    till_ = new OptionDropdown(QStringLiteral("الكاشير"), this);
-    till_->setObjectName(QStringLiteral("pairingTill"));
-    till_->setNoneEntry(std::nullopt);
-    QList<DropdownOption> options;
-    for (const ManagedRegister& till : activeTills) {
-        options.push_back({till.id, till.name + QStringLiteral(" — ") + till.deviceCode});
-    }
-    till_->setOptions(options);
-    if (!activeTills.isEmpty()) {
-        till_->setValue(activeTills.front().id);
-    }
-    connect(till_, &OptionDropdown::valueChosen, till_,
-            [this](std::optional<qint64> value) { till_->setValue(value); });
-    contentLayout()->addWidget(till_);
-
-    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
-    cancel_->setObjectName(QStringLiteral("pairingTillCancel"));
-    create_ = addButton(QStringLiteral("إنشاء"), AppTheme::ButtonKind::Filled);
-    create_->setObjectName(QStringLiteral("pairingTillCreate"));
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(create_, &QPushButton::clicked, this, &PairingTillDialog::submit);
-}
-
-void PairingTillDialog::submit() {
-    if (const std::optional<qint64> till = till_->value()) {
-        offer(*till);
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-
-PairingCodeDialog::PairingCodeDialog(const PairingCode& code, QWidget* parent) : AppDialog(parent) {
-    setObjectName(QStringLiteral("pairingCodeDialog"));
-    setIcon(QStringLiteral("link"));
-    setTitle(QStringLiteral("رمز الاقتران لمرة واحدة"));
-    setDismissOnOutsideClick(false);
-    card()->setFixedWidth(440);
-    contentLayout()->setSpacing(12);
-
-    QLabel* till = makeLabel(QStringLiteral("الكاشير: ") + code.registerName,
-                             AppTheme::TextRole::TitleSmall, this);
-    till->setObjectName(QStringLiteral("pairingCodeTill"));
-    till->setAlignment(Qt::AlignCenter);
-    contentLayout()->addWidget(till);
-
-    code_ = makeLabel(code.code, AppTheme::TextRole::HeadlineLarge, this);
-    code_->setObjectName(QStringLiteral("pairingCodeText"));
-    QFont large = code_->font();
-    large.setPixelSize(38);
-    large.setWeight(QFont::Black);
-    large.setLetterSpacing(QFont::AbsoluteSpacing, 6);
-    code_->setFont(large);
-    code_->setLayoutDirection(Qt::LeftToRight);
-    code_->setAlignment(Qt::AlignCenter);
-    code_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    contentLayout()->addWidget(code_);
-
-    QLabel* hint = makeLabel(QStringLiteral("أدخل هذا الرمز على الجهاز الجديد خلال 10 دقائق. "
-                                            "يصبح الرمز غير صالح مباشرة بعد استعماله."),
-                             AppTheme::TextRole::BodyMedium, this, AppTheme::onSurfaceVariant);
-    hint->setObjectName(QStringLiteral("pairingCodeHint"));
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setWordWrap(true);
-    contentLayout()->addWidget(hint);
-
-    copy_ = addButton(QStringLiteral("نسخ"), AppTheme::ButtonKind::Outlined,
-                      QStringLiteral("content_copy"));
-    copy_->setObjectName(QStringLiteral("pairingCodeCopy"));
-    done_ = addButton(QStringLiteral("تم"), AppTheme::ButtonKind::Filled);
-    done_->setObjectName(QStringLiteral("pairingCodeDone"));
-    const QString text = code.code;
-    connect(copy_, &QPushButton::clicked, this,
-            [text] { QGuiApplication::clipboard()->setText(text); });
-    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -6,12 +6,9 @@
 #include <optional>
 
 #include "models/administration.h"
-#include "widgets/app_dialog.h"
 #include "widgets/back_office_page.h"
 
 class AppController;
-class OptionDropdown;
-class QLabel;
 class QPushButton;
 class RecordList;
 class RecordRow;
@@ -50,42 +47,4 @@ private:
     QPushButton* refresh_ = nullptr;
     QPushButton* add_ = nullptr;
     RecordList* list_ = nullptr;
-};
-
-// Chooses the active till a pairing code is made for.
-class PairingTillDialog : public FormDialog<qint64> {
-    Q_OBJECT
-
-public:
-    PairingTillDialog(const QList<ManagedRegister>& activeTills, QWidget* parent = nullptr);
-
-    // Offers the chosen till's id ("إنشاء").
-    void submit();
-
-    OptionDropdown* tillField() const { return till_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* createButton() const { return create_; }
-
-private:
-    OptionDropdown* till_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QPushButton* create_ = nullptr;
-};
-
-// Shows a one-time pairing code until "تم". A click outside leaves it open, and the code
-// reaches the clipboard only through "نسخ".
-class PairingCodeDialog : public AppDialog {
-    Q_OBJECT
-
-public:
-    explicit PairingCodeDialog(const PairingCode& code, QWidget* parent = nullptr);
-
-    QLabel* codeLabel() const { return code_; }
-    QPushButton* copyButton() const { return copy_; }
-    QPushButton* doneButton() const { return done_; }
-
-private:
-    QLabel* code_ = nullptr;
-    QPushButton* copy_ = nullptr;
-    QPushButton* done_ = nullptr;
 };

@@ -23,11 +23,12 @@
 #include "core/number_text.h"
 #include "models/session.h"
 #include "screens/barcode_label_dialog.h"
-#include "screens/cash_dialogs.h"
 #include "screens/cash_movements_screen.h"
+#include "screens/close_cash_dialog.h"
 #include "screens/devices_screen.h"
 #include "screens/expiry_screen.h"
 #include "screens/inventory_screen.h"
+#include "screens/open_cash_dialog.h"
 #include "screens/operations_screen.h"
 #include "screens/pos_page.h"
 #include "screens/product_bulk_import_screen.h"
@@ -88,10 +89,10 @@ const QList<HomeDestination>& allDestinations() {
          [](AppController& controller, HomeScreen& home) -> QWidget* {
              auto* page = new ProductsPage(controller);
              // The label button opens the barcode label dialog over the page.
-             QObject::connect(page, &ProductsPage::labelPrintRequested, page,
-                              [page](const Product& product) {
-                                  fireAndForget(BarcodeLabelDialog::show(product, page->window()));
-                              });
+             QObject::connect(
+                 page, &ProductsPage::labelPrintRequested, page, [page](const Product& product) {
+                     fireAndForget(showOnce(new BarcodeLabelDialog(product, page->window())));
+                 });
              // The bulk import button opens the import as a full page over the home screen.
              QObject::connect(page, &ProductsPage::bulkImportRequested, &home,
                               [&controller, &home] {
@@ -187,6 +188,24 @@ const QString navigationStyle = QStringLiteral(
     "QToolButton#navigationItem:checked { color: white; font-weight: 800;"
     " background: rgba(199,164,98,0.16); border: 1px solid rgba(199,164,98,0.7); }"
     "QToolButton#navigationItem:hover:!checked { background: rgba(255,255,255,0.06); }");
+
+// The road of opening or closing the till's cash: the sale page's section shows the cash open
+// or closed.
+template <typename Draft>
+ChangeRoad<Draft, NoAnswer> cashSessionRoad(AppController* controller, bool opens,
+                                            std::function<QCoro::Task<void>(Draft)> send,
+                                            std::function<QString(const Draft&)> changeName) {
+    ChangeRoad<Draft, NoAnswer> road;
+    road.send = [send](Draft draft) { return withoutAnswer(send(std::move(draft))); };
+    road.changeName = std::move(changeName);
+    road.reload = [controller] {
+        return controller->refreshDesktopSection(DesktopRefreshSection::pointOfSale);
+    };
+    road.timesShown = [controller, opens](const Draft&) {
+        return controller->cashSession().has_value() == opens ? qsizetype(1) : qsizetype(0);
+    };
+    return road;
+}
 
 }  // namespace
 
@@ -726,40 +745,23 @@ QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
 
 QCoro::Task<void> HomeScreen::openCash() {
     AppController* controller = &controller_;
-    ChangeRoad<double, NoAnswer> road;
-    road.send = [controller](double amount) { return withoutAnswer(controller->openCash(amount)); };
-    road.changeName = [](const double& amount) {
-        return QStringLiteral("فتح الصندوق برصيد ") + formatMoney(amount);
-    };
-    road.recordedText = [name = road.changeName](const double& amount, const NoAnswer&) {
-        return ChangeNames::done(name(amount));
-    };
-    road.reload = [controller] {
-        return controller->refreshDesktopSection(DesktopRefreshSection::pointOfSale);
-    };
-    road.timesShown = [controller](const double&) {
-        return controller->cashSession() ? qsizetype(1) : qsizetype(0);
-    };
+    auto road = cashSessionRoad<double>(
+        controller, true, [controller](double amount) { return controller->openCash(amount); },
+        [](const double& amount) {
+            return QStringLiteral("فتح الصندوق برصيد ") + formatMoney(amount);
+        });
     auto opening = runChange(this, controller_, new OpenCashDialog(window()), std::move(road));
     co_await std::move(opening);
 }
 
 QCoro::Task<void> HomeScreen::closeCash() {
     AppController* controller = &controller_;
-    ChangeRoad<CloseCashResult, NoAnswer> road;
-    road.send = [controller](CloseCashResult result) {
-        return withoutAnswer(controller->closeCash(result.countedAmount, result.note));
-    };
-    road.changeName = [](const CloseCashResult&) { return QStringLiteral("إغلاق الصندوق"); };
-    road.recordedText = [name = road.changeName](const CloseCashResult& result, const NoAnswer&) {
-        return ChangeNames::done(name(result));
-    };
-    road.reload = [controller] {
-        return controller->refreshDesktopSection(DesktopRefreshSection::pointOfSale);
-    };
-    road.timesShown = [controller](const CloseCashResult&) {
-        return controller->cashSession() ? qsizetype(0) : qsizetype(1);
-    };
+    auto road = cashSessionRoad<CloseCashResult>(
+        controller, false,
+        [controller](CloseCashResult result) {
+            return controller->closeCash(result.countedAmount, result.note);
+        },
+        [](const CloseCashResult&) { return QStringLiteral("إغلاق الصندوق"); });
     auto closing = runChange(this, controller_, new CloseCashDialog(window()), std::move(road));
     co_await std::move(closing);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "widgets/app_dialog.h"
-
 #include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QString>
@@ -80,25 +78,4 @@ private:
     QPushButton* pairButton_ = nullptr;
     QTimer busyAnimation_;
     qreal busyAngle_ = 0;
-};
-
-// Asks for the eight-digit pairing code made on the owner's device.
-class PairingDialog : public FormDialog<QString> {
-    Q_OBJECT
-
-public:
-    static constexpr int codeLength = 8;
-
-    explicit PairingDialog(QWidget* parent = nullptr);
-
-    // Offers the trimmed code when it is exactly eight digits; otherwise shows why.
-    void confirm();
-
-    AppTextField* codeField() const { return codeField_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    AppTextField* codeField_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "widgets/product_card.h"
 
 #include "core/text.h"
+#include "screens/checkout_style.h"
 #include "widgets/app_ui.h"
 
 #include <QButtonGroup>
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr int paymentDialogWidth = 500;
-// The change due and the sale-done figures: the one green of a completed payment.
-const QColor successGreen = QColor::fromRgba(0xFF2E7D32);
 
 QString fieldText(double value) {
     return QString::number(value, 'f', 2);
@@ -30,15 +29,6 @@ QString fieldText(double value) {
 // A field that does not read as a finite number counts as 0.
 double readMoney(const QString& text) {
     return roundMoney(parseNumber(text).value_or(0));
-}
-
-QFont weighted(AppTheme::TextRole role, int weight, int pixelSize = 0) {
-    QFont font = AppTheme::font(role);
-    font.setWeight(QFont::Weight(weight));
-    if (pixelSize > 0) {
-        font.setPixelSize(pixelSize);
-    }
-    return font;
 }
 
 // A rounded box behind one figure of the dialog.
@@ -99,7 +89,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
 
     subtotalValue_ = makeLabel(QString(), AppTheme::TextRole::TitleLarge, content);
     subtotalValue_->setObjectName(QStringLiteral("checkoutSubtotal"));
-    subtotalValue_->setFont(weighted(AppTheme::TextRole::TitleMedium, 900, 18));
+    subtotalValue_->setFont(checkoutFont(AppTheme::TextRole::TitleMedium, 900, 18));
     column->addWidget(
         figureRow(new FigureBox(AppTheme::withAlpha(AppTheme::primary, 0.06),
                                 AppTheme::withAlpha(AppTheme::primary, 0.14), content),
@@ -171,7 +161,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     cashPartColumn->addWidget(cashPartField_);
     cardPartLabel_ = makeLabel(QString(), AppTheme::TextRole::BodyMedium, cashPartArea_);
     cardPartLabel_->setObjectName(QStringLiteral("checkoutCardPart"));
-    cardPartLabel_->setFont(weighted(AppTheme::TextRole::BodyMedium, 600));
+    cardPartLabel_->setFont(checkoutFont(AppTheme::TextRole::BodyMedium, 600));
     cashPartColumn->addWidget(cardPartLabel_);
     column->addWidget(cashPartArea_);
 
@@ -190,9 +180,9 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
         makeLabel(QStringLiteral("الباقي للزبون"), AppTheme::TextRole::BodyLarge, receivedArea_),
         1);
     changeValue_ =
-        makeLabel(QString(), AppTheme::TextRole::TitleLarge, receivedArea_, successGreen);
+        makeLabel(QString(), AppTheme::TextRole::TitleLarge, receivedArea_, checkoutSuccessGreen);
     changeValue_->setObjectName(QStringLiteral("checkoutChange"));
-    changeValue_->setFont(weighted(AppTheme::TextRole::TitleLarge, 900, 20));
+    changeValue_->setFont(checkoutFont(AppTheme::TextRole::TitleLarge, 900, 20));
     changeRow->addWidget(changeValue_);
     receivedColumn->addLayout(changeRow);
     column->addWidget(receivedArea_);
@@ -220,7 +210,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
 
     errorLabel_ = makeLabel(QString(), AppTheme::TextRole::BodyMedium, content, AppTheme::error);
     errorLabel_->setObjectName(QStringLiteral("checkoutError"));
-    errorLabel_->setFont(weighted(AppTheme::TextRole::BodyMedium, 600));
+    errorLabel_->setFont(checkoutFont(AppTheme::TextRole::BodyMedium, 600));
     errorLabel_->setWordWrap(true);
     column->addWidget(errorLabel_);
     column->addStretch(1);
@@ -381,83 +371,4 @@ void CheckoutPaymentDialog::refresh() {
 void CheckoutPaymentDialog::showEvent(QShowEvent* event) {
     AppDialog::showEvent(event);
     (method_ == mixedMethod ? cashPartField_ : receivedField_)->setFocus(Qt::OtherFocusReason);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent)
-    : FormDialog(parent), result_(result) {
-    setObjectName(QStringLiteral("saleDoneDialog"));
-    card()->setMinimumWidth(380);
-
-    // The green mark stands above the title, so the title is part of the content here.
-    const QString title = QStringLiteral("تمت عملية البيع");
-    setWindowTitle(title);
-    setAccessibleName(title);
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("saleDoneIcon"));
-    icon->setPixmap(materialPixmap(QStringLiteral("check_circle"), 46, successGreen));
-    icon->setAlignment(Qt::AlignCenter);
-    contentLayout()->addWidget(icon);
-    QLabel* titleLabel = makeLabel(title, AppTheme::TextRole::HeadlineSmall, this);
-    titleLabel->setObjectName(QStringLiteral("saleDoneTitle"));
-    titleLabel->setAlignment(Qt::AlignCenter);
-    contentLayout()->addWidget(titleLabel);
-
-    saleNumber_ = makeLabel(result.saleNumber, AppTheme::TextRole::TitleLarge, this);
-    saleNumber_->setObjectName(QStringLiteral("saleDoneNumber"));
-    saleNumber_->setFont(weighted(AppTheme::TextRole::TitleLarge, 900, 18));
-    saleNumber_->setLayoutDirection(Qt::LeftToRight);
-    saleNumber_->setAlignment(Qt::AlignCenter);
-    saleNumber_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    contentLayout()->addWidget(saleNumber_);
-
-    total_ = makeLabel(TillFormat::amount(result.total), AppTheme::TextRole::TitleMedium, this);
-    total_->setObjectName(QStringLiteral("saleDoneTotal"));
-    total_->setAlignment(Qt::AlignCenter);
-    contentLayout()->addWidget(total_);
-
-    payment_ = makeLabel(paymentText(result), AppTheme::TextRole::BodyLarge, this,
-                         AppTheme::onSurfaceVariant);
-    payment_->setObjectName(QStringLiteral("saleDonePayment"));
-    payment_->setAlignment(Qt::AlignCenter);
-    payment_->setVisible(!payment_->text().isEmpty());
-    contentLayout()->addWidget(payment_);
-
-    change_ = makeLabel(QStringLiteral("الباقي: ") + TillFormat::amount(result.changeDue),
-                        AppTheme::TextRole::TitleMedium, this, successGreen);
-    change_->setObjectName(QStringLiteral("saleDoneChange"));
-    change_->setFont(weighted(AppTheme::TextRole::TitleMedium, 800));
-    change_->setAlignment(Qt::AlignCenter);
-    change_->setVisible(result.changeDue > 0);
-    contentLayout()->addWidget(change_);
-
-    newSale_ = addButton(QStringLiteral("بيع جديد"), AppTheme::ButtonKind::Text);
-    newSale_->setObjectName(QStringLiteral("saleDoneNewSale"));
-    print_ = addButton(QStringLiteral("طباعة الوصل"), AppTheme::ButtonKind::Filled,
-                       QStringLiteral("print"));
-    print_->setObjectName(QStringLiteral("saleDonePrint"));
-    connect(newSale_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(print_, &QPushButton::clicked, this, [this] { offer(true); });
-}
-
-QString SaleDoneDialog::paymentText(const SaleResult& result) {
-    if (result.payments.size() >= 2) {
-        return QStringLiteral("دفع مختلط");
-    }
-    if (result.payments.size() == 1) {
-        return label(result.payments.first().method);
-    }
-    return QString();
-}
-
-QCoro::Task<bool> SaleDoneDialog::askToPrint(QWidget* parent, SaleResult result,
-                                             PrintReceipt print) {
-    QCoro::Task<std::optional<bool>> asking = askOnce<SaleDoneDialog>(result, parent);
-    const bool printing = (co_await std::move(asking)).has_value();
-    if (printing && print) {
-        QCoro::Task<void> printed = print();
-        co_await std::move(printed);
-    }
-    co_return printing;
 }

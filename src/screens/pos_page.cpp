@@ -16,6 +16,8 @@
 #include "models/session.h"
 #include "screens/manual_weight_dialog.h"
 #include "screens/payment_dialog.h"
+#include "screens/sale_done_dialog.h"
+#include "screens/suspend_cart_dialog.h"
 #include "screens/suspended_carts_dialog.h"
 #include "services/receipt_printer.h"
 #include "widgets/app_ui.h"

@@ -14,7 +14,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "models/session.h"
-#include "screens/product_dialogs.h"
+#include "screens/product_form_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
@@ -298,10 +298,6 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     road.changeName = [editing = edited.has_value()](const ProductDialogResult& result) {
         return (editing ? QStringLiteral("تعديل المنتج ") : QStringLiteral("إنشاء المنتج ")) +
                ChangeNames::quoted(result.draft.name);
-    };
-    road.recordedText = [name = road.changeName](const ProductDialogResult& result,
-                                                 const NoAnswer&) {
-        return ChangeNames::done(name(result));
     };
     road.reload = [controller] { return controller->refreshProducts(); };
     road.timesShown = [controller, id = edited ? std::optional(edited->id)

@@ -11,6 +11,7 @@
 #include "app/purchasing_state.h"
 #include "core/number_text.h"
 #include "screens/purchase_dialog.h"
+#include "screens/purchase_done_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
@@ -168,42 +169,6 @@ QCoro::Task<void> PurchasesScreen::createPurchase() {
     if (self == nullptr || !recorded.answer) {
         co_return;
     }
-    QCoro::Task<void> showing = PurchaseDoneDialog::showResult(window(), *recorded.answer);
+    QCoro::Task<void> showing = showOnce(new PurchaseDoneDialog(*recorded.answer, window()));
     co_await std::move(showing);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-PurchaseDoneDialog::PurchaseDoneDialog(const PurchaseResult& result, QWidget* parent)
-    : AppDialog(parent) {
-    setObjectName(QStringLiteral("purchaseDoneDialog"));
-    setIcon(QStringLiteral("check_circle"), AppTheme::green);
-    setTitle(QStringLiteral("تم تسجيل الشراء"));
-    auto* content = new QWidget(this);
-    content->setMinimumWidth(380);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    number_ = makeLabel(result.purchaseNumber, AppTheme::TextRole::HeadlineSmall, content);
-    number_->setObjectName(QStringLiteral("purchaseDoneNumber"));
-    number_->setLayoutDirection(Qt::LeftToRight);
-    number_->setAlignment(Qt::AlignCenter);
-    number_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    column->addWidget(number_);
-    total_ = makeLabel(formatMoney(result.totalAmount), AppTheme::TextRole::TitleMedium, content);
-    total_->setObjectName(QStringLiteral("purchaseDoneTotal"));
-    total_->setAlignment(Qt::AlignCenter);
-    column->addWidget(total_);
-    auto* note = makeLabel(QStringLiteral("تم تحديث المخزون وسعر التكلفة تلقائيًا."),
-                           AppTheme::TextRole::BodyMedium, content, AppTheme::mutedText);
-    note->setAlignment(Qt::AlignCenter);
-    column->addWidget(note);
-    contentLayout()->addWidget(content, 0, Qt::AlignHCenter);
-    ok_ = addButton(QStringLiteral("حسنًا"), AppTheme::ButtonKind::Filled);
-    ok_->setObjectName(QStringLiteral("purchaseDoneOk"));
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-QCoro::Task<void> PurchaseDoneDialog::showResult(QWidget* parent, PurchaseResult result) {
-    return showOnce(new PurchaseDoneDialog(result, parent));
 }

@@ -5,13 +5,11 @@
 #include <QCoro/QCoroTask>
 
 #include "models/purchase.h"
-#include "widgets/app_dialog.h"
 #include "widgets/back_office_page.h"
 
 class AppController;
 class AppEmptyState;
 class AppPageHeader;
-class QLabel;
 class QPushButton;
 class QStackedWidget;
 class VirtualTileList;
@@ -53,26 +51,4 @@ private:
     QStackedWidget* area_ = nullptr;
     AppEmptyState* empty_ = nullptr;
     VirtualTileList* list_ = nullptr;
-};
-
-// The outcome of a recorded purchase: its number (selectable), its total and the note that
-// stock and costs followed; "حسنًا" closes it.
-class PurchaseDoneDialog : public AppDialog {
-    Q_OBJECT
-
-public:
-    PurchaseDoneDialog(const PurchaseResult& result, QWidget* parent = nullptr);
-
-    // Opens the dialog over the parent's window and completes once it is closed; the dialog
-    // is deleted afterwards.
-    static QCoro::Task<void> showResult(QWidget* parent, PurchaseResult result);
-
-    QLabel* numberLabel() const { return number_; }
-    QLabel* totalLabel() const { return total_; }
-    QPushButton* okButton() const { return ok_; }
-
-private:
-    QLabel* number_ = nullptr;
-    QLabel* total_ = nullptr;
-    QPushButton* ok_ = nullptr;
 };

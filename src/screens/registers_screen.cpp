@@ -1,7 +1,6 @@
 #include "screens/registers_screen.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -9,17 +8,12 @@
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "models/administration_forms.h"
+#include "screens/register_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
-
-namespace {
-
-constexpr int registerDialogWidth = 450;
-
-}  // namespace
 
 RegistersScreen::RegistersScreen(AppController& controller, QWidget* parent)
     : BackOfficePage(controller, QStringLiteral("registersScreen"), {}, parent) {
@@ -84,9 +78,6 @@ QCoro::Task<void> RegistersScreen::createRegister() {
     road.changeName = [](const RegisterDraft& draft) {
         return QStringLiteral("إنشاء الكاشية ") + ChangeNames::quoted(draft.name);
     };
-    road.recordedText = [name = road.changeName](const RegisterDraft& draft, const NoAnswer&) {
-        return ChangeNames::done(name(draft));
-    };
     road.reload = [controller] { return controller->loadManagedRegisters(); };
     road.timesShown = [controller](const RegisterDraft& draft) {
         return countTillsLike(controller->administration().managedRegisters(), draft);
@@ -132,49 +123,4 @@ void RegistersScreen::updateFromController() {
         // A till with an open cash session keeps its state, whatever it is.
         active->setEnabled(!busy && !till.hasOpenCashSession);
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-
-RegisterDialog::RegisterDialog(QWidget* parent) : FormDialog(parent) {
-    setObjectName(QStringLiteral("registerDialog"));
-    setIcon(QStringLiteral("point_of_sale"));
-    setTitle(QStringLiteral("إضافة كاشية"));
-    card()->setFixedWidth(registerDialogWidth);
-    contentLayout()->setSpacing(12);
-
-    name_ = new AppTextField(QStringLiteral("اسم الكاشية، مثال: الكاشير 2"), this);
-    name_->setObjectName(QStringLiteral("registerName"));
-    contentLayout()->addWidget(name_);
-    code_ = new AppTextField(QStringLiteral("رمز الجهاز، مثال: POS-02"), this);
-    code_->setObjectName(QStringLiteral("registerCode"));
-    // A code reads left to right, like the codes printed on the devices.
-    code_->lineEdit()->setLayoutDirection(Qt::LeftToRight);
-    contentLayout()->addWidget(code_);
-
-    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
-    cancel_->setObjectName(QStringLiteral("registerCancel"));
-    create_ = addButton(QStringLiteral("إنشاء"), AppTheme::ButtonKind::Filled);
-    create_->setObjectName(QStringLiteral("registerCreate"));
-    // Enter in a field does nothing of its own.
-    for (QPushButton* button : {cancel_, create_}) {
-        button->setAutoDefault(false);
-    }
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(create_, &QPushButton::clicked, this, &RegisterDialog::submit);
-}
-
-void RegisterDialog::submit() {
-    const std::optional<RegisterDraft> draft = readRegisterDraft(name_->text(), code_->text());
-    if (!draft) {
-        // Stays until the dialog closes; typing does not clear it.
-        code_->setErrorText(invalidRegisterText);
-        return;
-    }
-    offer(*draft);
-}
-
-void RegisterDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    name_->setFocus(Qt::OtherFocusReason);
 }

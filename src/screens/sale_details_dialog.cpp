@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "models/sales_history_rules.h"
+#include "screens/sale_line_rows.h"
 #include "widgets/app_ui.h"
 #include "widgets/text_lines.h"
 
@@ -64,43 +65,14 @@ SaleDetailsDialog::SaleDetailsDialog(const SaleDetails& details, bool returnsOff
 }
 
 QWidget* SaleDetailsDialog::buildLines(const SaleDetails& details) {
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("saleDetailsLines"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget(scroll);
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 8, 0);
-    rows->setSpacing(0);
-    for (qsizetype i = 0; i < details.items.size(); ++i) {
-        const SaleDetailLine& line = details.items.at(i);
-        if (i > 0) {
-            rows->addWidget(makeDivider(list));
-        }
-        auto* row = new QWidget(list);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(4, 10, 4, 10);
-        rowLayout->setSpacing(12);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        QLabel* name = makeLabel(line.productName, AppTheme::TextRole::TitleSmall, row);
-        name->setWordWrap(true);
-        const QString description = saleLineDescription(line);
-        QLabel* detail = makeLabel(description, AppTheme::TextRole::BodySmall, row);
-        detail->setWordWrap(true);
-        texts->addWidget(name);
-        texts->addWidget(detail);
-        rowLayout->addLayout(texts, 1);
+    SaleLineRows rows{.objectName = QStringLiteral("saleDetailsLines")};
+    rows.detail = [](const SaleDetailLine& line) { return saleLineDescription(line); };
+    rows.trailing = [this](const SaleDetailLine& line, QWidget* row) {
         const QString total = formatMoney(line.lineTotal);
-        QLabel* amount = amountLabel(total, AppTheme::TextRole::TitleSmall, row);
-        rowLayout->addWidget(amount, 0, Qt::AlignVCenter);
-        rows->addWidget(row);
-        lines_.push_back({line.productName, description, total});
-    }
-    rows->addStretch(1);
-    scroll->setWidget(list);
-    return scroll;
+        lines_.push_back({line.productName, saleLineDescription(line), total});
+        return amountLabel(total, AppTheme::TextRole::TitleSmall, row);
+    };
+    return makeSaleLineRows(rows, details.items, this);
 }
 
 QWidget* SaleDetailsDialog::buildTotals(const SaleDetails& details) {

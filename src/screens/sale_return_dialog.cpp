@@ -1,5 +1,6 @@
 #include "screens/sale_return_dialog.h"
 
+#include "screens/sale_line_rows.h"
 #include "widgets/app_ui.h"
 
 #include <QHBoxLayout>
@@ -32,48 +33,24 @@ SaleReturnDialog::SaleReturnDialog(const SaleDetails& details, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    auto* scroll = new QScrollArea(content);
-    scroll->setObjectName(QStringLiteral("saleReturnLines"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget(scroll);
-    auto* rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 8, 0);
-    rows->setSpacing(0);
-    for (const SaleDetailLine& line : details.items) {
-        // Lines returned in full have nothing left to ask for.
-        if (quantityLeft(line) <= 0) {
-            continue;
-        }
-        if (!order_.isEmpty()) {
-            rows->addWidget(makeDivider(list));
-        }
-        auto* row = new QWidget(list);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(4, 8, 4, 8);
-        rowLayout->setSpacing(12);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        QLabel* name = makeLabel(line.productName, AppTheme::TextRole::TitleSmall, row);
-        name->setWordWrap(true);
-        texts->addWidget(name);
-        texts->addWidget(makeLabel(returnableText(line), AppTheme::TextRole::BodySmall, row));
-        rowLayout->addLayout(texts, 1);
-
+    SaleLineRows rows{
+        .objectName = QStringLiteral("saleReturnLines"), .rowPadding = 8, .wrapDetail = false};
+    rows.detail = [](const SaleDetailLine& line) { return returnableText(line); };
+    rows.trailing = [this](const SaleDetailLine& line, QWidget* row) {
         auto* quantity = new AppTextField(QStringLiteral("الكمية"), row);
         quantity->setObjectName(QStringLiteral("saleReturnQuantity%1").arg(line.saleItemId));
         quantity->setFixedWidth(quantityWidth);
         quantity->setText(QStringLiteral("0"));
         quantity->lineEdit()->setLayoutDirection(Qt::LeftToRight);
         quantity->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        rowLayout->addWidget(quantity, 0, Qt::AlignVCenter);
-        rows->addWidget(row);
         quantities_.insert(line.saleItemId, quantity);
         order_.push_back(line.saleItemId);
-    }
-    rows->addStretch(1);
-    scroll->setWidget(list);
+        return quantity;
+    };
+    // Lines returned in full have nothing left to ask for.
+    QScrollArea* scroll =
+        makeSaleLineRows(rows, details.items, content,
+                         [](const SaleDetailLine& line) { return quantityLeft(line) > 0; });
     column->addWidget(scroll, 1);
 
     reason_ =

@@ -9,8 +9,6 @@
 
 class AppController;
 class AppStatCard;
-class AppTextField;
-class OptionDropdown;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -19,6 +17,7 @@ class VirtualTileList;
 // A supplier's account: the totals of purchases and payments, the balance due and the ledger,
 // loaded through the controller and kept here; a payment is recorded from it through
 // SupplierPaymentDialog, after which the statement is loaded again. It shows its own failures.
+// Shown with showOnce.
 class SupplierStatementDialog : public AppDialog {
     Q_OBJECT
 
@@ -29,10 +28,6 @@ public:
 
     SupplierStatementDialog(AppController& controller, Supplier supplier,
                             QWidget* parent = nullptr);
-
-    // Opens the dialog over the parent's window and completes once it is closed; the dialog
-    // is deleted afterwards.
-    static QCoro::Task<void> showFor(QWidget* parent, AppController& controller, Supplier supplier);
 
     QCoro::Task<void> loadStatement();
     // Records a payment through SupplierPaymentDialog, then loads the statement again.
@@ -85,45 +80,4 @@ private:
     QPushButton* close_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* pay_ = nullptr;
-};
-
-// How much to pay a supplier, by which method, with an optional reference and note. Cash is
-// offered only when the till's cash session is open. It offers a SupplierPaymentDraft and
-// sends nothing itself.
-class SupplierPaymentDialog : public FormDialog<SupplierPaymentDraft> {
-    Q_OBJECT
-
-public:
-    SupplierPaymentDialog(const Supplier& supplier, bool cashAllowed, QWidget* parent = nullptr);
-
-    // Checks the amount and offers the draft, or shows why not.
-    void submit();
-    void chooseMethod(SupplierPaymentMethod method);
-
-    SupplierPaymentMethod method() const { return method_; }
-    // Whether the method can be chosen in the dropdown.
-    bool isOffered(SupplierPaymentMethod method) const;
-
-    QLabel* balanceLabel() const { return balance_; }
-    OptionDropdown* methodField() const { return methodField_; }
-    AppTextField* amountField() const { return amount_; }
-    AppTextField* referenceField() const { return reference_; }
-    AppTextField* noteField() const { return note_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* confirmButton() const { return confirm_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    Supplier supplier_;
-    bool cashAllowed_;
-    SupplierPaymentMethod method_;
-    QLabel* balance_ = nullptr;
-    OptionDropdown* methodField_ = nullptr;
-    AppTextField* amount_ = nullptr;
-    AppTextField* reference_ = nullptr;
-    AppTextField* note_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QPushButton* confirm_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "models/cart_line.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/progress_spinner.h"
 
@@ -69,74 +70,23 @@ QString signatureOf(const QList<SuspendedCartSummary>& carts) {
 }
 
 QCoro::Task<bool> confirmDiscard(QWidget* parent, QString title) {
-    const QPointer<AppDialog> confirm = new AppDialog(parent);
-    confirm->setObjectName(QStringLiteral("discardConfirmDialog"));
-    confirm->setIcon(QStringLiteral("delete_outline"));
-    confirm->setTitle(QStringLiteral("حذف السلة المعلقة؟"));
-    QLabel* text = makeLabel(QStringLiteral("سيتم حذف ") + u'"' + title + u'"' +
-                                 QStringLiteral(" من قائمة السلال المعلقة."),
-                             AppTheme::TextRole::BodyMedium, nullptr, AppTheme::onSurfaceVariant);
-    text->setObjectName(QStringLiteral("discardConfirmText"));
-    text->setWordWrap(true);
-    text->setMinimumWidth(320);
-    confirm->contentLayout()->addWidget(text);
-    QPushButton* back = confirm->addButton(QStringLiteral("تراجع"), AppTheme::ButtonKind::Text);
-    back->setObjectName(QStringLiteral("discardConfirmBack"));
-    QPushButton* remove = confirm->addButton(QStringLiteral("حذف"), AppTheme::ButtonKind::Filled,
-                                             QStringLiteral("delete"));
-    remove->setObjectName(QStringLiteral("discardConfirmDelete"));
-    // "تراجع" answers false, an outside click nothing: both leave the cart alone.
-    QObject::connect(back, &QPushButton::clicked, confirm, [confirm] { confirm->done(2); });
-    QObject::connect(remove, &QPushButton::clicked, confirm, &QDialog::accept);
-    QCoro::Task<int> running = confirm->run();
-    const int answer = co_await std::move(running);
-    if (confirm != nullptr) {
-        confirm->deleteLater();
-    }
-    co_return answer == QDialog::Accepted;
+    // "تراجع" and an outside click both leave the cart alone.
+    return askToConfirm(parent, {.objectName = QStringLiteral("discardConfirmDialog"),
+                                 .icon = QStringLiteral("delete_outline"),
+                                 .title = QStringLiteral("حذف السلة المعلقة؟"),
+                                 .text = QStringLiteral("سيتم حذف ") + u'"' + title + u'"' +
+                                         QStringLiteral(" من قائمة السلال المعلقة."),
+                                 .textObjectName = QStringLiteral("discardConfirmText"),
+                                 .textColor = AppTheme::onSurfaceVariant,
+                                 .textMinimumWidth = 320,
+                                 .cancelText = QStringLiteral("تراجع"),
+                                 .cancelObjectName = QStringLiteral("discardConfirmBack"),
+                                 .confirmText = QStringLiteral("حذف"),
+                                 .confirmIcon = QStringLiteral("delete"),
+                                 .confirmObjectName = QStringLiteral("discardConfirmDelete")});
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-SuspendCartDialog::SuspendCartDialog(QWidget* parent) : FormDialog(parent) {
-    setObjectName(QStringLiteral("suspendCartDialog"));
-    setIcon(QStringLiteral("pause"));
-    setTitle(QStringLiteral("تعليق السلة الحالية"));
-
-    nameField_ = new AppTextField(QStringLiteral("اسم اختياري للسلة"), this);
-    nameField_->setObjectName(QStringLiteral("suspendCartName"));
-    nameField_->setHint(QStringLiteral("مثال: زبون ينتظر"));
-    nameField_->setLeadingIcon(QStringLiteral("note"));
-    nameField_->setMaxLength(maxNameLength);
-    nameField_->setFixedWidth(420);
-    contentLayout()->addWidget(nameField_, 0, Qt::AlignHCenter);
-    connect(nameField_, &AppTextField::returnPressed, this, &SuspendCartDialog::submit);
-
-    cancel_ = addButton(QStringLiteral("إلغاء"), AppTheme::ButtonKind::Text);
-    cancel_->setObjectName(QStringLiteral("suspendCartCancel"));
-    confirm_ = addButton(QStringLiteral("تعليق السلة"), AppTheme::ButtonKind::Filled,
-                         QStringLiteral("pause"));
-    confirm_->setObjectName(QStringLiteral("suspendCartConfirm"));
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm_, &QPushButton::clicked, this, &SuspendCartDialog::submit);
-}
-
-QCoro::Task<std::optional<QString>> showSuspendCartDialog(QWidget* parent) {
-    return askOnce<SuspendCartDialog>(parent);
-}
-
-void SuspendCartDialog::submit() {
-    offer(trimText(nameField_->text()));
-}
-
-void SuspendCartDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    nameField_->setFocus(Qt::OtherFocusReason);
-}
-
-// ---------------------------------------------------------------------------------------------
 
 SuspendedCartsDialog::SuspendedCartsDialog(AppController& controller, QWidget* parent)
     : FormDialog(parent), controller_(&controller) {
@@ -297,10 +247,6 @@ QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     });
     road.changeName = [](const SuspendedCartSummary& cart) {
         return QStringLiteral("استعادة السلة ") + ChangeNames::quoted(cart.title);
-    };
-    road.recordedText = [name = road.changeName](const SuspendedCartSummary& cart,
-                                                 const NoAnswer&) {
-        return ChangeNames::done(name(cart));
     };
     auto restoring = runChange(this, *controller, std::move(summary), std::move(road));
     co_await std::move(restoring);

@@ -14,41 +14,11 @@
 #include <optional>
 
 class AppController;
-class AppTextField;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-
-// Asks an optional name for the cart about to be parked.
-class SuspendCartDialog : public FormDialog<QString> {
-    Q_OBJECT
-
-public:
-    static constexpr int maxNameLength = 120;
-
-    explicit SuspendCartDialog(QWidget* parent = nullptr);
-
-    // Offers the trimmed name (possibly empty).
-    void submit();
-
-    AppTextField* nameField() const { return nameField_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* confirmButton() const { return confirm_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    AppTextField* nameField_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QPushButton* confirm_ = nullptr;
-};
-
-// Opens a dialog over the parent's window; the trimmed name (possibly empty), or nothing when
-// the dialog was left. The dialog is deleted afterwards.
-QCoro::Task<std::optional<QString>> showSuspendCartDialog(QWidget* parent);
 
 // The parked carts of the current till, with restore and delete. It talks to the controller
 // itself: it loads the list when it opens, and restores or deletes a cart; it shows the

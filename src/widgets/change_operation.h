@@ -64,7 +64,8 @@ template <typename Draft, typename Answer>
 struct ChangeRoad {
     // Sends the draft through the controller operation.
     std::function<QCoro::Task<Answer>(Draft)> send;
-    // The recorded notice, from the draft and the server's answer.
+    // The recorded notice, from the draft and the server's answer; none: "تم " and the
+    // change's name.
     std::function<QString(const Draft&, const Answer&)> recordedText;
     // The change as the user knows it, for the texts of a lost answer.
     std::function<QString(const Draft&)> changeName;
@@ -162,6 +163,9 @@ QCoro::Task<QString> send(std::shared_ptr<Run<Draft, Answer>> run) {
     }
     if (failure) {
         std::rethrow_exception(failure);
+    }
+    if (!run->road.recordedText) {
+        co_return ChangeNames::done(run->road.changeName(*run->draft));
     }
     co_return run->road.recordedText(*run->draft, *run->answer);
 }

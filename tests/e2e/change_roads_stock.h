@@ -30,6 +30,7 @@
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
 #include "screens/sales_history_screen.h"
+#include "screens/supplier_payment_dialog.h"
 #include "screens/supplier_statement_dialog.h"
 #include "screens/suppliers_screen.h"
 #include "support/client_under_test.h"

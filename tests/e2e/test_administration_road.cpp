@@ -10,11 +10,16 @@
 #include <QToolButton>
 
 #include "app/app_controller.h"
-#include "screens/cash_dialogs.h"
+#include "screens/cash_movement_dialog.h"
 #include "screens/cash_movements_screen.h"
 #include "screens/devices_screen.h"
 #include "screens/login_screen.h"
+#include "screens/pairing_code_dialog.h"
+#include "screens/pairing_till_dialog.h"
+#include "screens/password_reset_dialog.h"
+#include "screens/register_dialog.h"
 #include "screens/registers_screen.h"
+#include "screens/user_dialog.h"
 #include "screens/users_screen.h"
 #include "support/client_under_test.h"
 #include "support/controller_fixture.h"

@@ -18,6 +18,7 @@
 
 #include "app/app_controller.h"
 #include "screens/home_screen.h"
+#include "screens/import_row_dialog.h"
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
 #include "screens/product_bulk_import_screen.h"

@@ -16,7 +16,7 @@
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
-#include "screens/product_dialogs.h"
+#include "screens/product_form_dialog.h"
 #include "screens/product_form_fields.h"
 #include "screens/products_screen.h"
 #include "support/await.h"

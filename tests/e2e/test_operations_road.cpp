@@ -21,6 +21,7 @@
 #include "screens/login_screen.h"
 #include "screens/operations_screen.h"
 #include "screens/orvane_pos_app.h"
+#include "screens/restore_confirm_dialog.h"
 #include "support/await.h"
 #include "support/client_under_test.h"
 #include "support/stand_in_server.h"

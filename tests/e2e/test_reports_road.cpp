@@ -15,7 +15,6 @@
 #include "app/reports_state.h"
 #include "models/cart_line.h"
 #include "models/report_figures.h"
-#include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"

@@ -15,7 +15,6 @@
 #include "app/app_controller.h"
 #include "app/sales_records_state.h"
 #include "models/cart_line.h"
-#include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"

@@ -29,6 +29,7 @@
 
 #include "app/app_controller.h"
 #include "screens/home_screen.h"
+#include "screens/import_row_dialog.h"
 #include "screens/login_screen.h"
 #include "screens/operations_screen.h"
 #include "screens/orvane_pos_app.h"

@@ -1,4 +1,6 @@
-#include "screens/cash_dialogs.h"
+#include "screens/cash_amount_field.h"
+#include "screens/close_cash_dialog.h"
+#include "screens/open_cash_dialog.h"
 #include "support/await.h"
 #include "support/renders.h"
 #include "support/test_main.h"

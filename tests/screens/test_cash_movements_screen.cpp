@@ -6,6 +6,7 @@
 
 #include "app/app_controller.h"
 #include "models/session.h"
+#include "screens/cash_movement_dialog.h"
 #include "screens/cash_movements_screen.h"
 #include "support/page_fixture.h"
 #include "support/test_main.h"

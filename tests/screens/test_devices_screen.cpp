@@ -7,6 +7,8 @@
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "screens/devices_screen.h"
+#include "screens/pairing_code_dialog.h"
+#include "screens/pairing_till_dialog.h"
 #include "support/page_fixture.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "models/session.h"
 #include "screens/login_screen.h"
+#include "screens/pairing_dialog.h"
 
 #include "app/app_controller.h"
 #include "support/await.h"

@@ -13,6 +13,7 @@
 
 #include "app/operations_state.h"
 #include "screens/operations_screen.h"
+#include "screens/restore_confirm_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "support/test_main.h"

@@ -1,4 +1,5 @@
 #include "screens/payment_dialog.h"
+#include "screens/sale_done_dialog.h"
 #include "support/await.h"
 #include "support/renders.h"
 #include "support/test_main.h"

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "screens/home_screen.h"
+#include "screens/import_row_dialog.h"
 #include "screens/product_bulk_import_screen.h"
 #include "screens/products_screen.h"
 #include "support/controller_fixture.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "screens/product_dialogs.h"
+#include "screens/product_form_dialog.h"
 #include "screens/product_form_fields.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "screens/product_dialogs.h"
+#include "screens/product_form_dialog.h"
 #include "screens/product_form_fields.h"
 #include "screens/products_screen.h"
 #include "support/controller_fixture.h"

@@ -7,6 +7,7 @@
 
 #include "app/purchasing_state.h"
 #include "screens/purchase_dialog.h"
+#include "screens/purchase_done_dialog.h"
 #include "screens/purchases_screen.h"
 #include "screens/purchasing_rig.h"
 #include "support/renders.h"

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "screens/register_dialog.h"
 #include "screens/registers_screen.h"
 #include "support/page_fixture.h"
 #include "support/test_main.h"

@@ -10,6 +10,7 @@
 #include "screens/manual_weight_dialog.h"
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
+#include "screens/sale_done_dialog.h"
 #include "services/receipt_printer.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"

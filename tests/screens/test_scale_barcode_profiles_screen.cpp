@@ -6,7 +6,10 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "screens/barcode_test_input_dialog.h"
+#include "screens/barcode_test_result_dialog.h"
 #include "screens/scale_barcode_profiles_screen.h"
+#include "screens/scale_profile_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/queued_calls.h"
 #include "support/renders.h"

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "screens/purchasing_rig.h"
+#include "screens/supplier_payment_dialog.h"
 #include "screens/supplier_statement_dialog.h"
 #include "support/renders.h"
 #include "support/test_main.h"

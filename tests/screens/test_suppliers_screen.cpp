@@ -9,6 +9,7 @@
 
 #include "app/purchasing_state.h"
 #include "screens/purchasing_rig.h"
+#include "screens/supplier_dialog.h"
 #include "screens/supplier_statement_dialog.h"
 #include "screens/suppliers_screen.h"
 #include "support/renders.h"

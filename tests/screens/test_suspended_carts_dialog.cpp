@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 #include "models/cart_line.h"
 #include "models/session.h"
+#include "screens/suspend_cart_dialog.h"
 #include "screens/suspended_carts_dialog.h"
 #include "support/await.h"
 #include "support/fake_store_server.h"
@@ -138,7 +139,7 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         window.show();
-        RunningTask<std::optional<QString>> answer(showSuspendCartDialog(&window));
+        RunningTask<std::optional<QString>> answer(askOnce<SuspendCartDialog>(&window));
         // The field has the focus once the dialog is up, however long that takes.
         SuspendCartDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = window.findChild<SuspendCartDialog*>()) != nullptr);

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "screens/password_reset_dialog.h"
+#include "screens/user_dialog.h"
 #include "screens/users_screen.h"
 #include "support/page_fixture.h"
 #include "support/test_main.h"

@@ -16,11 +16,12 @@
 
 #include "app/app_controller.h"
 #include "models/session.h"
-#include "screens/cash_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
+#include "screens/open_cash_dialog.h"
 #include "screens/orvane_pos_app.h"
 #include "screens/payment_dialog.h"
+#include "screens/sale_done_dialog.h"
 #include "support/memory_settings_store.h"
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"

@@ -12,7 +12,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "screens/cash_dialogs.h"
+#include "screens/close_cash_dialog.h"
 #include "screens/home_screen.h"
 #include "screens/orvane_pos_app.h"
 #include "screens/payment_dialog.h"

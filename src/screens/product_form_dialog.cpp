@@ -1,4 +1,4 @@
-#include "screens/product_dialogs.h"
+#include "screens/product_form_dialog.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
