@@ -1,0 +1,35 @@
+#pragma once
+
+#include "theme/app_paint.h"
+#include "theme/app_theme.h"
+
+#include <QMargins>
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+// A light rounded card that paints its own soft shadow inside its bounds: its contents margins
+// start with AppPaint::cardShadowMargins(), so the visible card is inset by that much.
+class AppCard : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit AppCard(QWidget* parent = nullptr);
+
+    // The visible card, without the room left for the shadow.
+    QRectF cardRect() const;
+
+    void setPadding(const QMargins& padding);
+    QMargins padding() const { return padding_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Draws the card itself; the shadow is already painted.
+    virtual void paintCard(QPainter& painter, const QRectF& card);
+    virtual AppPaint::Shadow shadow() const;
+    virtual qreal radius() const { return AppTheme::cardRadius; }
+
+private:
+    QMargins padding_;
+};
