@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "screens/reports_screen.h"
+#include "screens/reports_page.h"
 #include "support/report_fixtures.h"
 #include "theme/app_theme.h"
 

@@ -12,7 +12,7 @@
 
 #include "bench_report.h"
 #include "models/inventory.h"
-#include "screens/inventory_screen.h"
+#include "screens/inventory_page.h"
 #include "support/controller_fixture.h"
 #include "theme/app_theme.h"
 #include "widgets/table_or_cards.h"
@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
     ControllerFixture fixture;
     fixture.server.onJson("GET", "/api/inventory/adjustments/search", "{}");
     fixture.logIn(true);
-    InventoryScreen page(fixture.controller);
+    InventoryPage page(fixture.controller);
     page.show();
     awaitTask(page.load());  // the page's own first load, so nothing else arrives later
     QList<int> widths{1400, 800};

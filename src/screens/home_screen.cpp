@@ -23,23 +23,23 @@
 #include "core/number_text.h"
 #include "models/session.h"
 #include "screens/barcode_label_dialog.h"
-#include "screens/cash_movements_screen.h"
+#include "screens/cash_movements_page.h"
 #include "screens/close_cash_dialog.h"
-#include "screens/devices_screen.h"
-#include "screens/expiry_screen.h"
-#include "screens/inventory_screen.h"
+#include "screens/devices_page.h"
+#include "screens/expiry_page.h"
+#include "screens/inventory_page.h"
 #include "screens/open_cash_dialog.h"
-#include "screens/operations_screen.h"
+#include "screens/operations_page.h"
 #include "screens/pos_page.h"
-#include "screens/product_bulk_import_screen.h"
-#include "screens/products_screen.h"
-#include "screens/purchases_screen.h"
-#include "screens/registers_screen.h"
-#include "screens/reports_screen.h"
-#include "screens/sales_history_screen.h"
-#include "screens/scale_barcode_profiles_screen.h"
-#include "screens/suppliers_screen.h"
-#include "screens/users_screen.h"
+#include "screens/product_bulk_import_page.h"
+#include "screens/products_page.h"
+#include "screens/purchases_page.h"
+#include "screens/registers_page.h"
+#include "screens/reports_page.h"
+#include "screens/sales_history_page.h"
+#include "screens/scale_barcode_profiles_page.h"
+#include "screens/suppliers_page.h"
+#include "screens/users_page.h"
 #include "theme/app_icons.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
@@ -104,27 +104,26 @@ const QList<HomeDestination>& allDestinations() {
              return page;
          }},
         {"الموازين والباركود", "scale_outlined", "scale", S::scaleBarcodeProfiles, backOffice,
-         pageOf<ScaleBarcodeProfilesScreen>},
+         pageOf<ScaleBarcodeProfilesPage>},
         {"الموردون", "local_shipping_outlined", "local_shipping", S::suppliers, backOffice,
-         pageOf<SuppliersScreen>},
+         pageOf<SuppliersPage>},
         {"المشتريات", "receipt_long_outlined", "receipt_long", S::purchases, backOffice,
-         pageOf<PurchasesScreen>},
+         pageOf<PurchasesPage>},
         {"الجرد", "fact_check_outlined", "fact_check", S::inventory, backOffice,
-         pageOf<InventoryScreen>},
+         pageOf<InventoryPage>},
         {"الصلاحية والتالف", "event_busy_outlined", "event_busy", S::expiry, backOffice,
-         pageOf<ExpiryScreen>},
+         pageOf<ExpiryPage>},
         {"الأجهزة الموثوقة", "verified_user_outlined", "verified_user", S::devices, administrator,
-         pageOf<DevicesScreen>},
+         pageOf<DevicesPage>},
         {"صحة النظام والنسخ", "health_and_safety_outlined", "health_and_safety", S::operations,
-         administrator, pageOf<OperationsScreen>},
+         administrator, pageOf<OperationsPage>},
         {"المستخدمون", "manage_accounts_outlined", "manage_accounts", S::users, administrator,
-         pageOf<UsersScreen>},
+         pageOf<UsersPage>},
         {"الكاشيات", "point_of_sale_outlined", "point_of_sale", S::registers, administrator,
-         pageOf<RegistersScreen>},
+         pageOf<RegistersPage>},
         {"حركات الصندوق", "account_balance_wallet_outlined", "account_balance_wallet",
-         S::cashMovements, managers, pageOf<CashMovementsScreen>},
-        {"التقارير", "bar_chart_outlined", "bar_chart", S::reports, managers,
-         pageOf<ReportsScreen>},
+         S::cashMovements, managers, pageOf<CashMovementsPage>},
+        {"التقارير", "bar_chart_outlined", "bar_chart", S::reports, managers, pageOf<ReportsPage>},
     };
     return table;
 }

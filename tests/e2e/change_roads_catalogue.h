@@ -24,14 +24,14 @@
 #include "models/product.h"
 #include "models/product_import.h"
 #include "models/scale_barcode.h"
-#include "screens/devices_screen.h"
+#include "screens/devices_page.h"
 #include "screens/import_row_dialog.h"
-#include "screens/operations_screen.h"
-#include "screens/product_bulk_import_screen.h"
+#include "screens/operations_page.h"
+#include "screens/product_bulk_import_page.h"
 #include "screens/product_form_dialog.h"
 #include "screens/product_form_fields.h"
-#include "screens/products_screen.h"
-#include "screens/scale_barcode_profiles_screen.h"
+#include "screens/products_page.h"
+#include "screens/scale_barcode_profiles_page.h"
 #include "screens/scale_profile_dialog.h"
 #include "support/await.h"
 #include "support/client_under_test.h"
@@ -144,7 +144,7 @@ inline Road scaleProfileRoad() {
     road.route = QStringLiteral("POST /api/scale-barcode-profiles");
     road.newButton = [](ClientUnderTest& client) {
         auto* screen =
-            client.find<ScaleBarcodeProfilesScreen>(QStringLiteral("scaleBarcodeProfilesScreen"));
+            client.find<ScaleBarcodeProfilesPage>(QStringLiteral("scaleBarcodeProfilesPage"));
         return screen ? screen->newButton() : nullptr;
     };
     road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
@@ -167,7 +167,7 @@ inline Road scaleProfileRoad() {
 // A till PC the devices page can switch: the table's own device cannot be.
 inline const QString switchedDeviceName = QStringLiteral("Till PC F");
 
-inline RecordRow* deviceRow(DevicesScreen* screen, const QString& name) {
+inline RecordRow* deviceRow(DevicesPage* screen, const QString& name) {
     for (int i = 0; screen && i < screen->list()->rowCount(); ++i) {
         if (screen->list()->row(i)->title() == name) {
             return screen->list()->row(i);
@@ -183,7 +183,7 @@ inline Road deviceSwitchRoad() {
     road.route = QStringLiteral("PUT /api/admin/devices/*/status");
     auto wanted = std::make_shared<bool>(false);
     road.act = [wanted](ClientUnderTest& client, const QString&) {
-        auto* screen = client.app->findChild<DevicesScreen*>();
+        auto* screen = client.app->findChild<DevicesPage*>();
         QVERIFY(screen);
         if (deviceRow(screen, switchedDeviceName) == nullptr) {
             // The PC is trusted at its first login, as a shop's second till is.
@@ -195,7 +195,7 @@ inline Road deviceSwitchRoad() {
             QTRY_VERIFY_WITH_TIMEOUT(deviceRow(screen, switchedDeviceName) != nullptr, 8000);
             QVERIFY(client.settled());
         }
-        StatusSwitch* toggle = DevicesScreen::switchOf(deviceRow(screen, switchedDeviceName));
+        StatusSwitch* toggle = DevicesPage::switchOf(deviceRow(screen, switchedDeviceName));
         *wanted = !toggle->isOn();
         STEP(clickAndAwaitNotice(client, toggle));
     };
@@ -217,7 +217,7 @@ inline Road backupRoad() {
     road.route = QStringLiteral("POST /api/admin/operations/backups");
     auto before = std::make_shared<QSet<QString>>();
     road.act = [before](ClientUnderTest& client, const QString&) {
-        auto* screen = client.app->findChild<OperationsScreen*>();
+        auto* screen = client.app->findChild<OperationsPage*>();
         QVERIFY(screen);
         before->clear();
         for (const BackupFile& backup : client.controller().operations().backups()) {

@@ -22,17 +22,17 @@
 #include "app/purchasing_state.h"
 #include "change_road.h"
 #include "screens/damage_dialog.h"
-#include "screens/expiry_screen.h"
+#include "screens/expiry_page.h"
 #include "screens/inventory_dialog.h"
-#include "screens/inventory_screen.h"
+#include "screens/inventory_page.h"
 #include "screens/purchase_dialog.h"
-#include "screens/purchases_screen.h"
+#include "screens/purchases_page.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
-#include "screens/sales_history_screen.h"
+#include "screens/sales_history_page.h"
 #include "screens/supplier_payment_dialog.h"
 #include "screens/supplier_statement_dialog.h"
-#include "screens/suppliers_screen.h"
+#include "screens/suppliers_page.h"
 #include "support/client_under_test.h"
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
@@ -46,7 +46,7 @@ inline Road damageRoad() {
     road.page = QStringLiteral("الصلاحية والتالف");
     road.route = QStringLiteral("POST /api/inventory/damages");
     road.newButton = [](ClientUnderTest& client) -> QPushButton* {
-        auto* screen = client.find<ExpiryScreen>(QStringLiteral("expiryScreen"));
+        auto* screen = client.find<ExpiryPage>(QStringLiteral("expiryPage"));
         return screen ? screen->recordButton() : nullptr;
     };
     road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
@@ -84,7 +84,7 @@ inline Road purchaseRoad() {
     road.page = QStringLiteral("المشتريات");
     road.route = QStringLiteral("POST /api/purchases");
     road.newButton = [](ClientUnderTest& client) -> QPushButton* {
-        auto* screen = client.find<PurchasesScreen>(QStringLiteral("purchasesScreen"));
+        auto* screen = client.find<PurchasesPage>(QStringLiteral("purchasesPage"));
         return screen ? screen->createButton() : nullptr;
     };
     road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
@@ -197,7 +197,7 @@ inline Road stockCountRoad() {
     road.page = QStringLiteral("الجرد");
     road.route = QStringLiteral("POST /api/inventory/adjustments");
     road.newButton = [](ClientUnderTest& client) -> QPushButton* {
-        auto* screen = client.app->findChild<InventoryScreen*>();
+        auto* screen = client.app->findChild<InventoryPage*>();
         return screen ? screen->adjustButton() : nullptr;
     };
     road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
@@ -262,7 +262,7 @@ inline Road supplierPaymentRoad() {
     road.route = QStringLiteral("POST /api/suppliers/*/payments");
     // The supplier's statement, loaded: its payment button.
     road.newButton = [](ClientUnderTest& client) -> QPushButton* {
-        auto* screen = client.find<SuppliersScreen>(QStringLiteral("suppliersScreen"));
+        auto* screen = client.find<SuppliersPage>(QStringLiteral("suppliersPage"));
         QWidget* tile = nullptr;
         if (screen == nullptr ||
             !QTest::qWaitFor([&] { return (tile = screen->list()->tileFor(paidSupplierId)); },

@@ -11,16 +11,16 @@
 
 #include "app/app_controller.h"
 #include "screens/cash_movement_dialog.h"
-#include "screens/cash_movements_screen.h"
-#include "screens/devices_screen.h"
+#include "screens/cash_movements_page.h"
+#include "screens/devices_page.h"
 #include "screens/login_screen.h"
 #include "screens/pairing_code_dialog.h"
 #include "screens/pairing_till_dialog.h"
 #include "screens/password_reset_dialog.h"
 #include "screens/register_dialog.h"
-#include "screens/registers_screen.h"
+#include "screens/registers_page.h"
 #include "screens/user_dialog.h"
-#include "screens/users_screen.h"
+#include "screens/users_page.h"
 #include "support/client_under_test.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
@@ -119,7 +119,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
     STEP(owner.openCash(QStringLiteral("5000")));
 
     STEP(openPage(owner, QStringLiteral("حركات الصندوق")));
-    auto* movements = owner.find<CashMovementsScreen>(QStringLiteral("cashMovementsScreen"));
+    auto* movements = owner.find<CashMovementsPage>(QStringLiteral("cashMovementsPage"));
     QVERIFY(movements);
     QVERIFY(clickWhenReady(movements->newButton()));
     QPointer<CashMovementDialog> movement = waitForModal<CashMovementDialog>();
@@ -139,7 +139,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
 
     // A till is created, then switched off.
     STEP(openPage(owner, QStringLiteral("الكاشيات")));
-    auto* tills = owner.find<RegistersScreen>(QStringLiteral("registersScreen"));
+    auto* tills = owner.find<RegistersPage>(QStringLiteral("registersPage"));
     QVERIFY(tills);
     QVERIFY(clickWhenReady(tills->newButton()));
     QPointer<RegisterDialog> creating = waitForModal<RegisterDialog>();
@@ -152,10 +152,10 @@ void AdministrationRoadTest::anAdministratorsDay() {
     QVERIFY(owner.settled());
     RecordRow* fourth = rowTitled(tills->list(), QStringLiteral("الكاشير 4"));
     QCOMPARE(fourth->subtitle(), QStringLiteral("POS-04"));
-    QVERIFY(RegistersScreen::switchOf(fourth)->isOn());
-    QVERIFY(clickWhenReady(RegistersScreen::switchOf(fourth)));
+    QVERIFY(RegistersPage::switchOf(fourth)->isOn());
+    QVERIFY(clickWhenReady(RegistersPage::switchOf(fourth)));
     QTRY_VERIFY_WITH_TIMEOUT(
-        !RegistersScreen::switchOf(rowTitled(tills->list(), QStringLiteral("الكاشير 4")))->isOn(),
+        !RegistersPage::switchOf(rowTitled(tills->list(), QStringLiteral("الكاشير 4")))->isOn(),
         8000);
     QVERIFY(owner.settled());
     // This client still sells on its own till.
@@ -163,7 +163,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
 
     // A user is created and given a new password.
     STEP(openPage(owner, QStringLiteral("المستخدمون")));
-    auto* users = owner.find<UsersScreen>(QStringLiteral("usersScreen"));
+    auto* users = owner.find<UsersPage>(QStringLiteral("usersPage"));
     QVERIFY(users);
     QVERIFY(clickWhenReady(users->newButton()));
     QPointer<UserDialog> account = waitForModal<UserDialog>();
@@ -176,7 +176,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
     QVERIFY(owner.settled());
     RecordRow* samir = rowTitled(users->list(), QStringLiteral("سمير"));
     QCOMPARE(samir->subtitle(), QStringLiteral("samir • كاشير"));
-    QVERIFY(clickWhenReady(UsersScreen::passwordButtonOf(samir)));
+    QVERIFY(clickWhenReady(UsersPage::passwordButtonOf(samir)));
     QPointer<PasswordResetDialog> reset = waitForModal<PasswordResetDialog>();
     QVERIFY(reset);
     typeInto(reset->passwordField()->lineEdit(), QStringLiteral("nouveau-2026"));
@@ -190,7 +190,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
 
     // A pairing code for the second till.
     STEP(openPage(owner, QStringLiteral("الأجهزة الموثوقة")));
-    auto* devices = owner.find<DevicesScreen>(QStringLiteral("devicesScreen"));
+    auto* devices = owner.find<DevicesPage>(QStringLiteral("devicesPage"));
     QVERIFY(devices);
     QCOMPARE(devices->list()->rowCount(), 1);
     QCOMPARE(devices->list()->row(0)->title(), QStringLiteral("Owner PC — هذا الجهاز"));
@@ -225,10 +225,10 @@ void AdministrationRoadTest::anAdministratorsDay() {
     QVERIFY(owner.settled());
     RecordRow* paired = rowTitled(devices->list(), QStringLiteral("Till PC 2"));
     QCOMPARE(paired->subtitle(), QStringLiteral("الكاشير: الكاشير الثاني"));
-    QVERIFY(DevicesScreen::switchOf(paired)->isOn());
-    QVERIFY(clickWhenReady(DevicesScreen::switchOf(paired)));
+    QVERIFY(DevicesPage::switchOf(paired)->isOn());
+    QVERIFY(clickWhenReady(DevicesPage::switchOf(paired)));
     QTRY_VERIFY_WITH_TIMEOUT(
-        !DevicesScreen::switchOf(rowTitled(devices->list(), QStringLiteral("Till PC 2")))->isOn(),
+        !DevicesPage::switchOf(rowTitled(devices->list(), QStringLiteral("Till PC 2")))->isOn(),
         8000);
     QVERIFY(!admin.errorMessage());
     owner.app->grab().save(renderPath(QStringLiteral("e2e_devices")));

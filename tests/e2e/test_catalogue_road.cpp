@@ -18,7 +18,7 @@
 #include "screens/orvane_pos_app.h"
 #include "screens/product_form_dialog.h"
 #include "screens/product_form_fields.h"
-#include "screens/products_screen.h"
+#include "screens/products_page.h"
 #include "support/await.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"

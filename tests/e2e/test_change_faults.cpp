@@ -18,13 +18,13 @@
 #include "change_roads_catalogue.h"
 #include "change_roads_stock.h"
 #include "screens/cash_movement_dialog.h"
-#include "screens/cash_movements_screen.h"
+#include "screens/cash_movements_page.h"
 #include "screens/register_dialog.h"
-#include "screens/registers_screen.h"
+#include "screens/registers_page.h"
 #include "screens/supplier_dialog.h"
-#include "screens/suppliers_screen.h"
+#include "screens/suppliers_page.h"
 #include "screens/user_dialog.h"
-#include "screens/users_screen.h"
+#include "screens/users_page.h"
 #include "support/await.h"
 #include "support/client_under_test.h"
 #include "support/stand_in_server.h"
@@ -44,7 +44,7 @@ Road cashMovementRoad() {
     road.page = QStringLiteral("حركات الصندوق");
     road.route = QStringLiteral("POST /api/cash-movements");
     road.newButton = [](ClientUnderTest& client) {
-        auto* screen = client.find<CashMovementsScreen>(QStringLiteral("cashMovementsScreen"));
+        auto* screen = client.find<CashMovementsPage>(QStringLiteral("cashMovementsPage"));
         return screen ? screen->newButton() : nullptr;
     };
     road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
@@ -69,7 +69,7 @@ Road tillRoad() {
     road.page = QStringLiteral("الكاشيات");
     road.route = QStringLiteral("POST /api/admin/registers");
     road.newButton = [](ClientUnderTest& client) {
-        auto* screen = client.find<RegistersScreen>(QStringLiteral("registersScreen"));
+        auto* screen = client.find<RegistersPage>(QStringLiteral("registersPage"));
         return screen ? screen->newButton() : nullptr;
     };
     road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
@@ -95,7 +95,7 @@ Road userRoad() {
     road.page = QStringLiteral("المستخدمون");
     road.route = QStringLiteral("POST /api/users");
     road.newButton = [](ClientUnderTest& client) {
-        auto* screen = client.find<UsersScreen>(QStringLiteral("usersScreen"));
+        auto* screen = client.find<UsersPage>(QStringLiteral("usersPage"));
         return screen ? screen->newButton() : nullptr;
     };
     road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
@@ -121,7 +121,7 @@ Road supplierRoad() {
     road.page = QStringLiteral("الموردون");
     road.route = QStringLiteral("POST /api/suppliers");
     road.newButton = [](ClientUnderTest& client) {
-        auto* screen = client.find<SuppliersScreen>(QStringLiteral("suppliersScreen"));
+        auto* screen = client.find<SuppliersPage>(QStringLiteral("suppliersPage"));
         return screen ? screen->newSupplierButton() : nullptr;
     };
     road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {

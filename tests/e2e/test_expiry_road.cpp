@@ -14,7 +14,7 @@
 #include "app/app_controller.h"
 #include "app/expiry_state.h"
 #include "screens/damage_dialog.h"
-#include "screens/expiry_screen.h"
+#include "screens/expiry_page.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
@@ -44,7 +44,7 @@ struct BackOffice : ClientUnderTest {
         app->resize(1400, 1000);
     }
 
-    ExpiryScreen* page() const { return app->findChild<ExpiryScreen*>(); }
+    ExpiryPage* page() const { return app->findChild<ExpiryPage*>(); }
 
     // The row of a batch on the page, by its number; -1 when it is not listed.
     int batchRow(const QString& number) const {
@@ -113,14 +113,14 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     BackOffice office;
     STEP(office.logIn(server.baseUrl(), QStringLiteral("stock"), QStringLiteral("stock1234")));
     STEP(openExpiryPage(office));
-    ExpiryScreen* page = office.page();
+    ExpiryPage* page = office.page();
 
     // The demo batches, the expired one in red with its days since expiry.
     int row = -1;
     QTRY_VERIFY((row = office.batchRow(expiredBatch)) >= 0);
     QTRY_VERIFY(page->batchList()->rows().size() > row);
     ExpiryListRow* batch = page->batchList()->rows().at(row);
-    QCOMPARE(batch->content().tone, ExpiryScreen::toneColor(ExpiryTone::expired));
+    QCOMPARE(batch->content().tone, ExpiryPage::toneColor(ExpiryTone::expired));
     QVERIFY(batch->content().subtitle.contains(QStringLiteral("منتهية منذ 3 يوم")));
     QCOMPARE(batch->content().amount, QStringLiteral("2.0"));
     QVERIFY(page->metricCards().at(0)->value().toInt() >= 2);
@@ -167,7 +167,7 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     }
 
     // The damage log has it on top.
-    page->selectTab(ExpiryScreen::damageTab);
+    page->selectTab(ExpiryPage::damageTab);
     QTRY_VERIFY(page->damageList()->isVisible());
     QVERIFY(!page->damageList()->rows().isEmpty());
     const ExpiryListRow::Content newest = page->damageList()->rows().front()->content();

@@ -22,8 +22,8 @@
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
-#include "screens/products_screen.h"
-#include "screens/scale_barcode_profiles_screen.h"
+#include "screens/products_page.h"
+#include "screens/scale_barcode_profiles_page.h"
 #include "screens/scale_profile_dialog.h"
 #include "support/client_under_test.h"
 #include "support/label_pdf_reading.h"
@@ -150,8 +150,7 @@ void LabelsAndScaleProfilesTest::printLabelsFromTheProductsPage(Office& office) 
 void LabelsAndScaleProfilesTest::setUpTestAndDeleteAProfile(Office& office) {
     AppController& controller = office.controller();
     QVERIFY(office.open(QStringLiteral("الموازين والباركود")));
-    auto* page =
-        office.find<ScaleBarcodeProfilesScreen>(QStringLiteral("scaleBarcodeProfilesScreen"));
+    auto* page = office.find<ScaleBarcodeProfilesPage>(QStringLiteral("scaleBarcodeProfilesPage"));
     QVERIFY(page);
     // The demo shop's three profiles, the built-in weight template first and not deletable.
     QTRY_COMPARE(page->listedIds(), (QList<qint64>{1, 2, 3}));

@@ -19,7 +19,7 @@
 #include "models/session.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
-#include "screens/operations_screen.h"
+#include "screens/operations_page.h"
 #include "screens/orvane_pos_app.h"
 #include "screens/restore_confirm_dialog.h"
 #include "support/await.h"
@@ -60,7 +60,7 @@ struct Office : TemporaryHome, ClientUnderTest {
         app->resize(1400, 1000);
     }
 
-    OperationsScreen* page() const { return app->findChild<OperationsScreen*>(); }
+    OperationsPage* page() const { return app->findChild<OperationsPage*>(); }
     QString exportFolder() const {
         return profile.path() + QStringLiteral("/Documents/OrvanePOS Exports");
     }
@@ -164,7 +164,7 @@ void OperationsRoadTest::anAdministratorBacksUpExportsAndRestores() {
     Office office;
     STEP(logInAsAdministrator(office, server.baseUrl()));
     STEP(openOperationsPage(office));
-    OperationsScreen* page = office.page();
+    OperationsPage* page = office.page();
 
     // A manual backup comes first in the list.
     QVERIFY(clickWhenReady(page->backupButton()));

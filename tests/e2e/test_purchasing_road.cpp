@@ -15,11 +15,11 @@
 #include "screens/login_screen.h"
 #include "screens/purchase_dialog.h"
 #include "screens/purchase_done_dialog.h"
-#include "screens/purchases_screen.h"
+#include "screens/purchases_page.h"
 #include "screens/supplier_dialog.h"
 #include "screens/supplier_payment_dialog.h"
 #include "screens/supplier_statement_dialog.h"
-#include "screens/suppliers_screen.h"
+#include "screens/suppliers_page.h"
 #include "support/client_under_test.h"
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
@@ -94,7 +94,7 @@ void PurchasingRoadTest::open(ClientUnderTest& client, const QString& destinatio
 }
 
 void PurchasingRoadTest::addSupplier(ClientUnderTest& client) {
-    auto* page = client.find<SuppliersScreen>(QStringLiteral("suppliersScreen"));
+    auto* page = client.find<SuppliersPage>(QStringLiteral("suppliersPage"));
     QVERIFY(page && page->isVisible());
     QVERIFY(clickWhenReady(page->newSupplierButton()));
     QPointer<SupplierDialog> dialog = waitForModal<SupplierDialog>();
@@ -115,7 +115,7 @@ void PurchasingRoadTest::addSupplier(ClientUnderTest& client) {
 }
 
 void PurchasingRoadTest::recordPurchase(ClientUnderTest& client, QString* purchaseNumber) {
-    auto* page = client.find<PurchasesScreen>(QStringLiteral("purchasesScreen"));
+    auto* page = client.find<PurchasesPage>(QStringLiteral("purchasesPage"));
     QVERIFY(page && page->isVisible());
     QVERIFY(clickWhenReady(page->createButton()));
     QPointer<PurchaseDialog> dialog = waitForModal<PurchaseDialog>();
@@ -168,7 +168,7 @@ void PurchasingRoadTest::recordPurchase(ClientUnderTest& client, QString* purcha
 }
 
 void PurchasingRoadTest::payByBank(ClientUnderTest& client, const Supplier& supplier) {
-    auto* page = client.find<SuppliersScreen>(QStringLiteral("suppliersScreen"));
+    auto* page = client.find<SuppliersPage>(QStringLiteral("suppliersPage"));
     QTRY_VERIFY(page->list()->tileFor(supplier.id) != nullptr);
     QVERIFY(clickWhenReady(page->list()
                                ->tileFor(supplier.id)
@@ -260,7 +260,7 @@ void PurchasingRoadTest::aManagerBuysFromANewSupplierAndPaysPartByBank() {
     QCOMPARE(controller.purchasing().purchases().front().purchaseNumber, number);
     QCOMPARE(controller.purchasing().purchases().front().supplierName, kSupplierName);
     QCOMPARE(controller.purchasing().purchases().front().itemCount, 2);
-    auto* purchases = client.find<PurchasesScreen>(QStringLiteral("purchasesScreen"));
+    auto* purchases = client.find<PurchasesPage>(QStringLiteral("purchasesPage"));
     QTRY_VERIFY(purchases->list()->tileFor(0) != nullptr);
     QCOMPARE(qobject_cast<ListTile*>(purchases->list()->tileFor(0))->lead(), number);
     // The stock the invoice brought is in the product list it reloaded.

@@ -20,7 +20,7 @@
 #include "screens/orvane_pos_app.h"
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
-#include "screens/reports_screen.h"
+#include "screens/reports_page.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
@@ -46,7 +46,7 @@ struct Client : ClientUnderTest {
         : ClientUnderTest(QStringLiteral("9a0c6a1e-8f3b-4c2d-9e7a-1b2c3d4e5f61"),
                           QStringLiteral("Office PC")) {}
 
-    ReportsScreen* reports() const { return app->findChild<ReportsScreen*>(); }
+    ReportsPage* reports() const { return app->findChild<ReportsPage*>(); }
 };
 
 }  // namespace
@@ -115,7 +115,7 @@ void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
     STEP(office.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
     AppController& controller = office.controller();
     STEP(office.openDestination(QStringLiteral("التقارير")));
-    ReportsScreen* page = office.reports();
+    ReportsPage* page = office.reports();
     QVERIFY(page);
     QTRY_VERIFY(page->isVisible());
 
@@ -168,7 +168,7 @@ void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
     });
     QVERIFY(clickWhenReady(page->exportButton()));
     QTRY_VERIFY_WITH_TIMEOUT(AppNotice::current(page) != nullptr, 10000);
-    QCOMPARE(AppNotice::current(page)->text(), ReportsScreen::savedNotice);
+    QCOMPARE(AppNotice::current(page)->text(), ReportsPage::savedNotice);
     QCOMPARE(suggested,
              QStringLiteral("تقرير-%1-%2.xlsx").arg(dateValue(asked.from), dateValue(asked.to)));
     QFile saved(path);

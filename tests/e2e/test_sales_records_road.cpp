@@ -22,7 +22,7 @@
 #include "screens/pos_page.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
-#include "screens/sales_history_screen.h"
+#include "screens/sales_history_page.h"
 #include "support/client_under_test.h"
 #include "support/fake_print_program.h"
 #include "support/renders.h"

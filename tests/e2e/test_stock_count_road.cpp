@@ -17,7 +17,7 @@
 #include "app/inventory_state.h"
 #include "screens/home_screen.h"
 #include "screens/inventory_dialog.h"
-#include "screens/inventory_screen.h"
+#include "screens/inventory_page.h"
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
 #include "support/await.h"
@@ -47,7 +47,7 @@ struct BackOffice : ClientUnderTest {
     BackOffice()
         : ClientUnderTest(QStringLiteral("8a1d2c3b-4e5f-4a6b-9c7d-0e1f2a3b4c5d"),
                           QStringLiteral("Office PC")) {}
-    InventoryScreen* page() const { return app->findChild<InventoryScreen*>(); }
+    InventoryPage* page() const { return app->findChild<InventoryPage*>(); }
     bool settled() const { return ClientUnderTest::settled(8000); }
     qint64 shownCount() const {
         return controller().inventory().inventoryPage()
@@ -56,7 +56,7 @@ struct BackOffice : ClientUnderTest {
     }
 };
 
-QString cell(InventoryScreen* page, int row, int column) {
+QString cell(InventoryPage* page, int row, int column) {
     return page->list()->cell(row, column).text;
 }
 
@@ -94,7 +94,7 @@ void StockCountRoadTest::logInAndOpenThePage(BackOffice& office, const QString& 
 }
 
 void StockCountRoadTest::countTea(BackOffice& office) {
-    InventoryScreen* page = office.page();
+    InventoryPage* page = office.page();
     QVERIFY(clickWhenReady(page->adjustButton()));
     QPointer<InventoryDialog> dialog = waitForModal<InventoryDialog>(8000);
     QVERIFY(dialog);
@@ -141,7 +141,7 @@ void StockCountRoadTest::aStockManagerCountsFiltersAndPages() {
     BackOffice office;
     STEP(logInAndOpenThePage(office, server.baseUrl()));
     STEP(countTea(office));
-    InventoryScreen* page = office.page();
+    InventoryPage* page = office.page();
 
     // The new count heads the log with its difference and its loss.
     QTRY_COMPARE(page->list()->rowCount(), 13);

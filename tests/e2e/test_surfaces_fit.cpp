@@ -31,10 +31,10 @@
 #include "screens/home_screen.h"
 #include "screens/import_row_dialog.h"
 #include "screens/login_screen.h"
-#include "screens/operations_screen.h"
+#include "screens/operations_page.h"
 #include "screens/orvane_pos_app.h"
 #include "screens/pos_page.h"
-#include "screens/product_bulk_import_screen.h"
+#include "screens/product_bulk_import_page.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
@@ -548,7 +548,7 @@ void nameTheImportRow(Rig& rig) {
 }
 
 void backUpToRestore(Rig& rig) {
-    auto* page = rig.client->find<OperationsScreen>(QStringLiteral("operationsScreen"));
+    auto* page = rig.client->find<OperationsPage>(QStringLiteral("operationsPage"));
     QVERIFY(page);
     QVERIFY(clickWhenReady(page->backupButton()));
     QTRY_VERIFY_WITH_TIMEOUT(!page->backupRows().isEmpty(), 8000);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include "models/purchase.h"
+#include "widgets/back_office_page.h"
+
+class AppController;
+class AppEmptyState;
+class AppPageHeader;
+class QPushButton;
+class QStackedWidget;
+class VirtualTileList;
+
+// The purchase invoices recorded on the server, newest first as the server sends them, and
+// the entry of a new one through PurchaseDialog. Everything shown is the controller's.
+class PurchasesPage : public BackOfficePage {
+    Q_OBJECT
+
+public:
+    static const QString noActiveSupplierText;  // "أضف موردًا مفعلًا قبل تسجيل المشتريات."
+    static const QString noProductsText;  // "أضف المنتجات أولًا قبل تسجيل المشتريات."
+
+    explicit PurchasesPage(AppController& controller, QWidget* parent = nullptr);
+
+    // Every supplier, then the purchases; once per page life.
+    QCoro::Task<void> load();
+    // Checks that there is something to buy from and to buy, takes the invoice through the
+    // dialog, records it and shows its number.
+    QCoro::Task<void> createPurchase();
+    bool isLoaded() const { return loaded_; }
+
+    AppPageHeader* header() const { return header_; }
+    QPushButton* refreshButton() const { return refresh_; }
+    QPushButton* createButton() const { return create_; }
+    AppEmptyState* emptyState() const { return empty_; }
+    VirtualTileList* list() const { return list_; }
+
+protected:
+    void buildContent() override;
+    void updateFromController() override;
+    QCoro::Task<void> firstLoad() override { return load(); }
+
+private:
+    bool loaded_ = false;
+    AppPageHeader* header_ = nullptr;
+    QPushButton* refresh_ = nullptr;
+    QPushButton* create_ = nullptr;
+    QStackedWidget* area_ = nullptr;
+    AppEmptyState* empty_ = nullptr;
+    VirtualTileList* list_ = nullptr;
+};

@@ -1,0 +1,168 @@
+#include "screens/users_page.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/administration_state.h"
+#include "app/app_controller.h"
+#include "models/administration_forms.h"
+#include "models/session.h"
+#include "screens/password_reset_dialog.h"
+#include "screens/user_dialog.h"
+#include "widgets/app_ui.h"
+#include "widgets/change_operation.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/record_list.h"
+#include "widgets/status_switch.h"
+
+UsersPage::UsersPage(AppController& controller, QWidget* parent)
+    : BackOfficePage(controller, QStringLiteral("usersPage"), {}, parent) {
+    new_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("مستخدم جديد"),
+                      QStringLiteral("person_add"));
+    new_->setObjectName(QStringLiteral("usersNew"));
+    connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(createUser()); });
+    setHeader(QStringLiteral("المستخدمون والكاشير"),
+              QStringLiteral("أنشئ حسابًا مستقلًا لكل عامل وحدد دوره وحالته بدل مشاركة حساب المدير."),
+              QStringLiteral("manage_accounts"), {new_});
+}
+
+void UsersPage::buildContent() {
+    list_ =
+        new RecordList(QStringLiteral("manage_accounts"), QStringLiteral("لا توجد حسابات لعرضها"),
+                       QStringLiteral("أنشئ أول مستخدم ليظهر هنا مع الدور وحالة التفعيل."),
+                       RecordList::Scrolling::Rows, this);
+    list_->setObjectName(QStringLiteral("usersList"));
+    list_->setRowFactory([this] { return makeRow(); });
+    column()->addWidget(list_, 1);
+}
+
+StatusSwitch* UsersPage::switchOf(RecordRow* row) {
+    return row->findChild<StatusSwitch*>(QStringLiteral("userActive"));
+}
+
+QToolButton* UsersPage::passwordButtonOf(RecordRow* row) {
+    return row->findChild<QToolButton*>(QStringLiteral("userPassword"));
+}
+
+std::optional<ManagedUser> UsersPage::userOf(const RecordRow* row) const {
+    const int index = list_->indexOf(row);
+    if (index < 0 || index >= controller_.administration().users().size()) {
+        return std::nullopt;
+    }
+    return controller_.administration().users().at(index);
+}
+
+RecordRow* UsersPage::makeRow() {
+    auto* row = new RecordRow;
+    auto* active = new StatusSwitch(row);
+    active->setObjectName(QStringLiteral("userActive"));
+    active->setAccessibleName(QStringLiteral("تفعيل الحساب"));
+    QToolButton* password =
+        makeIconButton(QStringLiteral("password"), QStringLiteral("تغيير كلمة المرور"), row);
+    password->setObjectName(QStringLiteral("userPassword"));
+    row->trailing()->addWidget(active);
+    row->trailing()->addWidget(password);
+    connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
+        if (const std::optional<ManagedUser> user = userOf(row)) {
+            fireAndForget(switchUser(*user, on));
+        }
+    });
+    connect(password, &QToolButton::clicked, this, [this, row] {
+        if (const std::optional<ManagedUser> user = userOf(row)) {
+            fireAndForget(resetPassword(*user));
+        }
+    });
+    return row;
+}
+
+QCoro::Task<void> UsersPage::load() {
+    if (loaded_) {
+        co_return;
+    }
+    loaded_ = true;
+    auto loading = controller_.loadUsers();
+    try {
+        co_await std::move(loading);
+    } catch (...) {
+        // Shown by the banner.
+    }
+}
+
+QCoro::Task<void> UsersPage::createUser() {
+    AppController* controller = &controller_;
+    ChangeRoad<UserDraft, NoAnswer> road;
+    road.send = [controller](UserDraft draft) {
+        return withoutAnswer(controller->createUser(std::move(draft)));
+    };
+    road.changeName = [](const UserDraft& draft) {
+        return QStringLiteral("إنشاء حساب ") + ChangeNames::quoted(draft.username);
+    };
+    road.reload = [controller] { return controller->loadUsers(); };
+    road.timesShown = [controller](const UserDraft& draft) {
+        return countUsersLike(controller->administration().users(), draft);
+    };
+    auto changing = runChange(this, controller_, new UserDialog(window()), std::move(road));
+    co_await std::move(changing);
+}
+
+QCoro::Task<void> UsersPage::resetPassword(ManagedUser user) {
+    AppController* controller = &controller_;
+    ChangeRoad<QString, NoAnswer> road;
+    road.send = [controller, user](QString password) {
+        return withoutAnswer(controller->resetUserPassword(user, std::move(password)));
+    };
+    road.changeName = [user](const QString&) {
+        return QStringLiteral("تغيير كلمة مرور ") + user.displayName;
+    };
+    // No list shows a password: after a lost answer the dialog stays for a retry, which sets
+    // the same password again.
+    auto changing =
+        runChange(this, controller_, new PasswordResetDialog(user, window()), std::move(road));
+    co_await std::move(changing);
+}
+
+QCoro::Task<void> UsersPage::switchUser(ManagedUser user, bool on) {
+    AppController* controller = &controller_;
+    auto road = statusRoad<ManagedUser>(
+        [](const ManagedUser& record) {
+            return QStringLiteral("حساب ") + ChangeNames::quoted(record.displayName);
+        },
+        [controller](ManagedUser record, bool isActive) {
+            return controller->setUserStatus(std::move(record), isActive);
+        },
+        [controller] { return controller->loadUsers(); },
+        [controller]() -> const QList<ManagedUser>& {
+            return controller->administration().users();
+        });
+    StatusChange<ManagedUser> change{std::move(user), on};
+    auto changing = runChange(this, controller_, std::move(change), std::move(road));
+    co_await std::move(changing);
+}
+
+void UsersPage::updateFromController() {
+    const bool busy = controller_.busy();
+    new_->setEnabled(!busy);
+    const std::optional<qint64> current =
+        controller_.session() ? std::optional(controller_.session()->userId) : std::nullopt;
+    const QList<ManagedUser>& users = controller_.administration().users();
+    list_->setRowCount(static_cast<int>(users.size()));
+    for (int i = 0; i < users.size(); ++i) {
+        const ManagedUser& user = users.at(i);
+        const bool own = current == user.id;
+        RecordRow* row = list_->row(i);
+        row->setBadge(UserRoles::isCashier(user.role) ? QStringLiteral("point_of_sale")
+                                                      : QStringLiteral("manage_accounts"),
+                      AppTheme::primary);
+        row->setTitle(user.displayName, QFont::ExtraBold);
+        row->setChip(own ? QStringLiteral("الحساب الحالي") : QString());
+        row->setSubtitle(user.username + QStringLiteral(" • ") + userRoleLabel(user.role));
+        StatusSwitch* active = switchOf(row);
+        active->setOn(user.isActive);
+        // Nobody switches off the account they are signed in with.
+        active->setEnabled(!busy && !own);
+        passwordButtonOf(row)->setEnabled(!busy);
+    }
+}
