@@ -92,7 +92,7 @@ CashMovementsPage::CashMovementsPage(AppController& controller, QWidget* parent)
                       QStringLiteral("add"));
     new_->setObjectName(QStringLiteral("cashMovementsNew"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(addMovement()); });
-    header_ = setHeader(
+    setHeader(
         QStringLiteral("حركات الصندوق"),
         QStringLiteral("سجّل المصروفات والإيداعات والسحوبات وراجع آخر الحركات المالية للصندوق."),
         QStringLiteral("account_balance_wallet"), {refresh_, new_});

@@ -9,7 +9,6 @@
 #include "widgets/back_office_page.h"
 
 class AppController;
-class AppPageHeader;
 class QPushButton;
 class RecordList;
 class RecordRow;
@@ -46,7 +45,6 @@ private:
     void showMovement(RecordRow* row, const CashMovement& movement);
 
     bool loadStarted_ = false;
-    AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* new_ = nullptr;
     QWidget* closedCard_ = nullptr;

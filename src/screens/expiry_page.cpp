@@ -212,7 +212,7 @@ ExpiryPage::ExpiryPage(AppController& controller, QWidget* parent)
                          QStringLiteral("delete_outline"));
     record_->setObjectName(QStringLiteral("expiryRecordDamage"));
     connect(record_, &QPushButton::clicked, this, [this] { fireAndForget(recordDamage()); });
-    header_ = setHeader(
+    setHeader(
         QStringLiteral("الصلاحية والتالف"),
         QStringLiteral("إدارة الدفعات، تواريخ الانتهاء، وخسائر التالف بسجل قابل للبحث والتصفية "
                        "والتدقيق."),

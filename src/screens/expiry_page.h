@@ -12,7 +12,6 @@
 #include "widgets/back_office_page.h"
 
 class AppController;
-class AppPageHeader;
 class AppStatCard;
 class ChoiceChips;
 class ElidedLabel;
@@ -125,7 +124,6 @@ public:
     static ExpiryListRow::Content batchRow(const StockBatch& batch);
     static ExpiryListRow::Content damageRow(const DamageRecord& record);
 
-    AppPageHeader* header() const { return header_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* recordButton() const { return record_; }
     QList<AppStatCard*> metricCards() const { return metrics_; }
@@ -167,7 +165,6 @@ private:
     bool loaded_ = false;
     QList<StockBatch> batchesShown_;
 
-    AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* record_ = nullptr;
     QWidget* content_ = nullptr;

@@ -134,7 +134,7 @@ InventoryPage::InventoryPage(AppController& controller, QWidget* parent)
     adjust_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تسوية مخزون"),
                          QStringLiteral("fact_check"));
     adjust_->setObjectName(QStringLiteral("inventoryAdjust"));
-    header_ = setHeader(
+    setHeader(
         QStringLiteral("الجرد وتسوية المخزون"),
         QStringLiteral("سجل تدقيق كامل لفروقات الجرد مع قيمة النقص التاريخية، البحث، الفلاتر، "
                        "والمستخدم الذي نفذ التسوية."),

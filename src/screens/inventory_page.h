@@ -13,7 +13,6 @@
 #include <optional>
 
 class AppController;
-class AppPageHeader;
 class AppStatCard;
 class ChoiceChips;
 class MetricCardGrid;
@@ -65,7 +64,6 @@ public:
     PeriodPreset period() const { return period_; }
     const std::optional<DateRange>& customRange() const { return customRange_; }
 
-    AppPageHeader* header() const { return header_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* adjustButton() const { return adjust_; }
     QList<AppStatCard*> metricCards() const { return metrics_; }
@@ -113,7 +111,6 @@ private:
     // The rows of the answer shown: the cards are painted from them.
     QList<InventoryAdjustment> shownItems_;
 
-    AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* adjust_ = nullptr;
     QWidget* body_ = nullptr;

@@ -311,12 +311,12 @@ OperationsPage::OperationsPage(AppController& controller, QWidget* parent)
                          QStringLiteral("backup"));
     backup_->setObjectName(QStringLiteral("operationsBackup"));
     connect(backup_, &QPushButton::clicked, this, [this] { fireAndForget(createBackup()); });
-    header_ = setHeader(
+    setHeader(
         QStringLiteral("صحة النظام والنسخ الاحتياطي"),
         QStringLiteral("راقب الخادم وقاعدة البيانات والنسخ الاحتياطية ونفّذ التصدير والاستعادة "
                        "الآمنة من شاشة واحدة."),
         QStringLiteral("health_and_safety"), {refresh_, backup_});
-    keepHeight(header_);
+    keepHeight(header());
 }
 
 void OperationsPage::buildContent() {

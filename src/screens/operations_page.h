@@ -11,7 +11,6 @@
 #include "widgets/back_office_page.h"
 
 class AppController;
-class AppPageHeader;
 class AppSectionCard;
 class MetricCardGrid;
 class QLabel;
@@ -51,7 +50,6 @@ public:
     // "بدأ التحقق" for "started" ... ; any other status as sent.
     static QString restoreTitle(const QString& status);
 
-    AppPageHeader* header() const { return header_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* backupButton() const { return backup_; }
     QWidget* content() const { return content_; }
@@ -73,7 +71,6 @@ protected:
 
 private:
     bool loadStarted_ = false;
-    AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* backup_ = nullptr;
     QWidget* content_ = nullptr;

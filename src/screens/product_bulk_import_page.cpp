@@ -460,7 +460,7 @@ void ProductBulkImportPage::buildHeader() {
                          QStringLiteral("upload_file"));
     commit_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تنفيذ الاستيراد"),
                          QStringLiteral("cloud_upload"));
-    header_ = setHeader(
+    setHeader(
         QStringLiteral("استيراد أكثر من 2000 منتج بسرعة"),
         QStringLiteral("اسم الصورة = الباركود. OCR الذكي يقارن الفرنسية والإنجليزية والعربية "
                        "ويستعمل حجم وموقع النص على العبوة لاختيار اسم المنتج بدل نسخ النص الخام، "

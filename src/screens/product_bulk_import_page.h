@@ -11,7 +11,6 @@
 
 class AppController;
 class AppEmptyState;
-class AppPageHeader;
 class AppStatCard;
 class AppTextField;
 class ChoiceChips;
@@ -128,7 +127,6 @@ public:
     QCoro::Task<void> showSummary(ProductImportSummary summary) override;
 
     QToolButton* backButton() const { return back_; }
-    AppPageHeader* header() const { return header_; }
     QPushButton* scanButton() const { return scan_; }
     QPushButton* suggestButton() const { return suggest_; }
     QPushButton* exportButton() const { return export_; }
@@ -165,7 +163,6 @@ private:
     QStringList notices_;
 
     QToolButton* back_ = nullptr;
-    AppPageHeader* header_ = nullptr;
     QPushButton* scan_ = nullptr;
     QPushButton* suggest_ = nullptr;
     QPushButton* export_ = nullptr;

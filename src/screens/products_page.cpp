@@ -162,7 +162,7 @@ ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
                       QStringLiteral("add"));
     new_->setObjectName(QStringLiteral("productsNewButton"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(addProduct()); });
-    header_ = setHeader(
+    setHeader(
         QStringLiteral("إدارة المنتجات"),
         QStringLiteral("أدر الأسعار والمخزون والصور والباركود والمنتجات الموزونة من واجهة موحدة."),
         QStringLiteral("inventory_2"), {import_, new_});

@@ -12,7 +12,6 @@
 
 class AppController;
 class AppEmptyState;
-class AppPageHeader;
 class ElidedLabel;
 class ProductImageView;
 class QLabel;
@@ -91,7 +90,6 @@ public:
     static QString productPriceLabel(const Product& product);
 
     bool isCashier() const;
-    AppPageHeader* header() const { return header_; }
     QPushButton* importButton() const { return import_; }
     QPushButton* newProductButton() const { return new_; }
     SearchField* searchField() const { return search_; }
@@ -122,7 +120,6 @@ private:
 
     QList<Product> products_;
     HeaderList imageHeaders_;
-    AppPageHeader* header_ = nullptr;
     QPushButton* import_ = nullptr;
     QPushButton* new_ = nullptr;
     SearchField* search_ = nullptr;

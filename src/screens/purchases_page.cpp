@@ -57,11 +57,10 @@ PurchasesPage::PurchasesPage(AppController& controller, QWidget* parent)
     create_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تسجيل شراء"),
                          QStringLiteral("add"));
     create_->setObjectName(QStringLiteral("purchasesCreate"));
-    header_ = setHeader(
-        QStringLiteral("المشتريات واستلام المخزون"),
-        QStringLiteral("سجّل فواتير الموردين واستلام البضاعة مع تحديث المخزون وسعر التكلفة "
-                       "تلقائيًا."),
-        QStringLiteral("receipt_long"), {refresh_, create_});
+    setHeader(QStringLiteral("المشتريات واستلام المخزون"),
+              QStringLiteral("سجّل فواتير الموردين واستلام البضاعة مع تحديث المخزون وسعر التكلفة "
+                             "تلقائيًا."),
+              QStringLiteral("receipt_long"), {refresh_, create_});
     connect(refresh_, &QPushButton::clicked, this,
             [this] { fireAndForget(controller_.loadPurchases()); });
     connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(createPurchase()); });

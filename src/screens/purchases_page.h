@@ -9,7 +9,6 @@
 
 class AppController;
 class AppEmptyState;
-class AppPageHeader;
 class QPushButton;
 class QStackedWidget;
 class VirtualTileList;
@@ -32,7 +31,6 @@ public:
     QCoro::Task<void> createPurchase();
     bool isLoaded() const { return loaded_; }
 
-    AppPageHeader* header() const { return header_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* createButton() const { return create_; }
     AppEmptyState* emptyState() const { return empty_; }
@@ -45,7 +43,6 @@ protected:
 
 private:
     bool loaded_ = false;
-    AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* create_ = nullptr;
     QStackedWidget* area_ = nullptr;

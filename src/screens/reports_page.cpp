@@ -718,7 +718,7 @@ ReportsPage::ReportsPage(AppController& controller, QWidget* parent)
                          QStringLiteral("table_view"));
     refresh_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تحديث التقرير"),
                           QStringLiteral("refresh"));
-    header_ = setHeader(
+    setHeader(
         QStringLiteral("تقارير المبيعات والأداء"),
         QStringLiteral("لوحة تحليل حديثة لمتابعة المبيعات، الأرباح، الفروقات، والاتجاهات اليومية "
                        "داخل نفس الواجهة."),

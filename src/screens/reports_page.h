@@ -13,7 +13,6 @@
 #include "widgets/back_office_page.h"
 
 class AppController;
-class AppPageHeader;
 class AppSectionCard;
 class OptionDropdown;
 class PeriodChips;
@@ -188,7 +187,6 @@ public:
     DateRange range() const { return range_; }
     ReportQuery query() const;
 
-    AppPageHeader* header() const { return header_; }
     QPushButton* exportButton() const { return export_; }
     QPushButton* refreshButton() const { return refresh_; }
     PeriodChips* periodChips() const { return periods_; }
@@ -216,7 +214,6 @@ private:
     std::optional<qint64> paymentMethod_;
     bool usersRequested_ = false;
 
-    AppPageHeader* header_ = nullptr;
     QPushButton* export_ = nullptr;
     QPushButton* refresh_ = nullptr;
     PeriodChips* periods_ = nullptr;

@@ -200,11 +200,10 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("salesRefreshButton"));
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
-    header_ = setHeader(
-        QStringLiteral("سجل المبيعات والفواتير"),
-        QStringLiteral(
-            "ابحث في الفواتير بسرعة، راقب النتائج، وصدّر البيانات إلى Excel مع فلاتر متقدمة."),
-        QStringLiteral("receipt_long"), {export_, refresh_});
+    setHeader(QStringLiteral("سجل المبيعات والفواتير"),
+              QStringLiteral(
+                  "ابحث في الفواتير بسرعة، راقب النتائج، وصدّر البيانات إلى Excel مع فلاتر متقدمة."),
+              QStringLiteral("receipt_long"), {export_, refresh_});
 }
 
 void SalesHistoryPage::buildContent() {

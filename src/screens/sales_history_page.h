@@ -15,7 +15,6 @@
 
 class AppController;
 class AppEmptyState;
-class AppPageHeader;
 class AppStatCard;
 class AppTextField;
 class MetricCardGrid;
@@ -98,7 +97,6 @@ public:
     DateRange range() const { return {from_, to_}; }
     bool returnsOffered() const;
 
-    AppPageHeader* header() const { return header_; }
     QPushButton* exportButton() const { return export_; }
     QPushButton* refreshButton() const { return refresh_; }
     PeriodChips* periodChips() const { return periods_; }
@@ -148,7 +146,6 @@ private:
     std::optional<qint64> measureMode_;
     bool usersRequested_ = false;
 
-    AppPageHeader* header_ = nullptr;
     QPushButton* export_ = nullptr;
     QPushButton* refresh_ = nullptr;
     PeriodChips* periods_ = nullptr;

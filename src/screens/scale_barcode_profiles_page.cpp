@@ -118,7 +118,7 @@ ScaleBarcodeProfilesPage::ScaleBarcodeProfilesPage(AppController& controller, QW
     create_->setObjectName(QStringLiteral("profilesNew"));
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
     connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(edit()); });
-    header_ = setHeader(
+    setHeader(
         QStringLiteral("موازين وباركودات الوزن"),
         QStringLiteral("اضبط ملفات EAN-13 وUPC وCode 128 واختبر كل ملف بملصق حقيقي قبل تفعيله."),
         QStringLiteral("scale"), {refresh_, create_});

@@ -11,7 +11,6 @@
 
 class AppController;
 class AppEmptyState;
-class AppPageHeader;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -54,7 +53,6 @@ private:
     class Row;
 
     bool loaded_ = false;
-    AppPageHeader* header_ = nullptr;
     QPushButton* refresh_ = nullptr;
     QPushButton* create_ = nullptr;
     QStackedWidget* body_ = nullptr;

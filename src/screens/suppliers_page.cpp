@@ -62,10 +62,9 @@ SuppliersPage::SuppliersPage(AppController& controller, QWidget* parent)
     create_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("مورد جديد"),
                          QStringLiteral("person_add"));
     create_->setObjectName(QStringLiteral("suppliersCreate"));
-    header_ = setHeader(
-        QStringLiteral("إدارة الموردين"),
-        QStringLiteral("تابع بيانات الموردين، الأرصدة المستحقة، وكشوف الحساب من مكان واحد."),
-        QStringLiteral("local_shipping"), {create_});
+    setHeader(QStringLiteral("إدارة الموردين"),
+              QStringLiteral("تابع بيانات الموردين، الأرصدة المستحقة، وكشوف الحساب من مكان واحد."),
+              QStringLiteral("local_shipping"), {create_});
     connect(create_, &QPushButton::clicked, this,
             [this] { fireAndForget(saveSupplier(std::nullopt)); });
 }

@@ -11,7 +11,6 @@
 
 class AppController;
 class AppEmptyState;
-class AppPageHeader;
 class QPushButton;
 class QStackedWidget;
 class SearchField;
@@ -37,7 +36,6 @@ public:
     bool isLoaded() const { return loaded_; }
     QString searchText() const;
 
-    AppPageHeader* header() const { return header_; }
     QPushButton* newSupplierButton() const { return create_; }
     SearchField* searchField() const { return search_; }
     AppEmptyState* emptyState() const { return empty_; }
@@ -50,7 +48,6 @@ protected:
 
 private:
     bool loaded_ = false;
-    AppPageHeader* header_ = nullptr;
     QPushButton* create_ = nullptr;
     SearchField* search_ = nullptr;
     QStackedWidget* area_ = nullptr;
