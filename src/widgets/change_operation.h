@@ -283,10 +283,6 @@ ChangeRoad<StatusChange<Record>, NoAnswer> statusRoad(
     road.changeName = [recordName](const StatusChange<Record>& change) {
         return ChangeNames::statusChange(recordName(change.record), change.isActive);
     };
-    road.recordedText = [name = road.changeName](const StatusChange<Record>& change,
-                                                 const NoAnswer&) {
-        return ChangeNames::done(name(change));
-    };
     road.reload = std::move(reload);
     road.timesShown = [list](const StatusChange<Record>& change) {
         const QList<Record>& records = list();
@@ -308,9 +304,6 @@ ChangeRoad<Record, NoAnswer> deletionRoad(std::function<QString(const Record&)> 
     road.send = [send](Record record) { return withoutAnswer(send(std::move(record))); };
     road.changeName = [recordName](const Record& record) {
         return QStringLiteral("حذف ") + recordName(record);
-    };
-    road.recordedText = [name = road.changeName](const Record& record, const NoAnswer&) {
-        return ChangeNames::done(name(record));
     };
     road.reload = std::move(reload);
     road.timesShown = [list](const Record& record) {
