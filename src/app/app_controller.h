@@ -115,6 +115,9 @@ public:
     // Suppliers and their accounts (app_controller_suppliers.cpp). Create, update and payment
     // reload every supplier (empty search) and leave the remembered search as it was.
     QCoro::Task<void> loadSuppliers(QString search = {});
+    // Every supplier, as a supplier's change reloads them: the remembered search is kept, and
+    // the next refresh brings it back.
+    QCoro::Task<void> loadAllSuppliers();
     QCoro::Task<void> createSupplier(QString name, std::optional<QString> phone,
                                      std::optional<QString> address, std::optional<QString> notes);
     QCoro::Task<void> updateSupplier(Supplier supplier, QString name, std::optional<QString> phone,

@@ -19,6 +19,11 @@ QCoro::Task<void> AppController::loadSupplierSteps(QString search) {
     co_await applyWhenLoaded(std::move(loading));
 }
 
+QCoro::Task<void> AppController::loadAllSuppliers() {
+    auto action = run<void>([this] { return reloadAllSuppliers(); }, /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
 QCoro::Task<void> AppController::reloadAllSuppliers() {
     auto loading = purchasing_->loadSuppliers(requireApi());
     co_await applyWhenLoaded(std::move(loading));

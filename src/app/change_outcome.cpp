@@ -37,3 +37,21 @@ ChangeOutcome changeOutcomeOf(const std::exception_ptr& failure) {
         return ChangeOutcome::Unknown;
     }
 }
+
+bool answerWasUnreadable(const std::exception_ptr& failure) {
+    if (!failure) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        return error.reach() == RequestReach::Answered && error.statusCode() &&
+               *error.statusCode() < 400;
+    } catch (const JsonFormatException&) {
+        return true;
+    } catch (const JsonShapeException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -19,3 +19,8 @@ ChangeOutcome changeOutcomeOf(const ApiException& failure);
 // got, an unreadable or misshapen answer Unknown, local work (before sending) Refused, and
 // anything else Unknown. A null pointer is Recorded.
 ChangeOutcome changeOutcomeOf(const std::exception_ptr& failure);
+
+// Whether an Unknown end came with an answer that could not be read: a success whose body is
+// not JSON, is too large or is of the wrong shape (an answer below 400 the client could not
+// take). False for no answer at all and for a server failure.
+bool answerWasUnreadable(const std::exception_ptr& failure);

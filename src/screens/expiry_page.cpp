@@ -531,9 +531,12 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
         return QStringLiteral("تلف ") + formatQuantity(draft.quantity) + QStringLiteral(" من ") +
                ChangeNames::quoted(draft.product.name);
     };
-    road.recordedText = [name = road.changeName](const DamageDraft& draft, const NoAnswer&) {
-        return QStringLiteral("تم تسجيل ") + name(draft) + QStringLiteral(" وتحديث المخزون");
+    road.recordedText = [](const DamageDraft&, const NoAnswer&) {
+        return QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح.");
     };
+    // The controller reloaded for the default query; the page's own filters come back before
+    // the notice.
+    road.afterRecorded = [self] { return self != nullptr ? self->load(true) : nothingToReload(); };
     // The page's own filters, as the list shows them.
     road.reload = [self, controller = &controller] {
         if (self == nullptr) {
@@ -551,13 +554,7 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
     auto recording =
         runChange(this, controller, new DamageDialog(offered, batches, initialBatch, window()),
                   std::move(road));
-    const ChangeResult<NoAnswer> recorded = co_await std::move(recording);
-    if (self == nullptr || !recorded.recorded()) {
-        co_return;
-    }
-    // The controller reloaded for the default query; the page's own filters come back.
-    auto reloading = self->load(true);
-    co_await std::move(reloading);
+    co_await std::move(recording);
 }
 
 void ExpiryPage::applyBatchFilters() {

@@ -153,9 +153,8 @@ QCoro::Task<void> PurchasesPage::createPurchase() {
         return QStringLiteral("شراء بقيمة ") + formatMoney(purchaseTotal(draft.lines)) +
                QStringLiteral(" من ") + draft.supplier.name;
     };
-    road.recordedText = [](const PurchaseDraft&, const PurchaseResult& result) {
-        return QStringLiteral("تم تسجيل الشراء ") + result.purchaseNumber;
-    };
+    // Its result dialog tells a recorded purchase.
+    road.recordedNotice = false;
     road.reload = [controller] { return controller->loadPurchases(); };
     road.timesShown = [controller](const PurchaseDraft& draft) {
         return countPurchasesLike(controller->purchasing().purchases(), draft);

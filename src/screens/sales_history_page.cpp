@@ -723,8 +723,9 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     auto returning =
         runChange(this, controller_, new SaleReturnDialog(details, window()), std::move(road));
     const ChangeResult<SaleReturnResult> returned = co_await std::move(returning);
-    // A recorded return reloaded the search with it, through the rule of a recorded change.
-    if (self == nullptr || returned.outcome == ChangeEnd::cancelled || returned.recorded()) {
+    // A return recorded by its answer reloaded the search with it, through the rule of a
+    // recorded change; after a lost answer only the sale was read again.
+    if (self == nullptr || returned.outcome == ChangeEnd::cancelled || returned.answer) {
         co_return;
     }
     auto reloading = self->load();

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/change_outcome.h"
+#include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "core/timestamp.h"
@@ -55,6 +57,9 @@ AppStatCard* makeMetric(const QString& label, const QString& icon, const QColor&
 
 const QString SupplierStatementDialog::loadFailedText =
     QStringLiteral("تعذر تحميل كشف حساب المورد.");
+const QString SupplierStatementDialog::paymentFailedText =
+    QStringLiteral("تعذر تسجيل دفعة المورد.");
+
 SupplierStatementDialog::SupplierStatementDialog(AppController& controller, Supplier supplier,
                                                  QWidget* parent)
     : AppDialog(parent), controller_(controller), supplier_(std::move(supplier)) {
@@ -244,11 +249,52 @@ QCoro::Task<void> SupplierStatementDialog::loadStatement() {
 }
 
 QCoro::Task<void> SupplierStatementDialog::reloadStatement() {
+    const QPointer<SupplierStatementDialog> self(this);
     QCoro::Task<void> loading = loadStatement();
     co_await std::move(loading);
+    if (self == nullptr) {
+        co_return;
+    }
+    // The payment dialog is the user's again, whatever the statement now shows.
+    setSaving(false);
     if (error_) {
         throw ApiException(*error_);
     }
+}
+
+void SupplierStatementDialog::setSaving(bool saving) {
+    saving_ = saving;
+    showState();
+}
+
+QCoro::Task<SupplierPayment> SupplierStatementDialog::sendPayment(Supplier supplier,
+                                                                  SupplierPaymentDraft draft) {
+    const QPointer<SupplierStatementDialog> self(this);
+    setSaving(true);
+    std::exception_ptr failure;
+    std::optional<SupplierPayment> paid;
+    try {
+        auto paying = controller_.createSupplierPayment(std::move(supplier), std::move(draft));
+        paid = co_await std::move(paying);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A refusal gives the payment back to the user; a lost answer keeps the flag through the
+    // statement's reload, a recorded payment through the load after it.
+    if (self != nullptr && changeOutcomeOf(failure) == ChangeOutcome::Refused) {
+        setSaving(false);
+        // The controller stores no text for its own refusal before sending (the cash session
+        // closed while the payment was typed): it reads as the statement's failure, with the
+        // refusal's reason.
+        const QString reason = describeFailure(failure, FailureDetail::message);
+        if (controller_.errorMessage() != reason) {
+            failure = std::make_exception_ptr(ApiException(paymentFailedText + u' ' + reason));
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return *paid;
 }
 
 QCoro::Task<void> SupplierStatementDialog::addPayment() {
@@ -257,12 +303,9 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
         co_return;
     }
     const Supplier supplier = statement_->supplier;
-    saving_ = true;
-    showState();
-    AppController* controller = &controller_;
     ChangeRoad<SupplierPaymentDraft, SupplierPayment> road;
-    road.send = [controller, supplier](SupplierPaymentDraft draft) {
-        return controller->createSupplierPayment(supplier, std::move(draft));
+    road.send = [self, supplier](SupplierPaymentDraft draft) {
+        return self->sendPayment(supplier, std::move(draft));
     };
     road.changeName = [supplier](const SupplierPaymentDraft& draft) {
         return QStringLiteral("دفعة ") + formatMoney(draft.amount) + QStringLiteral(" إلى ") +
@@ -271,6 +314,9 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
     road.recordedText = [name = road.changeName](const SupplierPaymentDraft& draft,
                                                  const SupplierPayment&) {
         return QStringLiteral("تم تسجيل ") + name(draft);
+    };
+    road.afterRecorded = [self] {
+        return self != nullptr ? self->loadStatement() : nothingToReload();
     };
     road.reload = [self] { return self != nullptr ? self->reloadStatement() : nothingToReload(); };
     road.timesShown = [self](const SupplierPaymentDraft& draft) {
@@ -282,17 +328,8 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
         runChange(this, controller_,
                   new SupplierPaymentDialog(supplier, controller_.cashSession().has_value(), this),
                   std::move(road));
-    const ChangeResult<SupplierPayment> paid = co_await std::move(paying);
-    if (self == nullptr) {
-        co_return;
+    co_await std::move(paying);
+    if (self != nullptr) {
+        self->setSaving(false);
     }
-    if (paid.recorded()) {
-        QCoro::Task<void> reloading = loadStatement();
-        co_await std::move(reloading);
-        if (self == nullptr) {
-            co_return;
-        }
-    }
-    saving_ = false;
-    showState();
 }

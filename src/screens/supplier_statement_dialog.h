@@ -24,13 +24,15 @@ class SupplierStatementDialog : public AppDialog {
 public:
     static constexpr int contentWidth = 920;
     static constexpr int contentHeight = 590;
-    static const QString loadFailedText;  // "تعذر تحميل كشف حساب المورد."
+    static const QString loadFailedText;     // "تعذر تحميل كشف حساب المورد."
+    static const QString paymentFailedText;  // "تعذر تسجيل دفعة المورد."
 
     SupplierStatementDialog(AppController& controller, Supplier supplier,
                             QWidget* parent = nullptr);
 
     QCoro::Task<void> loadStatement();
-    // Records a payment through SupplierPaymentDialog, then loads the statement again.
+    // Records a payment through SupplierPaymentDialog, then loads the statement again. The
+    // saving flag stands while the payment is with the server and the statement reloads.
     QCoro::Task<void> addPayment();
 
     enum class View { Loading, Failure, Statement };
@@ -54,6 +56,8 @@ public:
 private:
     // The load of a change's lost answer: its failure fails it.
     QCoro::Task<void> reloadStatement();
+    QCoro::Task<SupplierPayment> sendPayment(Supplier supplier, SupplierPaymentDraft draft);
+    void setSaving(bool saving);
     QWidget* buildStatement();
     QWidget* buildFailure();
     void showState();

@@ -171,8 +171,10 @@ QCoro::Task<void> SuppliersPage::saveSupplier(std::optional<Supplier> supplier) 
         return (editing ? QStringLiteral("تعديل المورد ") : QStringLiteral("إضافة المورد ")) +
                ChangeNames::quoted(draft.name);
     };
-    // The list the change reloads: every supplier.
-    road.reload = [controller] { return controller->loadSuppliers(QString()); };
+    // After a lost answer, the list a recorded change reloads: every supplier, so that a new
+    // one outside the search shown is seen; the search shown stays the remembered one, which
+    // the next refresh brings back.
+    road.reload = [controller] { return controller->loadAllSuppliers(); };
     road.timesShown = [controller, id = supplier ? std::optional(supplier->id)
                                                  : std::nullopt](const SupplierDraft& draft) {
         return countSuppliersLike(controller->purchasing().suppliers(), draft, id);

@@ -40,6 +40,8 @@ namespace ChangeTexts {
 
 const QString listNotUpdated = QStringLiteral("تعذر تحديث القائمة: ");
 const QString answerLostOpening = QStringLiteral("لم يصل رد الخادم، وقد يكون سجّل ");
+const QString unreadableAnswerOpening =
+    QStringLiteral("وصل رد الخادم لكن تعذرت قراءته، وقد يكون سجّل ");
 
 QString recorded(const QString& recordedText, const std::optional<QString>& reloadFailure) {
     if (!reloadFailure) {
@@ -48,31 +50,31 @@ QString recorded(const QString& recordedText, const std::optional<QString>& relo
     return recordedText + u'\n' + listNotUpdated + *reloadFailure;
 }
 
-static QString answerLostText(const QString& change, ReloadedList list,
-                              const QString& reloadFailure) {
-    QString text = answerLostOpening + change + QStringLiteral(". ");
-    switch (list) {
-        case ReloadedList::shows:
-            text += QStringLiteral("أُعيد تحميل القائمة وهي تُظهر هذا التغيير؛ ");
-            break;
-        case ReloadedList::doesNotShow:
-            text += QStringLiteral("أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ ");
-            break;
-        case ReloadedList::failed:
-            text += QStringLiteral("تعذر تحميل القائمة من جديد (") + reloadFailure +
-                    QStringLiteral(")؛ ");
-            break;
-        case ReloadedList::none:
-            return text + QStringLiteral("تحقّق من ذلك قبل التكرار.");
-    }
-    return text + QStringLiteral("تحقّق منها قبل التكرار.");
-}
-
 const QString safeRetry = QStringLiteral(" إعادة الحفظ من هذه النافذة لا تسجّله مرتين.");
 
 QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure,
-                   bool retryIsSafe) {
-    return answerLostText(change, list, reloadFailure) + (retryIsSafe ? safeRetry : QString());
+                   bool retryIsSafe, const QString& opening) {
+    QString text = opening + change + QStringLiteral(". ");
+    switch (list) {
+        case ReloadedList::shows:
+            return recordedAfterLostAnswer(change);
+        case ReloadedList::doesNotShow:
+            text +=
+                QStringLiteral("أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل التكرار.");
+            break;
+        case ReloadedList::failed:
+            text += QStringLiteral("تعذر تحميل القائمة من جديد (") + reloadFailure +
+                    QStringLiteral(")؛ تحقّق منها قبل التكرار.");
+            break;
+        case ReloadedList::none:
+            text += QStringLiteral("تحقّق من ذلك قبل التكرار.");
+            break;
+    }
+    return retryIsSafe ? text + safeRetry : text;
+}
+
+QString recordedAfterLostAnswer(const QString& change) {
+    return QStringLiteral("سجّل الخادم ") + change + QStringLiteral(" وتُظهره القائمة المحدّثة.");
 }
 
 QString recordedEarlier(const QString& change) {
@@ -200,13 +202,26 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
             co_return failure ? ChangeEnd::cancelled : ChangeEnd::recorded;
         }
         if (!failure) {
+            closeDialog(dialog, true);
+            if (steps.afterRecorded) {
+                try {
+                    QCoro::Task<void> following = steps.afterRecorded();
+                    co_await std::move(following);
+                } catch (...) {
+                    // The page stored it for the banner; the change stays recorded.
+                }
+                if (page == nullptr) {
+                    co_return ChangeEnd::recorded;
+                }
+            }
             // Recorded, whatever the reload after it did: its failure only follows the notice.
             const std::optional<QString> reloadFailure =
                 controller != nullptr ? controller->errorMessage() : std::nullopt;
-            closeDialog(dialog, true);
-            AppNotice::show(
-                page->window(), ChangeTexts::recorded(recordedText, reloadFailure),
-                std::max(steps.recordedNoticeMs, reloadFailure ? reloadFailedNoticeMs : 0));
+            if (steps.recordedNotice) {
+                AppNotice::show(
+                    page->window(), ChangeTexts::recorded(recordedText, reloadFailure),
+                    std::max(steps.recordedNoticeMs, reloadFailure ? reloadFailedNoticeMs : 0));
+            }
             co_return ChangeEnd::recorded;
         }
         if (changeOutcomeOf(failure) == ChangeOutcome::Refused) {
@@ -255,24 +270,34 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
             }
             list = *reloaded;
         }
-        lostShownBefore = shownBefore;
-        lostListRead = list != ChangeTexts::ReloadedList::failed;
-        const bool shown = list == ChangeTexts::ReloadedList::shows;
-        const QString text =
-            ChangeTexts::answerLost(steps.changeName(), list, reloadFailure, steps.retryIsSafe);
-        // The text says all the banner would: the raw failure beside it would read as a refusal
-        // of what the list may show recorded.
+        // The words say all the banner would: the raw failure beside them would read as a
+        // refusal of what the list may show recorded.
         if (controller != nullptr) {
             controller->clearError();
         }
-        if (dialog != nullptr && !shown) {
+        if (list == ChangeTexts::ReloadedList::shows) {
+            closeDialog(dialog, true);
+            AppNotice::show(page->window(),
+                            ChangeTexts::recordedAfterLostAnswer(steps.changeName()),
+                            lostAnswerNoticeMs);
+            co_return ChangeEnd::recorded;
+        }
+        lostShownBefore = shownBefore;
+        lostListRead = list != ChangeTexts::ReloadedList::failed;
+        const QString& opening = answerWasUnreadable(failure) ? ChangeTexts::unreadableAnswerOpening
+                                                              : ChangeTexts::answerLostOpening;
+        if (dialog != nullptr) {
             // The same draft stays for the retry, which the server then recognises.
             dialog->setSending(false);
-            dialog->setSubmitMessage(text);
+            dialog->setSubmitMessage(ChangeTexts::answerLost(
+                steps.changeName(), list, reloadFailure, steps.retryIsSafe, opening));
             continue;
         }
-        closeDialog(dialog, shown);
-        showProblem(steps, page, text, lostAnswerNoticeMs);
+        // Without a dialog there is no draft left to save again.
+        showProblem(
+            steps, page,
+            ChangeTexts::answerLost(steps.changeName(), list, reloadFailure, false, opening),
+            lostAnswerNoticeMs);
         co_return ChangeEnd::answerLost;
     }
 }

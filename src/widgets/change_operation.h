@@ -4,10 +4,11 @@
 // controller, and tell the user what became of it, in one of three kinds:
 //   recorded     a short notice with the record's own name or number;
 //   refused      the server's words, inside the dialog, with every value as typed;
-//   answer lost  the list is reloaded first, then the notice says that the server may have
-//                recorded the change, what the reloaded list shows, and to check it before
-//                repeating. A dialog whose change the list does not show stays open with the
-//                same words, so that a retry sends the same draft (and its request id).
+//   answer lost  the list is reloaded first. Where it shows the change, the dialog closes and
+//                a notice tells it as recorded. Otherwise the words say that the server may
+//                have recorded it (no answer came, or one that could not be read) and what the
+//                reloaded list shows; a dialog stays open with them, so that a retry sends the
+//                same draft (and its request id), and only then do they call a re-save safe.
 // A draft without a request id that the server cannot tell again is retried by value: after
 // its answer was lost and its list could not be read, the retry reads the list before sending
 // it again, and a refusal of the retry is read against the list, since it may refuse the
@@ -41,19 +42,24 @@ namespace ChangeTexts {
 
 // "تعذر تحديث القائمة: "; follows the recorded notice when the reload after the change failed.
 extern const QString listNotUpdated;
-// The opening of every notice of a lost answer.
+// The openings of the words of a lost answer: none came, or one came that could not be read.
 extern const QString answerLostOpening;
+extern const QString unreadableAnswerOpening;
 
 QString recorded(const QString& recordedText, const std::optional<QString>& reloadFailure);
 
 // What the list reloaded after a lost answer says about the change.
 enum class ReloadedList { shows, doesNotShow, failed, none };
 // `change` is the change as the user knows it ("الإيداع 1000.00 دج", "حذف الجهاز POS-2");
-// `reloadFailure` is the reload's failure text when it failed. A draft that carries its request
-// identifier adds that sending it again from the dialog records it once.
+// `reloadFailure` is the reload's failure text when it failed. `retryIsSafe`, for a dialog
+// still open with a draft that carries its request identifier, adds that saving it again from
+// there records it once. Where the list shows the change: `recordedAfterLostAnswer`.
 QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure = {},
-                   bool retryIsSafe = false);
+                   bool retryIsSafe = false, const QString& opening = answerLostOpening);
 extern const QString safeRetry;
+// A change whose answer was lost, shown by the list reloaded after it: told as recorded, with
+// nothing to check or repeat.
+QString recordedAfterLostAnswer(const QString& change);
 // A change whose answer was lost, found recorded in the list read at its retry.
 QString recordedEarlier(const QString& change);
 
@@ -82,8 +88,13 @@ struct ChangeRoad {
     // ...and counts how often it shows the draft's change: it shows it when the count grew
     // from what it was before sending (a new row, new values, a row gone, a new state).
     std::function<qsizetype(const Draft&)> timesShown;
+    // Once this send is recorded and its dialog closed: what the page does before the notice
+    // tells it (its own reload). A failure there is the page's own to store for the banner.
+    std::function<QCoro::Task<void>()> afterRecorded;
     // How long the recorded notice stays.
     int recordedNoticeMs = 4000;
+    // False where the page tells a change recorded by its answer itself (a result dialog).
+    bool recordedNotice = true;
     // Where a change asked without a form shows a refusal or a lost answer: a page's own
     // message area; a notice when none is given.
     std::function<void(const QString&)> showProblem;
@@ -114,7 +125,9 @@ struct ChangeSteps {
     std::function<QString()> changeName;
     std::function<QCoro::Task<void>()> reload;  // none: nothing to reload
     std::function<qsizetype()> timesShown;
+    std::function<QCoro::Task<void>()> afterRecorded;  // none: nothing
     int recordedNoticeMs = 4000;
+    bool recordedNotice = true;
     std::function<void(const QString&)> showProblem;
     bool retryIsSafe = false;
     // Whether the draft about to be sent has the values of the one sent last; none where the
@@ -213,7 +226,9 @@ ChangeSteps steps(QWidget* page, AppController* controller,
     if (run->road.reload) {
         steps.reload = [run] { return run->road.reload(); };
     }
+    steps.afterRecorded = run->road.afterRecorded;
     steps.recordedNoticeMs = run->road.recordedNoticeMs;
+    steps.recordedNotice = run->road.recordedNotice;
     steps.showProblem = run->road.showProblem;
     steps.retryIsSafe = run->road.retryIsSafe || CarriesRequestId<Draft>;
     steps.timesShown = [run] {

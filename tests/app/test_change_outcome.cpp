@@ -56,6 +56,8 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange_data() {
     QTest::addColumn<ScriptedResponse>("answer");
     QTest::addColumn<double>("amount");
     QTest::addColumn<int>("expected");
+    // An answer came but could not be taken, which the user is told apart from no answer.
+    QTest::addColumn<bool>("unreadable");
     QTest::addColumn<int>("requestsSeen");
 
     const auto refused = static_cast<int>(ChangeOutcome::Refused);
@@ -65,34 +67,37 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange_data() {
     const QByteArray problem = R"({"code":"cash_session_closed","message":"closed"})";
 
     QTest::newRow("4xx refusal") << scripted << ScriptedResponse::json(409, problem) << 1000.0
-                                 << refused << 1;
+                                 << refused << false << 1;
     QTest::newRow("400 refusal") << scripted << ScriptedResponse::json(400, problem) << 1000.0
-                                 << refused << 1;
+                                 << refused << false << 1;
     QTest::newRow("5xx failure") << scripted << ScriptedResponse::json(500, "{}") << 1000.0
-                                 << unknown << 1;
+                                 << unknown << false << 1;
     QTest::newRow("503 without a body")
-        << scripted << ScriptedResponse::empty(503) << 1000.0 << unknown << 1;
+        << scripted << ScriptedResponse::empty(503) << 1000.0 << unknown << false << 1;
     QTest::newRow("2xx that is not JSON")
-        << scripted << ScriptedResponse::text(201, "<html>ok</html>") << 1000.0 << unknown << 1;
+        << scripted << ScriptedResponse::text(201, "<html>ok</html>") << 1000.0 << unknown << true
+        << 1;
     QTest::newRow("2xx of another shape")
-        << scripted << ScriptedResponse::json(201, R"({"id":"seventy"})") << 1000.0 << unknown << 1;
+        << scripted << ScriptedResponse::json(201, R"({"id":"seventy"})") << 1000.0 << unknown
+        << true << 1;
     QTest::newRow("redirect") << scripted
                               << ScriptedResponse::withStatus(
                                      307, {}, {{"Location", "http://127.0.0.1:1/x"}})
-                              << 1000.0 << unknown << 1;
+                              << 1000.0 << unknown << true << 1;
     QTest::newRow("closed before the head")
-        << scripted << ScriptedResponse::closeBeforeHead() << 1000.0 << unknown << 1;
+        << scripted << ScriptedResponse::closeBeforeHead() << 1000.0 << unknown << false << 1;
     QTest::newRow("closed in the body")
-        << scripted << ScriptedResponse::closeMidBody(201, kMovement, 10) << 1000.0 << unknown << 1;
+        << scripted << ScriptedResponse::closeMidBody(201, kMovement, 10) << 1000.0 << unknown
+        << false << 1;
     QTest::newRow("head time-out")
         << scripted << ScriptedResponse::json(201, kMovement).withHeadDelay(3000) << 1000.0
-        << unknown << 1;
+        << unknown << false << 1;
     QTest::newRow("amount refused before sending")
-        << scripted << none << std::numeric_limits<double>::infinity() << refused << 0;
+        << scripted << none << std::numeric_limits<double>::infinity() << refused << false << 0;
     QTest::newRow("unsafe headers refused before sending")
-        << static_cast<int>(Setup::UnsafeHeaders) << none << 1000.0 << refused << 0;
+        << static_cast<int>(Setup::UnsafeHeaders) << none << 1000.0 << refused << false << 0;
     QTest::newRow("connection refused")
-        << static_cast<int>(Setup::NoServer) << none << 1000.0 << refused << 0;
+        << static_cast<int>(Setup::NoServer) << none << 1000.0 << refused << false << 0;
 }
 
 void ChangeOutcomeTest::sortsEveryFaultOfAChange() {
@@ -100,6 +105,7 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange() {
     QFETCH(ScriptedResponse, answer);
     QFETCH(double, amount);
     QFETCH(int, expected);
+    QFETCH(bool, unreadable);
     QFETCH(int, requestsSeen);
 
     ScriptedHttpServer server;
@@ -117,6 +123,7 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange() {
     const std::exception_ptr failure = failureOf(client.createCashMovement(1, 11, deposit(amount)));
     QVERIFY(failure);
     QCOMPARE(static_cast<int>(changeOutcomeOf(failure)), expected);
+    QCOMPARE(answerWasUnreadable(failure), unreadable);
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& error) {
@@ -139,6 +146,9 @@ void ChangeOutcomeTest::failuresOfOtherKinds() {
              ChangeOutcome::Unknown);
     QCOMPARE(changeOutcomeOf(std::make_exception_ptr(std::runtime_error("?"))),
              ChangeOutcome::Unknown);
+    // A record's reader refusing the answer read it; an unknown failure is not said to be one.
+    QVERIFY(answerWasUnreadable(std::make_exception_ptr(JsonShapeException("no id"))));
+    QVERIFY(!answerWasUnreadable(std::make_exception_ptr(std::runtime_error("?"))));
     // A failure with a status is an answer; without one it is a refusal of the client's own
     // unless marked as lost on the way.
     QCOMPARE(changeOutcomeOf(ApiException(QStringLiteral("x"), 422)), ChangeOutcome::Refused);

@@ -14,6 +14,7 @@
 #include "support/client_under_test.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_notice.h"
+#include "widgets/change_operation.h"
 
 namespace test_change_faults {
 
@@ -41,6 +42,17 @@ struct Road {
     // A road that tells the user otherwise than by the change operation's notice checks it
     // here.
     std::function<void(Told)> checkTold;
+    // The change as its notices name the row's record ("إضافة المورد «F08»"), once the row has
+    // asked it.
+    std::function<QString(const QString& name)> changeName;
+    // A road whose page tells a change recorded by its answer in a result dialog instead of a
+    // notice (a purchase): waits for that dialog, closes it and gives its text; empty when none
+    // came.
+    std::function<QString()> takeResultDialog;
+    // Opens the dialog again on the record the row changed, for a second entry of the same
+    // values (a return from the same sale); sets `nothingLeft` where the screen offers none (a
+    // sale returned in full). Without it the row's dialog opens as at first.
+    std::function<FormDialogBase*(ClientUnderTest&, bool* nothingLeft)> openAgain;
     // What else the server holds once the reload lists the record (a product's picture).
     std::function<void(const AppController&, const QString& name)> alsoHolds;
     // The client waits minutes for this change's answer (a backup, an import commit): the
@@ -77,6 +89,12 @@ inline AppNotice* shownNotice() {
         }
     }
     return nullptr;
+}
+
+// Words that leave the change in doubt: the server may have recorded it.
+inline bool leavesInDoubt(const QString& text) {
+    return text.startsWith(ChangeTexts::answerLostOpening) ||
+           text.startsWith(ChangeTexts::unreadableAnswerOpening);
 }
 
 // Closes every notice, so that the one found after a change is that change's own.

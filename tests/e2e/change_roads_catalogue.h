@@ -129,6 +129,9 @@ inline Road productRoad() {
         OpenFileSeam::setChooser({});
         return dialog->saveButton();
     };
+    road.changeName = [](const QString& name) {
+        return QStringLiteral("إنشاء المنتج «") + name + QStringLiteral("»");
+    };
     road.reload = [](AppController& c) { return c.refreshProducts(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
@@ -155,6 +158,9 @@ inline Road scaleProfileRoad() {
         typeInto(dialog->field(QStringLiteral("profileName"))->lineEdit(), name);
         typeInto(dialog->field(QStringLiteral("profilePrefix"))->lineEdit(), QStringLiteral("2?"));
         return dialog->saveButton();
+    };
+    road.changeName = [](const QString& name) {
+        return QStringLiteral("إنشاء ملف الباركود «") + name + QStringLiteral("»");
     };
     road.reload = [](AppController& c) { return c.loadScaleBarcodeProfiles(); };
     road.count = [](const AppController& c, const QString& name) {
@@ -199,6 +205,10 @@ inline Road deviceSwitchRoad() {
         *wanted = !toggle->isOn();
         STEP(clickAndAwaitNotice(client, toggle));
     };
+    road.changeName = [wanted](const QString&) {
+        return (*wanted ? QStringLiteral("تفعيل") : QStringLiteral("إيقاف")) +
+               QStringLiteral(" الجهاز «") + switchedDeviceName + QStringLiteral("»");
+    };
     road.reload = [](AppController& c) { return c.loadDevices(); };
     road.readsStatusOnly = true;
     road.count = [wanted](const AppController& c, const QString&) {
@@ -225,6 +235,7 @@ inline Road backupRoad() {
         }
         STEP(clickAndAwaitNotice(client, screen->backupButton()));
     };
+    road.changeName = [](const QString&) { return QStringLiteral("نسخة احتياطية جديدة"); };
     road.reload = [](AppController& c) { return c.loadOperations(); };
     road.waitsMinutes = true;
     road.count = [before](const AppController& c, const QString&) {

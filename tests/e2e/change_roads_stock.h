@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,7 @@
 #include "screens/inventory_dialog.h"
 #include "screens/inventory_page.h"
 #include "screens/purchase_dialog.h"
+#include "screens/purchase_done_dialog.h"
 #include "screens/purchases_page.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
@@ -42,6 +44,7 @@
 namespace test_change_faults {
 
 inline Road damageRoad() {
+    auto product = std::make_shared<QString>();
     Road road;
     road.page = QStringLiteral("الصلاحية والتالف");
     road.route = QStringLiteral("POST /api/inventory/damages");
@@ -49,11 +52,12 @@ inline Road damageRoad() {
         auto* screen = client.find<ExpiryPage>(QStringLiteral("expiryPage"));
         return screen ? screen->recordButton() : nullptr;
     };
-    road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
+    road.fill = [product](FormDialogBase* asked, const QString& name) -> QPushButton* {
         auto* dialog = qobject_cast<DamageDialog*>(asked);
         if (dialog == nullptr) {
             return nullptr;
         }
+        *product = dialog->product().name;
         // One piece of the first product offered, from a batch that still holds one where the
         // product keeps batches.
         if (dialog->product().trackExpiry) {
@@ -68,6 +72,9 @@ inline Road damageRoad() {
         dialog->reasonField()->setText(name);
         return dialog->confirmButton();
     };
+    road.changeName = [product](const QString&) {
+        return QStringLiteral("تلف 1 من «") + *product + QStringLiteral("»");
+    };
     road.reload = [](AppController& c) { return c.loadExpiryDashboard(c.expiry().expiryQuery()); };
     road.count = [](const AppController& c, const QString& name) -> qsizetype {
         const auto& dashboard = c.expiry().expiryDashboard();
@@ -79,7 +86,22 @@ inline Road damageRoad() {
     return road;
 }
 
+// The result dialog of a recorded purchase, closed: its title and number; empty when none
+// came.
+inline QString takePurchaseDone() {
+    QPointer<PurchaseDoneDialog> done = waitForModal<PurchaseDoneDialog>(8000);
+    if (!done) {
+        return QString();
+    }
+    const QString text = done->title() + u' ' + done->numberLabel()->text();
+    if (!clickWhenReady(done->okButton()) || !QTest::qWaitFor([&] { return !done; }, 5000)) {
+        return QString();
+    }
+    return text;
+}
+
 inline Road purchaseRoad() {
+    auto supplier = std::make_shared<QString>();
     Road road;
     road.page = QStringLiteral("المشتريات");
     road.route = QStringLiteral("POST /api/purchases");
@@ -87,11 +109,12 @@ inline Road purchaseRoad() {
         auto* screen = client.find<PurchasesPage>(QStringLiteral("purchasesPage"));
         return screen ? screen->createButton() : nullptr;
     };
-    road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
+    road.fill = [supplier](FormDialogBase* asked, const QString& name) -> QPushButton* {
         auto* dialog = qobject_cast<PurchaseDialog*>(asked);
         if (dialog == nullptr) {
             return nullptr;
         }
+        *supplier = dialog->supplier().name;
         // The supplier and the product the dialog offers first; the row's name is the invoice.
         typeInto(dialog->invoiceField()->lineEdit(), name);
         typeInto(dialog->quantityField()->lineEdit(), QStringLiteral("2"));
@@ -102,6 +125,10 @@ inline Road purchaseRoad() {
         }
         return dialog->saveButton();
     };
+    road.changeName = [supplier](const QString&) {
+        return QStringLiteral("شراء بقيمة 190.00 دج من ") + *supplier;
+    };
+    road.takeResultDialog = takePurchaseDone;
     road.reload = [](AppController& c) { return c.loadPurchases(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
@@ -114,7 +141,7 @@ inline Road purchaseRoad() {
 // The sale a return road chose and what the server says of it now.
 struct ReturnedSale {
     qint64 saleId = 0;
-    qint64 saleItemId = 0;
+    QString saleNumber;
     std::optional<SaleDetails> now;
 };
 
@@ -122,6 +149,56 @@ inline QCoro::Task<void> readReturnedSale(AppController& controller,
                                           std::shared_ptr<ReturnedSale> sale) {
     sale->now.reset();
     sale->now = co_await controller.getSaleDetails(sale->saleId);
+}
+
+// The sales history of the year, with the first of its rows that `wanted` takes; none when no
+// row came that it takes.
+inline SaleHistoryRow* saleRowOfTheYear(ClientUnderTest& client,
+                                        const std::function<bool(const SaleHistory&)>& wanted) {
+    auto* page = client.app->findChild<SalesHistoryPage*>();
+    if (page == nullptr) {
+        return nullptr;
+    }
+    if (page->preset() != PeriodPreset::thisYear) {
+        if (!clickWhenReady(page->periodChips()->chip(PeriodPreset::thisYear)) ||
+            !QTest::qWaitFor([&] { return page->preset() == PeriodPreset::thisYear; }, 5000) ||
+            !client.settled()) {
+            return nullptr;
+        }
+    }
+    SaleHistoryRow* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (SaleHistoryRow* row : page->rows()) {
+                if (wanted(row->sale())) {
+                    found = row;
+                    return true;
+                }
+            }
+            return false;
+        },
+        8000);
+    return found;
+}
+
+// The return dialog of a sale row, through its details. Details of a sale returned in full
+// offer no return: they are closed and `returnedInFull` says so.
+inline FormDialogBase* openReturnOf(SaleHistoryRow* row, bool* returnedInFull = nullptr) {
+    if (row == nullptr) {
+        return nullptr;
+    }
+    QTest::mouseClick(row, Qt::LeftButton);
+    QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(8000);
+    if (details && details->returnButton() == nullptr && returnedInFull != nullptr) {
+        *returnedInFull = true;
+        details->reject();
+        (void)QTest::qWaitFor([&] { return !details; }, 5000);
+        return nullptr;
+    }
+    if (!details || !clickWhenReady(details->returnButton())) {
+        return nullptr;
+    }
+    return waitForModal<SaleReturnDialog>(8000);
 }
 
 // The newest sale of the year that nothing was returned from yet: each row returns one piece
@@ -132,67 +209,55 @@ inline Road saleReturnRoad() {
     road.page = QStringLiteral("سجل البيع");
     road.route = QStringLiteral("POST /api/sales/*/returns");
     road.open = [chosen](ClientUnderTest& client) -> FormDialogBase* {
-        auto* page = client.app->findChild<SalesHistoryPage*>();
-        if (page == nullptr) {
-            return nullptr;
-        }
-        if (page->preset() != PeriodPreset::thisYear) {
-            if (!clickWhenReady(page->periodChips()->chip(PeriodPreset::thisYear)) ||
-                !QTest::qWaitFor([&] { return page->preset() == PeriodPreset::thisYear; }, 5000) ||
-                !client.settled()) {
-                return nullptr;
-            }
-        }
-        SaleHistoryRow* untouched = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (SaleHistoryRow* row : page->rows()) {
-                    if (row->sale().status == 1 && row->sale().returnedAmount == 0) {
-                        untouched = row;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            8000);
+        SaleHistoryRow* untouched = saleRowOfTheYear(client, [](const SaleHistory& sale) {
+            return sale.status == 1 && sale.returnedAmount == 0;
+        });
         if (untouched == nullptr) {
             return nullptr;
         }
         chosen->saleId = untouched->sale().id;
-        QTest::mouseClick(untouched, Qt::LeftButton);
-        QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(8000);
-        if (!details || !clickWhenReady(details->returnButton())) {
-            return nullptr;
-        }
-        return waitForModal<SaleReturnDialog>(8000);
+        chosen->saleNumber = untouched->sale().saleNumber;
+        return openReturnOf(untouched);
+    };
+    road.openAgain = [chosen](ClientUnderTest& client, bool* nothingLeft) -> FormDialogBase* {
+        return openReturnOf(
+            saleRowOfTheYear(client,
+                             [&](const SaleHistory& sale) { return sale.id == chosen->saleId; }),
+            nothingLeft);
+    };
+    road.changeName = [chosen](const QString&) {
+        return QStringLiteral("إرجاعًا من الفاتورة ") + chosen->saleNumber;
     };
     road.fill = [chosen](FormDialogBase* asked, const QString& name) -> QPushButton* {
         auto* dialog = qobject_cast<SaleReturnDialog*>(asked);
-        if (dialog == nullptr || dialog->fieldLines().isEmpty()) {
+        if (dialog == nullptr) {
             return nullptr;
         }
-        chosen->saleItemId = dialog->fieldLines().first();
-        typeInto(dialog->quantityField(chosen->saleItemId)->lineEdit(), QStringLiteral("1"));
+        // A sale returned in full asks for nothing more, and its dialog refuses the press.
+        if (!dialog->fieldLines().isEmpty()) {
+            typeInto(dialog->quantityField(dialog->fieldLines().first())->lineEdit(),
+                     QStringLiteral("1"));
+        }
         dialog->reasonField()->setText(name);
         return dialog->confirmButton();
     };
     road.reload = [chosen](AppController& c) { return readReturnedSale(c, chosen); };
-    // Pieces returned from the chosen line: the row returned one.
+    // Pieces returned from the chosen sale: the row returned one.
     road.count = [chosen](const AppController&, const QString&) -> qsizetype {
         if (!chosen->now) {
             return -1;
         }
+        qsizetype pieces = 0;
         for (const SaleDetailLine& line : chosen->now->items) {
-            if (line.saleItemId == chosen->saleItemId) {
-                return qsizetype(std::llround(line.returnedQuantity));
-            }
+            pieces += qsizetype(std::llround(line.returnedQuantity));
         }
-        return -1;
+        return pieces;
     };
     return road;
 }
 
 inline Road stockCountRoad() {
+    auto counted = std::make_shared<QString>();
     Road road;
     road.page = QStringLiteral("الجرد");
     road.route = QStringLiteral("POST /api/inventory/adjustments");
@@ -200,7 +265,7 @@ inline Road stockCountRoad() {
         auto* screen = client.app->findChild<InventoryPage*>();
         return screen ? screen->adjustButton() : nullptr;
     };
-    road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
+    road.fill = [counted](FormDialogBase* asked, const QString& name) -> QPushButton* {
         auto* dialog = qobject_cast<InventoryDialog*>(asked);
         if (dialog == nullptr) {
             return nullptr;
@@ -211,12 +276,16 @@ inline Road stockCountRoad() {
         if (!read) {
             return nullptr;
         }
-        typeInto(dialog->quantityField()->lineEdit(), QString::number(std::floor(stock) + 1));
+        const QString quantity = QString::number(std::floor(stock) + 1);
+        *counted = QStringLiteral("جرد «") + dialog->product().name + QStringLiteral("» بكمية ") +
+                   quantity;
+        typeInto(dialog->quantityField()->lineEdit(), quantity);
         QPlainTextEdit* reason = dialog->reasonField()->plainTextEdit();
         reason->setFocus();
         QTest::keyClicks(reason, name);
         return dialog->saveButton();
     };
+    road.changeName = [counted](const QString&) { return *counted; };
     road.reload = [](AppController& c) {
         return c.loadInventoryAdjustments(c.inventory().inventoryQuery());
     };
@@ -257,27 +326,40 @@ inline QCoro::Task<void> readPaidSupplier(AppController& controller,
 
 inline Road supplierPaymentRoad() {
     auto paid = std::make_shared<PaidSupplier>();
+    auto supplierName = std::make_shared<QString>();
     Road road;
     road.page = QStringLiteral("الموردون");
     road.route = QStringLiteral("POST /api/suppliers/*/payments");
-    // The supplier's statement, loaded: its payment button.
-    road.newButton = [](ClientUnderTest& client) -> QPushButton* {
-        auto* screen = client.find<SuppliersPage>(QStringLiteral("suppliersPage"));
-        QWidget* tile = nullptr;
-        if (screen == nullptr ||
-            !QTest::qWaitFor([&] { return (tile = screen->list()->tileFor(paidSupplierId)); },
-                             5000) ||
-            !clickWhenReady(tile->findChild<QToolButton*>(QStringLiteral("supplierAccount")))) {
+    // The supplier's statement, loaded (the one still open after a payment, or opened from its
+    // row): its payment button.
+    road.newButton = [supplierName](ClientUnderTest& client) -> QPushButton* {
+        QPointer<SupplierStatementDialog> statement =
+            qobject_cast<SupplierStatementDialog*>(QApplication::activeModalWidget());
+        if (!statement) {
+            auto* screen = client.find<SuppliersPage>(QStringLiteral("suppliersPage"));
+            QWidget* tile = nullptr;
+            if (screen == nullptr ||
+                !QTest::qWaitFor([&] { return (tile = screen->list()->tileFor(paidSupplierId)); },
+                                 5000) ||
+                !clickWhenReady(tile->findChild<QToolButton*>(QStringLiteral("supplierAccount")))) {
+                return nullptr;
+            }
+            statement = waitForModal<SupplierStatementDialog>();
+        }
+        if (!statement || !QTest::qWaitFor(
+                              [&] {
+                                  return statement && statement->statement() &&
+                                         !statement->isLoading() && !statement->isSaving();
+                              },
+                              8000)) {
             return nullptr;
         }
-        QPointer<SupplierStatementDialog> statement = waitForModal<SupplierStatementDialog>();
-        if (!statement ||
-            !QTest::qWaitFor(
-                [&] { return statement && statement->statement() && !statement->isLoading(); },
-                8000)) {
-            return nullptr;
-        }
+        *supplierName = statement->statement()->supplier.name;
         return statement->payButton();
+    };
+    road.changeName = [supplierName](const QString& name) {
+        return QStringLiteral("دفعة ") + QString::number(paymentOfRow(name), 'f', 2) +
+               QStringLiteral(" دج إلى ") + *supplierName;
     };
     road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
         auto* dialog = qobject_cast<SupplierPaymentDialog*>(asked);

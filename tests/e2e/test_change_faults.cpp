@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
@@ -33,6 +35,7 @@
 #include "theme/app_theme.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_notice.h"
+#include "widgets/app_text_field.h"
 #include "widgets/change_operation.h"
 
 namespace test_change_faults {
@@ -56,6 +59,8 @@ Road cashMovementRoad() {
         dialog->categoryField()->lineEdit()->setText(name);
         return dialog->saveButton();
     };
+    // The dialog offers an expense first.
+    road.changeName = [](const QString&) { return QStringLiteral("المصروف 1000.00 دج"); };
     road.reload = [](AppController& c) { return c.loadCashMovements(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
@@ -80,6 +85,9 @@ Road tillRoad() {
         dialog->nameField()->lineEdit()->setText(name);
         typeInto(dialog->codeField()->lineEdit(), name);
         return dialog->createButton();
+    };
+    road.changeName = [](const QString& name) {
+        return QStringLiteral("إنشاء الكاشية «") + name + QStringLiteral("»");
     };
     road.reload = [](AppController& c) { return c.loadManagedRegisters(); };
     road.count = [](const AppController& c, const QString& name) {
@@ -108,6 +116,9 @@ Road userRoad() {
         typeInto(dialog->passwordField()->lineEdit(), QStringLiteral("pass-2026-x"));
         return dialog->createButton();
     };
+    road.changeName = [](const QString& name) {
+        return QStringLiteral("إنشاء حساب «") + name.toLower() + QStringLiteral("»");
+    };
     road.reload = [](AppController& c) { return c.loadUsers(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
@@ -131,6 +142,9 @@ Road supplierRoad() {
         }
         dialog->nameField()->lineEdit()->setText(name);
         return dialog->saveButton();
+    };
+    road.changeName = [](const QString& name) {
+        return QStringLiteral("إضافة المورد «") + name + QStringLiteral("»");
     };
     road.reload = [](AppController& c) { return c.loadSuppliers(QString()); };
     road.count = [](const AppController& c, const QString& name) {
@@ -244,16 +258,7 @@ private slots:
         if (road.checkTold) {
             STEP(road.checkTold(told));
         } else {
-            AppNotice* notice = nullptr;
-            QTRY_VERIFY((notice = shownNotice()) != nullptr);
-            const QString text = notice->text();
-            if (told == Told::recorded && presses == 1) {
-                QVERIFY2(text.startsWith(QStringLiteral("تم ")), qPrintable(text));
-                QVERIFY2(!text.contains(ChangeTexts::answerLostOpening), qPrintable(text));
-            } else if (presses == 1) {
-                QVERIFY2(text.startsWith(ChangeTexts::answerLostOpening), qPrintable(text));
-                QVERIFY2(text.contains(QStringLiteral("تُظهر هذا التغيير")), qPrintable(text));
-            }
+            STEP(checkTold(road, name, told == Told::recorded || presses > 1));
         }
         QVERIFY(client.settled(20000));
 
@@ -269,24 +274,45 @@ private slots:
         if (road.alsoHolds) {
             STEP(road.alsoHolds(controller, name));
         }
+
+        // Told that the change is recorded, the user who enters it again does so knowingly.
+        if (fault == QStringLiteral("drop") && road.fill) {
+            STEP(enterAgain(road, name));
+        }
     }
 
-    // A create the server knows by no request id, whose answer is dropped and whose reload
-    // after it fails too: the dialog stays, saying it cannot tell; the user's retry finds the
-    // record in the list instead of making a second one or meeting a refusal of the first.
+    // A change whose answer is lost and whose list cannot be read after it: the dialog stays,
+    // saying that it cannot tell, how the answer was lost, and (where the draft carries its
+    // request id) that saving again from there records it once. The user's retry is told
+    // recorded and the server holds the change once: a create known by no request id finds
+    // its record in the list instead of making a second one or meeting a refusal of the first.
     void aLostAnswerWhoseReloadFailsToo_data() {
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<Road>("road");
-        QTest::newRow("till") << tillRoad();
-        QTest::newRow("supplier") << supplierRoad();
+        QTest::addColumn<bool>("carriesRequestId");
+        const QList<std::tuple<const char*, Road, bool>> roads = {
+            {"till", tillRoad(), false},
+            {"supplier", supplierRoad(), false},
+            {"damage write-off", damageRoad(), true},
+            {"purchase", purchaseRoad(), true},
+        };
+        for (const QString& fault : {QStringLiteral("drop"), QStringLiteral("garbage")}) {
+            for (const auto& [name, road, carries] : roads) {
+                QTest::addRow("%s: %s", qPrintable(fault), name)
+                    << fault + QStringLiteral("+reload-fails") << road << carries;
+            }
+        }
     }
 
     void aLostAnswerWhoseReloadFailsToo() {
+        QFETCH(QString, fault);
         QFETCH(Road, road);
+        QFETCH(bool, carriesRequestId);
         ClientUnderTest& client = *client_;
         const QString name = QStringLiteral("U%1").arg(++rowNumber_, 2, 10, QChar(u'0'));
         STEP(client.openDestination(road.page));
         QVERIFY(client.settled());
-        QVERIFY(server_->setFault(road.route, QStringLiteral("drop+reload-fails")));
+        QVERIFY(server_->setFault(road.route, fault));
         closeNotices();
         QPointer<FormDialogBase> dialog = openDialog(road, client);
         QVERIFY(dialog);
@@ -297,15 +323,17 @@ private slots:
             20000));
         QVERIFY(dialog && dialog->isVisible());
         const QString unread = dialog->submitMessage();
-        QVERIFY2(unread.startsWith(ChangeTexts::answerLostOpening) &&
+        const QString& opening = fault.startsWith(QStringLiteral("garbage"))
+                                     ? ChangeTexts::unreadableAnswerOpening
+                                     : ChangeTexts::answerLostOpening;
+        QVERIFY2(unread.startsWith(opening + road.changeName(name) + QStringLiteral(". ")) &&
                      unread.contains(QStringLiteral("تعذر تحميل القائمة")),
                  qPrintable(unread));
+        QCOMPARE(unread.endsWith(ChangeTexts::safeRetry), carriesRequestId);
 
         QVERIFY(clickWhenReady(save));
         QVERIFY(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 20000));
-        AppNotice* notice = nullptr;
-        QTRY_VERIFY((notice = shownNotice()) != nullptr);
-        QVERIFY2(notice->text().startsWith(QStringLiteral("تم ")), qPrintable(notice->text()));
+        STEP(checkTold(road, name, true));
         QVERIFY(client.settled(20000));
         AppController& controller = client.controller();
         QVERIFY2(!controller.errorMessage(),
@@ -315,6 +343,87 @@ private slots:
     }
 
 private:
+    // The notice (or a road's result dialog) that tells how the change ended: by the server's
+    // answer ("تم …"), or as recorded because the list reloaded after a lost answer shows it.
+    // Once the dialog is gone nothing offers to save again or to check first.
+    void checkTold(const Road& road, const QString& name, bool byAnswer) {
+        if (byAnswer && road.takeResultDialog) {
+            const QString told = road.takeResultDialog();
+            QVERIFY2(told.startsWith(QStringLiteral("تم ")), qPrintable(told));
+            // Told once: no notice beside it.
+            const AppNotice* notice = shownNotice();
+            QVERIFY2(notice == nullptr, qPrintable(notice ? notice->text() : QString()));
+            return;
+        }
+        AppNotice* notice = nullptr;
+        QTRY_VERIFY((notice = shownNotice()) != nullptr);
+        const QString text = notice->text();
+        QVERIFY2(!leavesInDoubt(text) && !text.contains(ChangeTexts::safeRetry.trimmed()) &&
+                     !text.contains(QStringLiteral("قبل التكرار")),
+                 qPrintable(text));
+        if (byAnswer) {
+            QVERIFY2(text.startsWith(QStringLiteral("تم ")), qPrintable(text));
+        } else {
+            QVERIFY(road.changeName);
+            QCOMPARE(text, ChangeTexts::recordedAfterLostAnswer(road.changeName(name)));
+        }
+    }
+
+    // The user enters the row's values again through a new dialog. What the screen says of it
+    // matches the server: one record more when it tells this entry recorded, none more when it
+    // refuses it (a code already used, a quantity no longer there).
+    void enterAgain(const Road& road, const QString& name) {
+        ClientUnderTest& client = *client_;
+        AppController& controller = client.controller();
+        closeNotices();
+        bool nothingLeft = false;
+        const QPointer<FormDialogBase> dialog = road.openAgain
+                                                    ? QPointer(road.openAgain(client, &nothingLeft))
+                                                    : openDialog(road, client);
+        if (nothingLeft) {
+            // The screen offers no second entry.
+            QVERIFY(!dialog);
+            return;
+        }
+        QVERIFY(dialog);
+        QPushButton* save = road.fill(dialog, name);
+        QVERIFY(save && clickWhenReady(save));
+        // Over, refused by the server above the buttons, or by the dialog's own checks under a
+        // field (nothing sent).
+        const auto refusedInAField = [&] {
+            const QList<AppTextField*> fields = dialog->findChildren<AppTextField*>();
+            return std::any_of(fields.cbegin(), fields.cend(),
+                               [](const AppTextField* field) { return field->hasError(); });
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !dialog || !dialog->isVisible() ||
+                       (!dialog->isSending() &&
+                        (!dialog->submitMessage().isEmpty() || refusedInAField()));
+            },
+            20000));
+        const bool recordedAgain = !dialog || !dialog->isVisible();
+        if (recordedAgain) {
+            QString told;
+            if (road.takeResultDialog) {
+                told = road.takeResultDialog();
+            } else {
+                AppNotice* notice = nullptr;
+                QTRY_VERIFY((notice = shownNotice()) != nullptr);
+                told = notice->text();
+            }
+            QVERIFY2(told.startsWith(QStringLiteral("تم ")), qPrintable(told));
+        } else {
+            QVERIFY(!dialog->isSending());
+            QVERIFY2(!leavesInDoubt(dialog->submitMessage()), qPrintable(dialog->submitMessage()));
+            dialog->reject();
+            QTRY_VERIFY(!dialog);
+        }
+        QVERIFY(client.settled(20000));
+        awaitTask(road.reload(controller));
+        QCOMPARE(road.count(controller, name), recordedAgain ? 2 : 1);
+    }
+
     // Asks the change in the road's dialog and saves; while the dialog stays open, presses save
     // again on the same values, as the user does. `presses` counts the saves.
     void askAndRetry(const Road& road, const QString& name, int& presses) {
@@ -334,7 +443,7 @@ private:
             // The dialog stayed: never with a refusal of what the server holds, and the user
             // presses save again on the same values.
             const QString message = dialog->submitMessage();
-            QVERIFY2(message.startsWith(ChangeTexts::answerLostOpening), qPrintable(message));
+            QVERIFY2(leavesInDoubt(message), qPrintable(message));
             QVERIFY2(++presses <= 3, "the dialog never let go");
             QVERIFY(clickWhenReady(save));
             QVERIFY(QTest::qWaitFor(

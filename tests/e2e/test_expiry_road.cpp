@@ -150,9 +150,8 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     QVERIFY(clickWhenReady(dialog->confirmButton()));
     QTRY_VERIFY(!dialog);
     QTRY_VERIFY(AppNotice::current(office.app.get()) != nullptr &&
-                AppNotice::current(office.app.get())
-                    ->text()
-                    .startsWith(QStringLiteral("تم تسجيل تلف 1.5 من ")));
+                AppNotice::current(office.app.get())->text() ==
+                    QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح."));
     QVERIFY(office.settled());
     QVERIFY2(!office.controller().errorMessage(),
              qPrintable(office.controller().errorMessage().value_or(QString())));

@@ -367,6 +367,13 @@ void ExpiryPageTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
     QVERIFY(clickWhenReady(rig.page->applyBatchButton()));
     QVERIFY(rig.settled());
     rig.f.server.onJson("GET", "/api/products", "{}", 500);
+    // The notice on screen as each load of the dashboard arrives: none until the page's own.
+    QStringList noticesAtLoads;
+    rig.f.server.on("GET", "/api/inventory/expiry", [&](const RecordedRequest&) {
+        const AppNotice* shown = AppNotice::current(rig.page.get());
+        noticesAtLoads << (shown != nullptr ? shown->text() : QString());
+        return ScriptedResponse::json(200, demoDashboard());
+    });
     rig.f.forget();
 
     RunningTask<> recording(
@@ -392,13 +399,15 @@ void ExpiryPageTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
     QCOMPARE(body.at("quantity").get<double>(), 1.5);
     QCOMPARE(body.at("stockBatchId"), Json(1));
     QCOMPARE(body.at("reasonType"), Json(2));
-    // The notice of success with the reload's failure beside it, which the banner shows too.
+    // After the page's own reload, the notice of success with the reload's failure beside it,
+    // which the banner shows too.
+    QCOMPARE(noticesAtLoads, (QStringList{QString(), QString()}));
     QCOMPARE(rig.f.controller.errorMessage(),
              std::optional(QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).")));
     QVERIFY(AppNotice::current(rig.page.get()));
     QCOMPARE(AppNotice::current(rig.page.get())->text(),
-             ChangeTexts::recorded(QStringLiteral("تم تسجيل تلف 1.5 من «لبن رائب» وتحديث المخزون"),
-                                   rig.f.controller.errorMessage()));
+             QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح.\nتعذر تحديث القائمة: "
+                            "فشل الطلب إلى الخادم (HTTP 500)."));
 }
 
 void ExpiryPageTest::rendersOfBothTabsAndTheDialog() {

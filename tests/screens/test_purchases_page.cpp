@@ -176,12 +176,15 @@ void PurchasesPageTest::aRecordedPurchaseShowsItsNumber() {
     QCOMPARE(done->numberLabel()->text(), QStringLiteral("P20260301-0009"));
     QCOMPARE(done->totalLabel()->text(), QStringLiteral("4850.00 دج"));
     QCOMPARE(done->numberLabel()->layoutDirection(), Qt::LeftToRight);
+    // Told once: by the result dialog, not by a notice beside it.
+    QVERIFY(AppNotice::current(p.rig.window.get()) == nullptr);
     const Json body = bodyOf(p.rig.server.requestsTo("POST", "/api/purchases").front());
     QCOMPARE(body.at("supplierId"), Json(1));
     QCOMPARE(body.at("items").at(0).at("quantity").get<double>(), 40.0);
     QCOMPARE(body.at("items").at(0).at("unitCost").get<double>(), 121.25);
     QVERIFY(clickWhenReady(done->okButton()));
     QTRY_VERIFY(!done);
+    QVERIFY(AppNotice::current(p.rig.window.get()) == nullptr);
 }
 
 void PurchasesPageTest::aPurchaseRecordedWhoseReloadFailsStillShowsItsNumber() {

@@ -83,6 +83,8 @@ private slots:
     void buttonsWaitWhileAPaymentIsRecorded();
     void aFailedPaymentShowsTheStoredText();
     void aRefusalBeforeSendingShowsItsOwnText();
+    void aLostPaymentIsToldByTheReloadedStatement_data();
+    void aLostPaymentIsToldByTheReloadedStatement();
     void paymentDialogMethods();
     void paymentDialogAmounts_data();
     void paymentDialogAmounts();
@@ -258,9 +260,79 @@ void SupplierStatementTest::aRefusalBeforeSendingShowsItsOwnText() {
     s.rig.forget();
     payment->amountField()->setText(QStringLiteral("100"));
     QVERIFY(clickWhenReady(payment->confirmButton()));
+    // The controller stored nothing for it: the statement's own failure, with the reason.
     QTRY_COMPARE(payment->submitMessage(),
-                 QStringLiteral("افتح الصندوق قبل تسجيل دفع نقدي للمورد."));
+                 QStringLiteral("تعذر تسجيل دفعة المورد. افتح الصندوق قبل تسجيل دفع نقدي للمورد."));
     QVERIFY(s.rig.requests().isEmpty());
+    QVERIFY(!s.dialog->isSaving());
+}
+
+// The answer to a payment is dropped. While the statement reloads the flag stays; where the
+// ledger then shows the payment it is told recorded, else the payment dialog is the user's
+// again, with its request id, and the statement's button is no longer "saving".
+void SupplierStatementTest::aLostPaymentIsToldByTheReloadedStatement_data() {
+    QTest::addColumn<bool>("ledgerShowsIt");
+    QTest::newRow("the ledger shows it") << true;
+    QTest::newRow("the ledger does not show it") << false;
+}
+
+void SupplierStatementTest::aLostPaymentIsToldByTheReloadedStatement() {
+    QFETCH(bool, ledgerShowsIt);
+    Statement s;
+    s.rig.server.on("POST", "/api/suppliers/2/payments", ScriptedResponse::closeBeforeHead());
+    QList<QByteArray> entries = {purchasing::entry(1, 1, "P20260220-0002", 2000, 0, 2000),
+                                 purchasing::entry(2, 2, "SP20260225-0001", 0, 500, 1500)};
+    if (ledgerShowsIt) {
+        entries << purchasing::entry(4, 2, "SP-4", 0, 100, 1400);
+    }
+    const qsizetype loadsBefore = s.rig.server.requestsTo("GET", kStatementPath).size();
+    const auto reloading = s.rig.server.hold("GET", kStatementPath);
+    s.rig.server.onJson("GET", kStatementPath,
+                        purchasing::statement(purchasing::supplier(2, "ملبنة الصومام", 1500), 2000,
+                                              ledgerShowsIt ? 600 : 500, entries));
+    QVERIFY(clickWhenReady(s.dialog->payButton()));
+    QPointer<SupplierPaymentDialog> payment = waitForModal<SupplierPaymentDialog>();
+    QVERIFY(payment);
+    // Typing is not saving.
+    QVERIFY(!s.dialog->isSaving());
+    QCOMPARE(s.dialog->payButton()->text(), QStringLiteral("تسجيل دفعة"));
+    payment->chooseMethod(SupplierPaymentMethod::bank);
+    payment->amountField()->setText(QStringLiteral("100"));
+    QVERIFY(clickWhenReady(payment->confirmButton()));
+    QTRY_COMPARE(s.rig.server.requestsTo("GET", kStatementPath).size(), loadsBefore + 1);
+    QVERIFY(s.dialog->isSaving());
+    reloading->open();
+
+    const QString change = QStringLiteral("دفعة 100.00 دج إلى ملبنة الصومام");
+    if (ledgerShowsIt) {
+        QTRY_VERIFY(!payment);
+        QTRY_VERIFY(AppNotice::current(s.dialog) != nullptr);
+        QCOMPARE(
+            AppNotice::current(s.dialog)->text(),
+            QStringLiteral("سجّل الخادم ") + change + QStringLiteral(" وتُظهره القائمة المحدّثة."));
+        QTRY_VERIFY(!s.dialog->isSaving());
+        QCOMPARE(s.dialog->paymentsCard()->value(), QStringLiteral("600.00 دج"));
+        QCOMPARE(s.rig.server.requestsTo("POST", "/api/suppliers/2/payments").size(), 1);
+        return;
+    }
+    QTRY_VERIFY(!payment->isSending() && !payment->submitMessage().isEmpty());
+    QCOMPARE(payment->submitMessage(),
+             QStringLiteral("لم يصل رد الخادم، وقد يكون سجّل ") + change +
+                 QStringLiteral(". أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل "
+                                "التكرار. إعادة الحفظ من هذه النافذة لا تسجّله مرتين."));
+    QVERIFY(!s.dialog->isSaving());
+    QCOMPARE(s.dialog->payButton()->text(), QStringLiteral("تسجيل دفعة"));
+    QCOMPARE(payment->amountField()->text(), QStringLiteral("100"));
+    // Saved again from the dialog: the same request id, recorded once.
+    s.rig.server.onJson("POST", "/api/suppliers/2/payments", purchasing::kPayment, 201);
+    QVERIFY(clickWhenReady(payment->confirmButton()));
+    QTRY_VERIFY(!payment);
+    QTRY_VERIFY(!s.dialog->isSaving());
+    QCOMPARE(AppNotice::current(s.dialog)->text(), QStringLiteral("تم تسجيل ") + change);
+    const QList<RecordedRequest> sent =
+        s.rig.server.requestsTo("POST", "/api/suppliers/2/payments");
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(bodyOf(sent.at(1)).at("clientRequestId"), bodyOf(sent.at(0)).at("clientRequestId"));
 }
 
 void SupplierStatementTest::paymentDialogMethods() {

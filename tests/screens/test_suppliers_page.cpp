@@ -15,6 +15,7 @@
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
+#include "widgets/app_notice.h"
 #include "widgets/app_ui.h"
 #include "widgets/list_tile.h"
 #include "widgets/search_field.h"
@@ -74,6 +75,7 @@ private slots:
     void dialogChecksTheNameAndTrims();
     void creatingAndEditingGoThroughTheController();
     void theListFollowsTheStatementsPayments();
+    void aLostCreationKeepsTheSearchShown();
     void renders();
 };
 
@@ -256,6 +258,37 @@ void SuppliersPageTest::theListFollowsTheStatementsPayments() {
     // After the statement closes the list is loaded again with the page's own search.
     QTRY_COMPARE(p.rig.requests(),
                  (QStringList{"GET /api/suppliers/2/statement", "GET /api/suppliers?search=m"}));
+}
+
+// A supplier created while a search is shown, its answer dropped: the list read to tell is
+// every supplier (the new one may lie outside the search), the remembered search stays the one
+// in the field, and the next refresh brings it back.
+void SuppliersPageTest::aLostCreationKeepsTheSearchShown() {
+    Page p;
+    typeInto(p.page->searchField()->lineEdit(), QStringLiteral("m"));
+    QTRY_COMPARE(p.supplierSearches().size(), 1);
+    QTRY_VERIFY(!p.rig.controller.busy());
+    p.rig.server.on("POST", "/api/suppliers", ScriptedResponse::closeBeforeHead());
+    p.rig.server.onJson(
+        "GET", "/api/suppliers",
+        fixtures::array({purchasing::supplier(1, "مطاحن الهضاب", 1700, true, "0550123456", "سطيف"),
+                         purchasing::supplier(5, "جديد", 0)}));
+    p.rig.forget();
+    QVERIFY(clickWhenReady(p.page->newSupplierButton()));
+    QPointer<SupplierDialog> dialog = waitForModal<SupplierDialog>();
+    QVERIFY(dialog);
+    dialog->nameField()->setText(QStringLiteral("جديد"));
+    QVERIFY(clickWhenReady(dialog->saveButton()));
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY(AppNotice::current(p.rig.window.get()) != nullptr);
+    QCOMPARE(AppNotice::current(p.rig.window.get())->text(),
+             QStringLiteral("سجّل الخادم إضافة المورد «جديد» وتُظهره القائمة المحدّثة."));
+    QCOMPARE(p.rig.requests(), (QStringList{"POST /api/suppliers", "GET /api/suppliers?search="}));
+    QCOMPARE(p.page->searchField()->lineEdit()->text(), QStringLiteral("m"));
+    QCOMPARE(p.rig.controller.purchasing().supplierSearch(), QStringLiteral("m"));
+    p.rig.forget();
+    awaitTask(p.rig.controller.refreshDesktopSection(DesktopRefreshSection::suppliers));
+    QCOMPARE(p.supplierSearches(), QStringList{"GET /api/suppliers?search=m"});
 }
 
 void SuppliersPageTest::renders() {

@@ -231,36 +231,53 @@ private slots:
     void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
 
     // The first answer decides what the user sees; where the dialog stays, the user presses
-    // "حفظ" again on the same values and the server now records them.
+    // "حفظ" again on the same values and the server now records them. A lost answer whose
+    // change the list shows is told as recorded, with nothing to check or save again; only the
+    // dialog that stays calls its re-save safe.
     void aDraftEndsAsTheServersAnswerSays_data() {
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<bool>("serverHasIt");  // the list reloaded after a lost answer
         QTest::addColumn<bool>("reloadFails");
         QTest::addColumn<ChangeEnd>("end");
+        QTest::addColumn<bool>("answered");  // the operation gives the server's answer back
         QTest::addColumn<QString>("shown");  // the notice, or the dialog's message while it stays
 
-        QTest::newRow("recorded") << Answer::created << true << false << ChangeEnd::recorded
+        const QString http500 = QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).");
+        const QString& unreadable = ChangeTexts::unreadableAnswerOpening;
+        QTest::newRow("recorded") << Answer::created << true << false << ChangeEnd::recorded << true
                                   << kRecorded;
         QTest::newRow("recorded, its reload failing")
-            << Answer::created << true << true << ChangeEnd::recorded
-            << ChangeTexts::recorded(kRecorded, QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));
-        QTest::newRow("refused") << Answer::refused << false << false << ChangeEnd::recorded
+            << Answer::created << true << true << ChangeEnd::recorded << true
+            << ChangeTexts::recorded(kRecorded, http500);
+        QTest::newRow("refused") << Answer::refused << false << false << ChangeEnd::recorded << true
                                  << QStringLiteral("الصندوق مغلق.");
         QTest::newRow("answer dropped, the list shows it")
-            << Answer::dropped << true << false << ChangeEnd::answerLost
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::shows, {}, true);
+            << Answer::dropped << true << false << ChangeEnd::recorded << false
+            << QStringLiteral("سجّل الخادم الإيداع 1000.00 دج وتُظهره القائمة المحدّثة.");
         QTest::newRow("answer dropped, the list does not show it")
-            << Answer::dropped << false << false << ChangeEnd::recorded
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::doesNotShow, {}, true);
+            << Answer::dropped << false << false << ChangeEnd::recorded << true
+            << QStringLiteral(
+                   "لم يصل رد الخادم، وقد يكون سجّل الإيداع 1000.00 دج. أُعيد تحميل "
+                   "القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل التكرار. إعادة "
+                   "الحفظ من هذه النافذة لا تسجّله مرتين.");
         QTest::newRow("answer dropped, the reload failing")
-            << Answer::dropped << false << true << ChangeEnd::recorded
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::failed,
-                                       QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."), true);
-        QTest::newRow("a success that cannot be read")
-            << Answer::garbled << true << false << ChangeEnd::answerLost
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::shows, {}, true);
+            << Answer::dropped << false << true << ChangeEnd::recorded << true
+            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::failed, http500, true);
+        QTest::newRow("a success that cannot be read, the list shows it")
+            << Answer::garbled << true << false << ChangeEnd::recorded << false
+            << ChangeTexts::recordedAfterLostAnswer(kDeposit);
+        QTest::newRow("a success that cannot be read, the list does not show it")
+            << Answer::garbled << false << false << ChangeEnd::recorded << true
+            << QStringLiteral(
+                   "وصل رد الخادم لكن تعذرت قراءته، وقد يكون سجّل الإيداع 1000.00 دج. "
+                   "أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل "
+                   "التكرار. إعادة الحفظ من هذه النافذة لا تسجّله مرتين.");
+        QTest::newRow("a success that cannot be read, the reload failing")
+            << Answer::garbled << false << true << ChangeEnd::recorded << true
+            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::failed, http500, true,
+                                       unreadable);
         QTest::newRow("a server failure, the list without it")
-            << Answer::serverFailure << false << false << ChangeEnd::recorded
+            << Answer::serverFailure << false << false << ChangeEnd::recorded << true
             << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::doesNotShow, {}, true);
     }
 
@@ -269,6 +286,7 @@ private slots:
         QFETCH(bool, serverHasIt);
         QFETCH(bool, reloadFails);
         QFETCH(ChangeEnd, end);
+        QFETCH(bool, answered);
         QFETCH(QString, shown);
         Rig rig;
         rig.f.server.on("POST", kPost, answerOf(answer));
@@ -311,9 +329,12 @@ private slots:
             QCOMPARE(rig.posts(), 1);
         }
         QCOMPARE(running.value->outcome, end);
-        QCOMPARE(running.value->answer.has_value(), end == ChangeEnd::recorded);
+        QCOMPARE(running.value->answer.has_value(), answered);
         QTRY_VERIFY(!dialog);
         QCOMPARE(rig.notice(), shown);
+        // Nothing on screen reads as a failure of what the server holds.
+        QCOMPARE(rig.f.controller.errorMessage().has_value(),
+                 reloadFails && answer == Answer::created);
     }
 
     // Pressing "حفظ" twice before the first press's draft left sends it once and does not close
@@ -343,33 +364,50 @@ private slots:
     }
 
     // A change asked without a form (a switch, a confirmed deletion) tells its refusal or a
-    // lost answer in a notice, or where its page says.
+    // lost answer in a notice, or where its page says; a lost answer the list shows is told as
+    // recorded, in a notice. No dialog holds its draft, so nothing calls a re-save safe.
     void aChangeWithoutAFormTellsInANotice_data() {
         QTest::addColumn<Answer>("answer");
-        QTest::addColumn<bool>("pageShowsIt");
+        QTest::addColumn<bool>("serverHasIt");
+        QTest::addColumn<bool>("pageArea");  // the page gives its own place for problems
         QTest::addColumn<ChangeEnd>("end");
+        QTest::addColumn<bool>("onPage");  // else in a notice
         QTest::addColumn<QString>("shown");
-        QTest::newRow("recorded") << Answer::created << false << ChangeEnd::recorded << kRecorded;
+        QTest::newRow("recorded") << Answer::created << true << false << ChangeEnd::recorded
+                                  << false << kRecorded;
         QTest::newRow("refused, in a notice")
-            << Answer::refused << false << ChangeEnd::refused << QStringLiteral("الصندوق مغلق.");
+            << Answer::refused << false << false << ChangeEnd::refused << false
+            << QStringLiteral("الصندوق مغلق.");
         QTest::newRow("refused, in the page's own place")
-            << Answer::refused << true << ChangeEnd::refused << QStringLiteral("الصندوق مغلق.");
-        QTest::newRow("answer dropped")
-            << Answer::dropped << false << ChangeEnd::answerLost
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::shows, {}, true);
+            << Answer::refused << false << true << ChangeEnd::refused << true
+            << QStringLiteral("الصندوق مغلق.");
+        QTest::newRow("answer dropped, the list shows it")
+            << Answer::dropped << true << true << ChangeEnd::recorded << false
+            << ChangeTexts::recordedAfterLostAnswer(kDeposit);
+        QTest::newRow("answer dropped, the list without it")
+            << Answer::dropped << false << true << ChangeEnd::answerLost << true
+            << QStringLiteral(
+                   "لم يصل رد الخادم، وقد يكون سجّل الإيداع 1000.00 دج. أُعيد تحميل "
+                   "القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل التكرار.");
+        QTest::newRow("a success that cannot be read, the list without it")
+            << Answer::garbled << false << false << ChangeEnd::answerLost << false
+            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::doesNotShow, {}, false,
+                                       ChangeTexts::unreadableAnswerOpening);
     }
 
     void aChangeWithoutAFormTellsInANotice() {
         QFETCH(Answer, answer);
-        QFETCH(bool, pageShowsIt);
+        QFETCH(bool, serverHasIt);
+        QFETCH(bool, pageArea);
         QFETCH(ChangeEnd, end);
+        QFETCH(bool, onPage);
         QFETCH(QString, shown);
         Rig rig;
         rig.f.server.on("POST", kPost, answerOf(answer));
-        rig.listing(true);
+        rig.listing(serverHasIt);
         auto road = rig.road();
         QString pageText;
-        if (pageShowsIt) {
+        if (pageArea) {
             road.showProblem = [&pageText](const QString& text) { pageText = text; };
         }
         const CashMovementDraft draft{.movementType = CashMovement::deposit,
@@ -379,10 +417,8 @@ private slots:
         const ChangeResult<CashMovement> result =
             awaitTask(runChange(&rig.window, rig.f.controller, draft, std::move(road)));
         QCOMPARE(result.outcome, end);
-        QCOMPARE(pageShowsIt ? pageText : rig.notice(), shown);
-        if (pageShowsIt) {
-            QVERIFY(rig.notice().isEmpty());
-        }
+        QCOMPARE(onPage ? pageText : rig.notice(), shown);
+        QVERIFY((onPage ? rig.notice() : pageText).isEmpty());
         QCOMPARE(rig.posts(), 1);
     }
 
