@@ -316,6 +316,8 @@ private:
     QCoro::Task<PairDeviceResult> pairingSteps(QString code, QString serverUrl);
     void resetSessionState();
     void refuseCartChange(const QString& text);
+    // A copy of the cart's lines as they are now, for a request.
+    QList<CartLine> cartLines() const;
     QCoro::Task<void> saveProductSteps(std::optional<Product> edited, ProductDraft draft,
                                        std::optional<ProductImagePayload> image, bool removeImage);
     // The product a create whose answer was lost made, when the server lists it; nothing on
