@@ -92,7 +92,18 @@ public:
 
     // Suspended carts (app_controller_suspended_carts.cpp).
     QCoro::Task<void> loadSuspendedCarts();
+    // A parking of the same cart retried in the same cash session after its answer was lost
+    // goes with the same request identifier.
     QCoro::Task<SuspendedCartSummary> suspendCurrentCart(QString title);
+    // How many listed parked carts may hold the cart as parking it under `title` sends it
+    // (mayHoldParking): after a lost answer, the list shows the parking by what was sent.
+    qsizetype parkedCartsHolding(const QString& title) const;
+    // The list shows the cart parked although the answer was lost: the cart is emptied as a
+    // recorded parking empties it, and the parking's identifier is forgotten.
+    void takeCartAsParked();
+    // When deleting the parked cart fails once its lines are in the cart, the cart keeps them,
+    // the parked cart stays listed, and the stored failure tells the cashier to discard it,
+    // unless a list read since shows the delete went through.
     QCoro::Task<void> restoreSuspendedCart(SuspendedCartSummary summary);
     QCoro::Task<void> discardSuspendedCart(SuspendedCartSummary summary);
 
