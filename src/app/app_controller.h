@@ -62,6 +62,10 @@ public:
     // Tills and the cash session (app_controller_cash.cpp).
     QCoro::Task<void> openCash(double openingAmount);
     QCoro::Task<void> closeCash(double countedAmount, std::optional<QString> note = std::nullopt);
+    // Reads the till again, keeping the last error: the active tills, the current till picked
+    // again, its cash session and its parked carts. Unlike the background refresh it always
+    // reads, and fails when a read fails.
+    QCoro::Task<void> loadTill();
 
     // Product list and pictures (app_controller_products.cpp).
     QCoro::Task<void> searchProducts(QString text);
