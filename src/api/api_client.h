@@ -143,8 +143,11 @@ public:
     // Suspended carts (api_suspended_carts.cpp).
     QCoro::Task<QList<SuspendedCartSummary>> getSuspendedCarts(qint64 registerId);
     QCoro::Task<SuspendedCartDetail> getSuspendedCart(qint64 id);
-    QCoro::Task<SuspendedCartSummary> suspendCart(QList<CartLine> lines, qint64 registerId,
-                                                  QString title);
+    // A new request identifier unless one is given: the one a parking whose answer was lost
+    // went with, which the server answers with the cart it parked then.
+    QCoro::Task<SuspendedCartSummary> suspendCart(
+        QList<CartLine> lines, qint64 registerId, QString title,
+        std::optional<QString> clientRequestId = std::nullopt);
     QCoro::Task<void> discardSuspendedCart(qint64 id);
 
     // Sales (api_sales.cpp).

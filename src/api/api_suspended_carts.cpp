@@ -14,14 +14,15 @@ QCoro::Task<SuspendedCartDetail> ApiClient::getSuspendedCart(qint64 id) {
 }
 
 QCoro::Task<SuspendedCartSummary> ApiClient::suspendCart(QList<CartLine> lines, qint64 registerId,
-                                                         QString title) {
+                                                         QString title,
+                                                         std::optional<QString> clientRequestId) {
     Json items = Json::array();
     for (const CartLine& line : lines) {
         items.push_back(line.toWireJson());
     }
     const QString trimmed = trimText(title);
     Json body = {
-        {"clientRequestId", toStd(newGuid())},
+        {"clientRequestId", toStd(requestIdOf(clientRequestId))},
         {"registerId", registerId},
         {"title", trimmed.isEmpty() ? Json() : Json(toStd(trimmed))},
         {"items", items},

@@ -62,6 +62,10 @@ public:
     // Tills and the cash session (app_controller_cash.cpp).
     QCoro::Task<void> openCash(double openingAmount);
     QCoro::Task<void> closeCash(double countedAmount, std::optional<QString> note = std::nullopt);
+    // Reads the till again, keeping the last error: the active tills, the current till picked
+    // again, its cash session and its parked carts. Unlike the background refresh it always
+    // reads, and fails when a read fails.
+    QCoro::Task<void> loadTill();
 
     // Product list and pictures (app_controller_products.cpp).
     QCoro::Task<void> searchProducts(QString text);
@@ -92,7 +96,18 @@ public:
 
     // Suspended carts (app_controller_suspended_carts.cpp).
     QCoro::Task<void> loadSuspendedCarts();
+    // A parking of the same cart retried in the same cash session after its answer was lost
+    // goes with the same request identifier.
     QCoro::Task<SuspendedCartSummary> suspendCurrentCart(QString title);
+    // How many listed parked carts may hold the cart as parking it under `title` sends it
+    // (mayHoldParking): after a lost answer, the list shows the parking by what was sent.
+    qsizetype parkedCartsHolding(const QString& title) const;
+    // The list shows the cart parked although the answer was lost: the cart is emptied as a
+    // recorded parking empties it, and the parking's identifier is forgotten.
+    void takeCartAsParked();
+    // When deleting the parked cart fails once its lines are in the cart, the cart keeps them,
+    // the parked cart stays listed, and the stored failure tells the cashier to discard it,
+    // unless a list read since shows the delete went through.
     QCoro::Task<void> restoreSuspendedCart(SuspendedCartSummary summary);
     QCoro::Task<void> discardSuspendedCart(SuspendedCartSummary summary);
 
@@ -319,6 +334,8 @@ private:
     QCoro::Task<PairDeviceResult> pairingSteps(QString code, QString serverUrl);
     void resetSessionState();
     void refuseCartChange(const QString& text);
+    // A copy of the cart's lines as they are now, for a request.
+    QList<CartLine> cartLines() const;
     QCoro::Task<void> saveProductSteps(std::optional<Product> edited, ProductDraft draft,
                                        std::optional<ProductImagePayload> image, bool removeImage);
     // The product a create whose answer was lost made, when the server lists it; nothing on

@@ -167,6 +167,14 @@ void AppController::clearCart() {
     notify();
 }
 
+QList<CartLine> AppController::cartLines() const {
+    QList<CartLine> lines;
+    for (const CartLinePtr& line : cart_) {
+        lines.push_back(*line);
+    }
+    return lines;
+}
+
 double AppController::subtotal() const {
     double sum = 0;
     for (const CartLinePtr& line : cart_) {

@@ -41,6 +41,11 @@ QCoro::Task<void> AppController::closeCash(double countedAmount, std::optional<Q
     co_await std::move(action);
 }
 
+QCoro::Task<void> AppController::loadTill() {
+    auto action = run<void>([this] { return refreshActiveRegisters(); }, /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
 QCoro::Task<void> AppController::refreshActiveRegisters() {
     const std::optional<qint64> previous =
         records_->currentRegister ? std::optional(records_->currentRegister->id) : std::nullopt;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/app_controller.h"
+#include "app/draft_request_id.h"
 #include "models/cash_movement.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
@@ -19,6 +20,8 @@ struct AppController::Records {
     QList<SuspendedCartSummary> suspendedCarts;
     QList<ScaleBarcodeProfile> scaleBarcodeProfiles;
     QList<CashMovement> cashMovements;
+    // The identifier of the last parking of the cart, kept while its answer is lost.
+    DraftRequestId<SuspendCartDraft> parking;
 };
 
 struct AppController::TillState {

@@ -8,20 +8,34 @@ namespace {
 const QString retrySentence = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
 
-// Whether the server may have recorded the sale although the client could not read its answer:
-// no answer at all, a success status with an unreadable body, or an answer of another shape.
-bool outcomeUnknown(const std::exception_ptr& failure) {
+// Whether the server refused the sale for certain (a 4xx): only then may its identifier go.
+// No answer, an answer that cannot be read and a server failure all keep it: a server or a
+// proxy in front of it may fail its answer after the sale was committed (a 500 or 502), and
+// the retry must repeat that sale, not record a second one.
+bool refusedForCertain(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& error) {
-        if (!error.statusCode()) {
-            return true;
-        }
-        const int status = *error.statusCode();
-        return status >= 200 && status <= 299;
+        const std::optional<int> status = error.statusCode();
+        return error.reach() == RequestReach::Answered && status && *status >= 400 &&
+               *status <= 499;
     } catch (...) {
-        return true;
+        return false;
     }
+}
+
+// The failure's text when the retry sentence follows it: a sale that got no answer, or whose
+// answer was a server failure.
+std::optional<QString> retriedAfter(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        if (!error.statusCode() || *error.statusCode() >= 500) {
+            return error.message();
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -61,18 +75,11 @@ QCoro::Task<SaleResult> AppController::completeSale(CheckoutPayment payment) {
         co_return std::move(*result);
     }
     if (!*answered) {
-        if (!outcomeUnknown(failure)) {
+        if (refusedForCertain(failure)) {
             pendingSaleRequestId_.reset();
-        } else {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const ApiException& error) {
-                if (!error.statusCode()) {
-                    errorMessage_ = error.message() + retrySentence;
-                    notify();
-                }
-            } catch (...) {
-            }
+        } else if (const std::optional<QString> told = retriedAfter(failure)) {
+            errorMessage_ = *told + retrySentence;
+            notify();
         }
     }
     std::rethrow_exception(failure);
@@ -85,14 +92,11 @@ QCoro::Task<SaleResult> AppController::saleSteps(CheckoutPayment payment,
         .clientRequestId = *pendingSaleRequestId_,
         .registerId = records_->currentRegister->id,
         .cashSessionId = records_->cashSession->id,
-        .lines = {},
+        .lines = cartLines(),
         .payments = payment.payments,
         .cashReceived = payment.cashReceived,
         .discountAmount = payment.discountAmount,
     };
-    for (const CartLinePtr& line : cart_) {
-        sale.lines.push_back(*line);
-    }
     SaleResult result = co_await client->createSale(std::move(sale));
     *answered = true;
     pendingSaleRequestId_.reset();

@@ -129,6 +129,7 @@ void AppController::resetSessionState() {
     records_->registers.clear();
     records_->products.clear();
     records_->suspendedCarts.clear();
+    records_->parking.forget();
     records_->scaleBarcodeProfiles.clear();
     productSearch_.clear();
     cart_.clear();

@@ -1,13 +1,27 @@
 #include <QHash>
 
+#include <algorithm>
+
 #include "api/api_client.h"
 #include "app/app_controller.h"
 #include "app/app_controller_records.h"
+#include "app/change_outcome.h"
+#include "core/local_failure.h"
 
 namespace {
 
 const QString pendingCartText =
     QStringLiteral("لا يمكن تعديل السلة قبل التحقق من عملية البيع السابقة.");
+
+// A restored cart whose parked copy may still be on the server: sold now and restored later,
+// it would be sold twice.
+QString parkedCopyMayRemainText(const std::exception_ptr& deleteFailure) {
+    return QStringLiteral("تعذر حذف السلة. ") +
+           describeFailure(deleteFailure, FailureDetail::message) +
+           QStringLiteral(
+               " أُعيدت بنودها إلى سلة البيع، وقد تبقى نسختها في قائمة السلال المعلقة: "
+               "احذفها منها حتى لا تُستعاد وتُباع مرة ثانية.");
+}
 
 }  // namespace
 
@@ -51,18 +65,42 @@ QCoro::Task<SuspendedCartSummary> AppController::suspendCurrentCart(QString titl
 }
 
 QCoro::Task<SuspendedCartSummary> AppController::suspendSteps(QString title, qint64 registerId) {
-    QList<CartLine> lines;
-    for (const CartLinePtr& line : cart_) {
-        lines.push_back(*line);
+    SuspendCartDraft draft{.clientRequestId = std::nullopt,
+                           .registerId = registerId,
+                           .title = title,
+                           .lines = cartLines()};
+    // The same cart parked again in the same cash session after a lost answer goes with the
+    // same identifier, which the server answers with the cart it parked then.
+    draft = records_->parking.stamp(std::move(draft), Json(records_->cashSession->id));
+    std::optional<SuspendedCartSummary> parked;
+    try {
+        parked = co_await requireApi()->suspendCart(draft.lines, registerId, title,
+                                                    draft.clientRequestId);
+    } catch (...) {
+        records_->parking.settle(changeOutcomeOf(std::current_exception()));
+        throw;
     }
-    SuspendedCartSummary summary =
-        co_await requireApi()->suspendCart(std::move(lines), registerId, title);
+    records_->parking.forget();
     cart_.clear();
     auto reloading = reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] {
         return reloadSuspendedCarts(registerId);
     });
     co_await std::move(reloading);
-    co_return summary;
+    co_return std::move(*parked);
+}
+
+qsizetype AppController::parkedCartsHolding(const QString& title) const {
+    const QList<CartLine> lines = cartLines();
+    const QList<SuspendedCartSummary>& carts = records_->suspendedCarts;
+    return std::count_if(carts.cbegin(), carts.cend(), [&](const SuspendedCartSummary& cart) {
+        return mayHoldParking(cart, lines, title);
+    });
+}
+
+void AppController::takeCartAsParked() {
+    records_->parking.forget();
+    cart_.clear();
+    notify();
 }
 
 QCoro::Task<void> AppController::restoreSuspendedCart(SuspendedCartSummary summary) {
@@ -120,11 +158,38 @@ QCoro::Task<void> AppController::restoreSteps(SuspendedCartSummary summary, qint
             .embeddedTotal = item.embeddedTotal,
         }));
     }
-    co_await requireApi()->discardSuspendedCart(summary.id);
+    std::exception_ptr deleteFailure;
+    try {
+        co_await requireApi()->discardSuspendedCart(summary.id);
+    } catch (...) {
+        deleteFailure = std::current_exception();
+    }
     auto reloading = reloadAfterChange(DesktopRefreshSection::pointOfSale, [this, registerId] {
         return reloadSuspendedCarts(registerId);
     });
     co_await std::move(reloading);
+    if (!deleteFailure) {
+        co_return;
+    }
+    // A delete whose answer was lost may have gone through: a list read since that no longer
+    // holds the parked cart says it did. Otherwise the cart keeps its lines, the parked copy its
+    // place in the list, and the cashier is told to discard it.
+    const QList<SuspendedCartSummary>& carts = records_->suspendedCarts;
+    const bool mayRemain =
+        isSectionStale(DesktopRefreshSection::pointOfSale) ||
+        std::any_of(carts.cbegin(), carts.cend(),
+                    [&](const SuspendedCartSummary& cart) { return cart.id == summary.id; });
+    if (!mayRemain) {
+        co_return;
+    }
+    const QString text = parkedCopyMayRemainText(deleteFailure);
+    try {
+        std::rethrow_exception(deleteFailure);
+    } catch (const ApiException& failure) {
+        throw ApiException(text, failure.statusCode(), failure.code());
+    } catch (...) {
+        throw ApiException(text);
+    }
 }
 
 QCoro::Task<void> AppController::discardSuspendedCart(SuspendedCartSummary summary) {

@@ -38,6 +38,9 @@ public:
         }
     }
 
+    // Drops the kept identifier: what it was kept for is settled otherwise.
+    void forget() { kept_.reset(); }
+
     // The identifier kept for a retry, if any.
     std::optional<QString> kept() const {
         return kept_ ? std::optional<QString>(kept_->second) : std::nullopt;

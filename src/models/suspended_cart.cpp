@@ -1,6 +1,9 @@
 #include "models/suspended_cart.h"
 
+#include <cmath>
+
 #include "core/json_reader.h"
+#include "core/text.h"
 
 SuspendedCartSummary SuspendedCartSummary::fromJson(const Json& value) {
     const JsonReader json(value);
@@ -33,4 +36,24 @@ SuspendedCartDetail SuspendedCartDetail::fromJson(const Json& value) {
     SuspendedCartDetail detail;
     detail.items = json.list<SuspendedCartItem>("items");
     return detail;
+}
+
+Json requestKey(const SuspendCartDraft& draft) {
+    Json lines = Json::array();
+    for (const CartLine& line : draft.lines) {
+        lines.push_back(line.toWireJson());
+    }
+    return Json::array({draft.registerId, toStd(trimText(draft.title)), lines});
+}
+
+bool mayHoldParking(const SuspendedCartSummary& parked, const QList<CartLine>& lines,
+                    const QString& title) {
+    double total = 0;
+    for (const CartLine& line : lines) {
+        total += line.total();
+    }
+    const QString typed = trimText(title);
+    return parked.itemCount == lines.size() &&
+           std::fabs(roundMoney(total) - parked.totalAmount) < 0.005 &&
+           (typed.isEmpty() || parked.title == typed);
 }

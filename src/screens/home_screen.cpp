@@ -188,8 +188,10 @@ const QString navigationStyle = QStringLiteral(
     " background: rgba(199,164,98,0.16); border: 1px solid rgba(199,164,98,0.7); }"
     "QToolButton#navigationItem:hover:!checked { background: rgba(255,255,255,0.06); }");
 
-// The road of opening or closing the till's cash: the sale page's section shows the cash open
-// or closed.
+// The road of opening or closing the till's cash: the till read again shows the cash open or
+// closed. It is read through the controller's own load, which fails when it cannot read: the
+// quiet background refresh may skip a read or swallow its failure, and the notice would then
+// speak of a list that was never read.
 template <typename Draft>
 ChangeRoad<Draft, NoAnswer> cashSessionRoad(AppController* controller, bool opens,
                                             std::function<QCoro::Task<void>(Draft)> send,
@@ -197,9 +199,7 @@ ChangeRoad<Draft, NoAnswer> cashSessionRoad(AppController* controller, bool open
     ChangeRoad<Draft, NoAnswer> road;
     road.send = [send](Draft draft) { return withoutAnswer(send(std::move(draft))); };
     road.changeName = std::move(changeName);
-    road.reload = [controller] {
-        return controller->refreshDesktopSection(DesktopRefreshSection::pointOfSale);
-    };
+    road.reload = [controller] { return controller->loadTill(); };
     road.timesShown = [controller, opens](const Draft&) {
         return controller->cashSession().has_value() == opens ? qsizetype(1) : qsizetype(0);
     };
@@ -713,13 +713,15 @@ void HomeScreen::updateAccountMenu() {
         accountName_->setText(session->displayName);
         accountRole_->setText(roleLabel(session->role));
     }
-    // Offered only while a cash session is open; the entry is taken out, not hidden, so that
-    // screen readers do not list it either.
-    const bool cashOpen = controller_.cashSession().has_value();
+    // Offered only while a cash session is open, and only to a role that sells: the server
+    // refuses the others. The entry is taken out, not hidden, so that screen readers do not
+    // list it either.
+    const bool closable = controller_.cashSession().has_value() && controller_.session() &&
+                          UserRoles::canSell(controller_.session()->role);
     const bool offered = accountMenu_->actions().contains(closeCashAction_);
-    if (cashOpen && !offered) {
+    if (closable && !offered) {
         accountMenu_->insertAction(logoutAction_, closeCashAction_);
-    } else if (!cashOpen && offered) {
+    } else if (!closable && offered) {
         accountMenu_->removeAction(closeCashAction_);
     }
 }

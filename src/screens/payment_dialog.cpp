@@ -220,6 +220,9 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     confirm_ = addButton(QStringLiteral("تأكيد البيع"), AppTheme::ButtonKind::Filled,
                          QStringLiteral("check"));
     confirm_->setObjectName(QStringLiteral("checkoutConfirm"));
+    // The sale may take the server's whole time to answer: say it is on its way.
+    setSendingNote(confirm_, QStringLiteral("check"),
+                   QStringLiteral("جارٍ تسجيل البيع لدى الخادم…"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &CheckoutPaymentDialog::submit);
 

@@ -628,15 +628,28 @@ QCoro::Task<void> PosPage::suspendCart() {
                QStringLiteral(" دون تغيير المخزون.");
     };
     road.reload = [controller] { return controller->loadSuspendedCarts(); };
+    // The list shows the parked cart by what was sent: the server names a cart sent without a
+    // title, so a title alone would not find it.
     road.timesShown = [controller](const QString& title) {
-        const QList<SuspendedCartSummary>& carts = controller->suspendedCarts();
-        return std::count_if(carts.cbegin(), carts.cend(),
-                             [&](const SuspendedCartSummary& cart) { return cart.title == title; });
+        return controller->parkedCartsHolding(title);
     };
+    // The controller parks the same cart again under the same request identifier.
+    road.retryIsSafe = true;
     auto suspending =
         runChange(this, controller_, new SuspendCartDialog(window()), std::move(road));
     const ChangeResult<SuspendedCartSummary> suspended = co_await std::move(suspending);
-    if (self && suspended.recorded() && isShown()) {
+    // A lost answer ends the operation only once the list shows the cart parked, as does a
+    // retry that found it there: it is parked all the same, and leaves the cart as a recorded
+    // parking does (else it could be sold now and restored later).
+    if (!self) {
+        co_return;
+    }
+    const bool parkedUnanswered =
+        suspended.outcome == ChangeEnd::answerLost || (suspended.recorded() && !suspended.answer);
+    if (parkedUnanswered) {
+        controller_.takeCartAsParked();
+    }
+    if ((suspended.recorded() || parkedUnanswered) && isShown()) {
         clearScanField();
     }
 }

@@ -1,6 +1,7 @@
 #include "screens/suspended_carts_dialog.h"
 
 #include "app/app_controller.h"
+#include "core/api_exception.h"
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "models/cart_line.h"
@@ -67,6 +68,18 @@ QString signatureOf(const QList<SuspendedCartSummary>& carts) {
                          .arg(cart.createdAtUtc.microsecondsSinceEpoch());
     }
     return signature;
+}
+
+// A failure's own words (the server's or the controller's), else the dialog's text for it: an
+// answer of the wrong shape has none.
+QString ownWordsOr(const std::exception_ptr& failure, const QString& fallback) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        return error.message();
+    } catch (...) {
+        return fallback;
+    }
 }
 
 QCoro::Task<bool> confirmDiscard(QWidget* parent, QString title) {
@@ -209,25 +222,6 @@ void SuspendedCartsDialog::showProblem(const QString& text) {
     updateView();
 }
 
-ChangeRoad<SuspendedCartSummary, NoAnswer> SuspendedCartsDialog::cartRoad(
-    std::function<QCoro::Task<void>(SuspendedCartSummary)> send) {
-    AppController* controller = controller_;
-    auto road = deletionRoad<SuspendedCartSummary>(
-        [](const SuspendedCartSummary& cart) {
-            return QStringLiteral("السلة ") + ChangeNames::quoted(cart.title);
-        },
-        std::move(send), [controller] { return controller->loadSuspendedCarts(); },
-        [controller]() -> const QList<SuspendedCartSummary>& {
-            return controller->suspendedCarts();
-        });
-    road.showProblem = [self = QPointer<SuspendedCartsDialog>(this)](const QString& text) {
-        if (self != nullptr) {
-            self->showProblem(text);
-        }
-    };
-    return road;
-}
-
 QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     const QPointer<SuspendedCartsDialog> self(this);
     if (controller_ == nullptr) {
@@ -241,26 +235,24 @@ QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     loading_ = true;
     errorText_.reset();
     updateView();
-    AppController* controller = controller_;
-    auto road = cartRoad([controller](SuspendedCartSummary cart) {
-        return controller->restoreSuspendedCart(std::move(cart));
-    });
-    road.changeName = [](const SuspendedCartSummary& cart) {
-        return QStringLiteral("استعادة السلة ") + ChangeNames::quoted(cart.title);
-    };
-    auto restoring = runChange(this, *controller, std::move(summary), std::move(road));
-    co_await std::move(restoring);
+    // Restoring reads the parked cart and fills the cart before it deletes the parked one; the
+    // controller tells which of these failed (a failed delete says the parked copy may remain
+    // and is to be discarded), so its words are shown as they are, never cleared.
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> restoring = controller_->restoreSuspendedCart(std::move(summary));
+        co_await std::move(restoring);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (self == nullptr || !self->stillShown()) {
         co_return;
     }
-    // The cart is filled before the parked one is deleted: whatever the answer did, a filled
-    // cart was restored.
-    if (!controller->cart().isEmpty()) {
+    if (!failure) {
         offer(true);
         co_return;
     }
-    loading_ = false;
-    updateView();
+    showProblem(ownWordsOr(failure, QStringLiteral("تعذر استعادة السلة.")));
 }
 
 QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
@@ -273,9 +265,22 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     loading_ = true;
     updateView();
     AppController* controller = controller_;
-    auto road = cartRoad([controller](SuspendedCartSummary cart) {
-        return controller->discardSuspendedCart(std::move(cart));
-    });
+    auto road = deletionRoad<SuspendedCartSummary>(
+        [](const SuspendedCartSummary& cart) {
+            return QStringLiteral("السلة ") + ChangeNames::quoted(cart.title);
+        },
+        [controller](SuspendedCartSummary cart) {
+            return controller->discardSuspendedCart(std::move(cart));
+        },
+        [controller] { return controller->loadSuspendedCarts(); },
+        [controller]() -> const QList<SuspendedCartSummary>& {
+            return controller->suspendedCarts();
+        });
+    road.showProblem = [self](const QString& text) {
+        if (self != nullptr) {
+            self->showProblem(text);
+        }
+    };
     auto discarding = runChange(this, *controller, std::move(summary), std::move(road));
     co_await std::move(discarding);
     if (self == nullptr || !self->stillShown()) {

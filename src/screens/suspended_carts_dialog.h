@@ -2,7 +2,6 @@
 
 #include "models/suspended_cart.h"
 #include "widgets/app_dialog.h"
-#include "widgets/change_operation.h"
 
 #include <QList>
 #include <QPointer>
@@ -10,7 +9,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <optional>
 
 class AppController;
@@ -33,7 +31,8 @@ public:
 
     // Reloads the list (done once when the dialog opens, and by the retry button).
     QCoro::Task<void> load();
-    // Restores a parked cart into the empty cart and closes with true.
+    // Restores a parked cart into the empty cart and closes with true; a restore that did not
+    // go through whole (its parked copy may remain) stays open with what happened.
     QCoro::Task<void> restore(SuspendedCartSummary summary);
     // Deletes a parked cart once the cashier confirms it.
     QCoro::Task<void> discard(SuspendedCartSummary summary);
@@ -57,11 +56,8 @@ private:
     void rebuildRows();
     QWidget* makeRow(const SuspendedCartSummary& summary, QWidget* parent);
     QString failureText(const QString& fallback) const;
-    // A refusal or a lost answer of a restore or a deletion, shown in place of the list.
+    // What became of a restore or a deletion that did not go through, in place of the list.
     void showProblem(const QString& text);
-    // Restoring and deleting both take the cart off the list, and say so in place of it.
-    ChangeRoad<SuspendedCartSummary, NoAnswer> cartRoad(
-        std::function<QCoro::Task<void>(SuspendedCartSummary)> send);
     bool stillShown() const { return isVisible(); }
 
     QPointer<AppController> controller_;

@@ -2,7 +2,9 @@
 
 #include "theme/app_icons.h"
 #include "theme/app_paint.h"
+#include "widgets/button_busy_icon.h"
 #include "widgets/dialog_run.h"
+#include "widgets/progress_spinner.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -348,6 +350,48 @@ void FormDialogBase::setSending(bool sending) {
     }
     // The card's children keep their own enabled state under it.
     card()->setEnabled(!sending);
+    if (sendingNote_ != nullptr) {
+        sendingIcon_->setBusy(sending);
+        sendingNote_->setVisible(sending);
+    }
+}
+
+void FormDialogBase::setSendingNote(QAbstractButton* button, const QString& iconName,
+                                    const QString& text) {
+    if (sendingNote_ == nullptr) {
+        sendingNote_ = new QWidget(card());
+        sendingNote_->setObjectName(QStringLiteral("dialogSendingNote"));
+        auto* row = new QHBoxLayout(sendingNote_);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        row->addWidget(new ProgressSpinner(18, sendingNote_), 0, Qt::AlignVCenter);
+        sendingNoteText_ = new QLabel(sendingNote_);
+        sendingNoteText_->setTextFormat(Qt::PlainText);
+        sendingNoteText_->setWordWrap(true);
+        // A colour of its own, so that the greyed card does not grey the one live thing on it.
+        AppTheme::setTextStyle(sendingNoteText_, AppTheme::TextRole::BodyMedium, AppTheme::primary);
+        row->addWidget(sendingNoteText_, 1);
+        placeAboveButtons(sendingNote_);
+        sendingIcon_ = new ButtonBusyIcon(
+            button, iconName, AppTheme::buttonIconColor(AppTheme::buttonKind(button), false));
+    }
+    sendingNoteText_->setText(text);
+    sendingNote_->setVisible(sending_);
+    sendingIcon_->setBusy(sending_);
+}
+
+QString FormDialogBase::shownSendingNote() const {
+    return sendingNote_ != nullptr && sendingNote_->isVisibleTo(card()) ? sendingNoteText_->text()
+                                                                        : QString();
+}
+
+void FormDialogBase::placeAboveButtons(QWidget* widget) {
+    QWidget* buttons = buttonLayout()->parentWidget();
+    if (auto* column = qobject_cast<QBoxLayout*>(buttons->parentWidget()->layout())) {
+        column->insertWidget(column->indexOf(buttons), widget);
+    } else {
+        contentLayout()->addWidget(widget);
+    }
 }
 
 void FormDialogBase::setSubmitMessage(const QString& text) {
@@ -360,13 +404,7 @@ void FormDialogBase::setSubmitMessage(const QString& text) {
         submitMessage_->setTextFormat(Qt::PlainText);
         submitMessage_->setWordWrap(true);
         AppTheme::setTextStyle(submitMessage_, AppTheme::TextRole::BodyMedium, AppTheme::error);
-        // Just above the buttons, where the eye is when pressing them.
-        QWidget* buttons = buttonLayout()->parentWidget();
-        if (auto* column = qobject_cast<QBoxLayout*>(buttons->parentWidget()->layout())) {
-            column->insertWidget(column->indexOf(buttons), submitMessage_);
-        } else {
-            contentLayout()->addWidget(submitMessage_);
-        }
+        placeAboveButtons(submitMessage_);
     }
     submitMessage_->setText(text);
     submitMessage_->setVisible(!text.isEmpty());

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+class ButtonBusyIcon;
 class DialogContentArea;
+class QAbstractButton;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -104,6 +106,12 @@ public:
     // nothing be changed or pressed, and neither Escape nor a click outside closes it.
     void setSending(bool sending);
     bool isSending() const { return sending_; }
+    // While a record is with the server, a ring turns in place of `button`'s icon `iconName` and
+    // `text` shows above the buttons, so that a slow answer reads as one on its way rather than
+    // as a dialog gone grey. A dialog without it only greys.
+    void setSendingNote(QAbstractButton* button, const QString& iconName, const QString& text);
+    // The note's text while it shows; empty otherwise.
+    QString shownSendingNote() const;
     // What became of the record last offered (the server's refusal, a lost answer), shown above
     // the buttons until the next offer; an empty text hides it.
     void setSubmitMessage(const QString& text);
@@ -118,8 +126,14 @@ protected:
 
 private:
     struct OfferWait;
+    // Just above the buttons, where the eye is when pressing them.
+    void placeAboveButtons(QWidget* widget);
+
     std::shared_ptr<OfferWait> offerWait_;
     QLabel* submitMessage_ = nullptr;
+    QWidget* sendingNote_ = nullptr;
+    QLabel* sendingNoteText_ = nullptr;
+    ButtonBusyIcon* sendingIcon_ = nullptr;
     bool underOperation_ = false;
     bool sending_ = false;
     bool dismissedOutsideBefore_ = true;

@@ -55,9 +55,11 @@ public:
                 const bool again = state->recorded.contains(id);
                 answer = ScriptedResponse::json(200, saleResultJson(41, "S-000041", again));
             }
-            // A sale the server refused is not recorded; any other answer means it was.
-            if ((answer.status < 400 || answer.behaviour != ScriptedResponse::Behaviour::Normal) &&
-                !state->recorded.contains(id)) {
+            // A sale the server refused (4xx) is not recorded; any other answer follows the
+            // commit, a server failure's too.
+            const bool refused = answer.status >= 400 && answer.status <= 499 &&
+                                 answer.behaviour == ScriptedResponse::Behaviour::Normal;
+            if (!refused && !state->recorded.contains(id)) {
                 state->recorded.push_back(id);
             }
             return answer;
@@ -101,6 +103,8 @@ private slots:
     void lostAnswerKeepsTheIdentifier_data();
     void lostAnswerKeepsTheIdentifier();
     void retryAfterLostAnswerRecordsOnce();
+    void serverFailureKeepsTheIdentifier_data();
+    void serverFailureKeepsTheIdentifier();
     void failureClasses_data();
     void failureClasses();
     void recordedSaleStandsWhenTheReloadFails();
@@ -299,6 +303,53 @@ void ControllerSaleTest::retryAfterLostAnswerRecordsOnce() {
     QCOMPARE(f.notifications(), 2);
 }
 
+// A server or a proxy in front of it may fail its answer after the sale was committed: the sale
+// is kept pending as after a lost answer, and checking out again repeats it instead of selling
+// the goods a second time.
+void ControllerSaleTest::serverFailureKeepsTheIdentifier_data() {
+    QTest::addColumn<ScriptedResponse>("answer");
+    QTest::addColumn<int>("status");
+    QTest::newRow("500 with a problem body")
+        << ScriptedResponse::json(500, R"({"code":"server_error","message":"boom"})") << 500;
+    QTest::newRow("a proxy's 502 page")
+        << ScriptedResponse::text(502, "<html>Bad Gateway</html>", "text/html") << 502;
+    QTest::newRow("503 without a body") << ScriptedResponse::empty(503) << 503;
+}
+
+void ControllerSaleTest::serverFailureKeepsTheIdentifier() {
+    QFETCH(ScriptedResponse, answer);
+    QFETCH(int, status);
+    ControllerFixture f;
+    seedCatalogue(f.server);
+    f.logIn();
+    AppController& c = f.controller;
+    fillCart(c);
+    const Cart lines = c.cart();
+    SaleDesk desk(f.server);
+    desk.script(answer);
+
+    const TaskOutcome outcome = outcomeOf(c.completeSale(cashPayment()));
+    QVERIFY(outcome.apiFailure);
+    QCOMPARE(outcome.apiFailure->statusCode(), status);
+    const QString thrown = outcome.apiFailure->message();
+    const QString pending = desk.received().front();
+    QCOMPARE(c.pendingSaleRequestId(), pending);
+    QCOMPARE(c.errorMessage(), thrown + kRetry);
+    QCOMPARE(c.cart(), lines);
+    // The cart waits for the sale, as after a lost answer.
+    c.addToCart(c.products().at(0));
+    QCOMPARE(c.errorMessage(), kPendingAdd);
+    QCOMPARE(c.cart().at(0)->quantity, 1.0);
+
+    const SaleResult result = awaitTask(c.completeSale(cashPayment()));
+    QCOMPARE(result.id, 41);
+    QCOMPARE(desk.received(), (QStringList{pending, pending}));
+    QCOMPARE(desk.recorded(), QStringList{pending});
+    QVERIFY(!c.pendingSaleRequestId());
+    QVERIFY(c.cart().isEmpty());
+    QVERIFY(!c.errorMessage());
+}
+
 void ControllerSaleTest::failureClasses_data() {
     QTest::addColumn<ScriptedResponse>("answer");
     QTest::addColumn<bool>("keepsIdentifier");
@@ -320,9 +371,6 @@ void ControllerSaleTest::failureClasses_data() {
         << ScriptedResponse::json(400, R"({"code":"cash_session_required"})") << false
         << QStringLiteral("يجب فتح الصندوق قبل تنفيذ البيع.")
         << QStringLiteral("cash_session_required") << 400;
-    QTest::newRow("500 page that is no JSON")
-        << ScriptedResponse::text(500, "<html>boom</html>", "text/html") << false
-        << QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).") << QString() << 500;
     QTest::newRow("200 with an unreadable body")
         << ScriptedResponse::text(200, "<html>done</html>", "text/html") << true << unreadable
         << QStringLiteral("invalid_server_response") << 200;
@@ -363,8 +411,8 @@ void ControllerSaleTest::failureClasses() {
         QCOMPARE(outcome.apiFailure->message(), message);
         QCOMPARE(outcome.apiFailure->statusCode(), status);
     }
-    // The stored text is the wrapper's alone: only a sale without any answer gets the retry
-    // sentence.
+    // The stored text is the wrapper's alone: only a sale without any answer, or answered with
+    // a server failure, gets the retry sentence.
     QCOMPARE(c.errorMessage(), message);
     QCOMPARE(c.errorCode(), code.isEmpty() ? std::nullopt : std::optional(code));
     QCOMPARE(f.notifications(), 2);

@@ -65,6 +65,28 @@ QList<qint64> ids(const QList<SuspendedCartSummary>& carts) {
     return out;
 }
 
+QString requestIdOf(const RecordedRequest& request) {
+    return QString::fromStdString(bodyOf(request).at("clientRequestId").get<std::string>());
+}
+
+// The store's side of parking: the first answers as scripted (each after the cart was parked,
+// unless it is a refusal), then the summary of cart 8 for every request.
+void scriptParking(FakeStoreServer& server, QList<ScriptedResponse> answers) {
+    auto script = std::make_shared<QList<ScriptedResponse>>(std::move(answers));
+    server.on("POST", "/api/suspended-carts", [script](const RecordedRequest&) {
+        return script->isEmpty() ? ScriptedResponse::json(201, fixtures::suspendedCartSummary(8))
+                                 : script->takeFirst();
+    });
+}
+
+QStringList parkingIds(const FakeStoreServer& server) {
+    QStringList out;
+    for (const RecordedRequest& request : server.requestsTo("POST", "/api/suspended-carts")) {
+        out.push_back(requestIdOf(request));
+    }
+    return out;
+}
+
 // Milk (piece, 120) and cheese (weighed) in the catalogue; the till has carts 5 and 6 parked.
 void seedStore(ControllerFixture& f) {
     f.server.onJson("GET", "/api/products",
@@ -85,13 +107,18 @@ private slots:
     void suspendTitleIsTrimmedOrNull();
     void suspendPreconditions();
     void failedSuspensionKeepsTheCart();
+    void retriedParkingKeepsItsIdentifier_data();
+    void retriedParkingKeepsItsIdentifier();
+    void anotherParkingGetsAnotherIdentifier();
     void recordedChangeStandsWhenTheListReloadFails();
     void restoreChecksInOrder();
     void restoreRefusedWhileSalePending();
     void inactiveProductBeatsStockShortage();
     void restoreSumsQuantitiesPerProduct_data();
     void restoreSumsQuantitiesPerProduct();
+    void failingDeleteLeavesTheRestoredCart_data();
     void failingDeleteLeavesTheRestoredCart();
+    void unreadableParkedCartRestoresNothing();
     void discardDeletesAndReloads();
     void discardWithoutTillSendsNothing();
     void loadWithoutTillEmptiesAndNotifiesOnce();
@@ -247,6 +274,98 @@ void ControllerSuspendedCartsTest::failedSuspensionKeepsTheCart() {
     QVERIFY(outcomeOf(c.suspendCurrentCart(QStringLiteral("زبون"))).otherFailure);
     QCOMPARE(c.errorMessage(), AppController::unexpectedErrorText);
     QCOMPARE(c.cart(), lines);
+}
+
+// A parking whose answer was lost may have been recorded: parking the same cart again sends
+// the same identifier, which the server answers with the cart it parked then. Only a refusal
+// lets the identifier go.
+void ControllerSuspendedCartsTest::retriedParkingKeepsItsIdentifier_data() {
+    QTest::addColumn<ScriptedResponse>("first");
+    QTest::addColumn<bool>("sameIdentifier");
+    QTest::newRow("answer cut off")
+        << ScriptedResponse::closeMidBody(201, fixtures::suspendedCartSummary(8), 12) << true;
+    QTest::newRow("no answer in time") << ScriptedResponse::neverAnswer() << true;
+    QTest::newRow("server failure") << ScriptedResponse::json(500, "{}") << true;
+    QTest::newRow("a proxy's 502 page")
+        << ScriptedResponse::text(502, "<html>Bad Gateway</html>", "text/html") << true;
+    QTest::newRow("success that is no JSON") << ScriptedResponse::text(201, "saved") << true;
+    QTest::newRow("refused") << ScriptedResponse::json(409,
+                                                       R"({"code":"open_cash_session_required"})")
+                             << false;
+}
+
+void ControllerSuspendedCartsTest::retriedParkingKeepsItsIdentifier() {
+    QFETCH(ScriptedResponse, first);
+    QFETCH(bool, sameIdentifier);
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    c.addToCart(c.products().at(0));
+    const Cart lines = c.cart();
+    scriptParking(f.server, {first});
+
+    QVERIFY(!outcomeOf(c.suspendCurrentCart(QStringLiteral("زبون"))).succeeded);
+    QCOMPARE(c.cart(), lines);
+    // The same cart under the same title, typed again with blanks around it.
+    const SuspendedCartSummary parked = awaitTask(c.suspendCurrentCart(QStringLiteral(" زبون ")));
+    QCOMPARE(parked.id, 8);
+    QVERIFY(c.cart().isEmpty());
+    const QStringList sent = parkingIds(f.server);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0) == sent.at(1), sameIdentifier);
+
+    // Parked: an identical cart parked later is another parking.
+    c.addToCart(c.products().at(0));
+    (void)awaitTask(c.suspendCurrentCart(QStringLiteral("زبون")));
+    const QStringList after = parkingIds(f.server);
+    QCOMPARE(after.size(), 3);
+    QVERIFY(!sent.contains(after.at(2)));
+}
+
+// After a lost answer, a cart that changed, another title or another cash session is another
+// parking; a cart the list showed parked lets its identifier go with it.
+void ControllerSuspendedCartsTest::anotherParkingGetsAnotherIdentifier() {
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    c.addToCart(c.products().at(0));
+    const ScriptedResponse lost =
+        ScriptedResponse::closeMidBody(201, fixtures::suspendedCartSummary(8), 12);
+    scriptParking(f.server, {lost, lost, lost, lost, lost, lost});
+    const auto park = [&](const QString& title) {
+        QVERIFY(!outcomeOf(c.suspendCurrentCart(title)).succeeded);
+    };
+    park(QStringLiteral("زبون"));
+    park(QStringLiteral("زبون آخر"));
+    c.addToCart(c.products().at(0));
+    park(QStringLiteral("زبون آخر"));
+    park(QStringLiteral("زبون آخر"));
+    // The list shows it parked: the cart goes, and so does its identifier.
+    const int notified = f.notifications();
+    c.takeCartAsParked();
+    QVERIFY(c.cart().isEmpty());
+    QCOMPARE(f.notifications(), notified + 1);
+    c.addToCart(c.products().at(0));
+    c.addToCart(c.products().at(0));
+    park(QStringLiteral("زبون آخر"));
+    QStringList sent = parkingIds(f.server);
+    QCOMPARE(sent.size(), 5);
+    QCOMPARE(QSet<QString>(sent.cbegin(), sent.cend()).size(), 4);
+    QCOMPARE(sent.at(2), sent.at(3));
+
+    // A new cash session: the same cart again is a new parking there.
+    f.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
+    f.server.onJson("POST", "/api/cash-sessions/open", fixtures::cashSession(12, 1));
+    awaitTask(c.closeCash(0));
+    awaitTask(c.openCash(0));
+    c.addToCart(c.products().at(0));
+    c.addToCart(c.products().at(0));
+    park(QStringLiteral("زبون آخر"));
+    sent = parkingIds(f.server);
+    QCOMPARE(sent.size(), 6);
+    QVERIFY(sent.at(5) != sent.at(4));
 }
 
 // Parking, restoring and deleting are recorded once the server has answered them: a failed
@@ -449,26 +568,88 @@ void ControllerSuspendedCartsTest::restoreSumsQuantitiesPerProduct() {
     QCOMPARE(c.subtotal(), 240 + 1080 + 900.0);
 }
 
+// The lines are in the cart before the parked cart is deleted. When the delete fails, the list
+// read again tells: a parked cart still listed, or a list that could not be read, may remain on
+// the server, and the cashier is told to discard it (it would be sold twice once restored
+// again); a parked cart no longer listed went with a delete whose answer was lost.
+void ControllerSuspendedCartsTest::failingDeleteLeavesTheRestoredCart_data() {
+    QTest::addColumn<ScriptedResponse>("deleted");
+    QTest::addColumn<QByteArray>("listAfter");  // empty: the list cannot be read
+    QTest::addColumn<QString>("reason");        // of the warning; empty: restored, no warning
+    QTest::addColumn<QString>("code");
+    const QByteArray stillListed =
+        fixtures::array({fixtures::suspendedCartSummary(5), fixtures::suspendedCartSummary(6)});
+    const QByteArray gone = fixtures::array({fixtures::suspendedCartSummary(6)});
+    QTest::newRow("refused, still listed")
+        << ScriptedResponse::json(404, R"({"code":"resource_not_found"})") << stillListed
+        << QStringLiteral("المسار المطلوب غير موجود على الخادم.")
+        << QStringLiteral("resource_not_found");
+    QTest::newRow("server failure, still listed")
+        << ScriptedResponse::json(500, "{}") << stillListed << kHttp500 << QString();
+    QTest::newRow("server failure, the list unreadable")
+        << ScriptedResponse::json(500, "{}") << QByteArray() << kHttp500 << QString();
+    QTest::newRow("answer lost, gone from the list")
+        << ScriptedResponse::closeBeforeHead() << gone << QString() << QString();
+    QTest::newRow("server failure, gone from the list")
+        << ScriptedResponse::json(502, "{}") << gone << QString() << QString();
+}
+
 void ControllerSuspendedCartsTest::failingDeleteLeavesTheRestoredCart() {
+    QFETCH(ScriptedResponse, deleted);
+    QFETCH(QByteArray, listAfter);
+    QFETCH(QString, reason);
+    QFETCH(QString, code);
     ControllerFixture f;
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
     f.server.onJson("GET", "/api/suspended-carts/5",
                     detailJson(5, {itemJson(fixtures::product(1, "حليب", 120, 10), 2)}));
-    f.server.onJson("DELETE", "/api/suspended-carts/5", R"({"code":"resource_not_found"})", 404);
+    f.server.on("DELETE", "/api/suspended-carts/5", deleted);
+    if (listAfter.isEmpty()) {
+        f.server.onJson("GET", "/api/suspended-carts", "{}", 500);
+    } else {
+        f.server.onJson("GET", "/api/suspended-carts", listAfter);
+    }
 
     const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
-    const QString text = QStringLiteral("المسار المطلوب غير موجود على الخادم.");
-    QCOMPARE(outcome.failureText(), text);
-    QCOMPARE(c.errorMessage(), text);
-    QCOMPARE(c.errorCode(), QStringLiteral("resource_not_found"));
-    // Nothing is lost: the lines are in the cart and the parked cart is still listed.
+    // Nothing is lost either way: the lines are in the cart.
     QCOMPARE(c.cart().size(), 1);
     QCOMPARE(c.cart().front()->quantity, 2.0);
+    QCOMPARE(f.server.requestsTo("DELETE", "/api/suspended-carts/5").size(), 1);
+    QVERIFY(f.server.requestsTo("GET", "/api/suspended-carts").size() >= 1);
+    if (reason.isEmpty()) {
+        QVERIFY(outcome.succeeded);
+        QVERIFY(!c.errorMessage());
+        QCOMPARE(ids(c.suspendedCarts()), QList<qint64>{6});
+        return;
+    }
+    const QString warning = QStringLiteral("تعذر حذف السلة. ") + reason +
+                            QStringLiteral(
+                                " أُعيدت بنودها إلى سلة البيع، وقد تبقى نسختها في قائمة السلال "
+                                "المعلقة: احذفها منها حتى لا تُستعاد وتُباع مرة ثانية.");
+    QCOMPARE(outcome.failureText(), warning);
+    QCOMPARE(c.errorMessage(), warning);
+    QCOMPARE(c.errorCode(), code.isEmpty() ? std::nullopt : std::optional(code));
+    // The parked cart stays listed (a list that could not be read keeps what it had).
     QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
-    QCOMPARE(f.server.log(), (QStringList{QStringLiteral("GET /api/suspended-carts/5"),
-                                          QStringLiteral("DELETE /api/suspended-carts/5")}));
+}
+
+// A parked cart whose detail cannot be read as one restores nothing and deletes nothing.
+void ControllerSuspendedCartsTest::unreadableParkedCartRestoresNothing() {
+    ControllerFixture f;
+    seedStore(f);
+    f.logIn();
+    AppController& c = f.controller;
+    f.server.onJson("GET", "/api/suspended-carts/5", R"({"summary":{},"items":[]})");
+    f.forget();
+
+    const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
+    QVERIFY(outcome.otherFailure);
+    QCOMPARE(c.errorMessage(), AppController::unexpectedErrorText);
+    QVERIFY(c.cart().isEmpty());
+    QCOMPARE(f.server.log(), QStringList{QStringLiteral("GET /api/suspended-carts/5")});
+    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
 }
 
 void ControllerSuspendedCartsTest::discardDeletesAndReloads() {

@@ -3,23 +3,29 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "app/app_controller.h"
 #include "support/client_under_test.h"
+#include "support/stand_in_server.h"
+#include "theme/app_theme.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_notice.h"
 #include "widgets/change_operation.h"
 
 namespace test_change_faults {
 
-// What the user is told once the change is over.
-enum class Told { recorded, answerLostListShowsIt };
+// What the user is told once the change is over. A change no list shows (a sale), or whose
+// list could not be read, is told lost first, and the user's retry then records it once.
+enum class Told { recorded, answerLostListShowsIt, answerLostThenRecorded };
 
 // One road of change: where it is asked, how its dialog is filled, and how many records of the
 // server's list are the one that row made.
@@ -34,6 +40,9 @@ struct Road {
     std::function<QPushButton*(FormDialogBase*, const QString& name)> fill;
     std::function<QCoro::Task<void>(AppController&)> reload;
     std::function<qsizetype(const AppController&, const QString& name)> count;
+    // Sets the scene the change starts from (a cart to sell, a cart parked, the cash closed)
+    // before the fault is set; it checks with QVERIFY.
+    std::function<void(ClientUnderTest&, const QString& name)> prepare;
 
     // A change asked without a form dialog (a switch, a button and its confirmation) does what
     // the user does in place of newButton and fill, and returns once the user has been told;
@@ -95,6 +104,38 @@ inline AppNotice* shownNotice() {
 inline bool leavesInDoubt(const QString& text) {
     return text.startsWith(ChangeTexts::answerLostOpening) ||
            text.startsWith(ChangeTexts::unreadableAnswerOpening);
+}
+
+// The stand-in with its test endpoints and one client logged in to it, as a fault table runs
+// them. The client's limits are four tenths of its own, so that a late answer's row takes
+// seconds (a tenth would fail under load).
+struct FaultTableRig {
+    std::unique_ptr<StandInServer> server;
+    std::unique_ptr<ClientUnderTest> client;
+
+    // Starts both and logs `user` in through the login screen; checks with QVERIFY.
+    void start(const QString& deviceId, const QString& deviceName, const QString& user,
+               const QString& password) {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        AppTheme::apply(*qApp);
+        server = std::make_unique<StandInServer>(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
+                                                 QStringList{QStringLiteral("--test-endpoints")});
+        QString error;
+        QVERIFY2(server->start(&error), qPrintable(error));
+        client = std::make_unique<ClientUnderTest>(deviceId, deviceName);
+        client->controller().setApiTimeouts(ApiTimeouts{.scale = 0.4});
+        STEP(client->logIn(server->baseUrl(), user, password));
+    }
+};
+
+// Rejects every modal dialog a row that failed half way left open, so that the next row starts
+// from its page.
+inline void rejectDialogsLeftOpen() {
+    while (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        const QPointer<QDialog> dialog(open);
+        open->reject();
+        QTRY_VERIFY(dialog.isNull() || QApplication::activeModalWidget() != dialog);
+    }
 }
 
 // Closes every notice, so that the one found after a change is that change's own.

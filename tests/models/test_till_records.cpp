@@ -67,6 +67,8 @@ private slots:
     void profileDraftBody();
 
     void cartLineOnTheWire();
+    void parkedCartMayHoldAParking_data();
+    void parkedCartMayHoldAParking();
 };
 
 void TillRecordsTest::saleResultReads() {
@@ -436,6 +438,48 @@ void TillRecordsTest::cartLineOnTheWire() {
                             R"("scaleBarcodeProfileId":null})"));
     QVERIFY(!manual.isScaleLabel());
     QVERIFY(manual.total() == 59.94);
+}
+
+// After a lost answer the list is all there is: a listed cart may be the parking when it has
+// as many lines and the same total, and the title when one was typed (without one the server
+// names the cart).
+void TillRecordsTest::parkedCartMayHoldAParking_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("milk");
+    QTest::addColumn<bool>("withLabel");
+    QTest::addColumn<bool>("mayHold");
+    QTest::newRow("the title typed") << QStringLiteral("زبون") << 2.0 << true << true;
+    QTest::newRow("the title typed with blanks")
+        << QStringLiteral("  زبون ") << 2.0 << true << true;
+    QTest::newRow("no title: the server's own") << QString() << 2.0 << true << true;
+    QTest::newRow("another title") << QStringLiteral("Ali") << 2.0 << true << false;
+    QTest::newRow("a line fewer") << QString() << 2.0 << false << false;
+    QTest::newRow("another total") << QString() << 3.0 << true << false;
+}
+
+void TillRecordsTest::parkedCartMayHoldAParking() {
+    QFETCH(QString, typed);
+    QFETCH(double, milk);
+    QFETCH(bool, withLabel);
+    QFETCH(bool, mayHold);
+    // Two lines worth 350.50 in all, as the list shows cart 5.
+    const SuspendedCartSummary parked = SuspendedCartSummary::fromJson(parse(kSummary));
+    Product piece = Product::fromJson(parse(kProduct));
+    piece.measureMode = ProductMeasureMode::piece;
+    piece.salePrice = 120;
+    QList<CartLine> lines{CartLine{.product = piece,
+                                   .quantity = milk,
+                                   .sourceScaleBarcode = std::nullopt,
+                                   .scaleBarcodeProfileId = std::nullopt,
+                                   .embeddedTotal = std::nullopt}};
+    if (withLabel) {
+        lines.push_back(CartLine{.product = Product::fromJson(parse(kProduct)),
+                                 .quantity = 0.061,
+                                 .sourceScaleBarcode = QStringLiteral("2100007000612"),
+                                 .scaleBarcodeProfileId = 3,
+                                 .embeddedTotal = 110.5});
+    }
+    QCOMPARE(mayHoldParking(parked, lines, typed), mayHold);
 }
 
 ORVANE_TEST_GUILESS_MAIN(TillRecordsTest)

@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "app/reports_state.h"
 #include "app/sales_records_state.h"
@@ -44,6 +47,8 @@ private slots:
     void pagesNotShownLoadAfterTheFirstFrame();
     void sidePanelFromWidth720();
     void frameFollowsCashState();
+    void closeCashIsOfferedToRolesThatSell_data();
+    void closeCashIsOfferedToRolesThatSell();
     void refreshWaitsForNothingCovering();
     void scanAddsPieceProductAndClosedCashDoesNothing();
     void enterCancelsTheTypingSearch();
@@ -146,6 +151,40 @@ void HomeScreenTest::frameFollowsCashState() {
     QVERIFY(banner->isVisibleTo(&home));
     QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
     QVERIFY(!banner->isVisibleTo(&home));
+}
+
+// The stock manager may not close the cash (the server refuses it): the menu does not offer it
+// to that role, though the till's cash is open.
+void HomeScreenTest::closeCashIsOfferedToRolesThatSell_data() {
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("cashier") << 3 << true;
+    QTest::newRow("stock manager") << 4 << false;
+    QTest::newRow("a role the client does not know") << 9 << true;
+}
+
+void HomeScreenTest::closeCashIsOfferedToRolesThatSell() {
+    QFETCH(int, role);
+    QFETCH(bool, offered);
+    ControllerFixture fixture;
+    fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1200, 800);
+    home.show();
+    auto* menu = home.findChild<QMenu*>(QStringLiteral("accountMenu"));
+    QVERIFY(menu);
+    const auto offersClose = [menu] {
+        const QList<QAction*> actions = menu->actions();
+        return std::any_of(actions.cbegin(), actions.cend(), [](const QAction* action) {
+            return action->data().toString() == QStringLiteral("close_cash");
+        });
+    };
+    QCOMPARE(offersClose(), offered);
+    // Once the cash is closed, the entry goes for every role.
+    fixture.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
+    awaitTask(fixture.controller.closeCash(500));
+    QVERIFY(!offersClose());
 }
 
 void HomeScreenTest::refreshWaitsForNothingCovering() {

@@ -331,6 +331,54 @@ private slots:
         QCOMPARE(answer->value, false);
     }
 
+    // The lines are in the cart but the parked cart could not be deleted: the list does not
+    // close as restored, and the cashier reads, in the list and in the banner, that the parked
+    // copy may remain and is to be discarded; the list still shows it, with its delete button.
+    void restoreWhoseDeleteFailsSaysToDiscardTheCopy() {
+        TillFixture f;
+        f.server.onJson("GET", "/api/suspended-carts",
+                        fixtures::array({cartJson(5, "Ali"), cartJson(6, "Sara")}));
+        f.server.onJson("GET", "/api/suspended-carts/5", detailJson(5));
+        f.server.onJson("DELETE", "/api/suspended-carts/5", "{}", 500);
+        auto answer = start(f.openList());
+        QTRY_VERIFY(f.listed());
+        f.dialog()->restoreButtons().first()->click();
+        QTRY_VERIFY(f.dialog()->view() == SuspendedCartsDialog::View::message);
+        const QString text = f.dialog()->messageLabel()->text();
+        QVERIFY2(text.startsWith(QStringLiteral("تعذر حذف السلة.")) &&
+                     text.contains(QStringLiteral("احذفها منها")),
+                 qPrintable(text));
+        QCOMPARE(f.controller.errorMessage(), text);
+        QCOMPARE(f.controller.cart().size(), 1);
+        QVERIFY(!answer->done);
+        f.dialog()->retryButton()->click();
+        QTRY_VERIFY(f.listed());
+        QCOMPARE(f.dialog()->deleteButtons().size(), 2);
+        f.dialog()->closeButton()->click();
+        QTRY_VERIFY(answer->done);
+        QCOMPARE(answer->value, false);
+        QCOMPARE(f.controller.cart().size(), 1);
+    }
+
+    // A parked cart whose detail the client cannot read is not restored, and the dialog says
+    // so in its own words, not that the server may have recorded something.
+    void unreadableParkedCartIsNotRestored() {
+        TillFixture f;
+        f.server.onJson("GET", "/api/suspended-carts", fixtures::array({cartJson(5, "Ali")}));
+        f.server.onJson("GET", "/api/suspended-carts/5", R"({"items":[]})");
+        auto answer = start(f.openList());
+        QTRY_VERIFY(f.listed());
+        f.dialog()->restoreButtons().first()->click();
+        QTRY_VERIFY(f.dialog()->view() == SuspendedCartsDialog::View::message);
+        QCOMPARE(f.dialog()->messageLabel()->text(), QStringLiteral("تعذر استعادة السلة."));
+        QCOMPARE(f.requests(),
+                 (QStringList{listPath, QStringLiteral("GET /api/suspended-carts/5")}));
+        QVERIFY(f.controller.cart().isEmpty());
+        f.dialog()->closeButton()->click();
+        QTRY_VERIFY(answer->done);
+        QCOMPARE(answer->value, false);
+    }
+
     void discardAsksFirst_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("deleted");

@@ -36,6 +36,8 @@ class StoreFaultsTest : public QObject {
 private slots:
     void faultTexts_data();
     void faultTexts();
+    void serverErrorTexts_data();
+    void serverErrorTexts();
     void eachFaultPlaysOnTheNextRecordedChange_data();
     void eachFaultPlaysOnTheNextRecordedChange();
     void faultsAreSetWhileTheServerRuns();
@@ -102,6 +104,35 @@ void StoreFaultsTest::faultTexts() {
     QVERIFY(!wildcard.matches("PUT", "/api/users/12/password"));
 }
 
+void StoreFaultsTest::serverErrorTexts_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("status");  // 0: refused
+    QTest::addColumn<bool>("alsoFailsReload");
+    QTest::newRow("500 by default") << "POST /api/sales=server-error" << 500 << false;
+    QTest::newRow("502 given") << "POST /api/sales=server-error:502" << 502 << false;
+    QTest::newRow("with a failing reload")
+        << "POST /api/sales=server-error:503+reload-fails" << 503 << true;
+    QTest::newRow("a refusal is no server error")
+        << "POST /api/sales=server-error:409" << 0 << false;
+    QTest::newRow("nor a success") << "POST /api/sales=server-error:200" << 0 << false;
+}
+
+void StoreFaultsTest::serverErrorTexts() {
+    QFETCH(QString, text);
+    QFETCH(int, status);
+    QFETCH(bool, alsoFailsReload);
+    QString error;
+    const std::optional<Fault> fault = Fault::parse(text, &error);
+    QCOMPARE(fault.has_value(), status != 0);
+    if (!fault) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    QCOMPARE(fault->kind, FaultKind::ServerError);
+    QCOMPARE(fault->status, status);
+    QCOMPARE(fault->alsoFailsReload, alsoFailsReload);
+}
+
 void StoreFaultsTest::eachFaultPlaysOnTheNextRecordedChange_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("outcome");  // of the first attempt
@@ -112,6 +143,9 @@ void StoreFaultsTest::eachFaultPlaysOnTheNextRecordedChange_data() {
     QTest::newRow("garbage") << "garbage" << unknown << false;
     QTest::newRow("slow") << "slow:2000" << unknown << false;
     QTest::newRow("dropped, and the reload fails") << "drop+reload-fails" << unknown << true;
+    // A server or proxy that fails its answer after the commit.
+    QTest::newRow("server error") << "server-error" << unknown << false;
+    QTest::newRow("proxy's 502") << "server-error:502" << unknown << false;
     QTest::newRow("reload fails") << "reload-fails" << static_cast<int>(ChangeOutcome::Recorded)
                                   << true;
 }
@@ -218,6 +252,8 @@ void StoreFaultsTest::reloadedLists() {
         {"/api/admin/devices/pairing-codes", "/api/admin/devices"},
         {"/api/admin/operations/backups", "/api/admin/operations/backups"},
         {"/api/users/5/status", "/api/users"},
+        {"/api/cash-sessions/open", "/api/suspended-carts"},
+        {"/api/cash-sessions/12/close", "/api/cash-sessions/current"},
     };
     for (const auto& [change, list] : table) {
         QCOMPARE(store_server::reloadedListOf(change), list);

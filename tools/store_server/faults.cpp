@@ -29,7 +29,8 @@ std::optional<Fault> Fault::parse(const QString& text, QString* error) {
     fault.method = match.captured(1).toLatin1();
     fault.segments = segmentsOf(match.captured(2).toUtf8());
     const QString kind = match.captured(3);
-    const bool hasDelay = match.hasCaptured(4) && !match.captured(4).isEmpty();
+    // Milliseconds after slow, a status after server-error.
+    const bool hasNumber = match.hasCaptured(4) && !match.captured(4).isEmpty();
     if (kind == u"drop") {
         fault.kind = FaultKind::Drop;
     } else if (kind == u"cut") {
@@ -40,15 +41,24 @@ std::optional<Fault> Fault::parse(const QString& text, QString* error) {
         fault.kind = FaultKind::ReloadFails;
     } else if (kind == u"slow") {
         fault.kind = FaultKind::Slow;
-        if (hasDelay) {
+        if (hasNumber) {
             fault.delayMs = match.captured(4).toInt();
+        }
+    } else if (kind == u"server-error") {
+        fault.kind = FaultKind::ServerError;
+        if (hasNumber) {
+            fault.status = match.captured(4).toInt();
+        }
+        if (fault.status < 500 || fault.status > 599) {
+            *error = QStringLiteral("a server error is a 5xx status: %1").arg(text);
+            return std::nullopt;
         }
     } else {
         *error = QStringLiteral("unknown fault kind: %1").arg(kind);
         return std::nullopt;
     }
-    if (hasDelay && fault.kind != FaultKind::Slow) {
-        *error = QStringLiteral("only a slow fault takes milliseconds: %1").arg(text);
+    if (hasNumber && fault.kind != FaultKind::Slow && fault.kind != FaultKind::ServerError) {
+        *error = QStringLiteral("only a slow fault or a server error takes a number: %1").arg(text);
         return std::nullopt;
     }
     fault.alsoFailsReload = match.hasCaptured(5) && !match.captured(5).isEmpty();
@@ -89,6 +99,9 @@ QByteArray reloadedListOf(const QByteArray& changePath) {
         {"/api/suppliers", "/api/suppliers"},
         {"/api/purchases", "/api/purchases"},
         {"/api/cash-movements", "/api/cash-movements"},
+        // Opening the cash reloads the till's parked carts; closing it reloads nothing, and
+        // the till read again after a lost answer asks the current session.
+        {"/api/cash-sessions/open", "/api/suspended-carts"},
         {"/api/cash-sessions", "/api/cash-sessions/current"},
         {"/api/users", "/api/users"},
         {"/api/admin/registers", "/api/admin/registers"},

@@ -15,6 +15,8 @@ enum class FaultKind {
     Garbage,      // handled; a 2xx answer's body is replaced by text that is not JSON
     ReloadFails,  // handled and answered; the next GET of the list its page reloads fails (500)
     Slow,         // handled; the answer waits `delayMs` (longer than the client waits)
+    ServerError,  // handled, then answered `status` (5xx), as a server or proxy failing after
+                  // the commit: a problem body for 500, a proxy's page for the others
 };
 
 struct Fault {
@@ -24,13 +26,15 @@ struct Fault {
     QList<QByteArray> segments;  // the path's segments; "*" stands for any one segment
     FaultKind kind = FaultKind::Drop;
     int delayMs = defaultDelayMs;  // Slow only
+    int status = 500;              // ServerError only
     // "+reload-fails" after another kind: the answer is lost and the reload after it fails
     // too, so that the client cannot tell at once what the server holds.
     bool alsoFailsReload = false;
 
     // "POST /api/cash-movements=drop", "PUT /api/admin/registers/*/status=slow:3000",
-    // "POST /api/suppliers=drop+reload-fails"; the kinds are drop, cut, garbage, reload-fails
-    // and slow[:milliseconds], and any but reload-fails may be followed by "+reload-fails".
+    // "POST /api/sales=server-error:502", "POST /api/suppliers=drop+reload-fails"; the kinds
+    // are drop, cut, garbage, reload-fails, slow[:milliseconds] and server-error[:status], and
+    // any but reload-fails may be followed by "+reload-fails".
     static std::optional<Fault> parse(const QString& text, QString* error);
     bool matches(const QByteArray& method, const QByteArray& path) const;
 };

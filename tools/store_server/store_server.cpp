@@ -313,6 +313,18 @@ void StoreServer::playFault(const Fault& fault, const HttpRequest& request,
         case FaultKind::Slow:
             response.delayMs = fault.delayMs;
             break;
+        case FaultKind::ServerError:
+            // What was recorded stays recorded; only the answer says otherwise.
+            if (fault.status == 500) {
+                response = HttpResponse::problem(500, QStringLiteral("server_error"),
+                                                 QStringLiteral("عطل مفتعل بعد التسجيل."));
+            } else {
+                response.status = fault.status;
+                response.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+                response.body = "<html><body><h1>" + QByteArray::number(fault.status) + ' ' +
+                                reasonPhrase(fault.status) + "</h1></body></html>";
+            }
+            break;
     }
     if (fault.alsoFailsReload) {
         faults_.armReloadFailure(reloadedListOf(request.path));
