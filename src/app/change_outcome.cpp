@@ -38,6 +38,20 @@ ChangeOutcome changeOutcomeOf(const std::exception_ptr& failure) {
     }
 }
 
+bool answerWasServerFailure(const std::exception_ptr& failure) {
+    if (!failure) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        return error.reach() == RequestReach::Answered && error.statusCode() &&
+               *error.statusCode() >= 500;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool answerWasUnreadable(const std::exception_ptr& failure) {
     if (!failure) {
         return false;

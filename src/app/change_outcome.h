@@ -24,3 +24,6 @@ ChangeOutcome changeOutcomeOf(const std::exception_ptr& failure);
 // not JSON, is too large or is of the wrong shape (an answer below 400 the client could not
 // take). False for no answer at all and for a server failure.
 bool answerWasUnreadable(const std::exception_ptr& failure);
+// Whether an Unknown end came with the server's own failure (5xx): it answered, and may still
+// have recorded the change before failing.
+bool answerWasServerFailure(const std::exception_ptr& failure);

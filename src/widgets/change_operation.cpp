@@ -42,6 +42,14 @@ const QString listNotUpdated = QStringLiteral("تعذر تحديث القائم�
 const QString answerLostOpening = QStringLiteral("لم يصل رد الخادم، وقد يكون سجّل ");
 const QString unreadableAnswerOpening =
     QStringLiteral("وصل رد الخادم لكن تعذرت قراءته، وقد يكون سجّل ");
+const QString serverFailureOpening = QStringLiteral("أجاب الخادم بخطأ، وقد يكون سجّل ");
+
+const QString& doubtOpening(const std::exception_ptr& failure) {
+    if (answerWasUnreadable(failure)) {
+        return unreadableAnswerOpening;
+    }
+    return answerWasServerFailure(failure) ? serverFailureOpening : answerLostOpening;
+}
 
 QString recorded(const QString& recordedText, const std::optional<QString>& reloadFailure) {
     if (!reloadFailure) {
@@ -284,8 +292,7 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
         }
         lostShownBefore = shownBefore;
         lostListRead = list != ChangeTexts::ReloadedList::failed;
-        const QString& opening = answerWasUnreadable(failure) ? ChangeTexts::unreadableAnswerOpening
-                                                              : ChangeTexts::answerLostOpening;
+        const QString& opening = ChangeTexts::doubtOpening(failure);
         if (dialog != nullptr) {
             // The same draft stays for the retry, which the server then recognises.
             dialog->setSending(false);

@@ -45,6 +45,10 @@ extern const QString listNotUpdated;
 // The openings of the words of a lost answer: none came, or one came that could not be read.
 extern const QString answerLostOpening;
 extern const QString unreadableAnswerOpening;
+extern const QString serverFailureOpening;
+// The opening that tells how the doubtful end came: no answer, an unreadable one, or a
+// server failure.
+const QString& doubtOpening(const std::exception_ptr& failure);
 
 QString recorded(const QString& recordedText, const std::optional<QString>& reloadFailure);
 

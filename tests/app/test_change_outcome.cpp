@@ -58,6 +58,8 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange_data() {
     QTest::addColumn<int>("expected");
     // An answer came but could not be taken, which the user is told apart from no answer.
     QTest::addColumn<bool>("unreadable");
+    // The server answered with its own failure: it may have recorded the change first.
+    QTest::addColumn<bool>("serverFailed");
     QTest::addColumn<int>("requestsSeen");
 
     const auto refused = static_cast<int>(ChangeOutcome::Refused);
@@ -67,37 +69,39 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange_data() {
     const QByteArray problem = R"({"code":"cash_session_closed","message":"closed"})";
 
     QTest::newRow("4xx refusal") << scripted << ScriptedResponse::json(409, problem) << 1000.0
-                                 << refused << false << 1;
+                                 << refused << false << false << 1;
     QTest::newRow("400 refusal") << scripted << ScriptedResponse::json(400, problem) << 1000.0
-                                 << refused << false << 1;
+                                 << refused << false << false << 1;
     QTest::newRow("5xx failure") << scripted << ScriptedResponse::json(500, "{}") << 1000.0
-                                 << unknown << false << 1;
+                                 << unknown << false << true << 1;
     QTest::newRow("503 without a body")
-        << scripted << ScriptedResponse::empty(503) << 1000.0 << unknown << false << 1;
+        << scripted << ScriptedResponse::empty(503) << 1000.0 << unknown << false << true << 1;
     QTest::newRow("2xx that is not JSON")
         << scripted << ScriptedResponse::text(201, "<html>ok</html>") << 1000.0 << unknown << true
-        << 1;
+        << false << 1;
     QTest::newRow("2xx of another shape")
         << scripted << ScriptedResponse::json(201, R"({"id":"seventy"})") << 1000.0 << unknown
-        << true << 1;
+        << true << false << 1;
     QTest::newRow("redirect") << scripted
                               << ScriptedResponse::withStatus(
                                      307, {}, {{"Location", "http://127.0.0.1:1/x"}})
-                              << 1000.0 << unknown << true << 1;
-    QTest::newRow("closed before the head")
-        << scripted << ScriptedResponse::closeBeforeHead() << 1000.0 << unknown << false << 1;
+                              << 1000.0 << unknown << true << false << 1;
+    QTest::newRow("closed before the head") << scripted << ScriptedResponse::closeBeforeHead()
+                                            << 1000.0 << unknown << false << false << 1;
     QTest::newRow("closed in the body")
         << scripted << ScriptedResponse::closeMidBody(201, kMovement, 10) << 1000.0 << unknown
-        << false << 1;
+        << false << false << 1;
     QTest::newRow("head time-out")
-        << scripted << ScriptedResponse::json(201, kMovement).withHeadDelay(3000) << 1000.0
-        << unknown << false << 1;
+        << scripted << ScriptedResponse::json(201, kMovement).withHeadDelay(8000) << 1000.0
+        << unknown << false << false << 1;
     QTest::newRow("amount refused before sending")
-        << scripted << none << std::numeric_limits<double>::infinity() << refused << false << 0;
+        << scripted << none << std::numeric_limits<double>::infinity() << refused << false << false
+        << 0;
     QTest::newRow("unsafe headers refused before sending")
-        << static_cast<int>(Setup::UnsafeHeaders) << none << 1000.0 << refused << false << 0;
+        << static_cast<int>(Setup::UnsafeHeaders) << none << 1000.0 << refused << false << false
+        << 0;
     QTest::newRow("connection refused")
-        << static_cast<int>(Setup::NoServer) << none << 1000.0 << refused << false << 0;
+        << static_cast<int>(Setup::NoServer) << none << 1000.0 << refused << false << false << 0;
 }
 
 void ChangeOutcomeTest::sortsEveryFaultOfAChange() {
@@ -106,6 +110,7 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange() {
     QFETCH(double, amount);
     QFETCH(int, expected);
     QFETCH(bool, unreadable);
+    QFETCH(bool, serverFailed);
     QFETCH(int, requestsSeen);
 
     ScriptedHttpServer server;
@@ -118,12 +123,14 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange() {
     const QString device =
         static_cast<Setup>(setup) == Setup::UnsafeHeaders ? "dev\r\nX-Evil: 1" : "dev";
     ApiClient client(base, device, QStringLiteral("PC"));
-    client.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.02});
+    // Limits at a tenth: a loaded machine must not turn a prompt answer into a time-out.
+    client.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.1});
 
     const std::exception_ptr failure = failureOf(client.createCashMovement(1, 11, deposit(amount)));
     QVERIFY(failure);
     QCOMPARE(static_cast<int>(changeOutcomeOf(failure)), expected);
     QCOMPARE(answerWasUnreadable(failure), unreadable);
+    QCOMPARE(answerWasServerFailure(failure), serverFailed);
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& error) {

@@ -103,7 +103,8 @@ inline AppNotice* shownNotice() {
 // Words that leave the change in doubt: the server may have recorded it.
 inline bool leavesInDoubt(const QString& text) {
     return text.startsWith(ChangeTexts::answerLostOpening) ||
-           text.startsWith(ChangeTexts::unreadableAnswerOpening);
+           text.startsWith(ChangeTexts::unreadableAnswerOpening) ||
+           text.startsWith(ChangeTexts::serverFailureOpening);
 }
 
 // The stand-in with its test endpoints and one client logged in to it, as a fault table runs

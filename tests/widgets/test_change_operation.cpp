@@ -278,7 +278,10 @@ private slots:
                                        unreadable);
         QTest::newRow("a server failure, the list without it")
             << Answer::serverFailure << false << false << ChangeEnd::recorded << true
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::doesNotShow, {}, true);
+            << QStringLiteral(
+                   "أجاب الخادم بخطأ، وقد يكون سجّل الإيداع 1000.00 دج. أُعيد تحميل "
+                   "القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل التكرار. إعادة "
+                   "الحفظ من هذه النافذة لا تسجّله مرتين.");
     }
 
     void aDraftEndsAsTheServersAnswerSays() {
