@@ -346,12 +346,13 @@ void OperationsPageTest::actionsShowTheSavedPaths() {
 
 // The pressed button is disabled while its action runs, and Qt hands the focus to the next
 // control, scrolling the page to it: the page stays put instead, and the button has the focus
-// again once it is enabled.
+// again once it is enabled. A restore, through its confirmation, leaves the page where it was.
 void OperationsPageTest::thePageStaysWhereTheUserWasThroughAnAction() {
     QTemporaryDir home;
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", home.path().toUtf8());
-    PageRig rig(statusJson(), backups(12));
+    // An earlier restore is shown already: the new one changes its card, not the page's length.
+    PageRig rig(statusJson({}, restoreJson("completed")), backups(12));
     rig.page->resize(1200, 560);
     rig.page->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(rig.page.get()));
@@ -380,6 +381,25 @@ void OperationsPageTest::thePageStaysWhereTheUserWasThroughAnAction() {
         QTRY_VERIFY(button->hasFocus());
         AppNotice::current(rig.page.get())->close();
     }
+
+    BackupRow* row = rig.page->backupRows().at(6);
+    const QByteArray path = "/api/admin/operations/backups/" + row->name().toUtf8() + "/restore";
+    rig.f.server.onJson("POST", path, R"({"jobId":"job-5","status":"started","message":"ok"})",
+                        202);
+    rig.f.server.onJson("GET", kStatusPath, statusJson({}, restoreJson("started")));
+    scroll->ensureWidgetVisible(row->restoreButton());
+    QTRY_VERIFY(shown(row->restoreButton()));
+    const int where = scroll->verticalScrollBar()->value();
+    QVERIFY(clickWhenReady(row->restoreButton()));
+    QPointer<RestoreConfirmDialog> dialog = waitForModal<RestoreConfirmDialog>();
+    QVERIFY(dialog);
+    typeText(dialog->field()->lineEdit(), QStringLiteral("استعادة"));
+    QVERIFY(clickWhenReady(dialog->startButton()));
+    QTRY_VERIFY(rig.page->restoreCard()->showsSpinner());
+    QVERIFY(QTest::qWaitFor([&] { return !rig.f.controller.busy() && !dialog; }));
+    QCOMPARE(rig.f.server.requestsTo("POST", path).size(), 1);
+    QCOMPARE(scroll->verticalScrollBar()->value(), where);
+    QVERIFY(shown(row->restoreButton()));
     qputenv("HOME", savedHome);
 }
 
