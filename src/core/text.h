@@ -19,3 +19,8 @@ QString leftToRightIsolate(const QString& text);
 // The same for words whose language is not known (a program's own message, English or Arabic):
 // isolated (FSI ... PDI), the run takes the direction of its first letter.
 QString ownDirectionIsolate(const QString& text);
+// A text the user typed (a parked cart's title, a name, a phone, an address, a note) as a list
+// shows it inside right-to-left lines: every run of numbers that the bidirectional algorithm
+// would break apart, digits in groups ("0550 12 34 56", "12 / 5") or after a sign ("-3",
+// "+213 550"), is isolated left to right; the rest, plain numbers included, is left as typed.
+QString isolateNumberRuns(const QString& text);

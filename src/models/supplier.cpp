@@ -54,7 +54,7 @@ QString supplierContactLine(const Supplier& supplier) {
     QStringList parts;
     for (const std::optional<QString>& part : {supplier.phone, supplier.address}) {
         if (part && !trimText(*part).isEmpty()) {
-            parts.push_back(part == supplier.phone ? leftToRightIsolate(*part) : *part);
+            parts.push_back(isolateNumberRuns(*part));
         }
     }
     return parts.join(QStringLiteral(" • "));

@@ -9,6 +9,7 @@
 
 #include "app/app_controller.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "core/timestamp.h"
 #include "models/administration_forms.h"
 #include "models/session.h"
@@ -159,11 +160,12 @@ void CashMovementsPage::showMovement(RecordRow* row, const CashMovement& movemen
     const QColor color = typeColor(movement.movementType);
     row->setBadge(typeIcon(movement.movementType), color);
     row->setLead(cashMovementTypeLabel(movement.movementType), color);
-    row->setTitle(movement.category);
-    row->setSubtitle(movement.registerName + QStringLiteral(" • ") + movement.createdBy +
-                     QStringLiteral(" • ") + QChar(0x2066) +
-                     localMinuteText(movement.createdAtUtc) + QChar(0x2069));
-    row->setNote(movement.note);
+    row->setTitle(isolateNumberRuns(movement.category));
+    row->setSubtitle(isolateNumberRuns(movement.registerName) + QStringLiteral(" • ") +
+                     isolateNumberRuns(movement.createdBy) + QStringLiteral(" • ") +
+                     leftToRightIsolate(localMinuteText(movement.createdAtUtc)));
+    row->setNote(movement.note ? std::optional<QString>(isolateNumberRuns(*movement.note))
+                               : std::nullopt);
     auto* amount = row->findChild<QLabel*>(QStringLiteral("cashMovementAmount"));
     amount->setText(formatMoney(movement.amount));
     AppTheme::setTextColor(amount, color);

@@ -9,6 +9,7 @@
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
+#include "core/text.h"
 #include "models/session.h"
 #include "screens/pairing_code_dialog.h"
 #include "screens/pairing_till_dialog.h"
@@ -170,10 +171,11 @@ void DevicesPage::updateFromController() {
         row->setBadge(device.registerId ? QStringLiteral("point_of_sale")
                                         : QStringLiteral("admin_panel_settings"),
                       AppTheme::primary);
-        row->setTitle(own ? device.deviceName + QStringLiteral(" — هذا الجهاز")
-                          : device.deviceName);
-        row->setSubtitle(device.registerName ? QStringLiteral("الكاشير: ") + *device.registerName
-                                             : QStringLiteral("جهاز إدارة المالك"));
+        const QString name = isolateNumberRuns(device.deviceName);
+        row->setTitle(own ? name + QStringLiteral(" — هذا الجهاز") : name);
+        row->setSubtitle(device.registerName
+                             ? QStringLiteral("الكاشير: ") + isolateNumberRuns(*device.registerName)
+                             : QStringLiteral("جهاز إدارة المالك"));
         StatusSwitch* active = switchOf(row);
         active->setOn(device.isActive);
         active->setEnabled(!busy && !own);

@@ -26,7 +26,10 @@
 namespace {
 
 constexpr int outerPadding = 24;
+// Above and under the content: a till screen of 768 px holds the whole card with its messages.
+constexpr int outerVerticalPadding = 16;
 constexpr int loginCardPadding = 28;
+constexpr int loginCardVerticalPadding = 22;
 
 const QString pairingSuccessPrefix = QStringLiteral("تم اقتران الهاتف بالكاشير ");
 const QString pairingSuccessSuffix = QStringLiteral(" بنجاح.");
@@ -50,7 +53,7 @@ public:
         : QLabel(parent), fill_(fill) {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
-        setContentsMargins(14, 12, 14, 12);
+        setContentsMargins(14, 10, 14, 10);
         setFont(AppTheme::font(AppTheme::TextRole::BodyMedium));
         AppTheme::setTextColor(this, textColor);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -101,7 +104,8 @@ LoginScreen::LoginScreen(AppController& controller, QWidget* parent)
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(outerPadding, outerPadding, outerPadding, outerPadding);
+    column->setContentsMargins(outerPadding, outerVerticalPadding, outerPadding,
+                               outerVerticalPadding);
     column->addStretch(1);
     body_ = new QWidget(content);
     column->addWidget(body_, 0, Qt::AlignHCenter);
@@ -182,11 +186,12 @@ QWidget* LoginScreen::buildPresentation() {
 AppCard* LoginScreen::buildCard() {
     auto* card = new LoginCard(body_);
     card->setObjectName(QStringLiteral("loginCard"));
-    const QMargins padding(loginCardPadding, loginCardPadding, loginCardPadding, loginCardPadding);
+    const QMargins padding(loginCardPadding, loginCardVerticalPadding, loginCardPadding,
+                           loginCardVerticalPadding);
     card->setPadding(padding);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(AppPaint::cardShadowMargins() + padding);
-    column->setSpacing(14);
+    column->setSpacing(8);
 
     QLabel* title =
         centredLabel(QStringLiteral("تسجيل الدخول"), AppTheme::TextRole::HeadlineSmall, card);
@@ -257,7 +262,7 @@ AppCard* LoginScreen::buildCard() {
     loginButton_->setStyleSheet(
         QStringLiteral(
             "QPushButton { background-color: %1; color: %2; border: 1px solid %3;"
-            " border-radius: %4px; padding: 16px 20px; font-weight: 800; text-align: center; }"
+            " border-radius: %4px; padding: 10px 20px; font-weight: 800; text-align: center; }"
             "QPushButton:hover { background-color: %5; }"
             "QPushButton:pressed { background-color: %6; }"
             "QPushButton:disabled { background-color: %7; color: %8; border-color: %9; }")
@@ -279,7 +284,8 @@ AppCard* LoginScreen::buildCard() {
     pairButton_->setObjectName(QStringLiteral("pairButton"));
     // Without an explicit alignment a wide button in a right-to-left layout draws its text
     // away from its icon.
-    pairButton_->setStyleSheet(QStringLiteral("text-align: center;"));
+    // Low like the login button, so that the card with its messages fits a 768 px screen.
+    pairButton_->setStyleSheet(QStringLiteral("text-align: center; padding: 8px 18px;"));
     connect(pairButton_, &QPushButton::clicked, this, [this] { fireAndForget(pairDevice()); });
     column->addWidget(pairButton_);
 

@@ -51,7 +51,7 @@ private:
 
 QWidget* figureRow(QWidget* box, const QString& caption, QLabel* value, AppTheme::TextRole role) {
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(16, 12, 16, 12);
+    row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(12);
     row->addWidget(makeLabel(caption, role, box), 1);
     row->addWidget(value);
@@ -84,7 +84,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     content->setObjectName(QStringLiteral("checkoutPaymentContent"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(8);
     contentLayout()->addWidget(content, 1);
 
     subtotalValue_ = makeLabel(QString(), AppTheme::TextRole::TitleLarge, content);
@@ -150,6 +150,10 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     });
     column->addWidget(segments);
 
+    // The cash part and the cash handed over stand side by side, each with its figure under it,
+    // so that a till screen shows both and the change without scrolling.
+    auto* tenders = new QHBoxLayout();
+    tenders->setSpacing(12);
     cashPartArea_ = new QWidget(content);
     auto* cashPartColumn = new QVBoxLayout(cashPartArea_);
     cashPartColumn->setContentsMargins(0, 0, 0, 0);
@@ -162,8 +166,10 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     cardPartLabel_ = makeLabel(QString(), AppTheme::TextRole::BodyMedium, cashPartArea_);
     cardPartLabel_->setObjectName(QStringLiteral("checkoutCardPart"));
     cardPartLabel_->setFont(checkoutFont(AppTheme::TextRole::BodyMedium, 600));
+    cardPartLabel_->setWordWrap(true);
     cashPartColumn->addWidget(cardPartLabel_);
-    column->addWidget(cashPartArea_);
+    cashPartColumn->addStretch(1);
+    tenders->addWidget(cashPartArea_, 1);
 
     receivedArea_ = new QWidget(content);
     auto* receivedColumn = new QVBoxLayout(receivedArea_);
@@ -176,16 +182,21 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     receivedColumn->addWidget(receivedField_);
     auto* changeRow = new QHBoxLayout();
     changeRow->setSpacing(12);
-    changeRow->addWidget(
-        makeLabel(QStringLiteral("الباقي للزبون"), AppTheme::TextRole::BodyLarge, receivedArea_),
-        1);
+    QLabel* changeCaption =
+        makeLabel(QStringLiteral("الباقي للزبون"), AppTheme::TextRole::BodyLarge, receivedArea_);
+    // Beside the cash part the column is narrow: a large change pushes its caption onto two
+    // lines rather than past the column.
+    changeCaption->setWordWrap(true);
+    changeRow->addWidget(changeCaption, 1);
     changeValue_ =
         makeLabel(QString(), AppTheme::TextRole::TitleLarge, receivedArea_, checkoutSuccessGreen);
     changeValue_->setObjectName(QStringLiteral("checkoutChange"));
     changeValue_->setFont(checkoutFont(AppTheme::TextRole::TitleLarge, 900, 20));
     changeRow->addWidget(changeValue_);
     receivedColumn->addLayout(changeRow);
-    column->addWidget(receivedArea_);
+    receivedColumn->addStretch(1);
+    tenders->addWidget(receivedArea_, 1);
+    column->addLayout(tenders);
 
     cardNote_ = new QWidget(content);
     cardNote_->setObjectName(QStringLiteral("checkoutCardNote"));
@@ -355,6 +366,9 @@ void CheckoutPaymentDialog::setErrorText(const QString& text) {
     errorText_ = text;
     errorLabel_->setText(text);
     errorLabel_->setVisible(!text.isEmpty());
+    if (!text.isEmpty()) {
+        bringIntoView(errorLabel_);
+    }
 }
 
 void CheckoutPaymentDialog::refresh() {
@@ -363,6 +377,7 @@ void CheckoutPaymentDialog::refresh() {
     payableValue_->setText(TillFormat::amount(payable));
     cashPartArea_->setVisible(method_ == mixedMethod);
     receivedArea_->setVisible(method_ != cardMethod);
+    // Beside the cash part the column is narrow: the change goes under its caption.
     cardNote_->setVisible(method_ == cardMethod);
     cardPartLabel_->setText(QStringLiteral("الجزء بالبطاقة: ") +
                             fieldText(std::clamp(cardPart(), 0.0, payable)) +

@@ -9,8 +9,10 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <exception>
 
 #include "app/app_controller.h"
+#include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "models/session.h"
@@ -41,6 +43,8 @@ bool isPrintableAscii(const QString& code) {
 }
 
 const QString scaleOnlyText = QStringLiteral("هذا المنتج يُباع بملصق الميزان فقط.");
+const QString receiptNotPrintedText = QStringLiteral("تعذرت طباعة الوصل، والبيع مسجل.");
+constexpr int receiptNoticeMs = 6000;
 
 constexpr int pageMargin = 18;
 constexpr int headingLineGap = 2;
@@ -588,6 +592,7 @@ QCoro::Task<void> PosPage::completeSale() {
     if (!self || !sold.answer || !isShown()) {
         co_return;
     }
+    std::exception_ptr failure;
     try {
         const SaleResult result = *sold.answer;
         auto choosing = SaleDoneDialog::askToPrint(window(), result);
@@ -606,7 +611,14 @@ QCoro::Task<void> PosPage::completeSale() {
         }
         clearScanField();
     } catch (...) {
-        // A failed print is not reported: the sale stays.
+        failure = std::current_exception();
+    }
+    // The sale stays recorded; the cashier who asked for a receipt hears that none came, and why.
+    if (failure && self) {
+        AppNotice::show(
+            window(),
+            receiptNotPrintedText + u'\n' + describeFailure(failure, FailureDetail::message),
+            receiptNoticeMs);
     }
 }
 

@@ -127,7 +127,7 @@ void ProductRowTile::setProduct(const Product& product, const std::optional<QStr
     }
     hasProduct_ = true;
     product_ = product;
-    name_->setText(product.name);
+    name_->setText(isolateNumberRuns(product.name));
     AppTheme::setTextColor(name_, product.isActive ? AppTheme::text : inactiveName);
     details_->setText(detailsLine(product));
     price_->setText(ProductsPage::productPriceLabel(product));

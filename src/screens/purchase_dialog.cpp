@@ -214,7 +214,7 @@ QWidget* PurchaseDialog::buildLines() {
             auto* tile = static_cast<LineTile*>(widget);
             const PurchaseLineDraft& line = lines_.at(row);
             tile->row = row;
-            tile->setTitle(line.product.name);
+            tile->setTitle(isolateNumberRuns(line.product.name));
             tile->setSubtitle(purchaseLineDetail(line));
             tile->amount->setText(formatMoney(line.total()));
             tile->setDividerShown(row + 1 < lines_.size());

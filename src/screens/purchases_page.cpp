@@ -10,6 +10,7 @@
 #include "app/app_controller.h"
 #include "app/purchasing_state.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "screens/purchase_dialog.h"
 #include "screens/purchase_done_dialog.h"
 #include "widgets/app_ui.h"
@@ -82,7 +83,7 @@ void PurchasesPage::buildContent() {
             auto* tile = static_cast<PurchaseTile*>(widget);
             const PurchaseSummary& p = controller_.purchasing().purchases().at(row);
             tile->setLead(p.purchaseNumber);
-            tile->setTitle(p.supplierName, /*bold=*/false);
+            tile->setTitle(isolateNumberRuns(p.supplierName), /*bold=*/false);
             tile->setSubtitle(purchaseRowDetail(p));
             tile->total->setText(formatMoney(p.totalAmount));
             tile->setDividerShown(row + 1 < controller_.purchasing().purchases().size());

@@ -7,6 +7,7 @@
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
+#include "core/text.h"
 #include "models/administration_forms.h"
 #include "screens/register_dialog.h"
 #include "widgets/app_ui.h"
@@ -113,7 +114,7 @@ void RegistersPage::updateFromController() {
         const ManagedRegister& till = tills.at(i);
         RecordRow* row = list_->row(i);
         row->setBadge(QStringLiteral("point_of_sale"), AppTheme::primary);
-        row->setTitle(till.name, QFont::ExtraBold);
+        row->setTitle(isolateNumberRuns(till.name), QFont::ExtraBold);
         row->setSubtitle(till.hasOpenCashSession
                              ? till.deviceCode + QStringLiteral(" • الصندوق مفتوح")
                              : till.deviceCode,

@@ -20,6 +20,7 @@
 #include "app/sales_records_state.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "core/timestamp.h"
 #include "models/sales_history_rules.h"
 #include "models/session.h"
@@ -154,8 +155,9 @@ SaleHistoryRow::SaleHistoryRow(QWidget* parent) : TappableRow(parent) {
 }
 
 QString SaleHistoryRow::detailsLine(const SaleHistory& sale) {
-    return localMinuteText(sale.soldAtUtc) + QStringLiteral(" • ") + sale.cashierName +
-           QStringLiteral(" • ") + sale.registerName;
+    return localMinuteText(sale.soldAtUtc) + QStringLiteral(" • ") +
+           isolateNumberRuns(sale.cashierName) + QStringLiteral(" • ") +
+           isolateNumberRuns(sale.registerName);
 }
 
 void SaleHistoryRow::setSale(const SaleHistory& sale, bool firstRow) {

@@ -142,6 +142,7 @@ ScaleProfileDialog::ScaleProfileDialog(std::optional<ScaleBarcodeProfile> profil
     activeLayout->setContentsMargins(0, 4, 0, 0);
     active_ = new StatusSwitch(activeRow);
     active_->setObjectName(QStringLiteral("profileActive"));
+    active_->setAccessibleName(QStringLiteral("تفعيل الملف"));
     active_->setOn(isActive_);
     connect(active_, &StatusSwitch::toggleRequested, this, [this](bool on) {
         isActive_ = on;

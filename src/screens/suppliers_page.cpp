@@ -12,6 +12,7 @@
 #include "app/app_controller.h"
 #include "app/purchasing_state.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "screens/supplier_dialog.h"
 #include "screens/supplier_statement_dialog.h"
 #include "widgets/app_ui.h"
@@ -108,7 +109,7 @@ void SuppliersPage::buildContent() {
             tile->row = row;
             tile->setAvatar(QStringLiteral("local_shipping"), AppTheme::onPrimaryContainer,
                             s.isActive ? AppTheme::primaryContainer : AppTheme::grey200);
-            tile->setTitle(s.name);
+            tile->setTitle(isolateNumberRuns(s.name));
             tile->setSubtitle(supplierContactLine(s));
             tile->balance->setText(formatMoney(s.balance));
             AppTheme::setTextColor(tile->balance,

@@ -360,13 +360,14 @@ QWidget* SuspendedCartsDialog::makeRow(const SuspendedCartSummary& summary, QWid
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
-    QLabel* title = makeLabel(summary.title, AppTheme::TextRole::TitleSmall, row);
+    QLabel* title =
+        makeLabel(isolateNumberRuns(summary.title), AppTheme::TextRole::TitleSmall, row);
     title->setObjectName(QStringLiteral("suspendedCartTitle"));
     startAligned(title);
     texts->addWidget(title);
     // The time is isolated left to right, so that the right-to-left line keeps its order.
-    QLabel* who = makeLabel(summary.cashierName + QStringLiteral(" • ") + QChar(0x2066) +
-                                localMinuteText(summary.createdAtUtc) + QChar(0x2069),
+    QLabel* who = makeLabel(isolateNumberRuns(summary.cashierName) + QStringLiteral(" • ") +
+                                leftToRightIsolate(localMinuteText(summary.createdAtUtc)),
                             AppTheme::TextRole::BodySmall, row);
     who->setObjectName(QStringLiteral("suspendedCartCashier"));
     startAligned(who);

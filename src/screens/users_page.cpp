@@ -8,6 +8,7 @@
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
+#include "core/text.h"
 #include "models/administration_forms.h"
 #include "models/session.h"
 #include "screens/password_reset_dialog.h"
@@ -156,9 +157,10 @@ void UsersPage::updateFromController() {
         row->setBadge(UserRoles::isCashier(user.role) ? QStringLiteral("point_of_sale")
                                                       : QStringLiteral("manage_accounts"),
                       AppTheme::primary);
-        row->setTitle(user.displayName, QFont::ExtraBold);
+        row->setTitle(isolateNumberRuns(user.displayName), QFont::ExtraBold);
         row->setChip(own ? QStringLiteral("الحساب الحالي") : QString());
-        row->setSubtitle(user.username + QStringLiteral(" • ") + userRoleLabel(user.role));
+        row->setSubtitle(isolateNumberRuns(user.username) + QStringLiteral(" • ") +
+                         userRoleLabel(user.role));
         StatusSwitch* active = switchOf(row);
         active->setOn(user.isActive);
         // Nobody switches off the account they are signed in with.

@@ -9,6 +9,7 @@
 #include "widgets/app_ui.h"
 #include "widgets/menu_button.h"
 #include "widgets/status_switch.h"
+#include "widgets/tappable_row.h"
 
 namespace {
 
@@ -155,6 +156,31 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+// A row of a list that opens something: a list item whose press action is a tap, as the mouse
+// gives it, so that a sale of the history can be opened without one.
+class TappableRowAccessible : public QAccessibleWidget {
+public:
+    explicit TappableRowAccessible(TappableRow* row)
+        : QAccessibleWidget(row, QAccessible::ListItem) {}
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) {
+            names << pressAction();
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& actionName) override {
+        if (actionName == pressAction()) {
+            if (widget()->isEnabled()) {
+                static_cast<TappableRow*>(widget())->tap();
+            }
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+};
+
 QAccessibleInterface* clientInterface(const QString& className, QObject* object) {
     if (className == QLatin1String("MenuButton")) {
         auto* button = qobject_cast<MenuButton*>(object);
@@ -168,11 +194,19 @@ QAccessibleInterface* clientInterface(const QString& className, QObject* object)
         auto* chip = qobject_cast<ChipButton*>(object);
         return chip != nullptr ? new ChoiceAccessible(chip) : nullptr;
     }
-    // A notice is an alert, read out when it shows.
+    if (className == QLatin1String("TappableRow")) {
+        auto* row = qobject_cast<TappableRow*>(object);
+        return row != nullptr ? new TappableRowAccessible(row) : nullptr;
+    }
+    // A notice is an alert, read out when it shows; the window's status line keeps it.
     if (className == QLatin1String("AppNotice")) {
         auto* notice = qobject_cast<AppNotice*>(object);
         return notice != nullptr ? new QAccessibleWidget(notice, QAccessible::AlertMessage)
                                  : nullptr;
+    }
+    if (className == QLatin1String("NoticeAnnouncement")) {
+        auto* line = qobject_cast<NoticeAnnouncement*>(object);
+        return line != nullptr ? new QAccessibleWidget(line, QAccessible::StatusBar) : nullptr;
     }
     // The names under which Qt itself makes the scroll area's interface; subclasses with an
     // interface of their own (text editors, item views) never reach these names.

@@ -2,10 +2,12 @@
 
 #include "theme/app_icons.h"
 #include "theme/app_paint.h"
+#include "widgets/app_text_field.h"
 #include "widgets/button_busy_icon.h"
 #include "widgets/dialog_run.h"
 #include "widgets/progress_spinner.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -19,9 +21,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -51,12 +55,40 @@ class DialogContentArea : public QScrollArea {
 public:
     // A content taller than the room keeps at least this much of it in view.
     static constexpr int leastHeight = 120;
+    // Room kept above and under a field brought into view.
+    static constexpr int fieldMargin = 8;
 
     explicit DialogContentArea(QWidget* parent) : QScrollArea(parent) {
         setObjectName(QStringLiteral("appDialogContent"));
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         viewport()->setAutoFillBackground(false);
+        // Qt scrolls to a control reached by Tab only: one that takes the focus otherwise (a
+        // field that appears with a choice, the first refused field) is brought into view too.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now != nullptr && widget() != nullptr && widget()->isAncestorOf(now)) {
+                bringIntoView(now);
+            }
+        });
+    }
+
+    // Scrolls to the whole field around `control` (its label above, its error under it) once
+    // the content is laid out: a part that has just appeared has no place yet.
+    void bringIntoView(QWidget* control) {
+        QPointer<QWidget> target(control);
+        for (QWidget* up = control; up != nullptr && up != widget(); up = up->parentWidget()) {
+            if (qobject_cast<AppTextField*>(up) != nullptr) {
+                target = up;
+                break;
+            }
+        }
+        QTimer::singleShot(0, this, [this, target] {
+            if (target == nullptr || !target->isVisible()) {
+                return;
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            ensureWidgetVisible(target, 0, fieldMargin);
+        });
     }
 
     void setContent(QWidget* content) {
@@ -201,6 +233,10 @@ void AppDialog::setIcon(const QString& iconName, const QColor& color) {
 
 void AppDialog::setContentSize(const QSize& size) {
     contentArea_->setPreferredSize(size);
+}
+
+void AppDialog::bringIntoView(QWidget* control) {
+    contentArea_->bringIntoView(control);
 }
 
 QPushButton* AppDialog::addButton(const QString& text, AppTheme::ButtonKind kind,
@@ -408,6 +444,41 @@ void FormDialogBase::setSubmitMessage(const QString& text) {
     }
     submitMessage_->setText(text);
     submitMessage_->setVisible(!text.isEmpty());
+}
+
+void FormDialogBase::fieldRefused() {
+    if (revealPending_) {
+        return;
+    }
+    // After the submit has marked every field it refuses.
+    revealPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        revealPending_ = false;
+        revealFirstRefusedField();
+    });
+}
+
+void FormDialogBase::revealFirstRefusedField() {
+    QList<std::pair<QPoint, AppTextField*>> refused;
+    for (AppTextField* field : card()->findChildren<AppTextField*>()) {
+        if (field->hasError() && field->isVisible()) {
+            refused.append({field->mapTo(card(), QPoint(0, 0)), field});
+        }
+    }
+    if (refused.isEmpty()) {
+        return;
+    }
+    // The first as read: the highest, then the one nearer the line's start.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const auto first = std::min_element(refused.cbegin(), refused.cend(), [&](auto a, auto b) {
+        if (a.first.y() != b.first.y()) {
+            return a.first.y() < b.first.y();
+        }
+        return rightToLeft ? a.first.x() > b.first.x() : a.first.x() < b.first.x();
+    });
+    AppTextField* field = first->second;
+    bringIntoView(field);
+    field->editor()->setFocus(Qt::OtherFocusReason);
 }
 
 QString FormDialogBase::submitMessage() const {

@@ -58,6 +58,9 @@ public:
 
     QWidget* card() const { return card_; }
 
+    // Scrolls the content to a control (the whole field around it), once it is laid out.
+    void bringIntoView(QWidget* control);
+
     // Opens the dialog (window-modal, never a nested event loop) and completes with its result
     // once it is finished; Rejected if the dialog is destroyed first. A caller that touches the
     // dialog afterwards holds a QPointer to it.
@@ -117,6 +120,11 @@ public:
     void setSubmitMessage(const QString& text);
     QString submitMessage() const;
 
+    // A field of the form was just refused (its error shown): once the submit has marked all it
+    // refuses, the first refused field as read is brought into view and given the focus, so
+    // that a refusal below the fold never looks like a button that does nothing.
+    void fieldRefused();
+
 protected:
     // Opens the dialog when it is hidden and completes true once a record is offered, false once
     // the dialog is finished or destroyed first.
@@ -138,6 +146,9 @@ private:
     bool sending_ = false;
     bool dismissedOutsideBefore_ = true;
     bool closedOnEscapeBefore_ = true;
+    bool revealPending_ = false;
+
+    void revealFirstRefusedField();
 };
 
 template <typename Record>

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr char noticeName[] = "appNotice";
+constexpr char announcementName[] = "appNoticeAnnouncement";
 constexpr int sideMargin = 15;
 constexpr int bottomMargin = 24;
 constexpr int narrowestCard = 344;
@@ -41,6 +42,7 @@ AppNotice* AppNotice::show(QWidget* window, const QString& text, int durationMs)
     // Screen readers announce an alert as it shows, wherever their focus is.
     QAccessibleEvent shown(notice, QAccessible::Alert);
     QAccessible::updateAccessibility(&shown);
+    NoticeAnnouncement::of(host)->announce(text);
     return notice;
 }
 
@@ -122,4 +124,32 @@ void AppNotice::paintEvent(QPaintEvent*) {
 void AppNotice::mousePressEvent(QMouseEvent* event) {
     event->accept();
     dismiss();
+}
+
+NoticeAnnouncement* NoticeAnnouncement::of(QWidget* window) {
+    QWidget* host = window->window();
+    if (auto* line = host->findChild<NoticeAnnouncement*>(QString::fromLatin1(announcementName),
+                                                          Qt::FindDirectChildrenOnly)) {
+        return line;
+    }
+    return new NoticeAnnouncement(host);
+}
+
+NoticeAnnouncement::NoticeAnnouncement(QWidget* host) : QWidget(host) {
+    setObjectName(QString::fromLatin1(announcementName));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    // Shown, so that it stays in the accessibility tree; it paints nothing.
+    setGeometry(0, 0, 1, 1);
+    show();
+}
+
+void NoticeAnnouncement::announce(const QString& text) {
+    if (accessibleName() != text) {
+        setAccessibleName(text);  // which tells the readers
+        return;
+    }
+    // The same words again are news again.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }

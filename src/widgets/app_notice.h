@@ -9,7 +9,8 @@ class QLabel;
 
 // A short notice floating at the bottom of a window that hides by itself after a few seconds.
 // A window shows one notice at a time: a new one replaces the one on screen. Screen readers
-// meet it as an alert carrying its text (AppAccessibility).
+// meet it as an alert carrying its text (AppAccessibility), and hear it announced through the
+// window's NoticeAnnouncement, which keeps it after the notice has gone.
 class AppNotice : public QWidget {
     Q_OBJECT
 
@@ -37,4 +38,21 @@ private:
 
     QLabel* label_ = nullptr;
     QTimer timer_;
+};
+
+// A window's announcement of its notices to screen readers: a status line, one pixel and
+// silent on screen, that each notice gives its text, which a reader announces on the change
+// and reads back when asked for the window's status (a saved file's path, say, once the notice
+// has gone). It lives as long as the window.
+class NoticeAnnouncement : public QWidget {
+    Q_OBJECT
+
+public:
+    // The window's line, made the first time.
+    static NoticeAnnouncement* of(QWidget* window);
+    void announce(const QString& text);
+    QString text() const { return accessibleName(); }
+
+private:
+    explicit NoticeAnnouncement(QWidget* host);
 };

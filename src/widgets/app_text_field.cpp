@@ -3,6 +3,7 @@
 #include "theme/app_icons.h"
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
+#include "widgets/app_dialog.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -275,6 +276,11 @@ void AppTextField::setErrorText(const QString& text) {
     editor()->setProperty("error", hasError());
     updateAssist();
     frame_->update();
+    if (hasError()) {
+        if (auto* form = qobject_cast<FormDialogBase*>(window())) {
+            form->fieldRefused();
+        }
+    }
 }
 
 void AppTextField::setMaxLength(int length) {

@@ -36,7 +36,8 @@ public:
     QString helperText() const { return helperText_; }
     void setHelperText(const QString& text);
 
-    // A non-empty error replaces the helper text and turns border and label to the error colour.
+    // A non-empty error replaces the helper text and turns border and label to the error colour;
+    // in a form dialog it also tells the form that a field was refused (FormDialogBase).
     QString errorText() const { return errorText_; }
     void setErrorText(const QString& text);
     bool hasError() const { return !errorText_.isEmpty(); }

@@ -1,6 +1,8 @@
 #include "widgets/back_office_page.h"
 
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -12,9 +14,72 @@
 const QString transparentScrollStyle =
     QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
 
+namespace {
+
+// A page's scroll area that stays where the user was when the focused control turns disabled
+// (a pressed button while its action runs): Qt would hand the focus to the next control and
+// scroll the page to it, wherever that is. The focus waits on the area instead, and goes back to
+// the control once it is enabled again, unless the user has moved it meanwhile.
+class PageScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool focusNextPrevChild(bool next) override {
+        // The window's own focus: it moves even while another window is active.
+        QWidget* leaving = window()->focusWidget();
+        if (leaving != nullptr && !leaving->isEnabled() && widget() != nullptr &&
+            widget()->isAncestorOf(leaving)) {
+            park(leaving);
+            return true;
+        }
+        return QScrollArea::focusNextPrevChild(next);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parked_ && event->type() == QEvent::EnabledChange && parked_->isEnabled()) {
+            QWidget* control = unpark();
+            if (window()->focusWidget() == this && control->isVisible()) {
+                control->setFocus(Qt::OtherFocusReason);
+            }
+        }
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        // The user went elsewhere in the window: the focus is theirs.
+        if (event->reason() != Qt::ActiveWindowFocusReason &&
+            event->reason() != Qt::PopupFocusReason) {
+            unpark();
+        }
+        QScrollArea::focusOutEvent(event);
+    }
+
+private:
+    void park(QWidget* control) {
+        unpark();
+        parked_ = control;
+        control->installEventFilter(this);
+        setFocus(Qt::OtherFocusReason);
+    }
+
+    QWidget* unpark() {
+        QWidget* control = parked_;
+        if (control != nullptr) {
+            control->removeEventFilter(this);
+        }
+        parked_ = nullptr;
+        return control;
+    }
+
+    QPointer<QWidget> parked_;
+};
+
+}  // namespace
+
 QScrollArea* makePageScrollArea(QWidget* parent, Qt::ScrollBarPolicy vertical,
                                 const QString& style) {
-    auto* scroll = new QScrollArea(parent);
+    auto* scroll = new PageScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(vertical);

@@ -218,6 +218,7 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     AppTheme::setTextColor(detail_, AppTheme::text);
 
     increase_ = smallRoundButton(QStringLiteral("add"), QStringLiteral("cartLineIncrease"), this);
+    increase_->setAccessibleName(QStringLiteral("زيادة الكمية"));
     quantity_ = makeLabel(QString(), AppTheme::TextRole::TitleSmall, this);
     quantity_->setObjectName(QStringLiteral("cartLineQuantity"));
     {
@@ -227,6 +228,7 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     }
     decrease_ =
         smallRoundButton(QStringLiteral("remove"), QStringLiteral("cartLineDecrease"), this);
+    decrease_->setAccessibleName(QStringLiteral("إنقاص الكمية"));
     auto* totalBox = new FilledBox(10, this);
     totalBox_ = totalBox;
     auto* totalRow = new QHBoxLayout(totalBox_);

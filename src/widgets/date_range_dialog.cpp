@@ -53,10 +53,13 @@ void styleCalendar(QCalendarWidget* calendar) {
     }
     for (QToolButton* button : calendar->findChildren<QToolButton*>()) {
         // The month arrows come from the style; painted in white they show on the green bar.
+        // They carry no text, so a screen reader hears them by these names.
         if (button->objectName() == QLatin1String("qt_calendar_prevmonth")) {
             button->setIcon(materialIcon(QStringLiteral("chevron_left"), 22, AppTheme::white));
+            button->setAccessibleName(QStringLiteral("الشهر السابق"));
         } else if (button->objectName() == QLatin1String("qt_calendar_nextmonth")) {
             button->setIcon(materialIcon(QStringLiteral("chevron_right"), 22, AppTheme::white));
+            button->setAccessibleName(QStringLiteral("الشهر التالي"));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "widgets/product_card.h"
 
 #include "core/number_text.h"
+#include "core/text.h"
 
 #include "app/app_controller.h"
 #include "widgets/product_image_view.h"
@@ -394,7 +395,7 @@ void ProductCard::refresh() {
                   weighted ? QStringLiteral("scale") : QStringLiteral("sell"));
     lowTag_->setVisible(isLowStock(product_));
 
-    static_cast<ClampedLabel*>(name_)->setText(product_.name);
+    static_cast<ClampedLabel*>(name_)->setText(isolateNumberRuns(product_.name));
     code_->setText(codeText(product_));
 
     static_cast<TintBox*>(priceBox_)->setFill(AppTheme::withAlpha(accent, weighted ? 0.14 : 0.08));

@@ -442,7 +442,7 @@ void ProductPickerDialog::showState() {
         QList<QList<TableCell>> rows;
         rows.reserve(page->items.size());
         for (const Product& product : page->items) {
-            rows.append({TableCell{product.name}});
+            rows.append({TableCell{isolateNumberRuns(product.name)}});
         }
         results_->setRows(std::move(rows));
     } else {
@@ -470,7 +470,8 @@ int ProductPickerDialog::tileHeight(int row, int width) const {
         textWidth -= checkSide + 8;
     }
     const int nameWidth = product.isWeighed() ? textWidth - badgeWidth() - 6 : textWidth;
-    const int nameLines = std::max(1, wrappedLineCount(product.name, nameFont(), nameWidth, 2));
+    const int nameLines =
+        std::max(1, wrappedLineCount(isolateNumberRuns(product.name), nameFont(), nameWidth, 2));
     QString codes = productIdentifiers(product).join(QStringLiteral(" • "));
     if (!wide) {
         codes += QStringLiteral(" • ") + productStockText(product, StockTextPlace::tile);
@@ -529,7 +530,8 @@ void ProductPickerDialog::paintTile(QPainter& painter, const QRect& content, int
     const int textStart = tileSquare + tileGap;
     const int textWidth = content.width() - textStart - endReserve;
     const int nameWidth = product.isWeighed() ? textWidth - badgeWidth() - 6 : textWidth;
-    const QStringList nameLines = wrappedLines(product.name, nameFont(), nameWidth, 2);
+    const QStringList nameLines =
+        wrappedLines(isolateNumberRuns(product.name), nameFont(), nameWidth, 2);
     QString codes = productIdentifiers(product).join(QStringLiteral(" • "));
     if (!wide) {
         codes += QStringLiteral(" • ") + productStockText(product, StockTextPlace::tile);
@@ -690,7 +692,8 @@ void ProductPickerField::paintEvent(QPaintEvent*) {
     p.setFont(nameFont());
     p.setPen(isEnabled() ? AppTheme::text : AppTheme::mutedText);
     const QString name =
-        QFontMetrics(nameFont()).elidedText(product_.name, Qt::ElideRight, nameWidth);
+        QFontMetrics(nameFont())
+            .elidedText(isolateNumberRuns(product_.name), Qt::ElideRight, nameWidth);
     drawLine(p, fromStart(inner, 0, nameWidth, y, nameStep, direction), name, direction);
     if (weighed) {
         const int used = std::min(nameWidth, QFontMetrics(nameFont()).horizontalAdvance(name));

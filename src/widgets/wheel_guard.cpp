@@ -13,6 +13,13 @@ bool changesOnWheel(const QObject* object) {
            qobject_cast<const QAbstractSpinBox*>(object) != nullptr;
 }
 
+// A dropdown keeps the focus after a choice, and a later turn over it, meant for the page, would
+// change a filter unseen: its list, once open, takes the wheel itself (the popup is a window of
+// its own). A spin box or date field the user is in takes the wheel as Qt means it to.
+bool scrollsPast(const QWidget* field) {
+    return qobject_cast<const QComboBox*>(field) != nullptr || !field->hasFocus();
+}
+
 class WheelGuardFilter : public QObject {
 public:
     using QObject::QObject;
@@ -29,7 +36,7 @@ protected:
             return false;
         }
         if (event->type() != QEvent::Wheel || !changesOnWheel(watched) ||
-            static_cast<QWidget*>(watched)->hasFocus()) {
+            !scrollsPast(static_cast<QWidget*>(watched))) {
             return false;
         }
         auto* field = static_cast<QWidget*>(watched);

@@ -1,8 +1,9 @@
 #pragma once
 
-// Dropdowns, spin boxes and date fields change on the mouse wheel only while they have the
-// focus; otherwise the wheel scrolls what they sit in, as though they were not there. One
-// filter on the application does this for every such field, made anywhere.
+// The mouse wheel over a dropdown scrolls what it sits in, as though it were not there; only its
+// open list takes the wheel. Spin boxes and date fields change on the wheel only while they have
+// the focus, and otherwise let it scroll past them too. One filter on the application does this
+// for every such field, made anywhere.
 namespace WheelGuard {
 
 // Installs the filter on the application; the root calls it before it builds any widget, and

@@ -1,8 +1,10 @@
 // Every page of every role and every dialog on the till screens the shops have, against the
 // stand-in store server: the window stays inside the screen and no minimum size outgrows it,
-// every shown button and field of a dialog can be brought into view and lies on the screen, and
-// the sale page keeps its cart lines beside the total. The offscreen platform gets three screens
-// side by side, one per size; renders of every surface are saved under renders/.
+// every shown button and field of a dialog can be brought into view and lies on the screen, every
+// button has a name a screen reader can say, the sale page keeps its cart lines beside the total
+// and the payment keeps what the cashier must see in view in every mode. The offscreen platform
+// gets three screens side by side, one per size; renders of every surface are saved under
+// renders/.
 #include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -33,8 +35,10 @@
 #include "screens/login_screen.h"
 #include "screens/operations_page.h"
 #include "screens/orvane_pos_app.h"
+#include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
 #include "screens/product_bulk_import_page.h"
+#include "support/accessible_names.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
@@ -350,12 +354,15 @@ struct Rig {
             }
             note(surface, windowOutOfReach(client->app.get(), area()));
             note(surface, controlsOutOfReach(client->app.get(), area()));
+            note(surface, unnamedButtons(client->app.get()));
         }
     }
 
-    // Judges the dialog on top, named for the render, then closes every dialog.
+    // Judges the dialog on top, named for the render, then closes every dialog; `judge` looks
+    // at what the dialog itself must keep.
     void judgeDialog(const QString& surface, const char* className,
-                     const QString& objectName = QString()) {
+                     const QString& objectName = QString(),
+                     const std::function<void(Rig&, AppDialog*)>& judge = {}) {
         QPointer<AppDialog> dialog;
         const bool shown = QTest::qWaitFor(
             [&] {
@@ -388,6 +395,10 @@ struct Rig {
             renderOver(client->app.get(), dialog, QStringLiteral("fit_%1_%2").arg(size, surface));
             note(surface, dialogOutOfReach(dialog, area()));
             note(surface, windowOutOfReach(client->app.get(), area()));
+            note(surface, unnamedButtons(dialog));
+            if (judge) {
+                judge(*this, dialog);
+            }
         }
         closeDialogs();
     }
@@ -507,7 +518,59 @@ struct DialogRoad {
     bool sheetOnly = false;
     std::function<void(Rig&)> before = {};
     std::function<void(Rig&)> fill = {};
+    // What the open dialog must keep, beyond fitting.
+    std::function<void(Rig&, AppDialog*)> judge = {};
 };
+
+// In every payment mode, chosen as the cashier chooses it, the tender fields and the change due
+// show without scrolling, and the field that takes the focus is in view.
+void paymentFiguresInView(Rig& rig, AppDialog* dialog) {
+    auto* paying = qobject_cast<CheckoutPaymentDialog*>(dialog);
+    QVERIFY(paying);
+    auto* content = dialog->findChild<QScrollArea*>(QStringLiteral("appDialogContent"));
+    QVERIFY(content);
+    const struct {
+        int method;
+        const char* name;
+    } modes[] = {{CheckoutPaymentDialog::mixedMethod, "mixed"},
+                 {CheckoutPaymentDialog::cardMethod, "card"},
+                 {CheckoutPaymentDialog::cashMethod, "cash"}};
+    for (const auto& mode : modes) {
+        QTest::mouseClick(paying->methodButton(mode.method), Qt::LeftButton);
+        QTRY_COMPARE(paying->method(), mode.method);
+        settle();
+        const QString surface = QStringLiteral("checkout ") + QLatin1String(mode.name);
+        QWidget* focused = QApplication::focusWidget();
+        const QRect view = globalRect(content->viewport());
+        if (focused != nullptr && paying->isAncestorOf(focused) &&
+            !view.contains(globalRect(focused))) {
+            rig.note(surface, {describe(focused) + QStringLiteral(" has the focus out of view")});
+        }
+        content->verticalScrollBar()->setValue(0);
+        settle();
+        QList<QWidget*> kept = {paying->confirmButton()};
+        if (mode.method == CheckoutPaymentDialog::cardMethod) {
+            kept << dialog->findChild<QWidget*>(QStringLiteral("checkoutCardNote"));
+        } else {
+            kept << paying->receivedField() << paying->changeLabel();
+        }
+        if (mode.method == CheckoutPaymentDialog::mixedMethod) {
+            kept << paying->cashPartField() << paying->cardPartLabel();
+        }
+        for (QWidget* part : kept) {
+            const QRect shown = globalRect(part);
+            const bool inView = paying->confirmButton() == part
+                                    ? globalRect(dialog->card()).contains(shown)
+                                    : view.contains(shown);
+            if (!part->isVisible() || !inView) {
+                rig.note(surface, {describe(part) + QStringLiteral(" at ") + describe(shown) +
+                                   QStringLiteral(" is out of view")});
+            }
+        }
+        renderOver(rig.client->app.get(), dialog,
+                   QStringLiteral("fit_%1_checkout_%2").arg(rig.size, QLatin1String(mode.name)));
+    }
+}
 
 void pickPasta(Rig&) {
     // Pasta keeps batches: its line asks for an expiry date.
@@ -571,7 +634,8 @@ const QList<DialogRoad>& dialogRoads() {
              [](Rig& rig) {
                  STEP(rig.client->openCash(QStringLiteral("5000")));
                  rig.judgeSalePage();
-             }},
+             },
+         .judge = paymentFiguresInView},
         {.surface = "cart_sheet",
          .className = "BottomSheet",
          .presses = {"showCartButton"},
@@ -860,7 +924,8 @@ void SurfacesFitTest::visitDialogs(Rig& rig) {
             }
         }
         if (reached) {
-            STEP(rig.judgeDialog(QLatin1String(road.surface), road.className, road.objectName));
+            STEP(rig.judgeDialog(QLatin1String(road.surface), road.className, road.objectName,
+                                 road.judge));
         } else {
             STEP(rig.closeDialogs());
         }

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -187,6 +189,48 @@ private slots:
         QVERIFY(f.child<QWidget>("loginCard")->width() <= LoginScreen::narrowCardMaxWidth);
         QVERIFY(f.child<QWidget>("loginCard")->y() > f.child<QWidget>("loginPresentation")->y());
         render(f.screen.get(), QStringLiteral("login_narrow"));
+    }
+
+    void theColumnFitsATillScreenWithItsMessages_data() {
+        QTest::addColumn<bool>("paired");
+        QTest::newRow("error and pairing hint") << false;
+        QTest::newRow("and the pairing's line") << true;
+    }
+
+    // A device the server does not know: under the fields the error box and the pairing hint,
+    // and the whole column shows on a till screen of 1366 x 768 without scrolling, the footer
+    // included. With a pairing's line as well, the footer may scroll, the buttons may not.
+    void theColumnFitsATillScreenWithItsMessages() {
+        QFETCH(bool, paired);
+        LoginFixture f;
+        f.screen->resize(1366, 768);
+        f.server.onJson("POST", "/api/auth/login", R"({"code":"device_not_registered"})", 403);
+        f.server.onJson("POST", "/api/devices/pair", pairAnswer);
+        f.password()->setText(QStringLiteral("secret"));
+        if (paired) {
+            f.pairWith(QStringLiteral("12345678"));
+            QVERIFY(
+                QTest::qWaitFor([&] { return f.loginRequested() && !f.controller.busy(); }, 10000));
+        } else {
+            f.clickLogin();
+        }
+        QVERIFY(f.errorBox()->isVisible() && f.hint()->isVisible());
+        QCOMPARE(f.pairingBox()->isVisible(), paired);
+        settleLayouts();
+        render(f.screen.get(), paired ? QStringLiteral("login_1366_paired_error_and_hint")
+                                      : QStringLiteral("login_1366_error_and_hint"));
+        auto* scroll = f.child<QScrollArea>("loginScroll");
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
+        const QRect view(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+        QList<QWidget*> shown = {f.child<QLabel>("loginTitle"), f.loginButton(), f.pairButton()};
+        if (!paired) {
+            shown << f.child<QLabel>("loginFooter");
+            QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        }
+        for (QWidget* part : shown) {
+            const QRect at(part->mapToGlobal(QPoint(0, 0)), part->size());
+            QVERIFY2(view.contains(at), qPrintable(part->objectName()));
+        }
     }
 
     void emptyFieldsArePostedAsTheyAre() {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +119,7 @@ private slots:
     void thirtyBackupsAreShown();
     void pullingThePageReloadsIt();
     void actionsShowTheSavedPaths();
+    void thePageStaysWhereTheUserWasThroughAnAction();
     void confirmationEnablesOnTheExactWord_data();
     void confirmationEnablesOnTheExactWord();
     void confirmationIsNotClosedByAClickOutsideNorStartedByEnter();
@@ -339,6 +341,65 @@ void OperationsPageTest::actionsShowTheSavedPaths() {
     QCOMPARE(hints,
              QStringList{QStringLiteral("تحفظ الملفات داخل \u2066Documents") + QDir::separator() +
                          QStringLiteral("OrvanePOS Exports\u2069 على هذا الجهاز.")});
+    qputenv("HOME", savedHome);
+}
+
+// The pressed button is disabled while its action runs, and Qt hands the focus to the next
+// control, scrolling the page to it: the page stays put instead, and the button has the focus
+// again once it is enabled. A restore, through its confirmation, leaves the page where it was.
+void OperationsPageTest::thePageStaysWhereTheUserWasThroughAnAction() {
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    // An earlier restore is shown already: the new one changes its card, not the page's length.
+    PageRig rig(statusJson({}, restoreJson("completed")), backups(12));
+    rig.page->resize(1200, 560);
+    rig.page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.page.get()));
+    QVERIFY(rig.loaded());
+    QTRY_COMPARE(rig.page->backupRows().size(), 12);
+    rig.f.server.on("GET", "/api/admin/operations/export/products",
+                    ScriptedResponse::text(200, "id\n", "text/csv"));
+    rig.f.server.on("GET", "/api/admin/operations/support-bundle",
+                    ScriptedResponse::text(200, "PK", "application/zip"));
+    auto* scroll = rig.page->findChild<QScrollArea*>(QStringLiteral("operationsScroll"));
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    const auto shown = [&](QWidget* button) {
+        const QRect view(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
+        return view.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()));
+    };
+    for (QPushButton* button : {rig.page->exportButtons().at(0), rig.page->supportButton()}) {
+        scroll->ensureWidgetVisible(button);
+        QTRY_VERIFY(shown(button));
+        const int where = scroll->verticalScrollBar()->value();
+        QVERIFY(clickWhenReady(button));
+        QTRY_VERIFY(AppNotice::current(rig.page.get()));
+        QVERIFY(QTest::qWaitFor([&] { return !rig.f.controller.busy(); }));
+        QCOMPARE(scroll->verticalScrollBar()->value(), where);
+        QVERIFY(shown(button));
+        QTRY_VERIFY(button->hasFocus());
+        AppNotice::current(rig.page.get())->close();
+    }
+
+    BackupRow* row = rig.page->backupRows().at(6);
+    const QByteArray path = "/api/admin/operations/backups/" + row->name().toUtf8() + "/restore";
+    rig.f.server.onJson("POST", path, R"({"jobId":"job-5","status":"started","message":"ok"})",
+                        202);
+    rig.f.server.onJson("GET", kStatusPath, statusJson({}, restoreJson("started")));
+    scroll->ensureWidgetVisible(row->restoreButton());
+    QTRY_VERIFY(shown(row->restoreButton()));
+    const int where = scroll->verticalScrollBar()->value();
+    QVERIFY(clickWhenReady(row->restoreButton()));
+    QPointer<RestoreConfirmDialog> dialog = waitForModal<RestoreConfirmDialog>();
+    QVERIFY(dialog);
+    typeText(dialog->field()->lineEdit(), QStringLiteral("استعادة"));
+    QVERIFY(clickWhenReady(dialog->startButton()));
+    QTRY_VERIFY(rig.page->restoreCard()->showsSpinner());
+    QVERIFY(QTest::qWaitFor([&] { return !rig.f.controller.busy() && !dialog; }));
+    QCOMPARE(rig.f.server.requestsTo("POST", path).size(), 1);
+    QCOMPARE(scroll->verticalScrollBar()->value(), where);
+    QVERIFY(shown(row->restoreButton()));
     qputenv("HOME", savedHome);
 }
 

@@ -338,7 +338,11 @@ private slots:
         QTRY_VERIFY(fits());
         const int cashHeight = d.card()->height();
         d.selectMethod(CheckoutPaymentDialog::mixedMethod);
-        QTRY_VERIFY(d.card()->height() > cashHeight);
+        // The cash part stands beside the cash handed over, in the same row.
+        QTRY_VERIFY(d.cashPartField()->isVisible());
+        QTRY_COMPARE(d.cashPartField()->mapTo(&d, QPoint(0, 0)).y(),
+                     d.receivedField()->mapTo(&d, QPoint(0, 0)).y());
+        QVERIFY(d.card()->height() >= cashHeight);
         // Taller than this screen has room for: the form scrolls, the buttons stay on the card.
         QTRY_VERIFY(d.rect().contains(d.card()->geometry()));
         QVERIFY(d.card()->geometry().contains(d.confirmButton()->mapTo(&d, QPoint(0, 0))));

@@ -15,9 +15,11 @@
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_print_program.h"
+#include "support/shown_home.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
+#include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
 #include "widgets/cart_panel.h"
@@ -123,6 +125,8 @@ private slots:
 
     void scanWeighPayAndPrint();
     void aScanMovesNothingElseOnThePage();
+    void aReceiptThatIsNotPrintedIsTold_data();
+    void aReceiptThatIsNotPrintedIsTold();
 };
 
 void SaleFlowTest::scanWeighPayAndPrint() {
@@ -141,10 +145,9 @@ void SaleFlowTest::scanWeighPayAndPrint() {
     fixture.logIn(true);
     AppController& controller = fixture.controller;
 
-    HomeScreen home(controller);
-    home.resize(1400, 900);
-    home.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    ShownHome shown(controller);
+    QVERIFY(shown.exposed);
+    HomeScreen& home = shown.home;
     PosPage* page = home.posPage();
     QVERIFY(page);
     QLineEdit* scan = page->scanField()->lineEdit();
@@ -281,10 +284,9 @@ void SaleFlowTest::aScanMovesNothingElseOnThePage() {
     fixture.server.on("POST", "/api/scale-barcodes/resolve", resolveAnswer);
     fixture.logIn(true);
     AppController& controller = fixture.controller;
-    HomeScreen home(controller);
-    home.resize(1400, 900);
-    home.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    ShownHome shown(controller);
+    QVERIFY(shown.exposed);
+    HomeScreen& home = shown.home;
     PosPage* page = home.posPage();
     QVERIFY(page);
     auto* grid = page->findChild<ProductsGrid*>();
@@ -331,6 +333,71 @@ void SaleFlowTest::aScanMovesNothingElseOnThePage() {
         QCOMPARE(places(), before);
     }
     QCOMPARE(watch.changed(), QStringList());
+}
+
+void SaleFlowTest::aReceiptThatIsNotPrintedIsTold_data() {
+    QTest::addColumn<bool>("detailsFetched");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("details not fetched") << false << QStringLiteral("تفاصيل البيع غير متاحة الآن.");
+    QTest::newRow("printer refused")
+        << true << QStringLiteral("تعذرت الطباعة. اختر الطابعة الحرارية كطابعة Windows افتراضية.");
+}
+
+// The cashier asked for a receipt and none came: a notice says so, with the reason, and that
+// the sale is recorded; nothing else happens to the sale.
+void SaleFlowTest::aReceiptThatIsNotPrintedIsTold() {
+#if !defined(Q_OS_LINUX)
+    QSKIP("the print program is replaceable on Linux only");
+#endif
+    QFETCH(bool, detailsFetched);
+    QFETCH(QString, reason);
+    FakePrintProgram printer;
+    QVERIFY(printer.isValid());
+    // A program that refuses every job, in place of the fake one.
+    const QByteArray copying = qgetenv("ORVANE_PRINT_COMMAND");
+    qputenv("ORVANE_PRINT_COMMAND", "false");
+
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products", fixtures::array({pieceProduct()}));
+    fixture.server.onJson("POST", "/api/sales", saleResultJson(900));
+    if (detailsFetched) {
+        fixture.server.onJson("GET", "/api/sales/900", saleDetailsJson());
+    } else {
+        fixture.server.onJson("GET", "/api/sales/900",
+                              R"({"detail":"تفاصيل البيع غير متاحة الآن."})", 503);
+    }
+    fixture.logIn(true);
+    AppController& controller = fixture.controller;
+    ShownHome shown(controller);
+    QVERIFY(shown.exposed);
+    HomeScreen& home = shown.home;
+    PosPage* page = home.posPage();
+    QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 5000));
+    QCOMPARE(controller.products().size(), 1);
+    controller.addToCart(controller.products().at(0));
+    QCOMPARE(controller.cart().size(), 1);
+
+    RunningTask selling(page->completeSale());
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+    QVERIFY(paying);
+    QTest::mouseClick(paying->confirmButton(), Qt::LeftButton);
+    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>();
+    QVERIFY(done);
+    QTest::mouseClick(done->findChild<QPushButton*>(QStringLiteral("saleDonePrint")),
+                      Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return selling.done; }, 10000));
+    QVERIFY(!selling.failure);
+    qputenv("ORVANE_PRINT_COMMAND", copying);
+
+    QTRY_VERIFY(AppNotice::current(&home));
+    QCOMPARE(AppNotice::current(&home)->text(),
+             QStringLiteral("تعذرت طباعة الوصل، والبيع مسجل.\n") + reason);
+    QCOMPARE(fixture.server.requestsTo("POST", "/api/sales").size(), 1);
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/900").size(), 1);
+    QVERIFY(controller.cart().isEmpty());
+    QVERIFY(!controller.pendingSaleRequestId());
+    QVERIFY(!printer.printedText());
+    QVERIFY(printer.leftoverFiles().isEmpty());
 }
 
 ORVANE_TEST_MAIN(SaleFlowTest)

@@ -1,6 +1,7 @@
 // The sales history page and its sale dialogs against a scripted store server: which changes
 // search and with what, the role rules, the details' texts, the return flow with its refusals
 // and a recorded return whose reload fails, the reprint's failure text and the export.
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
+#include "widgets/app_accessibility.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_ui.h"
 #include "widgets/change_operation.h"
@@ -168,6 +170,8 @@ private slots:
     void initTestCase() {
         QApplication::setLayoutDirection(Qt::RightToLeft);
         AppTheme::apply(*qApp);
+        // As the root does before any widget.
+        AppAccessibility::install();
     }
     void cleanup() { SaveFileSeam::setChooser({}); }
 
@@ -180,6 +184,7 @@ private slots:
     void cashierFilterByRole_data();
     void cashierFilterByRole();
     void detailsDialogTextsAndOffers();
+    void aSaleOpensThroughTheAccessibilityInterface();
     void returnWithoutOpenCashShowsItsNotice();
     void recordedReturnWhoseReloadFailsIsShownDone();
     void returnRefusedBeforeSendingIsShown();
@@ -445,6 +450,26 @@ void SalesHistoryPageTest::detailsDialogTextsAndOffers() {
         line.returnedQuantity = line.quantity;
     }
     QVERIFY(!SaleDetailsDialog(spent, true).returnButton());
+}
+
+// A screen reader meets each row as a list item named by its sale, whose press opens the sale
+// as a click does.
+void SalesHistoryPageTest::aSaleOpensThroughTheAccessibilityInterface() {
+    PageRig rig;
+    STEP(rig.firstLoadDone());
+    QTRY_VERIFY(!rig.page->rows().isEmpty());
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(rig.page->rows().first());
+    QVERIFY(row);
+    QCOMPARE(row->role(), QAccessible::ListItem);
+    QCOMPARE(row->text(QAccessible::Name), QStringLiteral("S-000041"));
+    QAccessibleActionInterface* actions = row->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
+    QVERIFY(details);
+    QCOMPARE(rig.f.server.requestsTo("GET", "/api/sales/41").size(), 1);
+    details->reject();
 }
 
 void SalesHistoryPageTest::returnWithoutOpenCashShowsItsNotice() {

@@ -189,8 +189,9 @@ private slots:
     void listsTheControllersCarts() {
         TillFixture f;
         const auto gate = f.server.hold("GET", "/api/suspended-carts");
-        f.server.onJson("GET", "/api/suspended-carts",
-                        fixtures::array({cartJson(5, "Ali"), cartJson(6, "Sara")}));
+        f.server.onJson(
+            "GET", "/api/suspended-carts",
+            fixtures::array({cartJson(5, "Ali"), cartJson(6, "زبون ينتظر 0550 12 34 56")}));
         auto answer = start(f.openList());
         QTRY_VERIFY(f.dialog() != nullptr);
         QCOMPARE(f.dialog()->view(), SuspendedCartsDialog::View::loading);
@@ -206,7 +207,9 @@ private slots:
             titles << label->text();
             QCOMPARE(label->textFormat(), Qt::PlainText);
         }
-        QCOMPARE(titles, (QStringList{QStringLiteral("Ali"), QStringLiteral("Sara")}));
+        // A phone typed in a title keeps its order in the right-to-left row.
+        QCOMPARE(titles, (QStringList{QStringLiteral("Ali"),
+                                      QStringLiteral("زبون ينتظر \u20660550 12 34 56\u2069")}));
         const auto cashier =
             dialog->findChildren<QLabel*>(QStringLiteral("suspendedCartCashier")).first();
         // 09:30 UTC in the fixture.

@@ -1,4 +1,6 @@
-// A screen reader reading the sale page while its lists change under it.
+// A screen reader reading the client: the sale page while its lists change under it, the
+// controls' actions, the notices it must hear, and a name for every button of every role.
+#include "support/shown_home.h"
 #include "support/test_main.h"
 #include "widgets/app_accessibility.h"
 
@@ -17,12 +19,15 @@
 #include "screens/orvane_pos_app.h"
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
+#include "support/accessible_names.h"
 #include "support/controller_fixture.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/choice_chips.h"
+#include "widgets/date_dialog.h"
+#include "widgets/date_range_dialog.h"
 #include "widgets/menu_button.h"
 #include "widgets/product_card.h"
 #include "widgets/status_switch.h"
@@ -154,7 +159,10 @@ private slots:
     void accessibleActionsDoWhatClicksDo();
     void switchesAskAndShowTheirState();
     void chipsAskEvenOutOfView();
-    void aNoticeIsAnAlert();
+    void aNoticeIsAnnouncedAndKeptForReaders();
+    void everyButtonOfEveryRoleHasAName_data();
+    void everyButtonOfEveryRoleHasAName();
+    void theCalendarsMonthArrowsHaveNames();
 };
 
 // The typing search answers with one product: the grid's scroll bar goes, and with it one of
@@ -169,10 +177,9 @@ void AppAccessibilityTest::readerAsksByCountsFromBeforeTheListShrank() {
 
     ScreenReader reader;
     listening = &reader;
-    HomeScreen home(fixture.controller);
-    home.resize(1400, 900);
-    home.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    ShownHome shown(fixture.controller);
+    QVERIFY(shown.exposed);
+    HomeScreen& home = shown.home;
     auto* grid = home.posPage()->findChild<ProductsGrid*>();
     QVERIFY(grid);
     QScrollArea* gridScroll = grid->scrollArea();
@@ -198,10 +205,9 @@ void AppAccessibilityTest::everyInterfaceAnswersAnIndexPastItsChildrenWithNothin
     ControllerFixture fixture;
     fixture.server.onJson("GET", "/api/products", products(12));
     fixture.logIn(true);
-    HomeScreen home(fixture.controller);
-    home.resize(1400, 900);
-    home.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    ShownHome shown(fixture.controller);
+    QVERIFY(shown.exposed);
+    HomeScreen& home = shown.home;
     fixture.controller.addToCart(fixture.controller.products().at(0));
 
     QList<QAccessibleInterface*> all;
@@ -223,10 +229,9 @@ void AppAccessibilityTest::accountMenuEntriesAreInTheTree() {
     const QString logout = QStringLiteral("تسجيل الخروج");
     ControllerFixture fixture;
     fixture.logIn(true);
-    HomeScreen home(fixture.controller);
-    home.resize(1400, 900);
-    home.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    ShownHome shown(fixture.controller);
+    QVERIFY(shown.exposed);
+    HomeScreen& home = shown.home;
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&home);
     QAccessibleInterface* button =
         findNamed(root, QAccessible::ButtonMenu, QStringLiteral("الحساب"));
@@ -245,10 +250,9 @@ void AppAccessibilityTest::accountMenuEntriesAreInTheTree() {
 void AppAccessibilityTest::accessibleActionsDoWhatClicksDo() {
     ControllerFixture fixture;
     fixture.logIn(true);
-    HomeScreen home(fixture.controller);
-    home.resize(1400, 900);
-    home.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    ShownHome shown(fixture.controller);
+    QVERIFY(shown.exposed);
+    HomeScreen& home = shown.home;
     QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&home);
 
     // The account button opens its menu; the menu's entry starts the close-cash flow.
@@ -363,18 +367,89 @@ void AppAccessibilityTest::chipsAskEvenOutOfView() {
                  .checked);
 }
 
-void AppAccessibilityTest::aNoticeIsAnAlert() {
+// A notice is an alert in the tree while it shows, and the window's status line takes its text
+// (a name change, which a reader announces) and keeps it once the notice has gone: a saved
+// file's path can be read back after the few seconds of the notice.
+void AppAccessibilityTest::aNoticeIsAnnouncedAndKeptForReaders() {
     QWidget window;
     window.resize(600, 400);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QString text = QStringLiteral("تعذر تشغيل برنامج الطباعة.");
-    AppNotice* notice = AppNotice::show(&window, text);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+    const QString text =
+        QStringLiteral("تم حفظ حزمة الدعم في:\n\u2066/home/amina/orvane.zip\u2069");
+    QPointer<AppNotice> notice = AppNotice::show(&window, text, 50);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(notice);
     QCOMPARE(iface->role(), QAccessible::AlertMessage);
     QCOMPARE(iface->text(QAccessible::Name), text);
     QVERIFY(!iface->state().invisible);
-    QVERIFY(QAccessible::queryAccessibleInterface(&window)->indexOfChild(iface) >= 0);
+    QVERIFY(root->indexOfChild(iface) >= 0);
+
+    QTRY_VERIFY(!notice);
+    QAccessibleInterface* status = findNamed(root, QAccessible::StatusBar, text);
+    QVERIFY(status);
+    QVERIFY(!status->state().invisible);
+    QVERIFY(root->indexOfChild(status) >= 0);
+
+    // The next notice takes the same line.
+    const QString next = QStringLiteral("تم تصدير المنتجات.");
+    AppNotice::show(&window, next);
+    QCOMPARE(status->text(QAccessible::Name), next);
+    QCOMPARE(window.findChildren<NoticeAnnouncement*>().size(), 1);
+}
+
+void AppAccessibilityTest::everyButtonOfEveryRoleHasAName_data() {
+    QTest::addColumn<int>("role");
+    QTest::newRow("administrator") << 1;
+    QTest::newRow("manager") << 2;
+    QTest::newRow("cashier") << 3;
+    QTest::newRow("stock manager") << 4;
+}
+
+// Every page of the role shown in turn: no button of the frame or of a page is a bare "button"
+// to a reader. (The stand-in's road through every dialog checks theirs, test_surfaces_fit.)
+void AppAccessibilityTest::everyButtonOfEveryRoleHasAName() {
+    QFETCH(int, role);
+    ControllerFixture fixture;
+    fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
+    fixture.server.onJson("GET", "/api/products", products(3));
+    fixture.logIn(true);
+    ShownHome shown(fixture.controller);
+    QVERIFY(shown.exposed);
+    HomeScreen& home = shown.home;
+    QStringList unnamed;
+    const QStringList labels = home.destinationLabels();
+    QVERIFY(!labels.isEmpty());
+    for (int index = 0; index < labels.size(); ++index) {
+        home.selectDestination(index);
+        QTRY_COMPARE(home.shownIndex(), index);
+        (void)QTest::qWaitFor([&] { return !fixture.controller.busy(); }, 5000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (const QString& problem : unnamedButtons(&home)) {
+            if (!unnamed.contains(problem)) {
+                unnamed << labels.at(index) + QStringLiteral(": ") + problem;
+            }
+        }
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+}
+
+void AppAccessibilityTest::theCalendarsMonthArrowsHaveNames() {
+    QWidget window;
+    window.resize(1000, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DateDialog day(DateOptions{}, &window);
+    DateRangeDialog range(DateRangeOptions{}, &window);
+    for (AppDialog* dialog : {static_cast<AppDialog*>(&day), static_cast<AppDialog*>(&range)}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY2(unnamedButtons(dialog).isEmpty(), qPrintable(unnamedButtons(dialog).join(u'\n')));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(dialog);
+        QVERIFY(findNamed(iface, QAccessible::Button, QStringLiteral("الشهر السابق")));
+        QVERIFY(findNamed(iface, QAccessible::Button, QStringLiteral("الشهر التالي")));
+        dialog->hide();
+    }
 }
 
 ORVANE_TEST_MAIN(AppAccessibilityTest)

@@ -52,6 +52,39 @@ struct DialogFixture {
     }
 };
 
+// A form of many fields, taller than its window, whose save refuses the fields it is told to.
+class TallForm : public FormDialog<int> {
+public:
+    explicit TallForm(QWidget* parent) : FormDialog(parent) {
+        setTitle(QStringLiteral("إضافة منتج"));
+        for (int i = 0; i < 12; ++i) {
+            fields.append(new AppTextField(QStringLiteral("الحقل %1").arg(i + 1)));
+            contentLayout()->addWidget(fields.last());
+        }
+        save = addButton(QStringLiteral("حفظ"), AppTheme::ButtonKind::Filled);
+        QObject::connect(save, &QPushButton::clicked, this, [this] {
+            for (int i = 0; i < fields.size(); ++i) {
+                fields.at(i)->setErrorText(refused.contains(i) ? QStringLiteral("قيمة غير صالحة.")
+                                                               : QString());
+            }
+            if (refused.isEmpty()) {
+                offer(1);
+            }
+        });
+    }
+
+    QList<AppTextField*> fields;
+    QList<int> refused;
+    QPushButton* save = nullptr;
+};
+
+// Whether the whole of `widget` shows in the dialog's scrolling content.
+bool wholeInView(const AppDialog* dialog, const QWidget* widget) {
+    const auto* area = dialog->findChild<QScrollArea*>(QStringLiteral("appDialogContent"));
+    const QRect view(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+    return view.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+}
+
 // Awaits the dialog the way the pages do, and reports what the dialog still is afterwards.
 QCoro::Task<int> askOnce(AppDialog* dialog, bool* dialogAliveAfter) {
     const QPointer<AppDialog> guard(dialog);
@@ -129,6 +162,53 @@ private slots:
         QVERIFY(list->height() < listed.window->height());
         QVERIFY(onScreen(listed.dialog->card()).contains(onScreen(listed.confirm)));
         QCOMPARE(around->verticalScrollBar()->maximum(), 0);
+    }
+
+    // A refusal below the fold: save brings the first refused field as read into view and
+    // focuses it, again on every press, whatever has the focus meanwhile.
+    void theFirstRefusedFieldIsBroughtIntoViewAndFocused() {
+        QWidget window;
+        window.resize(700, 480);
+        window.show();
+        auto* form = new TallForm(&window);
+        form->refused = {10, 8};
+        form->open();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        settleLayouts();
+        AppTextField* first = form->fields.at(8);
+        QVERIFY(!wholeInView(form, first));
+        for (AppTextField* elsewhere : {form->fields.at(0), form->fields.at(11)}) {
+            elsewhere->lineEdit()->setFocus();
+            QTRY_VERIFY(elsewhere->lineEdit()->hasFocus());
+            QTest::mouseClick(form->save, Qt::LeftButton);
+            QTRY_VERIFY(first->lineEdit()->hasFocus());
+            QTRY_VERIFY(wholeInView(form, first));
+        }
+        // Nothing refused: the form closes with its record, nothing is focused by force.
+        form->refused.clear();
+        QTest::mouseClick(form->save, Qt::LeftButton);
+        QTRY_VERIFY(!form->isVisible());
+        delete form;
+    }
+
+    // A field that takes the focus without Tab (a field that appears with a choice, one the
+    // dialog focuses) is scrolled into view whole, its floating label and assist line with it.
+    void aFieldTakingTheFocusIsScrolledIntoView() {
+        QWidget window;
+        window.resize(700, 480);
+        window.show();
+        TallForm form(&window);
+        form.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        settleLayouts();
+        AppTextField* top = form.fields.at(0);
+        AppTextField* low = form.fields.at(11);
+        QVERIFY(wholeInView(&form, top));
+        QVERIFY(!wholeInView(&form, low));
+        low->lineEdit()->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(wholeInView(&form, low));
+        top->lineEdit()->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(wholeInView(&form, top));
     }
 
     void outsideClickClosesUnlessTurnedOff_data() {

@@ -1,7 +1,9 @@
-// The wheel over a field without the focus scrolls the page; with the focus it changes the field.
+// The wheel over a field without the focus scrolls the page; with the focus it changes a spin box
+// or a date field, while a dropdown changes only through its open list.
 #include "support/test_main.h"
 #include "widgets/wheel_guard.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateEdit>
 #include <QScrollArea>
@@ -65,6 +67,7 @@ private slots:
     }
 
     void theWheelScrollsPastFieldsWithoutFocus();
+    void aDropdownTakesTheWheelOnlyInItsOpenList();
 };
 
 void WheelGuardTest::theWheelScrollsPastFieldsWithoutFocus() {
@@ -76,7 +79,6 @@ void WheelGuardTest::theWheelScrollsPastFieldsWithoutFocus() {
         std::function<QString()> value;
     };
     const QList<Field> fields = {
-        {"dropdown", page.dropdown, [&] { return page.dropdown->currentText(); }},
         {"spin box", page.spin, [&] { return page.spin->text(); }},
         {"date field", page.date, [&] { return page.date->text(); }},
     };
@@ -99,6 +101,37 @@ void WheelGuardTest::theWheelScrollsPastFieldsWithoutFocus() {
         QVERIFY2(field.value() != before, field.name);
         QVERIFY2(page.scrolled() == stays, field.name);
     }
+}
+
+// Used once, a filter dropdown keeps the focus; the next turn over it is meant for the page and
+// must not change the filter unseen. Open, its list scrolls and the page stays.
+void WheelGuardTest::aDropdownTakesTheWheelOnlyInItsOpenList() {
+    Page page;
+    QVERIFY(QTest::qWaitForWindowActive(&page.area));
+    QCOMPARE(page.dropdown->focusPolicy(), Qt::StrongFocus);
+    page.dropdown->setFocus();
+    QTRY_VERIFY(page.dropdown->hasFocus());
+    const QString before = page.dropdown->currentText();
+    for (const bool focused : {true, false}) {
+        if (!focused) {
+            page.area.setFocus();
+            QTRY_VERIFY(!page.dropdown->hasFocus());
+            page.area.verticalScrollBar()->setValue(0);
+        }
+        const int top = page.scrolled();
+        turnWheelDown(page.dropdown);
+        QCOMPARE(page.dropdown->currentText(), before);
+        QVERIFY(page.scrolled() > top);
+    }
+
+    page.area.verticalScrollBar()->setValue(0);
+    page.dropdown->showPopup();
+    QAbstractItemView* list = page.dropdown->view();
+    QTRY_VERIFY(list->isVisible());
+    turnWheelDown(list->viewport());
+    QCOMPARE(page.scrolled(), 0);
+    QCOMPARE(page.dropdown->currentText(), before);
+    page.dropdown->hidePopup();
 }
 
 ORVANE_TEST_MAIN(WheelGuardTest)
