@@ -450,7 +450,8 @@ private slots:
         QCOMPARE(
             f.dialog()->messageLabel()->text(),
             ChangeTexts::answerLost(QStringLiteral("حذف السلة ") + ChangeNames::quoted(u"Ali"_qs),
-                                    ChangeTexts::ReloadedList::doesNotShow));
+                                    ChangeTexts::ReloadedList::doesNotShow, {}, false,
+                                    ChangeTexts::serverFailureOpening));
         QCOMPARE(f.server.requestsTo("DELETE", "/api/suspended-carts/5").size(), 1);
         f.dialog()->closeButton()->click();
         QTRY_VERIFY(list->done);
