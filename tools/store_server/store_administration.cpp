@@ -39,15 +39,6 @@ DemoRegister* StoreServer::registerRecord(qint64 id) {
     return nullptr;
 }
 
-StoreServer::Device* StoreServer::deviceRecord(qint64 id) {
-    for (Device& device : devices_) {
-        if (device.id == id) {
-            return &device;
-        }
-    }
-    return nullptr;
-}
-
 void StoreServer::endSessionsWhere(const std::function<bool(const Session&)>& ends) {
     QStringList tokens;
     for (const Session& session : std::as_const(sessions_)) {
@@ -65,7 +56,7 @@ void StoreServer::endSessionsWhere(const std::function<bool(const Session&)>& en
 
 // Tills ---------------------------------------------------------------------------------------
 
-Json StoreServer::managedRegisterJson(const DemoRegister& till) const {
+Json Store::managedRegisterJson(const DemoRegister& till) const {
     return Json{{"id", till.id},
                 {"name", toStd(till.name)},
                 {"deviceCode", toStd(till.deviceCode)},
@@ -113,7 +104,7 @@ HttpResponse StoreServer::setRegisterStatus(qint64 id, const HttpRequest& reques
 
 // Users ---------------------------------------------------------------------------------------
 
-Json StoreServer::userJson(const DemoUser& user) {
+Json userJson(const DemoUser& user) {
     return Json{{"id", user.id},
                 {"username", toStd(user.username)},
                 {"displayName", toStd(user.displayName)},
@@ -194,7 +185,7 @@ HttpResponse StoreServer::setUserStatus(qint64 id, const HttpRequest& request,
 
 // Trusted devices -----------------------------------------------------------------------------
 
-Json StoreServer::deviceJson(const Device& device) const {
+Json Store::deviceJson(const Device& device) const {
     const DemoRegister* till = device.registerId ? findRegister(*device.registerId) : nullptr;
     return Json{{"id", device.id},
                 {"deviceName", toStd(device.name)},
@@ -214,7 +205,7 @@ HttpResponse StoreServer::devices() const {
     return HttpResponse::json(200, list);
 }
 
-QString StoreServer::newPairingCode() const {
+QString Store::newPairingCode() const {
     for (;;) {
         const QString code = QStringLiteral("%1").arg(
             QRandomGenerator::system()->bounded(100000000), 8, 10, QChar(u'0'));
@@ -228,7 +219,7 @@ QString StoreServer::newPairingCode() const {
     }
 }
 
-std::optional<StoreServer::PairingOffer> StoreServer::takePairingOffer(const QString& code) {
+std::optional<PairingOffer> Store::takePairingOffer(const QString& code) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     pairingOffers_.removeIf([now](const PairingOffer& offer) { return offer.expiresAtMs < now; });
     for (qsizetype i = 0; i < pairingOffers_.size(); ++i) {

@@ -17,9 +17,11 @@ constexpr int maxNoteLength = 500;
 
 }  // namespace
 
-const StoreServer::CashMovementRecord& StoreServer::recordCashMovement(
-    const CashSessionRecord& session, int movementType, double amount, const QString& category,
-    const std::optional<QString>& note, qint64 userId) {
+const CashMovementRecord& Store::recordCashMovement(const CashSessionRecord& session,
+                                                    int movementType, double amount,
+                                                    const QString& category,
+                                                    const std::optional<QString>& note,
+                                                    qint64 userId) {
     CashMovementRecord movement;
     movement.id = cashMovements_.size() + 1;
     movement.cashSessionId = session.id;
@@ -35,7 +37,7 @@ const StoreServer::CashMovementRecord& StoreServer::recordCashMovement(
     return cashMovements_.last();
 }
 
-Json StoreServer::cashMovementJson(const CashMovementRecord& movement) const {
+Json Store::cashMovementJson(const CashMovementRecord& movement) const {
     const DemoRegister* till = findRegister(movement.registerId);
     const DemoUser* user = findUser(movement.userId);
     return Json{{"id", movement.id},
@@ -63,7 +65,7 @@ HttpResponse StoreServer::cashMovementList(const HttpRequest& request) const {
     return HttpResponse::json(200, list);
 }
 
-double StoreServer::cashMovementsNet(qint64 cashSessionId) const {
+double Store::cashMovementsNet(qint64 cashSessionId) const {
     // Money in the drawer goes up with a deposit and down with everything else.
     double net = 0;
     for (const CashMovementRecord& movement : cashMovements_) {

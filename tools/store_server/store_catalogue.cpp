@@ -50,7 +50,7 @@ bool checkDigitHolds(const QString& code, int mode) {
 
 }  // namespace
 
-Json StoreServer::productJson(const DemoProduct& p) const {
+Json productJson(const DemoProduct& p) {
     const bool hasImage = !p.imageBytes.isEmpty();
     return Json{
         {"id", p.id},
@@ -140,7 +140,7 @@ HttpResponse StoreServer::productImage(qint64 id) const {
     return HttpResponse::bytes(product->imageContentType, product->imageBytes);
 }
 
-Json StoreServer::profileJson(const DemoScaleProfile& p) {
+Json profileJson(const DemoScaleProfile& p) {
     return Json{
         {"id", p.id},
         {"name", toStd(p.name)},
@@ -186,7 +186,7 @@ HttpResponse StoreServer::resolve(const HttpRequest& request,
     return HttpResponse::json(200, readingJson(read(barcode, profile)));
 }
 
-bool StoreServer::fitsProfile(const QString& code, const DemoScaleProfile& profile) {
+bool fitsProfile(const QString& code, const DemoScaleProfile& profile) {
     if (code.size() != profile.totalLength || profile.prefixPattern.size() > code.size()) {
         return false;
     }
@@ -203,8 +203,7 @@ bool StoreServer::fitsProfile(const QString& code, const DemoScaleProfile& profi
     return true;
 }
 
-StoreServer::Reading StoreServer::readWithProfile(const QString& code,
-                                                  const DemoScaleProfile& profile) const {
+Reading Store::readWithProfile(const QString& code, const DemoScaleProfile& profile) const {
     Reading r;
     r.isScaleBarcode = true;
     r.profile = &profile;
@@ -260,8 +259,7 @@ StoreServer::Reading StoreServer::readWithProfile(const QString& code,
     return r;
 }
 
-StoreServer::Reading StoreServer::read(const QString& barcode,
-                                       const DemoScaleProfile* onlyProfile) const {
+Reading Store::read(const QString& barcode, const DemoScaleProfile* onlyProfile) const {
     if (onlyProfile) {
         if (fitsProfile(barcode, *onlyProfile)) {
             return readWithProfile(barcode, *onlyProfile);

@@ -50,7 +50,7 @@ QByteArray pictureType(const QByteArray& bytes) {
 
 }  // namespace
 
-DemoProduct StoreServer::readProductFields(const Json& body, bool creating) const {
+DemoProduct Store::readProductFields(const Json& body, bool creating) const {
     DemoProduct f;
     f.sku = trimmed(requireString(body, "sku"));
     f.barcode = optionalString(body, "barcode");
@@ -109,7 +109,7 @@ DemoProduct StoreServer::readProductFields(const Json& body, bool creating) cons
     return f;
 }
 
-void StoreServer::requireUnique(const DemoProduct& f, std::optional<qint64> exceptId) const {
+void Store::requireUnique(const DemoProduct& f, std::optional<qint64> exceptId) const {
     for (const DemoProduct& p : data_.products) {
         if (exceptId && p.id == *exceptId) {
             continue;
@@ -125,7 +125,7 @@ void StoreServer::requireUnique(const DemoProduct& f, std::optional<qint64> exce
     }
 }
 
-void StoreServer::applyProductFields(DemoProduct& p, const DemoProduct& f) {
+void applyProductFields(DemoProduct& p, const DemoProduct& f) {
     p.sku = f.sku;
     p.barcode = f.barcode;
     p.name = f.name;
@@ -146,7 +146,7 @@ void StoreServer::applyProductFields(DemoProduct& p, const DemoProduct& f) {
     p.scaleBarcodeProfileId = f.scaleBarcodeProfileId;
 }
 
-const DemoProduct& StoreServer::addProduct(const Json& body) {
+const DemoProduct& Store::addProduct(const Json& body) {
     const DemoProduct fields = readProductFields(body, /*creating=*/true);
     requireUnique(fields, std::nullopt);
     DemoProduct product;

@@ -18,7 +18,7 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
 
 }  // namespace
 
-Json StoreServer::purchaseSummaryJson(const DemoPurchase& purchase) const {
+Json Store::purchaseSummaryJson(const DemoPurchase& purchase) const {
     const DemoSupplier* supplier = findSupplier(purchase.supplierId);
     return Json{{"id", purchase.id},
                 {"purchaseNumber", toStd(purchase.purchaseNumber)},

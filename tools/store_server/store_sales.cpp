@@ -22,7 +22,7 @@ bool isWholeMultiple(double quantity, double step) {
 
 }  // namespace
 
-QList<StoreServer::Line> StoreServer::readLines(const Json& body, bool forSale) const {
+QList<Line> StoreServer::readLines(const Json& body, bool forSale) const {
     const Json& items = requireArray(body, "items");
     if (items.empty()) {
         refuse(400, "validation_failed", QStringLiteral("السلة فارغة."));
@@ -110,20 +110,20 @@ QList<StoreServer::Line> StoreServer::readLines(const Json& body, bool forSale) 
     return lines;
 }
 
-double StoreServer::lineTotal(const Line& line) const {
+double lineTotal(const Line& line) {
     if (line.embeddedTotal) {
         return *line.embeddedTotal;
     }
     return round2(line.unitPrice * line.quantity / line.priceBasisQuantity);
 }
 
-QString StoreServer::saleNumberFor(qint64 id, const QDate& day) {
+QString saleNumberFor(qint64 id, const QDate& day) {
     return QStringLiteral("S%1-%2")
         .arg(day.toString(QStringLiteral("yyyyMMdd")))
         .arg(id, 4, 10, QChar(u'0'));
 }
 
-Json StoreServer::saleAnswer(const SaleRecord& sale) {
+Json saleAnswer(const SaleRecord& sale) {
     Json paymentJson = Json::array();
     for (const Payment& payment : sale.payments) {
         paymentJson.push_back(Json{{"method", payment.method}, {"amount", payment.amount}});
@@ -305,7 +305,7 @@ HttpResponse StoreServer::saleDetails(qint64 id) const {
                                         {"changeDue", sale.changeDue}});
 }
 
-Json StoreServer::suspendedSummaryJson(const SuspendedCart& cart) const {
+Json Store::suspendedSummaryJson(const SuspendedCart& cart) const {
     double total = 0;
     for (const Line& line : cart.lines) {
         total += lineTotal(line);
@@ -398,22 +398,6 @@ HttpResponse StoreServer::discardSuspendedCart(qint64 id) {
 
 HttpResponse StoreServer::stockEvents(const Session& session) const {
     return HttpResponse::eventStream("event: ready\ndata: {}\n\n", session.token);
-}
-
-void StoreServer::announceStock(const QList<qint64>& productIds) {
-    if (!http_ || productIds.isEmpty()) {
-        return;
-    }
-    const QString changedAt = utcNowText();
-    QByteArray events;
-    for (const qint64 id : productIds) {
-        const DemoProduct* product = findProduct(id);
-        const Json data{{"productId", id},
-                        {"stockQuantity", product->stockQuantity},
-                        {"changedAtUtc", toStd(changedAt)}};
-        events += "event: stock\ndata: " + QByteArray::fromStdString(data.dump()) + "\n\n";
-    }
-    http_->pushToStreams(events);
 }
 
 }  // namespace store_server

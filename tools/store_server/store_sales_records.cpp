@@ -69,7 +69,7 @@ double roundedUpCash(double amount) {
 
 }  // namespace
 
-void StoreServer::priceSale(SaleRecord& sale) const {
+void priceSale(SaleRecord& sale) {
     sale.lineTotals.clear();
     double sum = 0;
     for (const Line& line : sale.lines) {
@@ -195,11 +195,9 @@ void StoreServer::seedSalesHistory(const QDateTime& now) {
     }
 }
 
-StoreServer::ReturnRecord StoreServer::recordReturn(SaleRecord& sale,
-                                                    const QList<ReturnLine>& asked, qint64 userId,
-                                                    qint64 registerId, qint64 cashSessionId,
-                                                    const QString& reason,
-                                                    const QString& returnedAtUtc) {
+ReturnRecord StoreServer::recordReturn(SaleRecord& sale, const QList<ReturnLine>& asked,
+                                       qint64 userId, qint64 registerId, qint64 cashSessionId,
+                                       const QString& reason, const QString& returnedAtUtc) {
     ReturnRecord record;
     record.id = nextReturnId_++;
     const QDateTime at = QDateTime::fromString(returnedAtUtc, Qt::ISODateWithMs);
@@ -247,7 +245,7 @@ StoreServer::ReturnRecord StoreServer::recordReturn(SaleRecord& sale,
     return record;
 }
 
-int StoreServer::saleStatus(const SaleRecord& sale) {
+int saleStatus(const SaleRecord& sale) {
     bool any = false;
     bool all = true;
     for (qsizetype i = 0; i < sale.lines.size(); ++i) {
@@ -258,7 +256,7 @@ int StoreServer::saleStatus(const SaleRecord& sale) {
     return !any ? 1 : all ? 4 : 3;
 }
 
-int StoreServer::paymentKind(const SaleRecord& sale) {
+int paymentKind(const SaleRecord& sale) {
     bool cash = false;
     bool card = false;
     for (const Payment& payment : sale.payments) {
@@ -416,7 +414,7 @@ bool StoreServer::matches(const SaleRecord& sale, const SalesFilter& filter) con
     });
 }
 
-QList<const StoreServer::SaleRecord*> StoreServer::matchingSales(const SalesFilter& filter) const {
+QList<const SaleRecord*> StoreServer::matchingSales(const SalesFilter& filter) const {
     QList<const SaleRecord*> found;
     for (const auto& [id, sale] : sales_) {
         if (matches(sale, filter)) {

@@ -126,13 +126,4 @@ HttpResponse StoreServer::deleteScaleProfile(qint64 id) {
     return HttpResponse::noContent();
 }
 
-DemoScaleProfile* StoreServer::findProfile(qint64 id) {
-    for (DemoScaleProfile& p : data_.scaleProfiles) {
-        if (p.id == id) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace store_server

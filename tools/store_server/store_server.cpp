@@ -199,7 +199,7 @@ QHash<QString, QString> StoreServerOptions::passwordsFromEnvironment(
 }
 
 StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), data_(makeDemoData(utcNowText())) {
+    : QObject(parent), Store(makeDemoData(utcNowText())), options_(std::move(options)) {
     // Passwords are kept as salted digests only, the demo settings included.
     for (DemoUser& user : data_.users) {
         user.passwordDigest =
@@ -230,19 +230,20 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
 StoreServer::~StoreServer() = default;
 
 bool StoreServer::start(QString* error) {
-    http_ = std::make_unique<HttpServer>([this](const HttpRequest& r) { return handle(r); });
-    if (!http_->listen(QHostAddress::LocalHost, options_.port)) {
+    httpServer_ = std::make_unique<HttpServer>([this](const HttpRequest& r) { return handle(r); });
+    if (!httpServer_->listen(QHostAddress::LocalHost, options_.port)) {
         if (error) {
-            *error = http_->errorString();
+            *error = httpServer_->errorString();
         }
-        http_.reset();
+        httpServer_.reset();
         return false;
     }
+    http_ = httpServer_.get();
     return true;
 }
 
 quint16 StoreServer::port() const {
-    return http_ ? http_->port() : 0;
+    return httpServer_ ? httpServer_->port() : 0;
 }
 
 QString StoreServer::baseUrl() const {
@@ -250,18 +251,13 @@ QString StoreServer::baseUrl() const {
 }
 
 int StoreServer::openStreamCount() const {
-    return http_ ? http_->streamCount() : 0;
+    return httpServer_ ? httpServer_->streamCount() : 0;
 }
 
 void StoreServer::setStreamKeepAliveInterval(int ms) {
-    if (http_) {
-        http_->setKeepAliveInterval(ms);
+    if (httpServer_) {
+        httpServer_->setKeepAliveInterval(ms);
     }
-}
-
-void StoreServer::renewPairingCode() {
-    // Eight digits, the form the login screen takes.
-    pairingCode_ = newPairingCode();
 }
 
 HttpResponse StoreServer::handle(const HttpRequest& request) {
@@ -550,7 +546,7 @@ void StoreServer::requireRole(const Route& route, const Session& session) const 
     }
 }
 
-const StoreServer::Session& StoreServer::authenticate(const HttpRequest& request) {
+const Session& StoreServer::authenticate(const HttpRequest& request) {
     const QByteArray authorization = request.header("authorization").trimmed();
     const QByteArray scheme = "bearer ";
     if (authorization.size() <= scheme.size() ||
@@ -730,7 +726,7 @@ HttpResponse StoreServer::registers() const {
     return HttpResponse::json(200, list);
 }
 
-Json StoreServer::cashSessionJson(const CashSessionRecord& session) {
+Json cashSessionJson(const CashSessionRecord& session) {
     Json json{{"id", session.id},
               {"registerId", session.registerId},
               {"userId", session.userId},
@@ -806,59 +802,6 @@ HttpResponse StoreServer::closeCashSession(qint64 id, const HttpRequest& request
         return HttpResponse::json(200, cashSessionJson(record));
     }
     refuse(404, "cash_session_not_found", QStringLiteral("الصندوق غير موجود."));
-}
-
-DemoProduct* StoreServer::findProduct(qint64 id) {
-    for (DemoProduct& p : data_.products) {
-        if (p.id == id) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
-const DemoProduct* StoreServer::findProduct(qint64 id) const {
-    return const_cast<StoreServer*>(this)->findProduct(id);
-}
-
-const DemoRegister* StoreServer::findRegister(qint64 id) const {
-    for (const DemoRegister& r : data_.registers) {
-        if (r.id == id) {
-            return &r;
-        }
-    }
-    return nullptr;
-}
-
-const DemoUser* StoreServer::findUser(qint64 id) const {
-    for (const DemoUser& u : data_.users) {
-        if (u.id == id) {
-            return &u;
-        }
-    }
-    return nullptr;
-}
-
-const DemoScaleProfile* StoreServer::findProfile(qint64 id) const {
-    for (const DemoScaleProfile& p : data_.scaleProfiles) {
-        if (p.id == id) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
-StoreServer::CashSessionRecord* StoreServer::openSessionOf(qint64 registerId) {
-    for (CashSessionRecord& record : cashSessions_) {
-        if (record.registerId == registerId && record.open) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-const StoreServer::CashSessionRecord* StoreServer::openSessionOf(qint64 registerId) const {
-    return const_cast<StoreServer*>(this)->openSessionOf(registerId);
 }
 
 }  // namespace store_server

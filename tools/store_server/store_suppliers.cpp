@@ -37,20 +37,7 @@ QString methodLabel(int method) {
 
 }  // namespace
 
-DemoSupplier* StoreServer::findSupplier(qint64 id) {
-    for (DemoSupplier& s : data_.suppliers) {
-        if (s.id == id) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
-
-const DemoSupplier* StoreServer::findSupplier(qint64 id) const {
-    return const_cast<StoreServer*>(this)->findSupplier(id);
-}
-
-double StoreServer::supplierPurchasesTotal(qint64 supplierId) const {
+double Store::supplierPurchasesTotal(qint64 supplierId) const {
     double total = 0;
     for (const DemoPurchase& p : data_.purchases) {
         total += p.supplierId == supplierId ? p.totalAmount : 0;
@@ -58,7 +45,7 @@ double StoreServer::supplierPurchasesTotal(qint64 supplierId) const {
     return round2(total);
 }
 
-double StoreServer::supplierPaymentsTotal(qint64 supplierId) const {
+double Store::supplierPaymentsTotal(qint64 supplierId) const {
     double total = 0;
     for (const DemoSupplierPayment& p : data_.supplierPayments) {
         total += p.supplierId == supplierId ? p.amount : 0;
@@ -66,7 +53,7 @@ double StoreServer::supplierPaymentsTotal(qint64 supplierId) const {
     return round2(total);
 }
 
-Json StoreServer::supplierJson(const DemoSupplier& supplier) const {
+Json Store::supplierJson(const DemoSupplier& supplier) const {
     return Json{
         {"id", supplier.id},
         {"name", toStd(supplier.name)},
