@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "store_cash_movements.h"
 #include "wire.h"
 
 namespace store_server {
@@ -77,6 +78,13 @@ bool routeMatches(QStringView pattern, const QStringList& segments) {
 }
 
 }  // namespace
+
+// The handlers of the rows, one class a concern.
+struct StoreServer::Routes {
+    explicit Routes(Store& store) : cashMovements(store) {}
+
+    CashMovementRoutes cashMovements;
+};
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
                                                             QString* error) {
@@ -199,7 +207,10 @@ QHash<QString, QString> StoreServerOptions::passwordsFromEnvironment(
 }
 
 StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
-    : QObject(parent), Store(makeDemoData(utcNowText())), options_(std::move(options)) {
+    : QObject(parent),
+      Store(makeDemoData(utcNowText())),
+      options_(std::move(options)),
+      routes_(std::make_unique<Routes>(*this)) {
     // Passwords are kept as salted digests only, the demo settings included.
     for (DemoUser& user : data_.users) {
         user.passwordDigest =
@@ -330,10 +341,11 @@ HttpResponse StoreServer::faultRoute(const HttpRequest& request) {
     return HttpResponse::noContent();
 }
 
-// What a row's handler is given: the request, its path's segments after /api/ and the session
-// (none on the rows served without one).
+// What a row's handler is given: the routes, the request, its path's segments after /api/ and
+// the session (none on the rows served without one).
 struct StoreServer::RouteCall {
     StoreServer& server;
+    Routes& routes;
     const HttpRequest& request;
     const QStringList& segments;
     const Session* session;
@@ -451,9 +463,9 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
          [](C c) { return c.server.createPurchase(c.request, c.user()); }},
 
         {"GET", u"cash-movements", managerRoles,
-         [](C c) { return c.server.cashMovementList(c.request); }},
+         [](C c) { return c.routes.cashMovements.cashMovementList(c.request); }},
         {"POST", u"cash-movements", managerRoles,
-         [](C c) { return c.server.createCashMovement(c.request, c.user()); }},
+         [](C c) { return c.routes.cashMovements.createCashMovement(c.request, c.user()); }},
         {"GET", u"reports/period", managerRoles,
          [](C c) { return c.server.periodReport(c.request); }},
         {"GET", u"reports/period.xlsx", managerRoles,
@@ -533,7 +545,7 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     if (session) {
         requireRole(*row, *session);
     }
-    return row->handler(RouteCall{*this, request, s, session});
+    return row->handler(RouteCall{*this, *routes_, request, s, session});
 }
 
 void StoreServer::requireRole(const Route& route, const Session& session) const {

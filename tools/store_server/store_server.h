@@ -170,10 +170,6 @@ private:
     Json damageJson(const DemoDamage& damage) const;
     bool damageMatches(const DemoDamage& damage, const HttpRequest& request) const;
 
-    // Cash movements (store_cash_movements.cpp).
-    HttpResponse cashMovementList(const HttpRequest& request) const;
-    HttpResponse createCashMovement(const HttpRequest& request, const Session& session);
-
     // Health, backups, the safe restore, exports and the support bundle (store_operations.cpp).
     // A backup keeps the shop's whole state beside its JSON snapshot file; the restore brings
     // that state back once the file's SHA-256 still matches.
@@ -320,6 +316,9 @@ private:
     StoreServerOptions options_;
     std::unique_ptr<HttpServer> httpServer_;
     FaultPlan faults_;
+    // Each concern's routes, all given the one store (store_server.cpp).
+    struct Routes;
+    std::unique_ptr<Routes> routes_;
 
     // Operations (store_operations.cpp).
     std::unique_ptr<QTemporaryDir> temporaryBackupFolder_;
