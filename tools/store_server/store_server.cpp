@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "store_cash_movements.h"
+#include "store_catalogue.h"
 #include "wire.h"
 
 namespace store_server {
@@ -81,9 +82,10 @@ bool routeMatches(QStringView pattern, const QStringList& segments) {
 
 // The handlers of the rows, one class a concern.
 struct StoreServer::Routes {
-    explicit Routes(Store& store) : cashMovements(store) {}
+    explicit Routes(Store& store) : cashMovements(store), catalogue(store) {}
 
     CashMovementRoutes cashMovements;
+    CatalogueRoutes catalogue;
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -389,16 +391,18 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
          [](C c) { return c.server.suspendedCarts(c.request); }},
         {"GET", u"products/stock-events", everyRole,
          [](C c) { return c.server.stockEvents(c.user()); }},
-        {"GET", u"products", everyRole, [](C c) { return c.server.products(c.request); }},
-        {"GET", u"products/picker", everyRole, [](C c) { return c.server.pickerPage(c.request); }},
-        {"GET", u"products/#/image", everyRole, [](C c) { return c.server.productImage(c.id(1)); }},
+        {"GET", u"products", everyRole, [](C c) { return c.routes.catalogue.products(c.request); }},
+        {"GET", u"products/picker", everyRole,
+         [](C c) { return c.routes.catalogue.pickerPage(c.request); }},
+        {"GET", u"products/#/image", everyRole,
+         [](C c) { return c.routes.catalogue.productImage(c.id(1)); }},
 
         {"POST", u"cash-sessions/open", tillRoles,
          [](C c) { return c.server.openCashSession(c.request, c.user()); }},
         {"POST", u"cash-sessions/#/close", tillRoles,
          [](C c) { return c.server.closeCashSession(c.id(1), c.request); }},
         {"POST", u"scale-barcodes/resolve", tillRoles,
-         [](C c) { return c.server.resolve(c.request, std::nullopt); }},
+         [](C c) { return c.routes.catalogue.resolve(c.request, std::nullopt); }},
         {"POST", u"sales", tillRoles, [](C c) { return c.server.createSale(c.request, c.user()); }},
         {"GET", u"sales/search", tillRoles, [](C c) { return c.server.salesSearch(c.request); }},
         {"GET", u"sales/export.xlsx", tillRoles,
@@ -424,7 +428,7 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"DELETE", u"products/#/image", backOfficeRoles,
          [](C c) { return c.server.deleteProductImage(c.id(1)); }},
         {"GET", u"scale-barcode-profiles", backOfficeRoles,
-         [](C c) { return c.server.scaleProfiles(); }},
+         [](C c) { return c.routes.catalogue.scaleProfiles(); }},
         {"POST", u"scale-barcode-profiles", backOfficeRoles,
          [](C c) { return c.server.createScaleProfile(c.request); }},
         {"PUT", u"scale-barcode-profiles/#", backOfficeRoles,
@@ -432,7 +436,7 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"DELETE", u"scale-barcode-profiles/#", backOfficeRoles,
          [](C c) { return c.server.deleteScaleProfile(c.id(1)); }},
         {"POST", u"scale-barcode-profiles/#/test", backOfficeRoles,
-         [](C c) { return c.server.resolve(c.request, c.id(1)); }},
+         [](C c) { return c.routes.catalogue.resolve(c.request, c.id(1)); }},
         {"POST", u"product-import/analyze", backOfficeRoles,
          [](C c) { return c.server.analyzeProductImport(c.request); }},
         {"POST", u"product-import/template.xlsx", backOfficeRoles,

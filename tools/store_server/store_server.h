@@ -118,14 +118,6 @@ private:
     HttpResponse openCashSession(const HttpRequest& request, const Session& session);
     HttpResponse closeCashSession(qint64 id, const HttpRequest& request);
 
-    // Catalogue and scale labels (store_catalogue.cpp).
-    HttpResponse products(const HttpRequest& request) const;
-    HttpResponse pickerPage(const HttpRequest& request) const;
-    HttpResponse productImage(qint64 id) const;
-    HttpResponse scaleProfiles() const;
-    HttpResponse resolve(const HttpRequest& request, std::optional<qint64> onlyProfile) const;
-    Json readingJson(const Reading& reading) const;
-
     // Product editing and pictures (store_product_editing.cpp).
     HttpResponse createProduct(const HttpRequest& request);
     HttpResponse updateProduct(qint64 id, const HttpRequest& request);
