@@ -8,6 +8,7 @@
 
 #include "store_cash_movements.h"
 #include "store_catalogue.h"
+#include "store_scale_profiles.h"
 #include "wire.h"
 
 namespace store_server {
@@ -82,10 +83,11 @@ bool routeMatches(QStringView pattern, const QStringList& segments) {
 
 // The handlers of the rows, one class a concern.
 struct StoreServer::Routes {
-    explicit Routes(Store& store) : cashMovements(store), catalogue(store) {}
+    explicit Routes(Store& store) : cashMovements(store), catalogue(store), scaleProfiles(store) {}
 
     CashMovementRoutes cashMovements;
     CatalogueRoutes catalogue;
+    ScaleProfileRoutes scaleProfiles;
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -430,11 +432,11 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"GET", u"scale-barcode-profiles", backOfficeRoles,
          [](C c) { return c.routes.catalogue.scaleProfiles(); }},
         {"POST", u"scale-barcode-profiles", backOfficeRoles,
-         [](C c) { return c.server.createScaleProfile(c.request); }},
+         [](C c) { return c.routes.scaleProfiles.createScaleProfile(c.request); }},
         {"PUT", u"scale-barcode-profiles/#", backOfficeRoles,
-         [](C c) { return c.server.updateScaleProfile(c.id(1), c.request); }},
+         [](C c) { return c.routes.scaleProfiles.updateScaleProfile(c.id(1), c.request); }},
         {"DELETE", u"scale-barcode-profiles/#", backOfficeRoles,
-         [](C c) { return c.server.deleteScaleProfile(c.id(1)); }},
+         [](C c) { return c.routes.scaleProfiles.deleteScaleProfile(c.id(1)); }},
         {"POST", u"scale-barcode-profiles/#/test", backOfficeRoles,
          [](C c) { return c.routes.catalogue.resolve(c.request, c.id(1)); }},
         {"POST", u"product-import/analyze", backOfficeRoles,

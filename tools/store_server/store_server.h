@@ -125,13 +125,6 @@ private:
     HttpResponse uploadProductImage(qint64 id, const HttpRequest& request);
     HttpResponse deleteProductImage(qint64 id);
 
-    // Scale profile editing (store_scale_profiles.cpp).
-    DemoScaleProfile readProfileBody(const HttpRequest& request) const;
-    void requireUniqueProfileName(const QString& name, qint64 exceptId) const;
-    HttpResponse createScaleProfile(const HttpRequest& request);
-    HttpResponse updateScaleProfile(qint64 id, const HttpRequest& request);
-    HttpResponse deleteScaleProfile(qint64 id);
-
     // Sales, suspended carts, the stock stream (store_sales.cpp).
     HttpResponse createSale(const HttpRequest& request, const Session& session);
     HttpResponse saleDetails(qint64 id) const;
