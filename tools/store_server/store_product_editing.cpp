@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store_server.h"
+#include "store_product_editing.h"
 #include "wire.h"
 
 namespace store_server {
@@ -162,17 +162,17 @@ const DemoProduct& Store::addProduct(const Json& body) {
     return data_.products.last();
 }
 
-HttpResponse StoreServer::createProduct(const HttpRequest& request) {
-    return HttpResponse::json(201, productJson(addProduct(bodyObject(request))));
+HttpResponse ProductEditingRoutes::createProduct(const HttpRequest& request) {
+    return HttpResponse::json(201, productJson(store_.addProduct(bodyObject(request))));
 }
 
-HttpResponse StoreServer::updateProduct(qint64 id, const HttpRequest& request) {
-    DemoProduct* product = findProduct(id);
+HttpResponse ProductEditingRoutes::updateProduct(qint64 id, const HttpRequest& request) {
+    DemoProduct* product = store_.findProduct(id);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
     }
     const Json body = bodyObject(request);
-    const DemoProduct fields = readProductFields(body, /*creating=*/false);
+    const DemoProduct fields = store_.readProductFields(body, /*creating=*/false);
     // How a product is sold and whether it tracks expiry follow its stock: zero to change.
     const bool locked = product->stockQuantity != 0;
     if (locked && (fields.measureMode != product->measureMode ||
@@ -180,17 +180,17 @@ HttpResponse StoreServer::updateProduct(qint64 id, const HttpRequest& request) {
         refuse(409, "measure_mode_requires_zero_stock",
                QStringLiteral("لا يمكن تغيير طريقة البيع إلا عندما يصبح رصيد المنتج صفرًا."));
     }
-    requireUnique(fields, id);
+    store_.requireUnique(fields, id);
     applyProductFields(*product, fields);
     return HttpResponse::json(200, productJson(*product));
 }
 
-HttpResponse StoreServer::generateProductBarcode() {
+HttpResponse ProductEditingRoutes::generateProductBarcode() {
     // Internal codes are EAN-13 in the in-store range 200-299, never one already in use.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString code = withEan13CheckDigit(
-            QStringLiteral("200%1").arg(nextInternalBarcode_++, 9, 10, QChar(u'0')));
-        const bool used = std::any_of(data_.products.cbegin(), data_.products.cend(),
+            QStringLiteral("200%1").arg(store_.nextInternalBarcode_++, 9, 10, QChar(u'0')));
+        const bool used = std::any_of(store_.data_.products.cbegin(), store_.data_.products.cend(),
                                       [&code](const DemoProduct& p) { return p.barcode == code; });
         if (!used) {
             return HttpResponse::json(200, Json{{"barcode", toStd(code)}});
@@ -200,8 +200,8 @@ HttpResponse StoreServer::generateProductBarcode() {
            QStringLiteral("تعذر توليد باركود فريد. أعد المحاولة."));
 }
 
-HttpResponse StoreServer::uploadProductImage(qint64 id, const HttpRequest& request) {
-    DemoProduct* product = findProduct(id);
+HttpResponse ProductEditingRoutes::uploadProductImage(qint64 id, const HttpRequest& request) {
+    DemoProduct* product = store_.findProduct(id);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
     }
@@ -225,8 +225,8 @@ HttpResponse StoreServer::uploadProductImage(qint64 id, const HttpRequest& reque
     return HttpResponse::json(200, productJson(*product));
 }
 
-HttpResponse StoreServer::deleteProductImage(qint64 id) {
-    DemoProduct* product = findProduct(id);
+HttpResponse ProductEditingRoutes::deleteProductImage(qint64 id) {
+    DemoProduct* product = store_.findProduct(id);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
     }

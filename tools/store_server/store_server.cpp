@@ -8,6 +8,7 @@
 
 #include "store_cash_movements.h"
 #include "store_catalogue.h"
+#include "store_product_editing.h"
 #include "store_scale_profiles.h"
 #include "wire.h"
 
@@ -83,11 +84,13 @@ bool routeMatches(QStringView pattern, const QStringList& segments) {
 
 // The handlers of the rows, one class a concern.
 struct StoreServer::Routes {
-    explicit Routes(Store& store) : cashMovements(store), catalogue(store), scaleProfiles(store) {}
+    explicit Routes(Store& store)
+        : cashMovements(store), catalogue(store), scaleProfiles(store), productEditing(store) {}
 
     CashMovementRoutes cashMovements;
     CatalogueRoutes catalogue;
     ScaleProfileRoutes scaleProfiles;
+    ProductEditingRoutes productEditing;
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -420,15 +423,15 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
          [](C c) { return c.server.createSaleReturn(c.id(1), c.request, c.user()); }},
 
         {"POST", u"products", backOfficeRoles,
-         [](C c) { return c.server.createProduct(c.request); }},
+         [](C c) { return c.routes.productEditing.createProduct(c.request); }},
         {"PUT", u"products/#", backOfficeRoles,
-         [](C c) { return c.server.updateProduct(c.id(1), c.request); }},
+         [](C c) { return c.routes.productEditing.updateProduct(c.id(1), c.request); }},
         {"POST", u"products/generate-barcode", backOfficeRoles,
-         [](C c) { return c.server.generateProductBarcode(); }},
+         [](C c) { return c.routes.productEditing.generateProductBarcode(); }},
         {"PUT", u"products/#/image", backOfficeRoles,
-         [](C c) { return c.server.uploadProductImage(c.id(1), c.request); }},
+         [](C c) { return c.routes.productEditing.uploadProductImage(c.id(1), c.request); }},
         {"DELETE", u"products/#/image", backOfficeRoles,
-         [](C c) { return c.server.deleteProductImage(c.id(1)); }},
+         [](C c) { return c.routes.productEditing.deleteProductImage(c.id(1)); }},
         {"GET", u"scale-barcode-profiles", backOfficeRoles,
          [](C c) { return c.routes.catalogue.scaleProfiles(); }},
         {"POST", u"scale-barcode-profiles", backOfficeRoles,

@@ -118,13 +118,6 @@ private:
     HttpResponse openCashSession(const HttpRequest& request, const Session& session);
     HttpResponse closeCashSession(qint64 id, const HttpRequest& request);
 
-    // Product editing and pictures (store_product_editing.cpp).
-    HttpResponse createProduct(const HttpRequest& request);
-    HttpResponse updateProduct(qint64 id, const HttpRequest& request);
-    HttpResponse generateProductBarcode();
-    HttpResponse uploadProductImage(qint64 id, const HttpRequest& request);
-    HttpResponse deleteProductImage(qint64 id);
-
     // Sales, suspended carts, the stock stream (store_sales.cpp).
     HttpResponse createSale(const HttpRequest& request, const Session& session);
     HttpResponse saleDetails(qint64 id) const;
