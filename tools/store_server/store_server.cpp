@@ -9,6 +9,7 @@
 #include "store_cash_movements.h"
 #include "store_catalogue.h"
 #include "store_product_editing.h"
+#include "store_product_import.h"
 #include "store_scale_profiles.h"
 #include "wire.h"
 
@@ -84,13 +85,12 @@ bool routeMatches(QStringView pattern, const QStringList& segments) {
 
 // The handlers of the rows, one class a concern.
 struct StoreServer::Routes {
-    explicit Routes(Store& store)
-        : cashMovements(store), catalogue(store), scaleProfiles(store), productEditing(store) {}
-
-    CashMovementRoutes cashMovements;
-    CatalogueRoutes catalogue;
-    ScaleProfileRoutes scaleProfiles;
-    ProductEditingRoutes productEditing;
+    Store& store;
+    CashMovementRoutes cashMovements{store};
+    CatalogueRoutes catalogue{store};
+    ScaleProfileRoutes scaleProfiles{store};
+    ProductEditingRoutes productEditing{store};
+    ProductImportRoutes productImport{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -217,7 +217,7 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
     : QObject(parent),
       Store(makeDemoData(utcNowText())),
       options_(std::move(options)),
-      routes_(std::make_unique<Routes>(*this)) {
+      routes_(new Routes{*this}) {
     // Passwords are kept as salted digests only, the demo settings included.
     for (DemoUser& user : data_.users) {
         user.passwordDigest =
@@ -443,13 +443,13 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"POST", u"scale-barcode-profiles/#/test", backOfficeRoles,
          [](C c) { return c.routes.catalogue.resolve(c.request, c.id(1)); }},
         {"POST", u"product-import/analyze", backOfficeRoles,
-         [](C c) { return c.server.analyzeProductImport(c.request); }},
+         [](C c) { return c.routes.productImport.analyzeProductImport(c.request); }},
         {"POST", u"product-import/template.xlsx", backOfficeRoles,
-         [](C c) { return c.server.productImportTemplate(c.request); }},
+         [](C c) { return c.routes.productImport.productImportTemplate(c.request); }},
         {"POST", u"product-import/parse-xlsx", backOfficeRoles,
-         [](C c) { return c.server.parseProductImportWorkbook(c.request); }},
+         [](C c) { return c.routes.productImport.parseProductImportWorkbook(c.request); }},
         {"POST", u"product-import/commit", backOfficeRoles,
-         [](C c) { return c.server.commitProductImport(c.request); }},
+         [](C c) { return c.routes.productImport.commitProductImport(c.request); }},
         {"GET", u"inventory/adjustments/search", backOfficeRoles,
          [](C c) { return c.server.adjustmentSearch(c.request); }},
         {"POST", u"inventory/adjustments", backOfficeRoles,

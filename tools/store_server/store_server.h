@@ -185,13 +185,6 @@ private:
     DemoUser* userRecord(qint64 id);
     DemoRegister* registerRecord(qint64 id);
 
-    // The bulk product import (store_product_import.cpp).
-    HttpResponse analyzeProductImport(const HttpRequest& request) const;
-    HttpResponse productImportTemplate(const HttpRequest& request) const;
-    HttpResponse parseProductImportWorkbook(const HttpRequest& request) const;
-    HttpResponse commitProductImport(const HttpRequest& request);
-    // The product whose barcode this is, ignoring letter case.
-    const DemoProduct* productWithBarcode(const QString& barcode) const;
     // Stock counts (store_inventory.cpp).
     HttpResponse adjustmentSearch(const HttpRequest& request) const;
     HttpResponse createAdjustment(const HttpRequest& request, const Session& session);
