@@ -10,6 +10,7 @@
 #include "store_catalogue.h"
 #include "store_product_editing.h"
 #include "store_product_import.h"
+#include "store_sales.h"
 #include "store_scale_profiles.h"
 #include "wire.h"
 
@@ -91,6 +92,7 @@ struct StoreServer::Routes {
     ScaleProfileRoutes scaleProfiles{store};
     ProductEditingRoutes productEditing{store};
     ProductImportRoutes productImport{store};
+    SalesRoutes sales{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -393,9 +395,9 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"GET", u"cash-sessions/current", everyRole,
          [](C c) { return c.server.currentCashSession(c.request); }},
         {"GET", u"suspended-carts", everyRole,
-         [](C c) { return c.server.suspendedCarts(c.request); }},
+         [](C c) { return c.routes.sales.suspendedCarts(c.request); }},
         {"GET", u"products/stock-events", everyRole,
-         [](C c) { return c.server.stockEvents(c.user()); }},
+         [](C c) { return c.routes.sales.stockEvents(c.user()); }},
         {"GET", u"products", everyRole, [](C c) { return c.routes.catalogue.products(c.request); }},
         {"GET", u"products/picker", everyRole,
          [](C c) { return c.routes.catalogue.pickerPage(c.request); }},
@@ -408,17 +410,18 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
          [](C c) { return c.server.closeCashSession(c.id(1), c.request); }},
         {"POST", u"scale-barcodes/resolve", tillRoles,
          [](C c) { return c.routes.catalogue.resolve(c.request, std::nullopt); }},
-        {"POST", u"sales", tillRoles, [](C c) { return c.server.createSale(c.request, c.user()); }},
+        {"POST", u"sales", tillRoles,
+         [](C c) { return c.routes.sales.createSale(c.request, c.user()); }},
         {"GET", u"sales/search", tillRoles, [](C c) { return c.server.salesSearch(c.request); }},
         {"GET", u"sales/export.xlsx", tillRoles,
          [](C c) { return c.server.salesExport(c.request); }},
-        {"GET", u"sales/#", tillRoles, [](C c) { return c.server.saleDetails(c.id(1)); }},
+        {"GET", u"sales/#", tillRoles, [](C c) { return c.routes.sales.saleDetails(c.id(1)); }},
         {"POST", u"suspended-carts", tillRoles,
-         [](C c) { return c.server.suspendCart(c.request, c.user()); }},
+         [](C c) { return c.routes.sales.suspendCart(c.request, c.user()); }},
         {"GET", u"suspended-carts/#", tillRoles,
-         [](C c) { return c.server.suspendedCart(c.id(1)); }},
+         [](C c) { return c.routes.sales.suspendedCart(c.id(1)); }},
         {"DELETE", u"suspended-carts/#", tillRoles,
-         [](C c) { return c.server.discardSuspendedCart(c.id(1)); }},
+         [](C c) { return c.routes.sales.discardSuspendedCart(c.id(1)); }},
         {"POST", u"sales/#/returns", managerRoles,
          [](C c) { return c.server.createSaleReturn(c.id(1), c.request, c.user()); }},
 

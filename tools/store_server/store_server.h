@@ -118,17 +118,6 @@ private:
     HttpResponse openCashSession(const HttpRequest& request, const Session& session);
     HttpResponse closeCashSession(qint64 id, const HttpRequest& request);
 
-    // Sales, suspended carts, the stock stream (store_sales.cpp).
-    HttpResponse createSale(const HttpRequest& request, const Session& session);
-    HttpResponse saleDetails(qint64 id) const;
-    HttpResponse suspendedCarts(const HttpRequest& request) const;
-    HttpResponse suspendedCart(qint64 id) const;
-    HttpResponse suspendCart(const HttpRequest& request, const Session& session);
-    HttpResponse discardSuspendedCart(qint64 id);
-    HttpResponse stockEvents(const Session& session) const;
-    // Reads and checks the lines of a sale or a suspended cart.
-    QList<Line> readLines(const Json& body, bool forSale) const;
-
     // Suppliers and their accounts (store_suppliers.cpp).
     HttpResponse suppliers(const HttpRequest& request) const;
     HttpResponse createSupplier(const HttpRequest& request);
