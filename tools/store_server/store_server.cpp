@@ -11,6 +11,7 @@
 #include "store_product_editing.h"
 #include "store_product_import.h"
 #include "store_sales.h"
+#include "store_sales_records.h"
 #include "store_scale_profiles.h"
 #include "wire.h"
 
@@ -93,6 +94,7 @@ struct StoreServer::Routes {
     ProductEditingRoutes productEditing{store};
     ProductImportRoutes productImport{store};
     SalesRoutes sales{store};
+    SalesRecordsRoutes salesRecords{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -235,7 +237,7 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
     if (pairingCode_.isEmpty()) {
         renewPairingCode();
     }
-    seedSalesHistory(QDateTime::currentDateTime());
+    routes_->salesRecords.seedSalesHistory(QDateTime::currentDateTime());
     if (options_.dropFirstSale) {
         QString ignored;
         faults_.add(*Fault::parse(QStringLiteral("POST /api/sales=cut"), &ignored));
@@ -412,9 +414,10 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
          [](C c) { return c.routes.catalogue.resolve(c.request, std::nullopt); }},
         {"POST", u"sales", tillRoles,
          [](C c) { return c.routes.sales.createSale(c.request, c.user()); }},
-        {"GET", u"sales/search", tillRoles, [](C c) { return c.server.salesSearch(c.request); }},
+        {"GET", u"sales/search", tillRoles,
+         [](C c) { return c.routes.salesRecords.salesSearch(c.request); }},
         {"GET", u"sales/export.xlsx", tillRoles,
-         [](C c) { return c.server.salesExport(c.request); }},
+         [](C c) { return c.routes.salesRecords.salesExport(c.request); }},
         {"GET", u"sales/#", tillRoles, [](C c) { return c.routes.sales.saleDetails(c.id(1)); }},
         {"POST", u"suspended-carts", tillRoles,
          [](C c) { return c.routes.sales.suspendCart(c.request, c.user()); }},
@@ -423,7 +426,7 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"DELETE", u"suspended-carts/#", tillRoles,
          [](C c) { return c.routes.sales.discardSuspendedCart(c.id(1)); }},
         {"POST", u"sales/#/returns", managerRoles,
-         [](C c) { return c.server.createSaleReturn(c.id(1), c.request, c.user()); }},
+         [](C c) { return c.routes.salesRecords.createSaleReturn(c.id(1), c.request, c.user()); }},
 
         {"POST", u"products", backOfficeRoles,
          [](C c) { return c.routes.productEditing.createProduct(c.request); }},

@@ -179,34 +179,6 @@ private:
     HttpResponse createAdjustment(const HttpRequest& request, const Session& session);
     Json adjustmentJson(const DemoAdjustment& adjustment) const;
     const DemoCategory* findCategory(std::optional<qint64> id) const;
-    // Sales records: the demo history, the search, its spreadsheet and returns
-    // (store_sales_records.cpp).
-    void seedSalesHistory(const QDateTime& now);
-    HttpResponse salesSearch(const HttpRequest& request) const;
-    HttpResponse salesExport(const HttpRequest& request) const;
-    HttpResponse createSaleReturn(qint64 saleId, const HttpRequest& request,
-                                  const Session& session);
-    // The filters of a sales search as the query gives them.
-    struct SalesFilter {
-        QDate from;
-        QDate to;
-        QString search;
-        std::optional<qint64> cashierId;
-        std::optional<qint64> registerId;
-        std::optional<qint64> status;
-        std::optional<qint64> paymentMethod;
-        std::optional<double> minAmount;
-        std::optional<double> maxAmount;
-        std::optional<qint64> measureMode;
-        QString sort;
-    };
-    SalesFilter readSalesFilter(const HttpRequest& request) const;
-    QList<const SaleRecord*> matchingSales(const SalesFilter& filter) const;
-    bool matches(const SaleRecord& sale, const SalesFilter& filter) const;
-    Json saleRowJson(const SaleRecord& sale) const;
-    ReturnRecord recordReturn(SaleRecord& sale, const QList<ReturnLine>& lines, qint64 userId,
-                              qint64 registerId, qint64 cashSessionId, const QString& reason,
-                              const QString& returnedAtUtc);
     // Period reports from the sales and their returns, cash movements, supplier payments,
     // purchases and stock losses held, for a period and the previous one of the same length
     // (store_reports.cpp).
