@@ -13,6 +13,7 @@
 #include "store_sales.h"
 #include "store_sales_records.h"
 #include "store_scale_profiles.h"
+#include "store_suppliers.h"
 #include "wire.h"
 
 namespace store_server {
@@ -95,6 +96,7 @@ struct StoreServer::Routes {
     ProductImportRoutes productImport{store};
     SalesRoutes sales{store};
     SalesRecordsRoutes salesRecords{store};
+    SupplierRoutes suppliers{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -464,15 +466,18 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
          [](C c) { return c.server.expiryDashboard(c.request); }},
         {"POST", u"inventory/damages", backOfficeRoles,
          [](C c) { return c.server.createDamage(c.request, c.user()); }},
-        {"GET", u"suppliers", backOfficeRoles, [](C c) { return c.server.suppliers(c.request); }},
+        {"GET", u"suppliers", backOfficeRoles,
+         [](C c) { return c.routes.suppliers.suppliers(c.request); }},
         {"POST", u"suppliers", backOfficeRoles,
-         [](C c) { return c.server.createSupplier(c.request); }},
+         [](C c) { return c.routes.suppliers.createSupplier(c.request); }},
         {"PUT", u"suppliers/#", backOfficeRoles,
-         [](C c) { return c.server.updateSupplier(c.id(1), c.request); }},
+         [](C c) { return c.routes.suppliers.updateSupplier(c.id(1), c.request); }},
         {"GET", u"suppliers/#/statement", backOfficeRoles,
-         [](C c) { return c.server.supplierStatement(c.id(1)); }},
+         [](C c) { return c.routes.suppliers.supplierStatement(c.id(1)); }},
         {"POST", u"suppliers/#/payments", backOfficeRoles,
-         [](C c) { return c.server.createSupplierPayment(c.id(1), c.request, c.user()); }},
+         [](C c) {
+             return c.routes.suppliers.createSupplierPayment(c.id(1), c.request, c.user());
+         }},
         {"GET", u"purchases", backOfficeRoles, [](C c) { return c.server.purchases(c.request); }},
         {"POST", u"purchases", backOfficeRoles,
          [](C c) { return c.server.createPurchase(c.request, c.user()); }},

@@ -118,14 +118,6 @@ private:
     HttpResponse openCashSession(const HttpRequest& request, const Session& session);
     HttpResponse closeCashSession(qint64 id, const HttpRequest& request);
 
-    // Suppliers and their accounts (store_suppliers.cpp).
-    HttpResponse suppliers(const HttpRequest& request) const;
-    HttpResponse createSupplier(const HttpRequest& request);
-    HttpResponse updateSupplier(qint64 id, const HttpRequest& request);
-    HttpResponse supplierStatement(qint64 id) const;
-    HttpResponse createSupplierPayment(qint64 id, const HttpRequest& request,
-                                       const Session& session);
-
     // Purchases and the batches they open (store_purchases.cpp).
     HttpResponse purchases(const HttpRequest& request) const;
     HttpResponse createPurchase(const HttpRequest& request, const Session& session);

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "http_server.h"
+#include "store.h"
+
+namespace store_server {
+
+// Suppliers, their statements and the payments made to them.
+class SupplierRoutes {
+public:
+    explicit SupplierRoutes(Store& store) : store_(store) {}
+
+    HttpResponse suppliers(const HttpRequest& request) const;
+    HttpResponse createSupplier(const HttpRequest& request);
+    HttpResponse updateSupplier(qint64 id, const HttpRequest& request);
+    HttpResponse supplierStatement(qint64 id) const;
+    HttpResponse createSupplierPayment(qint64 id, const HttpRequest& request,
+                                       const Session& session);
+
+private:
+    Store& store_;
+};
+
+}  // namespace store_server
