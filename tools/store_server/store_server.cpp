@@ -10,6 +10,7 @@
 #include "store_catalogue.h"
 #include "store_product_editing.h"
 #include "store_product_import.h"
+#include "store_purchases.h"
 #include "store_sales.h"
 #include "store_sales_records.h"
 #include "store_scale_profiles.h"
@@ -97,6 +98,7 @@ struct StoreServer::Routes {
     SalesRoutes sales{store};
     SalesRecordsRoutes salesRecords{store};
     SupplierRoutes suppliers{store};
+    PurchaseRoutes purchases{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -478,9 +480,10 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
          [](C c) {
              return c.routes.suppliers.createSupplierPayment(c.id(1), c.request, c.user());
          }},
-        {"GET", u"purchases", backOfficeRoles, [](C c) { return c.server.purchases(c.request); }},
+        {"GET", u"purchases", backOfficeRoles,
+         [](C c) { return c.routes.purchases.purchases(c.request); }},
         {"POST", u"purchases", backOfficeRoles,
-         [](C c) { return c.server.createPurchase(c.request, c.user()); }},
+         [](C c) { return c.routes.purchases.createPurchase(c.request, c.user()); }},
 
         {"GET", u"cash-movements", managerRoles,
          [](C c) { return c.routes.cashMovements.cashMovementList(c.request); }},

@@ -118,10 +118,6 @@ private:
     HttpResponse openCashSession(const HttpRequest& request, const Session& session);
     HttpResponse closeCashSession(qint64 id, const HttpRequest& request);
 
-    // Purchases and the batches they open (store_purchases.cpp).
-    HttpResponse purchases(const HttpRequest& request) const;
-    HttpResponse createPurchase(const HttpRequest& request, const Session& session);
-
     // Batches by expiry and the damage log (store_expiry.cpp).
     HttpResponse expiryDashboard(const HttpRequest& request) const;
     HttpResponse createDamage(const HttpRequest& request, const Session& session);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "http_server.h"
+#include "store.h"
+
+namespace store_server {
+
+// Purchase invoices: received into stock, with a batch for each expiry-tracked line.
+class PurchaseRoutes {
+public:
+    explicit PurchaseRoutes(Store& store) : store_(store) {}
+
+    HttpResponse purchases(const HttpRequest& request) const;
+    HttpResponse createPurchase(const HttpRequest& request, const Session& session);
+
+private:
+    Store& store_;
+};
+
+}  // namespace store_server
