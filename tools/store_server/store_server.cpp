@@ -8,6 +8,7 @@
 
 #include "store_cash_movements.h"
 #include "store_catalogue.h"
+#include "store_expiry.h"
 #include "store_product_editing.h"
 #include "store_product_import.h"
 #include "store_purchases.h"
@@ -99,6 +100,7 @@ struct StoreServer::Routes {
     SalesRecordsRoutes salesRecords{store};
     SupplierRoutes suppliers{store};
     PurchaseRoutes purchases{store};
+    ExpiryRoutes expiry{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -465,9 +467,9 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"POST", u"inventory/adjustments", backOfficeRoles,
          [](C c) { return c.server.createAdjustment(c.request, c.user()); }},
         {"GET", u"inventory/expiry", backOfficeRoles,
-         [](C c) { return c.server.expiryDashboard(c.request); }},
+         [](C c) { return c.routes.expiry.expiryDashboard(c.request); }},
         {"POST", u"inventory/damages", backOfficeRoles,
-         [](C c) { return c.server.createDamage(c.request, c.user()); }},
+         [](C c) { return c.routes.expiry.createDamage(c.request, c.user()); }},
         {"GET", u"suppliers", backOfficeRoles,
          [](C c) { return c.routes.suppliers.suppliers(c.request); }},
         {"POST", u"suppliers", backOfficeRoles,

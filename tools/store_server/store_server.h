@@ -118,13 +118,6 @@ private:
     HttpResponse openCashSession(const HttpRequest& request, const Session& session);
     HttpResponse closeCashSession(qint64 id, const HttpRequest& request);
 
-    // Batches by expiry and the damage log (store_expiry.cpp).
-    HttpResponse expiryDashboard(const HttpRequest& request) const;
-    HttpResponse createDamage(const HttpRequest& request, const Session& session);
-    Json batchJson(const DemoBatch& batch) const;
-    Json damageJson(const DemoDamage& damage) const;
-    bool damageMatches(const DemoDamage& damage, const HttpRequest& request) const;
-
     // Health, backups, the safe restore, exports and the support bundle (store_operations.cpp).
     // A backup keeps the shop's whole state beside its JSON snapshot file; the restore brings
     // that state back once the file's SHA-256 still matches.

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "http_server.h"
+#include "store.h"
+
+namespace store_server {
+
+// Batches by expiry date and the log of damaged and expired stock written off.
+class ExpiryRoutes {
+public:
+    explicit ExpiryRoutes(Store& store) : store_(store) {}
+
+    HttpResponse expiryDashboard(const HttpRequest& request) const;
+    HttpResponse createDamage(const HttpRequest& request, const Session& session);
+
+private:
+    Json batchJson(const DemoBatch& batch) const;
+    Json damageJson(const DemoDamage& damage) const;
+    bool damageMatches(const DemoDamage& damage, const HttpRequest& request) const;
+
+    Store& store_;
+};
+
+}  // namespace store_server
