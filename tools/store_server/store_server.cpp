@@ -9,6 +9,7 @@
 #include "store_cash_movements.h"
 #include "store_catalogue.h"
 #include "store_expiry.h"
+#include "store_inventory.h"
 #include "store_product_editing.h"
 #include "store_product_import.h"
 #include "store_purchases.h"
@@ -101,6 +102,7 @@ struct StoreServer::Routes {
     SupplierRoutes suppliers{store};
     PurchaseRoutes purchases{store};
     ExpiryRoutes expiry{store};
+    InventoryRoutes inventory{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -463,9 +465,9 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"POST", u"product-import/commit", backOfficeRoles,
          [](C c) { return c.routes.productImport.commitProductImport(c.request); }},
         {"GET", u"inventory/adjustments/search", backOfficeRoles,
-         [](C c) { return c.server.adjustmentSearch(c.request); }},
+         [](C c) { return c.routes.inventory.adjustmentSearch(c.request); }},
         {"POST", u"inventory/adjustments", backOfficeRoles,
-         [](C c) { return c.server.createAdjustment(c.request, c.user()); }},
+         [](C c) { return c.routes.inventory.createAdjustment(c.request, c.user()); }},
         {"GET", u"inventory/expiry", backOfficeRoles,
          [](C c) { return c.routes.expiry.expiryDashboard(c.request); }},
         {"POST", u"inventory/damages", backOfficeRoles,

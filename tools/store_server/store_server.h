@@ -155,11 +155,6 @@ private:
     DemoUser* userRecord(qint64 id);
     DemoRegister* registerRecord(qint64 id);
 
-    // Stock counts (store_inventory.cpp).
-    HttpResponse adjustmentSearch(const HttpRequest& request) const;
-    HttpResponse createAdjustment(const HttpRequest& request, const Session& session);
-    Json adjustmentJson(const DemoAdjustment& adjustment) const;
-    const DemoCategory* findCategory(std::optional<qint64> id) const;
     // Period reports from the sales and their returns, cash movements, supplier payments,
     // purchases and stock losses held, for a period and the previous one of the same length
     // (store_reports.cpp).

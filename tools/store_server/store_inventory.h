@@ -1,0 +1,23 @@
+#pragma once
+
+#include "http_server.h"
+#include "store.h"
+
+namespace store_server {
+
+// Stock counts: the log of past counts, searched, and a count that sets a product's stock.
+class InventoryRoutes {
+public:
+    explicit InventoryRoutes(Store& store) : store_(store) {}
+
+    HttpResponse adjustmentSearch(const HttpRequest& request) const;
+    HttpResponse createAdjustment(const HttpRequest& request, const Session& session);
+
+private:
+    Json adjustmentJson(const DemoAdjustment& adjustment) const;
+    const DemoCategory* findCategory(std::optional<qint64> id) const;
+
+    Store& store_;
+};
+
+}  // namespace store_server
