@@ -13,6 +13,7 @@
 #include "store_product_editing.h"
 #include "store_product_import.h"
 #include "store_purchases.h"
+#include "store_reports.h"
 #include "store_sales.h"
 #include "store_sales_records.h"
 #include "store_scale_profiles.h"
@@ -103,6 +104,7 @@ struct StoreServer::Routes {
     PurchaseRoutes purchases{store};
     ExpiryRoutes expiry{store};
     InventoryRoutes inventory{store};
+    ReportRoutes reports{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -494,9 +496,9 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"POST", u"cash-movements", managerRoles,
          [](C c) { return c.routes.cashMovements.createCashMovement(c.request, c.user()); }},
         {"GET", u"reports/period", managerRoles,
-         [](C c) { return c.server.periodReport(c.request); }},
+         [](C c) { return c.routes.reports.periodReport(c.request); }},
         {"GET", u"reports/period.xlsx", managerRoles,
-         [](C c) { return c.server.periodReportWorkbook(c.request); }},
+         [](C c) { return c.routes.reports.periodReportWorkbook(c.request); }},
         {"GET", u"users", managerRoles, [](C c) { return c.server.users(); }},
 
         {"POST", u"users", administratorRole, [](C c) { return c.server.createUser(c.request); }},
