@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "store_administration.h"
 #include "store_cash_movements.h"
 #include "store_catalogue.h"
 #include "store_expiry.h"
@@ -105,6 +106,7 @@ struct StoreServer::Routes {
     ExpiryRoutes expiry{store};
     InventoryRoutes inventory{store};
     ReportRoutes reports{store};
+    AdministrationRoutes administration{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -499,26 +501,28 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
          [](C c) { return c.routes.reports.periodReport(c.request); }},
         {"GET", u"reports/period.xlsx", managerRoles,
          [](C c) { return c.routes.reports.periodReportWorkbook(c.request); }},
-        {"GET", u"users", managerRoles, [](C c) { return c.server.users(); }},
+        {"GET", u"users", managerRoles, [](C c) { return c.routes.administration.users(); }},
 
-        {"POST", u"users", administratorRole, [](C c) { return c.server.createUser(c.request); }},
+        {"POST", u"users", administratorRole,
+         [](C c) { return c.routes.administration.createUser(c.request); }},
         {"PUT", u"users/#/password", administratorRole,
-         [](C c) { return c.server.resetPassword(c.id(1), c.request); }},
+         [](C c) { return c.routes.administration.resetPassword(c.id(1), c.request); }},
         {"PUT", u"users/#/status", administratorRole,
-         [](C c) { return c.server.setUserStatus(c.id(1), c.request, c.user()); }},
+         [](C c) { return c.routes.administration.setUserStatus(c.id(1), c.request, c.user()); }},
         {"GET", u"admin/registers", administratorRole,
-         [](C c) { return c.server.managedRegisters(); }},
+         [](C c) { return c.routes.administration.managedRegisters(); }},
         {"POST", u"admin/registers", administratorRole,
-         [](C c) { return c.server.createRegister(c.request); }},
+         [](C c) { return c.routes.administration.createRegister(c.request); }},
         {"PUT", u"admin/registers/#/status", administratorRole,
-         [](C c) { return c.server.setRegisterStatus(c.id(2), c.request); }},
-        {"GET", u"admin/devices", administratorRole, [](C c) { return c.server.devices(); }},
+         [](C c) { return c.routes.administration.setRegisterStatus(c.id(2), c.request); }},
+        {"GET", u"admin/devices", administratorRole,
+         [](C c) { return c.routes.administration.devices(); }},
         {"POST", u"admin/devices/pairing-codes", administratorRole,
-         [](C c) { return c.server.createPairingCode(c.request); }},
+         [](C c) { return c.routes.administration.createPairingCode(c.request); }},
         {"PUT", u"admin/devices/#/status", administratorRole,
-         [](C c) { return c.server.setDeviceStatus(c.id(2), c.request, c.user()); }},
+         [](C c) { return c.routes.administration.setDeviceStatus(c.id(2), c.request, c.user()); }},
         {"DELETE", u"admin/devices/#", administratorRole,
-         [](C c) { return c.server.deleteDevice(c.id(2), c.user()); }},
+         [](C c) { return c.routes.administration.deleteDevice(c.id(2), c.user()); }},
         {"GET", u"admin/operations/status", administratorRole,
          [](C c) { return c.server.operationsStatus(c.request); }},
         {"GET", u"admin/operations/backups", administratorRole,

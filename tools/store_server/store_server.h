@@ -138,23 +138,6 @@ private:
     HttpResponse supportBundle(const HttpRequest& request) const;
     void logRequest(const HttpRequest& request, const HttpResponse& response);
 
-    // Tills, users and trusted devices (store_administration.cpp).
-    HttpResponse managedRegisters() const;
-    HttpResponse createRegister(const HttpRequest& request);
-    HttpResponse setRegisterStatus(qint64 id, const HttpRequest& request);
-    HttpResponse users() const;
-    HttpResponse createUser(const HttpRequest& request);
-    HttpResponse resetPassword(qint64 id, const HttpRequest& request);
-    HttpResponse setUserStatus(qint64 id, const HttpRequest& request, const Session& session);
-    HttpResponse devices() const;
-    HttpResponse createPairingCode(const HttpRequest& request);
-    HttpResponse setDeviceStatus(qint64 id, const HttpRequest& request, const Session& session);
-    HttpResponse deleteDevice(qint64 id, const Session& session);
-    // Ends the sessions (and their stock streams) the predicate picks.
-    void endSessionsWhere(const std::function<bool(const Session&)>& ends);
-    DemoUser* userRecord(qint64 id);
-    DemoRegister* registerRecord(qint64 id);
-
     StoreServerOptions options_;
     std::unique_ptr<HttpServer> httpServer_;
     FaultPlan faults_;
