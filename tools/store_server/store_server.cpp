@@ -11,6 +11,7 @@
 #include "store_catalogue.h"
 #include "store_expiry.h"
 #include "store_inventory.h"
+#include "store_operations.h"
 #include "store_product_editing.h"
 #include "store_product_import.h"
 #include "store_purchases.h"
@@ -94,6 +95,7 @@ bool routeMatches(QStringView pattern, const QStringList& segments) {
 // The handlers of the rows, one class a concern.
 struct StoreServer::Routes {
     Store& store;
+    const StoreServerOptions& options;
     CashMovementRoutes cashMovements{store};
     CatalogueRoutes catalogue{store};
     ScaleProfileRoutes scaleProfiles{store};
@@ -107,6 +109,7 @@ struct StoreServer::Routes {
     InventoryRoutes inventory{store};
     ReportRoutes reports{store};
     AdministrationRoutes administration{store};
+    OperationsRoutes operations{store, options};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -233,7 +236,7 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
     : QObject(parent),
       Store(makeDemoData(utcNowText())),
       options_(std::move(options)),
-      routes_(new Routes{*this}) {
+      routes_(new Routes{*this, options_}) {
     // Passwords are kept as salted digests only, the demo settings included.
     for (DemoUser& user : data_.users) {
         user.passwordDigest =
@@ -258,7 +261,7 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
         faults_.add(fault);
     }
     // The nightly backup the shop starts with, so the operations page has one to show.
-    writeBackup(QStringLiteral("auto"));
+    routes_->operations.writeBackup(QStringLiteral("auto"));
 }
 
 StoreServer::~StoreServer() = default;
@@ -288,6 +291,10 @@ int StoreServer::openStreamCount() const {
     return httpServer_ ? httpServer_->streamCount() : 0;
 }
 
+QString StoreServer::backupFolder() const {
+    return routes_->operations.backupFolder();
+}
+
 void StoreServer::setStreamKeepAliveInterval(int ms) {
     if (httpServer_) {
         httpServer_->setKeepAliveInterval(ms);
@@ -311,7 +318,7 @@ HttpResponse StoreServer::handle(const HttpRequest& request) {
             }
         }
     }
-    logRequest(request, response);
+    routes_->operations.logRequest(request, response);
     if (options_.verbose) {
         // The path only: bodies carry passwords and headers carry tokens.
         std::fprintf(stderr, "%s %s -> %d%s\n", request.method.constData(),
@@ -524,17 +531,17 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"DELETE", u"admin/devices/#", administratorRole,
          [](C c) { return c.routes.administration.deleteDevice(c.id(2), c.user()); }},
         {"GET", u"admin/operations/status", administratorRole,
-         [](C c) { return c.server.operationsStatus(c.request); }},
+         [](C c) { return c.routes.operations.operationsStatus(c.request); }},
         {"GET", u"admin/operations/backups", administratorRole,
-         [](C c) { return c.server.backupList(); }},
+         [](C c) { return c.routes.operations.backupList(); }},
         {"POST", u"admin/operations/backups", administratorRole,
-         [](C c) { return c.server.createBackup(); }},
+         [](C c) { return c.routes.operations.createBackup(); }},
         {"POST", u"admin/operations/backups/*/restore", administratorRole,
-         [](C c) { return c.server.startRestore(c.text(3), c.request); }},
+         [](C c) { return c.routes.operations.startRestore(c.text(3), c.request); }},
         {"GET", u"admin/operations/export/*", administratorRole,
-         [](C c) { return c.server.exportDataset(c.text(3)); }},
+         [](C c) { return c.routes.operations.exportDataset(c.text(3)); }},
         {"GET", u"admin/operations/support-bundle", administratorRole,
-         [](C c) { return c.server.supportBundle(c.request); }},
+         [](C c) { return c.routes.operations.supportBundle(c.request); }},
     };
     return table;
 }

@@ -81,7 +81,7 @@ public:
                paymentByRequestId_.size() + damageByRequestId_.size() + returnByRequestId_.size();
     }
     void setStreamKeepAliveInterval(int ms);
-    // Operations (store_operations.cpp): the folder the backups are written to.
+    // The folder the backups are written to.
     QString backupFolder() const;
 
     // Answers one request; the HTTP layer calls it, tests may too.
@@ -118,41 +118,12 @@ private:
     HttpResponse openCashSession(const HttpRequest& request, const Session& session);
     HttpResponse closeCashSession(qint64 id, const HttpRequest& request);
 
-    // Health, backups, the safe restore, exports and the support bundle (store_operations.cpp).
-    // A backup keeps the shop's whole state beside its JSON snapshot file; the restore brings
-    // that state back once the file's SHA-256 still matches.
-    struct ShopState;
-    struct BackupRecord;
-    ShopState captureShop() const;
-    void restoreShop(const ShopState& state);
-    Json snapshotJson() const;
-    const BackupRecord& writeBackup(const QString& kind);
-    Json backupJson(const BackupRecord& backup) const;
-    HttpResponse operationsStatus(const HttpRequest& request) const;
-    HttpResponse backupList() const;
-    HttpResponse createBackup();
-    HttpResponse startRestore(const QString& fileName, const HttpRequest& request);
-    void advanceRestore(const QString& jobId);
-    void setRestoreState(const QString& status, const QString& message);
-    HttpResponse exportDataset(const QString& dataset) const;
-    HttpResponse supportBundle(const HttpRequest& request) const;
-    void logRequest(const HttpRequest& request, const HttpResponse& response);
-
     StoreServerOptions options_;
     std::unique_ptr<HttpServer> httpServer_;
     FaultPlan faults_;
     // Each concern's routes, all given the one store (store_server.cpp).
     struct Routes;
     std::unique_ptr<Routes> routes_;
-
-    // Operations (store_operations.cpp).
-    std::unique_ptr<QTemporaryDir> temporaryBackupFolder_;
-    QList<std::shared_ptr<BackupRecord>> backups_;  // newest first
-    Json lastRestore_;                              // null until a restore was started
-    QString restoreJobId_;
-    std::shared_ptr<BackupRecord> restoreSource_;
-    bool restoreRunning_ = false;
-    QStringList requestLog_;  // the latest requests, method, path and status only
 };
 
 }  // namespace store_server
