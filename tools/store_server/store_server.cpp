@@ -1,7 +1,6 @@
 #include "store_server.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
 #include <QUrl>
 #include <cmath>
 #include <cstdio>
@@ -19,18 +18,14 @@
 #include "store_sales.h"
 #include "store_sales_records.h"
 #include "store_scale_profiles.h"
+#include "store_session.h"
 #include "store_suppliers.h"
+#include "store_tills.h"
 #include "wire.h"
 
 namespace store_server {
 
 namespace {
-
-QString randomToken() {
-    QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-    return QString::fromLatin1(bytes.toHex());
-}
 
 std::optional<qint64> idSegment(const QString& segment) {
     bool ok = false;
@@ -110,6 +105,8 @@ struct StoreServer::Routes {
     ReportRoutes reports{store};
     AdministrationRoutes administration{store};
     OperationsRoutes operations{store, options};
+    SessionRoutes session{store, options};
+    TillRoutes tills{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -262,6 +259,8 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
     }
     // The nightly backup the shop starts with, so the operations page has one to show.
     routes_->operations.writeBackup(QStringLiteral("auto"));
+    connect(&routes_->session, &SessionRoutes::pairingCodeChanged, this,
+            &StoreServer::pairingCodeChanged);
 }
 
 StoreServer::~StoreServer() = default;
@@ -399,9 +398,9 @@ struct StoreServer::Route {
 std::span<const StoreServer::Route> StoreServer::routeTable() {
     using C = const RouteCall&;
     static const Route table[] = {
-        {"GET", u"health", noSession, [](C c) { return c.server.health(); }},
-        {"POST", u"devices/pair", noSession, [](C c) { return c.server.pair(c.request); }},
-        {"POST", u"auth/login", noSession, [](C c) { return c.server.login(c.request); }},
+        {"GET", u"health", noSession, [](C c) { return c.routes.session.health(); }},
+        {"POST", u"devices/pair", noSession, [](C c) { return c.routes.session.pair(c.request); }},
+        {"POST", u"auth/login", noSession, [](C c) { return c.routes.session.login(c.request); }},
         {"GET", u"_test/sales-count", testHook,
          [](C c) {
              return HttpResponse::json(200, Json{{"count", c.server.salesCount()}});
@@ -409,12 +408,12 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"POST", u"_test/faults", testHook, [](C c) { return c.server.faultRoute(c.request); }},
         {"DELETE", u"_test/faults", testHook, [](C c) { return c.server.faultRoute(c.request); }},
 
-        {"POST", u"auth/logout", everyRole, [](C c) { return c.server.logout(c.user()); }},
+        {"POST", u"auth/logout", everyRole, [](C c) { return c.routes.session.logout(c.user()); }},
         // Every login reads the tills, the chosen till's cash session and, with the cash open,
         // its suspended carts, and follows the stock; every page may show the products.
-        {"GET", u"registers", everyRole, [](C c) { return c.server.registers(); }},
+        {"GET", u"registers", everyRole, [](C c) { return c.routes.tills.registers(); }},
         {"GET", u"cash-sessions/current", everyRole,
-         [](C c) { return c.server.currentCashSession(c.request); }},
+         [](C c) { return c.routes.tills.currentCashSession(c.request); }},
         {"GET", u"suspended-carts", everyRole,
          [](C c) { return c.routes.sales.suspendedCarts(c.request); }},
         {"GET", u"products/stock-events", everyRole,
@@ -426,9 +425,9 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
          [](C c) { return c.routes.catalogue.productImage(c.id(1)); }},
 
         {"POST", u"cash-sessions/open", tillRoles,
-         [](C c) { return c.server.openCashSession(c.request, c.user()); }},
+         [](C c) { return c.routes.tills.openCashSession(c.request, c.user()); }},
         {"POST", u"cash-sessions/#/close", tillRoles,
-         [](C c) { return c.server.closeCashSession(c.id(1), c.request); }},
+         [](C c) { return c.routes.tills.closeCashSession(c.id(1), c.request); }},
         {"POST", u"scale-barcodes/resolve", tillRoles,
          [](C c) { return c.routes.catalogue.resolve(c.request, std::nullopt); }},
         {"POST", u"sales", tillRoles,
@@ -620,240 +619,6 @@ const Session& StoreServer::authenticate(const HttpRequest& request) {
         device->lastSeenAtUtc = utcNowText();
     }
     return *it;
-}
-
-HttpResponse StoreServer::health() const {
-    return HttpResponse::json(
-        200,
-        Json{{"status", "ok"}, {"serverTimeUtc", toStd(utcNowText())}, {"database", "memory"}});
-}
-
-HttpResponse StoreServer::pair(const HttpRequest& request) {
-    const QString deviceId = trimmed(QString::fromUtf8(request.header("X-Device-Id")));
-    if (deviceId.isEmpty()) {
-        refuse(400, "device_identity_required", QStringLiteral("معرف الجهاز مفقود."));
-    }
-    const Json body = bodyObject(request);
-    const std::optional<QString> code = optionalString(body, "code");
-    const QString typed = code ? trimmed(*code) : QString();
-    // The printed code pairs with the first active till; a code made on the devices page
-    // with the till it was made for.
-    const bool printed = !typed.isEmpty() && typed == pairingCode_;
-    const std::optional<PairingOffer> offer =
-        printed || typed.isEmpty() ? std::nullopt : takePairingOffer(typed);
-    if (!printed && !offer) {
-        refuse(400, "invalid_pairing_code",
-               QStringLiteral("رمز الاقتران غير صالح أو منتهي أو مستعمل."));
-    }
-    const DemoRegister* till = nullptr;
-    for (const DemoRegister& r : data_.registers) {
-        if (r.isActive && (printed || r.id == offer->registerId)) {
-            till = &r;
-            break;
-        }
-    }
-    if (!till) {
-        refuse(409, "register_not_found", QStringLiteral("لا يوجد كاشير مفعل لربط الجهاز به."));
-    }
-    QString name = trimmed(QString::fromUtf8(request.header("X-Device-Name")));
-    if (name.isEmpty()) {
-        name = deviceId;
-    }
-    Device* device = nullptr;
-    for (Device& d : devices_) {
-        if (d.deviceId == deviceId) {
-            device = &d;
-        }
-    }
-    if (!device) {
-        Device paired;
-        paired.id = nextDeviceId_++;
-        paired.deviceId = deviceId;
-        devices_.append(paired);
-        device = &devices_.last();
-    }
-    device->name = name;
-    device->registerId = till->id;
-    device->isActive = true;
-    device->pairedAtUtc = utcNowText();
-    device->lastSeenAtUtc = device->pairedAtUtc;
-    // A code serves one pairing.
-    if (printed) {
-        renewPairingCode();
-        emit pairingCodeChanged(pairingCode_);
-    }
-    return HttpResponse::json(200, Json{{"deviceId", device->id},
-                                        {"deviceName", toStd(device->name)},
-                                        {"registerId", till->id},
-                                        {"registerName", toStd(till->name)}});
-}
-
-HttpResponse StoreServer::login(const HttpRequest& request) {
-    const Json body = bodyObject(request);
-    const Json username = body.value("username", Json());
-    const Json password = body.value("password", Json());
-    if (!username.is_string() || !password.is_string() || username.get<std::string>().empty()) {
-        refuse(400, "invalid_login_request", QStringLiteral("اسم المستخدم وكلمة المرور مطلوبان."));
-    }
-    const DemoUser* user = nullptr;
-    for (const DemoUser& u : data_.users) {
-        if (toStd(u.username) == username.get<std::string>() &&
-            u.passwordDigest.matches(fromStd(password.get<std::string>()))) {
-            user = &u;
-        }
-    }
-    if (!user) {
-        refuse(401, "invalid_credentials",
-               QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة."));
-    }
-    if (!user->isActive) {
-        refuse(403, "account_disabled", QStringLiteral("هذا الحساب معطل. راجع مدير النظام."));
-    }
-    const QString deviceId = trimmed(QString::fromUtf8(request.header("X-Device-Id")));
-    if (deviceId.isEmpty()) {
-        refuse(400, "device_identity_required", QStringLiteral("معرف الجهاز مفقود."));
-    }
-    Device* device = nullptr;
-    for (Device& d : devices_) {
-        if (d.deviceId == deviceId) {
-            device = &d;
-        }
-    }
-    if (!device) {
-        if (options_.requirePairing) {
-            refuse(403, "device_not_registered",
-                   QStringLiteral("هذا الجهاز غير مقترن. أدخل رمز الاقتران."));
-        }
-        // Without --require-pairing every device is trusted at its first login.
-        QString name = trimmed(QString::fromUtf8(request.header("X-Device-Name")));
-        Device trusted;
-        trusted.id = nextDeviceId_++;
-        trusted.deviceId = deviceId;
-        trusted.name = name.isEmpty() ? deviceId : name;
-        trusted.pairedAtUtc = utcNowText();
-        devices_.append(trusted);
-        device = &devices_.last();
-    }
-    if (!device->isActive) {
-        refuse(403, "device_disabled", QStringLiteral("عطّل مالك النظام هذا الجهاز."));
-    }
-    device->lastSeenAtUtc = utcNowText();
-    Session session;
-    session.token = randomToken();
-    session.userId = user->id;
-    session.deviceRecordId = device->id;
-    session.deviceId = deviceId;
-    constexpr qint64 lifetimeSeconds = 12 * 3600;
-    session.expiresAtUtc = utcNowText(lifetimeSeconds);
-    session.expiresAtMs = QDateTime::currentMSecsSinceEpoch() + lifetimeSeconds * 1000;
-    sessions_.insert(session.token, session);
-    return HttpResponse::json(
-        200, Json{{"accessToken", toStd(session.token)},
-                  {"expiresAtUtc", toStd(session.expiresAtUtc)},
-                  {"userId", user->id},
-                  {"storeId", 1},
-                  {"displayName", toStd(user->displayName)},
-                  {"role", user->role},
-                  {"registeredDeviceId", device->id},
-                  {"registerId", device->registerId ? Json(*device->registerId) : Json()}});
-}
-
-HttpResponse StoreServer::logout(const Session& session) {
-    const QString token = session.token;  // the session is gone after the next line
-    sessions_.remove(token);
-    if (http_) {
-        http_->closeStreams(token);
-    }
-    return HttpResponse::noContent();
-}
-
-HttpResponse StoreServer::registers() const {
-    Json list = Json::array();
-    for (const DemoRegister& r : data_.registers) {
-        if (r.isActive) {
-            list.push_back(
-                Json{{"id", r.id}, {"name", toStd(r.name)}, {"deviceCode", toStd(r.deviceCode)}});
-        }
-    }
-    return HttpResponse::json(200, list);
-}
-
-Json cashSessionJson(const CashSessionRecord& session) {
-    Json json{{"id", session.id},
-              {"registerId", session.registerId},
-              {"userId", session.userId},
-              {"openedAtUtc", toStd(session.openedAtUtc)},
-              {"openingAmount", session.openingAmount},
-              {"status", session.open ? "open" : "closed"}};
-    if (!session.open) {
-        const double expected = round2(session.openingAmount + session.cashSales +
-                                       session.cashMovementsNet - session.cashReturns);
-        json["closedAtUtc"] = toStd(session.closedAtUtc);
-        json["cashSalesAmount"] = round2(session.cashSales);
-        json["expectedAmount"] = expected;
-        json["countedAmount"] = session.countedAmount;
-        json["difference"] = round2(session.countedAmount - expected);
-        json["note"] = session.note ? Json(toStd(*session.note)) : Json();
-    }
-    return json;
-}
-
-HttpResponse StoreServer::currentCashSession(const HttpRequest& request) const {
-    const qint64 registerId = queryInteger(request, QStringLiteral("registerId"));
-    if (!findRegister(registerId)) {
-        refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود."));
-    }
-    const CashSessionRecord* session = openSessionOf(registerId);
-    return session ? HttpResponse::json(200, cashSessionJson(*session)) : HttpResponse::noContent();
-}
-
-HttpResponse StoreServer::openCashSession(const HttpRequest& request, const Session& session) {
-    const Json body = bodyObject(request);
-    const qint64 registerId = requireInteger(body, "registerId");
-    const double openingAmount = requireNumber(body, "openingAmount");
-    const DemoRegister* till = findRegister(registerId);
-    if (!till || !till->isActive) {
-        refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود أو غير مفعل."));
-    }
-    if (openingAmount < 0) {
-        refuse(400, "validation_failed", QStringLiteral("مبلغ الافتتاح لا يمكن أن يكون سالبًا."));
-    }
-    if (openSessionOf(registerId)) {
-        refuse(409, "cash_session_already_open",
-               QStringLiteral("يوجد صندوق مفتوح على هذا الكاشير."));
-    }
-    CashSessionRecord record;
-    record.id = nextCashSessionId_++;
-    record.registerId = registerId;
-    record.userId = session.userId;
-    record.openedAtUtc = utcNowText();
-    record.openingAmount = openingAmount;
-    cashSessions_.append(record);
-    return HttpResponse::json(200, cashSessionJson(record));
-}
-
-HttpResponse StoreServer::closeCashSession(qint64 id, const HttpRequest& request) {
-    const Json body = bodyObject(request);
-    const double counted = requireNumber(body, "countedAmount");
-    const std::optional<QString> note = optionalString(body, "note");
-    if (counted < 0) {
-        refuse(400, "validation_failed", QStringLiteral("المبلغ المعدود لا يمكن أن يكون سالبًا."));
-    }
-    for (CashSessionRecord& record : cashSessions_) {
-        if (record.id != id) {
-            continue;
-        }
-        if (!record.open) {
-            refuse(409, "cash_session_closed", QStringLiteral("هذا الصندوق مغلق من قبل."));
-        }
-        record.open = false;
-        record.closedAtUtc = utcNowText();
-        record.cashMovementsNet = cashMovementsNet(record.id);
-        record.countedAmount = counted;
-        record.note = note ? std::optional(trimmed(*note)) : std::nullopt;
-        return HttpResponse::json(200, cashSessionJson(record));
-    }
-    refuse(404, "cash_session_not_found", QStringLiteral("الصندوق غير موجود."));
 }
 
 }  // namespace store_server

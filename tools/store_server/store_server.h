@@ -108,16 +108,6 @@ private:
     const Session& authenticate(const HttpRequest& request);
     void requireRole(const Route& route, const Session& session) const;
 
-    // Session, tills and cash (store_server.cpp).
-    HttpResponse health() const;
-    HttpResponse pair(const HttpRequest& request);
-    HttpResponse login(const HttpRequest& request);
-    HttpResponse logout(const Session& session);
-    HttpResponse registers() const;
-    HttpResponse currentCashSession(const HttpRequest& request) const;
-    HttpResponse openCashSession(const HttpRequest& request, const Session& session);
-    HttpResponse closeCashSession(qint64 id, const HttpRequest& request);
-
     StoreServerOptions options_;
     std::unique_ptr<HttpServer> httpServer_;
     FaultPlan faults_;
