@@ -91,22 +91,22 @@ bool routeMatches(QStringView pattern, const QStringList& segments) {
 struct StoreServer::Routes {
     Store& store;
     const StoreServerOptions& options;
-    CashMovementRoutes cashMovements{store};
+    SessionRoutes session{store, options};
+    TillRoutes tills{store};
     CatalogueRoutes catalogue{store};
-    ScaleProfileRoutes scaleProfiles{store};
     ProductEditingRoutes productEditing{store};
+    ScaleProfileRoutes scaleProfiles{store};
     ProductImportRoutes productImport{store};
     SalesRoutes sales{store};
     SalesRecordsRoutes salesRecords{store};
+    InventoryRoutes inventory{store};
+    ExpiryRoutes expiry{store};
     SupplierRoutes suppliers{store};
     PurchaseRoutes purchases{store};
-    ExpiryRoutes expiry{store};
-    InventoryRoutes inventory{store};
+    CashMovementRoutes cashMovements{store};
     ReportRoutes reports{store};
     AdministrationRoutes administration{store};
     OperationsRoutes operations{store, options};
-    SessionRoutes session{store, options};
-    TillRoutes tills{store};
 };
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
@@ -231,23 +231,23 @@ QHash<QString, QString> StoreServerOptions::passwordsFromEnvironment(
 
 StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
     : QObject(parent),
-      Store(makeDemoData(utcNowText())),
       options_(std::move(options)),
-      routes_(new Routes{*this, options_}) {
+      store_(makeDemoData(utcNowText())),
+      routes_(new Routes{store_, options_}) {
     // Passwords are kept as salted digests only, the demo settings included.
-    for (DemoUser& user : data_.users) {
+    for (DemoUser& user : store_.data_.users) {
         user.passwordDigest =
             PasswordDigest::of(options_.passwords.value(user.username, user.password));
         user.password.clear();
-        nextUserId_ = std::max(nextUserId_, user.id + 1);
+        store_.nextUserId_ = std::max(store_.nextUserId_, user.id + 1);
     }
     options_.passwords.clear();
-    for (const DemoRegister& till : data_.registers) {
-        nextRegisterId_ = std::max(nextRegisterId_, till.id + 1);
+    for (const DemoRegister& till : store_.data_.registers) {
+        store_.nextRegisterId_ = std::max(store_.nextRegisterId_, till.id + 1);
     }
-    pairingCode_ = options_.pairingCode;
-    if (pairingCode_.isEmpty()) {
-        renewPairingCode();
+    store_.pairingCode_ = options_.pairingCode;
+    if (store_.pairingCode_.isEmpty()) {
+        store_.renewPairingCode();
     }
     routes_->salesRecords.seedSalesHistory(QDateTime::currentDateTime());
     if (options_.dropFirstSale) {
@@ -274,7 +274,7 @@ bool StoreServer::start(QString* error) {
         httpServer_.reset();
         return false;
     }
-    http_ = httpServer_.get();
+    store_.http_ = httpServer_.get();
     return true;
 }
 
@@ -588,7 +588,7 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
 }
 
 void StoreServer::requireRole(const Route& route, const Session& session) const {
-    const DemoUser* user = findUser(session.userId);
+    const DemoUser* user = store_.findUser(session.userId);
     if (!user || user->role < 1 || user->role > 4 || !(route.roles & roleBit(user->role))) {
         if (route.roles == administratorRole) {
             refuse(403, "admin_required", QStringLiteral("هذه العملية متاحة لمالك النظام فقط."));
@@ -605,17 +605,17 @@ const Session& StoreServer::authenticate(const HttpRequest& request) {
         unauthenticated();
     }
     const QString token = QString::fromLatin1(authorization.mid(scheme.size()).trimmed());
-    const auto it = sessions_.constFind(token);
+    const auto it = store_.sessions_.constFind(token);
     // A token belongs to the device that logged in with it.
-    if (it == sessions_.constEnd() ||
+    if (it == store_.sessions_.constEnd() ||
         QString::fromUtf8(request.header("X-Device-Id")) != it->deviceId) {
         unauthenticated();
     }
     if (it->expiresAtMs < QDateTime::currentMSecsSinceEpoch()) {
-        sessions_.remove(token);
+        store_.sessions_.remove(token);
         refuse(401, "authentication_required", QStringLiteral("انتهت جلسة الدخول."));
     }
-    if (Device* device = deviceRecord(it->deviceRecordId)) {
+    if (Device* device = store_.deviceRecord(it->deviceRecordId)) {
         device->lastSeenAtUtc = utcNowText();
     }
     return *it;

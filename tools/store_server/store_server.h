@@ -1,17 +1,11 @@
 #pragma once
 
-#include <QDate>
-#include <QDateTime>
 #include <QHash>
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -51,9 +45,11 @@ struct StoreServerOptions {
     static QHash<QString, QString> passwordsFromEnvironment(const QProcessEnvironment& environment);
 };
 
-// The stand-in store server: the demo shop in memory behind the HTTP routes the client uses.
-// Everything it knows is lost when it stops.
-class StoreServer : public QObject, public Store {
+// The stand-in store server: the demo shop in memory (one Store) behind the HTTP routes the
+// client uses. Its router checks a request's row, token and role, then calls the row's handler
+// in the routes class of its concern; every routes class is given the one store. Everything it
+// knows is lost when it stops.
+class StoreServer : public QObject {
     Q_OBJECT
 
 public:
@@ -65,20 +61,23 @@ public:
     quint16 port() const;
     QString baseUrl() const;
 
-    const QString& pairingCode() const { return pairingCode_; }
+    const QString& pairingCode() const { return store_.pairingCode_; }
     // Sales recorded by clients since start; the demo history is not counted.
-    int salesCount() const { return static_cast<int>(sales_.size()) - demoSaleCount_; }
-    int demoSaleCount() const { return demoSaleCount_; }
+    int salesCount() const {
+        return static_cast<int>(store_.sales_.size()) - store_.demoSaleCount_;
+    }
+    int demoSaleCount() const { return store_.demoSaleCount_; }
     int openStreamCount() const;
-    const DemoData& data() const { return data_; }
-    const QList<CashMovementRecord>& cashMovements() const { return cashMovements_; }
+    const DemoData& data() const { return store_.data_; }
+    const QList<CashMovementRecord>& cashMovements() const { return store_.cashMovements_; }
     // Requests recorded under a request identifier of their own since start: sales, suspended
     // carts, cash movements, purchases, supplier payments, damages and returns. A repeated
     // identifier adds nothing.
     qsizetype requestIdsRecorded() const {
-        return saleByRequestId_.size() + suspendedByRequestId_.size() +
-               cashMovementByRequestId_.size() + purchaseByRequestId_.size() +
-               paymentByRequestId_.size() + damageByRequestId_.size() + returnByRequestId_.size();
+        return store_.saleByRequestId_.size() + store_.suspendedByRequestId_.size() +
+               store_.cashMovementByRequestId_.size() + store_.purchaseByRequestId_.size() +
+               store_.paymentByRequestId_.size() + store_.damageByRequestId_.size() +
+               store_.returnByRequestId_.size();
     }
     void setStreamKeepAliveInterval(int ms);
     // The folder the backups are written to.
@@ -109,6 +108,7 @@ private:
     void requireRole(const Route& route, const Session& session) const;
 
     StoreServerOptions options_;
+    Store store_;
     std::unique_ptr<HttpServer> httpServer_;
     FaultPlan faults_;
     // Each concern's routes, all given the one store (store_server.cpp).
