@@ -108,7 +108,7 @@ Json userJson(const DemoUser& user) {
     return Json{{"id", user.id},
                 {"username", toStd(user.username)},
                 {"displayName", toStd(user.displayName)},
-                {"role", user.role},
+                {"role", static_cast<int>(user.role)},
                 {"isActive", user.isActive}};
 }
 
@@ -131,7 +131,8 @@ HttpResponse AdministrationRoutes::createUser(const HttpRequest& request) {
         displayName.size() > 120) {
         refuse(400, "validation_failed", QStringLiteral("اسم المستخدم والاسم الظاهر مطلوبان."));
     }
-    if (role < 1 || role > 4) {
+    const std::optional<Role> known = roleOfCode(role);
+    if (!known) {
         refuse(400, "validation_failed", QStringLiteral("الصلاحية المختارة غير معروفة."));
     }
     if (password.size() < minimumPasswordLength) {
@@ -146,7 +147,7 @@ HttpResponse AdministrationRoutes::createUser(const HttpRequest& request) {
     user.id = store_.nextUserId_++;
     user.username = username;
     user.displayName = displayName;
-    user.role = int(role);
+    user.role = *known;
     user.passwordDigest = PasswordDigest::of(password);
     store_.data_.users.append(user);
     return HttpResponse::json(200, userJson(user));

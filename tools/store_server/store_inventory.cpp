@@ -140,7 +140,7 @@ HttpResponse InventoryRoutes::adjustmentSearch(const HttpRequest& request) const
     }
     Json users = Json::array();
     for (const DemoUser& user : store_.data_.users) {
-        if (user.role != 3) {
+        if (user.role != Role::cashier) {
             users.push_back(Json{{"id", user.id}, {"label", toStd(user.displayName)}});
         }
     }

@@ -50,18 +50,18 @@ std::optional<qint64> idSegment(const QString& segment) {
     refuse(404, "resource_not_found", QStringLiteral("المسار المطلوب غير موجود على الخادم."));
 }
 
-// Role codes as bits of a set: bit r is role r.
-constexpr unsigned roleBit(int role) {
-    return 1u << role;
+// Roles as bits of a set: bit r is the role of code r.
+constexpr unsigned roleBit(Role role) {
+    return 1u << static_cast<int>(role);
 }
-constexpr unsigned administratorRole = roleBit(1);
-constexpr unsigned everyRole = roleBit(1) | roleBit(2) | roleBit(3) | roleBit(4);
-// The sale page and the sales history.
-constexpr unsigned tillRoles = roleBit(1) | roleBit(2) | roleBit(3);
-// The catalogue's changes, scale profiles, stock counts, expiry, suppliers and purchases.
-constexpr unsigned backOfficeRoles = roleBit(1) | roleBit(2) | roleBit(4);
+constexpr unsigned administratorRole = roleBit(Role::administrator);
 // Returns, cash movements, reports and the account list.
-constexpr unsigned managerRoles = roleBit(1) | roleBit(2);
+constexpr unsigned managerRoles = administratorRole | roleBit(Role::manager);
+// The sale page and the sales history.
+constexpr unsigned tillRoles = managerRoles | roleBit(Role::cashier);
+// The catalogue's changes, scale profiles, stock counts, expiry, suppliers and purchases.
+constexpr unsigned backOfficeRoles = managerRoles | roleBit(Role::stockManager);
+constexpr unsigned everyRole = tillRoles | roleBit(Role::stockManager);
 
 // Rows served without a session: what a client needs before it signs in, and the tests' hook,
 // served only when the options ask for it.
@@ -589,7 +589,7 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
 
 void StoreServer::requireRole(const Route& route, const Session& session) const {
     const DemoUser* user = store_.findUser(session.userId);
-    if (!user || user->role < 1 || user->role > 4 || !(route.roles & roleBit(user->role))) {
+    if (!user || !(route.roles & roleBit(user->role))) {
         if (route.roles == administratorRole) {
             refuse(403, "admin_required", QStringLiteral("هذه العملية متاحة لمالك النظام فقط."));
         }

@@ -148,7 +148,7 @@ HttpResponse SessionRoutes::login(const HttpRequest& request) {
                   {"userId", user->id},
                   {"storeId", 1},
                   {"displayName", toStd(user->displayName)},
-                  {"role", user->role},
+                  {"role", static_cast<int>(user->role)},
                   {"registeredDeviceId", device->id},
                   {"registerId", device->registerId ? Json(*device->registerId) : Json()}});
 }
