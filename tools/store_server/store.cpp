@@ -5,6 +5,46 @@
 
 namespace store_server {
 
+namespace {
+
+// The first id past every record of a list.
+template <typename Records>
+qint64 idAfter(const Records& records) {
+    qint64 last = 0;
+    for (const auto& record : records) {
+        last = std::max(last, record.id);
+    }
+    return last + 1;
+}
+
+}  // namespace
+
+void NextIds::keepAhead(const NextIds& other) {
+    for (qint64 NextIds::*counter :
+         {&NextIds::user, &NextIds::till, &NextIds::device, &NextIds::product,
+          &NextIds::scaleProfile, &NextIds::supplier, &NextIds::purchase, &NextIds::supplierPayment,
+          &NextIds::batch, &NextIds::damage, &NextIds::adjustment, &NextIds::cashSession,
+          &NextIds::cashMovement, &NextIds::sale, &NextIds::saleItem, &NextIds::suspendedCart,
+          &NextIds::saleReturn, &NextIds::internalBarcode}) {
+        this->*counter = std::max(this->*counter, other.*counter);
+    }
+}
+
+NextIds NextIds::after(const DemoData& data) {
+    NextIds next;
+    next.user = idAfter(data.users);
+    next.till = idAfter(data.registers);
+    next.product = idAfter(data.products);
+    next.scaleProfile = idAfter(data.scaleProfiles);
+    next.supplier = idAfter(data.suppliers);
+    next.purchase = idAfter(data.purchases);
+    next.supplierPayment = idAfter(data.supplierPayments);
+    next.batch = idAfter(data.batches);
+    next.damage = idAfter(data.damages);
+    next.adjustment = idAfter(data.adjustments);
+    return next;
+}
+
 DemoProduct* Store::findProduct(qint64 id) {
     for (DemoProduct& p : data_.products) {
         if (p.id == id) {

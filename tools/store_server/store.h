@@ -175,12 +175,41 @@ void priceSale(SaleRecord& sale);
 int saleStatus(const SaleRecord& sale);
 int paymentKind(const SaleRecord& sale);  // 1 cash, 2 card, 3 mixed
 
+// The next id of each kind of record: every id the shop hands out comes from here. They start
+// past the demo shop's own records and never go back, not even when a restore brings back older
+// records, so no id is handed out twice.
+struct NextIds {
+    qint64 user = 1;
+    qint64 till = 1;
+    qint64 device = 1;
+    qint64 product = 1;
+    qint64 scaleProfile = 1;
+    qint64 supplier = 1;
+    qint64 purchase = 1;
+    qint64 supplierPayment = 1;
+    qint64 batch = 1;
+    qint64 damage = 1;
+    qint64 adjustment = 1;
+    qint64 cashSession = 1;
+    qint64 cashMovement = 1;
+    qint64 sale = 1;
+    qint64 saleItem = 1;
+    qint64 suspendedCart = 1;
+    qint64 saleReturn = 1;
+    qint64 internalBarcode = 1;  // the serial of the next internal barcode tried
+
+    // Each counter at least as far as the other's.
+    void keepAhead(const NextIds& other);
+    // The counters of a shop that holds these records.
+    static NextIds after(const DemoData& data);
+};
+
 // The demo shop in memory: one object that the routes of every concern are given. It holds the
 // shop's data and what was recorded since start, and the lookups and records that more than
 // one concern reads or writes; each concern's routes keep the rest of their work.
 class Store {
 public:
-    explicit Store(DemoData data) : data_(std::move(data)) {}
+    explicit Store(DemoData data) : data_(std::move(data)), nextIds_(NextIds::after(data_)) {}
 
     // Lookups (store.cpp).
     DemoProduct* findProduct(qint64 id);
@@ -257,22 +286,13 @@ public:
     std::map<qint64, ReturnRecord> returns_;
     QHash<QString, qint64> returnByRequestId_;
     int demoSaleCount_ = 0;
-    qint64 nextReturnId_ = 1;
-    qint64 nextDeviceId_ = 1;
-    qint64 nextCashSessionId_ = 1;
-    qint64 nextSaleId_ = 1;
-    qint64 nextSaleItemId_ = 1;
-    qint64 nextSuspendedId_ = 1;
     QHash<QString, Json> cashMovementByRequestId_;  // the first answer to each request
     QList<PairingOffer> pairingOffers_;
-    qint64 nextUserId_ = 1;
-    qint64 nextRegisterId_ = 1;
-    qint64 nextInternalBarcode_ = 1;
     // The categories products may name, and the category of each imported product.
     QStringList productCategories_ = {QStringLiteral("مشروبات"), QStringLiteral("ألبان"),
                                       QStringLiteral("بقالة"), QStringLiteral("منظفات")};
     QHash<qint64, QString> productCategoryOf_;
-    qint64 nextAdjustmentId_ = 1000;
+    NextIds nextIds_;
     // The server the stock streams are open on, once it listens; not shop state.
     HttpServer* http_ = nullptr;
 };

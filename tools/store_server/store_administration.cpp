@@ -84,7 +84,7 @@ HttpResponse AdministrationRoutes::createRegister(const HttpRequest& request) {
             refuse(409, "duplicate_register_code", QStringLiteral("رمز هذه الكاشية مستعمل سابقًا."));
         }
     }
-    store_.data_.registers.append(DemoRegister{store_.nextRegisterId_++, name, code, true});
+    store_.data_.registers.append(DemoRegister{store_.nextIds_.till++, name, code, true});
     return HttpResponse::json(200, store_.managedRegisterJson(store_.data_.registers.last()));
 }
 
@@ -144,7 +144,7 @@ HttpResponse AdministrationRoutes::createUser(const HttpRequest& request) {
         }
     }
     DemoUser user;
-    user.id = store_.nextUserId_++;
+    user.id = store_.nextIds_.user++;
     user.username = username;
     user.displayName = displayName;
     user.role = *known;

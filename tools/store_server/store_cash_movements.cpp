@@ -23,7 +23,7 @@ const CashMovementRecord& Store::recordCashMovement(const CashSessionRecord& ses
                                                     const std::optional<QString>& note,
                                                     qint64 userId) {
     CashMovementRecord movement;
-    movement.id = cashMovements_.size() + 1;
+    movement.id = nextIds_.cashMovement++;
     movement.cashSessionId = session.id;
     movement.registerId = session.registerId;
     movement.movementType = movementType;

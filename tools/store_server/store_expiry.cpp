@@ -297,7 +297,7 @@ HttpResponse ExpiryRoutes::createDamage(const HttpRequest& request, const Sessio
     }
 
     DemoDamage damage;
-    damage.id = store_.data_.damages.isEmpty() ? 1 : store_.data_.damages.last().id + 1;
+    damage.id = store_.nextIds_.damage++;
     damage.productId = product->id;
     damage.stockBatchId = batchId;
     damage.quantity = quantity;

@@ -184,7 +184,7 @@ HttpResponse InventoryRoutes::createAdjustment(const HttpRequest& request, const
                QStringLiteral("الكمية الفعلية تساوي الرصيد الحالي."));
     }
     DemoAdjustment adjustment;
-    adjustment.id = store_.nextAdjustmentId_++;
+    adjustment.id = store_.nextIds_.adjustment++;
     adjustment.productId = productId;
     adjustment.previousQuantity = product->stockQuantity;
     adjustment.newQuantity = round3(actual);

@@ -32,21 +32,12 @@ struct OperationsRoutes::ShopState {
     QHash<QString, Json> purchaseByRequestId;
     QHash<QString, Json> paymentByRequestId;
     QHash<QString, Json> cashMovementByRequestId;
-    qint64 nextDeviceId = 1;
-    qint64 nextCashSessionId = 1;
-    qint64 nextSaleId = 1;
-    qint64 nextSaleItemId = 1;
-    qint64 nextSuspendedId = 1;
-    qint64 nextUserId = 1;
-    qint64 nextRegisterId = 1;
-    qint64 nextInternalBarcode = 1;
     QStringList productCategories;
     QHash<qint64, QString> productCategoryOf;
     QHash<QString, Json> damageByRequestId;
-    qint64 nextAdjustmentId = 1;
     std::map<qint64, ReturnRecord> returns;
     QHash<QString, qint64> returnByRequestId;
-    qint64 nextReturnId = 1;
+    NextIds nextIds;
 };
 
 struct OperationsRoutes::BackupRecord {
@@ -154,21 +145,12 @@ OperationsRoutes::ShopState OperationsRoutes::captureShop() const {
     state.purchaseByRequestId = store_.purchaseByRequestId_;
     state.paymentByRequestId = store_.paymentByRequestId_;
     state.cashMovementByRequestId = store_.cashMovementByRequestId_;
-    state.nextDeviceId = store_.nextDeviceId_;
-    state.nextCashSessionId = store_.nextCashSessionId_;
-    state.nextSaleId = store_.nextSaleId_;
-    state.nextSaleItemId = store_.nextSaleItemId_;
-    state.nextSuspendedId = store_.nextSuspendedId_;
-    state.nextUserId = store_.nextUserId_;
-    state.nextRegisterId = store_.nextRegisterId_;
-    state.nextInternalBarcode = store_.nextInternalBarcode_;
     state.productCategories = store_.productCategories_;
     state.productCategoryOf = store_.productCategoryOf_;
     state.damageByRequestId = store_.damageByRequestId_;
-    state.nextAdjustmentId = store_.nextAdjustmentId_;
     state.returns = store_.returns_;
     state.returnByRequestId = store_.returnByRequestId_;
-    state.nextReturnId = store_.nextReturnId_;
+    state.nextIds = store_.nextIds_;
     return state;
 }
 
@@ -185,16 +167,7 @@ void OperationsRoutes::restoreShop(const ShopState& state) {
     store_.paymentByRequestId_ = state.paymentByRequestId;
     store_.cashMovementByRequestId_ = state.cashMovementByRequestId;
     // Identifiers never go back: a number handed out after the backup is not handed out again.
-    store_.nextDeviceId_ = std::max(store_.nextDeviceId_, state.nextDeviceId);
-    store_.nextCashSessionId_ = std::max(store_.nextCashSessionId_, state.nextCashSessionId);
-    store_.nextSaleId_ = std::max(store_.nextSaleId_, state.nextSaleId);
-    store_.nextSaleItemId_ = std::max(store_.nextSaleItemId_, state.nextSaleItemId);
-    store_.nextSuspendedId_ = std::max(store_.nextSuspendedId_, state.nextSuspendedId);
-    store_.nextUserId_ = std::max(store_.nextUserId_, state.nextUserId);
-    store_.nextRegisterId_ = std::max(store_.nextRegisterId_, state.nextRegisterId);
-    store_.nextInternalBarcode_ = std::max(store_.nextInternalBarcode_, state.nextInternalBarcode);
-    store_.nextAdjustmentId_ = std::max(store_.nextAdjustmentId_, state.nextAdjustmentId);
-    store_.nextReturnId_ = std::max(store_.nextReturnId_, state.nextReturnId);
+    store_.nextIds_.keepAhead(state.nextIds);
     store_.productCategories_ = state.productCategories;
     store_.productCategoryOf_ = state.productCategoryOf;
     store_.damageByRequestId_ = state.damageByRequestId;

@@ -150,11 +150,7 @@ const DemoProduct& Store::addProduct(const Json& body) {
     const DemoProduct fields = readProductFields(body, /*creating=*/true);
     requireUnique(fields, std::nullopt);
     DemoProduct product;
-    qint64 highest = 0;
-    for (const DemoProduct& p : data_.products) {
-        highest = std::max(highest, p.id);
-    }
-    product.id = highest + 1;
+    product.id = nextIds_.product++;
     product.trackStock = true;
     product.stockQuantity = fields.stockQuantity;
     applyProductFields(product, fields);
@@ -189,7 +185,7 @@ HttpResponse ProductEditingRoutes::generateProductBarcode() {
     // Internal codes are EAN-13 in the in-store range 200-299, never one already in use.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString code = withEan13CheckDigit(
-            QStringLiteral("200%1").arg(store_.nextInternalBarcode_++, 9, 10, QChar(u'0')));
+            QStringLiteral("200%1").arg(store_.nextIds_.internalBarcode++, 9, 10, QChar(u'0')));
         const bool used = std::any_of(store_.data_.products.cbegin(), store_.data_.products.cend(),
                                       [&code](const DemoProduct& p) { return p.barcode == code; });
         if (!used) {

@@ -121,11 +121,7 @@ HttpResponse PurchaseRoutes::createPurchase(const HttpRequest& request, const Se
     }
 
     DemoPurchase purchase;
-    qint64 lastId = 0;
-    for (const DemoPurchase& p : store_.data_.purchases) {
-        lastId = std::max(lastId, p.id);
-    }
-    purchase.id = lastId + 1;
+    purchase.id = store_.nextIds_.purchase++;
     purchase.purchaseNumber = documentNumber(QStringLiteral("P"), QDate::currentDate(), purchase.id);
     purchase.supplierId = supplier->id;
     purchase.supplierInvoice = invoice;
@@ -145,9 +141,9 @@ HttpResponse PurchaseRoutes::createPurchase(const HttpRequest& request, const Se
             changed.append(product->id);
         }
         if (line.batchNumber) {
-            store_.data_.batches.append({store_.data_.batches.size() + 1, line.productId,
-                                         *line.batchNumber, *line.expiryDate, line.quantity,
-                                         line.quantity, line.unitCost, purchase.id, utcNowText()});
+            store_.data_.batches.append({store_.nextIds_.batch++, line.productId, *line.batchNumber,
+                                         *line.expiryDate, line.quantity, line.quantity,
+                                         line.unitCost, purchase.id, utcNowText()});
         }
     }
     purchase.totalAmount = round2(total);

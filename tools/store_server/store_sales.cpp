@@ -224,7 +224,7 @@ HttpResponse SalesRoutes::createSale(const HttpRequest& request, const Session& 
                QStringLiteral("المبلغ المستلم أقل من الجزء النقدي."));
     }
 
-    sale.id = store_.nextSaleId_++;
+    sale.id = store_.nextIds_.sale++;
     sale.saleNumber = saleNumberFor(sale.id, QDate::currentDate());
     sale.soldAtUtc = utcNowText();
     sale.soldAt = QDateTime::fromString(sale.soldAtUtc, Qt::ISODateWithMs);
@@ -232,7 +232,7 @@ HttpResponse SalesRoutes::createSale(const HttpRequest& request, const Session& 
     sale.registerId = registerId;
     sale.cashSessionId = cashSessionId;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        sale.itemIds.append(store_.nextSaleItemId_++);
+        sale.itemIds.append(store_.nextIds_.saleItem++);
         sale.returnedQuantities.append(0);
     }
     sale.payments = payments;
@@ -376,7 +376,7 @@ HttpResponse SalesRoutes::suspendCart(const HttpRequest& request, const Session&
     const std::optional<QString> title = optionalString(body, "title");
     SuspendedCart cart;
     cart.lines = readLines(body, /*forSale=*/false);
-    cart.id = store_.nextSuspendedId_++;
+    cart.id = store_.nextIds_.suspendedCart++;
     cart.title = title ? trimmed(*title) : QString();
     if (cart.title.isEmpty()) {
         cart.title = QStringLiteral("سلة معلقة %1").arg(cart.id);

@@ -92,7 +92,7 @@ void SalesRecordsRoutes::seedSalesHistory(const QDateTime& now) {
         Day& day = days[{at.date(), registerId}];
         if (day.sessionId == 0) {
             CashSessionRecord record;
-            record.id = store_.nextCashSessionId_++;
+            record.id = store_.nextIds_.cashSession++;
             record.registerId = registerId;
             record.open = false;
             record.openingAmount = 5000;
@@ -156,7 +156,7 @@ void SalesRecordsRoutes::seedSalesHistory(const QDateTime& now) {
         sale.cashReceived = cashPart > 0 ? roundedUpCash(cashPart) : 0;
         sale.changeDue = round2(sale.cashReceived - cashPart);
 
-        sale.id = store_.nextSaleId_++;
+        sale.id = store_.nextIds_.sale++;
         sale.saleNumber = saleNumberFor(sale.id, recipe.soldAt.date());
         sale.soldAt = recipe.soldAt.toUTC();
         sale.soldAtUtc = utcText(recipe.soldAt);
@@ -164,7 +164,7 @@ void SalesRecordsRoutes::seedSalesHistory(const QDateTime& now) {
         sale.registerId = recipe.registerId;
         sale.cashSessionId = sessionFor(recipe.registerId, recipe.soldAt);
         for (qsizetype i = 0; i < sale.lines.size(); ++i) {
-            sale.itemIds.append(store_.nextSaleItemId_++);
+            sale.itemIds.append(store_.nextIds_.saleItem++);
             sale.returnedQuantities.append(0);
         }
         sale.result = saleAnswer(sale);
@@ -200,7 +200,7 @@ ReturnRecord SalesRecordsRoutes::recordReturn(SaleRecord& sale, const QList<Retu
                                               qint64 cashSessionId, const QString& reason,
                                               const QString& returnedAtUtc) {
     ReturnRecord record;
-    record.id = store_.nextReturnId_++;
+    record.id = store_.nextIds_.saleReturn++;
     const QDateTime at = QDateTime::fromString(returnedAtUtc, Qt::ISODateWithMs);
     record.returnNumber = QStringLiteral("R%1-%2")
                               .arg(at.toLocalTime().date().toString(QStringLiteral("yyyyMMdd")))

@@ -72,11 +72,7 @@ void ScaleProfileRoutes::requireUniqueProfileName(const QString& name, qint64 ex
 HttpResponse ScaleProfileRoutes::createScaleProfile(const HttpRequest& request) {
     DemoScaleProfile profile = readProfileBody(request);
     requireUniqueProfileName(profile.name, 0);
-    qint64 next = 1;
-    for (const DemoScaleProfile& p : store_.data_.scaleProfiles) {
-        next = std::max(next, p.id + 1);
-    }
-    profile.id = next;
+    profile.id = store_.nextIds_.scaleProfile++;
     profile.isSystemTemplate = false;
     store_.data_.scaleProfiles.append(profile);
     return HttpResponse::json(201, profileJson(profile));

@@ -239,12 +239,8 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
         user.passwordDigest =
             PasswordDigest::of(options_.passwords.value(user.username, user.password));
         user.password.clear();
-        store_.nextUserId_ = std::max(store_.nextUserId_, user.id + 1);
     }
     options_.passwords.clear();
-    for (const DemoRegister& till : store_.data_.registers) {
-        store_.nextRegisterId_ = std::max(store_.nextRegisterId_, till.id + 1);
-    }
     store_.pairingCode_ = options_.pairingCode;
     if (store_.pairingCode_.isEmpty()) {
         store_.renewPairingCode();

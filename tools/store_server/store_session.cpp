@@ -62,7 +62,7 @@ HttpResponse SessionRoutes::pair(const HttpRequest& request) {
     }
     if (!device) {
         Device paired;
-        paired.id = store_.nextDeviceId_++;
+        paired.id = store_.nextIds_.device++;
         paired.deviceId = deviceId;
         store_.devices_.append(paired);
         device = &store_.devices_.last();
@@ -122,7 +122,7 @@ HttpResponse SessionRoutes::login(const HttpRequest& request) {
         // Without --require-pairing every device is trusted at its first login.
         QString name = trimmed(QString::fromUtf8(request.header("X-Device-Name")));
         Device trusted;
-        trusted.id = store_.nextDeviceId_++;
+        trusted.id = store_.nextIds_.device++;
         trusted.deviceId = deviceId;
         trusted.name = name.isEmpty() ? deviceId : name;
         trusted.pairedAtUtc = utcNowText();

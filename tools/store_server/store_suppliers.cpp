@@ -95,11 +95,7 @@ HttpResponse SupplierRoutes::createSupplier(const HttpRequest& request) {
     supplier.notes = optionalText(body, "notes", 1000);
     const Json active = body.value("isActive", Json());
     supplier.isActive = active.is_boolean() ? active.get<bool>() : true;
-    qint64 lastId = 0;
-    for (const DemoSupplier& s : store_.data_.suppliers) {
-        lastId = std::max(lastId, s.id);
-    }
-    supplier.id = lastId + 1;
+    supplier.id = store_.nextIds_.supplier++;
     store_.data_.suppliers.append(supplier);
     return HttpResponse::json(201, store_.supplierJson(supplier));
 }
@@ -245,11 +241,7 @@ HttpResponse SupplierRoutes::createSupplierPayment(qint64 id, const HttpRequest&
     }
 
     DemoSupplierPayment payment;
-    qint64 lastId = 0;
-    for (const DemoSupplierPayment& p : store_.data_.supplierPayments) {
-        lastId = std::max(lastId, p.id);
-    }
-    payment.id = lastId + 1;
+    payment.id = store_.nextIds_.supplierPayment++;
     payment.paymentNumber = documentNumber(QStringLiteral("SP"), QDate::currentDate(), payment.id);
     payment.supplierId = id;
     payment.method = static_cast<int>(method);

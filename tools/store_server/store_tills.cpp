@@ -60,7 +60,7 @@ HttpResponse TillRoutes::openCashSession(const HttpRequest& request, const Sessi
                QStringLiteral("يوجد صندوق مفتوح على هذا الكاشير."));
     }
     CashSessionRecord record;
-    record.id = store_.nextCashSessionId_++;
+    record.id = store_.nextIds_.cashSession++;
     record.registerId = registerId;
     record.userId = session.userId;
     record.openedAtUtc = utcNowText();
