@@ -297,4 +297,13 @@ public:
     HttpServer* http_ = nullptr;
 };
 
+// A concern's routes: the handlers its rows call, given the one store.
+class StoreRoutes {
+public:
+    explicit StoreRoutes(Store& store) : store_(store) {}
+
+protected:
+    Store& store_;
+};
+
 }  // namespace store_server

@@ -8,9 +8,9 @@
 namespace store_server {
 
 // The administrator's tills, user accounts and trusted devices with their pairing codes.
-class AdministrationRoutes {
+class AdministrationRoutes : public StoreRoutes {
 public:
-    explicit AdministrationRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse managedRegisters() const;
     HttpResponse createRegister(const HttpRequest& request);
@@ -29,8 +29,6 @@ private:
     void endSessionsWhere(const std::function<bool(const Session&)>& ends);
     DemoUser* userRecord(qint64 id);
     DemoRegister* registerRecord(qint64 id);
-
-    Store& store_;
 };
 
 }  // namespace store_server

@@ -6,16 +6,13 @@
 namespace store_server {
 
 // Cash movements: expenses, deposits and withdrawals booked on a till's open cash session.
-class CashMovementRoutes {
+class CashMovementRoutes : public StoreRoutes {
 public:
-    explicit CashMovementRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     // The latest movements of every till, newest first.
     HttpResponse cashMovementList(const HttpRequest& request) const;
     HttpResponse createCashMovement(const HttpRequest& request, const Session& session);
-
-private:
-    Store& store_;
 };
 
 }  // namespace store_server

@@ -6,9 +6,9 @@
 namespace store_server {
 
 // The catalogue as every page reads it, its pictures, the scale profiles and scanned codes.
-class CatalogueRoutes {
+class CatalogueRoutes : public StoreRoutes {
 public:
-    explicit CatalogueRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse products(const HttpRequest& request) const;
     HttpResponse pickerPage(const HttpRequest& request) const;
@@ -19,8 +19,6 @@ public:
 
 private:
     Json readingJson(const Reading& reading) const;
-
-    Store& store_;
 };
 
 }  // namespace store_server

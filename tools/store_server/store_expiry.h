@@ -6,9 +6,9 @@
 namespace store_server {
 
 // Batches by expiry date and the log of damaged and expired stock written off.
-class ExpiryRoutes {
+class ExpiryRoutes : public StoreRoutes {
 public:
-    explicit ExpiryRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse expiryDashboard(const HttpRequest& request) const;
     HttpResponse createDamage(const HttpRequest& request, const Session& session);
@@ -17,8 +17,6 @@ private:
     Json batchJson(const DemoBatch& batch) const;
     Json damageJson(const DemoDamage& damage) const;
     bool damageMatches(const DemoDamage& damage, const HttpRequest& request) const;
-
-    Store& store_;
 };
 
 }  // namespace store_server

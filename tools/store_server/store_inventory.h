@@ -6,9 +6,9 @@
 namespace store_server {
 
 // Stock counts: the log of past counts, searched, and a count that sets a product's stock.
-class InventoryRoutes {
+class InventoryRoutes : public StoreRoutes {
 public:
-    explicit InventoryRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse adjustmentSearch(const HttpRequest& request) const;
     HttpResponse createAdjustment(const HttpRequest& request, const Session& session);
@@ -16,8 +16,6 @@ public:
 private:
     Json adjustmentJson(const DemoAdjustment& adjustment) const;
     const DemoCategory* findCategory(std::optional<qint64> id) const;
-
-    Store& store_;
 };
 
 }  // namespace store_server

@@ -18,10 +18,10 @@ struct StoreServerOptions;
 // operations page. A backup keeps the shop's whole state beside its JSON snapshot file; the
 // restore brings that state back once the file's SHA-256 still matches. A QObject for the timers
 // that move a restore along.
-class OperationsRoutes : public QObject {
+class OperationsRoutes : public QObject, public StoreRoutes {
 public:
     OperationsRoutes(Store& store, const StoreServerOptions& options)
-        : store_(store), options_(options) {}
+        : StoreRoutes(store), options_(options) {}
 
     HttpResponse operationsStatus(const HttpRequest& request) const;
     HttpResponse backupList() const;
@@ -46,7 +46,6 @@ private:
     void advanceRestore(const QString& jobId);
     void setRestoreState(const QString& status, const QString& message);
 
-    Store& store_;
     const StoreServerOptions& options_;
     std::unique_ptr<QTemporaryDir> temporaryBackupFolder_;
     QList<std::shared_ptr<BackupRecord>> backups_;  // newest first

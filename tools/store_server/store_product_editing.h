@@ -6,18 +6,15 @@
 namespace store_server {
 
 // Products created and changed by the back office, internal barcodes and product pictures.
-class ProductEditingRoutes {
+class ProductEditingRoutes : public StoreRoutes {
 public:
-    explicit ProductEditingRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse createProduct(const HttpRequest& request);
     HttpResponse updateProduct(qint64 id, const HttpRequest& request);
     HttpResponse generateProductBarcode();
     HttpResponse uploadProductImage(qint64 id, const HttpRequest& request);
     HttpResponse deleteProductImage(qint64 id);
-
-private:
-    Store& store_;
 };
 
 }  // namespace store_server

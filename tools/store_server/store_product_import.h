@@ -7,9 +7,9 @@ namespace store_server {
 
 // The bulk product import: barcodes checked, the review workbook written and read back, and
 // the rows committed with the product form's checks.
-class ProductImportRoutes {
+class ProductImportRoutes : public StoreRoutes {
 public:
-    explicit ProductImportRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse analyzeProductImport(const HttpRequest& request) const;
     HttpResponse productImportTemplate(const HttpRequest& request) const;
@@ -19,8 +19,6 @@ public:
 private:
     // The product whose barcode this is, ignoring letter case.
     const DemoProduct* productWithBarcode(const QString& barcode) const;
-
-    Store& store_;
 };
 
 }  // namespace store_server

@@ -6,15 +6,12 @@
 namespace store_server {
 
 // Purchase invoices: received into stock, with a batch for each expiry-tracked line.
-class PurchaseRoutes {
+class PurchaseRoutes : public StoreRoutes {
 public:
-    explicit PurchaseRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse purchases(const HttpRequest& request) const;
     HttpResponse createPurchase(const HttpRequest& request, const Session& session);
-
-private:
-    Store& store_;
 };
 
 }  // namespace store_server

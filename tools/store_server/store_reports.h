@@ -11,9 +11,9 @@ namespace store_server {
 
 // Period reports from the sales and their returns, cash movements, supplier payments, purchases
 // and stock losses held, for a period and the previous one of the same length.
-class ReportRoutes {
+class ReportRoutes : public StoreRoutes {
 public:
-    explicit ReportRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse periodReport(const HttpRequest& request) const;
     HttpResponse periodReportWorkbook(const HttpRequest& request) const;
@@ -79,8 +79,6 @@ private:
     ReportFigures reportFigures(const ReportFilter& filter, const QDate& from,
                                 const QDate& to) const;
     Json periodReportJson(const ReportFilter& filter) const;
-
-    Store& store_;
 };
 
 }  // namespace store_server

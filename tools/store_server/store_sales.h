@@ -6,9 +6,9 @@
 namespace store_server {
 
 // The till's sales, its suspended carts and the stock stream.
-class SalesRoutes {
+class SalesRoutes : public StoreRoutes {
 public:
-    explicit SalesRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse createSale(const HttpRequest& request, const Session& session);
     HttpResponse saleDetails(qint64 id) const;
@@ -21,8 +21,6 @@ public:
 private:
     // Reads and checks the lines of a sale or a suspended cart.
     QList<Line> readLines(const Json& body, bool forSale) const;
-
-    Store& store_;
 };
 
 }  // namespace store_server

@@ -9,9 +9,9 @@
 namespace store_server {
 
 // Sales records: the demo history, the sales search, its workbook and returns.
-class SalesRecordsRoutes {
+class SalesRecordsRoutes : public StoreRoutes {
 public:
-    explicit SalesRecordsRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     // The demo history of the 60 days before `now`, recorded like the till's sales.
     void seedSalesHistory(const QDateTime& now);
@@ -42,8 +42,6 @@ private:
     ReturnRecord recordReturn(SaleRecord& sale, const QList<ReturnLine>& lines, qint64 userId,
                               qint64 registerId, qint64 cashSessionId, const QString& reason,
                               const QString& returnedAtUtc);
-
-    Store& store_;
 };
 
 }  // namespace store_server

@@ -6,9 +6,9 @@
 namespace store_server {
 
 // Scale profiles created, changed and deleted by the back office.
-class ScaleProfileRoutes {
+class ScaleProfileRoutes : public StoreRoutes {
 public:
-    explicit ScaleProfileRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse createScaleProfile(const HttpRequest& request);
     HttpResponse updateScaleProfile(qint64 id, const HttpRequest& request);
@@ -17,8 +17,6 @@ public:
 private:
     DemoScaleProfile readProfileBody(const HttpRequest& request) const;
     void requireUniqueProfileName(const QString& name, qint64 exceptId) const;
-
-    Store& store_;
 };
 
 }  // namespace store_server

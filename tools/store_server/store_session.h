@@ -12,12 +12,12 @@ struct StoreServerOptions;
 
 // What a client does before and around its session: the health check, pairing, login and
 // logout.
-class SessionRoutes : public QObject {
+class SessionRoutes : public QObject, public StoreRoutes {
     Q_OBJECT
 
 public:
     SessionRoutes(Store& store, const StoreServerOptions& options)
-        : store_(store), options_(options) {}
+        : StoreRoutes(store), options_(options) {}
 
     HttpResponse health() const;
     HttpResponse pair(const HttpRequest& request);
@@ -29,7 +29,6 @@ signals:
     void pairingCodeChanged(const QString& code);
 
 private:
-    Store& store_;
     const StoreServerOptions& options_;
 };
 

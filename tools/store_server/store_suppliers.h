@@ -6,9 +6,9 @@
 namespace store_server {
 
 // Suppliers, their statements and the payments made to them.
-class SupplierRoutes {
+class SupplierRoutes : public StoreRoutes {
 public:
-    explicit SupplierRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse suppliers(const HttpRequest& request) const;
     HttpResponse createSupplier(const HttpRequest& request);
@@ -16,9 +16,6 @@ public:
     HttpResponse supplierStatement(qint64 id) const;
     HttpResponse createSupplierPayment(qint64 id, const HttpRequest& request,
                                        const Session& session);
-
-private:
-    Store& store_;
 };
 
 }  // namespace store_server

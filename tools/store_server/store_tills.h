@@ -6,17 +6,14 @@
 namespace store_server {
 
 // The tills every login reads and their cash sessions, opened and closed at the till.
-class TillRoutes {
+class TillRoutes : public StoreRoutes {
 public:
-    explicit TillRoutes(Store& store) : store_(store) {}
+    using StoreRoutes::StoreRoutes;
 
     HttpResponse registers() const;
     HttpResponse currentCashSession(const HttpRequest& request) const;
     HttpResponse openCashSession(const HttpRequest& request, const Session& session);
     HttpResponse closeCashSession(qint64 id, const HttpRequest& request);
-
-private:
-    Store& store_;
 };
 
 }  // namespace store_server
