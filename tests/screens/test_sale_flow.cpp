@@ -17,7 +17,6 @@
 #include "support/fake_print_program.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
 #include "widgets/cart_panel.h"
@@ -116,11 +115,6 @@ class SaleFlowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void scanWeighPayAndPrint();
     void aScanMovesNothingElseOnThePage();
 };

@@ -165,10 +165,6 @@ class SalesHistoryPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
     void cleanup() { SaveFileSeam::setChooser({}); }
 
     void firstLoadShowsTheAnswer();
