@@ -17,6 +17,17 @@ qint64 idAfter(const Records& records) {
     return last + 1;
 }
 
+// The record of that id in a list, or none.
+template <typename Records>
+auto recordWithId(Records& records, qint64 id) -> decltype(&*records.begin()) {
+    for (auto& record : records) {
+        if (record.id == id) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void NextIds::keepAhead(const NextIds& other) {
@@ -46,69 +57,39 @@ NextIds NextIds::after(const DemoData& data) {
 }
 
 DemoProduct* Store::findProduct(qint64 id) {
-    for (DemoProduct& p : data_.products) {
-        if (p.id == id) {
-            return &p;
-        }
-    }
-    return nullptr;
+    return recordWithId(data_.products, id);
 }
 
 const DemoProduct* Store::findProduct(qint64 id) const {
-    return const_cast<Store*>(this)->findProduct(id);
+    return recordWithId(data_.products, id);
 }
 
 const DemoRegister* Store::findRegister(qint64 id) const {
-    for (const DemoRegister& r : data_.registers) {
-        if (r.id == id) {
-            return &r;
-        }
-    }
-    return nullptr;
+    return recordWithId(data_.registers, id);
 }
 
 const DemoUser* Store::findUser(qint64 id) const {
-    for (const DemoUser& u : data_.users) {
-        if (u.id == id) {
-            return &u;
-        }
-    }
-    return nullptr;
+    return recordWithId(data_.users, id);
 }
 
 DemoScaleProfile* Store::findProfile(qint64 id) {
-    for (DemoScaleProfile& p : data_.scaleProfiles) {
-        if (p.id == id) {
-            return &p;
-        }
-    }
-    return nullptr;
+    return recordWithId(data_.scaleProfiles, id);
 }
 
 const DemoScaleProfile* Store::findProfile(qint64 id) const {
-    return const_cast<Store*>(this)->findProfile(id);
+    return recordWithId(data_.scaleProfiles, id);
 }
 
 DemoSupplier* Store::findSupplier(qint64 id) {
-    for (DemoSupplier& s : data_.suppliers) {
-        if (s.id == id) {
-            return &s;
-        }
-    }
-    return nullptr;
+    return recordWithId(data_.suppliers, id);
 }
 
 const DemoSupplier* Store::findSupplier(qint64 id) const {
-    return const_cast<Store*>(this)->findSupplier(id);
+    return recordWithId(data_.suppliers, id);
 }
 
 Device* Store::deviceRecord(qint64 id) {
-    for (Device& device : devices_) {
-        if (device.id == id) {
-            return &device;
-        }
-    }
-    return nullptr;
+    return recordWithId(devices_, id);
 }
 
 CashSessionRecord* Store::openSessionOf(qint64 registerId) {
