@@ -1,7 +1,8 @@
 # Checks the naming rule of pages (docs/architecture.md, "The pattern of a page"): a destination
 # of the home screen's navigation is a *Page class in a *_page.h/.cpp pair, its object name
 # <lowerCamel>Page, its test file tests/screens/test_<name>_page.cpp with <Name>PageTest; only
-# the whole-window screens HomeScreen and LoginScreen are *Screen. Run as a test:
+# the whole-window screens HomeScreen and LoginScreen are *Screen. Every test file follows the
+# same rule: tests/<folder>/test_<name>.cpp holds the test class <Name>Test. Run as a test:
 #   cmake -DSOURCE_DIR=<src folder> -DTESTS_DIR=<tests folder> -P page_names.cmake
 # Every fault is printed as "<file>: <why>"; any of them fails the check. With -DEXPECTED=<file>
 # the check passes only when it finds exactly the faults that file lists, one a line.
@@ -87,21 +88,23 @@ foreach(header ${headers})
   endif()
 endforeach()
 
-file(GLOB tests RELATIVE "${TESTS_DIR}/.." "${TESTS_DIR}/screens/test_*.cpp")
+# The test files of every folder, as the build takes them; the tests' support holds none.
+file(GLOB tests RELATIVE "${TESTS_DIR}/.." "${TESTS_DIR}/*/test_*.cpp")
+list(FILTER tests EXCLUDE REGEX "^[^/]+/support/")
 list(SORT tests)
 foreach(test ${tests})
   get_filename_component(stem "${test}" NAME_WE)
   string(REGEX REPLACE "^test_" "" tested "${stem}")
-  if(tested MATCHES "_screen$" AND NOT tested IN_LIST whole_window_screens)
+  if(test MATCHES "^[^/]+/screens/" AND tested MATCHES "_screen$"
+     AND NOT tested IN_LIST whole_window_screens)
     list(APPEND problems "${test}: a page's test is test_<name>_page.cpp")
-  elseif(tested MATCHES "_page$")
-    pascal_of("${tested}" page)
-    file(STRINGS "${TESTS_DIR}/../${test}" classes REGEX "^class ${page}Test ")
-    if(NOT classes)
-      list(APPEND problems "${test}: its test class is ${page}Test")
-    endif()
+  endif()
+  pascal_of("${tested}" tested_class)
+  file(STRINGS "${TESTS_DIR}/../${test}" classes REGEX "^class ${tested_class}Test ")
+  if(NOT classes)
+    list(APPEND problems "${test}: its test class is ${tested_class}Test")
   endif()
 endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/check_report.cmake)
-report_problems("${problems}" "pages named against the rule")
+report_problems("${problems}" "pages or tests named against the rule")

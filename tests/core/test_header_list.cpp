@@ -7,7 +7,7 @@
 
 namespace test_header_list {
 
-class TestHeaderList : public QObject {
+class HeaderListTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -41,7 +41,7 @@ private slots:
     }
 };
 
-ORVANE_TEST_MAIN(TestHeaderList)
+ORVANE_TEST_MAIN(HeaderListTest)
 #include "test_header_list.moc"
 
 }  // namespace test_header_list

@@ -6,20 +6,12 @@
 
 #include <QTest>
 
-#include <ctime>
-
 namespace test_timestamp {
 
 class TimestampTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        // One hour ahead of UTC all year, so that local times are known.
-        qputenv("TZ", "<+01>-1");
-        tzset();
-    }
-
     void readsTheServersForms_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("utc");  // empty: no date

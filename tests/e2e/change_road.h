@@ -16,7 +16,6 @@
 #include "app/app_controller.h"
 #include "support/client_under_test.h"
 #include "support/stand_in_server.h"
-#include "theme/app_theme.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_notice.h"
 #include "widgets/change_operation.h"
@@ -117,8 +116,6 @@ struct FaultTableRig {
     // Starts both and logs `user` in through the login screen; checks with QVERIFY.
     void start(const QString& deviceId, const QString& deviceName, const QString& user,
                const QString& password) {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
         server = std::make_unique<StandInServer>(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
                                                  QStringList{QStringLiteral("--test-endpoints")});
         QString error;

@@ -29,7 +29,6 @@
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
 #include "widgets/open_file_seam.h"
@@ -89,11 +88,7 @@ class BulkImportRoadTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-        qputenv("ORVANE_OCR_PROGRAM", QByteArrayLiteral(ORVANE_OCR_PROGRAM));
-    }
+    void initTestCase() { qputenv("ORVANE_OCR_PROGRAM", QByteArrayLiteral(ORVANE_OCR_PROGRAM)); }
     void cleanup() {
         OpenFileSeam::setChooser({});
         OpenFileSeam::setFolderChooser({});

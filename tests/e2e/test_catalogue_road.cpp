@@ -26,7 +26,6 @@
 #include "support/test_main.h"
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
 #include "widgets/open_file_seam.h"
@@ -68,10 +67,6 @@ class CatalogueRoadTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
     void cleanup() { OpenFileSeam::setChooser({}); }
 
     void aManagerKeepsTheCatalogueAndACashierOnlyLooks();

@@ -32,7 +32,6 @@
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
@@ -161,8 +160,6 @@ class ChangeFaultsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
         server_ = std::make_unique<StandInServer>(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
                                                   QStringList{QStringLiteral("--test-endpoints")});
         QString error;

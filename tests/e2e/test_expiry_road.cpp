@@ -23,7 +23,6 @@
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
@@ -87,11 +86,6 @@ class ExpiryRoadTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void aStockManagerWritesOffAnExpiredBatch();
 
 private:

@@ -32,7 +32,6 @@
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/system_label_print_service.h"
@@ -66,11 +65,6 @@ class LabelsAndScaleProfilesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void aManagerPrintsLabelsAndSetsUpAScaleProfile();
 
 private:

@@ -24,7 +24,6 @@
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
 #include "widgets/date_dialog.h"
@@ -59,11 +58,6 @@ class PurchasingRoadTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void aManagerBuysFromANewSupplierAndPaysPartByBank();
 
 private:

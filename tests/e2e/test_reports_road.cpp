@@ -27,7 +27,6 @@
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "support/xlsx_reader.h"
-#include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
@@ -55,10 +54,6 @@ class ReportsRoadTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
     void cleanup() { SaveFileSeam::setChooser({}); }
 
     void aSaleAtTheTillReachesTheReport();

@@ -66,11 +66,6 @@ class StockCountRoadTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void aStockManagerCountsFiltersAndPages();
 
 private:

@@ -45,7 +45,6 @@
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_paint.h"
-#include "theme/app_theme.h"
 #include "widgets/app_dialog.h"
 #include "widgets/cart_panel.h"
 #include "widgets/open_file_seam.h"
@@ -816,8 +815,6 @@ public:
 
 private slots:
     void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
         QCOMPARE(QGuiApplication::screens().size(), qsizetype(std::size(tillScreens)));
         QFile::remove(screensFile());
     }

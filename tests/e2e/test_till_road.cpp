@@ -29,7 +29,6 @@
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/change_operation.h"
 #include "widgets/product_card.h"
@@ -62,11 +61,6 @@ class TillRoadTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void aCashiersDay();
     void aLostSaleAnswerIsSoldOnce();
     void aNewTillPairsWithTheCodeTheStandInPrints();

@@ -2,28 +2,16 @@
 #include <QTest>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
-#include "core/api_exception.h"
 #include "models/period_report.h"
+#include "support/json_cases.h"
 #include "support/report_fixtures.h"
 #include "support/test_main.h"
 
 namespace test_period_report {
 
 namespace {
-
-bool failsAsShape(const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const JsonShapeException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-    return false;
-}
 
 // The report with one value changed at a path of object keys and array indexes
 // ("trend/0/date"); a null Json with erase = true removes it.

@@ -1,5 +1,4 @@
 #include <QTest>
-#include <ctime>
 
 #include "api/api_client.h"
 #include "core/api_exception.h"
@@ -48,7 +47,6 @@ class ProductTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void readsEveryField();
     void optionalFieldsTakeTheirDefaults();
     void measureMode_data();
@@ -61,12 +59,6 @@ private slots:
     void pictureFlagAndVersion();
     void copyWithChangesOnlyTheStock();
 };
-
-void ProductTest::initTestCase() {
-    // A zone an hour east of UTC, without summer time, so local times differ from UTC.
-    qputenv("TZ", "XXX-1");
-    tzset();
-}
 
 void ProductTest::readsEveryField() {
     const Product p =

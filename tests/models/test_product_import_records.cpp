@@ -5,15 +5,12 @@
 #include "core/api_exception.h"
 #include "core/number_text.h"
 #include "models/product_import.h"
+#include "support/json_cases.h"
 #include "support/test_main.h"
 
 namespace test_product_import_records {
 
 namespace {
-
-Json parse(const char* text) {
-    return Json::parse(text);
-}
 
 ProductImportRowPtr rowWith(ProductImportAction action, std::optional<qint64> existing = {},
                             std::optional<QString> message = {}) {

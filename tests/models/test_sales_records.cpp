@@ -1,8 +1,8 @@
 #include <QTest>
 #include <functional>
 
-#include "core/api_exception.h"
 #include "models/models.h"
+#include "support/json_cases.h"
 #include "support/test_main.h"
 
 namespace test_sales_records {
@@ -30,27 +30,6 @@ Json page(const Json& items, const Json& pageNumber = 2) {
 
 const char* kReturn = R"({"id":7,"returnNumber":"R-0007","saleId":41,"totalAmount":75.5,)"
                       R"("returnedAtUtc":"2026-05-04T10:00:00Z"})";
-
-bool failsAsShape(const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const JsonShapeException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-    return false;
-}
-
-Json without(Json value, const char* key) {
-    value.erase(key);
-    return value;
-}
-
-Json with(Json value, const char* key, Json replacement) {
-    value[key] = std::move(replacement);
-    return value;
-}
 
 }  // namespace
 

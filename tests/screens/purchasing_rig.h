@@ -4,11 +4,9 @@
 // routes, and a window for the pages and dialogs of suppliers and purchases.
 #include <QApplication>
 #include <QtTest>
-#include <ctime>
 #include <memory>
 
 #include "support/controller_fixture.h"
-#include "theme/app_theme.h"
 
 namespace purchasing {
 
@@ -109,13 +107,5 @@ struct Rig : ControllerFixture {
     // The controller's request log without what pages load on their own in the background.
     QStringList requests() const { return server.log(); }
 };
-
-// One hour ahead of UTC all year, right to left, the theme applied.
-inline void prepareApplication() {
-    qputenv("TZ", "<+01>-1");
-    tzset();
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    AppTheme::apply(*qApp);
-}
 
 }  // namespace purchasing

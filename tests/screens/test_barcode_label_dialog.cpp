@@ -19,7 +19,6 @@
 #include "support/test_main.h"
 #include "support/unopenable_print_service.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/system_label_print_service.h"
@@ -93,11 +92,6 @@ class BarcodeLabelDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void copiesText_data();
     void copiesText();
     void failureTexts();

@@ -40,11 +40,6 @@ class CashDialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void amountReading_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");

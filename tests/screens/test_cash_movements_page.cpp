@@ -17,8 +17,6 @@
 #include "widgets/option_dropdown.h"
 #include "widgets/record_list.h"
 
-#include <ctime>
-
 namespace test_cash_movements_page {
 
 namespace {
@@ -67,13 +65,6 @@ class CashMovementsPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        qputenv("TZ", "<+01>-1");
-        tzset();
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void listsEachKindInItsColour();
     void emptyList();
     void closedCashDisablesTheNewMovement();

@@ -12,7 +12,6 @@
 #include "support/page_fixture.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/record_list.h"
@@ -74,11 +73,6 @@ class DevicesPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void theDeviceInUseIsProtected();
     void aManagerLoadsNothing();
     void emptyList();

@@ -15,7 +15,6 @@
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
@@ -135,11 +134,6 @@ class ExpiryPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void firstLoadShowsTheFiguresAndColours();
     void everyRequestCarriesBothTabs();
     void customRangeAndStatusChips();

@@ -11,7 +11,6 @@
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "support/test_main.h"
-#include "theme/app_theme.h"
 
 namespace test_home_navigation {
 
@@ -73,11 +72,6 @@ class HomeNavigationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void shownEntryIsFilledGoldWithAChevron();
     void chevronPointsLeft();
     void sideListScrollsToTheSelectedEntryEasedOut();

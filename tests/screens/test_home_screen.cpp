@@ -25,7 +25,6 @@
 #include "support/report_fixtures.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
@@ -37,11 +36,6 @@ class HomeScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void destinationsPerRole_data();
     void destinationsPerRole();
     void pagesNotShownLoadAfterTheFirstFrame();

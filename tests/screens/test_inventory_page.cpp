@@ -96,11 +96,6 @@ class InventoryPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     // After its first frame the page loads once; until the answer a spinner stands alone
     // under the header, then the figures, the summary and the list show it.
     void firstLoadShowsTheServersFigures() {

@@ -13,7 +13,6 @@
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 
 #include <QApplication>
@@ -155,11 +154,6 @@ class LoginScreenTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void fieldsStartFromTheSettings() {
         LoginFixture f;
         QCOMPARE(f.server_()->text(), f.server.baseUrl());

@@ -63,11 +63,6 @@ class ManualWeightDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void submit_data() {
         QTest::addColumn<Product>("product");
         QTest::addColumn<QString>("typed");

@@ -19,7 +19,6 @@
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 
@@ -104,11 +103,6 @@ class OperationsPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void onlyTheSpinnerBeforeTheFirstStatus();
     void healthCards_data();
     void healthCards();

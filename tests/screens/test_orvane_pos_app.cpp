@@ -10,7 +10,6 @@
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
 #include "support/test_main.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 
 #include <QApplication>
@@ -87,11 +86,6 @@ class OrvanePosAppTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void theRoutesFollowTheController() {
         RootFixture f;
         QCOMPARE(f.app->windowTitle(), OrvanePosApp::title);

@@ -64,11 +64,6 @@ class PaymentDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void submitByTheTable_data() {
         QTest::addColumn<double>("subtotal");
         QTest::addColumn<QString>("discount");  // "-": untouched

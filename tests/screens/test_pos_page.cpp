@@ -16,7 +16,6 @@
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/cart_panel.h"
@@ -98,11 +97,6 @@ class PosPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void layoutByWidthAndHeight_data();
     void layoutByWidthAndHeight();
     void tillScreensShowCartAndAGridRow_data();

@@ -22,7 +22,6 @@
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "support/test_main.h"
-#include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
@@ -121,10 +120,6 @@ class ProductBulkImportPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
     void cleanup() {
         OpenFileSeam::setFolderChooser({});
         SaveFileSeam::setChooser({});

@@ -17,7 +17,6 @@
 #include "support/test_main.h"
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/open_file_seam.h"
 #include "widgets/option_dropdown.h"
@@ -132,10 +131,6 @@ class ProductDialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
     void cleanup() { OpenFileSeam::setChooser({}); }
 
     void addStartsFromItsInitialValues();

@@ -19,7 +19,6 @@
 #include "support/test_main.h"
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
 #include "widgets/open_file_seam.h"
@@ -72,10 +71,6 @@ class ProductsPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
     void cleanup() { OpenFileSeam::setChooser({}); }
 
     void priceLabels_data();

@@ -71,8 +71,6 @@ class PurchaseDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { purchasing::prepareApplication(); }
-
     void startsFromTheFirstSupplierAndProduct();
     void addingKeepsTheProductAndCostReadyForTheNextLine();
     void entryChecks_data();

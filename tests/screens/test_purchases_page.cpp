@@ -64,8 +64,6 @@ class PurchasesPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { purchasing::prepareApplication(); }
-
     void firstLoadTakesEverySupplierThenThePurchases();
     void rowsShowTheServersPurchases();
     void headerActionsWaitForTheController();

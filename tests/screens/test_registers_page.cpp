@@ -8,7 +8,6 @@
 #include "support/page_fixture.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
@@ -56,11 +55,6 @@ class RegistersPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void listsTillsWithTheirCashState();
     void switchShowsTheLoadedStateUntilTheReload();
     void busyDisablesEverything();

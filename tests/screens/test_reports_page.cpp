@@ -124,10 +124,6 @@ class ReportsPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
     void cleanup() { SaveFileSeam::setChooser({}); }
 
     void opensOnTodayAndAsksForTheAccountsOnce() {

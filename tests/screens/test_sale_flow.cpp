@@ -18,7 +18,6 @@
 #include "support/shown_home.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
@@ -118,11 +117,6 @@ class SaleFlowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void scanWeighPayAndPrint();
     void aScanMovesNothingElseOnThePage();
     void aReceiptThatIsNotPrintedIsTold_data();

@@ -167,12 +167,8 @@ class SalesHistoryPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-        // As the root does before any widget.
-        AppAccessibility::install();
-    }
+    // As the root does before any widget.
+    void initTestCase() { AppAccessibility::install(); }
     void cleanup() { SaveFileSeam::setChooser({}); }
 
     void firstLoadShowsTheAnswer();

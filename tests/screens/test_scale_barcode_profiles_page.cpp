@@ -15,7 +15,6 @@
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/status_switch.h"
@@ -73,11 +72,6 @@ class ScaleBarcodeProfilesPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void rowsShowTheServersProfiles();
     void emptyListShowsTheEmptyStateWithActionsEnabled();
     void busyControllerDisablesEverythingAndSkipsTheFirstLoad();

@@ -73,8 +73,6 @@ class SupplierStatementTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { purchasing::prepareApplication(); }
-
     void loadsUnderTheBusyFlagAndShowsFiguresAndLedger();
     void aFailedFirstLoadOffersARetry();
     void aFailedLaterLoadKeepsTheStatement();

@@ -66,8 +66,6 @@ class SuppliersPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { purchasing::prepareApplication(); }
-
     void quickTypingSendsOneSearch();
     void clearingTheSearchListsEverySupplier();
     void rowsShowBalanceStateAndContacts();

@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <ctime>
 #include <memory>
 
 namespace test_suspended_carts_dialog {
@@ -100,14 +99,6 @@ class SuspendedCartsDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        // One hour ahead of UTC all year.
-        qputenv("TZ", "<+01>-1");
-        tzset();
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     // ----- the name dialog -----
 
     void nameDialogAnswers_data() {

@@ -11,7 +11,6 @@
 #include "support/page_fixture.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
-#include "theme/app_theme.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
@@ -70,11 +69,6 @@ class UsersPageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void listsAccountsWithRolesAndTheCurrentOne();
     void ownSwitchIsHeldOthersAreSent();
     void createDialogValidatesAndSendsThePasswordAsTyped_data();

@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <ctime>
-
 namespace test_receipt_printer {
 
 namespace {
@@ -112,12 +110,6 @@ class ReceiptPrinterTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        // One hour ahead of UTC all year, so that local times are known.
-        qputenv("TZ", "<+01>-1");
-        tzset();
-    }
-
     void init() {
         QVERIFY(tempFolder_.isValid());
         previousTmp_ = qgetenv("TMPDIR");

@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <ctime>
 #include <type_traits>
 
 #if defined(QT_WIDGETS_LIB)
 #include <QApplication>
+
+#include "theme/app_theme.h"
 #elif defined(QT_GUI_LIB)
 #include <QGuiApplication>
 #endif
@@ -26,9 +29,32 @@ struct TestEntry {
     TestEntry(const char* sourceFile, TestRun run);
 };
 
-// What QTest's own main does: the test's initMain, the application, the test object, its run.
+// Every test runs one hour ahead of UTC all year, so that local times are known and differ from
+// UTC on any machine; a test's initMain may choose another zone.
+inline void useTestTimeZone() {
+    qputenv("TZ", "<+01>-1");
+    tzset();
+}
+
+// The client's look before any widget is made: right to left and, with widgets, the theme.
+template <typename Application>
+void prepareApplication(Application& app) {
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if constexpr (requires { Application::setLayoutDirection(Qt::RightToLeft); }) {
+        Application::setLayoutDirection(Qt::RightToLeft);
+    }
+#if defined(QT_WIDGETS_LIB)
+    if constexpr (std::is_base_of_v<QApplication, Application>) {
+        AppTheme::apply(app);
+    }
+#endif
+}
+
+// What QTest's own main does (the test's initMain, the application, the test object, its run),
+// in the time zone and with the look every test shares.
 template <typename TestObject, typename Application>
 int runTest(int argc, char* argv[], const char* sourceFile) {
+    useTestTimeZone();
     if constexpr (requires { TestObject::initMain(); }) {
         TestObject::initMain();
     }
@@ -41,7 +67,7 @@ int runTest(int argc, char* argv[], const char* sourceFile) {
         return run();
     } else {
         Application app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
+        prepareApplication(app);
         return run();
     }
 }
@@ -64,7 +90,8 @@ int runTest(int argc, char* argv[], const char* sourceFile) {
                                          }};                                                     \
     }
 
-// In place of QTEST_MAIN, QTEST_GUILESS_MAIN and QTEST_APPLESS_MAIN, inside the file's namespace.
+// In place of QTEST_MAIN, QTEST_GUILESS_MAIN and QTEST_APPLESS_MAIN, inside the file's namespace;
+// a test's initTestCase need not set the zone, the direction or the theme again.
 #define ORVANE_TEST_MAIN(TestObject) ORVANE_TEST_ENTRY(TestObject, ORVANE_TEST_APPLICATION)
 #define ORVANE_TEST_GUILESS_MAIN(TestObject) ORVANE_TEST_ENTRY(TestObject, QCoreApplication)
 #define ORVANE_TEST_APPLESS_MAIN(TestObject) ORVANE_TEST_ENTRY(TestObject, void)

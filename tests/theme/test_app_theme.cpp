@@ -82,11 +82,6 @@ class AppThemeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void applySetsStyleFontPaletteAndSheet() {
         // The application style rounds popups and starts empty fields on the right.
         QMenu menu;

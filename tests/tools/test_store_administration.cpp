@@ -44,6 +44,8 @@ private slots:
     void onlyTheAdministratorAdministers();
     void passwordsAreKeptAsSaltedDigests();
     void usersAreCreatedResetAndSwitched();
+    void aNewAccountTakesAKnownRoleOnly_data();
+    void aNewAccountTakesAKnownRoleOnly();
     void pairingCodesPairANewDeviceWithTheirTill();
     void devicesAreSwitchedAndDeleted();
 };
@@ -250,6 +252,39 @@ void StoreAdministrationTest::usersAreCreatedResetAndSwitched() {
              QStringLiteral("cannot_disable_current_user"));
     awaitTask(admin->setUserStatus(created.id, true));
     shop.loggedIn(QStringLiteral("samir"), QStringLiteral("nouveau-2026"), QStringLiteral("pc-x"));
+}
+
+void StoreAdministrationTest::aNewAccountTakesAKnownRoleOnly_data() {
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("administrator") << qint64(1) << true;
+    QTest::newRow("stock manager") << qint64(4) << true;
+    QTest::newRow("below the first") << qint64(0) << false;
+    QTest::newRow("past the last") << qint64(5) << false;
+    QTest::newRow("negative") << qint64(-3) << false;
+}
+
+void StoreAdministrationTest::aNewAccountTakesAKnownRoleOnly() {
+    QFETCH(qint64, code);
+    QFETCH(bool, known);
+    Shop shop;
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const Json body{
+        {"username", "nour"}, {"password", "12345678"}, {"displayName", "نور"}, {"role", code}};
+    const RequestOptions options = RequestOptions().withBody(body);
+    if (!known) {
+        QCOMPARE(refusalOf(admin->request("POST", QStringLiteral("/api/users"), options)).code(),
+                 QStringLiteral("validation_failed"));
+        QCOMPARE(awaitTask(admin->getUsers()).size(), 4);
+        return;
+    }
+    const Json created = *awaitTask(admin->request("POST", QStringLiteral("/api/users"), options));
+    QCOMPARE(created.at("role").get<qint64>(), code);
+    // The account logs in with the role it was given.
+    const UserSession session =
+        awaitTask(shop.client(QStringLiteral("pc-nour"))
+                      ->login(QStringLiteral("nour"), QStringLiteral("12345678")));
+    QCOMPARE(static_cast<qint64>(session.role), code);
 }
 
 void StoreAdministrationTest::pairingCodesPairANewDeviceWithTheirTill() {

@@ -92,6 +92,7 @@ private slots:
     void statusIsPlausibleAndCompatible();
     void manualBackupIsARealSnapshotFile();
     void restoreBringsTheShopBack();
+    void idsAreNeverHandedOutTwiceAcrossARestore();
     void restoreRefusals();
     void aChangedBackupFileFailsTheRestore();
     void exportsAndSupportBundle();
@@ -173,6 +174,37 @@ void StoreOperationsTest::restoreBringsTheShopBack() {
     QVERIFY(backups.front().fileName.startsWith(QStringLiteral("orvane_prerestore_")));
     // Logged in before, logged in after.
     QVERIFY(!awaitTask(admin->getRegisters()).isEmpty());
+}
+
+// A restore brings older records back, never older ids: what was handed out after the backup
+// is not handed out again.
+void StoreOperationsTest::idsAreNeverHandedOutTwiceAcrossARestore() {
+    Shop shop(quickRestores());
+    auto admin = shop.loggedIn(kAdmin, kAdminPassword);
+    const BackupFile backup = awaitTask(admin->createManualBackup());
+    struct Ids {
+        qint64 supplier;
+        qint64 cashSession;
+        qint64 cashMovement;
+    };
+    const auto record = [&] {
+        const Supplier supplier = awaitTask(admin->createSupplier(
+            QStringLiteral("مورد بعد النسخة"), std::nullopt, std::nullopt, std::nullopt));
+        const CashSession cash = awaitTask(admin->openCashSession(1, 100));
+        awaitTask(admin->createCashMovement(
+            1, cash.id, CashMovementDraft{CashMovement::deposit, 50, QStringLiteral("فكة"), {}}));
+        awaitTask(admin->closeCashSession(cash.id, std::nullopt, 150));
+        return Ids{supplier.id, cash.id, shop.server->cashMovements().last().id};
+    };
+    const Ids before = record();
+    awaitTask(admin->startSafeRestore(backup));
+    QCOMPARE(followRestore(*admin).last(), QStringLiteral("completed"));
+    QVERIFY(shop.server->cashMovements().isEmpty());
+
+    const Ids after = record();
+    QVERIFY(after.supplier > before.supplier);
+    QVERIFY(after.cashSession > before.cashSession);
+    QVERIFY(after.cashMovement > before.cashMovement);
 }
 
 void StoreOperationsTest::restoreRefusals() {

@@ -143,8 +143,6 @@ class AppAccessibilityTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
         // The client's root installs the fixed interfaces before it builds any widget.
         MemorySettingsStore rootStore;
         OrvanePosApp root(rootStore);

@@ -99,11 +99,6 @@ class AppDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void dialogCoversTheWindowAndFollowsIt() {
         DialogFixture f;
         QVERIFY(f.open());

@@ -36,7 +36,6 @@ class AppLanguageTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
         QVERIFY2(AppLanguage::installQtArabic(),
                  "Qt's Arabic catalogue is missing: scripts/install-deps.sh installs it");
         // A second call keeps the one catalogue.

@@ -72,11 +72,6 @@ class AppRendersTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void headers() {
         for (int width : {1100, 640}) {
             QWidget* root = page(width, 10);

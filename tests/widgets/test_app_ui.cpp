@@ -58,11 +58,6 @@ class AppUiTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void parseNumberReadsTypedNumbers_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");

@@ -78,11 +78,6 @@ class CartPanelTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     // Which buttons may be pressed, by cart, cash session, running action and a sale left
     // pending. A pending sale changes nothing here: checkout must stay open to retry it, and
     // the controller refuses edits with its own text.

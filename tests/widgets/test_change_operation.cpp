@@ -228,8 +228,6 @@ class ChangeOperationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setLayoutDirection(Qt::RightToLeft); }
-
     // The first answer decides what the user sees; where the dialog stays, the user presses
     // "حفظ" again on the same values and the server now records them. A lost answer whose
     // change the list shows is told as recorded, with nothing to check or save again; only the

@@ -55,8 +55,6 @@ class FilterElementsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
         qRegisterMetaType<PeriodPreset>();
         qRegisterMetaType<std::optional<DateRange>>();
         qRegisterMetaType<std::optional<qint64>>();

@@ -71,11 +71,6 @@ class ListElementsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     // The table from the breakpoint on, cards below it; each as tall as its rows.
     void tableFromTheBreakpointCardsBelow_data() {
         QTest::addColumn<int>("width");

@@ -116,11 +116,6 @@ class ProductCardTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void quantityTexts_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");

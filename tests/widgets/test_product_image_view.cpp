@@ -6,7 +6,6 @@
 #include "support/controller_fixture.h"
 #include "support/peak_memory.h"
 #include "support/scripted_http_server.h"
-#include "theme/app_theme.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -102,11 +101,6 @@ class ProductImageViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void init() { ProductImageView::clearCache(); }
 
     void noAddressShowsTheFallbackAndFetchesNothing_data() {

@@ -142,11 +142,6 @@ class ProductPickerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
-        AppTheme::apply(*qApp);
-    }
-
     void localModePagesItsMatches() {
         OpenPicker picker({}, catalogue(120), std::nullopt);
         QVERIFY(picker.dialog);

@@ -61,7 +61,6 @@ class WheelGuardTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QApplication::setLayoutDirection(Qt::RightToLeft);
         WheelGuard::install();
         WheelGuard::install();  // once only
     }

@@ -521,10 +521,20 @@ void addDemoStockCounts(DemoData& data) {
 
 }  // namespace
 
+std::optional<Role> roleOfCode(qint64 code) {
+    for (const Role role :
+         {Role::administrator, Role::manager, Role::cashier, Role::stockManager}) {
+        if (code == static_cast<qint64>(role)) {
+            return role;
+        }
+    }
+    return std::nullopt;
+}
+
 DemoData makeDemoData(const QString& pictureTime) {
     DemoData data;
     const auto user = [](qint64 id, const char* username, const char* password,
-                         const QString& displayName, int role) {
+                         const QString& displayName, Role role) {
         DemoUser u;
         u.id = id;
         u.username = QString::fromLatin1(username);
@@ -534,10 +544,10 @@ DemoData makeDemoData(const QString& pictureTime) {
         return u;
     };
     data.users = {
-        user(1, "admin", "admin1234", QStringLiteral("نادية بلقاسم"), 1),
-        user(2, "manager", "manager1234", QStringLiteral("كريم حداد"), 2),
-        user(3, "cashier", "cashier1234", QStringLiteral("أمينة سعدي"), 3),
-        user(4, "stock", "stock1234", QStringLiteral("ياسين مراد"), 4),
+        user(1, "admin", "admin1234", QStringLiteral("نادية بلقاسم"), Role::administrator),
+        user(2, "manager", "manager1234", QStringLiteral("كريم حداد"), Role::manager),
+        user(3, "cashier", "cashier1234", QStringLiteral("أمينة سعدي"), Role::cashier),
+        user(4, "stock", "stock1234", QStringLiteral("ياسين مراد"), Role::stockManager),
     };
     data.registers = {
         {1, QStringLiteral("الكاشير الرئيسي"), QStringLiteral("TILL-01"), true},

@@ -12,13 +12,18 @@
 
 namespace store_server {
 
+// A user's role, as its code goes on the wire.
+enum class Role : int { administrator = 1, manager = 2, cashier = 3, stockManager = 4 };
+// The role of a code the wire carries; none for a code no role has.
+std::optional<Role> roleOfCode(qint64 code);
+
 struct DemoUser {
     qint64 id = 0;
     QString username;
     // The demo setting the shop starts with; the server keeps only its digest and empties it.
     QString password;
     QString displayName;
-    int role = 3;  // 1 administrator, 2 manager, 3 cashier, 4 stock manager
+    Role role = Role::cashier;
     bool isActive = true;
     PasswordDigest passwordDigest;
 };

@@ -28,17 +28,6 @@ qsizetype headEndIndex(const QByteArray& buffer) {
     return lf >= 0 ? lf + 2 : -1;
 }
 
-QByteArray headLineAt(const QByteArray& text, qsizetype& pos) {
-    const qsizetype lf = text.indexOf('\n', pos);
-    const qsizetype end = lf < 0 ? text.size() : lf;
-    QByteArray line = text.mid(pos, end - pos);
-    if (line.endsWith('\r')) {
-        line.chop(1);
-    }
-    pos = lf < 0 ? text.size() : lf + 1;
-    return line;
-}
-
 // A chunk size: hexadecimal digits only, read without ever passing `limit`; none when the
 // text is no size or a larger one.
 std::optional<qint64> chunkSize(QByteArrayView text, qint64 limit) {
@@ -83,19 +72,21 @@ RequestParse badRequest(int status, QByteArray what) {
     return parse;
 }
 
-// One line of a chunked body from `pos`: none when more bytes are needed; `bad` when the line
-// is longer than a body line may be.
-std::optional<QByteArrayView> bodyLineAt(const QByteArray& buffer, qsizetype& pos, bool& bad) {
+// The line from `pos` to its LF, without the LF or a CR before it, and `pos` past it: none when
+// more bytes are needed, or with `bad` set when the line is longer than `maxLength`. A bare LF
+// ends a line, as most servers accept.
+std::optional<QByteArrayView> lineAt(QByteArrayView buffer, qsizetype& pos, qsizetype maxLength,
+                                     bool& bad) {
     const qsizetype lf = buffer.indexOf('\n', pos);
     const qsizetype end = lf < 0 ? buffer.size() : lf;
-    if (end - pos > RequestLimits::maxBodyLineBytes) {
+    if (end - pos > maxLength) {
         bad = true;
         return std::nullopt;
     }
     if (lf < 0) {
         return std::nullopt;
     }
-    QByteArrayView line = QByteArrayView(buffer).sliced(pos, lf - pos);
+    QByteArrayView line = buffer.sliced(pos, lf - pos);
     if (line.endsWith('\r')) {
         line.chop(1);
     }
@@ -112,7 +103,8 @@ Chunked readChunked(const QByteArray& buffer, qsizetype from, qsizetype& end, QB
     qint64 dataBytes = 0;
     bool bad = false;
     while (true) {
-        const std::optional<QByteArrayView> line = bodyLineAt(buffer, pos, bad);
+        const std::optional<QByteArrayView> line =
+            lineAt(buffer, pos, RequestLimits::maxBodyLineBytes, bad);
         if (!line) {
             return bad ? Chunked::Bad : Chunked::NeedMore;
         }
@@ -132,7 +124,8 @@ Chunked readChunked(const QByteArray& buffer, qsizetype from, qsizetype& end, QB
         if (*size == 0) {
             // Trailer fields up to an empty line; they are read and dropped.
             while (true) {
-                const std::optional<QByteArrayView> trailer = bodyLineAt(buffer, pos, bad);
+                const std::optional<QByteArrayView> trailer =
+                    lineAt(buffer, pos, RequestLimits::maxBodyLineBytes, bad);
                 if (!trailer) {
                     return bad ? Chunked::Bad : Chunked::NeedMore;
                 }
@@ -200,6 +193,13 @@ RequestParse takeRequest(QByteArray& buffer, HttpRequest& request) {
     }
     const QByteArray head = buffer.left(end);
     qsizetype pos = 0;
+    // Every line of the head ends in its LF, and the head is within its limit already.
+    const auto headLineAt = [](const QByteArray& text, qsizetype& at) {
+        bool tooLong = false;
+        return lineAt(text, at, RequestLimits::maxHeadBytes, tooLong)
+            .value_or(QByteArrayView())
+            .toByteArray();
+    };
     const QList<QByteArray> requestLine = headLineAt(head, pos).split(' ');
     if (requestLine.size() != 3 || requestLine[0].isEmpty() || !requestLine[1].startsWith('/') ||
         !requestLine[2].startsWith("HTTP/1.")) {

@@ -1,7 +1,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
-#include "store_server.h"
+#include "store_administration.h"
 #include "wire.h"
 
 namespace store_server {
@@ -21,8 +21,8 @@ bool sameText(const QString& a, const QString& b) {
 
 }  // namespace
 
-DemoUser* StoreServer::userRecord(qint64 id) {
-    for (DemoUser& user : data_.users) {
+DemoUser* AdministrationRoutes::userRecord(qint64 id) {
+    for (DemoUser& user : store_.data_.users) {
         if (user.id == id) {
             return &user;
         }
@@ -30,8 +30,8 @@ DemoUser* StoreServer::userRecord(qint64 id) {
     return nullptr;
 }
 
-DemoRegister* StoreServer::registerRecord(qint64 id) {
-    for (DemoRegister& till : data_.registers) {
+DemoRegister* AdministrationRoutes::registerRecord(qint64 id) {
+    for (DemoRegister& till : store_.data_.registers) {
         if (till.id == id) {
             return &till;
         }
@@ -39,33 +39,24 @@ DemoRegister* StoreServer::registerRecord(qint64 id) {
     return nullptr;
 }
 
-StoreServer::Device* StoreServer::deviceRecord(qint64 id) {
-    for (Device& device : devices_) {
-        if (device.id == id) {
-            return &device;
-        }
-    }
-    return nullptr;
-}
-
-void StoreServer::endSessionsWhere(const std::function<bool(const Session&)>& ends) {
+void AdministrationRoutes::endSessionsWhere(const std::function<bool(const Session&)>& ends) {
     QStringList tokens;
-    for (const Session& session : std::as_const(sessions_)) {
+    for (const Session& session : std::as_const(store_.sessions_)) {
         if (ends(session)) {
             tokens.append(session.token);
         }
     }
     for (const QString& token : tokens) {
-        sessions_.remove(token);
-        if (http_) {
-            http_->closeStreams(token);
+        store_.sessions_.remove(token);
+        if (store_.http_) {
+            store_.http_->closeStreams(token);
         }
     }
 }
 
 // Tills ---------------------------------------------------------------------------------------
 
-Json StoreServer::managedRegisterJson(const DemoRegister& till) const {
+Json Store::managedRegisterJson(const DemoRegister& till) const {
     return Json{{"id", till.id},
                 {"name", toStd(till.name)},
                 {"deviceCode", toStd(till.deviceCode)},
@@ -73,37 +64,37 @@ Json StoreServer::managedRegisterJson(const DemoRegister& till) const {
                 {"hasOpenCashSession", openSessionOf(till.id) != nullptr}};
 }
 
-HttpResponse StoreServer::managedRegisters() const {
+HttpResponse AdministrationRoutes::managedRegisters() const {
     Json list = Json::array();
-    for (const DemoRegister& till : data_.registers) {
-        list.push_back(managedRegisterJson(till));
+    for (const DemoRegister& till : store_.data_.registers) {
+        list.push_back(store_.managedRegisterJson(till));
     }
     return HttpResponse::json(200, list);
 }
 
-HttpResponse StoreServer::createRegister(const HttpRequest& request) {
+HttpResponse AdministrationRoutes::createRegister(const HttpRequest& request) {
     const Json body = bodyObject(request);
     const QString name = trimmed(requireString(body, "name"));
     const QString code = trimmed(requireString(body, "deviceCode"));
     if (name.size() < 2 || code.size() < 3 || name.size() > 80 || code.size() > 40) {
         refuse(400, "validation_failed", QStringLiteral("أدخل اسمًا ورمزًا صحيحين."));
     }
-    for (const DemoRegister& till : data_.registers) {
+    for (const DemoRegister& till : store_.data_.registers) {
         if (sameText(till.deviceCode, code)) {
             refuse(409, "duplicate_register_code", QStringLiteral("رمز هذه الكاشية مستعمل سابقًا."));
         }
     }
-    data_.registers.append(DemoRegister{nextRegisterId_++, name, code, true});
-    return HttpResponse::json(200, managedRegisterJson(data_.registers.last()));
+    store_.data_.registers.append(DemoRegister{store_.nextIds_.till++, name, code, true});
+    return HttpResponse::json(200, store_.managedRegisterJson(store_.data_.registers.last()));
 }
 
-HttpResponse StoreServer::setRegisterStatus(qint64 id, const HttpRequest& request) {
+HttpResponse AdministrationRoutes::setRegisterStatus(qint64 id, const HttpRequest& request) {
     const bool active = requireBoolean(bodyObject(request), "isActive");
     DemoRegister* till = registerRecord(id);
     if (!till) {
         refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود."));
     }
-    if (!active && openSessionOf(id)) {
+    if (!active && store_.openSessionOf(id)) {
         refuse(409, "register_has_open_cash_session",
                QStringLiteral("أغلق صندوق الكاشية قبل تعطيلها."));
     }
@@ -113,23 +104,23 @@ HttpResponse StoreServer::setRegisterStatus(qint64 id, const HttpRequest& reques
 
 // Users ---------------------------------------------------------------------------------------
 
-Json StoreServer::userJson(const DemoUser& user) {
+Json userJson(const DemoUser& user) {
     return Json{{"id", user.id},
                 {"username", toStd(user.username)},
                 {"displayName", toStd(user.displayName)},
-                {"role", user.role},
+                {"role", static_cast<int>(user.role)},
                 {"isActive", user.isActive}};
 }
 
-HttpResponse StoreServer::users() const {
+HttpResponse AdministrationRoutes::users() const {
     Json list = Json::array();
-    for (const DemoUser& user : data_.users) {
+    for (const DemoUser& user : store_.data_.users) {
         list.push_back(userJson(user));
     }
     return HttpResponse::json(200, list);
 }
 
-HttpResponse StoreServer::createUser(const HttpRequest& request) {
+HttpResponse AdministrationRoutes::createUser(const HttpRequest& request) {
     const Json body = bodyObject(request);
     const QString username = trimmed(requireString(body, "username"));
     // The password counts as typed: blanks are characters like any other.
@@ -140,28 +131,29 @@ HttpResponse StoreServer::createUser(const HttpRequest& request) {
         displayName.size() > 120) {
         refuse(400, "validation_failed", QStringLiteral("اسم المستخدم والاسم الظاهر مطلوبان."));
     }
-    if (role < 1 || role > 4) {
+    const std::optional<Role> known = roleOfCode(role);
+    if (!known) {
         refuse(400, "validation_failed", QStringLiteral("الصلاحية المختارة غير معروفة."));
     }
     if (password.size() < minimumPasswordLength) {
         weakPassword();
     }
-    for (const DemoUser& user : data_.users) {
+    for (const DemoUser& user : store_.data_.users) {
         if (sameText(user.username, username)) {
             refuse(409, "duplicate_username", QStringLiteral("اسم المستخدم مستعمل سابقًا."));
         }
     }
     DemoUser user;
-    user.id = nextUserId_++;
+    user.id = store_.nextIds_.user++;
     user.username = username;
     user.displayName = displayName;
-    user.role = int(role);
+    user.role = *known;
     user.passwordDigest = PasswordDigest::of(password);
-    data_.users.append(user);
+    store_.data_.users.append(user);
     return HttpResponse::json(200, userJson(user));
 }
 
-HttpResponse StoreServer::resetPassword(qint64 id, const HttpRequest& request) {
+HttpResponse AdministrationRoutes::resetPassword(qint64 id, const HttpRequest& request) {
     const QString password = requireString(bodyObject(request), "newPassword");
     DemoUser* user = userRecord(id);
     if (!user) {
@@ -174,8 +166,8 @@ HttpResponse StoreServer::resetPassword(qint64 id, const HttpRequest& request) {
     return HttpResponse::noContent();
 }
 
-HttpResponse StoreServer::setUserStatus(qint64 id, const HttpRequest& request,
-                                        const Session& session) {
+HttpResponse AdministrationRoutes::setUserStatus(qint64 id, const HttpRequest& request,
+                                                 const Session& session) {
     const bool active = requireBoolean(bodyObject(request), "isActive");
     DemoUser* user = userRecord(id);
     if (!user) {
@@ -194,7 +186,7 @@ HttpResponse StoreServer::setUserStatus(qint64 id, const HttpRequest& request,
 
 // Trusted devices -----------------------------------------------------------------------------
 
-Json StoreServer::deviceJson(const Device& device) const {
+Json Store::deviceJson(const Device& device) const {
     const DemoRegister* till = device.registerId ? findRegister(*device.registerId) : nullptr;
     return Json{{"id", device.id},
                 {"deviceName", toStd(device.name)},
@@ -206,15 +198,15 @@ Json StoreServer::deviceJson(const Device& device) const {
                                                                        : device.lastSeenAtUtc)}};
 }
 
-HttpResponse StoreServer::devices() const {
+HttpResponse AdministrationRoutes::devices() const {
     Json list = Json::array();
-    for (const Device& device : devices_) {
-        list.push_back(deviceJson(device));
+    for (const Device& device : store_.devices_) {
+        list.push_back(store_.deviceJson(device));
     }
     return HttpResponse::json(200, list);
 }
 
-QString StoreServer::newPairingCode() const {
+QString Store::newPairingCode() const {
     for (;;) {
         const QString code = QStringLiteral("%1").arg(
             QRandomGenerator::system()->bounded(100000000), 8, 10, QChar(u'0'));
@@ -228,7 +220,7 @@ QString StoreServer::newPairingCode() const {
     }
 }
 
-std::optional<StoreServer::PairingOffer> StoreServer::takePairingOffer(const QString& code) {
+std::optional<PairingOffer> Store::takePairingOffer(const QString& code) {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     pairingOffers_.removeIf([now](const PairingOffer& offer) { return offer.expiresAtMs < now; });
     for (qsizetype i = 0; i < pairingOffers_.size(); ++i) {
@@ -239,30 +231,31 @@ std::optional<StoreServer::PairingOffer> StoreServer::takePairingOffer(const QSt
     return std::nullopt;
 }
 
-HttpResponse StoreServer::createPairingCode(const HttpRequest& request) {
+HttpResponse AdministrationRoutes::createPairingCode(const HttpRequest& request) {
     const qint64 registerId = requireInteger(bodyObject(request), "registerId");
-    const DemoRegister* till = findRegister(registerId);
+    const DemoRegister* till = store_.findRegister(registerId);
     if (!till || !till->isActive) {
         refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود أو غير مفعل."));
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    pairingOffers_.removeIf([now](const PairingOffer& offer) { return offer.expiresAtMs < now; });
+    store_.pairingOffers_.removeIf(
+        [now](const PairingOffer& offer) { return offer.expiresAtMs < now; });
     PairingOffer offer;
-    offer.code = newPairingCode();
+    offer.code = store_.newPairingCode();
     offer.registerId = registerId;
     offer.expiresAtUtc = utcNowText(pairingCodeLifetimeSeconds);
     offer.expiresAtMs = now + pairingCodeLifetimeSeconds * 1000;
-    pairingOffers_.append(offer);
+    store_.pairingOffers_.append(offer);
     return HttpResponse::json(200, Json{{"code", toStd(offer.code)},
                                         {"registerId", registerId},
                                         {"registerName", toStd(till->name)},
                                         {"expiresAtUtc", toStd(offer.expiresAtUtc)}});
 }
 
-HttpResponse StoreServer::setDeviceStatus(qint64 id, const HttpRequest& request,
-                                          const Session& session) {
+HttpResponse AdministrationRoutes::setDeviceStatus(qint64 id, const HttpRequest& request,
+                                                   const Session& session) {
     const bool active = requireBoolean(bodyObject(request), "isActive");
-    Device* device = deviceRecord(id);
+    Device* device = store_.deviceRecord(id);
     if (!device) {
         refuse(404, "device_not_found", QStringLiteral("الجهاز غير موجود."));
     }
@@ -277,8 +270,8 @@ HttpResponse StoreServer::setDeviceStatus(qint64 id, const HttpRequest& request,
     return HttpResponse::noContent();
 }
 
-HttpResponse StoreServer::deleteDevice(qint64 id, const Session& session) {
-    if (!deviceRecord(id)) {
+HttpResponse AdministrationRoutes::deleteDevice(qint64 id, const Session& session) {
+    if (!store_.deviceRecord(id)) {
         refuse(404, "device_not_found", QStringLiteral("الجهاز غير موجود."));
     }
     if (id == session.deviceRecordId) {
@@ -286,7 +279,7 @@ HttpResponse StoreServer::deleteDevice(qint64 id, const Session& session) {
                QStringLiteral("لا يمكن حذف الجهاز المستعمل حاليًا."));
     }
     endSessionsWhere([id](const Session& s) { return s.deviceRecordId == id; });
-    devices_.removeIf([id](const Device& device) { return device.id == id; });
+    store_.devices_.removeIf([id](const Device& device) { return device.id == id; });
     return HttpResponse::noContent();
 }
 

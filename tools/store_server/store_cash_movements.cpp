@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store_server.h"
+#include "store_cash_movements.h"
 #include "wire.h"
 
 namespace store_server {
@@ -17,11 +17,13 @@ constexpr int maxNoteLength = 500;
 
 }  // namespace
 
-const StoreServer::CashMovementRecord& StoreServer::recordCashMovement(
-    const CashSessionRecord& session, int movementType, double amount, const QString& category,
-    const std::optional<QString>& note, qint64 userId) {
+const CashMovementRecord& Store::recordCashMovement(const CashSessionRecord& session,
+                                                    int movementType, double amount,
+                                                    const QString& category,
+                                                    const std::optional<QString>& note,
+                                                    qint64 userId) {
     CashMovementRecord movement;
-    movement.id = cashMovements_.size() + 1;
+    movement.id = nextIds_.cashMovement++;
     movement.cashSessionId = session.id;
     movement.registerId = session.registerId;
     movement.movementType = movementType;
@@ -35,7 +37,7 @@ const StoreServer::CashMovementRecord& StoreServer::recordCashMovement(
     return cashMovements_.last();
 }
 
-Json StoreServer::cashMovementJson(const CashMovementRecord& movement) const {
+Json Store::cashMovementJson(const CashMovementRecord& movement) const {
     const DemoRegister* till = findRegister(movement.registerId);
     const DemoUser* user = findUser(movement.userId);
     return Json{{"id", movement.id},
@@ -51,19 +53,19 @@ Json StoreServer::cashMovementJson(const CashMovementRecord& movement) const {
                 {"wasAlreadyProcessed", false}};
 }
 
-HttpResponse StoreServer::cashMovementList(const HttpRequest& request) const {
+HttpResponse CashMovementRoutes::cashMovementList(const HttpRequest& request) const {
     const qint64 limit =
         std::clamp<qint64>(queryInteger(request, QStringLiteral("limit"), 200), 1, 200);
     Json list = Json::array();
     // Newest first.
-    for (auto it = cashMovements_.crbegin();
-         it != cashMovements_.crend() && static_cast<qint64>(list.size()) < limit; ++it) {
-        list.push_back(cashMovementJson(*it));
+    for (auto it = store_.cashMovements_.crbegin();
+         it != store_.cashMovements_.crend() && static_cast<qint64>(list.size()) < limit; ++it) {
+        list.push_back(store_.cashMovementJson(*it));
     }
     return HttpResponse::json(200, list);
 }
 
-double StoreServer::cashMovementsNet(qint64 cashSessionId) const {
+double Store::cashMovementsNet(qint64 cashSessionId) const {
     // Money in the drawer goes up with a deposit and down with everything else.
     double net = 0;
     for (const CashMovementRecord& movement : cashMovements_) {
@@ -74,11 +76,12 @@ double StoreServer::cashMovementsNet(qint64 cashSessionId) const {
     return round2(net);
 }
 
-HttpResponse StoreServer::createCashMovement(const HttpRequest& request, const Session& session) {
+HttpResponse CashMovementRoutes::createCashMovement(const HttpRequest& request,
+                                                    const Session& session) {
     const Json body = bodyObject(request);
     const QString requestId = requestIdOf(body);
     // The same request again is the movement already recorded.
-    if (auto repeated = repeatedAnswer(cashMovementByRequestId_, requestId)) {
+    if (auto repeated = repeatedAnswer(store_.cashMovementByRequestId_, requestId)) {
         return *repeated;
     }
     const qint64 registerId = requireInteger(body, "registerId");
@@ -100,15 +103,15 @@ HttpResponse StoreServer::createCashMovement(const HttpRequest& request, const S
         invalidMovement(
             QStringLiteral("التصنيف مطلوب (120 حرفًا على الأكثر) والملاحظة 500 حرف على الأكثر."));
     }
-    const CashSessionRecord* cash = openSessionOf(registerId);
+    const CashSessionRecord* cash = store_.openSessionOf(registerId);
     if (!cash || cash->id != cashSessionId) {
         refuse(409, "open_cash_session_required",
                QStringLiteral("افتح صندوقًا للمستخدم والكاشي الحاليين أولًا."));
     }
-    const CashMovementRecord& movement =
-        recordCashMovement(*cash, int(type), amount, category,
-                           note.isEmpty() ? std::nullopt : std::optional(note), session.userId);
-    cashMovementByRequestId_.insert(requestId, movement.answer);
+    const CashMovementRecord& movement = store_.recordCashMovement(
+        *cash, int(type), amount, category, note.isEmpty() ? std::nullopt : std::optional(note),
+        session.userId);
+    store_.cashMovementByRequestId_.insert(requestId, movement.answer);
     return HttpResponse::json(200, movement.answer);
 }
 

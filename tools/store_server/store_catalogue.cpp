@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store_server.h"
+#include "store_catalogue.h"
 #include "wire.h"
 
 namespace store_server {
@@ -50,7 +50,7 @@ bool checkDigitHolds(const QString& code, int mode) {
 
 }  // namespace
 
-Json StoreServer::productJson(const DemoProduct& p) const {
+Json productJson(const DemoProduct& p) {
     const bool hasImage = !p.imageBytes.isEmpty();
     return Json{
         {"id", p.id},
@@ -80,7 +80,7 @@ Json StoreServer::productJson(const DemoProduct& p) const {
     };
 }
 
-HttpResponse StoreServer::products(const HttpRequest& request) const {
+HttpResponse CatalogueRoutes::products(const HttpRequest& request) const {
     const QString search =
         trimmed(request.queryValue(QStringLiteral("search")).value_or(QString()));
     const qint64 limit = queryInteger(request, QStringLiteral("limit"), 200);
@@ -88,7 +88,7 @@ HttpResponse StoreServer::products(const HttpRequest& request) const {
         refuse(400, "validation_failed", QStringLiteral("الحد يجب أن يكون بين 1 و1000."));
     }
     Json list = Json::array();
-    for (const DemoProduct& p : data_.products) {
+    for (const DemoProduct& p : store_.data_.products) {
         if (static_cast<qint64>(list.size()) >= limit) {
             break;
         }
@@ -99,7 +99,7 @@ HttpResponse StoreServer::products(const HttpRequest& request) const {
     return HttpResponse::json(200, list);
 }
 
-HttpResponse StoreServer::pickerPage(const HttpRequest& request) const {
+HttpResponse CatalogueRoutes::pickerPage(const HttpRequest& request) const {
     const QString search =
         trimmed(request.queryValue(QStringLiteral("search")).value_or(QString()));
     const qint64 page = queryInteger(request, QStringLiteral("page"), 1);
@@ -111,7 +111,7 @@ HttpResponse StoreServer::pickerPage(const HttpRequest& request) const {
         refuse(400, "validation_failed", QStringLiteral("رقم الصفحة يبدأ من 1 وحجمها بين 1 و200."));
     }
     QList<const DemoProduct*> matches;
-    for (const DemoProduct& p : data_.products) {
+    for (const DemoProduct& p : store_.data_.products) {
         if (matchesSearch(p, search) && (!activeOnly || p.isActive) &&
             (!trackStockOnly || p.trackStock) && (!excludeTrackExpiry || !p.trackExpiry)) {
             matches.append(&p);
@@ -129,8 +129,8 @@ HttpResponse StoreServer::pickerPage(const HttpRequest& request) const {
                                         {"totalPages", (total + pageSize - 1) / pageSize}});
 }
 
-HttpResponse StoreServer::productImage(qint64 id) const {
-    const DemoProduct* product = findProduct(id);
+HttpResponse CatalogueRoutes::productImage(qint64 id) const {
+    const DemoProduct* product = store_.findProduct(id);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
     }
@@ -140,7 +140,7 @@ HttpResponse StoreServer::productImage(qint64 id) const {
     return HttpResponse::bytes(product->imageContentType, product->imageBytes);
 }
 
-Json StoreServer::profileJson(const DemoScaleProfile& p) {
+Json profileJson(const DemoScaleProfile& p) {
     return Json{
         {"id", p.id},
         {"name", toStd(p.name)},
@@ -161,19 +161,19 @@ Json StoreServer::profileJson(const DemoScaleProfile& p) {
     };
 }
 
-HttpResponse StoreServer::scaleProfiles() const {
+HttpResponse CatalogueRoutes::scaleProfiles() const {
     Json list = Json::array();
-    for (const DemoScaleProfile& p : data_.scaleProfiles) {
+    for (const DemoScaleProfile& p : store_.data_.scaleProfiles) {
         list.push_back(profileJson(p));
     }
     return HttpResponse::json(200, list);
 }
 
-HttpResponse StoreServer::resolve(const HttpRequest& request,
-                                  std::optional<qint64> onlyProfile) const {
+HttpResponse CatalogueRoutes::resolve(const HttpRequest& request,
+                                      std::optional<qint64> onlyProfile) const {
     const DemoScaleProfile* profile = nullptr;
     if (onlyProfile) {
-        profile = findProfile(*onlyProfile);
+        profile = store_.findProfile(*onlyProfile);
         if (!profile) {
             refuse(404, "scale_profile_not_found", QStringLiteral("ملف باركود الميزان غير موجود."));
         }
@@ -183,10 +183,10 @@ HttpResponse StoreServer::resolve(const HttpRequest& request,
     if (barcode.isEmpty()) {
         refuse(400, "validation_failed", QStringLiteral("الباركود مطلوب."));
     }
-    return HttpResponse::json(200, readingJson(read(barcode, profile)));
+    return HttpResponse::json(200, readingJson(store_.read(barcode, profile)));
 }
 
-bool StoreServer::fitsProfile(const QString& code, const DemoScaleProfile& profile) {
+bool fitsProfile(const QString& code, const DemoScaleProfile& profile) {
     if (code.size() != profile.totalLength || profile.prefixPattern.size() > code.size()) {
         return false;
     }
@@ -203,8 +203,7 @@ bool StoreServer::fitsProfile(const QString& code, const DemoScaleProfile& profi
     return true;
 }
 
-StoreServer::Reading StoreServer::readWithProfile(const QString& code,
-                                                  const DemoScaleProfile& profile) const {
+Reading Store::readWithProfile(const QString& code, const DemoScaleProfile& profile) const {
     Reading r;
     r.isScaleBarcode = true;
     r.profile = &profile;
@@ -260,8 +259,7 @@ StoreServer::Reading StoreServer::readWithProfile(const QString& code,
     return r;
 }
 
-StoreServer::Reading StoreServer::read(const QString& barcode,
-                                       const DemoScaleProfile* onlyProfile) const {
+Reading Store::read(const QString& barcode, const DemoScaleProfile* onlyProfile) const {
     if (onlyProfile) {
         if (fitsProfile(barcode, *onlyProfile)) {
             return readWithProfile(barcode, *onlyProfile);
@@ -305,7 +303,7 @@ StoreServer::Reading StoreServer::read(const QString& barcode,
     return r;
 }
 
-Json StoreServer::readingJson(const Reading& r) const {
+Json CatalogueRoutes::readingJson(const Reading& r) const {
     return Json{
         {"matched", r.matched},
         {"isScaleBarcode", r.isScaleBarcode},

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store_server.h"
+#include "store_expiry.h"
 #include "wire.h"
 
 namespace store_server {
@@ -56,8 +56,8 @@ qint64 categoryOf(const DemoProduct* product) {
 
 }  // namespace
 
-Json StoreServer::batchJson(const DemoBatch& batch) const {
-    const DemoProduct* product = findProduct(batch.productId);
+Json ExpiryRoutes::batchJson(const DemoBatch& batch) const {
+    const DemoProduct* product = store_.findProduct(batch.productId);
     const qint64 days = daysUntil(batch);
     const char* status = days < 0 ? "expired" : days == 0 ? "today" : days <= 30 ? "soon" : "ok";
     return Json{{"id", batch.id},
@@ -74,11 +74,11 @@ Json StoreServer::batchJson(const DemoBatch& batch) const {
                 {"status", status}};
 }
 
-Json StoreServer::damageJson(const DemoDamage& damage) const {
-    const DemoProduct* product = findProduct(damage.productId);
-    const DemoUser* user = findUser(damage.userId);
+Json ExpiryRoutes::damageJson(const DemoDamage& damage) const {
+    const DemoProduct* product = store_.findProduct(damage.productId);
+    const DemoUser* user = store_.findUser(damage.userId);
     std::optional<QString> batchNumber;
-    for (const DemoBatch& batch : data_.batches) {
+    for (const DemoBatch& batch : store_.data_.batches) {
         if (damage.stockBatchId && batch.id == *damage.stockBatchId) {
             batchNumber = batch.batchNumber;
         }
@@ -99,7 +99,7 @@ Json StoreServer::damageJson(const DemoDamage& damage) const {
                 {"recordedAtUtc", toStd(damage.recordedAtUtc)}};
 }
 
-bool StoreServer::damageMatches(const DemoDamage& damage, const HttpRequest& request) const {
+bool ExpiryRoutes::damageMatches(const DemoDamage& damage, const HttpRequest& request) const {
     const std::optional<qint64> reasonType = optionalQueryInteger(request, "damageReasonType");
     const std::optional<qint64> categoryId = optionalQueryInteger(request, "damageCategoryId");
     const std::optional<qint64> userId = optionalQueryInteger(request, "damageUserId");
@@ -107,7 +107,7 @@ bool StoreServer::damageMatches(const DemoDamage& damage, const HttpRequest& req
     const std::optional<QDate> to = optionalQueryDate(request, "damageTo");
     const QString search = querySearch(request, "damageSearch");
     if ((reasonType && damage.reasonType != *reasonType) ||
-        (categoryId && categoryOf(findProduct(damage.productId)) != *categoryId) ||
+        (categoryId && categoryOf(store_.findProduct(damage.productId)) != *categoryId) ||
         (userId && damage.userId != *userId)) {
         return false;
     }
@@ -120,7 +120,7 @@ bool StoreServer::damageMatches(const DemoDamage& damage, const HttpRequest& req
         return true;
     }
     const Json row = damageJson(damage);
-    const DemoProduct* product = findProduct(damage.productId);
+    const DemoProduct* product = store_.findProduct(damage.productId);
     return (product && (containsIgnoringCase(product->name, search) ||
                         containsIgnoringCase(product->sku, search))) ||
            containsIgnoringCase(damage.reason, search) ||
@@ -129,7 +129,7 @@ bool StoreServer::damageMatches(const DemoDamage& damage, const HttpRequest& req
                                  search));
 }
 
-HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
+HttpResponse ExpiryRoutes::expiryDashboard(const HttpRequest& request) const {
     const qint64 days = std::max<qint64>(0, queryInteger(request, QStringLiteral("days"), 90));
     const QString status =
         request.queryValue(QStringLiteral("batchStatus")).value_or(QStringLiteral("all"));
@@ -149,7 +149,7 @@ HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
 
     // Batches with stock left, the nearest expiry first.
     QList<const DemoBatch*> open;
-    for (const DemoBatch& batch : data_.batches) {
+    for (const DemoBatch& batch : store_.data_.batches) {
         if (batch.quantityRemaining > 0) {
             open.append(&batch);
         }
@@ -183,10 +183,10 @@ HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
         }
         const QDate expiry = QDate::fromString(batch->expiryDate, QStringLiteral("yyyy-MM-dd"));
         keep = keep && (!expiryFrom || expiry >= *expiryFrom) && (!expiryTo || expiry <= *expiryTo);
-        keep =
-            keep && (!batchCategory || categoryOf(findProduct(batch->productId)) == *batchCategory);
+        keep = keep && (!batchCategory ||
+                        categoryOf(store_.findProduct(batch->productId)) == *batchCategory);
         if (keep && !batchSearch.isEmpty()) {
-            const DemoProduct* product = findProduct(batch->productId);
+            const DemoProduct* product = store_.findProduct(batch->productId);
             keep = containsIgnoringCase(batch->batchNumber, batchSearch) ||
                    (product &&
                     (containsIgnoringCase(product->name, batchSearch) ||
@@ -203,8 +203,8 @@ HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
     QList<Json> damages;
     double lossTotal = 0;
     QSet<qint64> recorders;
-    for (qsizetype i = data_.damages.size() - 1; i >= 0; --i) {
-        const DemoDamage& damage = data_.damages.at(i);
+    for (qsizetype i = store_.data_.damages.size() - 1; i >= 0; --i) {
+        const DemoDamage& damage = store_.data_.damages.at(i);
         recorders.insert(damage.userId);
         if (damageMatches(damage, request)) {
             damages.append(damageJson(damage));
@@ -221,11 +221,11 @@ HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
         damageRows.push_back(row);
     }
     Json categories = Json::array();
-    for (const DemoCategory& category : data_.categories) {
+    for (const DemoCategory& category : store_.data_.categories) {
         categories.push_back(Json{{"id", category.id}, {"name", toStd(category.name)}});
     }
     Json users = Json::array();
-    for (const DemoUser& user : data_.users) {
+    for (const DemoUser& user : store_.data_.users) {
         if (recorders.contains(user.id)) {
             users.push_back(Json{{"id", user.id}, {"name", toStd(user.displayName)}});
         }
@@ -249,14 +249,14 @@ HttpResponse StoreServer::expiryDashboard(const HttpRequest& request) const {
                                         {"recordedByUsers", users}});
 }
 
-HttpResponse StoreServer::createDamage(const HttpRequest& request, const Session& session) {
+HttpResponse ExpiryRoutes::createDamage(const HttpRequest& request, const Session& session) {
     const Json body = bodyObject(request);
     const QString requestId = requestIdOf(body);
     // A repeated request gets the first answer and writes nothing off again.
-    if (auto repeated = repeatedAnswer(damageByRequestId_, requestId)) {
+    if (auto repeated = repeatedAnswer(store_.damageByRequestId_, requestId)) {
         return *repeated;
     }
-    DemoProduct* product = findProduct(requireInteger(body, "productId"));
+    DemoProduct* product = store_.findProduct(requireInteger(body, "productId"));
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
     }
@@ -278,7 +278,7 @@ HttpResponse StoreServer::createDamage(const HttpRequest& request, const Session
     const std::optional<qint64> batchId = optionalInteger(body, "stockBatchId");
     DemoBatch* batch = nullptr;
     if (batchId) {
-        for (DemoBatch& candidate : data_.batches) {
+        for (DemoBatch& candidate : store_.data_.batches) {
             if (candidate.id == *batchId && candidate.productId == product->id) {
                 batch = &candidate;
             }
@@ -297,7 +297,7 @@ HttpResponse StoreServer::createDamage(const HttpRequest& request, const Session
     }
 
     DemoDamage damage;
-    damage.id = data_.damages.isEmpty() ? 1 : data_.damages.last().id + 1;
+    damage.id = store_.nextIds_.damage++;
     damage.productId = product->id;
     damage.stockBatchId = batchId;
     damage.quantity = quantity;
@@ -311,11 +311,11 @@ HttpResponse StoreServer::createDamage(const HttpRequest& request, const Session
         batch->quantityRemaining = round3(batch->quantityRemaining - quantity);
     }
     product->stockQuantity = round3(product->stockQuantity - quantity);
-    data_.damages.append(damage);
-    announceStock({product->id});
+    store_.data_.damages.append(damage);
+    store_.announceStock({product->id});
 
     const Json answer = damageJson(damage);
-    damageByRequestId_.insert(requestId, answer);
+    store_.damageByRequestId_.insert(requestId, answer);
     return HttpResponse::json(201, answer);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store_server.h"
+#include "store_inventory.h"
 #include "wire.h"
 
 namespace store_server {
@@ -16,11 +16,11 @@ QDate localDayOf(const QString& utcText) {
 
 }  // namespace
 
-const DemoCategory* StoreServer::findCategory(std::optional<qint64> id) const {
+const DemoCategory* InventoryRoutes::findCategory(std::optional<qint64> id) const {
     if (!id) {
         return nullptr;
     }
-    for (const DemoCategory& category : data_.categories) {
+    for (const DemoCategory& category : store_.data_.categories) {
         if (category.id == *id) {
             return &category;
         }
@@ -28,10 +28,10 @@ const DemoCategory* StoreServer::findCategory(std::optional<qint64> id) const {
     return nullptr;
 }
 
-Json StoreServer::adjustmentJson(const DemoAdjustment& a) const {
-    const DemoProduct* product = findProduct(a.productId);
+Json InventoryRoutes::adjustmentJson(const DemoAdjustment& a) const {
+    const DemoProduct* product = store_.findProduct(a.productId);
     const DemoCategory* category = product ? findCategory(product->categoryId) : nullptr;
-    const DemoUser* user = findUser(a.userId);
+    const DemoUser* user = store_.findUser(a.userId);
     return Json{
         {"id", a.id},
         {"productId", a.productId},
@@ -55,7 +55,7 @@ Json StoreServer::adjustmentJson(const DemoAdjustment& a) const {
     };
 }
 
-HttpResponse StoreServer::adjustmentSearch(const HttpRequest& request) const {
+HttpResponse InventoryRoutes::adjustmentSearch(const HttpRequest& request) const {
     const QString direction =
         request.queryValue(QStringLiteral("direction")).value_or(QStringLiteral("all"));
     if (direction != u"all" && direction != u"increase" && direction != u"decrease") {
@@ -80,8 +80,8 @@ HttpResponse StoreServer::adjustmentSearch(const HttpRequest& request) const {
     }
 
     QList<const DemoAdjustment*> matches;
-    for (const DemoAdjustment& a : data_.adjustments) {
-        const DemoProduct* product = findProduct(a.productId);
+    for (const DemoAdjustment& a : store_.data_.adjustments) {
+        const DemoProduct* product = store_.findProduct(a.productId);
         const double delta = a.newQuantity - a.previousQuantity;
         if ((direction == u"increase" && delta < 0) || (direction == u"decrease" && delta >= 0)) {
             continue;
@@ -135,12 +135,12 @@ HttpResponse StoreServer::adjustmentSearch(const HttpRequest& request) const {
         items.push_back(adjustmentJson(*matches.at(i)));
     }
     Json categories = Json::array();
-    for (const DemoCategory& category : data_.categories) {
+    for (const DemoCategory& category : store_.data_.categories) {
         categories.push_back(Json{{"id", category.id}, {"label", toStd(category.name)}});
     }
     Json users = Json::array();
-    for (const DemoUser& user : data_.users) {
-        if (user.role != 3) {
+    for (const DemoUser& user : store_.data_.users) {
+        if (user.role != Role::cashier) {
             users.push_back(Json{{"id", user.id}, {"label", toStd(user.displayName)}});
         }
     }
@@ -159,12 +159,12 @@ HttpResponse StoreServer::adjustmentSearch(const HttpRequest& request) const {
                                    });
 }
 
-HttpResponse StoreServer::createAdjustment(const HttpRequest& request, const Session& session) {
+HttpResponse InventoryRoutes::createAdjustment(const HttpRequest& request, const Session& session) {
     const Json body = bodyObject(request);
     const qint64 productId = requireInteger(body, "productId");
     const double actual = requireNumber(body, "actualQuantity");
     const QString reason = trimmed(requireString(body, "reason"));
-    DemoProduct* product = findProduct(productId);
+    DemoProduct* product = store_.findProduct(productId);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
     }
@@ -184,7 +184,7 @@ HttpResponse StoreServer::createAdjustment(const HttpRequest& request, const Ses
                QStringLiteral("الكمية الفعلية تساوي الرصيد الحالي."));
     }
     DemoAdjustment adjustment;
-    adjustment.id = nextAdjustmentId_++;
+    adjustment.id = store_.nextIds_.adjustment++;
     adjustment.productId = productId;
     adjustment.previousQuantity = product->stockQuantity;
     adjustment.newQuantity = round3(actual);
@@ -197,8 +197,8 @@ HttpResponse StoreServer::createAdjustment(const HttpRequest& request, const Ses
     adjustment.userId = session.userId;
     adjustment.adjustedAtUtc = utcNowText();
     product->stockQuantity = adjustment.newQuantity;
-    data_.adjustments.append(adjustment);
-    announceStock({productId});
+    store_.data_.adjustments.append(adjustment);
+    store_.announceStock({productId});
     return HttpResponse::json(201, adjustmentJson(adjustment));
 }
 

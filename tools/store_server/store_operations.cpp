@@ -8,6 +8,7 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include "store_operations.h"
 #include "store_server.h"
 #include "wire.h"
 
@@ -19,7 +20,7 @@ namespace store_server {
 
 // Everything of the shop a backup holds. Sessions and pairing codes are not shop data: the
 // people logged in stay logged in across a restore.
-struct StoreServer::ShopState {
+struct OperationsRoutes::ShopState {
     DemoData data;
     QList<Device> devices;
     QList<CashSessionRecord> cashSessions;
@@ -31,24 +32,15 @@ struct StoreServer::ShopState {
     QHash<QString, Json> purchaseByRequestId;
     QHash<QString, Json> paymentByRequestId;
     QHash<QString, Json> cashMovementByRequestId;
-    qint64 nextDeviceId = 1;
-    qint64 nextCashSessionId = 1;
-    qint64 nextSaleId = 1;
-    qint64 nextSaleItemId = 1;
-    qint64 nextSuspendedId = 1;
-    qint64 nextUserId = 1;
-    qint64 nextRegisterId = 1;
-    qint64 nextInternalBarcode = 1;
     QStringList productCategories;
     QHash<qint64, QString> productCategoryOf;
     QHash<QString, Json> damageByRequestId;
-    qint64 nextAdjustmentId = 1;
     std::map<qint64, ReturnRecord> returns;
     QHash<QString, qint64> returnByRequestId;
-    qint64 nextReturnId = 1;
+    NextIds nextIds;
 };
 
-struct StoreServer::BackupRecord {
+struct OperationsRoutes::BackupRecord {
     QString fileName;
     QString path;
     qint64 sizeBytes = 0;
@@ -140,68 +132,50 @@ QByteArray zipArchive(const QList<QPair<QString, QByteArray>>& files) {
 
 }  // namespace
 
-StoreServer::ShopState StoreServer::captureShop() const {
+OperationsRoutes::ShopState OperationsRoutes::captureShop() const {
     ShopState state;
-    state.data = data_;
-    state.devices = devices_;
-    state.cashSessions = cashSessions_;
-    state.sales = sales_;
-    state.saleByRequestId = saleByRequestId_;
-    state.suspendedCarts = suspendedCarts_;
-    state.suspendedByRequestId = suspendedByRequestId_;
-    state.cashMovements = cashMovements_;
-    state.purchaseByRequestId = purchaseByRequestId_;
-    state.paymentByRequestId = paymentByRequestId_;
-    state.cashMovementByRequestId = cashMovementByRequestId_;
-    state.nextDeviceId = nextDeviceId_;
-    state.nextCashSessionId = nextCashSessionId_;
-    state.nextSaleId = nextSaleId_;
-    state.nextSaleItemId = nextSaleItemId_;
-    state.nextSuspendedId = nextSuspendedId_;
-    state.nextUserId = nextUserId_;
-    state.nextRegisterId = nextRegisterId_;
-    state.nextInternalBarcode = nextInternalBarcode_;
-    state.productCategories = productCategories_;
-    state.productCategoryOf = productCategoryOf_;
-    state.damageByRequestId = damageByRequestId_;
-    state.nextAdjustmentId = nextAdjustmentId_;
-    state.returns = returns_;
-    state.returnByRequestId = returnByRequestId_;
-    state.nextReturnId = nextReturnId_;
+    state.data = store_.data_;
+    state.devices = store_.devices_;
+    state.cashSessions = store_.cashSessions_;
+    state.sales = store_.sales_;
+    state.saleByRequestId = store_.saleByRequestId_;
+    state.suspendedCarts = store_.suspendedCarts_;
+    state.suspendedByRequestId = store_.suspendedByRequestId_;
+    state.cashMovements = store_.cashMovements_;
+    state.purchaseByRequestId = store_.purchaseByRequestId_;
+    state.paymentByRequestId = store_.paymentByRequestId_;
+    state.cashMovementByRequestId = store_.cashMovementByRequestId_;
+    state.productCategories = store_.productCategories_;
+    state.productCategoryOf = store_.productCategoryOf_;
+    state.damageByRequestId = store_.damageByRequestId_;
+    state.returns = store_.returns_;
+    state.returnByRequestId = store_.returnByRequestId_;
+    state.nextIds = store_.nextIds_;
     return state;
 }
 
-void StoreServer::restoreShop(const ShopState& state) {
-    data_ = state.data;
-    devices_ = state.devices;
-    cashSessions_ = state.cashSessions;
-    sales_ = state.sales;
-    saleByRequestId_ = state.saleByRequestId;
-    suspendedCarts_ = state.suspendedCarts;
-    suspendedByRequestId_ = state.suspendedByRequestId;
-    cashMovements_ = state.cashMovements;
-    purchaseByRequestId_ = state.purchaseByRequestId;
-    paymentByRequestId_ = state.paymentByRequestId;
-    cashMovementByRequestId_ = state.cashMovementByRequestId;
+void OperationsRoutes::restoreShop(const ShopState& state) {
+    store_.data_ = state.data;
+    store_.devices_ = state.devices;
+    store_.cashSessions_ = state.cashSessions;
+    store_.sales_ = state.sales;
+    store_.saleByRequestId_ = state.saleByRequestId;
+    store_.suspendedCarts_ = state.suspendedCarts;
+    store_.suspendedByRequestId_ = state.suspendedByRequestId;
+    store_.cashMovements_ = state.cashMovements;
+    store_.purchaseByRequestId_ = state.purchaseByRequestId;
+    store_.paymentByRequestId_ = state.paymentByRequestId;
+    store_.cashMovementByRequestId_ = state.cashMovementByRequestId;
     // Identifiers never go back: a number handed out after the backup is not handed out again.
-    nextDeviceId_ = std::max(nextDeviceId_, state.nextDeviceId);
-    nextCashSessionId_ = std::max(nextCashSessionId_, state.nextCashSessionId);
-    nextSaleId_ = std::max(nextSaleId_, state.nextSaleId);
-    nextSaleItemId_ = std::max(nextSaleItemId_, state.nextSaleItemId);
-    nextSuspendedId_ = std::max(nextSuspendedId_, state.nextSuspendedId);
-    nextUserId_ = std::max(nextUserId_, state.nextUserId);
-    nextRegisterId_ = std::max(nextRegisterId_, state.nextRegisterId);
-    nextInternalBarcode_ = std::max(nextInternalBarcode_, state.nextInternalBarcode);
-    nextAdjustmentId_ = std::max(nextAdjustmentId_, state.nextAdjustmentId);
-    nextReturnId_ = std::max(nextReturnId_, state.nextReturnId);
-    productCategories_ = state.productCategories;
-    productCategoryOf_ = state.productCategoryOf;
-    damageByRequestId_ = state.damageByRequestId;
-    returns_ = state.returns;
-    returnByRequestId_ = state.returnByRequestId;
+    store_.nextIds_.keepAhead(state.nextIds);
+    store_.productCategories_ = state.productCategories;
+    store_.productCategoryOf_ = state.productCategoryOf;
+    store_.damageByRequestId_ = state.damageByRequestId;
+    store_.returns_ = state.returns;
+    store_.returnByRequestId_ = state.returnByRequestId;
 }
 
-Json StoreServer::snapshotJson() const {
+Json OperationsRoutes::snapshotJson() const {
     const auto listOf = [](const auto& items, const auto& write) {
         Json list = Json::array();
         for (const auto& item : items) {
@@ -210,7 +184,7 @@ Json StoreServer::snapshotJson() const {
         return list;
     };
     Json sales = Json::array();
-    for (const auto& [id, sale] : sales_) {
+    for (const auto& [id, sale] : store_.sales_) {
         Json entry = sale.result;
         entry["registerId"] = sale.registerId;
         entry["cashSessionId"] = sale.cashSessionId;
@@ -219,11 +193,11 @@ Json StoreServer::snapshotJson() const {
         sales.push_back(entry);
     }
     Json carts = Json::array();
-    for (const auto& [id, cart] : suspendedCarts_) {
-        carts.push_back(suspendedSummaryJson(cart));
+    for (const auto& [id, cart] : store_.suspendedCarts_) {
+        carts.push_back(store_.suspendedSummaryJson(cart));
     }
     Json batches = Json::array();
-    for (const DemoBatch& batch : data_.batches) {
+    for (const DemoBatch& batch : store_.data_.batches) {
         batches.push_back(Json{{"id", batch.id},
                                {"productId", batch.productId},
                                {"batchNumber", toStd(batch.batchNumber)},
@@ -233,7 +207,7 @@ Json StoreServer::snapshotJson() const {
                                {"purchaseId", batch.purchaseId}});
     }
     Json payments = Json::array();
-    for (const DemoSupplierPayment& payment : data_.supplierPayments) {
+    for (const DemoSupplierPayment& payment : store_.data_.supplierPayments) {
         payments.push_back(Json{{"id", payment.id},
                                 {"paymentNumber", toStd(payment.paymentNumber)},
                                 {"supplierId", payment.supplierId},
@@ -245,34 +219,38 @@ Json StoreServer::snapshotJson() const {
         {"format", "orvane-store-snapshot"},
         {"schemaVersion", kSchemaVersion},
         {"createdAtUtc", toStd(utcNowText())},
-        {"products", listOf(data_.products, [this](const auto& p) { return productJson(p); })},
+        {"products",
+         listOf(store_.data_.products, [this](const auto& p) { return productJson(p); })},
         {"scaleBarcodeProfiles",
-         listOf(data_.scaleProfiles, [](const auto& p) { return profileJson(p); })},
+         listOf(store_.data_.scaleProfiles, [](const auto& p) { return profileJson(p); })},
         {"sales", sales},
         {"suspendedCarts", carts},
-        {"cashSessions", listOf(cashSessions_, [](const auto& c) { return cashSessionJson(c); })},
-        {"cashMovements",
-         listOf(cashMovements_, [this](const auto& m) { return cashMovementJson(m); })},
-        {"suppliers", listOf(data_.suppliers, [this](const auto& s) { return supplierJson(s); })},
-        {"purchases",
-         listOf(data_.purchases, [this](const auto& p) { return purchaseSummaryJson(p); })},
+        {"cashSessions",
+         listOf(store_.cashSessions_, [](const auto& c) { return cashSessionJson(c); })},
+        {"cashMovements", listOf(store_.cashMovements_,
+                                 [this](const auto& m) { return store_.cashMovementJson(m); })},
+        {"suppliers",
+         listOf(store_.data_.suppliers, [this](const auto& s) { return store_.supplierJson(s); })},
+        {"purchases", listOf(store_.data_.purchases,
+                             [this](const auto& p) { return store_.purchaseSummaryJson(p); })},
         {"supplierPayments", payments},
         {"batches", batches},
-        {"users", listOf(data_.users, [](const auto& u) { return userJson(u); })},
-        {"registers",
-         listOf(data_.registers, [this](const auto& r) { return managedRegisterJson(r); })},
-        {"devices", listOf(devices_, [this](const auto& d) { return deviceJson(d); })},
+        {"users", listOf(store_.data_.users, [](const auto& u) { return userJson(u); })},
+        {"registers", listOf(store_.data_.registers,
+                             [this](const auto& r) { return store_.managedRegisterJson(r); })},
+        {"devices",
+         listOf(store_.devices_, [this](const auto& d) { return store_.deviceJson(d); })},
     };
 }
 
-QString StoreServer::backupFolder() const {
+QString OperationsRoutes::backupFolder() const {
     if (!options_.backupFolder.isEmpty()) {
         return options_.backupFolder;
     }
     return temporaryBackupFolder_ ? temporaryBackupFolder_->path() : QString();
 }
 
-const StoreServer::BackupRecord& StoreServer::writeBackup(const QString& kind) {
+const OperationsRoutes::BackupRecord& OperationsRoutes::writeBackup(const QString& kind) {
     if (options_.backupFolder.isEmpty() && !temporaryBackupFolder_) {
         temporaryBackupFolder_ = std::make_unique<QTemporaryDir>();
     }
@@ -303,14 +281,14 @@ const StoreServer::BackupRecord& StoreServer::writeBackup(const QString& kind) {
     return *backup;
 }
 
-Json StoreServer::backupJson(const BackupRecord& backup) const {
+Json OperationsRoutes::backupJson(const BackupRecord& backup) const {
     return Json{{"fileName", toStd(backup.fileName)},
                 {"fileSizeBytes", backup.sizeBytes},
                 {"createdAtUtc", toStd(backup.createdAtUtc)},
                 {"sha256", toStd(backup.sha256)}};
 }
 
-HttpResponse StoreServer::operationsStatus(const HttpRequest& request) const {
+HttpResponse OperationsRoutes::operationsStatus(const HttpRequest& request) const {
     // The database check: reading the whole shop once, timed.
     QElapsedTimer latency;
     latency.start();
@@ -336,7 +314,7 @@ HttpResponse StoreServer::operationsStatus(const HttpRequest& request) const {
              {"lastRestore", lastRestore_}});
 }
 
-HttpResponse StoreServer::backupList() const {
+HttpResponse OperationsRoutes::backupList() const {
     Json list = Json::array();
     for (const auto& backup : backups_) {
         list.push_back(backupJson(*backup));
@@ -344,7 +322,7 @@ HttpResponse StoreServer::backupList() const {
     return HttpResponse::json(200, list);
 }
 
-HttpResponse StoreServer::createBackup() {
+HttpResponse OperationsRoutes::createBackup() {
     if (restoreRunning_) {
         refuse(409, "restore_already_running", QStringLiteral("توجد عملية استعادة قيد التنفيذ."));
     }
@@ -352,7 +330,7 @@ HttpResponse StoreServer::createBackup() {
     return HttpResponse::json(201, Json{{"backup", backupJson(backup)}});
 }
 
-HttpResponse StoreServer::startRestore(const QString& fileName, const HttpRequest& request) {
+HttpResponse OperationsRoutes::startRestore(const QString& fileName, const HttpRequest& request) {
     const Json body = bodyObject(request);
     const std::optional<QString> confirmation = optionalString(body, "confirmation");
     if (!confirmation || *confirmation != QStringLiteral("RESTORE ") + fileName) {
@@ -371,7 +349,7 @@ HttpResponse StoreServer::startRestore(const QString& fileName, const HttpReques
     if (restoreRunning_) {
         refuse(409, "restore_already_running", QStringLiteral("توجد عملية استعادة قيد التنفيذ."));
     }
-    for (const CashSessionRecord& session : cashSessions_) {
+    for (const CashSessionRecord& session : store_.cashSessions_) {
         if (session.open) {
             refuse(409, "restore_open_cash_sessions",
                    QStringLiteral("يجب إغلاق جميع الصناديق قبل استعادة نسخة احتياطية."));
@@ -396,13 +374,13 @@ HttpResponse StoreServer::startRestore(const QString& fileName, const HttpReques
                                         {"message", "بدأت الاستعادة الآمنة."}});
 }
 
-void StoreServer::setRestoreState(const QString& status, const QString& message) {
+void OperationsRoutes::setRestoreState(const QString& status, const QString& message) {
     lastRestore_["status"] = toStd(status);
     lastRestore_["message"] = toStd(message);
     lastRestore_["updatedAtUtc"] = toStd(utcNowText());
 }
 
-void StoreServer::advanceRestore(const QString& jobId) {
+void OperationsRoutes::advanceRestore(const QString& jobId) {
     if (jobId != restoreJobId_ || !restoreRunning_ || !restoreSource_) {
         return;
     }
@@ -436,19 +414,19 @@ void StoreServer::advanceRestore(const QString& jobId) {
         setRestoreState(QStringLiteral("completed"),
                         QStringLiteral("تمت استعادة النسخة ") + restoreSource_->fileName + u'.');
         QList<qint64> productIds;
-        for (const DemoProduct& product : data_.products) {
+        for (const DemoProduct& product : store_.data_.products) {
             productIds.append(product.id);
         }
-        announceStock(productIds);
+        store_.announceStock(productIds);
     }
 }
 
-HttpResponse StoreServer::exportDataset(const QString& dataset) const {
+HttpResponse OperationsRoutes::exportDataset(const QString& dataset) const {
     QList<QStringList> rows;
     if (dataset == u"products") {
         rows.append({"id", "sku", "barcode", "name", "unit", "salePrice", "costPrice",
                      "stockQuantity", "isActive"});
-        for (const DemoProduct& p : data_.products) {
+        for (const DemoProduct& p : store_.data_.products) {
             rows.append({QString::number(p.id), p.sku, p.barcode.value_or(QString()), p.name,
                          p.unitName, csvNumber(p.salePrice), csvNumber(p.costPrice),
                          QString::number(p.stockQuantity, 'f', 3),
@@ -457,7 +435,7 @@ HttpResponse StoreServer::exportDataset(const QString& dataset) const {
     } else if (dataset == u"stock") {
         rows.append({"productId", "sku", "name", "stockQuantity", "minimumStock", "unit",
                      "trackStock"});
-        for (const DemoProduct& p : data_.products) {
+        for (const DemoProduct& p : store_.data_.products) {
             rows.append({QString::number(p.id), p.sku, p.name,
                          QString::number(p.stockQuantity, 'f', 3),
                          QString::number(p.minimumStock, 'f', 3), p.unitName,
@@ -466,20 +444,21 @@ HttpResponse StoreServer::exportDataset(const QString& dataset) const {
     } else if (dataset == u"sales") {
         rows.append({"saleNumber", "soldAtUtc", "register", "cashier", "subtotal", "discount",
                      "total"});
-        for (const auto& [id, sale] : sales_) {
-            const DemoRegister* till = findRegister(sale.registerId);
-            const DemoUser* cashier = findUser(sale.userId);
+        for (const auto& [id, sale] : store_.sales_) {
+            const DemoRegister* till = store_.findRegister(sale.registerId);
+            const DemoUser* cashier = store_.findUser(sale.userId);
             rows.append({sale.saleNumber, sale.soldAtUtc, till ? till->name : QString(),
                          cashier ? cashier->displayName : QString(), csvNumber(sale.subtotal),
                          csvNumber(sale.discountAmount), csvNumber(sale.total)});
         }
     } else if (dataset == u"suppliers") {
         rows.append({"id", "name", "phone", "address", "isActive", "balance"});
-        for (const DemoSupplier& s : data_.suppliers) {
+        for (const DemoSupplier& s : store_.data_.suppliers) {
             rows.append({QString::number(s.id), s.name, s.phone.value_or(QString()),
                          s.address.value_or(QString()),
                          s.isActive ? QStringLiteral("true") : QStringLiteral("false"),
-                         csvNumber(supplierPurchasesTotal(s.id) - supplierPaymentsTotal(s.id))});
+                         csvNumber(store_.supplierPurchasesTotal(s.id) -
+                                   store_.supplierPaymentsTotal(s.id))});
         }
     } else {
         refuse(404, "resource_not_found", QStringLiteral("المسار المطلوب غير موجود على الخادم."));
@@ -487,7 +466,7 @@ HttpResponse StoreServer::exportDataset(const QString& dataset) const {
     return HttpResponse::bytes("text/csv; charset=utf-8", csvBytes(rows));
 }
 
-HttpResponse StoreServer::supportBundle(const HttpRequest& request) const {
+HttpResponse OperationsRoutes::supportBundle(const HttpRequest& request) const {
     const HttpResponse status = operationsStatus(request);
     QByteArray log = requestLog_.join(u'\n').toUtf8();
     log += '\n';
@@ -498,7 +477,7 @@ HttpResponse StoreServer::supportBundle(const HttpRequest& request) const {
     return HttpResponse::bytes("application/zip", zipArchive(files));
 }
 
-void StoreServer::logRequest(const HttpRequest& request, const HttpResponse& response) {
+void OperationsRoutes::logRequest(const HttpRequest& request, const HttpResponse& response) {
     // The path only: bodies carry passwords and headers carry tokens.
     requestLog_.append(QStringLiteral("%1 %2 %3 -> %4")
                            .arg(utcNowText(), QString::fromLatin1(request.method),

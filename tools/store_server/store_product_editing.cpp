@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store_server.h"
+#include "store_product_editing.h"
 #include "wire.h"
 
 namespace store_server {
@@ -50,7 +50,7 @@ QByteArray pictureType(const QByteArray& bytes) {
 
 }  // namespace
 
-DemoProduct StoreServer::readProductFields(const Json& body, bool creating) const {
+DemoProduct Store::readProductFields(const Json& body, bool creating) const {
     DemoProduct f;
     f.sku = trimmed(requireString(body, "sku"));
     f.barcode = optionalString(body, "barcode");
@@ -109,7 +109,7 @@ DemoProduct StoreServer::readProductFields(const Json& body, bool creating) cons
     return f;
 }
 
-void StoreServer::requireUnique(const DemoProduct& f, std::optional<qint64> exceptId) const {
+void Store::requireUnique(const DemoProduct& f, std::optional<qint64> exceptId) const {
     for (const DemoProduct& p : data_.products) {
         if (exceptId && p.id == *exceptId) {
             continue;
@@ -125,7 +125,7 @@ void StoreServer::requireUnique(const DemoProduct& f, std::optional<qint64> exce
     }
 }
 
-void StoreServer::applyProductFields(DemoProduct& p, const DemoProduct& f) {
+void applyProductFields(DemoProduct& p, const DemoProduct& f) {
     p.sku = f.sku;
     p.barcode = f.barcode;
     p.name = f.name;
@@ -146,15 +146,11 @@ void StoreServer::applyProductFields(DemoProduct& p, const DemoProduct& f) {
     p.scaleBarcodeProfileId = f.scaleBarcodeProfileId;
 }
 
-const DemoProduct& StoreServer::addProduct(const Json& body) {
+const DemoProduct& Store::addProduct(const Json& body) {
     const DemoProduct fields = readProductFields(body, /*creating=*/true);
     requireUnique(fields, std::nullopt);
     DemoProduct product;
-    qint64 highest = 0;
-    for (const DemoProduct& p : data_.products) {
-        highest = std::max(highest, p.id);
-    }
-    product.id = highest + 1;
+    product.id = nextIds_.product++;
     product.trackStock = true;
     product.stockQuantity = fields.stockQuantity;
     applyProductFields(product, fields);
@@ -162,17 +158,17 @@ const DemoProduct& StoreServer::addProduct(const Json& body) {
     return data_.products.last();
 }
 
-HttpResponse StoreServer::createProduct(const HttpRequest& request) {
-    return HttpResponse::json(201, productJson(addProduct(bodyObject(request))));
+HttpResponse ProductEditingRoutes::createProduct(const HttpRequest& request) {
+    return HttpResponse::json(201, productJson(store_.addProduct(bodyObject(request))));
 }
 
-HttpResponse StoreServer::updateProduct(qint64 id, const HttpRequest& request) {
-    DemoProduct* product = findProduct(id);
+HttpResponse ProductEditingRoutes::updateProduct(qint64 id, const HttpRequest& request) {
+    DemoProduct* product = store_.findProduct(id);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
     }
     const Json body = bodyObject(request);
-    const DemoProduct fields = readProductFields(body, /*creating=*/false);
+    const DemoProduct fields = store_.readProductFields(body, /*creating=*/false);
     // How a product is sold and whether it tracks expiry follow its stock: zero to change.
     const bool locked = product->stockQuantity != 0;
     if (locked && (fields.measureMode != product->measureMode ||
@@ -180,17 +176,17 @@ HttpResponse StoreServer::updateProduct(qint64 id, const HttpRequest& request) {
         refuse(409, "measure_mode_requires_zero_stock",
                QStringLiteral("لا يمكن تغيير طريقة البيع إلا عندما يصبح رصيد المنتج صفرًا."));
     }
-    requireUnique(fields, id);
+    store_.requireUnique(fields, id);
     applyProductFields(*product, fields);
     return HttpResponse::json(200, productJson(*product));
 }
 
-HttpResponse StoreServer::generateProductBarcode() {
+HttpResponse ProductEditingRoutes::generateProductBarcode() {
     // Internal codes are EAN-13 in the in-store range 200-299, never one already in use.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString code = withEan13CheckDigit(
-            QStringLiteral("200%1").arg(nextInternalBarcode_++, 9, 10, QChar(u'0')));
-        const bool used = std::any_of(data_.products.cbegin(), data_.products.cend(),
+            QStringLiteral("200%1").arg(store_.nextIds_.internalBarcode++, 9, 10, QChar(u'0')));
+        const bool used = std::any_of(store_.data_.products.cbegin(), store_.data_.products.cend(),
                                       [&code](const DemoProduct& p) { return p.barcode == code; });
         if (!used) {
             return HttpResponse::json(200, Json{{"barcode", toStd(code)}});
@@ -200,8 +196,8 @@ HttpResponse StoreServer::generateProductBarcode() {
            QStringLiteral("تعذر توليد باركود فريد. أعد المحاولة."));
 }
 
-HttpResponse StoreServer::uploadProductImage(qint64 id, const HttpRequest& request) {
-    DemoProduct* product = findProduct(id);
+HttpResponse ProductEditingRoutes::uploadProductImage(qint64 id, const HttpRequest& request) {
+    DemoProduct* product = store_.findProduct(id);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
     }
@@ -225,8 +221,8 @@ HttpResponse StoreServer::uploadProductImage(qint64 id, const HttpRequest& reque
     return HttpResponse::json(200, productJson(*product));
 }
 
-HttpResponse StoreServer::deleteProductImage(qint64 id) {
-    DemoProduct* product = findProduct(id);
+HttpResponse ProductEditingRoutes::deleteProductImage(qint64 id) {
+    DemoProduct* product = store_.findProduct(id);
     if (!product) {
         refuse(404, "product_not_found", QStringLiteral("المنتج غير موجود."));
     }

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <memory>
 
-#include "store_server.h"
+#include "store_product_import.h"
 #include "wire.h"
 #include "workbook.h"
 
@@ -278,8 +278,8 @@ CellNumber cellNumber(const QString& text) {
 
 // ---- Routes -------------------------------------------------------------------------------
 
-const DemoProduct* StoreServer::productWithBarcode(const QString& barcode) const {
-    for (const DemoProduct& p : data_.products) {
+const DemoProduct* ProductImportRoutes::productWithBarcode(const QString& barcode) const {
+    for (const DemoProduct& p : store_.data_.products) {
         if (p.barcode && p.barcode->compare(barcode, Qt::CaseInsensitive) == 0) {
             return &p;
         }
@@ -287,7 +287,7 @@ const DemoProduct* StoreServer::productWithBarcode(const QString& barcode) const
     return nullptr;
 }
 
-HttpResponse StoreServer::analyzeProductImport(const HttpRequest& request) const {
+HttpResponse ProductImportRoutes::analyzeProductImport(const HttpRequest& request) const {
     const Json body = bodyObject(request);
     const Json& barcodes = requireArray(body, "barcodes");
     if (barcodes.empty() || qsizetype(barcodes.size()) > maxAnalyzeBarcodes) {
@@ -326,7 +326,7 @@ HttpResponse StoreServer::analyzeProductImport(const HttpRequest& request) const
                                    });
 }
 
-HttpResponse StoreServer::productImportTemplate(const HttpRequest& request) const {
+HttpResponse ProductImportRoutes::productImportTemplate(const HttpRequest& request) const {
     const Json body = bodyObject(request);
     const Json& items = requireArray(body, "items");
 
@@ -397,7 +397,7 @@ HttpResponse StoreServer::productImportTemplate(const HttpRequest& request) cons
         "workbook_failed", QStringLiteral("تعذر إنشاء ملف Excel."));
 }
 
-HttpResponse StoreServer::parseProductImportWorkbook(const HttpRequest& request) const {
+HttpResponse ProductImportRoutes::parseProductImportWorkbook(const HttpRequest& request) const {
     const std::optional<QByteArray> workbook = formPart(request, "workbook");
     if (!workbook || workbook->isEmpty() || workbook->size() > maxWorkbookBytes) {
         unreadableWorkbook();
@@ -494,7 +494,7 @@ HttpResponse StoreServer::parseProductImportWorkbook(const HttpRequest& request)
     return HttpResponse::json(200, Json{{"items", items}, {"issues", issues}});
 }
 
-HttpResponse StoreServer::commitProductImport(const HttpRequest& request) {
+HttpResponse ProductImportRoutes::commitProductImport(const HttpRequest& request) {
     const Json body = bodyObject(request);
     const bool createCategories = requireBoolean(body, "createMissingCategories");
     const Json& items = requireArray(body, "items");
@@ -515,7 +515,7 @@ HttpResponse StoreServer::commitProductImport(const HttpRequest& request) {
         const std::optional<QString> category = optionalString(item, "categoryName");
         const qint64 action = optionalInteger(item, "action").value_or(1);
         if (action == 1 && category && !trimmed(*category).isEmpty() &&
-            !productCategories_.contains(trimmed(*category), Qt::CaseInsensitive) &&
+            !store_.productCategories_.contains(trimmed(*category), Qt::CaseInsensitive) &&
             !missing.contains(trimmed(*category), Qt::CaseInsensitive)) {
             missing.append(trimmed(*category));
         }
@@ -524,7 +524,7 @@ HttpResponse StoreServer::commitProductImport(const HttpRequest& request) {
         refuse(400, "unknown_import_category",
                QStringLiteral("يوجد قسم في Excel غير موجود. صححه أو فعّل إنشاء الأقسام المفقودة."));
     }
-    productCategories_.append(missing);
+    store_.productCategories_.append(missing);
 
     Json answers = Json::array();
     int created = 0;
@@ -578,10 +578,10 @@ HttpResponse StoreServer::commitProductImport(const HttpRequest& request) {
             if (optionalInteger(item, "measureMode").value_or(0) == 0) {
                 fields["scalePlu"] = nullptr;
             }
-            const DemoProduct& product = addProduct(fields);
+            const DemoProduct& product = store_.addProduct(fields);
             if (const std::optional<QString> category = optionalString(item, "categoryName")) {
                 if (!trimmed(*category).isEmpty()) {
-                    productCategoryOf_.insert(product.id, trimmed(*category));
+                    store_.productCategoryOf_.insert(product.id, trimmed(*category));
                 }
             }
             ++created;

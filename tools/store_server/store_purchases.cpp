@@ -2,7 +2,7 @@
 #include <QSet>
 #include <algorithm>
 
-#include "store_server.h"
+#include "store_purchases.h"
 #include "wire.h"
 
 namespace store_server {
@@ -18,7 +18,7 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text) {
 
 }  // namespace
 
-Json StoreServer::purchaseSummaryJson(const DemoPurchase& purchase) const {
+Json Store::purchaseSummaryJson(const DemoPurchase& purchase) const {
     const DemoSupplier* supplier = findSupplier(purchase.supplierId);
     return Json{{"id", purchase.id},
                 {"purchaseNumber", toStd(purchase.purchaseNumber)},
@@ -29,12 +29,12 @@ Json StoreServer::purchaseSummaryJson(const DemoPurchase& purchase) const {
                 {"itemCount", purchase.lines.size()}};
 }
 
-HttpResponse StoreServer::purchases(const HttpRequest& request) const {
+HttpResponse PurchaseRoutes::purchases(const HttpRequest& request) const {
     const qint64 limit = std::clamp<qint64>(queryInteger(request, QStringLiteral("limit"), 200),
                                             1, 200);
     // Newest first.
     QList<const DemoPurchase*> ordered;
-    for (const DemoPurchase& p : data_.purchases) {
+    for (const DemoPurchase& p : store_.data_.purchases) {
         ordered.append(&p);
     }
     std::stable_sort(ordered.begin(), ordered.end(),
@@ -48,19 +48,19 @@ HttpResponse StoreServer::purchases(const HttpRequest& request) const {
         if (static_cast<qint64>(list.size()) >= limit) {
             break;
         }
-        list.push_back(purchaseSummaryJson(*p));
+        list.push_back(store_.purchaseSummaryJson(*p));
     }
     return HttpResponse::json(200, list);
 }
 
-HttpResponse StoreServer::createPurchase(const HttpRequest& request, const Session& session) {
+HttpResponse PurchaseRoutes::createPurchase(const HttpRequest& request, const Session& session) {
     const Json body = bodyObject(request);
     const QString requestId = requestIdOf(body);
     // A repeated request gets the first answer and records nothing.
-    if (auto repeated = repeatedAnswer(purchaseByRequestId_, requestId)) {
+    if (auto repeated = repeatedAnswer(store_.purchaseByRequestId_, requestId)) {
         return *repeated;
     }
-    const DemoSupplier* supplier = findSupplier(requireInteger(body, "supplierId"));
+    const DemoSupplier* supplier = store_.findSupplier(requireInteger(body, "supplierId"));
     if (!supplier || !supplier->isActive) {
         refuse(404, "supplier_not_found", QStringLiteral("المورد غير موجود أو غير مفعل."));
     }
@@ -87,7 +87,7 @@ HttpResponse StoreServer::createPurchase(const HttpRequest& request, const Sessi
         line.productId = requireInteger(item, "productId");
         line.quantity = requireNumber(item, "quantity");
         line.unitCost = requireNumber(item, "unitCost");
-        const DemoProduct* product = findProduct(line.productId);
+        const DemoProduct* product = store_.findProduct(line.productId);
         if (!product) {
             refuse(404, "product_not_found",
                    QStringLiteral("المنتج رقم %1 غير موجود.").arg(line.productId));
@@ -121,11 +121,7 @@ HttpResponse StoreServer::createPurchase(const HttpRequest& request, const Sessi
     }
 
     DemoPurchase purchase;
-    qint64 lastId = 0;
-    for (const DemoPurchase& p : data_.purchases) {
-        lastId = std::max(lastId, p.id);
-    }
-    purchase.id = lastId + 1;
+    purchase.id = store_.nextIds_.purchase++;
     purchase.purchaseNumber = documentNumber(QStringLiteral("P"), QDate::currentDate(), purchase.id);
     purchase.supplierId = supplier->id;
     purchase.supplierInvoice = invoice;
@@ -137,7 +133,7 @@ HttpResponse StoreServer::createPurchase(const HttpRequest& request, const Sessi
     QList<qint64> changed;
     for (const DemoPurchaseLine& line : lines) {
         total += line.lineTotal;
-        DemoProduct* product = findProduct(line.productId);
+        DemoProduct* product = store_.findProduct(line.productId);
         // The goods are received at once, at their new cost.
         product->costPrice = line.unitCost;
         if (product->trackStock) {
@@ -145,15 +141,15 @@ HttpResponse StoreServer::createPurchase(const HttpRequest& request, const Sessi
             changed.append(product->id);
         }
         if (line.batchNumber) {
-            data_.batches.append({data_.batches.size() + 1, line.productId, *line.batchNumber,
-                                  *line.expiryDate, line.quantity, line.quantity, line.unitCost,
-                                  purchase.id, utcNowText()});
+            store_.data_.batches.append({store_.nextIds_.batch++, line.productId, *line.batchNumber,
+                                         *line.expiryDate, line.quantity, line.quantity,
+                                         line.unitCost, purchase.id, utcNowText()});
         }
     }
     purchase.totalAmount = round2(total);
-    data_.purchases.append(purchase);
+    store_.data_.purchases.append(purchase);
     std::sort(changed.begin(), changed.end());
-    announceStock(changed);
+    store_.announceStock(changed);
 
     const Json answer{{"id", purchase.id},
                       {"purchaseNumber", toStd(purchase.purchaseNumber)},
@@ -163,7 +159,7 @@ HttpResponse StoreServer::createPurchase(const HttpRequest& request, const Sessi
                       {"totalAmount", purchase.totalAmount},
                       {"itemCount", purchase.lines.size()},
                       {"wasAlreadyProcessed", false}};
-    purchaseByRequestId_.insert(requestId, answer);
+    store_.purchaseByRequestId_.insert(requestId, answer);
     return HttpResponse::json(201, answer);
 }
 

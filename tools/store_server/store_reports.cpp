@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store_server.h"
+#include "store_reports.h"
 #include "wire.h"
 #include "workbook.h"
 
@@ -37,7 +37,7 @@ std::string day(const QDate& date) {
 
 }  // namespace
 
-StoreServer::ReportFilter StoreServer::readReportFilter(const HttpRequest& request) const {
+ReportRoutes::ReportFilter ReportRoutes::readReportFilter(const HttpRequest& request) const {
     ReportFilter filter;
     filter.from = requireQueryDate(request, "from");
     filter.to = requireQueryDate(request, "to");
@@ -53,10 +53,10 @@ StoreServer::ReportFilter StoreServer::readReportFilter(const HttpRequest& reque
     return filter;
 }
 
-StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter, const QDate& from,
-                                                      const QDate& to) const {
+ReportRoutes::ReportFigures ReportRoutes::reportFigures(const ReportFilter& filter,
+                                                        const QDate& from, const QDate& to) const {
     ReportFigures f;
-    for (const auto& [id, sale] : sales_) {
+    for (const auto& [id, sale] : store_.sales_) {
         const QDate soldOn = localDay(sale.soldAtUtc);
         if (soldOn < from || soldOn > to) {
             continue;
@@ -83,7 +83,7 @@ StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter
         bool zeroCostSale = false;
         for (qsizetype i = 0; i < sale.lines.size(); ++i) {
             const Line& line = sale.lines[i];
-            const DemoProduct* product = findProduct(line.productId);
+            const DemoProduct* product = store_.findProduct(line.productId);
             if (!product) {
                 continue;
             }
@@ -112,10 +112,10 @@ StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter
     }
     // A return counts on its own day, within the filters of the sale it returns; it takes its
     // amount off the sales and the margin of its lines off the gross profit.
-    for (const auto& [id, returned] : returns_) {
+    for (const auto& [id, returned] : store_.returns_) {
         const QDate on = localDay(returned.returnedAtUtc);
-        const auto sold = sales_.find(returned.saleId);
-        if (on < from || on > to || sold == sales_.end()) {
+        const auto sold = store_.sales_.find(returned.saleId);
+        if (on < from || on > to || sold == store_.sales_.end()) {
             continue;
         }
         const SaleRecord& sale = sold->second;
@@ -129,7 +129,7 @@ StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter
         f.days[on].returnsTotal += returned.totalAmount;
         f.cashiers[sale.userId].returnedTotal += returned.totalAmount;
         for (const ReturnLine& line : returned.lines) {
-            const DemoProduct* product = findProduct(line.productId);
+            const DemoProduct* product = store_.findProduct(line.productId);
             const double basis = product ? product->priceBasisQuantity : 1;
             const double cost = line.unitCost.value_or(product ? product->costPrice : 0);
             if (cost <= 0) {
@@ -146,7 +146,7 @@ StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter
     if (!f.wholeShop) {
         return f;
     }
-    for (const CashMovementRecord& movement : cashMovements_) {
+    for (const CashMovementRecord& movement : store_.cashMovements_) {
         const QDate on = localDay(movement.createdAtUtc);
         if (on < from || on > to) {
             continue;
@@ -167,27 +167,27 @@ StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter
                 break;
         }
     }
-    for (const DemoSupplierPayment& payment : data_.supplierPayments) {
+    for (const DemoSupplierPayment& payment : store_.data_.supplierPayments) {
         const QDate on = localDay(payment.paidAtUtc);
         if (on >= from && on <= to) {
             f.supplierPaymentsTotal += payment.amount;
         }
     }
-    for (const DemoDamage& damage : data_.damages) {
+    for (const DemoDamage& damage : store_.data_.damages) {
         const QDate on = localDay(damage.recordedAtUtc);
         if (on >= from && on <= to) {
             ++f.damageLossCount;
             f.damageLossesTotal += damage.lossAmount;
         }
     }
-    for (const DemoAdjustment& adjustment : data_.adjustments) {
+    for (const DemoAdjustment& adjustment : store_.data_.adjustments) {
         const QDate on = localDay(adjustment.adjustedAtUtc);
         if (on >= from && on <= to && adjustment.lossAmount > 0) {
             ++f.adjustmentLossCount;
             f.adjustmentLossesTotal += adjustment.lossAmount;
         }
     }
-    for (const DemoPurchase& purchase : data_.purchases) {
+    for (const DemoPurchase& purchase : store_.data_.purchases) {
         const QDate on = localDay(purchase.purchasedAtUtc);
         if (on >= from && on <= to) {
             f.purchasesTotal += purchase.totalAmount;
@@ -197,7 +197,7 @@ StoreServer::ReportFigures StoreServer::reportFigures(const ReportFilter& filter
     return f;
 }
 
-Json StoreServer::periodReportJson(const ReportFilter& filter) const {
+Json ReportRoutes::periodReportJson(const ReportFilter& filter) const {
     const qint64 dayCount = filter.from.daysTo(filter.to) + 1;
     const QDate previousTo = filter.from.addDays(-1);
     const QDate previousFrom = previousTo.addDays(-(dayCount - 1));
@@ -243,7 +243,7 @@ Json StoreServer::periodReportJson(const ReportFilter& filter) const {
     Json products = Json::array();
     std::map<int, ReportProduct> byKind;  // the demo shop's two departments: by piece, by weight
     for (const auto& [productId, sold] : ranked) {
-        const DemoProduct* product = findProduct(productId);
+        const DemoProduct* product = store_.findProduct(productId);
         ReportProduct& kind = byKind[product->measureMode];
         kind.salesTotal += sold.salesTotal;
         kind.grossProfit += sold.grossProfit;
@@ -272,7 +272,7 @@ Json StoreServer::periodReportJson(const ReportFilter& filter) const {
 
     Json cashiers = Json::array();
     for (auto it = f.cashiers.begin(); it != f.cashiers.end(); ++it) {
-        const DemoUser* user = findUser(it.key());
+        const DemoUser* user = store_.findUser(it.key());
         const ReportCashier& c = it.value();
         cashiers.push_back(
             {{"userId", it.key()},
@@ -285,7 +285,7 @@ Json StoreServer::periodReportJson(const ReportFilter& filter) const {
     }
 
     int lowStock = 0;
-    for (const DemoProduct& product : data_.products) {
+    for (const DemoProduct& product : store_.data_.products) {
         lowStock +=
             product.isActive && product.trackStock && product.stockQuantity <= product.minimumStock;
     }
@@ -354,11 +354,11 @@ Json StoreServer::periodReportJson(const ReportFilter& filter) const {
     };
 }
 
-HttpResponse StoreServer::periodReport(const HttpRequest& request) const {
+HttpResponse ReportRoutes::periodReport(const HttpRequest& request) const {
     return HttpResponse::json(200, periodReportJson(readReportFilter(request)));
 }
 
-HttpResponse StoreServer::periodReportWorkbook(const HttpRequest& request) const {
+HttpResponse ReportRoutes::periodReportWorkbook(const HttpRequest& request) const {
     const Json report = periodReportJson(readReportFilter(request));
     return workbookResponse(
         "report.xlsx",

@@ -1,7 +1,7 @@
 #include <QDate>
 #include <cmath>
 
-#include "store_server.h"
+#include "store_sales.h"
 #include "wire.h"
 
 namespace store_server {
@@ -22,7 +22,7 @@ bool isWholeMultiple(double quantity, double step) {
 
 }  // namespace
 
-QList<StoreServer::Line> StoreServer::readLines(const Json& body, bool forSale) const {
+QList<Line> SalesRoutes::readLines(const Json& body, bool forSale) const {
     const Json& items = requireArray(body, "items");
     if (items.empty()) {
         refuse(400, "validation_failed", QStringLiteral("السلة فارغة."));
@@ -41,7 +41,7 @@ QList<StoreServer::Line> StoreServer::readLines(const Json& body, bool forSale) 
         line.quantity = requireNumber(item, "quantity");
         line.sourceScaleBarcode = optionalString(item, "sourceScaleBarcode");
         line.scaleBarcodeProfileId = optionalInteger(item, "scaleBarcodeProfileId");
-        const DemoProduct* product = findProduct(line.productId);
+        const DemoProduct* product = store_.findProduct(line.productId);
         if (!product) {
             refuse(404, "product_not_found",
                    QStringLiteral("المنتج رقم %1 غير موجود.").arg(line.productId));
@@ -58,7 +58,7 @@ QList<StoreServer::Line> StoreServer::readLines(const Json& body, bool forSale) 
         }
         const DemoScaleProfile* profile = nullptr;
         if (line.scaleBarcodeProfileId) {
-            profile = findProfile(*line.scaleBarcodeProfileId);
+            profile = store_.findProfile(*line.scaleBarcodeProfileId);
             if (!profile) {
                 refuse(400, "invalid_scale_barcode_profile",
                        QStringLiteral("ملف باركود الميزان المحدد غير موجود."));
@@ -78,7 +78,7 @@ QList<StoreServer::Line> StoreServer::readLines(const Json& body, bool forSale) 
         }
         if (line.sourceScaleBarcode) {
             // The label is read again: its product and weight must be the line's.
-            const Reading reading = read(trimmed(*line.sourceScaleBarcode), profile);
+            const Reading reading = store_.read(trimmed(*line.sourceScaleBarcode), profile);
             if (!reading.matched || !reading.isScaleBarcode || reading.product != product ||
                 std::fabs(*reading.quantity - line.quantity) > 0.0005) {
                 refuse(400, "scale_barcode_product_mismatch",
@@ -110,20 +110,20 @@ QList<StoreServer::Line> StoreServer::readLines(const Json& body, bool forSale) 
     return lines;
 }
 
-double StoreServer::lineTotal(const Line& line) const {
+double lineTotal(const Line& line) {
     if (line.embeddedTotal) {
         return *line.embeddedTotal;
     }
     return round2(line.unitPrice * line.quantity / line.priceBasisQuantity);
 }
 
-QString StoreServer::saleNumberFor(qint64 id, const QDate& day) {
+QString saleNumberFor(qint64 id, const QDate& day) {
     return QStringLiteral("S%1-%2")
         .arg(day.toString(QStringLiteral("yyyyMMdd")))
         .arg(id, 4, 10, QChar(u'0'));
 }
 
-Json StoreServer::saleAnswer(const SaleRecord& sale) {
+Json saleAnswer(const SaleRecord& sale) {
     Json paymentJson = Json::array();
     for (const Payment& payment : sale.payments) {
         paymentJson.push_back(Json{{"method", payment.method}, {"amount", payment.amount}});
@@ -140,22 +140,23 @@ Json StoreServer::saleAnswer(const SaleRecord& sale) {
                 {"wasAlreadyProcessed", false}};
 }
 
-HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& session) {
+HttpResponse SalesRoutes::createSale(const HttpRequest& request, const Session& session) {
     const Json body = bodyObject(request);
     const QString requestId = requestIdOf(body);
     // A repeated request gets the first answer and records nothing.
-    if (const auto it = saleByRequestId_.constFind(requestId); it != saleByRequestId_.constEnd()) {
-        Json result = sales_.at(*it).result;
+    if (const auto it = store_.saleByRequestId_.constFind(requestId);
+        it != store_.saleByRequestId_.constEnd()) {
+        Json result = store_.sales_.at(*it).result;
         result["wasAlreadyProcessed"] = true;
         return HttpResponse::json(200, result);
     }
     const qint64 registerId = requireInteger(body, "registerId");
     const qint64 cashSessionId = requireInteger(body, "cashSessionId");
-    const DemoRegister* till = findRegister(registerId);
+    const DemoRegister* till = store_.findRegister(registerId);
     if (!till || !till->isActive) {
         refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود أو غير مفعل."));
     }
-    CashSessionRecord* cash = openSessionOf(registerId);
+    CashSessionRecord* cash = store_.openSessionOf(registerId);
     if (!cash || cash->id != cashSessionId) {
         refuse(409, "cash_session_required",
                QStringLiteral("لا يوجد صندوق مفتوح بهذا الرقم على هذا الكاشير."));
@@ -196,7 +197,7 @@ HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& 
         wanted[line.productId] += line.quantity;
     }
     for (const Line& line : lines) {
-        const DemoProduct* product = findProduct(line.productId);
+        const DemoProduct* product = store_.findProduct(line.productId);
         if (product->trackStock && wanted.value(product->id) > product->stockQuantity + 1e-6) {
             refuse(409, "insufficient_stock",
                    QStringLiteral("الكمية المطلوبة من %1 غير متوفرة؛ المتاح %2.")
@@ -223,7 +224,7 @@ HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& 
                QStringLiteral("المبلغ المستلم أقل من الجزء النقدي."));
     }
 
-    sale.id = nextSaleId_++;
+    sale.id = store_.nextIds_.sale++;
     sale.saleNumber = saleNumberFor(sale.id, QDate::currentDate());
     sale.soldAtUtc = utcNowText();
     sale.soldAt = QDateTime::fromString(sale.soldAtUtc, Qt::ISODateWithMs);
@@ -231,7 +232,7 @@ HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& 
     sale.registerId = registerId;
     sale.cashSessionId = cashSessionId;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        sale.itemIds.append(nextSaleItemId_++);
+        sale.itemIds.append(store_.nextIds_.saleItem++);
         sale.returnedQuantities.append(0);
     }
     sale.payments = payments;
@@ -240,7 +241,7 @@ HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& 
 
     QList<qint64> changed;
     for (auto it = wanted.constBegin(); it != wanted.constEnd(); ++it) {
-        DemoProduct* product = findProduct(it.key());
+        DemoProduct* product = store_.findProduct(it.key());
         if (product->trackStock) {
             product->stockQuantity = round3(product->stockQuantity - it.value());
             changed.append(product->id);
@@ -251,22 +252,22 @@ HttpResponse StoreServer::createSale(const HttpRequest& request, const Session& 
 
     sale.result = saleAnswer(sale);
     const Json result = sale.result;
-    saleByRequestId_.insert(requestId, sale.id);
-    sales_.emplace(sale.id, std::move(sale));
-    announceStock(changed);
+    store_.saleByRequestId_.insert(requestId, sale.id);
+    store_.sales_.emplace(sale.id, std::move(sale));
+    store_.announceStock(changed);
     return HttpResponse::json(201, result);
 }
 
-HttpResponse StoreServer::saleDetails(qint64 id) const {
-    const auto it = sales_.find(id);
-    if (it == sales_.end()) {
+HttpResponse SalesRoutes::saleDetails(qint64 id) const {
+    const auto it = store_.sales_.find(id);
+    if (it == store_.sales_.end()) {
         refuse(404, "sale_not_found", QStringLiteral("الفاتورة غير موجودة."));
     }
     const SaleRecord& sale = it->second;
     Json items = Json::array();
     for (qsizetype i = 0; i < sale.lines.size(); ++i) {
         const Line& line = sale.lines.at(i);
-        const DemoProduct* product = findProduct(line.productId);
+        const DemoProduct* product = store_.findProduct(line.productId);
         items.push_back(Json{
             {"saleItemId", sale.itemIds.at(i)},
             {"productId", line.productId},
@@ -286,8 +287,8 @@ HttpResponse StoreServer::saleDetails(qint64 id) const {
             {"embeddedTotal", line.embeddedTotal ? Json(*line.embeddedTotal) : Json()},
         });
     }
-    const DemoUser* cashier = findUser(sale.userId);
-    const DemoRegister* till = findRegister(sale.registerId);
+    const DemoUser* cashier = store_.findUser(sale.userId);
+    const DemoRegister* till = store_.findRegister(sale.registerId);
     return HttpResponse::json(200, Json{{"id", sale.id},
                                         {"saleNumber", toStd(sale.saleNumber)},
                                         {"soldAtUtc", toStd(sale.soldAtUtc)},
@@ -305,7 +306,7 @@ HttpResponse StoreServer::saleDetails(qint64 id) const {
                                         {"changeDue", sale.changeDue}});
 }
 
-Json StoreServer::suspendedSummaryJson(const SuspendedCart& cart) const {
+Json Store::suspendedSummaryJson(const SuspendedCart& cart) const {
     double total = 0;
     for (const Line& line : cart.lines) {
         total += lineTotal(line);
@@ -322,29 +323,29 @@ Json StoreServer::suspendedSummaryJson(const SuspendedCart& cart) const {
                 {"createdAtUtc", toStd(cart.createdAtUtc)}};
 }
 
-HttpResponse StoreServer::suspendedCarts(const HttpRequest& request) const {
+HttpResponse SalesRoutes::suspendedCarts(const HttpRequest& request) const {
     const qint64 registerId = queryInteger(request, QStringLiteral("registerId"));
-    if (!findRegister(registerId)) {
+    if (!store_.findRegister(registerId)) {
         refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود."));
     }
     Json list = Json::array();
-    for (const auto& [id, cart] : suspendedCarts_) {
+    for (const auto& [id, cart] : store_.suspendedCarts_) {
         if (cart.registerId == registerId) {
-            list.push_back(suspendedSummaryJson(cart));
+            list.push_back(store_.suspendedSummaryJson(cart));
         }
     }
     return HttpResponse::json(200, list);
 }
 
-HttpResponse StoreServer::suspendedCart(qint64 id) const {
-    const auto it = suspendedCarts_.find(id);
-    if (it == suspendedCarts_.end()) {
+HttpResponse SalesRoutes::suspendedCart(qint64 id) const {
+    const auto it = store_.suspendedCarts_.find(id);
+    if (it == store_.suspendedCarts_.end()) {
         refuse(404, "suspended_cart_not_found", QStringLiteral("السلة المعلقة غير موجودة."));
     }
     Json items = Json::array();
     for (const Line& line : it->second.lines) {
         items.push_back(Json{
-            {"product", productJson(*findProduct(line.productId))},
+            {"product", productJson(*store_.findProduct(line.productId))},
             {"quantity", line.quantity},
             {"sourceScaleBarcode",
              line.sourceScaleBarcode ? Json(toStd(*line.sourceScaleBarcode)) : Json()},
@@ -354,28 +355,28 @@ HttpResponse StoreServer::suspendedCart(qint64 id) const {
         });
     }
     return HttpResponse::json(
-        200, Json{{"summary", suspendedSummaryJson(it->second)}, {"items", items}});
+        200, Json{{"summary", store_.suspendedSummaryJson(it->second)}, {"items", items}});
 }
 
-HttpResponse StoreServer::suspendCart(const HttpRequest& request, const Session& session) {
+HttpResponse SalesRoutes::suspendCart(const HttpRequest& request, const Session& session) {
     const Json body = bodyObject(request);
     const QString requestId = requestIdOf(body);
-    if (const auto it = suspendedByRequestId_.constFind(requestId);
-        it != suspendedByRequestId_.constEnd()) {
+    if (const auto it = store_.suspendedByRequestId_.constFind(requestId);
+        it != store_.suspendedByRequestId_.constEnd()) {
         return HttpResponse::json(200, *it);
     }
     const qint64 registerId = requireInteger(body, "registerId");
-    const DemoRegister* till = findRegister(registerId);
+    const DemoRegister* till = store_.findRegister(registerId);
     if (!till || !till->isActive) {
         refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود أو غير مفعل."));
     }
-    if (!openSessionOf(registerId)) {
+    if (!store_.openSessionOf(registerId)) {
         refuse(409, "open_cash_session_required", QStringLiteral("افتح الصندوق قبل تعليق السلة."));
     }
     const std::optional<QString> title = optionalString(body, "title");
     SuspendedCart cart;
     cart.lines = readLines(body, /*forSale=*/false);
-    cart.id = nextSuspendedId_++;
+    cart.id = store_.nextIds_.suspendedCart++;
     cart.title = title ? trimmed(*title) : QString();
     if (cart.title.isEmpty()) {
         cart.title = QStringLiteral("سلة معلقة %1").arg(cart.id);
@@ -383,37 +384,21 @@ HttpResponse StoreServer::suspendCart(const HttpRequest& request, const Session&
     cart.registerId = registerId;
     cart.userId = session.userId;
     cart.createdAtUtc = utcNowText();
-    const Json summary = suspendedSummaryJson(cart);
-    suspendedByRequestId_.insert(requestId, summary);
-    suspendedCarts_.emplace(cart.id, std::move(cart));
+    const Json summary = store_.suspendedSummaryJson(cart);
+    store_.suspendedByRequestId_.insert(requestId, summary);
+    store_.suspendedCarts_.emplace(cart.id, std::move(cart));
     return HttpResponse::json(201, summary);
 }
 
-HttpResponse StoreServer::discardSuspendedCart(qint64 id) {
-    if (suspendedCarts_.erase(id) == 0) {
+HttpResponse SalesRoutes::discardSuspendedCart(qint64 id) {
+    if (store_.suspendedCarts_.erase(id) == 0) {
         refuse(404, "suspended_cart_not_found", QStringLiteral("السلة المعلقة غير موجودة."));
     }
     return HttpResponse::noContent();
 }
 
-HttpResponse StoreServer::stockEvents(const Session& session) const {
+HttpResponse SalesRoutes::stockEvents(const Session& session) const {
     return HttpResponse::eventStream("event: ready\ndata: {}\n\n", session.token);
-}
-
-void StoreServer::announceStock(const QList<qint64>& productIds) {
-    if (!http_ || productIds.isEmpty()) {
-        return;
-    }
-    const QString changedAt = utcNowText();
-    QByteArray events;
-    for (const qint64 id : productIds) {
-        const DemoProduct* product = findProduct(id);
-        const Json data{{"productId", id},
-                        {"stockQuantity", product->stockQuantity},
-                        {"changedAtUtc", toStd(changedAt)}};
-        events += "event: stock\ndata: " + QByteArray::fromStdString(data.dump()) + "\n\n";
-    }
-    http_->pushToStreams(events);
 }
 
 }  // namespace store_server

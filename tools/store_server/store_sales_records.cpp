@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store_server.h"
+#include "store_sales_records.h"
 #include "wire.h"
 #include "workbook.h"
 
@@ -69,7 +69,7 @@ double roundedUpCash(double amount) {
 
 }  // namespace
 
-void StoreServer::priceSale(SaleRecord& sale) const {
+void priceSale(SaleRecord& sale) {
     sale.lineTotals.clear();
     double sum = 0;
     for (const Line& line : sale.lines) {
@@ -80,7 +80,7 @@ void StoreServer::priceSale(SaleRecord& sale) const {
     sale.total = round2(sale.subtotal - sale.discountAmount);
 }
 
-void StoreServer::seedSalesHistory(const QDateTime& now) {
+void SalesRecordsRoutes::seedSalesHistory(const QDateTime& now) {
     // One cash session a till and day, closed once its last sale or return was made.
     struct Day {
         qint64 sessionId = 0;
@@ -92,11 +92,11 @@ void StoreServer::seedSalesHistory(const QDateTime& now) {
         Day& day = days[{at.date(), registerId}];
         if (day.sessionId == 0) {
             CashSessionRecord record;
-            record.id = nextCashSessionId_++;
+            record.id = store_.nextIds_.cashSession++;
             record.registerId = registerId;
             record.open = false;
             record.openingAmount = 5000;
-            cashSessions_.append(record);
+            store_.cashSessions_.append(record);
             day.sessionId = record.id;
             day.first = at;
         }
@@ -104,18 +104,18 @@ void StoreServer::seedSalesHistory(const QDateTime& now) {
         return day.sessionId;
     };
     const auto sessionRecord = [&](qint64 id) -> CashSessionRecord& {
-        for (CashSessionRecord& record : cashSessions_) {
+        for (CashSessionRecord& record : store_.cashSessions_) {
             if (record.id == id) {
                 return record;
             }
         }
-        return cashSessions_.last();
+        return store_.cashSessions_.last();
     };
 
-    for (const DemoSale& recipe : makeDemoSalesHistory(data_, now)) {
+    for (const DemoSale& recipe : makeDemoSalesHistory(store_.data_, now)) {
         SaleRecord sale;
         for (const DemoSaleLine& demoLine : recipe.lines) {
-            const DemoProduct* product = findProduct(demoLine.productId);
+            const DemoProduct* product = store_.findProduct(demoLine.productId);
             Line line;
             line.productId = product->id;
             line.quantity = demoLine.quantity;
@@ -124,7 +124,7 @@ void StoreServer::seedSalesHistory(const QDateTime& now) {
                 product->costPrice > 0 ? std::optional(product->costPrice) : std::nullopt;
             line.priceBasisQuantity = product->priceBasisQuantity;
             if (demoLine.scaleLabel) {
-                const Reading reading = read(*demoLine.scaleLabel, nullptr);
+                const Reading reading = store_.read(*demoLine.scaleLabel, nullptr);
                 line.sourceScaleBarcode = demoLine.scaleLabel;
                 line.scaleBarcodeProfileId = reading.profile ? reading.profile->id : 1;
                 line.embeddedTotal = reading.embeddedTotal;
@@ -156,7 +156,7 @@ void StoreServer::seedSalesHistory(const QDateTime& now) {
         sale.cashReceived = cashPart > 0 ? roundedUpCash(cashPart) : 0;
         sale.changeDue = round2(sale.cashReceived - cashPart);
 
-        sale.id = nextSaleId_++;
+        sale.id = store_.nextIds_.sale++;
         sale.saleNumber = saleNumberFor(sale.id, recipe.soldAt.date());
         sale.soldAt = recipe.soldAt.toUTC();
         sale.soldAtUtc = utcText(recipe.soldAt);
@@ -164,7 +164,7 @@ void StoreServer::seedSalesHistory(const QDateTime& now) {
         sale.registerId = recipe.registerId;
         sale.cashSessionId = sessionFor(recipe.registerId, recipe.soldAt);
         for (qsizetype i = 0; i < sale.lines.size(); ++i) {
-            sale.itemIds.append(nextSaleItemId_++);
+            sale.itemIds.append(store_.nextIds_.saleItem++);
             sale.returnedQuantities.append(0);
         }
         sale.result = saleAnswer(sale);
@@ -182,8 +182,8 @@ void StoreServer::seedSalesHistory(const QDateTime& now) {
                              recipe.returned->reason, utcText(at));
             }
         }
-        sales_.emplace(sale.id, std::move(sale));
-        ++demoSaleCount_;
+        store_.sales_.emplace(sale.id, std::move(sale));
+        ++store_.demoSaleCount_;
     }
 
     for (const auto& [key, day] : days) {
@@ -195,13 +195,12 @@ void StoreServer::seedSalesHistory(const QDateTime& now) {
     }
 }
 
-StoreServer::ReturnRecord StoreServer::recordReturn(SaleRecord& sale,
-                                                    const QList<ReturnLine>& asked, qint64 userId,
-                                                    qint64 registerId, qint64 cashSessionId,
-                                                    const QString& reason,
-                                                    const QString& returnedAtUtc) {
+ReturnRecord SalesRecordsRoutes::recordReturn(SaleRecord& sale, const QList<ReturnLine>& asked,
+                                              qint64 userId, qint64 registerId,
+                                              qint64 cashSessionId, const QString& reason,
+                                              const QString& returnedAtUtc) {
     ReturnRecord record;
-    record.id = nextReturnId_++;
+    record.id = store_.nextIds_.saleReturn++;
     const QDateTime at = QDateTime::fromString(returnedAtUtc, Qt::ISODateWithMs);
     record.returnNumber = QStringLiteral("R%1-%2")
                               .arg(at.toLocalTime().date().toString(QStringLiteral("yyyyMMdd")))
@@ -232,7 +231,7 @@ StoreServer::ReturnRecord StoreServer::recordReturn(SaleRecord& sale,
     }
     record.totalAmount = round2(std::min(total, sale.total - sale.returnedAmount));
     sale.returnedAmount = round2(sale.returnedAmount + record.totalAmount);
-    for (CashSessionRecord& session : cashSessions_) {
+    for (CashSessionRecord& session : store_.cashSessions_) {
         if (session.id == cashSessionId) {
             session.cashReturns += record.totalAmount;
         }
@@ -243,11 +242,11 @@ StoreServer::ReturnRecord StoreServer::recordReturn(SaleRecord& sale,
                          {"totalAmount", record.totalAmount},
                          {"returnedAtUtc", toStd(record.returnedAtUtc)},
                          {"wasAlreadyProcessed", false}};
-    returns_.emplace(record.id, record);
+    store_.returns_.emplace(record.id, record);
     return record;
 }
 
-int StoreServer::saleStatus(const SaleRecord& sale) {
+int saleStatus(const SaleRecord& sale) {
     bool any = false;
     bool all = true;
     for (qsizetype i = 0; i < sale.lines.size(); ++i) {
@@ -258,7 +257,7 @@ int StoreServer::saleStatus(const SaleRecord& sale) {
     return !any ? 1 : all ? 4 : 3;
 }
 
-int StoreServer::paymentKind(const SaleRecord& sale) {
+int paymentKind(const SaleRecord& sale) {
     bool cash = false;
     bool card = false;
     for (const Payment& payment : sale.payments) {
@@ -268,25 +267,25 @@ int StoreServer::paymentKind(const SaleRecord& sale) {
     return cash && card ? 3 : card ? 2 : 1;
 }
 
-HttpResponse StoreServer::createSaleReturn(qint64 saleId, const HttpRequest& request,
-                                           const Session& session) {
+HttpResponse SalesRecordsRoutes::createSaleReturn(qint64 saleId, const HttpRequest& request,
+                                                  const Session& session) {
     const Json body = bodyObject(request);
     const QString requestId = requestIdOf(body);
     // A repeated request gets the first answer and returns nothing more.
-    if (const auto it = returnByRequestId_.constFind(requestId);
-        it != returnByRequestId_.constEnd()) {
-        Json result = returns_.at(*it).result;
+    if (const auto it = store_.returnByRequestId_.constFind(requestId);
+        it != store_.returnByRequestId_.constEnd()) {
+        Json result = store_.returns_.at(*it).result;
         result["wasAlreadyProcessed"] = true;
         return HttpResponse::json(200, result);
     }
-    const auto found = sales_.find(saleId);
-    if (found == sales_.end()) {
+    const auto found = store_.sales_.find(saleId);
+    if (found == store_.sales_.end()) {
         refuse(404, "sale_not_found", QStringLiteral("الفاتورة غير موجودة."));
     }
     SaleRecord& sale = found->second;
     const qint64 registerId = requireInteger(body, "registerId");
     const qint64 cashSessionId = requireInteger(body, "cashSessionId");
-    const CashSessionRecord* cash = openSessionOf(registerId);
+    const CashSessionRecord* cash = store_.openSessionOf(registerId);
     if (!cash || cash->id != cashSessionId) {
         refuse(409, "cash_session_required",
                QStringLiteral("لا يوجد صندوق مفتوح بهذا الرقم على هذا الكاشير."));
@@ -321,7 +320,7 @@ HttpResponse StoreServer::createSaleReturn(qint64 saleId, const HttpRequest& req
             refuse(400, "invalid_return_quantity",
                    QStringLiteral("كمية الإرجاع يجب أن تكون أكبر من صفر."));
         }
-        const DemoProduct* product = findProduct(sale.lines.at(index).productId);
+        const DemoProduct* product = store_.findProduct(sale.lines.at(index).productId);
         if (!product->isWeighed() && std::trunc(line.quantity) != line.quantity) {
             refuse(400, "invalid_return_quantity",
                    QStringLiteral("كمية المنتج بالقطعة يجب أن تكون عددًا صحيحًا."));
@@ -337,10 +336,10 @@ HttpResponse StoreServer::createSaleReturn(qint64 saleId, const HttpRequest& req
 
     const ReturnRecord record =
         recordReturn(sale, lines, session.userId, registerId, cashSessionId, reason, utcNowText());
-    returnByRequestId_.insert(requestId, record.id);
+    store_.returnByRequestId_.insert(requestId, record.id);
     QList<qint64> changed;
     for (const ReturnLine& line : record.lines) {
-        DemoProduct* product = findProduct(line.productId);
+        DemoProduct* product = store_.findProduct(line.productId);
         if (product->trackStock) {
             product->stockQuantity = round3(product->stockQuantity + line.quantity);
             if (!changed.contains(product->id)) {
@@ -349,11 +348,12 @@ HttpResponse StoreServer::createSaleReturn(qint64 saleId, const HttpRequest& req
         }
     }
     std::sort(changed.begin(), changed.end());
-    announceStock(changed);
+    store_.announceStock(changed);
     return HttpResponse::json(201, record.result);
 }
 
-StoreServer::SalesFilter StoreServer::readSalesFilter(const HttpRequest& request) const {
+SalesRecordsRoutes::SalesFilter SalesRecordsRoutes::readSalesFilter(
+    const HttpRequest& request) const {
     SalesFilter filter;
     filter.from = requireQueryDate(request, QStringLiteral("from"));
     filter.to = requireQueryDate(request, QStringLiteral("to"));
@@ -375,7 +375,7 @@ StoreServer::SalesFilter StoreServer::readSalesFilter(const HttpRequest& request
     return filter;
 }
 
-bool StoreServer::matches(const SaleRecord& sale, const SalesFilter& filter) const {
+bool SalesRecordsRoutes::matches(const SaleRecord& sale, const SalesFilter& filter) const {
     const QDate day = sale.soldAt.toLocalTime().date();
     if (day < filter.from || day > filter.to) {
         return false;
@@ -390,7 +390,7 @@ bool StoreServer::matches(const SaleRecord& sale, const SalesFilter& filter) con
     }
     if (filter.measureMode) {
         const bool any = std::any_of(sale.lines.begin(), sale.lines.end(), [&](const Line& line) {
-            return findProduct(line.productId)->measureMode == *filter.measureMode;
+            return store_.findProduct(line.productId)->measureMode == *filter.measureMode;
         });
         if (!any) {
             return false;
@@ -402,23 +402,23 @@ bool StoreServer::matches(const SaleRecord& sale, const SalesFilter& filter) con
     const auto has = [&](const QString& text) {
         return text.contains(filter.search, Qt::CaseInsensitive);
     };
-    const DemoUser* cashier = findUser(sale.userId);
-    const DemoRegister* till = findRegister(sale.registerId);
+    const DemoUser* cashier = store_.findUser(sale.userId);
+    const DemoRegister* till = store_.findRegister(sale.registerId);
     if (has(sale.saleNumber) || (cashier && has(cashier->displayName)) ||
         (till && has(till->name))) {
         return true;
     }
     return std::any_of(sale.lines.begin(), sale.lines.end(), [&](const Line& line) {
-        const DemoProduct* product = findProduct(line.productId);
+        const DemoProduct* product = store_.findProduct(line.productId);
         return has(product->name) || has(product->sku) ||
                (product->barcode && has(*product->barcode)) ||
                (line.sourceScaleBarcode && has(*line.sourceScaleBarcode));
     });
 }
 
-QList<const StoreServer::SaleRecord*> StoreServer::matchingSales(const SalesFilter& filter) const {
+QList<const SaleRecord*> SalesRecordsRoutes::matchingSales(const SalesFilter& filter) const {
     QList<const SaleRecord*> found;
-    for (const auto& [id, sale] : sales_) {
+    for (const auto& [id, sale] : store_.sales_) {
         if (matches(sale, filter)) {
             found.append(&sale);
         }
@@ -441,9 +441,9 @@ QList<const StoreServer::SaleRecord*> StoreServer::matchingSales(const SalesFilt
     return found;
 }
 
-Json StoreServer::saleRowJson(const SaleRecord& sale) const {
-    const DemoUser* cashier = findUser(sale.userId);
-    const DemoRegister* till = findRegister(sale.registerId);
+Json SalesRecordsRoutes::saleRowJson(const SaleRecord& sale) const {
+    const DemoUser* cashier = store_.findUser(sale.userId);
+    const DemoRegister* till = store_.findRegister(sale.registerId);
     return Json{{"id", sale.id},
                 {"saleNumber", toStd(sale.saleNumber)},
                 {"soldAtUtc", toStd(sale.soldAtUtc)},
@@ -455,7 +455,7 @@ Json StoreServer::saleRowJson(const SaleRecord& sale) const {
                 {"netTotal", round2(sale.total - sale.returnedAmount)}};
 }
 
-HttpResponse StoreServer::salesSearch(const HttpRequest& request) const {
+HttpResponse SalesRecordsRoutes::salesSearch(const HttpRequest& request) const {
     const SalesFilter filter = readSalesFilter(request);
     const qint64 page = queryInteger(request, QStringLiteral("page"), 1);
     const qint64 pageSize = queryInteger(request, QStringLiteral("pageSize"), 50);
@@ -496,7 +496,7 @@ HttpResponse StoreServer::salesSearch(const HttpRequest& request) const {
                   {"summary", summary}});
 }
 
-HttpResponse StoreServer::salesExport(const HttpRequest& request) const {
+HttpResponse SalesRecordsRoutes::salesExport(const HttpRequest& request) const {
     const SalesFilter filter = readSalesFilter(request);
     const QList<const SaleRecord*> found = matchingSales(filter);
 
@@ -528,8 +528,8 @@ HttpResponse StoreServer::salesExport(const HttpRequest& request) const {
             worksheet_set_column(sheet, 6, 9, 13, nullptr);
             lxw_row_t row = 1;
             for (const SaleRecord* sale : found) {
-                const DemoUser* cashier = findUser(sale->userId);
-                const DemoRegister* till = findRegister(sale->registerId);
+                const DemoUser* cashier = store_.findUser(sale->userId);
+                const DemoRegister* till = store_.findRegister(sale->registerId);
                 const QStringList texts = {
                     sale->saleNumber,
                     sale->soldAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")),

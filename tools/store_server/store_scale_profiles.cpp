@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "store_server.h"
+#include "store_scale_profiles.h"
 #include "wire.h"
 
 // Creating, changing and deleting scale barcode profiles, as the back office does. Built-in
@@ -27,7 +27,7 @@ bool partFits(qint64 start, qint64 length, qint64 total) {
 
 }  // namespace
 
-DemoScaleProfile StoreServer::readProfileBody(const HttpRequest& request) const {
+DemoScaleProfile ScaleProfileRoutes::readProfileBody(const HttpRequest& request) const {
     const Json body = bodyObject(request);
     DemoScaleProfile p;
     p.name = trimmed(requireString(body, "name"));
@@ -60,8 +60,8 @@ DemoScaleProfile StoreServer::readProfileBody(const HttpRequest& request) const 
     return p;
 }
 
-void StoreServer::requireUniqueProfileName(const QString& name, qint64 exceptId) const {
-    for (const DemoScaleProfile& other : data_.scaleProfiles) {
+void ScaleProfileRoutes::requireUniqueProfileName(const QString& name, qint64 exceptId) const {
+    for (const DemoScaleProfile& other : store_.data_.scaleProfiles) {
         if (other.id != exceptId && other.name.compare(name, Qt::CaseInsensitive) == 0) {
             refuse(409, "duplicate_scale_profile",
                    QStringLiteral("اسم ملف باركود الميزان مستعمل سابقًا."));
@@ -69,21 +69,17 @@ void StoreServer::requireUniqueProfileName(const QString& name, qint64 exceptId)
     }
 }
 
-HttpResponse StoreServer::createScaleProfile(const HttpRequest& request) {
+HttpResponse ScaleProfileRoutes::createScaleProfile(const HttpRequest& request) {
     DemoScaleProfile profile = readProfileBody(request);
     requireUniqueProfileName(profile.name, 0);
-    qint64 next = 1;
-    for (const DemoScaleProfile& p : data_.scaleProfiles) {
-        next = std::max(next, p.id + 1);
-    }
-    profile.id = next;
+    profile.id = store_.nextIds_.scaleProfile++;
     profile.isSystemTemplate = false;
-    data_.scaleProfiles.append(profile);
+    store_.data_.scaleProfiles.append(profile);
     return HttpResponse::json(201, profileJson(profile));
 }
 
-HttpResponse StoreServer::updateScaleProfile(qint64 id, const HttpRequest& request) {
-    DemoScaleProfile* stored = findProfile(id);
+HttpResponse ScaleProfileRoutes::updateScaleProfile(qint64 id, const HttpRequest& request) {
+    DemoScaleProfile* stored = store_.findProfile(id);
     if (!stored) {
         refuse(404, "scale_profile_not_found", QStringLiteral("ملف باركود الميزان غير موجود."));
     }
@@ -99,8 +95,8 @@ HttpResponse StoreServer::updateScaleProfile(qint64 id, const HttpRequest& reque
     return HttpResponse::json(200, profileJson(changed));
 }
 
-HttpResponse StoreServer::deleteScaleProfile(qint64 id) {
-    const DemoScaleProfile* stored = findProfile(id);
+HttpResponse ScaleProfileRoutes::deleteScaleProfile(qint64 id) {
+    const DemoScaleProfile* stored = store_.findProfile(id);
     if (!stored) {
         refuse(404, "scale_profile_not_found", QStringLiteral("ملف باركود الميزان غير موجود."));
     }
@@ -108,13 +104,13 @@ HttpResponse StoreServer::deleteScaleProfile(qint64 id) {
         refuse(409, "system_scale_profile_cannot_be_deleted",
                QStringLiteral("يمكن تعديل القالب المدمج أو تعطيله، ولا يمكن حذفه."));
     }
-    for (const DemoProduct& p : data_.products) {
+    for (const DemoProduct& p : store_.data_.products) {
         if (p.scaleBarcodeProfileId == id) {
             refuse(409, "scale_profile_in_use",
                    QStringLiteral("ملف الميزان مرتبط ببيانات تشغيلية؛ عطّله بدل حذفه."));
         }
     }
-    for (const auto& [saleId, sale] : sales_) {
+    for (const auto& [saleId, sale] : store_.sales_) {
         for (const Line& line : sale.lines) {
             if (line.scaleBarcodeProfileId == id) {
                 refuse(409, "scale_profile_in_use",
@@ -122,17 +118,8 @@ HttpResponse StoreServer::deleteScaleProfile(qint64 id) {
             }
         }
     }
-    data_.scaleProfiles.removeIf([id](const DemoScaleProfile& p) { return p.id == id; });
+    store_.data_.scaleProfiles.removeIf([id](const DemoScaleProfile& p) { return p.id == id; });
     return HttpResponse::noContent();
-}
-
-DemoScaleProfile* StoreServer::findProfile(qint64 id) {
-    for (DemoScaleProfile& p : data_.scaleProfiles) {
-        if (p.id == id) {
-            return &p;
-        }
-    }
-    return nullptr;
 }
 
 }  // namespace store_server

@@ -1,22 +1,31 @@
 #include "store_server.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
 #include <QUrl>
 #include <cmath>
 #include <cstdio>
 
+#include "store_administration.h"
+#include "store_cash_movements.h"
+#include "store_catalogue.h"
+#include "store_expiry.h"
+#include "store_inventory.h"
+#include "store_operations.h"
+#include "store_product_editing.h"
+#include "store_product_import.h"
+#include "store_purchases.h"
+#include "store_reports.h"
+#include "store_sales.h"
+#include "store_sales_records.h"
+#include "store_scale_profiles.h"
+#include "store_session.h"
+#include "store_suppliers.h"
+#include "store_tills.h"
 #include "wire.h"
 
 namespace store_server {
 
 namespace {
-
-QString randomToken() {
-    QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-    return QString::fromLatin1(bytes.toHex());
-}
 
 std::optional<qint64> idSegment(const QString& segment) {
     bool ok = false;
@@ -41,18 +50,18 @@ std::optional<qint64> idSegment(const QString& segment) {
     refuse(404, "resource_not_found", QStringLiteral("المسار المطلوب غير موجود على الخادم."));
 }
 
-// Role codes as bits of a set: bit r is role r.
-constexpr unsigned roleBit(int role) {
-    return 1u << role;
+// Roles as bits of a set: bit r is the role of code r.
+constexpr unsigned roleBit(Role role) {
+    return 1u << static_cast<int>(role);
 }
-constexpr unsigned administratorRole = roleBit(1);
-constexpr unsigned everyRole = roleBit(1) | roleBit(2) | roleBit(3) | roleBit(4);
-// The sale page and the sales history.
-constexpr unsigned tillRoles = roleBit(1) | roleBit(2) | roleBit(3);
-// The catalogue's changes, scale profiles, stock counts, expiry, suppliers and purchases.
-constexpr unsigned backOfficeRoles = roleBit(1) | roleBit(2) | roleBit(4);
+constexpr unsigned administratorRole = roleBit(Role::administrator);
 // Returns, cash movements, reports and the account list.
-constexpr unsigned managerRoles = roleBit(1) | roleBit(2);
+constexpr unsigned managerRoles = administratorRole | roleBit(Role::manager);
+// The sale page and the sales history.
+constexpr unsigned tillRoles = managerRoles | roleBit(Role::cashier);
+// The catalogue's changes, scale profiles, stock counts, expiry, suppliers and purchases.
+constexpr unsigned backOfficeRoles = managerRoles | roleBit(Role::stockManager);
+constexpr unsigned everyRole = tillRoles | roleBit(Role::stockManager);
 
 // Rows served without a session: what a client needs before it signs in, and the tests' hook,
 // served only when the options ask for it.
@@ -77,6 +86,28 @@ bool routeMatches(QStringView pattern, const QStringList& segments) {
 }
 
 }  // namespace
+
+// The handlers of the rows, one class a concern.
+struct StoreServer::Routes {
+    Store& store;
+    const StoreServerOptions& options;
+    SessionRoutes session{store, options};
+    TillRoutes tills{store};
+    CatalogueRoutes catalogue{store};
+    ProductEditingRoutes productEditing{store};
+    ScaleProfileRoutes scaleProfiles{store};
+    ProductImportRoutes productImport{store};
+    SalesRoutes sales{store};
+    SalesRecordsRoutes salesRecords{store};
+    InventoryRoutes inventory{store};
+    ExpiryRoutes expiry{store};
+    SupplierRoutes suppliers{store};
+    PurchaseRoutes purchases{store};
+    CashMovementRoutes cashMovements{store};
+    ReportRoutes reports{store};
+    AdministrationRoutes administration{store};
+    OperationsRoutes operations{store, options};
+};
 
 std::optional<StoreServerOptions> StoreServerOptions::parse(const QStringList& arguments,
                                                             QString* error) {
@@ -199,23 +230,22 @@ QHash<QString, QString> StoreServerOptions::passwordsFromEnvironment(
 }
 
 StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)), data_(makeDemoData(utcNowText())) {
+    : QObject(parent),
+      options_(std::move(options)),
+      store_(makeDemoData(utcNowText())),
+      routes_(new Routes{store_, options_}) {
     // Passwords are kept as salted digests only, the demo settings included.
-    for (DemoUser& user : data_.users) {
+    for (DemoUser& user : store_.data_.users) {
         user.passwordDigest =
             PasswordDigest::of(options_.passwords.value(user.username, user.password));
         user.password.clear();
-        nextUserId_ = std::max(nextUserId_, user.id + 1);
     }
     options_.passwords.clear();
-    for (const DemoRegister& till : data_.registers) {
-        nextRegisterId_ = std::max(nextRegisterId_, till.id + 1);
+    store_.pairingCode_ = options_.pairingCode;
+    if (store_.pairingCode_.isEmpty()) {
+        store_.renewPairingCode();
     }
-    pairingCode_ = options_.pairingCode;
-    if (pairingCode_.isEmpty()) {
-        renewPairingCode();
-    }
-    seedSalesHistory(QDateTime::currentDateTime());
+    routes_->salesRecords.seedSalesHistory(QDateTime::currentDateTime());
     if (options_.dropFirstSale) {
         QString ignored;
         faults_.add(*Fault::parse(QStringLiteral("POST /api/sales=cut"), &ignored));
@@ -224,25 +254,28 @@ StoreServer::StoreServer(StoreServerOptions options, QObject* parent)
         faults_.add(fault);
     }
     // The nightly backup the shop starts with, so the operations page has one to show.
-    writeBackup(QStringLiteral("auto"));
+    routes_->operations.writeBackup(QStringLiteral("auto"));
+    connect(&routes_->session, &SessionRoutes::pairingCodeChanged, this,
+            &StoreServer::pairingCodeChanged);
 }
 
 StoreServer::~StoreServer() = default;
 
 bool StoreServer::start(QString* error) {
-    http_ = std::make_unique<HttpServer>([this](const HttpRequest& r) { return handle(r); });
-    if (!http_->listen(QHostAddress::LocalHost, options_.port)) {
+    httpServer_ = std::make_unique<HttpServer>([this](const HttpRequest& r) { return handle(r); });
+    if (!httpServer_->listen(QHostAddress::LocalHost, options_.port)) {
         if (error) {
-            *error = http_->errorString();
+            *error = httpServer_->errorString();
         }
-        http_.reset();
+        httpServer_.reset();
         return false;
     }
+    store_.http_ = httpServer_.get();
     return true;
 }
 
 quint16 StoreServer::port() const {
-    return http_ ? http_->port() : 0;
+    return httpServer_ ? httpServer_->port() : 0;
 }
 
 QString StoreServer::baseUrl() const {
@@ -250,18 +283,17 @@ QString StoreServer::baseUrl() const {
 }
 
 int StoreServer::openStreamCount() const {
-    return http_ ? http_->streamCount() : 0;
+    return httpServer_ ? httpServer_->streamCount() : 0;
+}
+
+QString StoreServer::backupFolder() const {
+    return routes_->operations.backupFolder();
 }
 
 void StoreServer::setStreamKeepAliveInterval(int ms) {
-    if (http_) {
-        http_->setKeepAliveInterval(ms);
+    if (httpServer_) {
+        httpServer_->setKeepAliveInterval(ms);
     }
-}
-
-void StoreServer::renewPairingCode() {
-    // Eight digits, the form the login screen takes.
-    pairingCode_ = newPairingCode();
 }
 
 HttpResponse StoreServer::handle(const HttpRequest& request) {
@@ -281,7 +313,7 @@ HttpResponse StoreServer::handle(const HttpRequest& request) {
             }
         }
     }
-    logRequest(request, response);
+    routes_->operations.logRequest(request, response);
     if (options_.verbose) {
         // The path only: bodies carry passwords and headers carry tokens.
         std::fprintf(stderr, "%s %s -> %d%s\n", request.method.constData(),
@@ -346,10 +378,11 @@ HttpResponse StoreServer::faultRoute(const HttpRequest& request) {
     return HttpResponse::noContent();
 }
 
-// What a row's handler is given: the request, its path's segments after /api/ and the session
-// (none on the rows served without one).
+// What a row's handler is given: the routes, the request, its path's segments after /api/ and
+// the session (none on the rows served without one).
 struct StoreServer::RouteCall {
     StoreServer& server;
+    Routes& routes;
     const HttpRequest& request;
     const QStringList& segments;
     const Session* session;
@@ -373,9 +406,9 @@ struct StoreServer::Route {
 std::span<const StoreServer::Route> StoreServer::routeTable() {
     using C = const RouteCall&;
     static const Route table[] = {
-        {"GET", u"health", noSession, [](C c) { return c.server.health(); }},
-        {"POST", u"devices/pair", noSession, [](C c) { return c.server.pair(c.request); }},
-        {"POST", u"auth/login", noSession, [](C c) { return c.server.login(c.request); }},
+        {"GET", u"health", noSession, [](C c) { return c.routes.session.health(); }},
+        {"POST", u"devices/pair", noSession, [](C c) { return c.routes.session.pair(c.request); }},
+        {"POST", u"auth/login", noSession, [](C c) { return c.routes.session.login(c.request); }},
         {"GET", u"_test/sales-count", testHook,
          [](C c) {
              return HttpResponse::json(200, Json{{"count", c.server.salesCount()}});
@@ -383,129 +416,139 @@ std::span<const StoreServer::Route> StoreServer::routeTable() {
         {"POST", u"_test/faults", testHook, [](C c) { return c.server.faultRoute(c.request); }},
         {"DELETE", u"_test/faults", testHook, [](C c) { return c.server.faultRoute(c.request); }},
 
-        {"POST", u"auth/logout", everyRole, [](C c) { return c.server.logout(c.user()); }},
+        {"POST", u"auth/logout", everyRole, [](C c) { return c.routes.session.logout(c.user()); }},
         // Every login reads the tills, the chosen till's cash session and, with the cash open,
         // its suspended carts, and follows the stock; every page may show the products.
-        {"GET", u"registers", everyRole, [](C c) { return c.server.registers(); }},
+        {"GET", u"registers", everyRole, [](C c) { return c.routes.tills.registers(); }},
         {"GET", u"cash-sessions/current", everyRole,
-         [](C c) { return c.server.currentCashSession(c.request); }},
+         [](C c) { return c.routes.tills.currentCashSession(c.request); }},
         {"GET", u"suspended-carts", everyRole,
-         [](C c) { return c.server.suspendedCarts(c.request); }},
+         [](C c) { return c.routes.sales.suspendedCarts(c.request); }},
         {"GET", u"products/stock-events", everyRole,
-         [](C c) { return c.server.stockEvents(c.user()); }},
-        {"GET", u"products", everyRole, [](C c) { return c.server.products(c.request); }},
-        {"GET", u"products/picker", everyRole, [](C c) { return c.server.pickerPage(c.request); }},
-        {"GET", u"products/#/image", everyRole, [](C c) { return c.server.productImage(c.id(1)); }},
+         [](C c) { return c.routes.sales.stockEvents(c.user()); }},
+        {"GET", u"products", everyRole, [](C c) { return c.routes.catalogue.products(c.request); }},
+        {"GET", u"products/picker", everyRole,
+         [](C c) { return c.routes.catalogue.pickerPage(c.request); }},
+        {"GET", u"products/#/image", everyRole,
+         [](C c) { return c.routes.catalogue.productImage(c.id(1)); }},
 
         {"POST", u"cash-sessions/open", tillRoles,
-         [](C c) { return c.server.openCashSession(c.request, c.user()); }},
+         [](C c) { return c.routes.tills.openCashSession(c.request, c.user()); }},
         {"POST", u"cash-sessions/#/close", tillRoles,
-         [](C c) { return c.server.closeCashSession(c.id(1), c.request); }},
+         [](C c) { return c.routes.tills.closeCashSession(c.id(1), c.request); }},
         {"POST", u"scale-barcodes/resolve", tillRoles,
-         [](C c) { return c.server.resolve(c.request, std::nullopt); }},
-        {"POST", u"sales", tillRoles, [](C c) { return c.server.createSale(c.request, c.user()); }},
-        {"GET", u"sales/search", tillRoles, [](C c) { return c.server.salesSearch(c.request); }},
+         [](C c) { return c.routes.catalogue.resolve(c.request, std::nullopt); }},
+        {"POST", u"sales", tillRoles,
+         [](C c) { return c.routes.sales.createSale(c.request, c.user()); }},
+        {"GET", u"sales/search", tillRoles,
+         [](C c) { return c.routes.salesRecords.salesSearch(c.request); }},
         {"GET", u"sales/export.xlsx", tillRoles,
-         [](C c) { return c.server.salesExport(c.request); }},
-        {"GET", u"sales/#", tillRoles, [](C c) { return c.server.saleDetails(c.id(1)); }},
+         [](C c) { return c.routes.salesRecords.salesExport(c.request); }},
+        {"GET", u"sales/#", tillRoles, [](C c) { return c.routes.sales.saleDetails(c.id(1)); }},
         {"POST", u"suspended-carts", tillRoles,
-         [](C c) { return c.server.suspendCart(c.request, c.user()); }},
+         [](C c) { return c.routes.sales.suspendCart(c.request, c.user()); }},
         {"GET", u"suspended-carts/#", tillRoles,
-         [](C c) { return c.server.suspendedCart(c.id(1)); }},
+         [](C c) { return c.routes.sales.suspendedCart(c.id(1)); }},
         {"DELETE", u"suspended-carts/#", tillRoles,
-         [](C c) { return c.server.discardSuspendedCart(c.id(1)); }},
+         [](C c) { return c.routes.sales.discardSuspendedCart(c.id(1)); }},
         {"POST", u"sales/#/returns", managerRoles,
-         [](C c) { return c.server.createSaleReturn(c.id(1), c.request, c.user()); }},
+         [](C c) { return c.routes.salesRecords.createSaleReturn(c.id(1), c.request, c.user()); }},
 
         {"POST", u"products", backOfficeRoles,
-         [](C c) { return c.server.createProduct(c.request); }},
+         [](C c) { return c.routes.productEditing.createProduct(c.request); }},
         {"PUT", u"products/#", backOfficeRoles,
-         [](C c) { return c.server.updateProduct(c.id(1), c.request); }},
+         [](C c) { return c.routes.productEditing.updateProduct(c.id(1), c.request); }},
         {"POST", u"products/generate-barcode", backOfficeRoles,
-         [](C c) { return c.server.generateProductBarcode(); }},
+         [](C c) { return c.routes.productEditing.generateProductBarcode(); }},
         {"PUT", u"products/#/image", backOfficeRoles,
-         [](C c) { return c.server.uploadProductImage(c.id(1), c.request); }},
+         [](C c) { return c.routes.productEditing.uploadProductImage(c.id(1), c.request); }},
         {"DELETE", u"products/#/image", backOfficeRoles,
-         [](C c) { return c.server.deleteProductImage(c.id(1)); }},
+         [](C c) { return c.routes.productEditing.deleteProductImage(c.id(1)); }},
         {"GET", u"scale-barcode-profiles", backOfficeRoles,
-         [](C c) { return c.server.scaleProfiles(); }},
+         [](C c) { return c.routes.catalogue.scaleProfiles(); }},
         {"POST", u"scale-barcode-profiles", backOfficeRoles,
-         [](C c) { return c.server.createScaleProfile(c.request); }},
+         [](C c) { return c.routes.scaleProfiles.createScaleProfile(c.request); }},
         {"PUT", u"scale-barcode-profiles/#", backOfficeRoles,
-         [](C c) { return c.server.updateScaleProfile(c.id(1), c.request); }},
+         [](C c) { return c.routes.scaleProfiles.updateScaleProfile(c.id(1), c.request); }},
         {"DELETE", u"scale-barcode-profiles/#", backOfficeRoles,
-         [](C c) { return c.server.deleteScaleProfile(c.id(1)); }},
+         [](C c) { return c.routes.scaleProfiles.deleteScaleProfile(c.id(1)); }},
         {"POST", u"scale-barcode-profiles/#/test", backOfficeRoles,
-         [](C c) { return c.server.resolve(c.request, c.id(1)); }},
+         [](C c) { return c.routes.catalogue.resolve(c.request, c.id(1)); }},
         {"POST", u"product-import/analyze", backOfficeRoles,
-         [](C c) { return c.server.analyzeProductImport(c.request); }},
+         [](C c) { return c.routes.productImport.analyzeProductImport(c.request); }},
         {"POST", u"product-import/template.xlsx", backOfficeRoles,
-         [](C c) { return c.server.productImportTemplate(c.request); }},
+         [](C c) { return c.routes.productImport.productImportTemplate(c.request); }},
         {"POST", u"product-import/parse-xlsx", backOfficeRoles,
-         [](C c) { return c.server.parseProductImportWorkbook(c.request); }},
+         [](C c) { return c.routes.productImport.parseProductImportWorkbook(c.request); }},
         {"POST", u"product-import/commit", backOfficeRoles,
-         [](C c) { return c.server.commitProductImport(c.request); }},
+         [](C c) { return c.routes.productImport.commitProductImport(c.request); }},
         {"GET", u"inventory/adjustments/search", backOfficeRoles,
-         [](C c) { return c.server.adjustmentSearch(c.request); }},
+         [](C c) { return c.routes.inventory.adjustmentSearch(c.request); }},
         {"POST", u"inventory/adjustments", backOfficeRoles,
-         [](C c) { return c.server.createAdjustment(c.request, c.user()); }},
+         [](C c) { return c.routes.inventory.createAdjustment(c.request, c.user()); }},
         {"GET", u"inventory/expiry", backOfficeRoles,
-         [](C c) { return c.server.expiryDashboard(c.request); }},
+         [](C c) { return c.routes.expiry.expiryDashboard(c.request); }},
         {"POST", u"inventory/damages", backOfficeRoles,
-         [](C c) { return c.server.createDamage(c.request, c.user()); }},
-        {"GET", u"suppliers", backOfficeRoles, [](C c) { return c.server.suppliers(c.request); }},
+         [](C c) { return c.routes.expiry.createDamage(c.request, c.user()); }},
+        {"GET", u"suppliers", backOfficeRoles,
+         [](C c) { return c.routes.suppliers.suppliers(c.request); }},
         {"POST", u"suppliers", backOfficeRoles,
-         [](C c) { return c.server.createSupplier(c.request); }},
+         [](C c) { return c.routes.suppliers.createSupplier(c.request); }},
         {"PUT", u"suppliers/#", backOfficeRoles,
-         [](C c) { return c.server.updateSupplier(c.id(1), c.request); }},
+         [](C c) { return c.routes.suppliers.updateSupplier(c.id(1), c.request); }},
         {"GET", u"suppliers/#/statement", backOfficeRoles,
-         [](C c) { return c.server.supplierStatement(c.id(1)); }},
+         [](C c) { return c.routes.suppliers.supplierStatement(c.id(1)); }},
         {"POST", u"suppliers/#/payments", backOfficeRoles,
-         [](C c) { return c.server.createSupplierPayment(c.id(1), c.request, c.user()); }},
-        {"GET", u"purchases", backOfficeRoles, [](C c) { return c.server.purchases(c.request); }},
+         [](C c) {
+             return c.routes.suppliers.createSupplierPayment(c.id(1), c.request, c.user());
+         }},
+        {"GET", u"purchases", backOfficeRoles,
+         [](C c) { return c.routes.purchases.purchases(c.request); }},
         {"POST", u"purchases", backOfficeRoles,
-         [](C c) { return c.server.createPurchase(c.request, c.user()); }},
+         [](C c) { return c.routes.purchases.createPurchase(c.request, c.user()); }},
 
         {"GET", u"cash-movements", managerRoles,
-         [](C c) { return c.server.cashMovementList(c.request); }},
+         [](C c) { return c.routes.cashMovements.cashMovementList(c.request); }},
         {"POST", u"cash-movements", managerRoles,
-         [](C c) { return c.server.createCashMovement(c.request, c.user()); }},
+         [](C c) { return c.routes.cashMovements.createCashMovement(c.request, c.user()); }},
         {"GET", u"reports/period", managerRoles,
-         [](C c) { return c.server.periodReport(c.request); }},
+         [](C c) { return c.routes.reports.periodReport(c.request); }},
         {"GET", u"reports/period.xlsx", managerRoles,
-         [](C c) { return c.server.periodReportWorkbook(c.request); }},
-        {"GET", u"users", managerRoles, [](C c) { return c.server.users(); }},
+         [](C c) { return c.routes.reports.periodReportWorkbook(c.request); }},
+        {"GET", u"users", managerRoles, [](C c) { return c.routes.administration.users(); }},
 
-        {"POST", u"users", administratorRole, [](C c) { return c.server.createUser(c.request); }},
+        {"POST", u"users", administratorRole,
+         [](C c) { return c.routes.administration.createUser(c.request); }},
         {"PUT", u"users/#/password", administratorRole,
-         [](C c) { return c.server.resetPassword(c.id(1), c.request); }},
+         [](C c) { return c.routes.administration.resetPassword(c.id(1), c.request); }},
         {"PUT", u"users/#/status", administratorRole,
-         [](C c) { return c.server.setUserStatus(c.id(1), c.request, c.user()); }},
+         [](C c) { return c.routes.administration.setUserStatus(c.id(1), c.request, c.user()); }},
         {"GET", u"admin/registers", administratorRole,
-         [](C c) { return c.server.managedRegisters(); }},
+         [](C c) { return c.routes.administration.managedRegisters(); }},
         {"POST", u"admin/registers", administratorRole,
-         [](C c) { return c.server.createRegister(c.request); }},
+         [](C c) { return c.routes.administration.createRegister(c.request); }},
         {"PUT", u"admin/registers/#/status", administratorRole,
-         [](C c) { return c.server.setRegisterStatus(c.id(2), c.request); }},
-        {"GET", u"admin/devices", administratorRole, [](C c) { return c.server.devices(); }},
+         [](C c) { return c.routes.administration.setRegisterStatus(c.id(2), c.request); }},
+        {"GET", u"admin/devices", administratorRole,
+         [](C c) { return c.routes.administration.devices(); }},
         {"POST", u"admin/devices/pairing-codes", administratorRole,
-         [](C c) { return c.server.createPairingCode(c.request); }},
+         [](C c) { return c.routes.administration.createPairingCode(c.request); }},
         {"PUT", u"admin/devices/#/status", administratorRole,
-         [](C c) { return c.server.setDeviceStatus(c.id(2), c.request, c.user()); }},
+         [](C c) { return c.routes.administration.setDeviceStatus(c.id(2), c.request, c.user()); }},
         {"DELETE", u"admin/devices/#", administratorRole,
-         [](C c) { return c.server.deleteDevice(c.id(2), c.user()); }},
+         [](C c) { return c.routes.administration.deleteDevice(c.id(2), c.user()); }},
         {"GET", u"admin/operations/status", administratorRole,
-         [](C c) { return c.server.operationsStatus(c.request); }},
+         [](C c) { return c.routes.operations.operationsStatus(c.request); }},
         {"GET", u"admin/operations/backups", administratorRole,
-         [](C c) { return c.server.backupList(); }},
+         [](C c) { return c.routes.operations.backupList(); }},
         {"POST", u"admin/operations/backups", administratorRole,
-         [](C c) { return c.server.createBackup(); }},
+         [](C c) { return c.routes.operations.createBackup(); }},
         {"POST", u"admin/operations/backups/*/restore", administratorRole,
-         [](C c) { return c.server.startRestore(c.text(3), c.request); }},
+         [](C c) { return c.routes.operations.startRestore(c.text(3), c.request); }},
         {"GET", u"admin/operations/export/*", administratorRole,
-         [](C c) { return c.server.exportDataset(c.text(3)); }},
+         [](C c) { return c.routes.operations.exportDataset(c.text(3)); }},
         {"GET", u"admin/operations/support-bundle", administratorRole,
-         [](C c) { return c.server.supportBundle(c.request); }},
+         [](C c) { return c.routes.operations.supportBundle(c.request); }},
     };
     return table;
 }
@@ -549,12 +592,12 @@ HttpResponse StoreServer::route(const HttpRequest& request) {
     if (session) {
         requireRole(*row, *session);
     }
-    return row->handler(RouteCall{*this, request, s, session});
+    return row->handler(RouteCall{*this, *routes_, request, s, session});
 }
 
 void StoreServer::requireRole(const Route& route, const Session& session) const {
-    const DemoUser* user = findUser(session.userId);
-    if (!user || user->role < 1 || user->role > 4 || !(route.roles & roleBit(user->role))) {
+    const DemoUser* user = store_.findUser(session.userId);
+    if (!user || !(route.roles & roleBit(user->role))) {
         if (route.roles == administratorRole) {
             refuse(403, "admin_required", QStringLiteral("هذه العملية متاحة لمالك النظام فقط."));
         }
@@ -562,7 +605,7 @@ void StoreServer::requireRole(const Route& route, const Session& session) const 
     }
 }
 
-const StoreServer::Session& StoreServer::authenticate(const HttpRequest& request) {
+const Session& StoreServer::authenticate(const HttpRequest& request) {
     const QByteArray authorization = request.header("authorization").trimmed();
     const QByteArray scheme = "bearer ";
     if (authorization.size() <= scheme.size() ||
@@ -570,307 +613,20 @@ const StoreServer::Session& StoreServer::authenticate(const HttpRequest& request
         unauthenticated();
     }
     const QString token = QString::fromLatin1(authorization.mid(scheme.size()).trimmed());
-    const auto it = sessions_.constFind(token);
+    const auto it = store_.sessions_.constFind(token);
     // A token belongs to the device that logged in with it.
-    if (it == sessions_.constEnd() ||
+    if (it == store_.sessions_.constEnd() ||
         QString::fromUtf8(request.header("X-Device-Id")) != it->deviceId) {
         unauthenticated();
     }
     if (it->expiresAtMs < QDateTime::currentMSecsSinceEpoch()) {
-        sessions_.remove(token);
+        store_.sessions_.remove(token);
         refuse(401, "authentication_required", QStringLiteral("انتهت جلسة الدخول."));
     }
-    if (Device* device = deviceRecord(it->deviceRecordId)) {
+    if (Device* device = store_.deviceRecord(it->deviceRecordId)) {
         device->lastSeenAtUtc = utcNowText();
     }
     return *it;
-}
-
-HttpResponse StoreServer::health() const {
-    return HttpResponse::json(
-        200,
-        Json{{"status", "ok"}, {"serverTimeUtc", toStd(utcNowText())}, {"database", "memory"}});
-}
-
-HttpResponse StoreServer::pair(const HttpRequest& request) {
-    const QString deviceId = trimmed(QString::fromUtf8(request.header("X-Device-Id")));
-    if (deviceId.isEmpty()) {
-        refuse(400, "device_identity_required", QStringLiteral("معرف الجهاز مفقود."));
-    }
-    const Json body = bodyObject(request);
-    const std::optional<QString> code = optionalString(body, "code");
-    const QString typed = code ? trimmed(*code) : QString();
-    // The printed code pairs with the first active till; a code made on the devices page
-    // with the till it was made for.
-    const bool printed = !typed.isEmpty() && typed == pairingCode_;
-    const std::optional<PairingOffer> offer =
-        printed || typed.isEmpty() ? std::nullopt : takePairingOffer(typed);
-    if (!printed && !offer) {
-        refuse(400, "invalid_pairing_code",
-               QStringLiteral("رمز الاقتران غير صالح أو منتهي أو مستعمل."));
-    }
-    const DemoRegister* till = nullptr;
-    for (const DemoRegister& r : data_.registers) {
-        if (r.isActive && (printed || r.id == offer->registerId)) {
-            till = &r;
-            break;
-        }
-    }
-    if (!till) {
-        refuse(409, "register_not_found", QStringLiteral("لا يوجد كاشير مفعل لربط الجهاز به."));
-    }
-    QString name = trimmed(QString::fromUtf8(request.header("X-Device-Name")));
-    if (name.isEmpty()) {
-        name = deviceId;
-    }
-    Device* device = nullptr;
-    for (Device& d : devices_) {
-        if (d.deviceId == deviceId) {
-            device = &d;
-        }
-    }
-    if (!device) {
-        Device paired;
-        paired.id = nextDeviceId_++;
-        paired.deviceId = deviceId;
-        devices_.append(paired);
-        device = &devices_.last();
-    }
-    device->name = name;
-    device->registerId = till->id;
-    device->isActive = true;
-    device->pairedAtUtc = utcNowText();
-    device->lastSeenAtUtc = device->pairedAtUtc;
-    // A code serves one pairing.
-    if (printed) {
-        renewPairingCode();
-        emit pairingCodeChanged(pairingCode_);
-    }
-    return HttpResponse::json(200, Json{{"deviceId", device->id},
-                                        {"deviceName", toStd(device->name)},
-                                        {"registerId", till->id},
-                                        {"registerName", toStd(till->name)}});
-}
-
-HttpResponse StoreServer::login(const HttpRequest& request) {
-    const Json body = bodyObject(request);
-    const Json username = body.value("username", Json());
-    const Json password = body.value("password", Json());
-    if (!username.is_string() || !password.is_string() || username.get<std::string>().empty()) {
-        refuse(400, "invalid_login_request", QStringLiteral("اسم المستخدم وكلمة المرور مطلوبان."));
-    }
-    const DemoUser* user = nullptr;
-    for (const DemoUser& u : data_.users) {
-        if (toStd(u.username) == username.get<std::string>() &&
-            u.passwordDigest.matches(fromStd(password.get<std::string>()))) {
-            user = &u;
-        }
-    }
-    if (!user) {
-        refuse(401, "invalid_credentials",
-               QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة."));
-    }
-    if (!user->isActive) {
-        refuse(403, "account_disabled", QStringLiteral("هذا الحساب معطل. راجع مدير النظام."));
-    }
-    const QString deviceId = trimmed(QString::fromUtf8(request.header("X-Device-Id")));
-    if (deviceId.isEmpty()) {
-        refuse(400, "device_identity_required", QStringLiteral("معرف الجهاز مفقود."));
-    }
-    Device* device = nullptr;
-    for (Device& d : devices_) {
-        if (d.deviceId == deviceId) {
-            device = &d;
-        }
-    }
-    if (!device) {
-        if (options_.requirePairing) {
-            refuse(403, "device_not_registered",
-                   QStringLiteral("هذا الجهاز غير مقترن. أدخل رمز الاقتران."));
-        }
-        // Without --require-pairing every device is trusted at its first login.
-        QString name = trimmed(QString::fromUtf8(request.header("X-Device-Name")));
-        Device trusted;
-        trusted.id = nextDeviceId_++;
-        trusted.deviceId = deviceId;
-        trusted.name = name.isEmpty() ? deviceId : name;
-        trusted.pairedAtUtc = utcNowText();
-        devices_.append(trusted);
-        device = &devices_.last();
-    }
-    if (!device->isActive) {
-        refuse(403, "device_disabled", QStringLiteral("عطّل مالك النظام هذا الجهاز."));
-    }
-    device->lastSeenAtUtc = utcNowText();
-    Session session;
-    session.token = randomToken();
-    session.userId = user->id;
-    session.deviceRecordId = device->id;
-    session.deviceId = deviceId;
-    constexpr qint64 lifetimeSeconds = 12 * 3600;
-    session.expiresAtUtc = utcNowText(lifetimeSeconds);
-    session.expiresAtMs = QDateTime::currentMSecsSinceEpoch() + lifetimeSeconds * 1000;
-    sessions_.insert(session.token, session);
-    return HttpResponse::json(
-        200, Json{{"accessToken", toStd(session.token)},
-                  {"expiresAtUtc", toStd(session.expiresAtUtc)},
-                  {"userId", user->id},
-                  {"storeId", 1},
-                  {"displayName", toStd(user->displayName)},
-                  {"role", user->role},
-                  {"registeredDeviceId", device->id},
-                  {"registerId", device->registerId ? Json(*device->registerId) : Json()}});
-}
-
-HttpResponse StoreServer::logout(const Session& session) {
-    const QString token = session.token;  // the session is gone after the next line
-    sessions_.remove(token);
-    if (http_) {
-        http_->closeStreams(token);
-    }
-    return HttpResponse::noContent();
-}
-
-HttpResponse StoreServer::registers() const {
-    Json list = Json::array();
-    for (const DemoRegister& r : data_.registers) {
-        if (r.isActive) {
-            list.push_back(
-                Json{{"id", r.id}, {"name", toStd(r.name)}, {"deviceCode", toStd(r.deviceCode)}});
-        }
-    }
-    return HttpResponse::json(200, list);
-}
-
-Json StoreServer::cashSessionJson(const CashSessionRecord& session) {
-    Json json{{"id", session.id},
-              {"registerId", session.registerId},
-              {"userId", session.userId},
-              {"openedAtUtc", toStd(session.openedAtUtc)},
-              {"openingAmount", session.openingAmount},
-              {"status", session.open ? "open" : "closed"}};
-    if (!session.open) {
-        const double expected = round2(session.openingAmount + session.cashSales +
-                                       session.cashMovementsNet - session.cashReturns);
-        json["closedAtUtc"] = toStd(session.closedAtUtc);
-        json["cashSalesAmount"] = round2(session.cashSales);
-        json["expectedAmount"] = expected;
-        json["countedAmount"] = session.countedAmount;
-        json["difference"] = round2(session.countedAmount - expected);
-        json["note"] = session.note ? Json(toStd(*session.note)) : Json();
-    }
-    return json;
-}
-
-HttpResponse StoreServer::currentCashSession(const HttpRequest& request) const {
-    const qint64 registerId = queryInteger(request, QStringLiteral("registerId"));
-    if (!findRegister(registerId)) {
-        refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود."));
-    }
-    const CashSessionRecord* session = openSessionOf(registerId);
-    return session ? HttpResponse::json(200, cashSessionJson(*session)) : HttpResponse::noContent();
-}
-
-HttpResponse StoreServer::openCashSession(const HttpRequest& request, const Session& session) {
-    const Json body = bodyObject(request);
-    const qint64 registerId = requireInteger(body, "registerId");
-    const double openingAmount = requireNumber(body, "openingAmount");
-    const DemoRegister* till = findRegister(registerId);
-    if (!till || !till->isActive) {
-        refuse(404, "register_not_found", QStringLiteral("الكاشير غير موجود أو غير مفعل."));
-    }
-    if (openingAmount < 0) {
-        refuse(400, "validation_failed", QStringLiteral("مبلغ الافتتاح لا يمكن أن يكون سالبًا."));
-    }
-    if (openSessionOf(registerId)) {
-        refuse(409, "cash_session_already_open",
-               QStringLiteral("يوجد صندوق مفتوح على هذا الكاشير."));
-    }
-    CashSessionRecord record;
-    record.id = nextCashSessionId_++;
-    record.registerId = registerId;
-    record.userId = session.userId;
-    record.openedAtUtc = utcNowText();
-    record.openingAmount = openingAmount;
-    cashSessions_.append(record);
-    return HttpResponse::json(200, cashSessionJson(record));
-}
-
-HttpResponse StoreServer::closeCashSession(qint64 id, const HttpRequest& request) {
-    const Json body = bodyObject(request);
-    const double counted = requireNumber(body, "countedAmount");
-    const std::optional<QString> note = optionalString(body, "note");
-    if (counted < 0) {
-        refuse(400, "validation_failed", QStringLiteral("المبلغ المعدود لا يمكن أن يكون سالبًا."));
-    }
-    for (CashSessionRecord& record : cashSessions_) {
-        if (record.id != id) {
-            continue;
-        }
-        if (!record.open) {
-            refuse(409, "cash_session_closed", QStringLiteral("هذا الصندوق مغلق من قبل."));
-        }
-        record.open = false;
-        record.closedAtUtc = utcNowText();
-        record.cashMovementsNet = cashMovementsNet(record.id);
-        record.countedAmount = counted;
-        record.note = note ? std::optional(trimmed(*note)) : std::nullopt;
-        return HttpResponse::json(200, cashSessionJson(record));
-    }
-    refuse(404, "cash_session_not_found", QStringLiteral("الصندوق غير موجود."));
-}
-
-DemoProduct* StoreServer::findProduct(qint64 id) {
-    for (DemoProduct& p : data_.products) {
-        if (p.id == id) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
-const DemoProduct* StoreServer::findProduct(qint64 id) const {
-    return const_cast<StoreServer*>(this)->findProduct(id);
-}
-
-const DemoRegister* StoreServer::findRegister(qint64 id) const {
-    for (const DemoRegister& r : data_.registers) {
-        if (r.id == id) {
-            return &r;
-        }
-    }
-    return nullptr;
-}
-
-const DemoUser* StoreServer::findUser(qint64 id) const {
-    for (const DemoUser& u : data_.users) {
-        if (u.id == id) {
-            return &u;
-        }
-    }
-    return nullptr;
-}
-
-const DemoScaleProfile* StoreServer::findProfile(qint64 id) const {
-    for (const DemoScaleProfile& p : data_.scaleProfiles) {
-        if (p.id == id) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
-StoreServer::CashSessionRecord* StoreServer::openSessionOf(qint64 registerId) {
-    for (CashSessionRecord& record : cashSessions_) {
-        if (record.registerId == registerId && record.open) {
-            return &record;
-        }
-    }
-    return nullptr;
-}
-
-const StoreServer::CashSessionRecord* StoreServer::openSessionOf(qint64 registerId) const {
-    return const_cast<StoreServer*>(this)->openSessionOf(registerId);
 }
 
 }  // namespace store_server

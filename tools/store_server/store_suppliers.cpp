@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "store_server.h"
+#include "store_suppliers.h"
 #include "wire.h"
 
 namespace store_server {
@@ -37,20 +37,7 @@ QString methodLabel(int method) {
 
 }  // namespace
 
-DemoSupplier* StoreServer::findSupplier(qint64 id) {
-    for (DemoSupplier& s : data_.suppliers) {
-        if (s.id == id) {
-            return &s;
-        }
-    }
-    return nullptr;
-}
-
-const DemoSupplier* StoreServer::findSupplier(qint64 id) const {
-    return const_cast<StoreServer*>(this)->findSupplier(id);
-}
-
-double StoreServer::supplierPurchasesTotal(qint64 supplierId) const {
+double Store::supplierPurchasesTotal(qint64 supplierId) const {
     double total = 0;
     for (const DemoPurchase& p : data_.purchases) {
         total += p.supplierId == supplierId ? p.totalAmount : 0;
@@ -58,7 +45,7 @@ double StoreServer::supplierPurchasesTotal(qint64 supplierId) const {
     return round2(total);
 }
 
-double StoreServer::supplierPaymentsTotal(qint64 supplierId) const {
+double Store::supplierPaymentsTotal(qint64 supplierId) const {
     double total = 0;
     for (const DemoSupplierPayment& p : data_.supplierPayments) {
         total += p.supplierId == supplierId ? p.amount : 0;
@@ -66,7 +53,7 @@ double StoreServer::supplierPaymentsTotal(qint64 supplierId) const {
     return round2(total);
 }
 
-Json StoreServer::supplierJson(const DemoSupplier& supplier) const {
+Json Store::supplierJson(const DemoSupplier& supplier) const {
     return Json{
         {"id", supplier.id},
         {"name", toStd(supplier.name)},
@@ -79,24 +66,24 @@ Json StoreServer::supplierJson(const DemoSupplier& supplier) const {
     };
 }
 
-HttpResponse StoreServer::suppliers(const HttpRequest& request) const {
+HttpResponse SupplierRoutes::suppliers(const HttpRequest& request) const {
     const QString search =
         trimmed(request.queryValue(QStringLiteral("search")).value_or(QString()));
     // Phone numbers match with or without the blanks people type in them.
     const QString digits = QString(search).remove(u' ');
     Json list = Json::array();
-    for (const DemoSupplier& s : data_.suppliers) {
+    for (const DemoSupplier& s : store_.data_.suppliers) {
         const bool matches =
             search.isEmpty() || s.name.contains(search, Qt::CaseInsensitive) ||
             (s.phone && !digits.isEmpty() && QString(*s.phone).remove(u' ').contains(digits));
         if (matches) {
-            list.push_back(supplierJson(s));
+            list.push_back(store_.supplierJson(s));
         }
     }
     return HttpResponse::json(200, list);
 }
 
-HttpResponse StoreServer::createSupplier(const HttpRequest& request) {
+HttpResponse SupplierRoutes::createSupplier(const HttpRequest& request) {
     const Json body = bodyObject(request);
     DemoSupplier supplier;
     supplier.name = trimmed(requireString(body, "name"));
@@ -108,17 +95,13 @@ HttpResponse StoreServer::createSupplier(const HttpRequest& request) {
     supplier.notes = optionalText(body, "notes", 1000);
     const Json active = body.value("isActive", Json());
     supplier.isActive = active.is_boolean() ? active.get<bool>() : true;
-    qint64 lastId = 0;
-    for (const DemoSupplier& s : data_.suppliers) {
-        lastId = std::max(lastId, s.id);
-    }
-    supplier.id = lastId + 1;
-    data_.suppliers.append(supplier);
-    return HttpResponse::json(201, supplierJson(supplier));
+    supplier.id = store_.nextIds_.supplier++;
+    store_.data_.suppliers.append(supplier);
+    return HttpResponse::json(201, store_.supplierJson(supplier));
 }
 
-HttpResponse StoreServer::updateSupplier(qint64 id, const HttpRequest& request) {
-    DemoSupplier* supplier = findSupplier(id);
+HttpResponse SupplierRoutes::updateSupplier(qint64 id, const HttpRequest& request) {
+    DemoSupplier* supplier = store_.findSupplier(id);
     if (!supplier) {
         refuse(404, "supplier_not_found", QStringLiteral("المورد غير موجود."));
     }
@@ -140,11 +123,11 @@ HttpResponse StoreServer::updateSupplier(qint64 id, const HttpRequest& request) 
     supplier->address = address;
     supplier->notes = notes;
     supplier->isActive = active.get<bool>();
-    return HttpResponse::json(200, supplierJson(*supplier));
+    return HttpResponse::json(200, store_.supplierJson(*supplier));
 }
 
-HttpResponse StoreServer::supplierStatement(qint64 id) const {
-    const DemoSupplier* supplier = findSupplier(id);
+HttpResponse SupplierRoutes::supplierStatement(qint64 id) const {
+    const DemoSupplier* supplier = store_.findSupplier(id);
     if (!supplier) {
         refuse(404, "supplier_not_found", QStringLiteral("المورد غير موجود."));
     }
@@ -155,11 +138,11 @@ HttpResponse StoreServer::supplierStatement(qint64 id) const {
         double credit = 0;
     };
     QList<Entry> entries;
-    for (const DemoPurchase& p : data_.purchases) {
+    for (const DemoPurchase& p : store_.data_.purchases) {
         if (p.supplierId != id) {
             continue;
         }
-        const DemoUser* user = findUser(p.userId);
+        const DemoUser* user = store_.findUser(p.userId);
         entries.append(
             {parseInstant(p.purchasedAtUtc).value_or(QDateTime()),
              Json{{"entryType", 1},
@@ -171,11 +154,11 @@ HttpResponse StoreServer::supplierStatement(qint64 id) const {
                   {"createdBy", toStd(user ? user->displayName : QString())}},
              p.totalAmount, 0});
     }
-    for (const DemoSupplierPayment& p : data_.supplierPayments) {
+    for (const DemoSupplierPayment& p : store_.data_.supplierPayments) {
         if (p.supplierId != id) {
             continue;
         }
-        const DemoUser* user = findUser(p.userId);
+        const DemoUser* user = store_.findUser(p.userId);
         entries.append(
             {parseInstant(p.paidAtUtc).value_or(QDateTime()),
              Json{{"entryType", 2},
@@ -204,24 +187,24 @@ HttpResponse StoreServer::supplierStatement(qint64 id) const {
         row["createdBy"] = e.json.at("createdBy");
         ledger.push_back(row);
     }
-    const double purchases = supplierPurchasesTotal(id);
-    const double payments = supplierPaymentsTotal(id);
-    return HttpResponse::json(200, Json{{"supplier", supplierJson(*supplier)},
+    const double purchases = store_.supplierPurchasesTotal(id);
+    const double payments = store_.supplierPaymentsTotal(id);
+    return HttpResponse::json(200, Json{{"supplier", store_.supplierJson(*supplier)},
                                         {"totalPurchases", purchases},
                                         {"totalPayments", payments},
                                         {"balance", round2(purchases - payments)},
                                         {"entries", ledger}});
 }
 
-HttpResponse StoreServer::createSupplierPayment(qint64 id, const HttpRequest& request,
-                                                const Session& session) {
+HttpResponse SupplierRoutes::createSupplierPayment(qint64 id, const HttpRequest& request,
+                                                   const Session& session) {
     const Json body = bodyObject(request);
     const QString requestId = requestIdOf(body);
     // A repeated request gets the first answer and records nothing.
-    if (auto repeated = repeatedAnswer(paymentByRequestId_, requestId)) {
+    if (auto repeated = repeatedAnswer(store_.paymentByRequestId_, requestId)) {
         return *repeated;
     }
-    const DemoSupplier* supplier = findSupplier(id);
+    const DemoSupplier* supplier = store_.findSupplier(id);
     if (!supplier) {
         refuse(404, "supplier_not_found", QStringLiteral("المورد غير موجود."));
     }
@@ -236,7 +219,8 @@ HttpResponse StoreServer::createSupplierPayment(qint64 id, const HttpRequest& re
     }
     const std::optional<QString> reference = optionalText(body, "reference", 120);
     const std::optional<QString> note = optionalText(body, "note", 500);
-    const double balance = round2(supplierPurchasesTotal(id) - supplierPaymentsTotal(id));
+    const double balance =
+        round2(store_.supplierPurchasesTotal(id) - store_.supplierPaymentsTotal(id));
     if (amount > balance + 0.001) {
         refuse(409, "supplier_payment_exceeds_balance",
                QStringLiteral("المبلغ %1 أكبر من رصيد المورد %2.")
@@ -249,7 +233,7 @@ HttpResponse StoreServer::createSupplierPayment(qint64 id, const HttpRequest& re
     if (method == 1) {
         registerId = optionalInteger(body, "registerId");
         const std::optional<qint64> cashSessionId = optionalInteger(body, "cashSessionId");
-        cash = registerId ? openSessionOf(*registerId) : nullptr;
+        cash = registerId ? store_.openSessionOf(*registerId) : nullptr;
         if (!cash || !cashSessionId || cash->id != *cashSessionId) {
             refuse(409, "open_cash_session_required",
                    QStringLiteral("لا يوجد صندوق مفتوح بهذا الرقم على هذا الكاشير."));
@@ -257,11 +241,7 @@ HttpResponse StoreServer::createSupplierPayment(qint64 id, const HttpRequest& re
     }
 
     DemoSupplierPayment payment;
-    qint64 lastId = 0;
-    for (const DemoSupplierPayment& p : data_.supplierPayments) {
-        lastId = std::max(lastId, p.id);
-    }
-    payment.id = lastId + 1;
+    payment.id = store_.nextIds_.supplierPayment++;
     payment.paymentNumber = documentNumber(QStringLiteral("SP"), QDate::currentDate(), payment.id);
     payment.supplierId = id;
     payment.method = static_cast<int>(method);
@@ -272,14 +252,14 @@ HttpResponse StoreServer::createSupplierPayment(qint64 id, const HttpRequest& re
     payment.note = note;
     payment.paidAtUtc = paidAt->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
     payment.userId = session.userId;
-    data_.supplierPayments.append(payment);
+    store_.data_.supplierPayments.append(payment);
     if (cash) {
-        recordCashMovement(*cash, 4, payment.amount, QStringLiteral("دفعة مورد"),
-                           payment.paymentNumber + QStringLiteral(" • ") + supplier->name,
-                           session.userId);
+        store_.recordCashMovement(*cash, 4, payment.amount, QStringLiteral("دفعة مورد"),
+                                  payment.paymentNumber + QStringLiteral(" • ") + supplier->name,
+                                  session.userId);
     }
 
-    const DemoUser* user = findUser(session.userId);
+    const DemoUser* user = store_.findUser(session.userId);
     const Json answer{{"id", payment.id},
                       {"supplierId", id},
                       {"supplierName", toStd(supplier->name)},
@@ -291,7 +271,7 @@ HttpResponse StoreServer::createSupplierPayment(qint64 id, const HttpRequest& re
                       {"paidAtUtc", toStd(payment.paidAtUtc)},
                       {"createdBy", toStd(user ? user->displayName : QString())},
                       {"wasAlreadyProcessed", false}};
-    paymentByRequestId_.insert(requestId, answer);
+    store_.paymentByRequestId_.insert(requestId, answer);
     return HttpResponse::json(201, answer);
 }
 
