@@ -1,12 +1,14 @@
-// Answers too large or too slow for their kind, from a scripted server that makes hundreds of
-// megabytes as fast as the client takes them: each ends within its time limit, with its Arabic
-// message, in bounded memory, and the client answers the next request.
+// Answers too large, too slow or unreadable for their kind, from a scripted server that makes
+// hundreds of megabytes as fast as the client takes them, to every method: each ends within
+// its time limit, with its Arabic message, in bounded memory, and the client answers the next
+// request.
 #include <QElapsedTimer>
 #include <QTest>
 
 #include "api/api_client.h"
 #include "core/api_exception.h"
 #include "support/await.h"
+#include "support/compressed_bomb.h"
 #include "support/peak_memory.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
@@ -19,6 +21,8 @@ namespace {
 
 const QString tooLargeText = QStringLiteral("استجابة الخادم أكبر من المسموح.");
 constexpr qint64 megabyte = 1000 * 1000;
+// Well above what a cut answer may leave behind, far below an answer kept whole.
+constexpr double riseLimitMiB = 100;
 
 // A JSON array's opening, over and over: a body that looks like an answer until it ends.
 QByteArray jsonPattern() {
@@ -33,21 +37,18 @@ HttpHeaderList chunkedJson() {
     return {{"Content-Type", "application/json"}, {"Transfer-Encoding", "chunked"}};
 }
 
-struct OversizedCase {
-    const char* name;
-    int status;
-    qint64 bytes;  // -1: never ends
-    bool chunked;
-};
+// A change carries a body like the login's or a sale's; a deletion carries none.
+QCoro::Task<std::optional<Json>> requestBy(ApiClient& client, const QByteArray& method,
+                                           const QString& path) {
+    RequestOptions options;
+    if (method == "POST" || method == "PUT") {
+        options = options.withBody(Json{{"username", "cashier"}, {"password", "cashier1234"}});
+    }
+    return client.request(method, path, options);
+}
 
-const OversizedCase oversizedCases[] = {
-    {"endless chunked body", 200, -1, true},
-    {"200 MB body with Content-Length", 200, 200 * megabyte, false},
-    {"200 MB refusal body", 500, 200 * megabyte, true},
-    {"200 MB refusal body with Content-Length", 500, 200 * megabyte, false},
-};
-
-std::optional<ApiException> failureOf(QCoro::Task<std::optional<Json>>&& task) {
+template <typename T>
+std::optional<ApiException> failureOf(QCoro::Task<T>&& task) {
     try {
         awaitTask(std::move(task));
     } catch (const ApiException& failure) {
@@ -64,6 +65,42 @@ bool answersTheNextRequest(ScriptedHttpServer& server, ApiClient& client) {
     return answer && answer->is_array() && answer->size() == 1;
 }
 
+const QByteArray methods[] = {"GET", "POST", "PUT", "DELETE"};
+
+struct OversizedCase {
+    const char* name;
+    ScriptedResponse answer;
+    std::optional<int> status;  // the status the failure carries
+};
+
+QList<OversizedCase> oversizedCases() {
+    // Far past every head a server sends, never ending its last line.
+    QByteArray endlessHead("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+    while (endlessHead.size() < 1024 * 1024) {
+        endlessHead += "X-Filler: " + QByteArray(100, 'f') + "\r\n";
+    }
+    return {
+        {"endless chunked body", ScriptedResponse::generated(200, jsonPattern(), -1, chunkedJson()),
+         200},
+        {"200 MB body with Content-Length",
+         ScriptedResponse::generated(200, jsonPattern(), 200 * megabyte,
+                                     {{"Content-Type", "application/json"}}),
+         200},
+        {"200 MB refusal body",
+         ScriptedResponse::generated(500, jsonPattern(), 200 * megabyte, chunkedJson()), 500},
+        {"200 MB refusal body with Content-Length",
+         ScriptedResponse::generated(500, jsonPattern(), 200 * megabyte,
+                                     {{"Content-Type", "application/json"}}),
+         500},
+        // Qt withheld a 401 or 407 answer's head and kept its whole body: the login's refusal.
+        {"endless 401 body", ScriptedResponse::generated(401, jsonPattern(), -1, chunkedJson()),
+         401},
+        {"endless 407 body", ScriptedResponse::generated(407, jsonPattern(), -1, chunkedJson()),
+         407},
+        {"endless head", ScriptedResponse::raw(endlessHead), std::nullopt},
+    };
+}
+
 }  // namespace
 
 class AnswerLimitsTest : public QObject {
@@ -71,19 +108,22 @@ class AnswerLimitsTest : public QObject {
 
 private slots:
     void oversizedAnswersAreCutOff_data() {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<int>("index");
-        for (int i = 0; i < int(std::size(oversizedCases)); ++i) {
-            QTest::newRow(oversizedCases[i].name) << i;
+        const QList<OversizedCase> cases = oversizedCases();
+        for (const QByteArray& method : methods) {
+            for (int i = 0; i < int(cases.size()); ++i) {
+                QTest::addRow("%s, %s", method.constData(), cases[i].name) << method << i;
+            }
         }
     }
     void oversizedAnswersAreCutOff() {
+        QFETCH(QByteArray, method);
         QFETCH(int, index);
-        const OversizedCase& c = oversizedCases[index];
+        const OversizedCase c = oversizedCases().at(index);
         ScriptedHttpServer server;
         QVERIFY(server.listen());
-        server.enqueue(ScriptedResponse::generated(
-            c.status, jsonPattern(), c.bytes,
-            c.chunked ? chunkedJson() : HttpHeaderList{{"Content-Type", "application/json"}}));
+        server.enqueue(c.answer);
         ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QStringLiteral("Till 1"));
         client.setTimeouts({.scale = 0.1});
 
@@ -91,37 +131,116 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const std::optional<ApiException> failure =
-            failureOf(client.request("GET", QStringLiteral("/api/products")));
+            failureOf(requestBy(client, method, QStringLiteral("/api/auth/login")));
         const double rise = memory.riseMiB();
-        qInfo("%s: ended after %lld ms, peak %.1f MiB above the start", c.name, clock.elapsed(),
-              rise);
+        qInfo("%s %s: ended after %lld ms, peak %.1f MiB above the start", method.constData(),
+              c.name, clock.elapsed(), rise);
         QVERIFY(failure);
         QCOMPARE(failure->message(), tooLargeText);
         QCOMPARE(failure->code(), ApiException::answerTooLargeCode);
         // The status tells a refusal from a success whose change may be recorded.
-        QCOMPARE(failure->statusCode(), std::optional<int>(c.status));
-        QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
+        QCOMPARE(failure->statusCode(), c.status);
+        QCOMPARE(failure->reach(), c.status ? RequestReach::Answered : RequestReach::Unanswered);
+        QVERIFY2(rise < riseLimitMiB, qPrintable(QString::number(rise)));
         QVERIFY(answersTheNextRequest(server, client));
     }
 
-    // A body that keeps coming, a byte a second, ends at the whole-body limit (30 s, here
-    // scaled to 3 s) as a time-out of its path.
+    // A body that keeps coming, a byte at a time, ends at the whole-body limit (30 s, here
+    // scaled to 1.5 s) as a time-out of its path, for a success and a refusal alike.
+    void tricklingBodyTimesOut_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        for (const QByteArray& method : methods) {
+            QTest::addRow("%s", method.constData()) << method << 200;
+        }
+        QTest::newRow("POST, refused") << QByteArray("POST") << 401;
+    }
     void tricklingBodyTimesOut() {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
         ScriptedHttpServer server;
         QVERIFY(server.listen());
-        server.enqueue(ScriptedResponse::streamed(200, QList<QByteArray>(60, "1"), 1000));
+        server.enqueue(ScriptedResponse::streamed(status, QList<QByteArray>(60, "1"), 200));
         ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QStringLiteral("Till 1"));
-        client.setTimeouts({.scale = 0.1});
+        client.setTimeouts({.scale = 0.05});
+        const PeakMemory memory;
         QElapsedTimer clock;
         clock.start();
         const std::optional<ApiException> failure =
-            failureOf(client.request("GET", QStringLiteral("/api/products?search=a")));
+            failureOf(requestBy(client, method, QStringLiteral("/api/products?search=a")));
+        qInfo("%s %d: ended after %lld ms, peak %.1f MiB above the start", method.constData(),
+              status, clock.elapsed(), memory.riseMiB());
         QVERIFY(failure);
         QCOMPARE(failure->message(), QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products."));
         QVERIFY(!failure->statusCode());
+        QCOMPARE(failure->reach(), RequestReach::Unanswered);
         // A coarse timer may fire up to 5 % early.
-        QVERIFY2(clock.elapsed() >= 2850 && clock.elapsed() < 20000,
+        QVERIFY2(clock.elapsed() >= 1425 && clock.elapsed() < 10000,
                  qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(memory.riseMiB() < riseLimitMiB, qPrintable(QString::number(memory.riseMiB())));
+        QVERIFY(answersTheNextRequest(server, client));
+    }
+
+    // The client asks for no encoding; an answer that comes compressed anyway (a megabyte or
+    // so that would inflate to a gibibyte) cannot be read, and ends at once as a lost answer.
+    void compressedBombIsRefused_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("GET") << QByteArray("GET");
+        QTest::newRow("POST") << QByteArray("POST");
+    }
+    void compressedBombIsRefused() {
+        QFETCH(QByteArray, method);
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(ScriptedResponse::withStatus(
+            200, bomb(), {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}}));
+        ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QStringLiteral("Till 1"));
+        client.setTimeouts({.scale = 0.1});
+        const PeakMemory memory;
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<ApiException> failure =
+            failureOf(requestBy(client, method, QStringLiteral("/api/products")));
+        const double rise = memory.riseMiB();
+        qInfo("%s: ended after %lld ms, peak %.1f MiB above the start", method.constData(),
+              clock.elapsed(), rise);
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), QStringLiteral("http_transport_error"));
+        QVERIFY2(
+            failure->message().startsWith(QStringLiteral("فشل طلب الخادم للمسار /api/products: ")),
+            qPrintable(failure->message()));
+        QCOMPARE(failure->reach(), RequestReach::Unanswered);
+        QCOMPARE(server.requests().front().header("Accept-Encoding"), QByteArray("identity"));
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY2(rise < riseLimitMiB, qPrintable(QString::number(rise)));
+        QVERIFY(answersTheNextRequest(server, client));
+    }
+
+    // A download ends with a clear failure whatever the encoding: compressed, it is no file
+    // the client asked for; a refusal's body is read as it came.
+    void compressedDownloadFailsClearly() {
+        ScriptedHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(ScriptedResponse::withStatus(
+            200, bomb(), {{"Content-Type", "application/zip"}, {"Content-Encoding", "gzip"}}));
+        ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QString());
+        const PeakMemory memory;
+        QElapsedTimer clock;
+        clock.start();
+        QString failure;
+        try {
+            awaitTask(client.downloadSupportBundle(), 20000);
+        } catch (const TransportException& transport) {
+            QCOMPARE(transport.kind(), TransportFailureKind::Protocol);
+            failure = transport.detail();
+        } catch (const std::exception& other) {
+            failure = QString::fromUtf8(other.what());
+        }
+        qInfo("download: ended after %lld ms, peak %.1f MiB above the start", clock.elapsed(),
+              memory.riseMiB());
+        QVERIFY2(failure.contains(QStringLiteral("gzip")), qPrintable(failure));
+        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY2(memory.riseMiB() < riseLimitMiB, qPrintable(QString::number(memory.riseMiB())));
         QVERIFY(answersTheNextRequest(server, client));
     }
 
@@ -158,6 +277,12 @@ private slots:
             QCOMPARE(failure.message(), tooLargeText);
             QCOMPARE(failure.statusCode(), std::optional<int>(200));
         }
+    }
+
+private:
+    static const QByteArray& bomb() {
+        static const QByteArray bytes = gzipOfZeros(1024LL * 1024 * 1024);
+        return bytes;
     }
 };
 
