@@ -39,30 +39,79 @@ HttpHeaderList chunkedJson() {
 
 // A change carries a body like the login's or a sale's; a deletion carries none.
 QCoro::Task<std::optional<Json>> requestBy(ApiClient& client, const QByteArray& method,
-                                           const QString& path) {
+                                           const char* path) {
     RequestOptions options;
     if (method == "POST" || method == "PUT") {
         options = options.withBody(Json{{"username", "cashier"}, {"password", "cashier1234"}});
     }
-    return client.request(method, path, options);
+    return client.request(method, QString::fromLatin1(path), options);
 }
+
+// A scripted server that gives one hostile answer, and a client of it whose time limits are
+// scaled down. The client must still answer afterwards: the next request gets its answer.
+class HostileServer {
+public:
+    HostileServer(const ScriptedResponse& answer, double scale) {
+        listening_ = server_.listen();
+        server_.enqueue(answer);
+        client_ = std::make_unique<ApiClient>(server_.baseUrl(), QStringLiteral("dev-1"),
+                                              QStringLiteral("Till 1"));
+        client_->setTimeouts({.scale = scale});
+    }
+
+    bool isListening() const { return listening_; }
+    ApiClient& client() { return *client_; }
+    const RecordedRequest& firstRequest() const { return server_.requests().front(); }
+
+    bool answersTheNextRequest() {
+        server_.enqueue(ScriptedResponse::json(200, R"([{"id":7}])"));
+        const std::optional<Json> answer =
+            awaitTask(client_->request("GET", QStringLiteral("/api/registers")));
+        return answer && answer->is_array() && answer->size() == 1;
+    }
+
+private:
+    ScriptedHttpServer server_;
+    bool listening_ = false;
+    std::unique_ptr<ApiClient> client_;
+};
+
+// How one request against a hostile answer ended: its failure, when, and how far memory rose
+// meanwhile (logged, so that a run shows the figures).
+struct Ending {
+    std::exception_ptr failure;
+    qint64 elapsedMs = 0;
+    double riseMiB = 0;
+
+    std::optional<ApiException> apiFailure() const {
+        try {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+        } catch (const ApiException& api) {
+            return api;
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+};
 
 template <typename T>
-std::optional<ApiException> failureOf(QCoro::Task<T>&& task) {
+Ending endingOf(const QString& row, QCoro::Task<T>&& task) {
+    const PeakMemory memory;
+    QElapsedTimer clock;
+    clock.start();
+    Ending ending;
     try {
-        awaitTask(std::move(task));
-    } catch (const ApiException& failure) {
-        return failure;
+        awaitTask(std::move(task), 20000);
+    } catch (...) {
+        ending.failure = std::current_exception();
     }
-    return std::nullopt;
-}
-
-// The client still answers: a request after the failure gets its answer.
-bool answersTheNextRequest(ScriptedHttpServer& server, ApiClient& client) {
-    server.enqueue(ScriptedResponse::json(200, R"([{"id":7}])"));
-    const std::optional<Json> answer =
-        awaitTask(client.request("GET", QStringLiteral("/api/registers")));
-    return answer && answer->is_array() && answer->size() == 1;
+    ending.elapsedMs = clock.elapsed();
+    ending.riseMiB = memory.riseMiB();
+    qInfo("%s: ended after %lld ms, peak %.1f MiB above the start", qPrintable(row),
+          ending.elapsedMs, ending.riseMiB);
+    return ending;
 }
 
 const QByteArray methods[] = {"GET", "POST", "PUT", "DELETE"};
@@ -121,28 +170,19 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(int, index);
         const OversizedCase c = oversizedCases().at(index);
-        ScriptedHttpServer server;
-        QVERIFY(server.listen());
-        server.enqueue(c.answer);
-        ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QStringLiteral("Till 1"));
-        client.setTimeouts({.scale = 0.1});
-
-        const PeakMemory memory;
-        QElapsedTimer clock;
-        clock.start();
-        const std::optional<ApiException> failure =
-            failureOf(requestBy(client, method, QStringLiteral("/api/auth/login")));
-        const double rise = memory.riseMiB();
-        qInfo("%s %s: ended after %lld ms, peak %.1f MiB above the start", method.constData(),
-              c.name, clock.elapsed(), rise);
+        HostileServer hostile(c.answer, 0.1);
+        QVERIFY(hostile.isListening());
+        const Ending ending = endingOf(QTest::currentDataTag(),
+                                       requestBy(hostile.client(), method, "/api/auth/login"));
+        const std::optional<ApiException> failure = ending.apiFailure();
         QVERIFY(failure);
         QCOMPARE(failure->message(), tooLargeText);
         QCOMPARE(failure->code(), ApiException::answerTooLargeCode);
         // The status tells a refusal from a success whose change may be recorded.
         QCOMPARE(failure->statusCode(), c.status);
         QCOMPARE(failure->reach(), c.status ? RequestReach::Answered : RequestReach::Unanswered);
-        QVERIFY2(rise < riseLimitMiB, qPrintable(QString::number(rise)));
-        QVERIFY(answersTheNextRequest(server, client));
+        QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
+        QVERIFY(hostile.answersTheNextRequest());
     }
 
     // A body that keeps coming, a byte at a time, ends at the whole-body limit (30 s, here
@@ -158,27 +198,21 @@ private slots:
     void tricklingBodyTimesOut() {
         QFETCH(QByteArray, method);
         QFETCH(int, status);
-        ScriptedHttpServer server;
-        QVERIFY(server.listen());
-        server.enqueue(ScriptedResponse::streamed(status, QList<QByteArray>(60, "1"), 200));
-        ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QStringLiteral("Till 1"));
-        client.setTimeouts({.scale = 0.05});
-        const PeakMemory memory;
-        QElapsedTimer clock;
-        clock.start();
-        const std::optional<ApiException> failure =
-            failureOf(requestBy(client, method, QStringLiteral("/api/products?search=a")));
-        qInfo("%s %d: ended after %lld ms, peak %.1f MiB above the start", method.constData(),
-              status, clock.elapsed(), memory.riseMiB());
+        HostileServer hostile(ScriptedResponse::streamed(status, QList<QByteArray>(60, "1"), 200),
+                              0.05);
+        QVERIFY(hostile.isListening());
+        const Ending ending = endingOf(
+            QTest::currentDataTag(), requestBy(hostile.client(), method, "/api/products?search=a"));
+        const std::optional<ApiException> failure = ending.apiFailure();
         QVERIFY(failure);
         QCOMPARE(failure->message(), QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products."));
         QVERIFY(!failure->statusCode());
         QCOMPARE(failure->reach(), RequestReach::Unanswered);
         // A coarse timer may fire up to 5 % early.
-        QVERIFY2(clock.elapsed() >= 1425 && clock.elapsed() < 10000,
-                 qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(memory.riseMiB() < riseLimitMiB, qPrintable(QString::number(memory.riseMiB())));
-        QVERIFY(answersTheNextRequest(server, client));
+        QVERIFY2(ending.elapsedMs >= 1425 && ending.elapsedMs < 10000,
+                 qPrintable(QString::number(ending.elapsedMs)));
+        QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
+        QVERIFY(hostile.answersTheNextRequest());
     }
 
     // The client asks for no encoding; an answer that comes compressed anyway (a megabyte or
@@ -190,58 +224,49 @@ private slots:
     }
     void compressedBombIsRefused() {
         QFETCH(QByteArray, method);
-        ScriptedHttpServer server;
-        QVERIFY(server.listen());
-        server.enqueue(ScriptedResponse::withStatus(
-            200, bomb(), {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}}));
-        ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QStringLiteral("Till 1"));
-        client.setTimeouts({.scale = 0.1});
-        const PeakMemory memory;
-        QElapsedTimer clock;
-        clock.start();
-        const std::optional<ApiException> failure =
-            failureOf(requestBy(client, method, QStringLiteral("/api/products")));
-        const double rise = memory.riseMiB();
-        qInfo("%s: ended after %lld ms, peak %.1f MiB above the start", method.constData(),
-              clock.elapsed(), rise);
+        HostileServer hostile(
+            ScriptedResponse::withStatus(
+                200, bomb(), {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}}),
+            0.1);
+        QVERIFY(hostile.isListening());
+        const Ending ending =
+            endingOf(QTest::currentDataTag(), requestBy(hostile.client(), method, "/api/products"));
+        const std::optional<ApiException> failure = ending.apiFailure();
         QVERIFY(failure);
         QCOMPARE(failure->code(), QStringLiteral("http_transport_error"));
         QVERIFY2(
             failure->message().startsWith(QStringLiteral("فشل طلب الخادم للمسار /api/products: ")),
             qPrintable(failure->message()));
         QCOMPARE(failure->reach(), RequestReach::Unanswered);
-        QCOMPARE(server.requests().front().header("Accept-Encoding"), QByteArray("identity"));
-        QVERIFY(clock.elapsed() < 2000);
-        QVERIFY2(rise < riseLimitMiB, qPrintable(QString::number(rise)));
-        QVERIFY(answersTheNextRequest(server, client));
+        QCOMPARE(hostile.firstRequest().header("Accept-Encoding"), QByteArray("identity"));
+        QVERIFY(ending.elapsedMs < 2000);
+        QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
+        QVERIFY(hostile.answersTheNextRequest());
     }
 
     // A download ends with a clear failure whatever the encoding: compressed, it is no file
-    // the client asked for; a refusal's body is read as it came.
+    // the client asked for.
     void compressedDownloadFailsClearly() {
-        ScriptedHttpServer server;
-        QVERIFY(server.listen());
-        server.enqueue(ScriptedResponse::withStatus(
-            200, bomb(), {{"Content-Type", "application/zip"}, {"Content-Encoding", "gzip"}}));
-        ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QString());
-        const PeakMemory memory;
-        QElapsedTimer clock;
-        clock.start();
-        QString failure;
+        HostileServer hostile(
+            ScriptedResponse::withStatus(
+                200, bomb(), {{"Content-Type", "application/zip"}, {"Content-Encoding", "gzip"}}),
+            1.0);
+        QVERIFY(hostile.isListening());
+        const Ending ending = endingOf("download", hostile.client().downloadSupportBundle());
+        QVERIFY(ending.failure);
+        QString detail;
         try {
-            awaitTask(client.downloadSupportBundle(), 20000);
+            std::rethrow_exception(ending.failure);
         } catch (const TransportException& transport) {
             QCOMPARE(transport.kind(), TransportFailureKind::Protocol);
-            failure = transport.detail();
+            detail = transport.detail();
         } catch (const std::exception& other) {
-            failure = QString::fromUtf8(other.what());
+            detail = QString::fromUtf8(other.what());
         }
-        qInfo("download: ended after %lld ms, peak %.1f MiB above the start", clock.elapsed(),
-              memory.riseMiB());
-        QVERIFY2(failure.contains(QStringLiteral("gzip")), qPrintable(failure));
-        QVERIFY(clock.elapsed() < 2000);
-        QVERIFY2(memory.riseMiB() < riseLimitMiB, qPrintable(QString::number(memory.riseMiB())));
-        QVERIFY(answersTheNextRequest(server, client));
+        QVERIFY2(detail.contains(QStringLiteral("gzip")), qPrintable(detail));
+        QVERIFY(ending.elapsedMs < 2000);
+        QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
+        QVERIFY(hostile.answersTheNextRequest());
     }
 
     // A download's limit is its kind's: a body of the limit itself is read, one byte more is
