@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) into build-fuzz/ and
 # runs one: scripts/fuzz.sh TARGET [seconds]. TARGET is a file name of fuzz/ without .cpp
 # (json_records, problem, stock_events, numbers_and_times, ocr_output, name_suggestion,
-# http_request); 60 seconds unless told. New inputs collect in build-fuzz/corpus/TARGET, findings
+# http_request, http_answer); 60 seconds unless told. New inputs collect in build-fuzz/corpus/TARGET, findings
 # in build-fuzz/findings/TARGET; a finding belongs in fuzz/corpus/TARGET once it is mended.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

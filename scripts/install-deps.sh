@@ -20,6 +20,7 @@ packages=(
   # The stand-in's workbooks (sales export, import review), written and read back.
   libxlsxwriter-dev
   libzip-dev  # the bulk import's workbook read back; the support bundle is a ZIP archive
+  libcurl4-openssl-dev  # the transport of every server exchange
 )
 
 # scripts/fuzz.sh builds the fuzz targets with clang and its libFuzzer runtime.

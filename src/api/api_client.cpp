@@ -1,10 +1,5 @@
 #include "api/api_client.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QPointer>
-
 #include "core/api_exception.h"
 #include "core/api_response_parser.h"
 #include "core/guid.h"
@@ -20,13 +15,6 @@ bool isInvisibleAddressCharacter(char16_t c) {
            c == 0xFEFF;
 }
 
-QNetworkAccessManager* makeManager(QObject* parent) {
-    auto* manager = new QNetworkAccessManager(parent);
-    // The store server sits on the shop's network; a system proxy would only stand in its way.
-    manager->setProxy(QNetworkProxy::NoProxy);
-    return manager;
-}
-
 }  // namespace
 
 ApiClient::ApiClient(const QString& serverUrl, QString deviceId, QString deviceName,
@@ -35,8 +23,8 @@ ApiClient::ApiClient(const QString& serverUrl, QString deviceId, QString deviceN
       baseUrl_(normalizeServerUrl(serverUrl)),
       deviceId_(std::move(deviceId)),
       deviceName_(std::move(deviceName)),
-      manager_(makeManager(this)),
-      exchanger_(manager_) {}
+      transport_(new HttpTransport(this)),
+      exchanger_(transport_) {}
 
 ApiClient::~ApiClient() {
     exchanger_.abortAll();
@@ -196,22 +184,18 @@ ApiException ApiClient::refusal(const HttpAnswer& answer, const QString& shownPa
 QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString path,
                                                     RequestOptions options) {
     const QString shownPath = displayPath(path);
-    QNetworkRequest request(requestUri(path));
+    OutgoingRequest request{method, requestUri(path), {{"accept", "application/json"}}, {}};
     checkHeaders(shownPath);
 
-    request.setRawHeader("accept", "application/json");
-    for (const auto& [name, value] : identityHeaders()) {
-        request.setRawHeader(name, value);
-    }
-    QByteArray body;
+    request.headers += identityHeaders();
     if (options.body) {
-        request.setRawHeader("content-type", "application/json; charset=utf-8");
-        body = toJsonBytes(*options.body);
+        request.headers.push_back({"content-type", "application/json; charset=utf-8"});
+        request.body = toJsonBytes(*options.body);
     }
 
     HttpAnswer answer;
     try {
-        answer = co_await exchanger_.send(request, method, body, options.responseTimeout,
+        answer = co_await exchanger_.send(std::move(request), options.responseTimeout,
                                           AnswerLimits::json());
     } catch (const TransportException& failure) {
         throw transportFailure(failure, shownPath);
@@ -251,25 +235,8 @@ QCoro::Task<void> ApiClient::checkHealth() {
 
 void ApiClient::close() {
     exchanger_.abortAll();
-    if (streamManager_) {
-        // abort() finishes a stream at once and its owner may react by tidying up: walk a copy.
-        QList<QPointer<QNetworkReply>> streams;
-        for (QNetworkReply* reply : streamManager_->findChildren<QNetworkReply*>()) {
-            streams.push_back(reply);
-        }
-        for (const QPointer<QNetworkReply>& reply : streams) {
-            if (reply && !reply->isFinished()) {
-                reply->abort();
-            }
-        }
-    }
-}
-
-QNetworkAccessManager* ApiClient::streamManager() {
-    if (!streamManager_) {
-        streamManager_ = makeManager(this);
-    }
-    return streamManager_;
+    // The stock stream's exchange too.
+    transport_->abortAll();
 }
 
 QString ApiClient::newGuid() {

@@ -32,8 +32,6 @@
 #include "models/supplier.h"
 #include "models/suspended_cart.h"
 
-class QNetworkAccessManager;
-
 // What a request sends besides its method and path. Built with the chainable setters, e.g.
 // RequestOptions().withBody(body).allowingNoContent(). Deliberately not an aggregate, so that a
 // temporary of it may be written inside co_await (the g++ 12 trap, docs/architecture.md).
@@ -110,9 +108,9 @@ public:
     void setTimeouts(const ApiTimeouts& timeouts) { exchanger_.setTimeouts(timeouts); }
     const ApiTimeouts& timeouts() const { return exchanger_.timeouts(); }
     HttpExchanger& exchanger() { return exchanger_; }
-    // The long-lived stock stream has a manager of its own, made on first use, so that it never
-    // holds one of the connections the ordinary requests share.
-    QNetworkAccessManager* streamManager();
+    // The exchanges of this client, the stock stream's too (no limit is set on connections to
+    // a server, so the long-lived stream never holds one a request waits for).
+    HttpTransport* transport() { return transport_; }
 
     // Session and device (api_session.cpp).
     QCoro::Task<UserSession> login(QString username, QString password);
@@ -314,8 +312,7 @@ private:
     QString deviceId_;
     QString deviceName_;
     std::optional<QString> accessToken_;
-    QNetworkAccessManager* manager_ = nullptr;
-    QNetworkAccessManager* streamManager_ = nullptr;
+    HttpTransport* transport_ = nullptr;
     HttpExchanger exchanger_;
     std::function<Timestamp()> clock_;
 };

@@ -1,6 +1,5 @@
 #include "api/api_client.h"
 
-#include <QNetworkRequest>
 #include <stdexcept>
 
 #include "core/api_exception.h"
@@ -68,16 +67,9 @@ QByteArray multipartBody(const QByteArray& boundary, const QByteArray& fieldName
     throw std::invalid_argument("A header value holds characters that cannot be sent.");
 }
 
-QNetworkRequest buildRequest(const QUrl& url, const HeaderList& leading,
-                             const HeaderList& identity) {
-    QNetworkRequest request(url);
-    for (const auto& [name, value] : leading) {
-        request.setRawHeader(name, value);
-    }
-    for (const auto& [name, value] : identity) {
-        request.setRawHeader(name, value);
-    }
-    return request;
+OutgoingRequest buildRequest(QByteArray method, const QUrl& url, const HeaderList& leading,
+                             const HeaderList& identity, QByteArray body = {}) {
+    return {std::move(method), url, leading + identity, std::move(body)};
 }
 
 bool isSuccess(const HttpAnswer& answer) {
@@ -87,13 +79,11 @@ bool isSuccess(const HttpAnswer& answer) {
 // Socket failures and time-outs get the operation's texts; a failed secure connection or a
 // protocol failure is left to the caller as it is. Callers pass the failures as a named value
 // (the g++ 12 trap, docs/architecture.md).
-QCoro::Task<HttpAnswer> exchange(HttpExchanger& exchanger, QNetworkRequest request,
-                                 QByteArray method, QByteArray body,
+QCoro::Task<HttpAnswer> exchange(HttpExchanger& exchanger, OutgoingRequest request,
                                  std::chrono::milliseconds headLimit, AnswerLimits limits,
                                  NoAnswerFailures failures) {
     try {
-        co_return co_await exchanger.send(std::move(request), std::move(method), std::move(body),
-                                          headLimit, limits);
+        co_return co_await exchanger.send(std::move(request), headLimit, limits);
     } catch (const TransportException& failure) {
         switch (failure.kind()) {
             case TransportFailureKind::Socket:
@@ -126,20 +116,18 @@ QCoro::Task<Product> ApiClient::uploadProductImage(QByteArray bytes, QString fil
     if (!headersAreSendable(identity)) {
         throw formatFailure;
     }
-    const QNetworkRequest request =
-        buildRequest(url,
+    const OutgoingRequest request =
+        buildRequest("PUT", url,
                      {{"content-type", "multipart/form-data; boundary=" + boundary},
                       {"accept", "application/json"}},
-                     identity);
-    const QByteArray body = multipartBody(boundary, "image", fileName, "image/jpeg", bytes);
+                     identity, multipartBody(boundary, "image", fileName, "image/jpeg", bytes));
     const NoAnswerFailures failures{
         .socket = ApiException(QStringLiteral("تعذر رفع صورة المنتج إلى الخادم ") + baseUrl_ + u'.',
                                std::nullopt, QStringLiteral("product_image_upload_disconnected")),
         .timeout = ApiException(QStringLiteral("انتهت مهلة رفع صورة المنتج."), std::nullopt,
                                 QStringLiteral("product_image_upload_timeout"))};
-    const QByteArray method = "PUT";
-    const HttpAnswer answer = co_await exchange(
-        exchanger_, request, method, body, kProductImageHeadLimit, AnswerLimits::json(), failures);
+    const HttpAnswer answer = co_await exchange(exchanger_, request, kProductImageHeadLimit,
+                                                AnswerLimits::json(), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, path);
@@ -163,18 +151,16 @@ QCoro::Task<Json> ApiClient::uploadWorkbook(QByteArray bytes, QString fileName) 
     if (!headersAreSendable(identity)) {
         refuseUnsafeHeaders();
     }
-    const QNetworkRequest request =
-        buildRequest(url,
+    const OutgoingRequest request =
+        buildRequest("POST", url,
                      {{"content-type", "multipart/form-data; boundary=" + boundary},
                       {"accept", "application/json"}},
-                     identity);
-    const QByteArray body = multipartBody(boundary, "workbook", fileName, kXlsxType, bytes);
+                     identity, multipartBody(boundary, "workbook", fileName, kXlsxType, bytes));
     const NoAnswerFailures failures{
         .socket = ApiException(QStringLiteral("تعذر رفع ملف Excel إلى الخادم ") + baseUrl_ + u'.'),
         .timeout = ApiException(QStringLiteral("انتهت مهلة قراءة ملف Excel."))};
-    const QByteArray method = "POST";
-    const HttpAnswer answer = co_await exchange(exchanger_, request, method, body,
-                                                kWorkbookHeadLimit, AnswerLimits::json(), failures);
+    const HttpAnswer answer =
+        co_await exchange(exchanger_, request, kWorkbookHeadLimit, AnswerLimits::json(), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, path);
@@ -197,18 +183,16 @@ QCoro::Task<QByteArray> ApiClient::download(QString path, qint64 maxBytes) {
             QStringLiteral("تعذر تجهيز طلب التنزيل بسبب محارف غير مدعومة في معلومات الجهاز."),
             std::nullopt, QStringLiteral("invalid_request_headers"));
     }
-    const QNetworkRequest request = buildRequest(
-        url, {{"accept", QByteArray("application/octet-stream, application/zip, ") + kXlsxType}},
+    const OutgoingRequest request = buildRequest(
+        "GET", url,
+        {{"accept", QByteArray("application/octet-stream, application/zip, ") + kXlsxType}},
         identity);
     const NoAnswerFailures failures{
         .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ +
                                QStringLiteral(". تحقق من تشغيل الخادم والشبكة.")),
         .timeout = ApiException(QStringLiteral("انتهت مهلة تنزيل الملف."))};
-    const QByteArray noBody;
-    const QByteArray method = "GET";
-    const HttpAnswer answer =
-        co_await exchange(exchanger_, request, method, noBody, kDownloadHeadLimit,
-                          AnswerLimits::download(maxBytes), failures);
+    const HttpAnswer answer = co_await exchange(exchanger_, request, kDownloadHeadLimit,
+                                                AnswerLimits::download(maxBytes), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, shownPath);
@@ -224,17 +208,14 @@ QCoro::Task<QByteArray> ApiClient::postDownloadJson(Json body) {
     if (!headersAreSendable(identity)) {
         refuseUnsafeHeaders();
     }
-    const QNetworkRequest request = buildRequest(
-        url, {{"accept", kXlsxType}, {"content-type", "application/json; charset=utf-8"}},
-        identity);
+    const OutgoingRequest request = buildRequest(
+        "POST", url, {{"accept", kXlsxType}, {"content-type", "application/json; charset=utf-8"}},
+        identity, toJsonBytes(body));
     const NoAnswerFailures failures{
         .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ + u'.'),
         .timeout = ApiException(QStringLiteral("انتهت مهلة إنشاء ملف Excel."))};
-    const QByteArray sent = toJsonBytes(body);
-    const QByteArray method = "POST";
-    const HttpAnswer answer =
-        co_await exchange(exchanger_, request, method, sent, kTemplateHeadLimit,
-                          AnswerLimits::download(maxWorkbookBytes), failures);
+    const HttpAnswer answer = co_await exchange(exchanger_, request, kTemplateHeadLimit,
+                                                AnswerLimits::download(maxWorkbookBytes), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, path);

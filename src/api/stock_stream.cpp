@@ -1,9 +1,5 @@
 #include "api/stock_stream.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
 #include "api/api_client.h"
 #include "core/api_exception.h"
 #include "core/api_response_parser.h"
@@ -134,15 +130,7 @@ void StockEventParser::finish(const Sink& sink) {
 const QString StockEventStream::path = QStringLiteral("/api/products/stock-events");
 
 StockEventStream::StockEventStream(std::shared_ptr<ApiClient> client, QObject* parent)
-    : QObject(parent), client_(std::move(client)) {
-    headTimer_.setSingleShot(true);
-    connect(&headTimer_, &QTimer::timeout, this, [this] {
-        if (reply_ && !reply_->isFinished()) {
-            timedOut_ = true;
-            reply_->abort();
-        }
-    });
-}
+    : QObject(parent), client_(std::move(client)) {}
 
 StockEventStream::~StockEventStream() {
     cancel();
@@ -167,7 +155,7 @@ void StockEventStream::open() {
         throw ApiException(QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد."), 401,
                            QStringLiteral("authentication_required"));
     }
-    QNetworkRequest request(client_->requestUri(path));
+    const QUrl url = client_->requestUri(path);
     const HeaderList identity = client_->identityHeaders();
     if (!headersAreSendable(identity)) {
         throw StockStreamFormatException("a device header holds unsupported characters");
@@ -177,39 +165,24 @@ void StockEventStream::open() {
                                  QStringLiteral("The client was closed."));
     }
 
-    HttpExchanger::prepare(request);
-    request.setRawHeader("accept", "text/event-stream");
-    request.setRawHeader("Cache-Control", "no-cache");
-    for (const auto& [name, value] : identity) {
-        request.setRawHeader(name, value);
-    }
-
-    QNetworkReply* reply = client_->streamManager()->get(request);
-    // Without a read buffer limit Qt's HTTP thread keeps whatever arrives until it is read.
-    reply->setReadBufferSize(AnswerLimits::readAheadBytes);
-    reply_ = reply;
-    connect(reply, &QNetworkReply::metaDataChanged, this, &StockEventStream::readHead);
-    connect(reply, &QNetworkReply::readyRead, this, &StockEventStream::onReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &StockEventStream::onFinished);
-    // Qt signals nothing between connecting and the head of a request without a body, so
-    // opening cannot be told apart from waiting: the head limit runs from the start. Once the
-    // head is there a silent stream is never timed out.
-    headTimer_.start(client_->timeouts().scaled(headTimeout));
+    const HeaderList headers =
+        HeaderList{{"accept", "text/event-stream"}, {"Cache-Control", "no-cache"}} + identity;
+    HttpTransfer* transfer = client_->transport()->start({"GET", url, headers, {}});
+    transfer_ = transfer;
+    deadlines_ = new OpeningDeadlines(transfer, client_->timeouts(), headTimeout);
+    // Once the head is there a silent stream is never timed out.
+    connect(transfer, &HttpTransfer::headReceived, this, &StockEventStream::readHead);
+    connect(transfer, &HttpTransfer::bodyReceived, this, &StockEventStream::readBody);
+    connect(transfer, &HttpTransfer::finished, this, &StockEventStream::onFinished);
 }
 
 void StockEventStream::readHead() {
-    if (status_ || !reply_) {
-        return;
-    }
-    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        headTimer_.stop();
-        status_ = status.toInt();
-        bool announced = false;
-        const qint64 length = reply_->rawHeader("Content-Length").trimmed().toLongLong(&announced);
-        if (!isStreaming() && announced && length > AnswerLimits::refusalBytes) {
-            finish(std::make_exception_ptr(ApiException::answerTooLarge(status_)));
-        }
+    status_ = transfer_->status();
+    const std::optional<QByteArray> length = transfer_->header("Content-Length");
+    bool announced = false;
+    const qint64 bytes = length ? length->trimmed().toLongLong(&announced) : 0;
+    if (!isStreaming() && announced && bytes > AnswerLimits::refusalBytes) {
+        finish(std::make_exception_ptr(ApiException::answerTooLarge(status_)));
     }
 }
 
@@ -217,21 +190,17 @@ bool StockEventStream::isStreaming() const {
     return status_ && *status_ >= 200 && *status_ <= 299;
 }
 
-void StockEventStream::onReadyRead() {
-    readHead();
-    if (!reply_ || !status_) {
-        return;
-    }
+void StockEventStream::readBody(const QByteArray& piece) {
     if (!isStreaming()) {
         // A refusal is read whole, within the limit of a problem body.
-        if (reply_->bytesAvailable() > AnswerLimits::refusalBytes - refusalBody_.size()) {
+        if (piece.size() > AnswerLimits::refusalBytes - refusalBody_.size()) {
             finish(std::make_exception_ptr(ApiException::answerTooLarge(status_)));
             return;
         }
-        refusalBody_ += reply_->readAll();
+        refusalBody_ += piece;
         return;
     }
-    parse(reply_->readAll(), /*bodyEnded=*/false);
+    parse(piece, /*bodyEnded=*/false);
 }
 
 // Feeds the parser; false when the stream has ended meanwhile (a failure or a cancel).
@@ -252,48 +221,32 @@ bool StockEventStream::parse(QByteArrayView bytes, bool bodyEnded) {
 }
 
 void StockEventStream::onFinished() {
-    headTimer_.stop();
-    if (done_ || !reply_) {
+    if (done_ || !transfer_) {
         return;
     }
-    QNetworkReply* reply = reply_;
-    if (timedOut_) {
-        finish(std::make_exception_ptr(TransportException(
-            TransportFailureKind::Timeout, QStringLiteral("The answer did not arrive in time."))));
+    if (deadlines_->expired()) {
+        finish(std::make_exception_ptr(*deadlines_->expired()));
         return;
     }
-    readHead();
-    if (done_) {
+    if (transfer_->headTooLarge()) {
+        finish(std::make_exception_ptr(ApiException::answerTooLarge(std::nullopt)));
         return;
     }
-    const QNetworkReply::NetworkError error = reply->error();
-    // An aborted reply (the client closing) is no longer open for reading.
-    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
-    const bool answered = status_ && (error == QNetworkReply::NoError || isHttpStatusError(error));
-    const bool streaming = isStreaming();
-    if (answered && !streaming) {
-        if (rest.size() > AnswerLimits::refusalBytes - refusalBody_.size()) {
-            finish(std::make_exception_ptr(ApiException::answerTooLarge(status_)));
-            return;
-        }
-        const QString body = QString::fromUtf8(refusalBody_ + rest);
+    if (const std::optional<TransportException>& failure = transfer_->failure()) {
+        finish(std::make_exception_ptr(*failure));
+        return;
+    }
+    if (!isStreaming()) {
+        const QString body = QString::fromUtf8(refusalBody_);
         const ApiProblemPayload problem = parseApiProblem(body, path, *status_);
         finish(std::make_exception_ptr(
             ApiException(friendlyMessage(problem.code, problem.message), *status_, problem.code)));
         return;
     }
     // The events that arrived before the end are delivered first.
-    if (streaming && !parse(rest, /*bodyEnded=*/answered)) {
-        return;
-    }
-    if (answered) {
+    if (parse({}, /*bodyEnded=*/true)) {
         finish(nullptr);
-        return;
     }
-    finish(std::make_exception_ptr(TransportException(error == QNetworkReply::NoError
-                                                          ? TransportFailureKind::Protocol
-                                                          : classifyNetworkError(error),
-                                                      reply->errorString())));
 }
 
 void StockEventStream::finish(std::exception_ptr failure) {
@@ -301,24 +254,21 @@ void StockEventStream::finish(std::exception_ptr failure) {
         return;
     }
     done_ = true;
-    detachReply();
+    detachTransfer();
     emit ended(mapFailure(failure));
 }
 
 void StockEventStream::cancel() {
     done_ = true;
-    detachReply();
+    detachTransfer();
 }
 
-void StockEventStream::detachReply() {
-    headTimer_.stop();
-    if (QNetworkReply* reply = reply_) {
-        reply_ = nullptr;
-        disconnect(reply, nullptr, this, nullptr);
-        if (!reply->isFinished()) {
-            reply->abort();
-        }
-        reply->deleteLater();
+void StockEventStream::detachTransfer() {
+    if (HttpTransfer* transfer = transfer_) {
+        transfer_ = nullptr;
+        disconnect(transfer, nullptr, this, nullptr);
+        transfer->abort();
+        transfer->deleteLater();
     }
 }
 

@@ -18,7 +18,8 @@
 #include "core/timestamp.h"
 
 class ApiClient;
-class QNetworkReply;
+class HttpTransfer;
+class OpeningDeadlines;
 
 // One event of the server's live stock stream: "ready" (the product list should be reloaded)
 // or one product's new stock quantity.
@@ -133,21 +134,20 @@ private:
     void open();
     void readHead();
     bool isStreaming() const;
-    void onReadyRead();
+    void readBody(const QByteArray& piece);
     void onFinished();
     bool parse(QByteArrayView bytes, bool bodyEnded);
     void finish(std::exception_ptr failure);
-    void detachReply();
+    void detachTransfer();
     // The failure the listener sees for one raised while reading the stream.
     std::exception_ptr mapFailure(std::exception_ptr failure) const;
 
     std::shared_ptr<ApiClient> client_;
-    QPointer<QNetworkReply> reply_;
-    QTimer headTimer_;
+    QPointer<HttpTransfer> transfer_;
+    OpeningDeadlines* deadlines_ = nullptr;  // a child of the transfer
     StockEventParser parser_;
     std::optional<int> status_;
     QByteArray refusalBody_;
     bool started_ = false;
     bool done_ = false;
-    bool timedOut_ = false;
 };

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-// Limits of one exchange. QNetworkAccessManager has no connect time-out and no head time-out of
-// its own, so both are timers here. `scale` shrinks every limit at once for tests.
+// Limits of one exchange before its answer's head, kept by timers of the exchange
+// (OpeningDeadlines), so that the time-outs of one scale shrink them all at once for tests.
 struct ApiTimeouts {
     std::chrono::milliseconds connect{5000};
     std::chrono::milliseconds opening{8000};

@@ -12,10 +12,6 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -42,13 +38,21 @@ signals:
     void done(const QImage& image);
 
 private:
-    ProductImageFetch(const QString& url, QNetworkReply* reply);
+    ProductImageFetch(const QString& url, const HeaderList& headers);
+    void send(const QUrl& address);
+    void onProgress();
     void finish();
+    // Where a redirect leads when it stays on the same server (scheme, host and port).
+    std::optional<QUrl> redirectTarget(const HttpTransfer& answer) const;
     void complete(const QImage& image);
 
     QString url_;
-    QPointer<QNetworkReply> reply_;
+    HeaderList headers_;
+    QUrl address_;
+    int redirects_ = 0;
+    QPointer<HttpTransfer> transfer_;
     AnswerBodyReader* body_ = nullptr;
+    QTimer stalled_;
     qint64 received_ = 0;
     qint64 total_ = -1;
 };
@@ -59,6 +63,7 @@ namespace {
 constexpr int cacheCostLimitKiB = 96 * 1024;
 // A server that stops sending must not leave the ring spinning for ever.
 constexpr int transferTimeoutMs = 30000;
+constexpr int maxRedirects = 10;
 
 QCache<QString, QImage>& pictureCache() {
     static QCache<QString, QImage> cache(cacheCostLimitKiB);
@@ -70,9 +75,9 @@ QHash<QString, QPointer<ProductImageFetch>>& fetchesInFlight() {
     return fetches;
 }
 
-QPointer<QNetworkAccessManager>& managerSlot() {
-    static QPointer<QNetworkAccessManager> manager;
-    return manager;
+QPointer<HttpTransport>& transportSlot() {
+    static QPointer<HttpTransport> transport;
+    return transport;
 }
 
 // Runs on a worker thread. The size comes from the picture's header: a small file can decode
@@ -116,41 +121,71 @@ ProductImageFetch* ProductImageFetch::obtain(const QString& url, const HeaderLis
     if (!headersAreSendable(headers)) {
         return nullptr;
     }
-    QNetworkRequest request(address);
-    for (const auto& [name, value] : headers) {
-        request.setRawHeader(name, value);
-    }
-    // The bearer token may follow a redirect only to the same server.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setTransferTimeout(transferTimeoutMs);
-    QNetworkReply* reply = ProductImageView::network()->get(request);
-    auto* fetch = new ProductImageFetch(url, reply);
-    fetch->body_ = new AnswerBodyReader(reply, AnswerLimits::picture());
+    auto* fetch = new ProductImageFetch(url, headers);
+    fetch->send(address);
     fetches.insert(url, fetch);
     return fetch;
 }
 
-ProductImageFetch::ProductImageFetch(const QString& url, QNetworkReply* reply)
-    : QObject(QCoreApplication::instance()), url_(url), reply_(reply) {
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        received_ = received;
-        total_ = total;
-        emit progressed(received, total);
+ProductImageFetch::ProductImageFetch(const QString& url, const HeaderList& headers)
+    : QObject(QCoreApplication::instance()), url_(url), headers_(headers) {
+    stalled_.setSingleShot(true);
+    stalled_.setInterval(transferTimeoutMs);
+    connect(&stalled_, &QTimer::timeout, this, [this] {
+        if (transfer_) {
+            transfer_->abort();
+        }
     });
-    connect(reply, &QNetworkReply::finished, this, &ProductImageFetch::finish);
+}
+
+void ProductImageFetch::send(const QUrl& address) {
+    address_ = address;
+    HttpTransfer* transfer = ProductImageView::transport()->start({"GET", address, headers_, {}});
+    transfer_ = transfer;
+    body_ = new AnswerBodyReader(transfer, AnswerLimits::picture());
+    connect(transfer, &HttpTransfer::headReceived, &stalled_, qOverload<>(&QTimer::start));
+    connect(transfer, &HttpTransfer::bodyReceived, this, &ProductImageFetch::onProgress);
+    connect(transfer, &HttpTransfer::finished, this, &ProductImageFetch::finish);
+    stalled_.start();
+}
+
+void ProductImageFetch::onProgress() {
+    stalled_.start();
+    received_ = body_->received();
+    total_ = body_->announced().value_or(-1);
+    emit progressed(received_, total_);
+}
+
+std::optional<QUrl> ProductImageFetch::redirectTarget(const HttpTransfer& answer) const {
+    const int status = answer.status().value_or(0);
+    const std::optional<QByteArray> location = answer.header("Location");
+    if (status < 300 || status > 399 || !location || redirects_ >= maxRedirects) {
+        return std::nullopt;
+    }
+    const QUrl target = address_.resolved(QUrl::fromEncoded(*location, QUrl::StrictMode));
+    const bool sameServer = target.isValid() && target.scheme() == address_.scheme() &&
+                            target.host() == address_.host() &&
+                            target.port(-1) == address_.port(-1);
+    return sameServer ? std::optional<QUrl>(target) : std::nullopt;
 }
 
 void ProductImageFetch::finish() {
+    stalled_.stop();
     QByteArray bytes;
-    if (reply_ != nullptr) {
-        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool answered = reply_->error() == QNetworkReply::NoError;
-        if (answered && status >= 200 && status <= 299 && !body_->tooLarge() && !body_->tooSlow()) {
-            bytes = body_->take();
+    if (HttpTransfer* transfer = std::exchange(transfer_, nullptr)) {
+        transfer->deleteLater();
+        if (!transfer->failure()) {
+            const std::optional<QUrl> next = redirectTarget(*transfer);
+            if (next) {
+                ++redirects_;
+                send(*next);
+                return;
+            }
+            const int status = transfer->status().value_or(0);
+            if (status >= 200 && status <= 299 && !body_->tooLarge() && !body_->tooSlow()) {
+                bytes = body_->take();
+            }
         }
-        reply_->deleteLater();
     }
     if (bytes.isEmpty()) {
         complete({});
@@ -193,12 +228,10 @@ ProductImageView::~ProductImageView() {
     detachFetch();
 }
 
-QNetworkAccessManager* ProductImageView::network() {
-    QPointer<QNetworkAccessManager>& slot = managerSlot();
+HttpTransport* ProductImageView::transport() {
+    QPointer<HttpTransport>& slot = transportSlot();
     if (slot == nullptr) {
-        slot = new QNetworkAccessManager(QCoreApplication::instance());
-        // The store server is on the shop's network: never through a proxy.
-        slot->setProxy(QNetworkProxy::NoProxy);
+        slot = new HttpTransport(QCoreApplication::instance());
     }
     return slot;
 }

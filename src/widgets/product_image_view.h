@@ -12,14 +12,14 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
+class HttpTransport;
 class ProductImageFetch;
 
 // A product picture fetched from the store server with the request headers of the login, drawn
 // in a rounded square and cut to cover it. While it loads, a small progress ring; without an
 // address, or when the fetch or decoding fails, the fallback tile (no message).
 //
-// Pictures are fetched through a network manager of the view layer, never the server client,
+// Pictures are fetched through a transport of the view layer, never the server client,
 // within the body limit of a picture, decoded on a worker thread, and kept in one in-memory
 // cache keyed by address (the address carries the picture's version), so the same picture
 // shown twice is fetched once.
@@ -62,8 +62,8 @@ public:
     // the cache. A stored product picture is at most 1024 pixels on its longer side.
     static constexpr qint64 maxPicturePixels = 4096 * 4096;
 
-    // The manager every picture view fetches through.
-    static QNetworkAccessManager* network();
+    // The transport every picture view fetches through.
+    static HttpTransport* transport();
     // Empties the shared cache of decoded pictures.
     static void clearCache();
     // Pictures the cache holds.

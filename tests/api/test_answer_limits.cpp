@@ -1,12 +1,14 @@
-// Answers too large or too slow for their kind, from a scripted server that makes hundreds of
-// megabytes as fast as the client takes them: each ends within its time limit, with its Arabic
-// message, in bounded memory, and the client answers the next request.
+// Answers too large, too slow or unreadable for their kind, from a scripted server that makes
+// hundreds of megabytes as fast as the client takes them, to every method: each ends within
+// its time limit, with its Arabic message, in bounded memory, and the client answers the next
+// request.
 #include <QElapsedTimer>
 #include <QTest>
 
 #include "api/api_client.h"
 #include "core/api_exception.h"
 #include "support/await.h"
+#include "support/compressed_bomb.h"
 #include "support/peak_memory.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
@@ -19,6 +21,8 @@ namespace {
 
 const QString tooLargeText = QStringLiteral("استجابة الخادم أكبر من المسموح.");
 constexpr qint64 megabyte = 1000 * 1000;
+// Well above what a cut answer may leave behind, far below an answer kept whole.
+constexpr double riseLimitMiB = 100;
 
 // A JSON array's opening, over and over: a body that looks like an answer until it ends.
 QByteArray jsonPattern() {
@@ -33,35 +37,117 @@ HttpHeaderList chunkedJson() {
     return {{"Content-Type", "application/json"}, {"Transfer-Encoding", "chunked"}};
 }
 
-struct OversizedCase {
-    const char* name;
-    int status;
-    qint64 bytes;  // -1: never ends
-    bool chunked;
-};
-
-const OversizedCase oversizedCases[] = {
-    {"endless chunked body", 200, -1, true},
-    {"200 MB body with Content-Length", 200, 200 * megabyte, false},
-    {"200 MB refusal body", 500, 200 * megabyte, true},
-    {"200 MB refusal body with Content-Length", 500, 200 * megabyte, false},
-};
-
-std::optional<ApiException> failureOf(QCoro::Task<std::optional<Json>>&& task) {
-    try {
-        awaitTask(std::move(task));
-    } catch (const ApiException& failure) {
-        return failure;
+// A change carries a body like the login's or a sale's; a deletion carries none.
+QCoro::Task<std::optional<Json>> requestBy(ApiClient& client, const QByteArray& method,
+                                           const char* path) {
+    RequestOptions options;
+    if (method == "POST" || method == "PUT") {
+        options = options.withBody(Json{{"username", "cashier"}, {"password", "cashier1234"}});
     }
-    return std::nullopt;
+    return client.request(method, QString::fromLatin1(path), options);
 }
 
-// The client still answers: a request after the failure gets its answer.
-bool answersTheNextRequest(ScriptedHttpServer& server, ApiClient& client) {
-    server.enqueue(ScriptedResponse::json(200, R"([{"id":7}])"));
-    const std::optional<Json> answer =
-        awaitTask(client.request("GET", QStringLiteral("/api/registers")));
-    return answer && answer->is_array() && answer->size() == 1;
+// A scripted server that gives one hostile answer, and a client of it whose time limits are
+// scaled down. The client must still answer afterwards: the next request gets its answer.
+class HostileServer {
+public:
+    HostileServer(const ScriptedResponse& answer, double scale) {
+        listening_ = server_.listen();
+        server_.enqueue(answer);
+        client_ = std::make_unique<ApiClient>(server_.baseUrl(), QStringLiteral("dev-1"),
+                                              QStringLiteral("Till 1"));
+        client_->setTimeouts({.scale = scale});
+    }
+
+    bool isListening() const { return listening_; }
+    ApiClient& client() { return *client_; }
+    const RecordedRequest& firstRequest() const { return server_.requests().front(); }
+
+    bool answersTheNextRequest() {
+        server_.enqueue(ScriptedResponse::json(200, R"([{"id":7}])"));
+        const std::optional<Json> answer =
+            awaitTask(client_->request("GET", QStringLiteral("/api/registers")));
+        return answer && answer->is_array() && answer->size() == 1;
+    }
+
+private:
+    ScriptedHttpServer server_;
+    bool listening_ = false;
+    std::unique_ptr<ApiClient> client_;
+};
+
+// How one request against a hostile answer ended: its failure, when, and how far memory rose
+// meanwhile (logged, so that a run shows the figures).
+struct Ending {
+    std::exception_ptr failure;
+    qint64 elapsedMs = 0;
+    double riseMiB = 0;
+
+    std::optional<ApiException> apiFailure() const {
+        try {
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+        } catch (const ApiException& api) {
+            return api;
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+};
+
+template <typename T>
+Ending endingOf(const QString& row, QCoro::Task<T>&& task) {
+    const PeakMemory memory;
+    QElapsedTimer clock;
+    clock.start();
+    Ending ending;
+    try {
+        awaitTask(std::move(task), 20000);
+    } catch (...) {
+        ending.failure = std::current_exception();
+    }
+    ending.elapsedMs = clock.elapsed();
+    ending.riseMiB = memory.riseMiB();
+    qInfo("%s: ended after %lld ms, peak %.1f MiB above the start", qPrintable(row),
+          ending.elapsedMs, ending.riseMiB);
+    return ending;
+}
+
+const QByteArray methods[] = {"GET", "POST", "PUT", "DELETE"};
+
+struct OversizedCase {
+    const char* name;
+    ScriptedResponse answer;
+    std::optional<int> status;  // the status the failure carries
+};
+
+QList<OversizedCase> oversizedCases() {
+    // Far past every head a server sends, never ending its last line.
+    QByteArray endlessHead("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+    while (endlessHead.size() < 1024 * 1024) {
+        endlessHead += "X-Filler: " + QByteArray(100, 'f') + "\r\n";
+    }
+    return {
+        {"endless chunked body", ScriptedResponse::generated(200, jsonPattern(), -1, chunkedJson()),
+         200},
+        {"200 MB body with Content-Length",
+         ScriptedResponse::generated(200, jsonPattern(), 200 * megabyte,
+                                     {{"Content-Type", "application/json"}}),
+         200},
+        {"200 MB refusal body",
+         ScriptedResponse::generated(500, jsonPattern(), 200 * megabyte, chunkedJson()), 500},
+        {"200 MB refusal body with Content-Length",
+         ScriptedResponse::generated(500, jsonPattern(), 200 * megabyte,
+                                     {{"Content-Type", "application/json"}}),
+         500},
+        // Qt withheld a 401 or 407 answer's head and kept its whole body: the login's refusal.
+        {"endless 401 body", ScriptedResponse::generated(401, jsonPattern(), -1, chunkedJson()),
+         401},
+        {"endless 407 body", ScriptedResponse::generated(407, jsonPattern(), -1, chunkedJson()),
+         407},
+        {"endless head", ScriptedResponse::raw(endlessHead), std::nullopt},
+    };
 }
 
 }  // namespace
@@ -71,58 +157,116 @@ class AnswerLimitsTest : public QObject {
 
 private slots:
     void oversizedAnswersAreCutOff_data() {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<int>("index");
-        for (int i = 0; i < int(std::size(oversizedCases)); ++i) {
-            QTest::newRow(oversizedCases[i].name) << i;
+        const QList<OversizedCase> cases = oversizedCases();
+        for (const QByteArray& method : methods) {
+            for (int i = 0; i < int(cases.size()); ++i) {
+                QTest::addRow("%s, %s", method.constData(), cases[i].name) << method << i;
+            }
         }
     }
     void oversizedAnswersAreCutOff() {
+        QFETCH(QByteArray, method);
         QFETCH(int, index);
-        const OversizedCase& c = oversizedCases[index];
-        ScriptedHttpServer server;
-        QVERIFY(server.listen());
-        server.enqueue(ScriptedResponse::generated(
-            c.status, jsonPattern(), c.bytes,
-            c.chunked ? chunkedJson() : HttpHeaderList{{"Content-Type", "application/json"}}));
-        ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QStringLiteral("Till 1"));
-        client.setTimeouts({.scale = 0.1});
-
-        const PeakMemory memory;
-        QElapsedTimer clock;
-        clock.start();
-        const std::optional<ApiException> failure =
-            failureOf(client.request("GET", QStringLiteral("/api/products")));
-        const double rise = memory.riseMiB();
-        qInfo("%s: ended after %lld ms, peak %.1f MiB above the start", c.name, clock.elapsed(),
-              rise);
+        const OversizedCase c = oversizedCases().at(index);
+        HostileServer hostile(c.answer, 0.1);
+        QVERIFY(hostile.isListening());
+        const Ending ending = endingOf(QTest::currentDataTag(),
+                                       requestBy(hostile.client(), method, "/api/auth/login"));
+        const std::optional<ApiException> failure = ending.apiFailure();
         QVERIFY(failure);
         QCOMPARE(failure->message(), tooLargeText);
         QCOMPARE(failure->code(), ApiException::answerTooLargeCode);
         // The status tells a refusal from a success whose change may be recorded.
-        QCOMPARE(failure->statusCode(), std::optional<int>(c.status));
-        QVERIFY2(rise < 100, qPrintable(QString::number(rise)));
-        QVERIFY(answersTheNextRequest(server, client));
+        QCOMPARE(failure->statusCode(), c.status);
+        QCOMPARE(failure->reach(), c.status ? RequestReach::Answered : RequestReach::Unanswered);
+        QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
+        QVERIFY(hostile.answersTheNextRequest());
     }
 
-    // A body that keeps coming, a byte a second, ends at the whole-body limit (30 s, here
-    // scaled to 3 s) as a time-out of its path.
+    // A body that keeps coming, a byte at a time, ends at the whole-body limit (30 s, here
+    // scaled to 1.5 s) as a time-out of its path, for a success and a refusal alike.
+    void tricklingBodyTimesOut_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        for (const QByteArray& method : methods) {
+            QTest::addRow("%s", method.constData()) << method << 200;
+        }
+        QTest::newRow("POST, refused") << QByteArray("POST") << 401;
+    }
     void tricklingBodyTimesOut() {
-        ScriptedHttpServer server;
-        QVERIFY(server.listen());
-        server.enqueue(ScriptedResponse::streamed(200, QList<QByteArray>(60, "1"), 1000));
-        ApiClient client(server.baseUrl(), QStringLiteral("dev-1"), QStringLiteral("Till 1"));
-        client.setTimeouts({.scale = 0.1});
-        QElapsedTimer clock;
-        clock.start();
-        const std::optional<ApiException> failure =
-            failureOf(client.request("GET", QStringLiteral("/api/products?search=a")));
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        HostileServer hostile(ScriptedResponse::streamed(status, QList<QByteArray>(60, "1"), 200),
+                              0.05);
+        QVERIFY(hostile.isListening());
+        const Ending ending = endingOf(
+            QTest::currentDataTag(), requestBy(hostile.client(), method, "/api/products?search=a"));
+        const std::optional<ApiException> failure = ending.apiFailure();
         QVERIFY(failure);
         QCOMPARE(failure->message(), QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products."));
         QVERIFY(!failure->statusCode());
+        QCOMPARE(failure->reach(), RequestReach::Unanswered);
         // A coarse timer may fire up to 5 % early.
-        QVERIFY2(clock.elapsed() >= 2850 && clock.elapsed() < 20000,
-                 qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(answersTheNextRequest(server, client));
+        QVERIFY2(ending.elapsedMs >= 1425 && ending.elapsedMs < 10000,
+                 qPrintable(QString::number(ending.elapsedMs)));
+        QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
+        QVERIFY(hostile.answersTheNextRequest());
+    }
+
+    // The client asks for no encoding; an answer that comes compressed anyway (a megabyte or
+    // so that would inflate to a gibibyte) cannot be read, and ends at once as a lost answer.
+    void compressedBombIsRefused_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("GET") << QByteArray("GET");
+        QTest::newRow("POST") << QByteArray("POST");
+    }
+    void compressedBombIsRefused() {
+        QFETCH(QByteArray, method);
+        HostileServer hostile(
+            ScriptedResponse::withStatus(
+                200, bomb(), {{"Content-Type", "application/json"}, {"Content-Encoding", "gzip"}}),
+            0.1);
+        QVERIFY(hostile.isListening());
+        const Ending ending =
+            endingOf(QTest::currentDataTag(), requestBy(hostile.client(), method, "/api/products"));
+        const std::optional<ApiException> failure = ending.apiFailure();
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), QStringLiteral("http_transport_error"));
+        QVERIFY2(
+            failure->message().startsWith(QStringLiteral("فشل طلب الخادم للمسار /api/products: ")),
+            qPrintable(failure->message()));
+        QCOMPARE(failure->reach(), RequestReach::Unanswered);
+        QCOMPARE(hostile.firstRequest().header("Accept-Encoding"), QByteArray("identity"));
+        QVERIFY(ending.elapsedMs < 2000);
+        QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
+        QVERIFY(hostile.answersTheNextRequest());
+    }
+
+    // A download ends with a clear failure whatever the encoding: compressed, it is no file
+    // the client asked for.
+    void compressedDownloadFailsClearly() {
+        HostileServer hostile(
+            ScriptedResponse::withStatus(
+                200, bomb(), {{"Content-Type", "application/zip"}, {"Content-Encoding", "gzip"}}),
+            1.0);
+        QVERIFY(hostile.isListening());
+        const Ending ending = endingOf("download", hostile.client().downloadSupportBundle());
+        QVERIFY(ending.failure);
+        QString detail;
+        try {
+            std::rethrow_exception(ending.failure);
+        } catch (const TransportException& transport) {
+            QCOMPARE(transport.kind(), TransportFailureKind::Protocol);
+            detail = transport.detail();
+        } catch (const std::exception& other) {
+            detail = QString::fromUtf8(other.what());
+        }
+        QVERIFY2(detail.contains(QStringLiteral("gzip")), qPrintable(detail));
+        QVERIFY(ending.elapsedMs < 2000);
+        QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
+        QVERIFY(hostile.answersTheNextRequest());
     }
 
     // A download's limit is its kind's: a body of the limit itself is read, one byte more is
@@ -158,6 +302,12 @@ private slots:
             QCOMPARE(failure.message(), tooLargeText);
             QCOMPARE(failure.statusCode(), std::optional<int>(200));
         }
+    }
+
+private:
+    static const QByteArray& bomb() {
+        static const QByteArray bytes = gzipOfZeros(1024LL * 1024 * 1024);
+        return bytes;
     }
 };
 

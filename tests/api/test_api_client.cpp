@@ -474,7 +474,7 @@ void ApiClientTest::closeEndsRequestsInFlight() {
 void ApiClientTest::changesAreNeverResent_data() {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<bool>("withBody");
-    QTest::addColumn<bool>("resendAllowed");
+    QTest::addColumn<bool>("mayResend");
     QTest::newRow("POST with a body") << QByteArray("POST") << true << false;
     QTest::newRow("POST without a body") << QByteArray("POST") << false << false;
     QTest::newRow("PUT") << QByteArray("PUT") << true << false;
@@ -486,13 +486,16 @@ void ApiClientTest::changesAreNeverResent_data() {
 void ApiClientTest::changesAreNeverResent() {
     QFETCH(QByteArray, method);
     QFETCH(bool, withBody);
-    QFETCH(bool, resendAllowed);
-    // The server reads the whole request and closes without a word, every time: Qt takes that
-    // for a stale connection and sends the request again on a new one, up to three times.
+    QFETCH(bool, mayResend);
+    // The server reads the whole request and closes without a word, every time: an HTTP
+    // client may take that for a stale connection and send the request again on a new one.
+    // A connection kept open from an earlier answer is the case it was made for.
     ScriptedHttpServer server;
     QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::json(200, "{}"));
     server.setFallback(ScriptedResponse::closeBeforeHead());
     ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    QVERIFY(perform(client, "GET", QStringLiteral("/api/health")).value);
     RequestOptions options;
     if (withBody) {
         options = options.withBody(Json{{"amount", 1000}});
@@ -501,17 +504,19 @@ void ApiClientTest::changesAreNeverResent() {
     QVERIFY(outcome.failure);
     QVERIFY(!outcome.failure->statusCode());
     QCOMPARE(outcome.failure->reach(), RequestReach::Unanswered);
-    QVERIFY(server.waitForRequests(1));
-    if (resendAllowed) {
-        QVERIFY(server.requests().size() > 1);
+    QVERIFY(server.waitForRequests(2));
+    if (mayResend) {
         return;
     }
-    // Nothing more arrives later either: the exchange is over.
-    QVERIFY(!server.waitForRequests(2, 300));
-    QCOMPARE(server.requests().size(), 1);
-    QCOMPARE(server.requests().front().method, method);
+    // Nothing more arrives later either: the exchange is over. It went on a connection of its
+    // own, which no earlier answer left open.
+    QVERIFY(!server.waitForRequests(3, 300));
+    QCOMPARE(server.requests().size(), 2);
+    const RecordedRequest& change = server.requests().at(1);
+    QCOMPARE(change.method, method);
+    QVERIFY(change.connectionId != server.requests().front().connectionId);
     if (withBody) {
-        QCOMPARE(server.requests().front().body, QByteArray(R"({"amount":1000})"));
+        QCOMPARE(change.body, QByteArray(R"({"amount":1000})"));
     }
     QCOMPARE(outcome.failure->code(), QStringLiteral("http_transport_error"));
 }

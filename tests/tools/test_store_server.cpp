@@ -1097,6 +1097,14 @@ void StoreServerTest::httpFraming() {
          "POST /api/auth/login HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", "413"},
         {"head past 64 KiB", "GET /api/health HTTP/1.1\r\nX-Long: " + QByteArray(70000, 'x'),
          "431"},
+        // Two lengths, or a length beside chunked framing, leave the body's end to be guessed.
+        {"two Content-Length fields",
+         "POST /api/auth/login HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n{}",
+         "400"},
+        {"Content-Length beside chunked",
+         "POST /api/auth/login HTTP/1.1\r\nContent-Length: 2\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         "400"},
     };
     for (const auto& r : refused) {
         const QByteArray answer = exchange(r.bytes);

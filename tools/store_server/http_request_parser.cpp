@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <optional>
 
 namespace store_server {
@@ -15,6 +16,12 @@ bool hasListToken(const QByteArray& value, const QByteArray& token) {
         }
     }
     return false;
+}
+
+qsizetype fieldCount(const HttpRequest& request, QByteArrayView name) {
+    return std::count_if(request.headers.begin(), request.headers.end(), [name](const auto& field) {
+        return QByteArrayView(field.first).compare(name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 // The end of the head (the index just past its blank line); a bare LF is accepted as a line
@@ -229,6 +236,13 @@ RequestParse takeRequest(QByteArray& buffer, HttpRequest& request) {
     taken.closeAfter =
         http10 ? !hasListToken(connection, "keep-alive") : hasListToken(connection, "close");
 
+    // Two lengths, or a length beside chunked framing, can be read apart by whatever stands
+    // between the client and this server: such a request has no one body.
+    const qsizetype lengths = fieldCount(request, "Content-Length");
+    const bool transferEncoded = request.hasHeader("Transfer-Encoding");
+    if (lengths > 1 || (lengths == 1 && transferEncoded)) {
+        return badRequest(400, "Content-Length");
+    }
     if (hasListToken(request.header("Transfer-Encoding"), "chunked")) {
         qsizetype bodyEnd = 0;
         switch (readChunked(buffer, end, bodyEnd, nullptr)) {
