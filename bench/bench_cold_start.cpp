@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "bench_report.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -55,20 +57,6 @@ bool runOnce(Program& program, const QProcessEnvironment& environment) {
     }
     std::fprintf(stderr, "%s", child.readAllStandardError().constData());
     return false;
-}
-
-double median(QList<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const qsizetype middle = samples.size() / 2;
-    return samples.size() % 2 == 1 ? samples.at(middle)
-                                   : (samples.at(middle - 1) + samples.at(middle)) / 2;
-}
-
-void report(const QString& what, const QList<double>& samples) {
-    const auto [lowest, highest] = std::minmax_element(samples.begin(), samples.end());
-    std::printf("%-46s median %7.1f ms   lowest %7.1f   highest %7.1f   (%lld runs)\n",
-                qPrintable(what), median(samples), *lowest, *highest,
-                static_cast<long long>(samples.size()));
 }
 
 }  // namespace
@@ -138,8 +126,9 @@ int main(int argc, char* argv[]) {
     const Program& bare = programs.at(1);
     for (const Program& program : programs) {
         std::printf("%s\n", qPrintable(program.path));
-        report(QStringLiteral("  started to its button shown, ") + program.title, program.shownMs);
-        report(QStringLiteral("  processor time until then"), program.processorMs);
+        reportSpread(qPrintable(QStringLiteral("  started to its button shown, ") + program.title),
+                     program.shownMs, "ms");
+        reportSpread("  processor time until then", program.processorMs, "ms");
         if (&program != &bare) {
             std::printf("  %.2f times the bare window's time, %.2f times its processor time\n",
                         median(program.shownMs) / median(bare.shownMs),
