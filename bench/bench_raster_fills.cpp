@@ -1,7 +1,8 @@
 // Measures what Qt's threaded raster fills cost: Qt 6.4 cuts a fill of 96 spans or more into
 // pieces for its global thread pool and waits for them, except when the painting thread is one
 // of the pool's own. Each fill of the cards and tiles the pages paint is timed on the GUI thread
-// (split) and on a thread of the pool (whole), into the same kind of picture, median of 300.
+// (split) and on a thread of the pool (whole), into the same kind of picture, median of 300;
+// the last line copies a picture of a fill painted before, as the cards and tiles now do.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,16 +20,24 @@ namespace {
 struct Fill {
     const char* what;
     QSize size;
-    enum Kind { RoundedCard, TranslucentRect, ScaledPicture } kind;
+    enum Kind { RoundedCard, TranslucentRect, ScaledPicture, KeptPicture } kind;
+    // The page's colours: the cards' surface, or a tint of an accent.
+    QColor colour;
 };
 
+const QColor surface(255, 254, 251);
+const QColor tint(12, 107, 80, 26);
+
 const Fill fills[] = {
-    {"icon tile, antialiased", {48, 48}, Fill::RoundedCard},
-    {"stat card, antialiased", {300, 110}, Fill::RoundedCard},
-    {"page header, antialiased", {1200, 130}, Fill::RoundedCard},
-    {"section card, antialiased", {1200, 400}, Fill::RoundedCard},
-    {"translucent strip", {1200, 100}, Fill::TranslucentRect},
-    {"shadow part, stretched", {1200, 400}, Fill::ScaledPicture},
+    {"icon tile, tinted", {48, 48}, Fill::RoundedCard, tint},
+    {"stat card", {300, 110}, Fill::RoundedCard, surface},
+    {"stat card, tinted", {300, 110}, Fill::RoundedCard, tint},
+    {"section card", {1200, 400}, Fill::RoundedCard, surface},
+    {"summary strip, tinted", {1200, 50}, Fill::RoundedCard, tint},
+    {"section card, tinted", {1200, 400}, Fill::RoundedCard, tint},
+    {"scrim over a window", {1200, 800}, Fill::TranslucentRect, QColor(0, 0, 0, 138)},
+    {"shadow part, stretched", {1200, 400}, Fill::ScaledPicture, {}},
+    {"tinted section card, kept", {1200, 400}, Fill::KeptPicture, tint},
 };
 
 double medianMicroseconds(QImage& target, const Fill& fill) {
@@ -36,6 +45,14 @@ double medianMicroseconds(QImage& target, const Fill& fill) {
     card.addRoundedRect(QRectF(QPointF(10.5, 10.5), QSizeF(fill.size)), 18, 18);
     QImage source(40, 40, QImage::Format_ARGB32_Premultiplied);
     source.fill(QColor(0, 0, 0, 40));
+    // What a widget that keeps its painting copies: the fill painted once into a picture.
+    QImage kept(fill.size + QSize(22, 22), QImage::Format_ARGB32_Premultiplied);
+    kept.fill(Qt::transparent);
+    if (fill.kind == Fill::KeptPicture) {
+        QPainter painter(&kept);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(card, fill.colour);
+    }
     std::vector<double> samples;
     for (int run = 0; run < 300; ++run) {
         QElapsedTimer clock;
@@ -44,14 +61,17 @@ double medianMicroseconds(QImage& target, const Fill& fill) {
         painter.setRenderHint(QPainter::Antialiasing);
         switch (fill.kind) {
             case Fill::RoundedCard:
-                painter.fillPath(card, QColor(255, 254, 251));
+                painter.fillPath(card, fill.colour);
                 break;
             case Fill::TranslucentRect:
-                painter.fillRect(QRect(QPoint(10, 10), fill.size), QColor(12, 107, 80, 18));
+                painter.fillRect(QRect(QPoint(10, 10), fill.size), fill.colour);
                 break;
             case Fill::ScaledPicture:
                 painter.drawImage(QRectF(QPointF(10, 10), QSizeF(fill.size)), source,
                                   QRectF(0, 0, 40, 40));
+                break;
+            case Fill::KeptPicture:
+                painter.drawImage(QPoint(0, 0), kept);
                 break;
         }
         painter.end();
