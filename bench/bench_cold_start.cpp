@@ -131,8 +131,8 @@ int main(int argc, char* argv[]) {
         reportSpread("  processor time until then", program.processorMs, "ms");
         if (&program != &bare) {
             std::printf("  %.2f times the bare window's time, %.2f times its processor time\n",
-                        median(program.shownMs) / median(bare.shownMs),
-                        median(program.processorMs) / median(bare.processorMs));
+                        medianOf(program.shownMs) / medianOf(bare.shownMs),
+                        medianOf(program.processorMs) / medianOf(bare.processorMs));
         }
     }
     return 0;

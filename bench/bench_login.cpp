@@ -241,11 +241,11 @@ void report(const Build& build) {
     reportSpread("login to the sale page painted, cashier", cashier.loginMs, "ms");
     reportSpread("login to the sale page painted, administrator", administrator.loginMs, "ms");
     std::printf("%-52s median %8.1f ms\n", "  the administrator's extra time",
-                median(administrator.loginMs) - median(cashier.loginMs));
+                medianOf(administrator.loginMs) - medianOf(cashier.loginMs));
     reportSpread("  client processor time, cashier", cashier.loginProcessorMs, "ms");
     reportSpread("  client processor time, administrator", administrator.loginProcessorMs, "ms");
     std::printf("%-52s median %8.1f ms\n", "  the administrator's extra processor time",
-                median(administrator.loginProcessorMs) - median(cashier.loginProcessorMs));
+                medianOf(administrator.loginProcessorMs) - medianOf(cashier.loginProcessorMs));
     reportSpread("resident memory after login, cashier", cashier.afterLoginMb, "MB");
     reportSpread("resident memory after login, administrator", administrator.afterLoginMb, "MB");
     reportSpread("resident memory, every page opened, administrator", administrator.everyPageOpenMb,

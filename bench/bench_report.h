@@ -5,7 +5,7 @@
 #include <cstdio>
 
 // The middle of the samples (the mean of the two middle ones for an even count).
-inline double median(QList<double> samples) {
+inline double medianOf(QList<double> samples) {
     std::sort(samples.begin(), samples.end());
     const qsizetype middle = samples.size() / 2;
     return samples.size() % 2 == 1 ? samples.at(middle)
@@ -16,7 +16,7 @@ inline double median(QList<double> samples) {
 inline void reportSpread(const char* what, const QList<double>& samples, const char* unit) {
     const auto [lowest, highest] = std::minmax_element(samples.begin(), samples.end());
     std::printf("%-52s median %8.1f %s   lowest %8.1f   highest %8.1f   (%lld runs)\n", what,
-                median(samples), unit, *lowest, *highest, static_cast<long long>(samples.size()));
+                medianOf(samples), unit, *lowest, *highest, static_cast<long long>(samples.size()));
 }
 
 // One line of a benchmark's figures: the median and the 95th percentile of the samples.
