@@ -200,11 +200,11 @@ QRectF visiblePart(const QRectF& shape, const QRectF& exposed, qreal reach) {
 
 const QPixmap* keptPicture(const QByteArray& key, const QSize& size, qreal pixelRatio,
                            const std::function<void(QPainter&)>& paint) {
-    // A window's cards and tiles cover about its area once or twice over, and pages that are
-    // not shown paint nothing: a few windows' worth.
-    static QCache<QByteArray, QPixmap> kept(48 * 1024 * 1024);
+    // The cards and tiles of a window cover about its area once or twice over (4 MB at
+    // 1280 x 800), and pages that are not shown paint nothing: a shown page's pictures stay.
+    static QCache<QByteArray, QPixmap> kept(12 * 1024 * 1024);
     // A card larger than this (a long list on a card) is painted where it shows instead.
-    constexpr qsizetype largest = 8 * 1024 * 1024;
+    constexpr qsizetype largest = 4 * 1024 * 1024;
     const QSize pixels = (QSizeF(size) * pixelRatio).toSize();
     const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
     if (pixels.isEmpty() || bytes > largest) {

@@ -27,6 +27,7 @@ size_t qHash(const ShapedKey& key, size_t seed = 0) {
 
 // Some screens' worth of rows: a list of 200 rows of 7 cells shows a tenth of them at a time.
 constexpr qsizetype keptTexts = 4000;
+constexpr qsizetype keptLaidOutLines = 1500;
 
 QStringList breakLines(const QString& text, const QFont& font, int width, int maxLines) {
     QStringList result;
@@ -193,7 +194,8 @@ void drawSingleLine(QPainter& painter, const QRectF& box, Qt::Alignment alignmen
     if (text.isEmpty()) {
         return;
     }
-    static QCache<ShapedKey, LaidOutLine> kept(keptTexts);
+    // A line keeps its glyphs: fewer of them, a screen of a long table's cells.
+    static QCache<ShapedKey, LaidOutLine> kept(keptLaidOutLines);
     const QFont& font = painter.font();
     ShapedKey key{text, font, 0, int(painter.layoutDirection())};
     const LaidOutLine* line = kept.object(key);
