@@ -27,6 +27,7 @@
 #include <ctime>
 #include <functional>
 
+#include "bench_report.h"
 #include "screens/pos_page.h"
 #include "support/client_under_test.h"
 #include "support/stand_in_server.h"
@@ -233,35 +234,22 @@ bool runChild(const QString& program, const Account& account, const QString& add
     return false;
 }
 
-double median(QList<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const qsizetype middle = samples.size() / 2;
-    return samples.size() % 2 == 1 ? samples.at(middle)
-                                   : (samples.at(middle - 1) + samples.at(middle)) / 2;
-}
-
-void report(const char* what, const QList<double>& samples, const char* unit) {
-    const auto [lowest, highest] = std::minmax_element(samples.begin(), samples.end());
-    std::printf("%-52s median %8.1f %s   lowest %8.1f   highest %8.1f   (%lld runs)\n", what,
-                median(samples), unit, *lowest, *highest, static_cast<long long>(samples.size()));
-}
-
 void report(const Build& build) {
     const Figures& cashier = build.cashier;
     const Figures& administrator = build.administrator;
     std::printf("%s\n", qPrintable(build.program));
-    report("login to the sale page painted, cashier", cashier.loginMs, "ms");
-    report("login to the sale page painted, administrator", administrator.loginMs, "ms");
+    reportSpread("login to the sale page painted, cashier", cashier.loginMs, "ms");
+    reportSpread("login to the sale page painted, administrator", administrator.loginMs, "ms");
     std::printf("%-52s median %8.1f ms\n", "  the administrator's extra time",
-                median(administrator.loginMs) - median(cashier.loginMs));
-    report("  client processor time, cashier", cashier.loginProcessorMs, "ms");
-    report("  client processor time, administrator", administrator.loginProcessorMs, "ms");
+                medianOf(administrator.loginMs) - medianOf(cashier.loginMs));
+    reportSpread("  client processor time, cashier", cashier.loginProcessorMs, "ms");
+    reportSpread("  client processor time, administrator", administrator.loginProcessorMs, "ms");
     std::printf("%-52s median %8.1f ms\n", "  the administrator's extra processor time",
-                median(administrator.loginProcessorMs) - median(cashier.loginProcessorMs));
-    report("resident memory after login, cashier", cashier.afterLoginMb, "MB");
-    report("resident memory after login, administrator", administrator.afterLoginMb, "MB");
-    report("resident memory, every page opened, administrator", administrator.everyPageOpenMb,
-           "MB");
+                medianOf(administrator.loginProcessorMs) - medianOf(cashier.loginProcessorMs));
+    reportSpread("resident memory after login, cashier", cashier.afterLoginMb, "MB");
+    reportSpread("resident memory after login, administrator", administrator.afterLoginMb, "MB");
+    reportSpread("resident memory, every page opened, administrator", administrator.everyPageOpenMb,
+                 "MB");
 }
 
 int runAll(int runs, const QStringList& programs) {

@@ -1,21 +1,28 @@
-// Measures applying a large period report to the reports page's content: 366 trend points,
-// 8 products, 8 categories and 20 cashiers; the content rebuilt and laid out, and one paint
-// of the trend chart. Two reports alternate so every run changes every list. Prints median
-// and 95th percentile.
+// Measures applying a large period report (366 trend points, 8 products, 8 categories and 20
+// cashiers; two reports alternate so every run changes every list and the line):
+// - to the reports page as a manager sees it, at 1280 x 800 scrolled to the trend chart: the
+//   content updated, laid out and what shows painted, as the event loop paints it;
+// - to the content alone, laid out at 1280 x 3000 with all of it painted, and one more paint of
+//   the trend chart.
+// Prints median and 95th percentile.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QScrollArea>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "app/reports_state.h"
+#include "bench_report.h"
 #include "screens/reports_page.h"
+#include "support/controller_fixture.h"
 #include "support/report_fixtures.h"
 #include "theme/app_theme.h"
 
 namespace {
 
-PeriodReport bigReport(double shift) {
+Json bigReportJson(double shift) {
     Json report = report_fixtures::report();
     Json trend = Json::array();
     QDate day(2024, 1, 1);
@@ -58,16 +65,54 @@ PeriodReport bigReport(double shift) {
                             {"averageTicket", 497.0}});
     }
     report["cashiers"] = cashiers;
-    return PeriodReport::fromJson(report);
+    return report;
 }
 
-void report(const char* what, QList<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const double median = samples.at(samples.size() / 2);
-    const double p95 =
-        samples.at(std::min<qsizetype>(samples.size() - 1, samples.size() * 95 / 100));
-    std::printf("%-48s median %7.2f ms   p95 %7.2f ms   (%lld runs)\n", what, median, p95,
-                static_cast<long long>(samples.size()));
+PeriodReport bigReport(double shift) {
+    return PeriodReport::fromJson(bigReportJson(shift));
+}
+
+// The nearest scroll area around a widget.
+QScrollArea* scrollAreaAround(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            return area;
+        }
+    }
+    return nullptr;
+}
+
+// The page of a manager, its first report loaded, scrolled to the chart.
+void measurePage(const PeriodReport (&reports)[2]) {
+    ControllerFixture fixture;
+    fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(2));
+    fixture.server.onJson("GET", "/api/users", "[]");
+    fixture.server.onJson("GET", "/api/reports/period", report_fixtures::body(bigReportJson(1)));
+    fixture.logIn();
+    ReportsPage page(fixture.controller);
+    page.resize(1280, 800);
+    page.show();
+    awaitTask(page.load());
+    QCoreApplication::processEvents();
+    SalesTrendChart* chart = page.content()->chart();
+    if (QScrollArea* area = scrollAreaAround(chart)) {
+        area->ensureWidgetVisible(chart);
+    }
+    QCoreApplication::processEvents();
+
+    QList<double> applied;
+    for (int run = 0; run < 60; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        page.content()->setReport(reports[run % 2]);
+        // Layout requests climb a parent at a time, then the window paints what changed.
+        for (int i = 0; i < 8; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        applied.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    report("page at 1280x800, chart in view: applied, painted", applied);
 }
 
 }  // namespace
@@ -78,10 +123,12 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     AppTheme::apply(app);
 
+    const PeriodReport reports[] = {bigReport(0), bigReport(1)};
+    measurePage(reports);
+
     ReportContent content;
     content.resize(1280, 3000);
     content.show();
-    const PeriodReport reports[] = {bigReport(0), bigReport(1)};
     content.setReport(reports[1]);
     QCoreApplication::processEvents();
 
@@ -100,7 +147,7 @@ int main(int argc, char* argv[]) {
         apply.push_back(static_cast<double>(applied) / 1e6);
         paint.push_back(static_cast<double>(total) / 1e6);
     }
-    report("report applied (rebuild and layout)", apply);
-    report("report applied and the chart painted once", paint);
+    report("content at 1280x3000: applied, all painted", apply);
+    report("  the same and the chart painted once more", paint);
     return 0;
 }

@@ -144,6 +144,10 @@ public:
 
 protected:
     void paintCard(QPainter& painter, const QRectF& card) override;
+    quint64 lookKey() const override {
+        return (quint64(fill_.isValid() ? fill_.rgba() : 0) << 32) |
+               (color_.isValid() ? color_.rgba() : 0);
+    }
 
 private:
     QWidget* spinner_ = nullptr;

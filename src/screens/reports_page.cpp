@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTableWidget>
@@ -19,6 +18,7 @@
 #include "core/trend_geometry.h"
 #include "models/session.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/icon_tile.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
@@ -55,6 +55,11 @@ QString shownPeriodLine(const PeriodReport& report) {
     line.replace(QString(QChar(0x2066)) + QChar(0x2066), QString(QChar(0x2066)));
     line.replace(QString(QChar(0x2069)) + QChar(0x2069), QString(QChar(0x2069)));
     return line;
+}
+
+// The metric card's icon tile: the accent at 10 % behind the icon in the accent.
+IconTile::Look metricTileLook(const QColor& accent) {
+    return {44, 14, AppTheme::withAlpha(accent, 0.10), QColor(), 24, accent, false};
 }
 
 QLabel* centredText(const QString& text, QWidget* parent) {
@@ -166,6 +171,7 @@ void SalesTrendChart::setTrend(const QList<ReportTrendPoint>& trend) {
     placeLabels();
     if (values != values_) {
         values_ = std::move(values);
+        picture_ = QPixmap();
         update();
     }
 }
@@ -183,11 +189,26 @@ void SalesTrendChart::placeLabels() {
     empty_->setGeometry(rect());
 }
 
-void SalesTrendChart::paintEvent(QPaintEvent*) {
+void SalesTrendChart::paintEvent(QPaintEvent* event) {
     if (values_.isEmpty()) {
         return;
     }
+    // A year's line is hundreds of joins to stroke: drawn once for its values and size, then
+    // copied wherever the chart is exposed (a scroll, a label changing over it).
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (picture_.size() != pixels || picture_.devicePixelRatio() != ratio) {
+        picture_ = QPixmap(pixels);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        QPainter painter(&picture_);
+        paintTrend(painter);
+    }
     QPainter painter(this);
+    AppPaint::drawExposed(painter, event->region(), picture_);
+}
+
+void SalesTrendChart::paintTrend(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const TrendGeometry g = trendGeometry(values_, size());
     painter.setPen(QPen(QColor(0, 0, 0, 31), 1));
@@ -217,9 +238,7 @@ ReportMetricCard::ReportMetricCard(QWidget* parent) : AppCard(parent) {
     column->addStretch(1);
     auto* top = new QHBoxLayout();
     top->setSpacing(8);
-    tile_ = new QLabel(this);
-    tile_->setFixedSize(44, 44);
-    tile_->setAlignment(Qt::AlignCenter);
+    tile_ = new IconTile(metricTileLook(AppTheme::primary), this);
     top->addWidget(tile_, 0, Qt::AlignTop);
     top->addStretch(1);
     pill_ = new TintedPill(QFont::ExtraBold, QMargins(8, 4, 8, 4), this);
@@ -251,8 +270,7 @@ void ReportMetricCard::setMetric(const figures::Metric& metric) {
     if (metric == metric_ && accent_.isValid()) {
         return;
     }
-    const QColor accentBefore = accent_;
-    const QString iconBefore = metric_.icon;
+    const bool tintedBefore = metric_.warning;
     metric_ = metric;
     if (metric.warning) {
         accent_ = AppTheme::error;
@@ -262,14 +280,9 @@ void ReportMetricCard::setMetric(const figures::Metric& metric) {
         accent_ = figures::isRise(*metric.change) ? riseColor : fallColor;
     }
     pointsUp_ = !metric.change || figures::isRise(*metric.change);
-    // A style sheet set again polishes the tile anew, and the icon is painted anew.
-    if (accent_ != accentBefore) {
-        tile_->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;")
-                                 .arg(AppTheme::css(AppTheme::withAlpha(accent_, 0.10))));
-    }
-    if (accent_ != accentBefore || metric.icon != iconBefore) {
-        tile_->setPixmap(materialPixmap(metric.icon, 24, accent_));
-    }
+    // Painted, not styled: a new accent repaints the tile without polishing it anew.
+    tile_->setLook(metricTileLook(accent_));
+    tile_->setIcon(metric.icon);
     if (metric.change) {
         pill_->set(figures::changeText(*metric.change), accent_,
                    pointsUp_ ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"));
@@ -283,7 +296,10 @@ void ReportMetricCard::setMetric(const figures::Metric& metric) {
     AppTheme::setTextColor(caption_, accent_);
     setAccessibleName(metric.label);
     setAccessibleDescription(metric.value);
-    update();
+    // The labels, the tile and the pill repaint themselves; the card only for its tint.
+    if (metric.warning != tintedBefore) {
+        update();
+    }
 }
 
 std::optional<QString> ReportMetricCard::pillText() const {
@@ -710,8 +726,12 @@ void ReportContent::arrangePairs() {
 const QString ReportsPage::savedNotice = QStringLiteral("تم حفظ تقرير Excel بنجاح.");
 
 ReportsPage::ReportsPage(AppController& controller, QWidget* parent)
-    : BackOfficePage(controller, QStringLiteral("reportsPage"),
-                     {.margins = QMargins(0, 0, 0, 0), .spacing = 12}, parent) {
+    : BackOfficePage(
+          controller, QStringLiteral("reportsPage"),
+          // The header and the filters scroll away with the report, which has the
+          // rest of the page.
+          {.scrolling = Scrolling::WholeWithBar, .margins = QMargins(0, 0, 0, 0), .spacing = 12},
+          parent) {
     range_ = *resolvePeriod(PeriodPreset::today, QDateTime::currentDateTime());
 
     export_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تصدير Excel"),
@@ -728,7 +748,7 @@ ReportsPage::ReportsPage(AppController& controller, QWidget* parent)
 }
 
 void ReportsPage::buildContent() {
-    auto* filters = new AppCard(this);
+    auto* filters = new AppCard(columnWidget());
     auto* filterRows = new QVBoxLayout(filters);
     // Once it has its layout, so that the fields stand inside the visible card.
     filters->setPadding(QMargins(16, 14, 16, 14));
@@ -767,17 +787,9 @@ void ReportsPage::buildContent() {
     filterRows->addWidget(second);
     column()->addWidget(filters);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    content_ = new ReportContent();
-    scroll_->setWidget(content_);
-    scroll_->viewport()->setAutoFillBackground(false);
-    content_->setAutoFillBackground(false);
+    content_ = new ReportContent(columnWidget());
     // Until the first report, a thin bar on a card in the report's place.
-    addAwaitedContent(scroll_, {.spinner = 0, .onCard = true}, 1);
+    addAwaitedContent(content_, {.spinner = 0, .onCard = true}, 1);
 
     connect(apply_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
     connect(clear_, &QPushButton::clicked, this, &ReportsPage::clearFilters);

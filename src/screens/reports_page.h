@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -14,12 +15,12 @@
 
 class AppController;
 class AppSectionCard;
+class IconTile;
 class OptionDropdown;
 class PeriodChips;
 class QBoxLayout;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedLayout;
 class QTableWidget;
 class QVBoxLayout;
@@ -50,8 +51,11 @@ protected:
 
 private:
     void placeLabels();
+    void paintTrend(QPainter& painter) const;
 
     QList<double> values_;
+    // The grid, area and line of the values at the chart's size.
+    QPixmap picture_;
     QLabel* first_ = nullptr;
     QLabel* last_ = nullptr;
     QLabel* empty_ = nullptr;
@@ -79,12 +83,13 @@ public:
 
 protected:
     void paintCard(QPainter& painter, const QRectF& card) override;
+    quint64 lookKey() const override { return metric_.warning ? 1 : 0; }
 
 private:
     report_figures::Metric metric_;
     QColor accent_;
     bool pointsUp_ = true;
-    QLabel* tile_ = nullptr;
+    IconTile* tile_ = nullptr;
     TintedPill* pill_ = nullptr;
     ElidedLabel* value_ = nullptr;
     ElidedLabel* label_ = nullptr;
@@ -196,7 +201,6 @@ public:
     QPushButton* applyButton() const { return apply_; }
     QPushButton* clearButton() const { return clear_; }
     ReportContent* content() const { return content_; }
-    QScrollArea* scrollArea() const { return scroll_; }
 
 protected:
     void buildContent() override;
@@ -222,7 +226,6 @@ private:
     OptionDropdown* payment_ = nullptr;
     QPushButton* apply_ = nullptr;
     QPushButton* clear_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
     ReportContent* content_ = nullptr;
     std::optional<PeriodReport> shown_;
 };

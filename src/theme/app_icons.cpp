@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
+#include <QRawFont>
 
 #include <algorithm>
 #include <iterator>
@@ -242,37 +245,72 @@ QString baseName(const QString& name) {
     return glyphFor(name).outlined ? name.chopped(outlinedSuffix.size()) : name;
 }
 
-QString resolveFamily() {
-    const QString family = QStringLiteral("Material Icons");
-    if (QFontDatabase::hasFamily(family)) {
-        return family;
-    }
-    // Windows installs carry the font beside the executable; Debian ships it system-wide.
+// The icon font at one size. Every other size is a copy of its engine at that size: asking the
+// font database for each size of each icon made a font engine through the system's font
+// configuration every time, some thirty of them before the login screen showed.
+QRawFont loadIconFont() {
+    // Windows installs carry the font beside the executable; Debian ships it system-wide (also
+    // as WOFF2, which would be unpacked at every start: the TrueType file is read instead).
     const QStringList candidates = {
         QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/MaterialIcons-Regular.ttf"),
         QStringLiteral(
             "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
     };
     for (const QString& path : candidates) {
-        if (!QFile::exists(path)) {
-            continue;
-        }
-        const int id = QFontDatabase::addApplicationFont(path);
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (!families.isEmpty()) {
-            return families.first();
+        if (QFile::exists(path)) {
+            QRawFont font(path, 24, QFont::PreferNoHinting);
+            if (font.isValid()) {
+                return font;
+            }
         }
     }
-    return QString();
+    const QString family = QStringLiteral("Material Icons");
+    if (QFontDatabase::hasFamily(family)) {
+        QFont font(family);
+        font.setPixelSize(24);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        return QRawFont::fromFont(font);
+    }
+    return QRawFont();
+}
+
+const QRawFont& iconFont() {
+    static const QRawFont font = loadIconFont();
+    return font;
+}
+
+// Icons are drawn at a handful of sizes: each keeps its copy of the engine, with the glyphs it
+// has drawn.
+QRawFont iconFontAt(int pixelSize) {
+    static QHash<int, QRawFont> sized;
+    auto found = sized.constFind(pixelSize);
+    if (found == sized.constEnd()) {
+        QRawFont font = iconFont();
+        if (font.isValid()) {
+            font.setPixelSize(pixelSize);
+        }
+        found = sized.insert(pixelSize, font);
+    }
+    return *found;
+}
+
+// The same at every size of the font.
+quint32 glyphIndex(const QRawFont& font, char32_t codepoint) {
+    static QHash<char32_t, quint32> indexes;
+    auto found = indexes.constFind(codepoint);
+    if (found == indexes.constEnd()) {
+        const QList<quint32> glyphs = font.glyphIndexesForString(QString::fromUcs4(&codepoint, 1));
+        found = indexes.insert(codepoint, glyphs.size() == 1 ? glyphs.first() : 0);
+    }
+    return *found;
 }
 
 // The outline of a filled glyph: its contour drawn inward by a twelfth of its size, so that
 // parts thinner than the line stay whole, as in the font's outlined forms.
-void paintOutline(QPainter& painter, const QRectF& box, const QFont& font, const QString& text,
+void paintOutline(QPainter& painter, const QRectF& box, const QPainterPath& glyph,
                   const QColor& color) {
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatio() : 1.0;
-    QPainterPath glyph;
-    glyph.addText(QPointF(0, QFontMetricsF(font).ascent()), font, text);
     const qreal line = std::max<qreal>(1, box.height() / 12);
     const auto layer = [&](const auto& draw) {
         QImage image((box.size() * ratio).toSize().expandedTo(QSize(1, 1)),
@@ -300,19 +338,18 @@ void paintOutline(QPainter& painter, const QRectF& box, const QFont& font, const
 
 void paintGlyph(QPainter& painter, const QRectF& rect, Glyph glyph, const QColor& color,
                 bool mirrored) {
-    const QString family = AppIcons::fontFamily();
-    if (family.isEmpty() || glyph.codepoint == 0) {
+    if (glyph.codepoint == 0 || !iconFont().isValid()) {
         return;
     }
-    QFont font(family);
     const qreal side = std::min(rect.width(), rect.height());
-    font.setPixelSize(std::max(1, qRound(side)));
-    font.setStyleStrategy(QFont::NoFontMerging);
-    font.setHintingPreference(QFont::PreferNoHinting);
+    const QRawFont font = iconFontAt(std::max(1, qRound(side)));
+    const quint32 index = glyphIndex(font, glyph.codepoint);
+    if (index == 0) {
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(font);
     painter.setPen(color);
     const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     if (mirrored) {
@@ -320,13 +357,19 @@ void paintGlyph(QPainter& painter, const QRectF& rect, Glyph glyph, const QColor
         painter.scale(-1, 1);
         painter.translate(-box.center());
     }
-    const QString text = QString::fromUcs4(&glyph.codepoint, 1);
     if (glyph.outlined) {
-        paintOutline(painter, box, font, text, color);
+        paintOutline(painter, box, font.pathForGlyph(index).translated(0, font.ascent()), color);
     } else {
         // The glyph's advance and line height both equal the em square, so centring fills the
         // box.
-        painter.drawText(box, Qt::AlignCenter, text);
+        const qreal advance = font.advancesForGlyphIndexes(QList<quint32>{index}).value(0).x();
+        const qreal height = font.ascent() + font.descent();
+        QGlyphRun run;
+        run.setRawFont(font);
+        run.setGlyphIndexes({index});
+        run.setPositions({QPointF(box.left() + (box.width() - advance) / 2,
+                                  box.top() + (box.height() - height) / 2 + font.ascent())});
+        painter.drawGlyphRun(QPointF(0, 0), run);
     }
     painter.restore();
 }
@@ -348,15 +391,30 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
 
+    // A button asks for its icon's pixmap at every paint: each is drawn once.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
-        QPixmap pixmap(size * scale);
+        const QString key = QStringLiteral("material:%1:%2:%3:%4:%5x%6:%7:%8")
+                                .arg(quint32(glyph_.codepoint))
+                                .arg(int(glyph_.outlined))
+                                .arg(color_.rgba())
+                                .arg(int(mirrored_))
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(int(mode))
+                                .arg(scale);
+        QPixmap pixmap;
+        if (QPixmapCache::find(key, &pixmap)) {
+            return pixmap;
+        }
+        pixmap = QPixmap(size * scale);
         pixmap.fill(Qt::transparent);
         {
             QPainter painter(&pixmap);
             paint(&painter, QRect(QPoint(0, 0), pixmap.size()), mode, state);
         }
         pixmap.setDevicePixelRatio(scale);
+        QPixmapCache::insert(key, pixmap);
         return pixmap;
     }
 
@@ -387,8 +445,11 @@ private:
 namespace AppIcons {
 
 QString fontFamily() {
-    static const QString family = resolveFamily();
-    return family;
+    return iconFont().isValid() ? iconFont().familyName() : QString();
+}
+
+QRawFont font(int pixelSize) {
+    return iconFontAt(pixelSize);
 }
 
 char32_t codepoint(const QString& name) {

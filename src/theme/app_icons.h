@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,8 @@ namespace AppIcons {
 
 // The loaded icon font's family, or empty when the font is nowhere to be found.
 QString fontFamily();
+// The icon font at a pixel size, as the icons are drawn (invalid without the font).
+QRawFont font(int pixelSize);
 // 0 for a name the table does not know; an outlined name gives 0 too.
 char32_t codepoint(const QString& name);
 bool isOutlined(const QString& name);

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
+#include <QPixmap>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +186,56 @@ void drawShadow(QPainter& painter, const QRectF& rect, qreal radius, const Shado
 
 QImage shadowImage(const QSize& shapeSize, qreal radius, const Shadow& shadow) {
     return blurShadow(shapeSize, radius, shadow);
+}
+
+QRectF visiblePart(const QRectF& shape, const QRectF& exposed, qreal reach) {
+    const QRectF around = exposed.adjusted(-reach, -reach, reach, reach);
+    QRectF part = shape;
+    part.setLeft(std::max(shape.left(), around.left()));
+    part.setTop(std::max(shape.top(), around.top()));
+    part.setRight(std::min(shape.right(), around.right()));
+    part.setBottom(std::min(shape.bottom(), around.bottom()));
+    return part.isValid() ? part : QRectF();
+}
+
+const QPixmap* keptPicture(const QByteArray& key, const QSize& size, qreal pixelRatio,
+                           const std::function<void(QPainter&)>& paint) {
+    // The cards and tiles of a window cover about its area once or twice over (4 MB at
+    // 1280 x 800), and pages that are not shown paint nothing: a shown page's pictures stay.
+    static QCache<QByteArray, QPixmap> kept(12 * 1024 * 1024);
+    // A card larger than this (a long list on a card) is painted where it shows instead.
+    constexpr qsizetype largest = 4 * 1024 * 1024;
+    const QSize pixels = (QSizeF(size) * pixelRatio).toSize();
+    const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
+    if (pixels.isEmpty() || bytes > largest) {
+        return nullptr;
+    }
+    const QByteArray fullKey = key + '/' + QByteArray::number(size.width()) + 'x' +
+                               QByteArray::number(size.height()) + '@' +
+                               QByteArray::number(pixelRatio);
+    if (const QPixmap* picture = kept.object(fullKey)) {
+        return picture;
+    }
+    auto* picture = new QPixmap(pixels);
+    picture->setDevicePixelRatio(pixelRatio);
+    picture->fill(Qt::transparent);
+    {
+        QPainter painter(picture);
+        paint(painter);
+    }
+    kept.insert(fullKey, picture, bytes);
+    return kept.object(fullKey);
+}
+
+void drawExposed(QPainter& painter, const QRegion& exposed, const QPixmap& picture) {
+    const qreal ratio = picture.devicePixelRatio();
+    painter.save();
+    for (const QRect& part : exposed) {
+        painter.setClipRect(part);
+        painter.drawPixmap(part, picture,
+                           QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
+    painter.restore();
 }
 
 void drawCard(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill,

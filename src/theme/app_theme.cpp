@@ -6,8 +6,6 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QLineEdit>
@@ -18,7 +16,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <algorithm>
@@ -90,22 +87,6 @@ QString resolveFontFamily() {
         }
     }
     return QApplication::font().family();
-}
-
-// Path of a PNG of the icon in the field-icon colour, for the style sheet's arrows.
-QString arrowImage(const QString& iconName) {
-    static QTemporaryDir folder;
-    if (!folder.isValid() || AppIcons::fontFamily().isEmpty()) {
-        return QString();
-    }
-    const QString path = folder.filePath(iconName + QStringLiteral(".png"));
-    if (!QFile::exists(path)) {
-        const QPixmap pixmap = materialPixmap(iconName, 40, AppTheme::fieldIcon, 1.0);
-        if (!pixmap.save(path, "PNG")) {
-            return QString();
-        }
-    }
-    return QDir::fromNativeSeparators(path);
 }
 
 struct RoleLook {
@@ -476,22 +457,18 @@ QString AppTheme::styleSheet() {
              "QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled,"
              " QAbstractSpinBox:disabled, QComboBox:disabled { color: %3; border-color: %4; }")
              .arg(css(gold), css(error), disabledText, disabledBorder);
-    // Arrows: the style sheet takes images from files only, so the icon glyphs are written
-    // once into a folder that lives as long as the application.
-    const QString down = arrowImage(QStringLiteral("expand_more"));
-    const QString up = arrowImage(QStringLiteral("expand_less"));
-    if (!down.isEmpty() && !up.isEmpty()) {
-        s += QStringLiteral(
-                 "QComboBox::drop-down, QDateEdit::drop-down { border: none; width: 36px; }"
-                 "QComboBox::down-arrow, QDateEdit::down-arrow { image: url(\"%1\");"
-                 " width: 20px; height: 20px; }"
-                 "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none;"
-                 " width: 28px; }"
-                 "QAbstractSpinBox::up-arrow { image: url(\"%2\"); width: 16px; height: 16px; }"
-                 "QAbstractSpinBox::down-arrow { image: url(\"%1\"); width: 16px;"
-                 " height: 16px; }")
-                 .arg(down, up);
-    }
+    // Arrows: the style sheet takes images from files only; they are the font's glyphs in the
+    // field-icon colour, shipped with the theme (src/theme/icons).
+    s += QStringLiteral(
+        "QComboBox::drop-down, QDateEdit::drop-down { border: none; width: 36px; }"
+        "QComboBox::down-arrow, QDateEdit::down-arrow {"
+        " image: url(\":/theme/icons/expand_more.png\"); width: 20px; height: 20px; }"
+        "QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { border: none;"
+        " width: 28px; }"
+        "QAbstractSpinBox::up-arrow { image: url(\":/theme/icons/expand_less.png\");"
+        " width: 16px; height: 16px; }"
+        "QAbstractSpinBox::down-arrow { image: url(\":/theme/icons/expand_more.png\");"
+        " width: 16px; height: 16px; }");
     s += QStringLiteral(
              "QComboBox QAbstractItemView { background-color: %1; border: 1px solid %2;"
              " selection-background-color: %3; selection-color: %4; outline: none;"

@@ -11,6 +11,9 @@ class QPainter;
 
 // A light rounded card that paints its own soft shadow inside its bounds: its contents margins
 // start with AppPaint::cardShadowMargins(), so the visible card is inset by that much.
+//
+// The shadow and the card are painted once for each class, size and look and kept: a paint
+// (also one under a child that changed) copies what it exposes.
 class AppCard : public QWidget {
     Q_OBJECT
 
@@ -29,6 +32,10 @@ protected:
     virtual void paintCard(QPainter& painter, const QRectF& card);
     virtual AppPaint::Shadow shadow() const;
     virtual qreal radius() const { return AppTheme::cardRadius; }
+    // What paintCard draws beyond the class and the size (an accent, a tint, a border): a class
+    // whose card changes with its state gives that state here, since cards of one class, size
+    // and look share one background.
+    virtual quint64 lookKey() const { return 0; }
 
 private:
     QMargins padding_;

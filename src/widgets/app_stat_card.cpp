@@ -163,6 +163,10 @@ void AppStatCard::updateAccessibility() {
     setAccessibleDescription(description);
 }
 
+quint64 AppStatCard::lookKey() const {
+    return (quint64(accent_.rgba()) << 1) | quint64(tinted_);
+}
+
 void AppStatCard::paintCard(QPainter& painter, const QRectF& card) {
     AppCard::paintCard(painter, card);
     if (tinted_) {

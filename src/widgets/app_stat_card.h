@@ -49,6 +49,7 @@ public:
 
 protected:
     void paintCard(QPainter& painter, const QRectF& card) override;
+    quint64 lookKey() const override;
 
 private:
     void updateAccent();

@@ -4,6 +4,7 @@
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
 #include "widgets/app_dialog.h"
+#include "widgets/text_lines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -133,12 +134,10 @@ protected:
         if (!labelRect.isNull()) {
             p.setFont(font);
             p.setPen(labelColor);
-            const QString shown =
-                QFontMetrics(font).elidedText(label, Qt::ElideRight, int(labelRect.width()) + 1);
-            p.drawText(
-                labelRect,
-                int(Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft)),
-                shown);
+            drawSingleLine(
+                p, labelRect,
+                Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                elidedLine(label, font, int(labelRect.width()) + 1));
         }
     }
 

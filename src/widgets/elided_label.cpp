@@ -1,5 +1,7 @@
 #include "widgets/elided_label.h"
 
+#include "widgets/text_lines.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -55,7 +57,7 @@ void ElidedLabel::setShrinkLimit(qreal smallestScale) {
 QFont ElidedLabel::displayedFont() const {
     QFont shown = font();
     const int room = contentsRect().width();
-    const int natural = fontMetrics().horizontalAdvance(singleLine());
+    const int natural = lineAdvance(singleLine(), shown);
     if (shrinkLimit_ >= 1 || natural <= room || natural <= 0 || room <= 0) {
         return shown;
     }
@@ -73,7 +75,7 @@ QFont ElidedLabel::displayedFont() const {
     };
     apply(scaled);
     // Whole pixel sizes and rounded metrics may still leave it a little too wide.
-    while (QFontMetrics(shown).horizontalAdvance(singleLine()) > room && scaled - 1 >= smallest) {
+    while (lineAdvance(singleLine(), shown) > room && scaled - 1 >= smallest) {
         scaled -= 1;
         apply(scaled);
     }
@@ -81,8 +83,7 @@ QFont ElidedLabel::displayedFont() const {
 }
 
 QString ElidedLabel::displayedText() const {
-    return QFontMetrics(displayedFont())
-        .elidedText(singleLine(), elideMode_, contentsRect().width());
+    return elidedLine(singleLine(), displayedFont(), contentsRect().width(), elideMode_);
 }
 
 bool ElidedLabel::isElided() const {
@@ -92,7 +93,7 @@ bool ElidedLabel::isElided() const {
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const QMargins m = contentsMargins();
-    return QSize(fm.horizontalAdvance(singleLine()) + m.left() + m.right() + 1,
+    return QSize(lineAdvance(singleLine(), font()) + m.left() + m.right() + 1,
                  fm.height() + m.top() + m.bottom());
 }
 
@@ -100,7 +101,7 @@ QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const QMargins m = contentsMargins();
     const int ellipsis =
-        std::min(fm.horizontalAdvance(QChar(0x2026)), fm.horizontalAdvance(singleLine()) + 1);
+        std::min(fm.horizontalAdvance(QChar(0x2026)), lineAdvance(singleLine(), font()) + 1);
     return QSize(ellipsis + m.left() + m.right(), fm.height() + m.top() + m.bottom());
 }
 
@@ -110,8 +111,12 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     const Qt::Alignment aligned = QStyle::visualAlignment(layoutDirection(), alignment_);
-    painter.setFont(displayedFont());
-    painter.drawText(contentsRect(), int(aligned | Qt::TextSingleLine), displayedText());
+    const QFont shown = displayedFont();
+    painter.setFont(shown);
+    // Shaped once for its font and width: a figure on a card is painted again with every change
+    // of the card around it.
+    drawSingleLine(painter, contentsRect(), aligned,
+                   elidedLine(singleLine(), shown, contentsRect().width(), elideMode_));
 }
 
 void ElidedLabel::changeEvent(QEvent* event) {

@@ -4,7 +4,10 @@
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
 
+#include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 
 IconTile::IconTile(const Look& look, QWidget* parent) : QWidget(parent), look_(look) {
     setFixedSize(look.side, look.side);
@@ -28,8 +31,31 @@ void IconTile::setLook(const Look& look) {
     update();
 }
 
-void IconTile::paintEvent(QPaintEvent*) {
+namespace {
+
+QByteArray colourKey(const QColor& colour) {
+    return QByteArray::number(colour.isValid() ? colour.rgba() : 0);
+}
+
+}  // namespace
+
+void IconTile::paintEvent(QPaintEvent* event) {
+    // Tiles repaint with every change of the card around them: each look is painted once.
+    const QByteArray key = "tile/" + QByteArray::number(look_.radius) + '/' +
+                           colourKey(look_.fill) + '/' + colourKey(look_.border) + '/' +
+                           QByteArray::number(look_.iconSize) + '/' + colourKey(look_.iconColor) +
+                           '/' + QByteArray::number(int(look_.sparkle)) + '/' + icon_.toUtf8() +
+                           '/' + QByteArray::number(int(QGuiApplication::layoutDirection()));
     QPainter painter(this);
+    if (const QPixmap* picture = AppPaint::keptPicture(key, size(), devicePixelRatioF(),
+                                                       [this](QPainter& p) { paintTile(p); })) {
+        AppPaint::drawExposed(painter, event->region(), *picture);
+    } else {
+        paintTile(painter);
+    }
+}
+
+void IconTile::paintTile(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     AppPaint::drawCard(painter, rect(), look_.radius, look_.fill, look_.border);
     const QRectF iconRect(

@@ -1,11 +1,13 @@
 #pragma once
 
-// The kit's painted icon tile, shared by the page header, the statistic card and the empty
-// state; pages do not use it directly.
+// The kit's painted icon tile, shared by the page header, the statistic cards (also the
+// report's metric cards) and the empty state.
 
 #include <QColor>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 
 // A square tile with a Material icon, painted.
 class IconTile : public QWidget {
@@ -32,6 +34,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintTile(QPainter& painter) const;
+
     Look look_;
     QString icon_;
 };

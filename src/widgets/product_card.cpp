@@ -438,6 +438,10 @@ void ProductCard::updateTappable() {
     }
 }
 
+quint64 ProductCard::lookKey() const {
+    return isWeighted(product_) ? 1 : 0;
+}
+
 void ProductCard::paintCard(QPainter& painter, const QRectF& card) {
     const QColor border =
         isWeighted(product_) ? AppTheme::withAlpha(AppTheme::gold, 0.34) : warmGrey;

@@ -88,6 +88,7 @@ signals:
 
 protected:
     void paintCard(QPainter& painter, const QRectF& card) override;
+    quint64 lookKey() const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

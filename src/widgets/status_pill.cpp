@@ -2,6 +2,7 @@
 
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
+#include "widgets/text_lines.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -57,7 +58,7 @@ void StatusPill::setIcon(const QString& iconName) {
 QSize StatusPill::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const int iconPart = iconName_.isEmpty() ? 0 : pillIcon + pillGap;
-    const int width = 2 * pillPaddingX + iconPart + fm.horizontalAdvance(label_);
+    const int width = 2 * pillPaddingX + iconPart + lineAdvance(label_, font());
     const int height = 2 * pillPaddingY + std::max(pillIcon, fm.height());
     return QSize(width, height);
 }
@@ -91,10 +92,9 @@ void StatusPill::paintEvent(QPaintEvent*) {
     }
     painter.setPen(AppTheme::white);
     painter.setFont(font());
-    painter.drawText(content,
-                     int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) |
-                         Qt::AlignAbsolute | Qt::TextSingleLine),
-                     fontMetrics().elidedText(label_, Qt::ElideRight, int(content.width()) + 1));
+    drawSingleLine(painter, content,
+                   Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute,
+                   elidedLine(label_, font(), int(content.width()) + 1));
 }
 
 void StatusPill::changeEvent(QEvent* event) {

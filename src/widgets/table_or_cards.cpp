@@ -262,7 +262,9 @@ void TableOrCards::paintTable(QPainter& painter, const QRect& exposed, const Geo
     const Qt::LayoutDirection direction = layoutDirection();
     const QList<QPair<int, int>> spans = columnSpans(width());
     if (tableFramed_) {
-        AppPaint::drawCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14,
+        // A page of rows is many screens tall: only the part of the frame that shows.
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        AppPaint::drawCard(painter, AppPaint::visiblePart(frame, exposed, 14 + 2), 14,
                            AppTheme::surface, AppTheme::softOutline);
     }
     if (exposed.top() < g.headerHeight) {

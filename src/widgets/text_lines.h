@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <Qt>
 
 class QPainter;
 
@@ -23,6 +24,19 @@ int wrappedLineCount(const QString& text, const QFont& font, int width, int maxL
 // The text as one left-to-right run inside a right-to-left line: a number with a sign ("-2",
 // "+1.5 كغ") would otherwise show its sign after the digits.
 QString leftToRightRun(const QString& text);
+
+// Rows and labels are painted again at every scroll and every change beside them, mostly with
+// the same texts: the helpers below keep what they measure and shape, for each text and font.
+
+// The text cut with an ellipsis at `width`, as QFontMetrics::elidedText cuts it.
+QString elidedLine(const QString& text, const QFont& font, int width,
+                   Qt::TextElideMode mode = Qt::ElideRight);
+// The text's advance in the font, as QFontMetrics::horizontalAdvance gives it.
+int lineAdvance(const QString& text, const QFont& font);
+// Paints one line of plain text as painter.drawText(box, alignment | Qt::TextSingleLine, text)
+// paints it, in the painter's font and direction.
+void drawSingleLine(QPainter& painter, const QRectF& box, Qt::Alignment alignment,
+                    const QString& text);
 
 // Draws one line in `box`, vertically centred, at the start edge of `direction` (or at its end,
 // or centred), cut with an ellipsis when it is too wide.

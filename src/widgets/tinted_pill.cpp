@@ -3,6 +3,7 @@
 #include "theme/app_icons.h"
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
+#include "widgets/text_lines.h"
 
 #include <QPainter>
 
@@ -33,7 +34,7 @@ QSize TintedPill::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const int iconPart = iconName_.isEmpty() ? 0 : iconSide + iconGap;
     const int contentHeight = iconName_.isEmpty() ? fm.height() : std::max(iconSide, fm.height());
-    return QSize(padding_.left() + iconPart + fm.horizontalAdvance(text_) + padding_.right(),
+    return QSize(padding_.left() + iconPart + lineAdvance(text_, font()) + padding_.right(),
                  padding_.top() + contentHeight + padding_.bottom());
 }
 
@@ -45,7 +46,7 @@ void TintedPill::paintEvent(QPaintEvent*) {
     painter.setPen(color_);
     painter.setFont(font());
     if (iconName_.isEmpty()) {
-        painter.drawText(rect(), int(Qt::AlignCenter | Qt::TextSingleLine), text_);
+        drawSingleLine(painter, rect(), Qt::AlignCenter, text_);
         return;
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -58,8 +59,7 @@ void TintedPill::paintEvent(QPaintEvent*) {
     } else {
         text.setLeft(text.left() + iconSide + iconGap);
     }
-    painter.drawText(text,
-                     int(Qt::AlignVCenter | Qt::AlignAbsolute |
-                         (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine),
-                     text_);
+    drawSingleLine(painter, text,
+                   Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                   text_);
 }

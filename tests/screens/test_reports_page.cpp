@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include "app/reports_state.h"
+#include "core/trend_geometry.h"
 #include "screens/reports_page.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
@@ -408,6 +410,76 @@ private slots:
         QCOMPARE(content.categoryRows().size(), 2);
         QCOMPARE(content.bannerReasons().size(), 1);
         QCOMPARE(content.cashierTable()->item(0, 2)->text(), QStringLiteral("1250.00"));
+    }
+
+    // The header and the filters scroll away with the report: on a till's screen the report
+    // has the page, two rows of figures and the whole trend at once.
+    void theReportHasTheRestOfThePage_data() {
+        QTest::addColumn<QSize>("size");
+        // About the page's share of each screen beside the side panel and under the bars.
+        QTest::newRow("1280x800") << QSize(1000, 700);
+        QTest::newRow("1366x768") << QSize(1080, 660);
+    }
+    void theReportHasTheRestOfThePage() {
+        QFETCH(QSize, size);
+        Json report = report_fixtures::report();
+        report["trend"] = trendOf(31);
+        PageRig rig(2, report);
+        rig.page->resize(size);
+        QVERIFY(rig.loaded(1));
+        QTRY_VERIFY(!rig.page->showsBusy());
+        QCoreApplication::processEvents();
+        QScrollArea* area = rig.page->scrollArea();
+        QVERIFY(area != nullptr);
+        ReportContent* content = rig.page->content();
+        for (QWidget* part :
+             {static_cast<QWidget*>(rig.page->header()),
+              static_cast<QWidget*>(rig.page->periodChips()), static_cast<QWidget*>(content)}) {
+            QVERIFY(area->widget()->isAncestorOf(part));
+        }
+        QVERIFY(content->findChildren<QScrollArea*>().isEmpty());
+        const auto shownWhole = [&](QWidget* widget) {
+            const QRect inView(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+            return area->viewport()->rect().contains(inView);
+        };
+        area->ensureWidgetVisible(content->chart(), 0, 0);
+        QVERIFY(shownWhole(content->chart()));
+        const QList<ReportMetricCard*> cards = content->metricCards();
+        area->verticalScrollBar()->setValue(
+            content->metricGrid()->mapTo(area->widget(), QPoint(0, 0)).y());
+        const auto secondRow = std::find_if(cards.begin(), cards.end(), [&](QWidget* card) {
+            return card->y() > cards.first()->y();
+        });
+        QVERIFY(secondRow != cards.end());
+        QVERIFY(shownWhole(cards.first()));
+        QVERIFY(shownWhole(*secondRow));
+    }
+
+    // The line is drawn once for its values and size and then copied: other values or another
+    // size draw it anew.
+    void theChartDrawsTheValuesAndSizeItHasNow() {
+        SalesTrendChart chart;
+        chart.resize(600, SalesTrendChart::boxHeight);
+        const QList<ReportTrendPoint> rising = {{QDate(2026, 5, 1), 10}, {QDate(2026, 5, 2), 90}};
+        const QList<ReportTrendPoint> falling = {{QDate(2026, 5, 1), 90}, {QDate(2026, 5, 2), 10}};
+        const auto inkAtLineEnd = [&](const QList<ReportTrendPoint>& trend) {
+            QList<double> values;
+            for (const ReportTrendPoint& point : trend) {
+                values << point.netSalesTotal;
+            }
+            const QPointF end = trendGeometry(values, chart.size()).points.last();
+            return chart.grab().toImage().pixelColor((end - QPointF(2, 0)).toPoint());
+        };
+        chart.setTrend(rising);
+        const QImage first = chart.grab().toImage();
+        QCOMPARE(inkAtLineEnd(rising), AppTheme::primary);
+        chart.setTrend(falling);
+        QCOMPARE(inkAtLineEnd(falling), AppTheme::primary);
+        QVERIFY(chart.grab().toImage() != first);
+        chart.setTrend(rising);
+        QCOMPARE(chart.grab().toImage(), first);
+        chart.resize(700, SalesTrendChart::boxHeight);
+        QCOMPARE(inkAtLineEnd(rising), AppTheme::primary);
     }
 
     void renders() {

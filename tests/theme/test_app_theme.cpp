@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTest>
 
@@ -121,10 +122,9 @@ private slots:
         if (AppIcons::fontFamily().isEmpty()) {
             QSKIP("the Material Icons font is not installed");
         }
-        QFont font(AppIcons::fontFamily());
-        font.setPixelSize(24);
-        const QRawFont raw = QRawFont::fromFont(font);
+        const QRawFont raw = AppIcons::font(24);
         QVERIFY(raw.isValid());
+        QCOMPARE(raw.pixelSize(), 24.0);
         const QStringList names = AppIcons::names();
         QVERIFY(names.size() > 100);
         for (const QString& name : names) {
@@ -148,6 +148,9 @@ private slots:
         const QIcon icon = materialIcon(QStringLiteral("delete"), 24, AppTheme::primary);
         QVERIFY(!icon.isNull());
         QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(24, 24)});
+        // Pixmaps are kept, each for its own mode.
+        QVERIFY(inkOf(icon.pixmap(QSize(32, 32), 1.0).toImage(), AppTheme::primary).coverage >
+                0.15);
         const Ink disabled =
             inkOf(icon.pixmap(QSize(32, 32), 1.0, QIcon::Disabled).toImage(), AppTheme::primary);
         QCOMPARE(disabled.coverage, 0.0);  // drawn at 38 %, never above half opacity
@@ -347,6 +350,114 @@ private slots:
         QCOMPARE(AppTheme::font(AppTheme::TextRole::TitleSmall).pixelSize(), 14);
         QCOMPARE(AppTheme::font(AppTheme::TextRole::LabelSmall).pixelSize(), 11);
         QCOMPARE(AppTheme::font(AppTheme::TextRole::HeadlineLarge).weight(), QFont::Black);
+    }
+
+    // The style sheet's pictures ship with the theme: nothing is drawn or written at start.
+    void styleSheetPicturesShipWithTheTheme() {
+        static const QRegularExpression picture(QStringLiteral("url\\(\"([^\"]+)\"\\)"));
+        QStringList paths;
+        for (const QRegularExpressionMatch& match : picture.globalMatch(qApp->styleSheet())) {
+            paths << match.captured(1);
+        }
+        QVERIFY(paths.contains(QStringLiteral(":/theme/icons/expand_more.png")));
+        QVERIFY(paths.contains(QStringLiteral(":/theme/icons/expand_less.png")));
+        for (const QString& path : paths) {
+            QVERIFY2(path.startsWith(QStringLiteral(":/")), qPrintable(path));
+            const QImage image(path);
+            QCOMPARE(image.size(), QSize(40, 40));
+            QVERIFY2(inkOf(image, AppTheme::fieldIcon).allOfColor, qPrintable(path));
+            QVERIFY(inkOf(image, AppTheme::fieldIcon).coverage > 0.02);
+        }
+    }
+
+    // A kept picture is the painting asked for by its key, size and ratio: another key or
+    // another size paints anew, the same ones paint once.
+    void keptPicturesFollowTheirKeyAndSize() {
+        int paints = 0;
+        const auto painter = [&](const QColor& colour) {
+            return [&paints, colour](QPainter& p) {
+                ++paints;
+                p.fillRect(QRect(0, 0, 400, 400), colour);
+            };
+        };
+        const QByteArray key = QByteArrayLiteral("test/") + QTest::currentTestFunction();
+        const QPixmap* red =
+            AppPaint::keptPicture(key + "/red", QSize(30, 20), 1, painter(Qt::red));
+        QVERIFY(red != nullptr);
+        QCOMPARE(red->toImage().pixelColor(5, 5), QColor(Qt::red));
+        QCOMPARE(AppPaint::keptPicture(key + "/red", QSize(30, 20), 1, painter(Qt::red)), red);
+        QCOMPARE(paints, 1);
+        const QPixmap* blue =
+            AppPaint::keptPicture(key + "/blue", QSize(30, 20), 1, painter(Qt::blue));
+        QCOMPARE(blue->toImage().pixelColor(5, 5), QColor(Qt::blue));
+        const QPixmap* wider =
+            AppPaint::keptPicture(key + "/red", QSize(31, 20), 1, painter(Qt::red));
+        QCOMPARE(wider->size(), QSize(31, 20));
+        const QPixmap* sharp =
+            AppPaint::keptPicture(key + "/red", QSize(30, 20), 2, painter(Qt::red));
+        QCOMPARE(sharp->size(), QSize(60, 40));
+        QCOMPARE(sharp->devicePixelRatio(), 2.0);
+        QCOMPARE(paints, 4);
+        // A picture too large to keep is left to its widget, which paints in place.
+        QCOMPARE(AppPaint::keptPicture(key + "/huge", QSize(2000, 1200), 1, painter(Qt::red)),
+                 nullptr);
+    }
+
+    // Copied rectangle by rectangle, a picture gives what painting it whole there gives, and
+    // nothing outside the region asked for.
+    void exposedPartsAreCopiedInPlace() {
+        QPixmap picture(120, 80);
+        picture.fill(Qt::transparent);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            AppPaint::drawShadow(p, QRectF(10, 8, 100, 60), 18, AppPaint::cardShadow());
+            AppPaint::drawCard(p, QRectF(10, 8, 100, 60), 18, AppTheme::surface,
+                               AppTheme::softOutline);
+        }
+        const QRegion exposed = QRegion(0, 0, 40, 30) + QRegion(70, 50, 50, 30);
+        QImage copied(120, 80, QImage::Format_ARGB32_Premultiplied);
+        copied.fill(Qt::transparent);
+        {
+            QPainter p(&copied);
+            p.setClipRegion(exposed);
+            AppPaint::drawExposed(p, exposed, picture);
+            // The painter is left as it was found.
+            QCOMPARE(p.clipRegion(), exposed);
+        }
+        const QImage whole = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const QRgb expected = exposed.contains(QPoint(x, y)) ? whole.pixel(x, y) : 0;
+                QCOMPARE(copied.pixel(x, y), expected);
+            }
+        }
+    }
+
+    // Drawn cut to what shows, a long card gives the pixels of the whole one there.
+    void aLongCardDrawnInPartIsTheWholeWhereItShows_data() {
+        QTest::addColumn<QRect>("exposed");
+        QTest::newRow("the middle") << QRect(0, 400, 300, 120);
+        QTest::newRow("across the top corners") << QRect(0, 0, 300, 40);
+        QTest::newRow("across the bottom corners") << QRect(0, 1160, 300, 40);
+        QTest::newRow("one side") << QRect(270, 300, 30, 200);
+        QTest::newRow("all of it") << QRect(0, 0, 300, 1200);
+    }
+    void aLongCardDrawnInPartIsTheWholeWhereItShows() {
+        QFETCH(QRect, exposed);
+        const QRectF card(0.5, 0.5, 299, 1199);
+        const auto draw = [&](const QRectF& shape) {
+            QImage image(300, 1200, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setClipRect(exposed);
+            p.setRenderHint(QPainter::Antialiasing);
+            AppPaint::drawCard(p, shape, 14, AppTheme::surface, AppTheme::softOutline);
+            return image;
+        };
+        const QImage whole = draw(card);
+        const QImage part = draw(AppPaint::visiblePart(card, exposed, 14 + 2));
+        QCOMPARE(part.copy(exposed), whole.copy(exposed));
     }
 };
 

@@ -1,9 +1,11 @@
 #include "support/test_main.h"
 #include "widgets/app_ui.h"
+#include "widgets/text_lines.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -427,6 +429,106 @@ private slots:
         card.setValue(QStringLiteral("12"));
         QVERIFY(!card.valueLabel()->isElided());
         QCOMPARE(card.accessibleDescription(), QStringLiteral("12"));
+    }
+
+    // Cards of one size share their painted background: each still shows its own look, also
+    // after the look changes, and a card too large to keep is painted as it shows.
+    void cardsPaintTheLookTheyHaveNow() {
+        const auto stripe = [](AppStatCard& card) {
+            const QImage image = card.grab().toImage();
+            return image.pixelColor(int(card.cardRect().left()) + 1,
+                                    int(card.cardRect().center().y()));
+        };
+        const auto middle = [](AppCard& card) {
+            return card.grab().toImage().pixelColor(card.cardRect().center().toPoint());
+        };
+        AppStatCard green(QStringLiteral("أ"), QStringLiteral("1"), QStringLiteral("payments"),
+                          std::nullopt, AppTheme::green);
+        AppStatCard red(QStringLiteral("أ"), QStringLiteral("1"), QStringLiteral("payments"),
+                        std::nullopt, AppTheme::red);
+        for (AppStatCard* card : {&green, &red}) {
+            card->setFixedSize(220, 90);
+            QVERIFY(showAndWait(card));
+        }
+        QVERIFY(near(stripe(green), AppTheme::green));
+        QVERIFY(near(stripe(red), AppTheme::red));
+        const QColor plain = middle(red);
+        red.setAccent(AppTheme::blue);
+        QVERIFY(near(stripe(red), AppTheme::blue));
+        red.setTinted(true);
+        QVERIFY(middle(red) != plain);
+        red.setTinted(false);
+        QCOMPARE(middle(red), plain);
+        QVERIFY(near(stripe(green), AppTheme::green));
+
+        AppCard large;
+        large.resize(1600, 1500);
+        const QImage image = large.grab().toImage();
+        QCOMPARE(image.pixelColor(large.cardRect().center().toPoint()), AppTheme::surface);
+        QVERIFY(
+            near(image.pixelColor(800, int(large.cardRect().top())), AppTheme::softOutline, 12));
+        QVERIFY(image.pixelColor(800, int(large.cardRect().bottom()) + 3).alpha() > 0);
+    }
+
+    // Lines are laid out once and kept; what they paint is what QPainter::drawText paints.
+    void keptLinesPaintAsDrawTextDoes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("alignment");
+        const QString arabic = QStringLiteral("حليب كامل الدسم 1001");
+        const QString mixed = QStringLiteral("SKU-12 حليب");
+        const QString isolated = leftToRightRun(QStringLiteral("-2.5")) + QStringLiteral(" كغ");
+        const QString longName =
+            QStringLiteral("زيت زيتون بكر ممتاز من الشمال عبوة زجاجية 1 لتر 1000");
+        QTest::newRow("arabic, start") << arabic << int(Qt::RightToLeft) << 300 << 0;
+        QTest::newRow("arabic, end") << arabic << int(Qt::RightToLeft) << 300 << 1;
+        QTest::newRow("arabic, centre") << arabic << int(Qt::RightToLeft) << 300 << 2;
+        QTest::newRow("latin first, right to left") << mixed << int(Qt::RightToLeft) << 300 << 0;
+        QTest::newRow("latin first, left to right") << mixed << int(Qt::LeftToRight) << 300 << 0;
+        QTest::newRow("isolated figure") << isolated << int(Qt::RightToLeft) << 120 << 0;
+        QTest::newRow("cut with an ellipsis") << longName << int(Qt::RightToLeft) << 150 << 0;
+        QTest::newRow("cut, left to right") << longName << int(Qt::LeftToRight) << 150 << 1;
+        QTest::newRow("narrower than a letter") << arabic << int(Qt::RightToLeft) << 6 << 2;
+    }
+    void keptLinesPaintAsDrawTextDoes() {
+        QFETCH(QString, text);
+        QFETCH(int, direction);
+        QFETCH(int, width);
+        QFETCH(int, alignment);
+        const Qt::Alignment asked[] = {Qt::AlignLeading, Qt::AlignTrailing, Qt::AlignHCenter};
+        const bool rtl = direction == Qt::RightToLeft;
+        const Qt::Alignment start = rtl ? Qt::AlignRight : Qt::AlignLeft;
+        const Qt::Alignment end = rtl ? Qt::AlignLeft : Qt::AlignRight;
+        const Qt::Alignment placed[] = {start, end, Qt::AlignHCenter};
+        for (const QFont& font :
+             {AppTheme::font(14, QFont::DemiBold), AppTheme::font(12, QFont::Normal),
+              AppTheme::font(13, QFont::ExtraBold)}) {
+            const QRect box(5, 7, width, 22);
+            const auto paint = [&](const auto& draw) {
+                QImage image(340, 40, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.setLayoutDirection(Qt::LayoutDirection(direction));
+                painter.setFont(font);
+                painter.setPen(AppTheme::text);
+                draw(painter);
+                return image;
+            };
+            const QImage expected = paint([&](QPainter& p) {
+                p.drawText(box,
+                           int(Qt::AlignVCenter | Qt::AlignAbsolute | placed[alignment] |
+                               Qt::TextSingleLine),
+                           QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+            });
+            // Twice: the second comes from what the first kept.
+            for (int round = 0; round < 2; ++round) {
+                const QImage kept = paint([&](QPainter& p) {
+                    drawLine(p, box, text, Qt::LayoutDirection(direction), asked[alignment]);
+                });
+                QCOMPARE(kept, expected);
+            }
+        }
     }
 
     void sectionCardStretchesItsChild() {

@@ -105,6 +105,47 @@ private slots:
         QCOMPARE(list->height(), list->heightForWidth(width));
     }
 
+    // A long framed table paints only what is exposed, the same pixels as a paint of it all.
+    void aTablePaintedInPartIsTheWholeWhereItShows_data() {
+        QTest::addColumn<QRegion>("exposed");
+        QTest::newRow("rows in the middle") << QRegion(0, 700, 1000, 160);
+        QTest::newRow("the heading and the first rows") << QRegion(0, 0, 1000, 120);
+        QTest::newRow("the last rows") << QRegion(0, 1850, 1000, 200);
+        QTest::newRow("two pieces") << (QRegion(0, 300, 400, 90) + QRegion(600, 1200, 400, 60));
+    }
+    void aTablePaintedInPartIsTheWholeWhereItShows() {
+        QFETCH(QRegion, exposed);
+        TableOrCards list({{QStringLiteral("التاريخ"), 2},
+                           {QStringLiteral("المنتج"), 4},
+                           {QStringLiteral("الفرق"), 2}});
+        list.setTableFramed(true);
+        list.setRows(rows(40));
+        list.resize(1000, list.heightForWidth(1000));
+        QVERIFY(list.height() > 1900);
+        const auto render = [&](const QRegion& region) {
+            QImage image(list.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            // The region's corner lands on the offset given.
+            list.render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+            return image;
+        };
+        const QImage whole = render(QRegion(list.rect()));
+        const QImage part = render(exposed);
+        // Antialiasing may round a corner's pixel one step apart.
+        for (const QRect& piece : exposed) {
+            for (int y = piece.top(); y <= piece.bottom(); ++y) {
+                for (int x = piece.left(); x <= piece.right(); ++x) {
+                    const QRgb a = part.pixel(x, y);
+                    const QRgb b = whole.pixel(x, y);
+                    if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2 ||
+                        std::abs(qBlue(a) - qBlue(b)) > 2) {
+                        QFAIL(qPrintable(QStringLiteral("differs at %1,%2").arg(x).arg(y)));
+                    }
+                }
+            }
+        }
+    }
+
     void columnsShareTheRowByStretchFromTheRight() {
         TableOrCards list({{"a", 2}, {"b", 4}, {"c", 2}});
         const QList<QPair<int, int>> spans = list.columnSpans(800);
