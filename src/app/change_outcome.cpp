@@ -3,6 +3,8 @@
 #include "core/http_exchange.h"
 #include "core/local_failure.h"
 
+#include <optional>
+
 namespace {
 
 ChangeOutcome outcomeOfReach(RequestReach reach) {
@@ -38,29 +40,25 @@ ChangeOutcome changeOutcomeOf(const std::exception_ptr& failure) {
     }
 }
 
-bool answerWasServerFailure(const std::exception_ptr& failure) {
-    if (!failure) {
-        return false;
-    }
+namespace {
+
+// The status of an answer the failure came with; none when no answer came, or the failure is
+// not a server's.
+std::optional<int> answeredStatus(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& error) {
-        return error.reach() == RequestReach::Answered && error.statusCode() &&
-               *error.statusCode() >= 500;
+        if (error.reach() == RequestReach::Answered) {
+            return error.statusCode();
+        }
     } catch (...) {
-        return false;
     }
+    return std::nullopt;
 }
 
-bool answerWasUnreadable(const std::exception_ptr& failure) {
-    if (!failure) {
-        return false;
-    }
+bool isUnreadableJson(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
-    } catch (const ApiException& error) {
-        return error.reach() == RequestReach::Answered && error.statusCode() &&
-               *error.statusCode() < 400;
     } catch (const JsonFormatException&) {
         return true;
     } catch (const JsonShapeException&) {
@@ -68,4 +66,22 @@ bool answerWasUnreadable(const std::exception_ptr& failure) {
     } catch (...) {
         return false;
     }
+}
+
+}  // namespace
+
+bool answerWasServerFailure(const std::exception_ptr& failure) {
+    if (!failure) {
+        return false;
+    }
+    const std::optional<int> status = answeredStatus(failure);
+    return status && *status >= 500;
+}
+
+bool answerWasUnreadable(const std::exception_ptr& failure) {
+    if (!failure) {
+        return false;
+    }
+    const std::optional<int> status = answeredStatus(failure);
+    return (status && *status < 400) || isUnreadableJson(failure);
 }
