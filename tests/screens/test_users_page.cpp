@@ -212,7 +212,7 @@ void UsersPageTest::passwordResetOnTheOwnRow() {
     QCOMPARE(p.server.requests().front().body, QByteArray(R"({"newPassword":"        "})"));
     QTRY_VERIFY(AppNotice::current(p.window.get()) != nullptr);
     QCOMPARE(AppNotice::current(p.window.get())->text(),
-             QStringLiteral("تم تغيير كلمة مرور نادية بلقاسم"));
+             QStringLiteral("تم تغيير كلمة مرور نادية بلقاسم."));
     QVERIFY(p.settled());
     // Nothing reloaded, and the password is in no field, error or notice.
     QCOMPARE(p.server.log(), QStringList{"PUT /api/users/5/password"});
