@@ -345,7 +345,8 @@ private:
                                                 qint64 cashSessionId);
     QCoro::Task<void> reloadCashMovements();
     QCoro::Task<void> reloadManagedRegisters();
-    // The managed tills, then the active tills with the current till picked again.
+    // After a recorded till change: the managed tills, then the active tills with the current
+    // till picked again, each reloaded (and tried again) on its own section.
     QCoro::Task<void> reloadAfterRegisterChange();
     QCoro::Task<void> reloadUsers();
     QCoro::Task<void> reloadDevices();

@@ -170,7 +170,10 @@ void UsersPageTest::createDialogValidatesAndSendsThePasswordAsTyped() {
         QCOMPARE(QString::fromUtf8(posts.front().body),
                  QStringLiteral(R"({"username":"samir","password":"        ",)"
                                 R"("displayName":"سمير","role":3})"));
-        QVERIFY(!p.server.requestsTo("GET", "/api/users").isEmpty());
+        // The list is reloaded once after the account is recorded.
+        const QStringList log = p.server.log();
+        QCOMPARE(log.mid(log.indexOf(QStringLiteral("POST /api/users"))),
+                 (QStringList{"POST /api/users", "GET /api/users"}));
     }
 }
 
