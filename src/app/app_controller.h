@@ -366,8 +366,13 @@ private:
     QCoro::Task<QString> exportSteps(QString dataset);
     QCoro::Task<QString> supportBundleSteps();
     QString saveDownloadedFile(const QString& name, const QByteArray& bytes) const;
+    // A restore ended on the server: every list loaded before may show data it no longer
+    // holds. They are marked stale and refreshed, in turn, once no action runs.
+    void reloadAfterRestore();
+    QCoro::Task<void> refreshStaleSections();
     std::function<QDateTime()> localClock_;
     bool restoreSending_ = false;
+    QMetaObject::Connection restoreReloadWait_;
 
     SettingsStore& settingsStore_;
     ApiTimeouts apiTimeouts_;
