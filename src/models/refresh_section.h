@@ -18,6 +18,7 @@ enum class DesktopRefreshSection {
     reports,
 };
 
+// Every section, in the order above.
 inline constexpr DesktopRefreshSection desktopRefreshSections[] = {
     DesktopRefreshSection::pointOfSale,   DesktopRefreshSection::salesHistory,
     DesktopRefreshSection::products,      DesktopRefreshSection::scaleBarcodeProfiles,
