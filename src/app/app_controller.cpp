@@ -26,7 +26,7 @@ AppController::AppController(SettingsStore& settingsStore, QObject* parent)
       reports_(std::make_unique<ReportsState>()),
       inventory_(std::make_unique<InventoryState>()),
       expiry_(std::make_unique<ExpiryState>()),
-      operations_(std::make_unique<OperationsState>()) {}
+      operations_(std::make_unique<OperationsState>([this] { reloadAfterRestore(); })) {}
 
 AppController::~AppController() {
     dispose();

@@ -365,7 +365,8 @@ private:
                                                 qint64 cashSessionId);
     QCoro::Task<void> reloadCashMovements();
     QCoro::Task<void> reloadManagedRegisters();
-    // The managed tills, then the active tills with the current till picked again.
+    // After a recorded till change: the managed tills, then the active tills with the current
+    // till picked again, each reloaded (and tried again) on its own section.
     QCoro::Task<void> reloadAfterRegisterChange();
     QCoro::Task<void> reloadUsers();
     QCoro::Task<void> reloadDevices();
@@ -385,8 +386,13 @@ private:
     QCoro::Task<QString> exportSteps(QString dataset);
     QCoro::Task<QString> supportBundleSteps();
     QString saveDownloadedFile(const QString& name, const QByteArray& bytes) const;
+    // A restore ended on the server: every list loaded before may show data it no longer
+    // holds. They are marked stale and refreshed, in turn, once no action runs.
+    void reloadAfterRestore();
+    QCoro::Task<void> refreshStaleSections();
     std::function<QDateTime()> localClock_;
     bool restoreSending_ = false;
+    QMetaObject::Connection restoreReloadWait_;
 
     SettingsStore& settingsStore_;
     ApiTimeouts apiTimeouts_;

@@ -14,9 +14,15 @@ QCoro::Task<void> AppController::reloadManagedRegisters() {
 }
 
 QCoro::Task<void> AppController::reloadAfterRegisterChange() {
-    co_await reloadManagedRegisters();
+    // Each list is tried again on its own: a failed till of the sale page does not fetch the
+    // tills page's list a second time.
+    auto managed = reloadAfterChange(DesktopRefreshSection::registers,
+                                     [this] { return reloadManagedRegisters(); });
+    co_await std::move(managed);
     // A till switched off here stops being this client's till at once.
-    co_await refreshActiveRegisters();
+    auto active = reloadAfterChange(DesktopRefreshSection::pointOfSale,
+                                    [this] { return refreshActiveRegisters(); });
+    co_await std::move(active);
 }
 
 QCoro::Task<void> AppController::loadManagedRegisters() {
@@ -32,9 +38,7 @@ QCoro::Task<void> AppController::createRegister(RegisterDraft till) {
 QCoro::Task<void> AppController::registerSteps(RegisterDraft till) {
     auto creating = requireApi()->createRegister(till.name, till.deviceCode);
     (void)co_await std::move(creating);
-    auto reload = reloadAfterChange(DesktopRefreshSection::registers,
-                                    [this] { return reloadAfterRegisterChange(); });
-    co_await std::move(reload);
+    co_await reloadAfterRegisterChange();
 }
 
 QCoro::Task<void> AppController::setRegisterStatus(ManagedRegister till, bool isActive) {
@@ -47,9 +51,7 @@ QCoro::Task<void> AppController::setRegisterStatus(ManagedRegister till, bool is
 QCoro::Task<void> AppController::registerStatusSteps(qint64 registerId, bool isActive) {
     co_await requireApi()->setRegisterStatus(registerId, isActive);
     administration_->showRegisterSwitched(registerId, isActive);
-    auto reload = reloadAfterChange(DesktopRefreshSection::registers,
-                                    [this] { return reloadAfterRegisterChange(); });
-    co_await std::move(reload);
+    co_await reloadAfterRegisterChange();
 }
 
 QCoro::Task<void> AppController::reloadUsers() {

@@ -74,6 +74,42 @@ QCoro::Task<RestoreStarted> AppController::restoreSteps(BackupFile backup) {
     co_return started;
 }
 
+void AppController::reloadAfterRestore() {
+    for (DesktopRefreshSection section : desktopRefreshSections) {
+        // The status that told of the restore has just been stored.
+        if (section != DesktopRefreshSection::operations) {
+            staleSections_.insert(section);
+        }
+    }
+    // The status may have come inside an action, whose end would drop refreshes started under
+    // it: they start at the first notification with no action running.
+    disconnect(restoreReloadWait_);
+    const std::weak_ptr<ApiClient> login = api_;
+    restoreReloadWait_ = connect(this, &AppController::changed, this, [this, login] {
+        if (busy_) {
+            return;
+        }
+        disconnect(restoreReloadWait_);
+        if (api_ && login.lock() == api_) {
+            // Not awaited: each section's refresh stands on its own and fails quietly.
+            refreshStaleSections();
+        }
+    });
+}
+
+QCoro::Task<void> AppController::refreshStaleSections() {
+    const QPointer<AppController> self(this);
+    for (DesktopRefreshSection section : desktopRefreshSections) {
+        if (!self) {
+            co_return;
+        }
+        if (staleSections_.contains(section)) {
+            auto refreshing = refreshDesktopSection(section);
+            co_await std::move(refreshing);
+        }
+    }
+}
+
 QCoro::Task<QString> AppController::exportOperationsData(QString dataset) {
     auto action = run<QString>([this, dataset] { return exportSteps(dataset); });
     co_return co_await std::move(action);

@@ -80,6 +80,9 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
             (*apply)();
             applied = true;
             staleSections_.remove(section);
+        } else if (self && !apply && client == api_) {
+            // Nothing loaded yet (a page not opened since login): nothing there can be stale.
+            staleSections_.remove(section);
         }
     } catch (...) {
         // A quiet refresh shows nothing: the next tick tries again.

@@ -12,8 +12,14 @@ bool OperationsState::isListed(const BackupFile& backup) const {
 }
 
 RefreshLoad OperationsState::loadStatus(ApiClientPtr client) {
-    std::optional<OperationsStatus> status = co_await client->getOperationsStatus();
-    co_return replaceWith(status_, std::move(status));
+    OperationsStatus status = co_await client->getOperationsStatus();
+    co_return RefreshApply([this, status = std::move(status)]() mutable {
+        const bool restoreEnded = status_ && status.reportsRestoreEndedSince(*status_);
+        status_ = std::move(status);
+        if (restoreEnded && restoreEnded_) {
+            restoreEnded_();
+        }
+    });
 }
 
 RefreshLoad OperationsState::loadBackups(ApiClientPtr client) {

@@ -21,8 +21,8 @@ bool RestoreStatus::isRunning() const {
 
 RestoreStatus RestoreStatus::fromJson(const Json& value) {
     const JsonReader json(value);
-    json.requireString("jobId");
     RestoreStatus restore;
+    restore.jobId = json.string("jobId");
     restore.status = json.string("status");
     restore.message = json.string("message");
     (void)json.optString("backupFileName");
@@ -80,6 +80,14 @@ bool OperationsStatus::versionsCompatible() const {
     const std::optional<QString> api = semanticVersionCore(apiVersion);
     return client && api && *client == *api &&
            schemaVersion == QLatin1String(expectedSchemaVersion);
+}
+
+bool OperationsStatus::reportsRestoreEndedSince(const OperationsStatus& earlier) const {
+    if (!lastRestore || lastRestore->isRunning()) {
+        return false;
+    }
+    const std::optional<RestoreStatus>& before = earlier.lastRestore;
+    return !before || before->jobId != lastRestore->jobId || before->isRunning();
 }
 
 bool isOperationsExportDataset(const QString& name) {

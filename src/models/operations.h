@@ -18,6 +18,7 @@ struct BackupFile {
 
 // The state of the last safe restore as the server reports it; the client sets none of it.
 struct RestoreStatus {
+    QString jobId;
     QString status;  // "started", "validated", "restoring", "completed", "rolled_back", "failed"
     QString message;
     Timestamp updatedAtUtc;
@@ -54,6 +55,9 @@ struct OperationsStatus {
     // Client and server agree on major, minor and patch (build numbers may differ) and the
     // database schema is exactly the one this client knows.
     bool versionsCompatible() const;
+    // This status reports a restore as over (whatever its end) that `earlier` reported running
+    // or did not report: the server's data may have changed under everything loaded before.
+    bool reportsRestoreEndedSince(const OperationsStatus& earlier) const;
     // "1.4.2" for " 1.4.2+57 "; none for a pre-release, a "v", a fourth part or a non-numeric
     // build. Leading zeros stay: "01.4.2" is not "1.4.2".
     static std::optional<QString> semanticVersionCore(const QString& text);

@@ -17,3 +17,14 @@ enum class DesktopRefreshSection {
     cashMovements,
     reports,
 };
+
+// Every section, in the order above.
+inline constexpr DesktopRefreshSection desktopRefreshSections[] = {
+    DesktopRefreshSection::pointOfSale,   DesktopRefreshSection::salesHistory,
+    DesktopRefreshSection::products,      DesktopRefreshSection::scaleBarcodeProfiles,
+    DesktopRefreshSection::suppliers,     DesktopRefreshSection::purchases,
+    DesktopRefreshSection::inventory,     DesktopRefreshSection::expiry,
+    DesktopRefreshSection::devices,       DesktopRefreshSection::operations,
+    DesktopRefreshSection::users,         DesktopRefreshSection::registers,
+    DesktopRefreshSection::cashMovements, DesktopRefreshSection::reports,
+};

@@ -15,7 +15,7 @@ bool available();
 struct JobOptions {
     int copies = 1;
     bool collate = false;
-    QPageSize media;  // the paper chosen for the job; invalid: the queue's own
+    QPageSize media;  // the document's own paper; invalid: the queue's own
 };
 
 // The CUPS `media` value for a paper: its standard name, or "Custom.WxHmm".

@@ -31,9 +31,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 const QString noShortage = QStringLiteral("—");
+
+// Runs a step, then `done` once it has succeeded.
+QCoro::Task<void> thenRun(QCoro::Task<void> step, std::function<void()> done) {
+    co_await std::move(step);
+    done();
+}
 
 QColor signColor(const InventoryAdjustment& row) {
     return row.isShortage() ? AppTheme::red700 : AppTheme::green700;
@@ -409,13 +417,21 @@ QCoro::Task<void> InventoryPage::adjust() {
         return controller->loadProductPickerPage(page, size, std::move(search), true, true, true);
     };
     // 3. The count, with page 1 of the current filters coming back with it; once the count
-    // is recorded, a failed reload is no failure.
+    // is recorded, a failed reload is no failure. The page number moves to 1 only once the
+    // count is recorded (or a lost answer's reload brought page 1): a cancelled count leaves
+    // the user where they were.
     const InventoryAdjustmentQuery firstPage = self->query(1);
-    self->pageNumber_ = 1;
+    const std::function<void()> onFirstPage = [self] {
+        if (self != nullptr) {
+            self->pageNumber_ = 1;
+        }
+    };
     ChangeRoad<InventoryDraft, NoAnswer> road;
-    road.send = [controller, firstPage](InventoryDraft draft) {
-        return withoutAnswer(controller->adjustInventory(draft.product, firstPage, draft.reason,
-                                                         draft.actualQuantity));
+    road.send = [controller, firstPage, onFirstPage](InventoryDraft draft) {
+        return withoutAnswer(
+            thenRun(controller->adjustInventory(draft.product, firstPage, draft.reason,
+                                                draft.actualQuantity),
+                    onFirstPage));
     };
     road.changeName = [](const InventoryDraft& draft) {
         return QStringLiteral("جرد ") + ChangeNames::quoted(draft.product.name) +
@@ -424,8 +440,8 @@ QCoro::Task<void> InventoryPage::adjust() {
     road.recordedText = [name = road.changeName](const InventoryDraft& draft, const NoAnswer&) {
         return QStringLiteral("تم حفظ ") + name(draft);
     };
-    road.reload = [controller, firstPage] {
-        return controller->loadInventoryAdjustments(firstPage);
+    road.reload = [controller, firstPage, onFirstPage] {
+        return thenRun(controller->loadInventoryAdjustments(firstPage), onFirstPage);
     };
     road.timesShown = [controller](const InventoryDraft& draft) {
         return controller->inventory().inventoryPage()

@@ -167,10 +167,11 @@ QWidget* LoginScreen::buildPresentation() {
          QStringLiteral("point_of_sale")},
         {QStringLiteral("منتجات موزونة"), QStringLiteral("EAN-13"),
          QStringLiteral("PLU + الوزن أو السعر"), QStringLiteral("scale")},
+        // No isolate around ".xlsx": laid out left to right, its dot would stand left of the
+        // word, where a right-to-left reader takes it for a full stop ("تصدير xlsx. متعدد").
+        // Plain, the dot stays on the reading side of "xlsx".
         {QStringLiteral("تقارير احترافية"), QStringLiteral("Excel"),
-         QStringLiteral("تصدير ") + leftToRightIsolate(QStringLiteral(".xlsx")) +
-             QStringLiteral(" متعدد الأوراق"),
-         QStringLiteral("table_view")},
+         QStringLiteral("تصدير .xlsx متعدد الأوراق"), QStringLiteral("table_view")},
     };
     for (const Stat& figure : figures) {
         auto* card = new AppStatCard(figure.label, figure.value, figure.icon, figure.caption,

@@ -212,8 +212,8 @@ void ProductsPage::buildContent() {
 
 ProductsPage::~ProductsPage() = default;
 
-bool ProductsPage::isCashier() const {
-    return controller_.session() && UserRoles::isCashier(controller_.session()->role);
+bool ProductsPage::mayEditCatalogue() const {
+    return controller_.session() && UserRoles::worksInBackOffice(controller_.session()->role);
 }
 
 bool ProductsPage::showsEmptyState() const {
@@ -237,7 +237,7 @@ bool ProductsPage::isSearchPending() const {
 }
 
 void ProductsPage::updateFromController() {
-    const bool mayEdit = !isCashier();
+    const bool mayEdit = mayEditCatalogue();
     const bool busy = controller_.busy();
     import_->setVisible(mayEdit);
     new_->setVisible(mayEdit);
@@ -257,13 +257,14 @@ void ProductsPage::updateFromController() {
 
 void ProductsPage::bindTile(ProductRowTile* tile, int index) {
     const Product& product = products_.at(index);
-    tile->setProduct(product, controller_.productImageUrl(product), imageHeaders_,
-                     {.mayEdit = !isCashier(), .busy = controller_.busy(), .firstRow = index == 0});
+    tile->setProduct(
+        product, controller_.productImageUrl(product), imageHeaders_,
+        {.mayEdit = mayEditCatalogue(), .busy = controller_.busy(), .firstRow = index == 0});
 }
 
 void ProductsPage::tileTapped(const Product& product) {
     // A cashier's tap does nothing; the busy flag does not block the tap.
-    if (!isCashier()) {
+    if (mayEditCatalogue()) {
         fireAndForget(editProduct(product));
     }
 }

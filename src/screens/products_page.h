@@ -32,7 +32,7 @@ public:
     explicit ProductRowTile(QWidget* parent = nullptr);
 
     struct Look {
-        bool mayEdit = false;   // not a cashier: the edit mark shows and a tap edits
+        bool mayEdit = false;   // may edit the catalogue: the edit mark shows and a tap edits
         bool busy = false;      // an action runs: the label button waits
         bool firstRow = false;  // no divider above the first row
     };
@@ -69,7 +69,7 @@ private:
 
 // The catalogue page ("المنتجات"): the controller's product list (the last search, shared with
 // the sale page), a search with its 300 ms pause, and the ways to a new product, an edit, the
-// barcode labels and the bulk import. A cashier may search and print labels only. The page
+// barcode labels and the bulk import. Only the back-office roles change the catalogue. The page
 // keeps no product data; it follows the controller.
 class ProductsPage : public BackOfficePage {
     Q_OBJECT
@@ -89,7 +89,9 @@ public:
     // The sale price and " دج"; a weighed product adds " / ", the price basis and its unit.
     static QString productPriceLabel(const Product& product);
 
-    bool isCashier() const;
+    // The administrator, the manager and the stock manager; a cashier, or a role the client
+    // does not know, may search and print labels only.
+    bool mayEditCatalogue() const;
     QPushButton* importButton() const { return import_; }
     QPushButton* newProductButton() const { return new_; }
     SearchField* searchField() const { return search_; }

@@ -118,6 +118,9 @@ QCoro::Task<void> UsersPage::resetPassword(ManagedUser user) {
     road.changeName = [user](const QString&) {
         return QStringLiteral("تغيير كلمة مرور ") + user.displayName;
     };
+    road.recordedText = [name = road.changeName](const QString& password, const NoAnswer&) {
+        return ChangeNames::done(name(password)) + u'.';
+    };
     // No list shows a password: after a lost answer the dialog stays for a retry, which sets
     // the same password again.
     auto changing =

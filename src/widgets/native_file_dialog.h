@@ -1,15 +1,33 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
 
-class QFileDialog;
+// The file dialog of the open and save seams: the native one where the platform has one, else
+// Qt's own, which is made to read well in a right-to-left window (fitRightToLeft): the file
+// names, the patterns of the type filters and the left-to-right tail of the suggested name read
+// left to right, and the "look in" box keeps room for its folder.
+class FileChooserDialog : public QFileDialog {
+    Q_OBJECT
 
-// Runs a prepared native file dialog without a nested event loop and completes with the chosen
-// files, or an empty list when it was cancelled or destroyed. The dialog is deleted afterwards.
-// The open and save seams share it.
-QCoro::Task<QStringList> chosenFiles(QFileDialog* dialog);
+public:
+    using QFileDialog::QFileDialog;
 
-// Makes the file names of Qt's own dialog (where no native one is used) read left to right.
-void showFileNamesLeftToRight(QFileDialog* dialog);
+    // Once the filters and the suggested name are set. Nothing to do for a native dialog.
+    void fitRightToLeft();
+
+    // "مبيعات-2026-01-01-2026-01-31.xlsx" with the dates and the extension after the Arabic
+    // word isolated left to right; a name whose first letter reads left to right is unchanged.
+    static QString withLeftToRightTail(const QString& name);
+
+public slots:
+    // The typed name without the isolates it was shown with, before the dialog checks it (an
+    // existing file is asked about) and gives it back.
+    void accept() override;
+};
+
+// Runs a prepared file dialog without a nested event loop and completes with the chosen files,
+// or an empty list when it was cancelled or destroyed. The dialog is deleted afterwards.
+QCoro::Task<QStringList> chosenFiles(FileChooserDialog* dialog);

@@ -28,7 +28,7 @@ QCoro::Task<std::optional<QString>> chooseFolder(QWidget* parent, QString accept
     if (const FolderChooser& chooser = folderChooserSlot()) {
         co_return chooser(acceptLabel);
     }
-    auto* dialog = new QFileDialog(parent, acceptLabel);
+    auto* dialog = new FileChooserDialog(parent, acceptLabel);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -53,7 +53,7 @@ QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, OpenFileRequest 
     for (const QString& extension : request.extensions) {
         patterns.append(QStringLiteral("*.") + extension);
     }
-    auto* dialog = new QFileDialog(parent, request.title);
+    auto* dialog = new FileChooserDialog(parent, request.title);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(request.typeName + QStringLiteral(" (") + patterns.join(u' ') + u')');

@@ -44,7 +44,7 @@ QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, QString suggeste
         const std::optional<QString> path = chooser()(parent, suggestedName, type);
         co_return path ? std::optional(withExtension(*path, type)) : std::nullopt;
     }
-    auto* dialog = new QFileDialog(parent);
+    auto* dialog = new FileChooserDialog(parent);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("%1 (*.%2)").arg(type.label, type.extension));

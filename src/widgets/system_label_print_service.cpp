@@ -67,7 +67,9 @@ QCoro::Task<void> SystemLabelPrintService::print(LabelPrintJob job) {
         CupsQueue::JobOptions options;
         options.copies = printer->copyCount();
         options.collate = printer->collateCopies();
-        options.media = printer->pageLayout().pageSize();
+        // The labels' own paper: a CUPS queue sets up the printer on its default (Letter,
+        // say) in the dialog, and a thermal roll asked for Letter feeds the wrong length.
+        options.media = job.pageLayout.pageSize();
         auto sending = runOffEventLoop([pdf = job.pdf, queue = printer->printerName(),
                                         title = job.documentName, options] {
             CupsQueue::submitPdf(queue, title, pdf, options);

@@ -8,7 +8,8 @@ class QWidget;
 
 // The system print flow for barcode labels: Qt's print dialog (the native one on Windows) on a
 // printer set to the job's page format and name, then the job handed to what the user chose:
-// a file gets the label PDF itself, a CUPS queue the PDF through libcups, any other printer
+// a file gets the label PDF itself, a CUPS queue the PDF through libcups on the labels' own
+// paper (whatever paper the dialog shows for the queue's defaults), any other printer
 // the pages drawn on it one by one. Nothing is turned into pictures, and everything after
 // the dialog runs off the event loop.
 class SystemLabelPrintService : public LabelPrintService {

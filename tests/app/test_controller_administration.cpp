@@ -289,16 +289,18 @@ void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload_data() {
     // off at once, whatever the reload did; -1 for no switch.
     QTest::addColumn<int>("switchedShowsActive");
     const auto registers = static_cast<int>(DesktopRefreshSection::registers);
+    const auto pointOfSale = static_cast<int>(DesktopRefreshSection::pointOfSale);
     const auto users = static_cast<int>(DesktopRefreshSection::users);
     const auto devices = static_cast<int>(DesktopRefreshSection::devices);
     QTest::newRow("new till") << Operation([](AppController& c) {
         return c.createRegister(RegisterDraft{QStringLiteral("كاشير 4"), QStringLiteral("POS-04")});
     }) << QByteArray("/api/admin/registers")
                               << registers << -1;
-    // The managed list came back (as this server keeps it); the active tills failed.
+    // The managed list came back (as this server keeps it) and is not asked again; the active
+    // tills, the sale page's, failed.
     QTest::newRow("till switched")
         << Operation([](AppController& c) { return c.setRegisterStatus(till(2), false); })
-        << QByteArray("/api/registers") << registers << -1;
+        << QByteArray("/api/registers") << pointOfSale << -1;
     QTest::newRow("new user") << Operation([](AppController& c) {
         return c.createUser(UserDraft{.username = QStringLiteral("a"),
                                       .password = QStringLiteral("12345678"),
@@ -337,8 +339,14 @@ void ControllerAdministrationTest::recordedChangeSurvivesAFailedReload() {
     QCOMPARE(ids(f.controller.administration().users()), (QList<qint64>{5, 6}));
     QCOMPARE(ids(f.controller.administration().registeredDevices()), (QList<qint64>{9, 12}));
     QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2, 3}));
-    // Tried again at once, then left marked for the page and the background refresh.
+    // Tried again at once, then left marked for the page and the background refresh; a list
+    // that came back is not asked again.
     QCOMPARE(f.server.requestsTo("GET", reload).size(), 2);
+    for (const QByteArray& list : {QByteArray("/api/admin/registers"), QByteArray("/api/users"),
+                                   QByteArray("/api/admin/devices")}) {
+        QVERIFY2(list == reload || f.server.requestsTo("GET", list).size() <= 1,
+                 qPrintable(f.server.log().join(" | ")));
+    }
     QVERIFY(f.controller.isSectionStale(stale));
     QCOMPARE(f.controller.staleSections().size(), 1);
     if (switchedShowsActive >= 0) {

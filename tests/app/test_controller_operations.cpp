@@ -27,6 +27,11 @@ QByteArray statusJson(const QByteArray& lastRestore = "null") {
            lastRestore + '}';
 }
 
+QByteArray restoreJson(const QByteArray& jobId, const QByteArray& state) {
+    return R"({"jobId":")" + jobId + R"(","status":")" + state +
+           R"(","message":"m","updatedAtUtc":"2026-12-15T09:01:00Z"})";
+}
+
 QByteArray backupJson(const QByteArray& name) {
     return R"({"fileName":")" + name +
            R"(","fileSizeBytes":2048,"createdAtUtc":"2026-12-15T02:00:00Z","sha256":"ab"})";
@@ -109,6 +114,8 @@ private slots:
     void exportOfAnotherDatasetSendsNothing();
     void savingFailureNamesTheFolder();
     void refreshAndLogout();
+    void anEndedRestoreReloadsWhatTheClientShows_data();
+    void anEndedRestoreReloadsWhatTheClientShows();
 };
 
 void ControllerOperationsTest::loadKeepsTheLastErrorAndTheStatusWhenTheListFails() {
@@ -314,6 +321,69 @@ void ControllerOperationsTest::refreshAndLogout() {
     QVERIFY(f.controller.operations().backups().isEmpty());
     const TaskOutcome outcome = outcomeOf(f.controller.loadOperations());
     QCOMPARE(outcome.failureText(), QStringLiteral("سجل الدخول أولًا."));
+}
+
+void ControllerOperationsTest::anEndedRestoreReloadsWhatTheClientShows_data() {
+    QTest::addColumn<bool>("throughTheRefreshButton");
+    QTest::newRow("background refresh") << false;
+    // The status then comes inside an action: the reloads wait for its end.
+    QTest::newRow("the page's refresh") << true;
+}
+
+// Once a restore the client saw running is over, every list loaded before it is reloaded (the
+// sale page's products and till, the back-office lists) without logging out; a restore over
+// before the status was first read, or read over again, reloads nothing.
+void ControllerOperationsTest::anEndedRestoreReloadsWhatTheClientShows() {
+    QFETCH(bool, throughTheRefreshButton);
+    ControllerFixture f;
+    f.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(1));
+    f.server.onJson("GET", "/api/users", "[]");
+    f.server.onJson("GET", "/api/admin/registers", "[]");
+    f.server.onJson("GET", kStatusPath, statusJson(restoreJson("job-0", "completed")));
+    f.server.onJson("GET", kBackupsPath, fixtures::array({backupJson("a.json")}));
+    f.logIn();
+    awaitTask(f.controller.loadOperations());
+    const QStringList statusAndBackups{kStatusRequest, kBackupsRequest};
+    QCOMPARE(f.server.log(), statusAndBackups);
+    f.forget();
+    const auto readStatus = [&] {
+        awaitTask(throughTheRefreshButton
+                      ? f.controller.loadOperations()
+                      : f.controller.refreshDesktopSection(DesktopRefreshSection::operations));
+    };
+
+    f.server.onJson("GET", kStatusPath, statusJson(restoreJson("job-1", "restoring")));
+    readStatus();
+    QCOMPARE(f.server.log(), statusAndBackups);
+    f.forget();
+
+    // The restored shop: another product list.
+    f.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(9, "حليب مستعاد")}));
+    f.server.onJson("GET", kStatusPath, statusJson(restoreJson("job-1", "completed")));
+    readStatus();
+    QTRY_VERIFY(!f.server.requestsTo("GET", "/api/users").isEmpty());
+    QTRY_VERIFY(f.controller.refreshingSections().isEmpty());
+    QCOMPARE(f.controller.products().size(), 1);
+    QCOMPARE(f.controller.products().front().name, QStringLiteral("حليب مستعاد"));
+    QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::pointOfSale));
+    QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::products));
+    QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::users));
+    QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::operations));
+    // Reloaded once each, after the status, and still logged in.
+    const QStringList log = f.server.log();
+    QCOMPARE(log.mid(0, 2), statusAndBackups);
+    QCOMPARE(log.count(kStatusRequest), 1);
+    QCOMPARE(f.server.requestsTo("GET", "/api/users").size(), 1);
+    // The sale page's till, then the tills page's list with the till picked again.
+    QCOMPARE(f.server.requestsTo("GET", "/api/admin/registers").size(), 1);
+    QCOMPARE(f.server.requestsTo("GET", "/api/registers").size(), 2);
+    QVERIFY(f.server.requestsTo("POST", "/api/auth/logout").isEmpty());
+    QVERIFY(f.controller.session());
+    f.forget();
+
+    // The same ended restore read again reloads nothing more.
+    readStatus();
+    QCOMPARE(f.server.log(), statusAndBackups);
 }
 
 ORVANE_TEST_GUILESS_MAIN(ControllerOperationsTest)

@@ -178,7 +178,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
     // The account's own notice may still be up: the password's replaces it.
     QTRY_VERIFY_WITH_TIMEOUT(AppNotice::current(owner.app.get()) != nullptr &&
                                  AppNotice::current(owner.app.get())->text() ==
-                                     QStringLiteral("تم تغيير كلمة مرور سمير"),
+                                     QStringLiteral("تم تغيير كلمة مرور سمير."),
                              8000);
     QVERIFY(owner.settled());
 

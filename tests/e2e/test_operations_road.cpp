@@ -1,6 +1,7 @@
 // The whole client against the stand-in store server run as its own program: an administrator
 // checks the server, makes a backup, saves an export and a support bundle, and restores the
-// backup through the typed confirmation; the shop is then as it was at the backup.
+// backup through the typed confirmation; the shop is then as it was at the backup, and so is
+// what the client shows, without logging out.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/sales_records_state.h"
 #include "models/cart_line.h"
 #include "models/session.h"
 #include "screens/home_screen.h"
@@ -188,9 +190,15 @@ void OperationsRoadTest::anAdministratorBacksUpExportsAndRestores() {
     QVERIFY(fileBytes(bundle).startsWith("PK\x03\x04"));
     QVERIFY(office.settled());
 
-    // After the backup the shop moves on: a sale at the other till.
+    // After the backup the shop moves on: a sale at the other till, which the sales history
+    // lists.
     sellMilkElsewhere(server.baseUrl());
     QCOMPARE(server.salesCount(), 1);
+    STEP(office.openDestination(QStringLiteral("سجل البيع")));
+    QTRY_COMPARE_WITH_TIMEOUT(office.controller().salesRecords().salesPage().totalCount, 1, 10000);
+    QVERIFY(office.settled());
+    STEP(office.openDestination(QStringLiteral("صحة النظام والنسخ")));
+    QTRY_VERIFY(page->isVisible());
 
     // The safe restore of the backup, through the typed confirmation.
     BackupRow* row = nullptr;
@@ -228,10 +236,14 @@ void OperationsRoadTest::anAdministratorBacksUpExportsAndRestores() {
     QVERIFY(office.settled());
     QTRY_VERIFY(page->backupRows().front()->restoreButton()->isEnabled());
 
-    // The shop is as it was at the backup: the sale is gone and the milk is back.
+    // The shop is as it was at the backup: the sale is gone and the milk is back, also in the
+    // sales history, which was not shown again, and the administrator is still logged in.
     QCOMPARE(server.salesCount(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(milkStock(office.controller()), std::optional(milkStockAtStart),
                               10000);
+    QTRY_COMPARE_WITH_TIMEOUT(office.controller().salesRecords().salesPage().totalCount, 0, 10000);
+    QVERIFY(page->isVisible());
+    QVERIFY(office.controller().session());
 }
 
 ORVANE_TEST_MAIN(OperationsRoadTest)

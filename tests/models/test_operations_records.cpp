@@ -57,6 +57,8 @@ private slots:
     void statusShapes();
     void restoreIsRunning_data();
     void restoreIsRunning();
+    void restoreEndedSince_data();
+    void restoreEndedSince();
     void backupAndRestoreStarted();
 };
 
@@ -105,6 +107,7 @@ void OperationsRecordsTest::statusReadsItsFields() {
         OperationsStatus::fromJson(with(kStatus, "lastRestore", Json::parse(kRestore)));
     QCOMPARE(restoring.lastRestore->status, QStringLiteral("restoring"));
     QCOMPARE(restoring.lastRestore->message, QStringLiteral("جارية"));
+    QCOMPARE(restoring.lastRestore->jobId, QStringLiteral("j-1"));
 }
 
 void OperationsRecordsTest::statusShapes_data() {
@@ -154,6 +157,51 @@ void OperationsRecordsTest::restoreIsRunning() {
     RestoreStatus restore;
     restore.status = status;
     QCOMPARE(restore.isRunning(), running);
+}
+
+namespace {
+
+// "job:state", or empty for a status without a last restore.
+OperationsStatus statusWithRestore(const QString& restore) {
+    OperationsStatus status;
+    if (!restore.isEmpty()) {
+        status.lastRestore = RestoreStatus{restore.section(u':', 0, 0), restore.section(u':', 1),
+                                           QString(), Timestamp()};
+    }
+    return status;
+}
+
+}  // namespace
+
+void OperationsRecordsTest::restoreEndedSince_data() {
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<bool>("ended");
+    QTest::newRow("seen running, now completed") << "j1:restoring"
+                                                 << "j1:completed" << true;
+    QTest::newRow("seen started, now rolled back") << "j1:started"
+                                                   << "j1:rolled_back" << true;
+    QTest::newRow("seen validated, now failed") << "j1:validated"
+                                                << "j1:failed" << true;
+    QTest::newRow("none before, one over now") << ""
+                                               << "j1:completed" << true;
+    QTest::newRow("another restore over") << "j1:completed"
+                                          << "j2:completed" << true;
+    QTest::newRow("the same restore over again") << "j1:completed"
+                                                 << "j1:completed" << false;
+    QTest::newRow("still running") << "j1:started"
+                                   << "j1:restoring" << false;
+    QTest::newRow("a new one running") << "j1:completed"
+                                       << "j2:started" << false;
+    QTest::newRow("no restore at all") << ""
+                                       << "" << false;
+}
+
+void OperationsRecordsTest::restoreEndedSince() {
+    QFETCH(QString, earlier);
+    QFETCH(QString, now);
+    QFETCH(bool, ended);
+    QCOMPARE(statusWithRestore(now).reportsRestoreEndedSince(statusWithRestore(earlier)), ended);
 }
 
 void OperationsRecordsTest::backupAndRestoreStarted() {

@@ -334,6 +334,44 @@ private slots:
         QVERIFY(page.settled());
     }
 
+    // The user's place in the log survives a cancelled count: "تحديث" reloads the page they
+    // were on. Only a recorded count brings page 1.
+    void pageNumberMovesOnlyOnceACountIsRecorded() {
+        Page page(logPage({row(1, "حليب", 10, 8, 200)}, 160, 1));
+        QTRY_VERIFY(page.screen->hasFirstAnswer());
+        QVERIFY(page.settled());
+        awaitTask(page.screen->goToPage(3));
+        QCOMPARE(page.screen->pageNumber(), 3);
+        const QByteArray milk = fixtures::product(5, "حليب", 120, 10);
+        page.fixture.server.onJson(
+            "GET", "/api/products/picker",
+            R"({"items":[)" + milk + R"(],"totalCount":1,"page":1,"pageSize":10,"totalPages":1})");
+        page.fixture.server.onJson("POST", "/api/inventory/adjustments", row(7, "حليب", 10, 8));
+        page.fixture.server.onJson("GET", "/api/products", fixtures::array({milk}));
+
+        RunningTask<void> cancelled(page.screen->adjust());
+        QPointer<InventoryDialog> dialog = waitForModal<InventoryDialog>(5000);
+        QVERIFY(dialog);
+        QCOMPARE(page.screen->pageNumber(), 3);
+        dialog->reject();
+        QTRY_VERIFY(cancelled.done);
+        QCOMPARE(page.screen->pageNumber(), 3);
+        page.fixture.server.clearLog();
+        QTest::mouseClick(page.screen->refreshButton(), Qt::LeftButton);
+        QTRY_COMPARE(page.searches(), QStringList{"direction=all&page=3&pageSize=50"});
+        QVERIFY(page.settled());
+
+        RunningTask<void> counting(page.screen->adjust());
+        dialog = waitForModal<InventoryDialog>(5000);
+        QVERIFY(dialog);
+        typeInto(dialog->quantityField()->lineEdit(), QStringLiteral("8"));
+        dialog->reasonField()->plainTextEdit()->setPlainText(QStringLiteral("كسر"));
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(counting.done);
+        QCOMPARE(page.screen->pageNumber(), 1);
+        QCOMPARE(page.searches().last(), QStringLiteral("direction=all&page=1&pageSize=50"));
+    }
+
     // Record, then reload: a failed reload after the count is recorded makes no failure of
     // the count; the flow ends as done and the banner gets the reload's text.
     void reloadFailingAfterTheCountIsNoFailure() {

@@ -13,19 +13,24 @@
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
+#include "theme/app_theme.h"
+#include "widgets/app_stat_card.h"
 #include "widgets/app_text_field.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <memory>
+#include <optional>
 
 namespace test_login_screen {
 
@@ -225,6 +230,46 @@ private slots:
             const QRect at(part->mapToGlobal(QPoint(0, 0)), part->size());
             QVERIFY2(view.contains(at), qPrintable(part->objectName()));
         }
+    }
+
+    // The spreadsheet card's ".xlsx": its dot stands on the reading side of "xlsx" (right of
+    // it, between the word and "تصدير"), not left of it where it reads as a full stop.
+    void theExtensionsDotIsReadBeforeItsWord() {
+        LoginFixture f;
+        QLabel* caption = nullptr;
+        for (AppStatCard* card : f.screen->findChildren<AppStatCard*>()) {
+            if (card->value() == QStringLiteral("Excel")) {
+                caption = card->captionLabel();
+            }
+        }
+        QVERIFY(caption);
+        QTextLayout layout(caption->text(), caption->font());
+        QTextOption option(Qt::AlignRight);
+        option.setTextDirection(caption->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine().setLineWidth(1000);
+        layout.endLayout();
+        std::optional<qreal> dot;
+        std::optional<qreal> wordRight;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QList<quint32> dots = run.rawFont().glyphIndexesForString(QStringLiteral("."));
+            const QList<quint32> xs = run.rawFont().glyphIndexesForString(QStringLiteral("x"));
+            for (qsizetype i = 0; i < run.glyphIndexes().size(); ++i) {
+                const qreal x = run.positions().at(i).x();
+                if (!dots.isEmpty() && dots.front() != 0 &&
+                    run.glyphIndexes().at(i) == dots.front()) {
+                    dot = x;
+                }
+                if (!xs.isEmpty() && xs.front() != 0 && run.glyphIndexes().at(i) == xs.front()) {
+                    wordRight = std::max(wordRight.value_or(x), x);
+                }
+            }
+        }
+        QVERIFY(dot && wordRight);
+        QVERIFY2(*dot > *wordRight,
+                 qPrintable(QStringLiteral("dot at %1, last x at %2").arg(*dot).arg(*wordRight)));
+        QCOMPARE(caption->text(), QStringLiteral("تصدير .xlsx متعدد الأوراق"));
     }
 
     void emptyFieldsArePostedAsTheyAre() {

@@ -77,6 +77,7 @@ private slots:
     void priceLabels();
     void detailsLines_data();
     void detailsLines();
+    void cashierSearchesAndPrintsOnly_data();
     void cashierSearchesAndPrintsOnly();
     void othersAddAndEdit();
     void busyDisablesTheActionsButNotTheTap();
@@ -131,12 +132,22 @@ void ProductsPageTest::detailsLines() {
     QCOMPARE(ProductRowTile::detailsLine(product), line);
 }
 
+// A cashier, and a role the client does not know (which the server refuses every change), may
+// search and print labels only.
+void ProductsPageTest::cashierSearchesAndPrintsOnly_data() {
+    QTest::addColumn<int>("role");
+    QTest::newRow("cashier") << 3;
+    QTest::newRow("unknown role 7") << 7;
+    QTest::newRow("role 0") << 0;
+}
+
 void ProductsPageTest::cashierSearchesAndPrintsOnly() {
-    PageRig rig(3, catalogue());
+    QFETCH(int, role);
+    PageRig rig(role, catalogue());
     awaitTask(rig.f.controller.searchProducts({}));
     rig.f.forget();
     ProductsPage& page = *rig.page;
-    QVERIFY(page.isCashier());
+    QVERIFY(!page.mayEditCatalogue());
     QVERIFY(!page.newProductButton()->isVisibleTo(&page));
     QVERIFY(!page.importButton()->isVisibleTo(&page));
     QCOMPARE(page.tiles().size(), 4);
@@ -168,6 +179,7 @@ void ProductsPageTest::othersAddAndEdit() {
         PageRig rig(role, catalogue());
         awaitTask(rig.f.controller.searchProducts({}));
         ProductsPage& page = *rig.page;
+        QVERIFY(page.mayEditCatalogue());
         QVERIFY2(page.newProductButton()->isVisibleTo(&page), qPrintable(QString::number(role)));
         QVERIFY(page.importButton()->isVisibleTo(&page));
         QVERIFY(page.tileFor(1)->showsEditMark());

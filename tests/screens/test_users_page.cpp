@@ -164,7 +164,10 @@ void UsersPageTest::createDialogValidatesAndSendsThePasswordAsTyped() {
         QCOMPARE(QString::fromUtf8(posts.front().body),
                  QStringLiteral(R"({"username":"samir","password":"        ",)"
                                 R"("displayName":"سمير","role":3})"));
-        QVERIFY(!p.server.requestsTo("GET", "/api/users").isEmpty());
+        // The list is reloaded once after the account is recorded.
+        const QStringList log = p.server.log();
+        QCOMPARE(log.mid(log.indexOf(QStringLiteral("POST /api/users"))),
+                 (QStringList{"POST /api/users", "GET /api/users"}));
     }
 }
 
@@ -206,7 +209,7 @@ void UsersPageTest::passwordResetOnTheOwnRow() {
     QCOMPARE(p.server.requests().front().body, QByteArray(R"({"newPassword":"        "})"));
     QTRY_VERIFY(AppNotice::current(p.window.get()) != nullptr);
     QCOMPARE(AppNotice::current(p.window.get())->text(),
-             QStringLiteral("تم تغيير كلمة مرور نادية بلقاسم"));
+             QStringLiteral("تم تغيير كلمة مرور نادية بلقاسم."));
     QVERIFY(p.settled());
     // Nothing reloaded, and the password is in no field, error or notice.
     QCOMPARE(p.server.log(), QStringList{"PUT /api/users/5/password"});

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #if defined(Q_OS_UNIX)
+#include <cups/cups.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,10 @@ QString PrivateCupsServer::outputFolder() {
     return {};
 }
 
+std::optional<QString> PrivateCupsServer::jobAttribute(const QString&, const QByteArray&) const {
+    return std::nullopt;
+}
+
 bool PrivateCupsServer::start(QString* reason) {
     *reason = QStringLiteral("CUPS runs on Unix only");
     return false;
@@ -70,6 +75,46 @@ bool PrivateCupsServer::start(QString* reason) {
 QString PrivateCupsServer::outputFolder() {
     const passwd* user = getpwuid(getuid());
     return QString::fromLocal8Bit(user ? user->pw_dir : "") + QStringLiteral("/PDF");
+}
+
+std::optional<QString> PrivateCupsServer::jobAttribute(const QString& title,
+                                                       const QByteArray& attribute) const {
+    const QByteArray socket = QFile::encodeName(socketPath());
+    http_t* http = httpConnect2(socket.constData(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
+                                5000, nullptr);
+    if (http == nullptr) {
+        return std::nullopt;
+    }
+    const QByteArray name = queue.toUtf8();
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
+    int jobId = 0;
+    for (int i = 0; i < count; ++i) {
+        if (QString::fromUtf8(jobs[i].title) == title && jobs[i].id > jobId) {
+            jobId = jobs[i].id;
+        }
+    }
+    cupsFreeJobs(count, jobs);
+    std::optional<QString> value;
+    if (jobId > 0) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const QByteArray printerUri = "ipp://localhost/printers/" + name;
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     printerUri.constData());
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ipp_t* response = cupsDoRequest(http, request, "/");
+        if (ipp_attribute_t* found =
+                ippFindAttribute(response, attribute.constData(), IPP_TAG_ZERO)) {
+            char text[1024];
+            ippAttributeString(found, text, sizeof text);
+            value = QString::fromUtf8(text);
+        }
+        ippDelete(response);
+    }
+    httpClose(http);
+    return value;
 }
 
 bool PrivateCupsServer::start(QString* reason) {

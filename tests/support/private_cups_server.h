@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <optional>
 
 // A cupsd of the test's own, on a socket in a private folder, with one cups-pdf queue: the
 // real print system without touching the machine's. cups-pdf writes each job as a PDF into
@@ -23,6 +26,9 @@ public:
     QString socketPath() const;
     // Where cups-pdf writes the jobs of this process's user.
     static QString outputFolder();
+    // The value of a job attribute (its first value, as text) of the latest job of the queue
+    // with that title, as the server recorded it; none when there is no such job or attribute.
+    std::optional<QString> jobAttribute(const QString& title, const QByteArray& attribute) const;
 
 private:
     QTemporaryDir folder_;

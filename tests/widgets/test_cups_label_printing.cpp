@@ -1,15 +1,18 @@
 // Labels printed on a real CUPS queue: a private cupsd with a cups-pdf queue, chosen in Qt's
 // print dialog like any printer. The queue is handed the label PDF and writes what it would
-// print; every label of that output reads as the product's barcode. Skipped, with the reason,
-// where cupsd cannot run.
+// print; every label of that output reads as the product's barcode, on the labels' own paper,
+// whatever paper the dialog set up for the queue. Skipped, with the reason, where cupsd cannot
+// run.
 #include <QDir>
 #include <QFile>
+#include <QPdfDocument>
 #include <QPrintDialog>
 #include <QScopeGuard>
 #include <QtTest>
 
 #include <memory>
 
+#include "platform/cups_queue.h"
 #include "services/barcode_label_printer.h"
 #include "support/await.h"
 #include "support/label_pdf_reading.h"
@@ -81,13 +84,17 @@ void CupsLabelPrintingTest::cleanupTestCase() {
 void CupsLabelPrintingTest::aCupsQueueIsHandedTheLabels_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("copies");
-    QTest::newRow("30 on A4") << int(BarcodeLabelFormat::a4) << 30;
-    QTest::newRow("5 thermal labels") << int(BarcodeLabelFormat::thermal50x30) << 5;
+    QTest::addColumn<QPageSize>("paper");
+    QTest::newRow("30 on A4") << int(BarcodeLabelFormat::a4) << 30 << QPageSize(QPageSize::A4);
+    QTest::newRow("5 thermal labels")
+        << int(BarcodeLabelFormat::thermal50x30) << 5
+        << QPageSize(QSizeF(50, 30), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
 }
 
 void CupsLabelPrintingTest::aCupsQueueIsHandedTheLabels() {
     QFETCH(int, format);
     QFETCH(int, copies);
+    QFETCH(QPageSize, paper);
     if (!unavailable_.isEmpty()) {
         QSKIP(qPrintable(QStringLiteral("no private cupsd: ") + unavailable_));
     }
@@ -123,6 +130,22 @@ void CupsLabelPrintingTest::aCupsQueueIsHandedTheLabels() {
                  },
                  90000),
              "cups-pdf wrote no file");
+    // The job asked the queue for the labels' paper, and the queue printed on it.
+    QCOMPARE(cups_->jobAttribute(BarcodeLabelPrinter::jobName(labelled), "media"),
+             std::optional(CupsQueue::mediaName(paper)));
+    QPdfDocument printed;
+    QCOMPARE(printed.load(written), QPdfDocument::Error::None);
+    const QSizeF expected = paper.size(QPageSize::Point);
+    for (int i = 0; i < printed.pageCount(); ++i) {
+        const QSizeF page = printed.pagePointSize(i);
+        QVERIFY2(std::abs(page.width() - expected.width()) < 3 &&
+                     std::abs(page.height() - expected.height()) < 3,
+                 qPrintable(QStringLiteral("page %1 is %2 x %3 pt")
+                                .arg(i)
+                                .arg(page.width())
+                                .arg(page.height())));
+    }
+
     constexpr int dpi = 300;
     const std::optional<QList<QImage>> pages = renderWithPdftoppm(written, dpi);
     QVERIFY2(pages, "pdftoppm is missing or cannot read the file");
