@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 
@@ -18,6 +19,7 @@ void ElidedLabel::setText(const QString& text) {
     }
     const QSize before = sizeHint();
     text_ = text;
+    naturalAdvance_.reset();
     setAccessibleName(singleLine());
     // A new text of the same width moves nothing: only the label paints again.
     if (sizeHint() != before) {
@@ -52,10 +54,25 @@ void ElidedLabel::setShrinkLimit(qreal smallestScale) {
     update();
 }
 
+qreal ElidedLabel::naturalAdvance() const {
+    if (!naturalAdvance_) {
+        naturalAdvance_ = QFontMetricsF(font()).horizontalAdvance(singleLine());
+    }
+    return *naturalAdvance_;
+}
+
+int ElidedLabel::naturalWidth() const {
+    return qRound(naturalAdvance());
+}
+
+bool ElidedLabel::fits() const {
+    return naturalAdvance() <= contentsRect().width();
+}
+
 QFont ElidedLabel::displayedFont() const {
     QFont shown = font();
     const int room = contentsRect().width();
-    const int natural = fontMetrics().horizontalAdvance(singleLine());
+    const int natural = naturalWidth();
     if (shrinkLimit_ >= 1 || natural <= room || natural <= 0 || room <= 0) {
         return shown;
     }
@@ -81,6 +98,9 @@ QFont ElidedLabel::displayedFont() const {
 }
 
 QString ElidedLabel::displayedText() const {
+    if (fits()) {
+        return singleLine();
+    }
     return QFontMetrics(displayedFont())
         .elidedText(singleLine(), elideMode_, contentsRect().width());
 }
@@ -92,15 +112,13 @@ bool ElidedLabel::isElided() const {
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const QMargins m = contentsMargins();
-    return QSize(fm.horizontalAdvance(singleLine()) + m.left() + m.right() + 1,
-                 fm.height() + m.top() + m.bottom());
+    return QSize(naturalWidth() + m.left() + m.right() + 1, fm.height() + m.top() + m.bottom());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const QMargins m = contentsMargins();
-    const int ellipsis =
-        std::min(fm.horizontalAdvance(QChar(0x2026)), fm.horizontalAdvance(singleLine()) + 1);
+    const int ellipsis = std::min(fm.horizontalAdvance(QChar(0x2026)), naturalWidth() + 1);
     return QSize(ellipsis + m.left() + m.right(), fm.height() + m.top() + m.bottom());
 }
 
@@ -115,6 +133,9 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
 }
 
 void ElidedLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        naturalAdvance_.reset();
+    }
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange) {
         updateGeometry();
     }

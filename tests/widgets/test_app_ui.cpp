@@ -231,6 +231,35 @@ private slots:
         QCOMPARE(label.displayedFont().pixelSize(), 24);
     }
 
+    // A label and a pill keep their text's measure between paints: a new text or font measures
+    // it again.
+    void elidedLabelAndPillMeasureAgainAfterAChange() {
+        const QString bread = QStringLiteral("خبز");
+        ElidedLabel label(bread);
+        label.resize(label.sizeHint());
+        QVERIFY(!label.isElided());
+        QFont big = label.font();
+        big.setPixelSize(label.fontMetrics().height() * 2);
+        label.setFont(big);
+        QCOMPARE(label.sizeHint().width(), QFontMetrics(big).horizontalAdvance(bread) + 1);
+        QVERIFY(label.isElided());
+        label.setText(QStringLiteral("خ"));
+        QVERIFY(!label.isElided());
+        QCOMPARE(label.displayedText(), QStringLiteral("خ"));
+
+        StatusPill pill(QStringLiteral("1 عنصر"), QStringLiteral("shopping_cart"));
+        const int small = pill.sizeHint().width();
+        pill.setLabel(QStringLiteral("12 عنصر في السلة"));
+        const int longer = pill.sizeHint().width();
+        QCOMPARE(longer - small,
+                 pill.fontMetrics().horizontalAdvance(QStringLiteral("12 عنصر في السلة")) -
+                     pill.fontMetrics().horizontalAdvance(QStringLiteral("1 عنصر")));
+        QFont bigger = pill.font();
+        bigger.setPixelSize(pill.font().pixelSize() * 2);
+        pill.setFont(bigger);
+        QVERIFY(pill.sizeHint().width() > longer);
+    }
+
     void pageHeaderArrangementFollowsInnerWidth_data() {
         QTest::addColumn<int>("innerWidth");
         QTest::addColumn<int>("actions");
