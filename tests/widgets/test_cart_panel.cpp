@@ -2,14 +2,17 @@
 #include "models/suspended_cart.h"
 #include "support/test_main.h"
 #include "widgets/cart_panel.h"
+#include "widgets/elided_label.h"
 
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "widgets/product_card.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHash>
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -281,6 +284,17 @@ private slots:
         QCOMPARE(tile->decreaseButton()->isEnabled(), stepButtons);
         QVERIFY(tile->removeButton()->isEnabled());
         QCOMPARE(tile->removeButton()->toolTip(), QStringLiteral("حذف السطر"));
+        // Every button of the line is named for assistive technology.
+        const QList<QPair<QAbstractButton*, QString>> named = {
+            {tile->increaseButton(), QStringLiteral("زيادة الكمية")},
+            {tile->decreaseButton(), QStringLiteral("إنقاص الكمية")},
+            {tile->removeButton(), QStringLiteral("حذف السطر")}};
+        for (const auto& [button, name] : named) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(face);
+            QCOMPARE(face->role(), QAccessible::Button);
+            QCOMPARE(face->text(QAccessible::Name), name);
+        }
     }
 
     // The buttons act on their own line through the controller; the tile survives the change,
@@ -309,12 +323,11 @@ private slots:
         QCOMPARE(f.controller.cart().at(0)->quantity, 2.0);
         QTest::mouseClick(water->decreaseButton(), Qt::LeftButton);
         QTest::mouseClick(water->decreaseButton(), Qt::LeftButton);
-        // At zero the line is gone; its tile goes once the click is over.
+        // At zero the line is gone; its tile waits, hidden, for a line to come.
         QCOMPARE(f.controller.cart().size(), 1);
         QCOMPARE(panel.tiles().size(), 1);
         QCOMPARE(panel.tiles().first(), cheese);
-        QPointer<CartLineTile> gone(water);
-        QTRY_VERIFY(gone.isNull());
+        QVERIFY(water->isHidden());
 
         QTest::mouseClick(cheese->removeButton(), Qt::LeftButton);
         QVERIFY(f.controller.cart().isEmpty());
@@ -386,7 +399,58 @@ private slots:
         check("cleared", 0);
         f.controller.addToCart(bread);
         check("a line after clearing", 1);
-        QTRY_COMPARE(panel.linesArea()->widget()->findChildren<CartLineTile*>().size(), 1);
+        QList<CartLineTile*> shown;
+        for (CartLineTile* tile : panel.linesArea()->widget()->findChildren<CartLineTile*>()) {
+            if (!tile->isHidden()) {
+                shown.append(tile);
+            }
+        }
+        QCOMPARE(shown, panel.tiles());
+    }
+
+    // The tiles of lines that went are kept for the lines to come, so that a scan makes no
+    // widget; a spare is made once the last is taken, and a long cart cleared keeps a few.
+    void tilesOfGoneLinesServeTheNextLines() {
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        panel.resize(400, 900);
+        showAndSettle(panel);
+        QTRY_COMPARE(panel.spareTileCount(), 1);
+        const auto tileCount = [&] {
+            return panel.linesArea()->widget()->findChildren<CartLineTile*>().size();
+        };
+        QCOMPARE(tileCount(), 1);
+
+        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        QCOMPARE(tileCount(), 1);
+        QCOMPARE(panel.spareTileCount(), 0);
+        QPointer<CartLineTile> first(panel.tiles().first());
+        QTRY_COMPARE(panel.spareTileCount(), 1);
+
+        f.controller.clearCart();
+        QCOMPARE(panel.spareTileCount(), 2);
+        QVERIFY(first && first->isHidden());
+        // The next line takes a kept tile and shows its own figures on it.
+        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 1.25);
+        QCOMPARE(tileCount(), 2);
+        CartLineTile* reused = panel.tiles().first();
+        QVERIFY(!reused->isHidden());
+        QCOMPARE(reused->nameText(), QStringLiteral("Cheese"));
+        const QStringList pills{QStringLiteral("موزون"), QStringLiteral("وزن يدوي")};
+        QCOMPARE(reused->pillTexts(), pills);
+        QCOMPARE(reused->detailText(), QStringLiteral("1.250 كغ × 300.00 دج/1.000 كغ"));
+        QTest::mouseClick(reused->increaseButton(), Qt::LeftButton);
+        QVERIFY(std::abs(f.controller.cart().first()->quantity - 1.255) < 1e-9);
+
+        for (int id = 10; id < 30; ++id) {
+            f.controller.addToCart(piece(id, QStringLiteral("Item %1").arg(id)));
+        }
+        QCOMPARE(panel.tiles().size(), 21);
+        f.controller.clearCart();
+        QVERIFY(panel.showsEmptyState());
+        QCOMPARE(panel.spareTileCount(), CartPanel::keptSpareTiles);
+        QTRY_COMPARE(tileCount(), CartPanel::keptSpareTiles);
     }
 
     // The full-width checkout button keeps its icon beside its text, both in the middle (Qt
