@@ -313,6 +313,8 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     detail_ = new ElidedLabel(QString(), this);
     detail_->setObjectName(QStringLiteral("cartLineDetail"));
     detail_->setFont(AppTheme::font(AppTheme::TextRole::BodySmall));
+    // A little smaller rather than cut, where a heavy line's figures are long.
+    detail_->setShrinkLimit(0.85);
     AppTheme::setTextColor(detail_, AppTheme::text);
 
     increase_ = stepButton(QStringLiteral("add"), QStringLiteral("cartLineIncrease"),
@@ -390,6 +392,41 @@ void CartLineTile::arrange() {
         rows_[3]->addStretch(1);
         fill(rows_[3], {totalBox_});
     }
+    showSecondRow();
+}
+
+bool CartLineTile::secondRowFits() const {
+    const QList<QWidget*> parts =
+        line_->product.isWeighed()
+            ? QList<QWidget*>{modePill_, sourcePill_, detail_, increase_, quantity_, decrease_}
+            : QList<QWidget*>{modePill_, detail_, increase_, quantity_, decrease_};
+    const QMargins margins = column_->contentsMargins();
+    int need = margins.left() + margins.right() + rows_[1]->spacing() * int(parts.size() - 1);
+    for (const QWidget* part : parts) {
+        need += part->sizeHint().width();
+    }
+    return need <= width();
+}
+
+void CartLineTile::showSecondRow() {
+    const CartLine& line = *line_;
+    const bool weighed = line.product.isWeighed();
+    // A weighed line's detail starts with its quantity and its source pill says it is weighed,
+    // so where the row is short of room those go before the price per kilogram does; a scale
+    // label's weight cannot be stepped, so its disabled buttons go too.
+    const bool narrow = compact_ && weighed && !secondRowFits();
+    modePill_->setVisible(!narrow);
+    sourcePill_->setVisible(weighed);
+    quantity_->setVisible(!narrow);
+    increase_->setVisible(!(narrow && line.isScaleLabel()));
+    decrease_->setVisible(!(narrow && line.isScaleLabel()));
+}
+
+void CartLineTile::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (compact_) {
+        showSecondRow();
+    }
 }
 
 void CartLineTile::setLine(CartLinePtr line) {
@@ -414,7 +451,6 @@ void CartLineTile::refresh() {
             line.isScaleLabel() ? QStringLiteral("ملصق ميزان") : QStringLiteral("وزن يدوي"),
             indigo);
     }
-    sourcePill_->setVisible(weighed);
     detail_->setText(detailText(line));
     quantity_->setText(quantityText(line));
     total_->setText(TillFormat::amount(line.total()));
@@ -425,6 +461,7 @@ void CartLineTile::refresh() {
     decrease_->setEnabled(!line.isScaleLabel());
     setAccessibleName(line.product.name);
     setAccessibleDescription(detail_->text() + QStringLiteral(" • ") + total_->text());
+    showSecondRow();
 }
 
 QString CartLineTile::nameText() const {
@@ -432,9 +469,11 @@ QString CartLineTile::nameText() const {
 }
 
 QStringList CartLineTile::pillTexts() const {
-    QStringList texts{modePill_->text()};
-    if (!sourcePill_->isHidden()) {
-        texts.append(sourcePill_->text());
+    QStringList texts;
+    for (const TintedPill* pill : {modePill_, sourcePill_}) {
+        if (!pill->isHidden()) {
+            texts.append(pill->text());
+        }
     }
     return texts;
 }

@@ -25,7 +25,9 @@ class QTimer;
 // One cart line: name, type pills, price detail, quantity buttons and the line total. Its
 // buttons act on the line it shows, through the controller's cart rules, and never depend on
 // the cash session or the busy flag. Compact, it takes two rows: the name with the total, then
-// the pills, the detail and the quantity buttons.
+// the pills, the detail and the quantity buttons; a weighed line too long for that row (a till
+// screen's cart) shows its source pill, its whole detail (the quantity and the price per
+// kilogram) and, unless it comes from a scale label, the quantity buttons.
 class CartLineTile : public QWidget {
     Q_OBJECT
 
@@ -56,9 +58,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void arrange();
+    // Whether the second row of a compact tile holds all its parts at the tile's width.
+    bool secondRowFits() const;
+    // Which parts the second row shows: a compact weighed line short of room keeps its detail
+    // whole and leaves out what the detail repeats.
+    void showSecondRow();
 
     AppController& controller_;
     CartLinePtr line_;

@@ -297,6 +297,52 @@ private slots:
         }
     }
 
+    // A weighed line's price per kilogram reads whole beside the grid on both till screens and
+    // wherever the cart has more room. A line short of room for its whole second row leaves out
+    // what its detail repeats (the mode pill, the quantity) and, from a scale label, its
+    // disabled buttons; a piece line keeps every part.
+    void weighedLinesReadTheirWholeDetail_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("beside the grid, 1366 x 768") << QSize(400, 535) << true;
+        QTest::newRow("beside the grid, 1280 x 800") << QSize(400, 567) << true;
+        QTest::newRow("beside the grid, tall") << QSize(416, 720) << false;
+        QTest::newRow("under the grid") << QSize(700, 330) << false;
+    }
+
+    void weighedLinesReadTheirWholeDetail() {
+        QFETCH(QSize, size);
+        QFETCH(bool, narrow);
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        panel.resize(size);
+        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("جبن أحمر"), 120), 1.25,
+                                       QStringLiteral("2100142012505"), 3, 150);
+        f.controller.addToCart(piece(1, QStringLiteral("مياه معدنية")));
+        f.controller.addMeasuredToCart(weighed(3, QStringLiteral("لحم مفروم"), 1800), 2.5);
+        f.controller.addToCart(piece(4, QStringLiteral("خبز"), 15));
+        showAndSettle(panel);
+        QCOMPARE(panel.tiles().size(), 4);
+        for (CartLineTile* tile : panel.tiles()) {
+            const CartLine& line = *tile->line();
+            const bool cut = narrow && line.product.isWeighed();
+            auto* detail = tile->findChild<ElidedLabel*>(QStringLiteral("cartLineDetail"));
+            QVERIFY(detail && detail->isVisible());
+            QVERIFY2(!detail->isElided(), qPrintable(detail->text()));
+            QCOMPARE(tile->findChild<QLabel*>(QStringLiteral("cartLineQuantity"))->isVisible(),
+                     !cut);
+            QCOMPARE(tile->pillTexts().size(), line.product.isWeighed() && !cut ? 2 : 1);
+            const bool steps = !(cut && line.isScaleLabel());
+            QCOMPARE(tile->increaseButton()->isVisible(), steps);
+            QCOMPARE(tile->decreaseButton()->isVisible(), steps);
+            for (QWidget* part : tile->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                QVERIFY2(!part->isVisible() || tile->rect().contains(part->geometry()),
+                         qPrintable(part->objectName()));
+            }
+        }
+    }
+
     // The buttons act on their own line through the controller; the tile survives the change,
     // and with it the focus.
     void lineButtonsActOnTheirLine() {
