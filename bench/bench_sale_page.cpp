@@ -1,13 +1,26 @@
 // Measures the till's hot paths against the scripted store server on loopback:
 // a scanned code's Enter to the cart line shown (piece product and scale label), beside the
-// controller's own resolve and add with no widgets, and a full refresh of the product grid with
-// 200 products. Prints median and 95th percentile. `bench_sale_page scans` stops after the
-// scans (for profiling them alone).
+// controller's own resolve and add with no widgets, the first scan once the shown page has
+// stood idle for a second, and a full refresh of the product grid with 200 products. Prints
+// median and 95th percentile. `bench_sale_page scans [count]` stops after the scans (count of
+// each kind, 60 unless told), for profiling them alone; the client's own time limits apply, so
+// that a run under callgrind does not time out. `valgrind --tool=callgrind
+// --collect-atstart=no bench_sale_page scans 20` counts the instructions of the scans' timed
+// parts alone.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+
+// Under callgrind (--collect-atstart=no) only the timed part of each scan is counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "bench_report.h"
 #include "models/cart_line.h"
@@ -56,15 +69,33 @@ double controllerOnce(ControllerFixture& fixture, const QString& code) {
     return elapsed;
 }
 
+// The cashier picks up the scanner a moment after the page shows: whatever the page prepares
+// while idle is ready by then.
+void standIdle(int ms) {
+    QEventLoop idle;
+    QTimer::singleShot(ms, &idle, &QEventLoop::quit);
+    idle.exec();
+}
+
 double median(QList<double> samples) {
     std::sort(samples.begin(), samples.end());
     return samples.at(samples.size() / 2);
 }
 
-double scanOnce(ControllerFixture& fixture, PosPage& page, const QString& code) {
+// A scan's Enter to the cart line painted, and to the moment the cart changed (the page's
+// barcode path and the controller's look-up and add).
+struct ScanTimes {
+    double lineShown = 0;
+    double cartChanged = 0;
+};
+
+ScanTimes scanOnce(ControllerFixture& fixture, PosPage& page, const QString& code) {
+    // The till stands with an empty cart, drawn, before the code comes.
     fixture.controller.clearCart();
     (void)QTest::qWaitFor([&] { return !fixture.controller.busy(); });
+    QCoreApplication::processEvents();
     const qsizetype before = fixture.controller.cart().size();
+    CALLGRIND_TOGGLE_COLLECT;
     QElapsedTimer clock;
     clock.start();
     page.scanField()->lineEdit()->setText(code);
@@ -72,9 +103,24 @@ double scanOnce(ControllerFixture& fixture, PosPage& page, const QString& code) 
     while (fixture.controller.cart().size() == before) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    ScanTimes times;
+    times.cartChanged = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     QCoreApplication::processEvents();  // the cart panel paints its new line
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    times.lineShown = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    CALLGRIND_TOGGLE_COLLECT;
+    return times;
 }
+
+// One kind of scan, `count` times.
+struct ScanSeries {
+    QList<double> lineShown;
+    QList<double> cartChanged;
+
+    void add(const ScanTimes& times) {
+        lineShown.push_back(times.lineShown);
+        cartChanged.push_back(times.cartChanged);
+    }
+};
 
 }  // namespace
 
@@ -84,7 +130,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     AppTheme::apply(app);
 
-    ControllerFixture fixture;
+    const bool scansOnly = argc > 1 && QByteArray(argv[1]) == "scans";
+    const int count = scansOnly && argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 60;
+
+    ControllerFixture fixture{ApiTimeouts{}};
     const QByteArray piece = fixtures::product(5, "حليب", 120, 100000);
     const QByteArray weighed =
         fixtures::product(7, "جبن", 300, 100000, R"("measureMode":1,"unitName":"كغ")");
@@ -99,7 +148,7 @@ int main(int argc, char* argv[]) {
     // The controller alone first: no widget follows its notifications yet.
     QList<double> pieceCalls;
     QList<double> labelCalls;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < count; ++i) {
         pieceCalls.push_back(controllerOnce(fixture, QStringLiteral("613000005")));
         labelCalls.push_back(controllerOnce(fixture, QStringLiteral("2100007005003")));
     }
@@ -107,23 +156,32 @@ int main(int argc, char* argv[]) {
     HomeScreen home(fixture.controller);
     home.resize(1400, 900);
     home.show();
-    PosPage& page = *home.posPage();
-
-    QList<double> pieceScans;
-    QList<double> labelScans;
-    for (int i = 0; i < 60; ++i) {
-        pieceScans.push_back(scanOnce(fixture, page, QStringLiteral("613000005")));
-        labelScans.push_back(scanOnce(fixture, page, QStringLiteral("2100007005003")));
+    if (!QTest::qWaitForWindowExposed(&home)) {
+        std::fprintf(stderr, "the home screen was never shown\n");
+        return 1;
     }
-    report("controller resolve and add, piece product", pieceCalls);
-    report("scan to cart line, piece product", pieceScans);
-    std::printf("%-46s median %7.2f ms\n", "  the page's share (scan - controller)",
-                median(pieceScans) - median(pieceCalls));
-    report("controller resolve and add, scale label", labelCalls);
-    report("scan to cart line, scale label", labelScans);
-    std::printf("%-46s median %7.2f ms\n", "  the page's share (scan - controller)",
-                median(labelScans) - median(labelCalls));
-    if (argc > 1 && QByteArray(argv[1]) == "scans") {
+    standIdle(1000);
+    PosPage& page = *home.posPage();
+    const ScanTimes first = scanOnce(fixture, page, QStringLiteral("613000005"));
+
+    ScanSeries pieceScans;
+    ScanSeries labelScans;
+    for (int i = 0; i < count; ++i) {
+        pieceScans.add(scanOnce(fixture, page, QStringLiteral("613000005")));
+        labelScans.add(scanOnce(fixture, page, QStringLiteral("2100007005003")));
+    }
+    std::printf("%-46s %14.2f ms\n", "first scan after the page is shown", first.lineShown);
+    const auto reportScans = [](const char* kind, const QList<double>& calls,
+                                const ScanSeries& scans) {
+        report((QByteArray("controller resolve and add, ") + kind).constData(), calls);
+        report((QByteArray("scan to cart line, ") + kind).constData(), scans.lineShown);
+        report("  of which until the cart changes", scans.cartChanged);
+        std::printf("%-46s median %7.2f ms\n", "  the page's share (scan - controller)",
+                    median(scans.lineShown) - median(calls));
+    };
+    reportScans("piece product", pieceCalls, pieceScans);
+    reportScans("scale label", labelCalls, labelScans);
+    if (scansOnly) {
         return 0;
     }
 

@@ -59,7 +59,9 @@ IconTile::Look compactHeaderTileLook() {
 }
 
 // The header's icon tile beside its title and subtitle. Its natural width is that of its
-// longest line, so that the header can share a row fairly with the actions.
+// longest line, so that the header can share a row fairly with the actions. Its measures are
+// kept while its texts, fonts and tile stay: the header asks for them whenever its actions
+// change size (the sale page's figures), and each asks the word-wrapped lines again.
 class HeaderLead : public QWidget {
 public:
     using QWidget::QWidget;
@@ -70,15 +72,56 @@ public:
 
     int tileSide() const { return tile->minimumWidth(); }
 
-    QSize sizeHint() const override {
-        const QSize base = QWidget::sizeHint();
-        const int textWidth =
-            std::max(title->fontMetrics().horizontalAdvance(title->text()),
-                     subtitle->isVisibleTo(this)
-                         ? subtitle->fontMetrics().horizontalAdvance(subtitle->text())
-                         : 0);
-        return QSize(tileSide() + 16 + textWidth + 2, base.height());
+    QSize sizeHint() const override { return measured().hint; }
+
+    // The lead's height at `width`, as its layout item gives it.
+    int heightAt(int width, const QLayoutItem& item) const {
+        const Measured& now = measured();
+        auto found = now.heights.constFind(width);
+        if (found == now.heights.constEnd()) {
+            found = now.heights.insert(width, item.heightForWidth(width));
+        }
+        return *found;
     }
+
+private:
+    struct Measured {
+        QString title;
+        QFont titleFont;
+        QString subtitle;
+        QFont subtitleFont;
+        int tileSide = 0;
+        QSize hint;
+        mutable QHash<int, int> heights;
+
+        bool sameAs(const Measured& other) const {
+            return title == other.title && subtitle == other.subtitle &&
+                   tileSide == other.tileSide && titleFont == other.titleFont &&
+                   subtitleFont == other.subtitleFont;
+        }
+    };
+
+    const Measured& measured() const {
+        const bool withSubtitle = subtitle->isVisibleTo(this);
+        Measured now{title->text(),
+                     title->font(),
+                     withSubtitle ? subtitle->text() : QString(),
+                     subtitle->font(),
+                     tileSide(),
+                     {},
+                     {}};
+        if (!measured_ || !measured_->sameAs(now)) {
+            const QSize base = QWidget::sizeHint();
+            const int textWidth = std::max(
+                title->fontMetrics().horizontalAdvance(now.title),
+                withSubtitle ? subtitle->fontMetrics().horizontalAdvance(now.subtitle) : 0);
+            now.hint = QSize(now.tileSide + 16 + textWidth + 2, base.height());
+            measured_ = std::move(now);
+        }
+        return *measured_;
+    }
+
+    mutable std::optional<Measured> measured_;
 };
 
 // Lays the header's lead and actions out in one row or in a column, by the inner width.
@@ -108,8 +151,8 @@ public:
     int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0)).height; }
 
     // Every change below the header invalidates it, as it does any layout: the measures are
-    // kept until then, since one layout pass asks for them many times over and each asks the
-    // word-wrapped title and subtitle again.
+    // kept until then, since one layout pass asks for them many times over (the lead keeps its
+    // own while its texts stay).
     void invalidate() override {
         leadHint_.reset();
         actionsHint_.reset();
@@ -168,6 +211,9 @@ private:
     }
 
     int heightOf(QLayoutItem* item, int width) const {
+        if (item == lead_ && lead_->hasHeightForWidth()) {
+            return static_cast<const HeaderLead*>(lead_->widget())->heightAt(width, *lead_);
+        }
         const qint64 key = (qint64(width) << 1) | (item == lead_ ? 0 : 1);
         auto found = heights_.constFind(key);
         if (found == heights_.constEnd()) {
@@ -176,6 +222,10 @@ private:
         }
         return *found;
     }
+
+    // Room the lead keeps beyond its measured width, against rounding in the labels' own
+    // measures.
+    static constexpr int leadSlack = 8;
 
     Arrangement arrange(const QRect& outer) const {
         const QMargins m = contentsMargins();
@@ -195,17 +245,19 @@ private:
         if (a.row) {
             const int shared = width - gap;
             // The lead keeps its natural width up to half the row; the actions get the rest
-            // and wrap when that is too little; the lead then takes what is left.
-            const int leadFloor = std::min(hintOf(lead_).width(), shared / 2);
+            // and wrap when that is too little; the lead then takes what is left, no more than
+            // it needs, so that actions growing into the free room leave the title as it is.
+            const int leadNatural = hintOf(lead_).width();
+            const int leadFloor = std::min(leadNatural, shared / 2);
             const int actionsWidth =
                 std::clamp(hintOf(actions_).width(), 0, std::max(0, shared - leadFloor));
-            const int leadWidth = shared - actionsWidth;
+            const int leadWidth = std::min(shared - actionsWidth, leadNatural + leadSlack);
             const int leadHeight = heightOf(lead_, leadWidth);
             const int actionsHeight = heightOf(actions_, actionsWidth);
             const int height = std::max(leadHeight, actionsHeight);
             const QRect leadLogical(r.x(), r.y() + (height - leadHeight) / 2, leadWidth,
                                     leadHeight);
-            const QRect actionsLogical(r.x() + leadWidth + gap,
+            const QRect actionsLogical(r.x() + width - actionsWidth,
                                        r.y() + (height - actionsHeight) / 2, actionsWidth,
                                        actionsHeight);
             a.lead = QStyle::visualRect(direction, r, leadLogical);

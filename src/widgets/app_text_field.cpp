@@ -36,6 +36,34 @@ int labelLift(bool hasLabel) {
     return hasLabel ? QFontMetrics(labelFont(floatingLabelPixelSize)).height() / 2 : 0;
 }
 
+// The single-line editor. While nothing of the field is drawn under it (the label has floated
+// onto the border, or there is none), it paints the field's fill itself and is opaque, so that
+// a keystroke or a blink of the cursor repaints the editor alone rather than the field and the
+// card around it.
+class FieldLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+    void setFillsField(bool fills) {
+        if (fills != fills_) {
+            fills_ = fills;
+            setAttribute(Qt::WA_OpaquePaintEvent, fills);
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (fills_) {
+            QPainter(this).fillRect(event->rect(), AppTheme::fieldFill);
+        }
+        QLineEdit::paintEvent(event);
+    }
+
+private:
+    bool fills_ = false;
+};
+
 }  // namespace
 
 // Paints the field's fill, border and label; holds the editor and the icons.
@@ -104,9 +132,9 @@ protected:
         }
         QRectF labelRect;
         if (!label.isEmpty()) {
+            const qreal advance = measureLabel(label, font.pixelSize());
             if (floating) {
-                const qreal w =
-                    std::min(fm.horizontalAdvance(label), border.width() - 2 * floatingLabelInset);
+                const qreal w = std::min(advance, border.width() - 2 * floatingLabelInset);
                 labelRect = QRectF(visual(floatingLabelInset, w), border.top() - fm.height() / 2, w,
                                    fm.height());
                 notch = labelRect.adjusted(-notchGap, 0, notchGap, 0);
@@ -114,7 +142,7 @@ protected:
                 const QRect g = editor->geometry();
                 const qreal line = QFontMetricsF(editor->font()).height();
                 const qreal startX = rtl ? width() - g.right() - 1 : g.left();
-                const qreal w = std::min(fm.horizontalAdvance(label), qreal(g.width()));
+                const qreal w = std::min(advance, qreal(g.width()));
                 labelRect =
                     QRectF(visual(startX, w), g.top() + (line - fm.height()) / 2, w, fm.height());
             }
@@ -137,7 +165,7 @@ protected:
             drawSingleLine(
                 p, labelRect,
                 Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                elidedLine(label, font, int(labelRect.width()) + 1));
+                shownLabel(font, int(labelRect.width()) + 1));
         }
     }
 
@@ -149,8 +177,41 @@ protected:
     }
 
 private:
+    // The label measured and cut once per text, size and room: the frame paints again at every
+    // keystroke in its editor, while the label rarely changes.
+    struct MeasuredLabel {
+        QString text;
+        int pixelSize = 0;
+        qreal advance = 0;
+        int room = -1;
+        QString shown;
+    };
+
+    qreal measureLabel(const QString& label, int pixelSize) {
+        if (label != measured_.text || pixelSize != measured_.pixelSize) {
+            measured_ = {label,
+                         pixelSize,
+                         QFontMetricsF(labelFont(pixelSize)).horizontalAdvance(label),
+                         -1,
+                         {}};
+        }
+        return measured_.advance;
+    }
+
+    // The measured label, cut with an ellipsis when it is wider than `room`.
+    const QString& shownLabel(const QFont& font, int room) {
+        if (room != measured_.room) {
+            measured_.room = room;
+            measured_.shown = measured_.advance <= room ? measured_.text
+                                                        : QFontMetrics(font).elidedText(
+                                                              measured_.text, Qt::ElideRight, room);
+        }
+        return measured_.shown;
+    }
+
     AppTextField* field_;
     QHBoxLayout* layout_;
+    MeasuredLabel measured_;
     // Whether the label floated and the error showed at the last paint.
     std::pair<bool, bool> paintedLook_{false, false};
 };
@@ -175,7 +236,7 @@ void AppTextField::build() {
 
     QWidget* editor = nullptr;
     if (mode_ == Mode::SingleLine) {
-        lineEdit_ = new QLineEdit(frame_);
+        lineEdit_ = new FieldLineEdit(frame_);
         lineEdit_->setFrame(false);
         lineEdit_->setProperty("embedded", true);
         lineEdit_->setFont(AppTheme::font(AppTheme::TextRole::BodyLarge));
@@ -227,6 +288,7 @@ void AppTextField::build() {
 
     updateEditorHeight();
     updatePlaceholder();
+    updateEditorFill();
     updateAssist();
 }
 
@@ -255,6 +317,7 @@ void AppTextField::setLabel(const QString& label) {
     label_ = label;
     frame_->updateMargins();
     updatePlaceholder();
+    updateEditorFill();
     frame_->update();
     setAccessibleName(label);
     editor()->setAccessibleName(label);
@@ -346,6 +409,7 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         focused_ = event->type() == QEvent::FocusIn;
         updatePlaceholder();
+        updateEditorFill();
         frame_->update();
     }
     return QWidget::eventFilter(watched, event);
@@ -375,8 +439,16 @@ void AppTextField::onTextChanged() {
     }
     updateAssist();
     updateEditorHeight();
+    updateEditorFill();
     frame_->updateAfterTyping();
     emit textChanged(text());
+}
+
+void AppTextField::updateEditorFill() {
+    if (lineEdit_ != nullptr) {
+        static_cast<FieldLineEdit*>(lineEdit_)->setFillsField(label_.isEmpty() ||
+                                                              isLabelFloating());
+    }
 }
 
 void AppTextField::updateAssist() {

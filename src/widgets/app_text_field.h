@@ -85,6 +85,8 @@ private:
     void updatePlaceholder();
     void updateEditorHeight();
     void updateEditorDirection();
+    // The editor paints the field's fill while the frame draws nothing under it.
+    void updateEditorFill();
 
     Mode mode_;
     QString label_;

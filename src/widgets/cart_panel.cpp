@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,10 +46,20 @@ public:
         dark_ = true;
         update();
     }
+    // What the box stands on, painted into its corners: the box is then opaque, and a change
+    // inside it (the total, the checkout button) repaints the box alone, not the card around.
+    void setUnderlay(const QColor& underlay) {
+        underlay_ = underlay;
+        setAttribute(Qt::WA_OpaquePaintEvent, underlay.isValid());
+        update();
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
+        if (underlay_.isValid()) {
+            painter.fillRect(event->rect(), underlay_);
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         const QBrush fill = dark_ ? QBrush(AppPaint::darkPanelGradient(rect())) : QBrush(fill_);
         AppPaint::drawCard(painter, rect(), radius_, fill, border_);
@@ -57,6 +69,7 @@ private:
     qreal radius_;
     QColor fill_;
     QColor border_;
+    QColor underlay_;
     bool dark_ = false;
 };
 
@@ -104,22 +117,80 @@ private:
     int count_ = 0;
 };
 
-QToolButton* smallRoundButton(const QString& icon, const QString& name, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(materialIcon(icon, 18, AppTheme::text));
-    button->setIconSize(QSize(18, 18));
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 10px; padding: 4px;"
-                       " background-color: %2; }"
-                       "QToolButton:hover { background-color: %3; }"
-                       "QToolButton:disabled { border-color: %4; }")
-            .arg(AppTheme::css(AppTheme::outline), AppTheme::css(AppTheme::surface),
-                 AppTheme::css(AppTheme::blend(AppTheme::surface, AppTheme::text, 0.06)),
-                 AppTheme::css(AppTheme::withAlpha(AppTheme::onSurface, 0.12))));
+// The tile's small buttons paint themselves: a tile is made for every line beyond those it can
+// reuse, and a style sheet of its own per button would be parsed and matched each time.
+class TileButton : public QToolButton {
+public:
+    // Outlined: a light box with a thin border (the quantity steps). Flat: a tint under the
+    // pointer only (the remove button).
+    enum class Look { outlined, flat };
+
+    TileButton(Look look, const QString& icon, int iconSide, const QColor& iconColor, int side,
+               qreal radius, const QString& name, QWidget* parent)
+        : QToolButton(parent),
+          look_(look),
+          side_(side),
+          radius_(radius),
+          normal_(materialPixmap(icon, iconSide, iconColor)),
+          disabled_(materialPixmap(icon, iconSide, AppTheme::withAlpha(iconColor, 0.38))) {
+        setObjectName(name);
+        setToolButtonStyle(Qt::ToolButtonIconOnly);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return QSize(side_, side_); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool enabled = isEnabled();
+        const bool pointed = enabled && (isDown() || underMouse());
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (look_ == Look::outlined) {
+            painter.setPen(QPen(
+                enabled ? AppTheme::outline : AppTheme::withAlpha(AppTheme::onSurface, 0.12), 1));
+            painter.setBrush(pointed ? AppTheme::blend(AppTheme::surface, AppTheme::text, 0.06)
+                                     : AppTheme::surface);
+            painter.drawRoundedRect(box, radius_, radius_);
+        } else if (pointed) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(AppTheme::withAlpha(AppTheme::text, isDown() ? 0.12 : 0.08));
+            painter.drawRoundedRect(box, radius_, radius_);
+        }
+        const QPixmap& icon = enabled ? normal_ : disabled_;
+        const QSizeF iconSize = icon.deviceIndependentSize();
+        painter.drawPixmap(
+            QPointF((width() - iconSize.width()) / 2, (height() - iconSize.height()) / 2), icon);
+    }
+
+private:
+    Look look_;
+    int side_;
+    qreal radius_;
+    QPixmap normal_;
+    QPixmap disabled_;
+};
+
+constexpr int stepButtonSide = 31;
+constexpr int removeButtonSide = 25;
+
+TileButton* stepButton(const QString& icon, const QString& name, const QString& accessibleName,
+                       QWidget* parent) {
+    auto* button = new TileButton(TileButton::Look::outlined, icon, 18, AppTheme::text,
+                                  stepButtonSide, 10, name, parent);
+    button->setToolTip(accessibleName);
+    button->setAccessibleName(accessibleName);
     return button;
+}
+
+// What a spare tile holds while it waits for a line: nothing the user sees.
+CartLinePtr placeholderLine() {
+    static const CartLinePtr placeholder = std::make_shared<CartLine>();
+    return placeholder;
 }
 
 // Gold with dark text, on the dark total box.
@@ -147,13 +218,44 @@ QPushButton* compactOutlined(QPushButton* button, const QString& text, const QSt
     return button;
 }
 
-// The lines, or the empty state, take the height the panel has left and ask for none: the
-// empty state's wrapped message would otherwise be a height the panel must keep, squeezing the
-// total and the checkout button of a short panel beside the grid.
+// The lines, and over them the empty state, take the height the panel has left and ask for
+// none: the empty state's wrapped message would otherwise be a height the panel must keep,
+// squeezing the total and the checkout button of a short panel beside the grid.
 class LinesStack : public QStackedWidget {
 public:
     using QStackedWidget::QStackedWidget;
     bool hasHeightForWidth() const override { return false; }
+};
+
+// A part of the card's flat inside that paints the card's surface itself: it is opaque, so
+// that a change inside it repaints it alone, not the card and its shadow. The panel's button
+// row is one; the empty cart is another, laid over the lines: the first line in hides it and
+// the last one out shows it again, while the lines stay shown, so that a scan neither lays them
+// out anew nor paints the card around them.
+class CardSurface : public QWidget {
+public:
+    explicit CardSurface(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter(this).fillRect(event->rect(), AppTheme::surface);
+    }
+};
+
+// The summary under the panel's title, on the card's surface, opaque for the same reason.
+class SurfaceLabel : public ElidedLabel {
+public:
+    explicit SurfaceLabel(QWidget* parent) : ElidedLabel(QString(), parent) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter(this).fillRect(event->rect(), AppTheme::surface);
+        ElidedLabel::paintEvent(event);
+    }
 };
 
 }  // namespace
@@ -196,15 +298,11 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
         name_->setFont(f);
         AppTheme::setTextColor(name_, AppTheme::text);
     }
-    remove_ = new QToolButton(this);
-    remove_->setObjectName(QStringLiteral("cartLineRemove"));
-    remove_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    remove_->setCursor(Qt::PointingHandCursor);
-    remove_->setIcon(materialIcon(QStringLiteral("close"), 16, AppTheme::mutedText));
-    remove_->setIconSize(QSize(16, 16));
+    remove_ =
+        new TileButton(TileButton::Look::flat, QStringLiteral("close"), 16, AppTheme::mutedText,
+                       removeButtonSide, 12, QStringLiteral("cartLineRemove"), this);
     remove_->setToolTip(QStringLiteral("حذف السطر"));
     remove_->setAccessibleName(QStringLiteral("حذف السطر"));
-    remove_->setStyleSheet(QStringLiteral("QToolButton { padding: 3px; border-radius: 12px; }"));
 
     modePill_ = new TintedPill(QFont::DemiBold, QMargins(9, 3, 9, 3), this);
     modePill_->setObjectName(QStringLiteral("cartLineModePill"));
@@ -215,10 +313,12 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     detail_ = new ElidedLabel(QString(), this);
     detail_->setObjectName(QStringLiteral("cartLineDetail"));
     detail_->setFont(AppTheme::font(AppTheme::TextRole::BodySmall));
+    // A little smaller rather than cut, where a heavy line's figures are long.
+    detail_->setShrinkLimit(0.85);
     AppTheme::setTextColor(detail_, AppTheme::text);
 
-    increase_ = smallRoundButton(QStringLiteral("add"), QStringLiteral("cartLineIncrease"), this);
-    increase_->setAccessibleName(QStringLiteral("زيادة الكمية"));
+    increase_ = stepButton(QStringLiteral("add"), QStringLiteral("cartLineIncrease"),
+                           QStringLiteral("زيادة الكمية"), this);
     quantity_ = makeLabel(QString(), AppTheme::TextRole::TitleSmall, this);
     quantity_->setObjectName(QStringLiteral("cartLineQuantity"));
     {
@@ -226,9 +326,8 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
         f.setWeight(QFont::Bold);
         quantity_->setFont(f);
     }
-    decrease_ =
-        smallRoundButton(QStringLiteral("remove"), QStringLiteral("cartLineDecrease"), this);
-    decrease_->setAccessibleName(QStringLiteral("إنقاص الكمية"));
+    decrease_ = stepButton(QStringLiteral("remove"), QStringLiteral("cartLineDecrease"),
+                           QStringLiteral("إنقاص الكمية"), this);
     auto* totalBox = new FilledBox(10, this);
     totalBox_ = totalBox;
     auto* totalRow = new QHBoxLayout(totalBox_);
@@ -240,12 +339,12 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
     totalRow->addWidget(total_);
     arrange();
 
-    // The buttons keep hold of this tile's own line, whatever the cart does meanwhile.
-    connect(increase_, &QToolButton::clicked, this,
+    // The buttons act on the line the tile shows, whatever the cart does meanwhile.
+    connect(increase_, &QAbstractButton::clicked, this,
             [this] { controller_.changeQuantity(line_, 1); });
-    connect(decrease_, &QToolButton::clicked, this,
+    connect(decrease_, &QAbstractButton::clicked, this,
             [this] { controller_.changeQuantity(line_, -1); });
-    connect(remove_, &QToolButton::clicked, this, [this] { controller_.removeLine(line_); });
+    connect(remove_, &QAbstractButton::clicked, this, [this] { controller_.removeLine(line_); });
 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     refresh();
@@ -293,6 +392,48 @@ void CartLineTile::arrange() {
         rows_[3]->addStretch(1);
         fill(rows_[3], {totalBox_});
     }
+    showSecondRow();
+}
+
+bool CartLineTile::secondRowFits() const {
+    const QList<QWidget*> parts =
+        line_->product.isWeighed()
+            ? QList<QWidget*>{modePill_, sourcePill_, detail_, increase_, quantity_, decrease_}
+            : QList<QWidget*>{modePill_, detail_, increase_, quantity_, decrease_};
+    const QMargins margins = column_->contentsMargins();
+    int need = margins.left() + margins.right() + rows_[1]->spacing() * int(parts.size() - 1);
+    for (const QWidget* part : parts) {
+        need += part->sizeHint().width();
+    }
+    return need <= width();
+}
+
+void CartLineTile::showSecondRow() {
+    const CartLine& line = *line_;
+    const bool weighed = line.product.isWeighed();
+    // A weighed line's detail starts with its quantity and its source pill says it is weighed,
+    // so where the row is short of room those go before the price per kilogram does; a scale
+    // label's weight cannot be stepped, so its disabled buttons go too.
+    const bool narrow = compact_ && weighed && !secondRowFits();
+    modePill_->setVisible(!narrow);
+    sourcePill_->setVisible(weighed);
+    quantity_->setVisible(!narrow);
+    increase_->setVisible(!(narrow && line.isScaleLabel()));
+    decrease_->setVisible(!(narrow && line.isScaleLabel()));
+}
+
+void CartLineTile::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (compact_) {
+        showSecondRow();
+    }
+}
+
+void CartLineTile::setLine(CartLinePtr line) {
+    line_ = std::move(line);
+    shown_.reset();
+    refresh();
+    update();
 }
 
 void CartLineTile::refresh() {
@@ -310,7 +451,6 @@ void CartLineTile::refresh() {
             line.isScaleLabel() ? QStringLiteral("ملصق ميزان") : QStringLiteral("وزن يدوي"),
             indigo);
     }
-    sourcePill_->setVisible(weighed);
     detail_->setText(detailText(line));
     quantity_->setText(quantityText(line));
     total_->setText(TillFormat::amount(line.total()));
@@ -321,6 +461,7 @@ void CartLineTile::refresh() {
     decrease_->setEnabled(!line.isScaleLabel());
     setAccessibleName(line.product.name);
     setAccessibleDescription(detail_->text() + QStringLiteral(" • ") + total_->text());
+    showSecondRow();
 }
 
 QString CartLineTile::nameText() const {
@@ -328,9 +469,11 @@ QString CartLineTile::nameText() const {
 }
 
 QStringList CartLineTile::pillTexts() const {
-    QStringList texts{modePill_->text()};
-    if (!sourcePill_->isHidden()) {
-        texts.append(sourcePill_->text());
+    QStringList texts;
+    for (const TintedPill* pill : {modePill_, sourcePill_}) {
+        if (!pill->isHidden()) {
+            texts.append(pill->text());
+        }
     }
     return texts;
 }
@@ -376,7 +519,7 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
     titles->addWidget(makeLabel(QStringLiteral("سلة البيع"), AppTheme::TextRole::TitleLarge, this));
-    summary_ = new ElidedLabel(QString(), this);
+    summary_ = new SurfaceLabel(this);
     summary_->setObjectName(QStringLiteral("cartSummary"));
     summary_->setFont(AppTheme::font(AppTheme::TextRole::BodySmall));
     AppTheme::setTextColor(summary_, AppTheme::mutedText);
@@ -387,7 +530,7 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
     top_->addLayout(header, 1);
     column->addLayout(top_);
 
-    auto* actions = new QWidget(this);
+    auto* actions = new CardSurface(this);
     auto* flow = new FlowLayout(actions, 8, 8);
     flow->setContentsMargins(0, 0, 0, 0);
     suspended_ =
@@ -411,16 +554,7 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
     column->addWidget(makeDivider(this));
 
     body_ = new LinesStack(this);
-    empty_ = new AppEmptyState(
-        QStringLiteral("shopping_cart_checkout"), QStringLiteral("السلة فارغة"),
-        QStringLiteral("امسح الباركود أو اختر منتجًا من الشبكة ليظهر هنا."), body_);
-    empty_->setObjectName(QStringLiteral("cartEmptyState"));
-    // The panel asks for the empty state's height whether or not it is shown, so that the
-    // first line in (and the last one out) does not resize the page around it.
-    QSizePolicy keepRoom = empty_->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    empty_->setSizePolicy(keepRoom);
-    body_->addWidget(empty_);
+    static_cast<QStackedLayout*>(body_->layout())->setStackingMode(QStackedLayout::StackAll);
     scroll_ = new QScrollArea(body_);
     scroll_->setObjectName(QStringLiteral("cartLines"));
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -435,6 +569,16 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
     scroll_->setWidget(linesHost);
     scroll_->viewport()->setAutoFillBackground(false);
     body_->addWidget(scroll_);
+    emptyCover_ = new CardSurface(body_);
+    auto* coverLayout = new QVBoxLayout(emptyCover_);
+    coverLayout->setContentsMargins(0, 0, 0, 0);
+    empty_ = new AppEmptyState(
+        QStringLiteral("shopping_cart_checkout"), QStringLiteral("السلة فارغة"),
+        QStringLiteral("امسح الباركود أو اختر منتجًا من الشبكة ليظهر هنا."), emptyCover_);
+    empty_->setObjectName(QStringLiteral("cartEmptyState"));
+    coverLayout->addWidget(empty_);
+    body_->addWidget(emptyCover_);
+    body_->setCurrentWidget(emptyCover_);
     body_->setMinimumHeight(0);
     body_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     column->addWidget(body_, 1);
@@ -443,6 +587,7 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
 
     auto* totalBox = new FilledBox(16, this);
     totalBox->setDarkLook(AppTheme::withAlpha(AppTheme::gold, 0.55));
+    totalBox->setUnderlay(AppTheme::surface);
     totalLayout_ = new QBoxLayout(QBoxLayout::TopToBottom, totalBox);
     totalLayout_->setContentsMargins(16, 12, 16, 14);
     totalLayout_->setSpacing(10);
@@ -469,8 +614,18 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
     connect(checkout_, &QPushButton::clicked, this, &CartPanel::checkoutRequested);
 
     setPadding(QMargins(16, 16, 16, 16));
+    // A moment after the last line came, when the till is likely to stand idle.
+    spareTimer_ = new QTimer(this);
+    spareTimer_->setSingleShot(true);
+    spareTimer_->setInterval(spareDelayMs);
+    connect(spareTimer_, &QTimer::timeout, this, [this] {
+        if (spares_.isEmpty()) {
+            makeSpare();
+        }
+    });
     connect(&controller_, &AppController::changed, this, &CartPanel::refresh);
     refresh();
+    spareTimer_->start();
 }
 
 bool CartPanel::isCompact() const {
@@ -524,33 +679,61 @@ void CartPanel::refresh() {
     checkout_->setEnabled(hasLines && cashOpen && idle);
     total_->setText(subtotal);
 
-    // Tiles follow their line objects: a line edited in place keeps its tile.
+    // Tiles follow their line objects: a line edited in place keeps its tile. The tiles of
+    // lines that went wait, hidden, for lines to come.
     QHash<const CartLine*, CartLineTile*> kept;
-    QList<CartLineTile*> order;
     for (const CartLinePtr& line : cart) {
-        CartLineTile* tile = tiles_.take(line.get());
-        if (tile == nullptr) {
-            tile = new CartLineTile(controller_, line, scroll_->widget());
-            tile->setCompact(compact_ || tight_);
-        } else {
+        if (CartLineTile* tile = tiles_.take(line.get())) {
             tile->refresh();
+            kept.insert(line.get(), tile);
         }
-        kept.insert(line.get(), tile);
-        order.append(tile);
     }
     for (CartLineTile* gone : std::as_const(tiles_)) {
-        // Possibly inside the click of one of its own buttons: delete it later.
         linesLayout_->removeWidget(gone);
         gone->hide();
-        gone->deleteLater();
+        if (spares_.size() < keptSpareTiles) {
+            spares_.append(gone);
+        } else {
+            // Possibly inside the click of one of its own buttons: delete it later.
+            gone->deleteLater();
+        }
+    }
+    QList<CartLineTile*> order;
+    for (const CartLinePtr& line : cart) {
+        CartLineTile* tile = kept.value(line.get());
+        if (tile == nullptr) {
+            tile = takeTile(line);
+            kept.insert(line.get(), tile);
+        }
+        order.append(tile);
     }
     tiles_ = std::move(kept);
     if (order != order_) {
         placeTiles(order);
         order_ = std::move(order);
     }
-    body_->setCurrentWidget(hasLines ? static_cast<QWidget*>(scroll_) : empty_);
+    emptyCover_->setVisible(!hasLines);
     setAccessibleName(summary_->text());
+}
+
+CartLineTile* CartPanel::takeTile(const CartLinePtr& line) {
+    if (spares_.isEmpty()) {
+        makeSpare();
+    }
+    CartLineTile* tile = spares_.takeLast();
+    tile->setCompact(compact_ || tight_);
+    tile->setLine(line);
+    if (spares_.isEmpty() && !spareTimer_->isActive()) {
+        spareTimer_->start();
+    }
+    return tile;
+}
+
+void CartPanel::makeSpare() {
+    auto* tile = new CartLineTile(controller_, placeholderLine(), scroll_->widget());
+    tile->setCompact(compact_ || tight_);
+    tile->hide();
+    spares_.append(tile);
 }
 
 void CartPanel::placeTiles(const QList<CartLineTile*>& order) {
@@ -581,7 +764,7 @@ QString CartPanel::totalText() const {
 }
 
 bool CartPanel::showsEmptyState() const {
-    return body_->currentWidget() == empty_;
+    return !emptyCover_->isHidden();
 }
 
 QList<CartLineTile*> CartPanel::tiles() const {

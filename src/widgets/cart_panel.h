@@ -12,19 +12,22 @@
 #include <optional>
 
 class AppController;
+class QAbstractButton;
 class QBoxLayout;
 class ElidedLabel;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
+class QTimer;
 
 // One cart line: name, type pills, price detail, quantity buttons and the line total. Its
-// buttons act on the line it was made for, through the controller's cart rules, and never
-// depend on the cash session or the busy flag. Compact, it takes two rows: the name with the
-// total, then the pills, the detail and the quantity buttons.
+// buttons act on the line it shows, through the controller's cart rules, and never depend on
+// the cash session or the busy flag. Compact, it takes two rows: the name with the total, then
+// the pills, the detail and the quantity buttons; a weighed line too long for that row (a till
+// screen's cart) shows its source pill, its whole detail (the quantity and the price per
+// kilogram) and, unless it comes from a scale label, the quantity buttons.
 class CartLineTile : public QWidget {
     Q_OBJECT
 
@@ -32,13 +35,15 @@ public:
     CartLineTile(AppController& controller, CartLinePtr line, QWidget* parent = nullptr);
 
     const CartLinePtr& line() const { return line_; }
+    // Shows another line: the panel keeps the tiles of lines that went for the lines to come.
+    void setLine(CartLinePtr line);
     // Re-reads the line, which the controller edits in place; a line that reads as it did
     // when last shown changes nothing.
     void refresh();
 
-    QToolButton* increaseButton() const { return increase_; }
-    QToolButton* decreaseButton() const { return decrease_; }
-    QToolButton* removeButton() const { return remove_; }
+    QAbstractButton* increaseButton() const { return increase_; }
+    QAbstractButton* decreaseButton() const { return decrease_; }
+    QAbstractButton* removeButton() const { return remove_; }
     QString nameText() const;
     QStringList pillTexts() const;
     QString detailText() const;
@@ -53,22 +58,28 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void arrange();
+    // Whether the second row of a compact tile holds all its parts at the tile's width.
+    bool secondRowFits() const;
+    // Which parts the second row shows: a compact weighed line short of room keeps its detail
+    // whole and leaves out what the detail repeats.
+    void showSecondRow();
 
     AppController& controller_;
     CartLinePtr line_;
     // The line as last shown.
     std::optional<CartLine> shown_;
     ElidedLabel* name_ = nullptr;
-    QToolButton* remove_ = nullptr;
+    QAbstractButton* remove_ = nullptr;
     TintedPill* modePill_ = nullptr;
     TintedPill* sourcePill_ = nullptr;
     ElidedLabel* detail_ = nullptr;
-    QToolButton* increase_ = nullptr;
+    QAbstractButton* increase_ = nullptr;
     QLabel* quantity_ = nullptr;
-    QToolButton* decrease_ = nullptr;
+    QAbstractButton* decrease_ = nullptr;
     QWidget* totalBox_ = nullptr;
     QLabel* total_ = nullptr;
     bool compact_ = false;
@@ -80,8 +91,9 @@ private:
 // The till's cart beside the product grid (or in the bottom sheet of narrow windows): the
 // lines, the suspended-cart, suspend and clear buttons, the total and the checkout button.
 // Made once; it follows the controller's notifications, keeping a tile per line so that focus
-// and scroll position survive. Checkout, suspend and the suspended-cart list are the page's to
-// run: the panel only signals them.
+// and scroll position survive. A line that comes takes a tile kept from a line that went, or
+// the spare one made while the till stood idle, so that a scan builds no widget. Checkout,
+// suspend and the suspended-cart list are the page's to run: the panel only signals them.
 class CartPanel : public AppCard {
     Q_OBJECT
 
@@ -109,6 +121,11 @@ public:
     QScrollArea* linesArea() const { return scroll_; }
     // The tiles in cart order.
     QList<CartLineTile*> tiles() const;
+    // Hidden tiles waiting for lines to come.
+    int spareTileCount() const { return int(spares_.size()); }
+    static constexpr int keptSpareTiles = 6;
+    // How long after its last spare went the panel makes the next one.
+    static constexpr int spareDelayMs = 250;
 
     bool isCompact() const;
     bool isTight() const { return tight_; }
@@ -136,6 +153,7 @@ private:
     QPushButton* suspend_ = nullptr;
     QPushButton* clear_ = nullptr;
     QStackedWidget* body_ = nullptr;
+    QWidget* emptyCover_ = nullptr;
     AppEmptyState* empty_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* linesLayout_ = nullptr;
@@ -143,7 +161,12 @@ private:
     QPushButton* checkout_ = nullptr;
     // Puts the tiles in the layout in this order, moving only those out of place.
     void placeTiles(const QList<CartLineTile*>& order);
+    CartLineTile* takeTile(const CartLinePtr& line);
+    // Made a moment after the last spare was taken, while the till is likely idle.
+    void makeSpare();
 
     QHash<const CartLine*, CartLineTile*> tiles_;
     QList<CartLineTile*> order_;
+    QList<CartLineTile*> spares_;
+    QTimer* spareTimer_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
 
@@ -20,6 +21,7 @@ void ElidedLabel::setText(const QString& text) {
     }
     const QSize before = sizeHint();
     text_ = text;
+    naturalAdvance_.reset();
     setAccessibleName(singleLine());
     // A new text of the same width moves nothing: only the label paints again.
     if (sizeHint() != before) {
@@ -54,10 +56,25 @@ void ElidedLabel::setShrinkLimit(qreal smallestScale) {
     update();
 }
 
+qreal ElidedLabel::naturalAdvance() const {
+    if (!naturalAdvance_) {
+        naturalAdvance_ = QFontMetricsF(font()).horizontalAdvance(singleLine());
+    }
+    return *naturalAdvance_;
+}
+
+int ElidedLabel::naturalWidth() const {
+    return qRound(naturalAdvance());
+}
+
+bool ElidedLabel::fits() const {
+    return naturalAdvance() <= contentsRect().width();
+}
+
 QFont ElidedLabel::displayedFont() const {
     QFont shown = font();
     const int room = contentsRect().width();
-    const int natural = lineAdvance(singleLine(), shown);
+    const int natural = naturalWidth();
     if (shrinkLimit_ >= 1 || natural <= room || natural <= 0 || room <= 0) {
         return shown;
     }
@@ -83,6 +100,9 @@ QFont ElidedLabel::displayedFont() const {
 }
 
 QString ElidedLabel::displayedText() const {
+    if (fits()) {
+        return singleLine();
+    }
     return elidedLine(singleLine(), displayedFont(), contentsRect().width(), elideMode_);
 }
 
@@ -93,15 +113,13 @@ bool ElidedLabel::isElided() const {
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const QMargins m = contentsMargins();
-    return QSize(lineAdvance(singleLine(), font()) + m.left() + m.right() + 1,
-                 fm.height() + m.top() + m.bottom());
+    return QSize(naturalWidth() + m.left() + m.right() + 1, fm.height() + m.top() + m.bottom());
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const QMargins m = contentsMargins();
-    const int ellipsis =
-        std::min(fm.horizontalAdvance(QChar(0x2026)), lineAdvance(singleLine(), font()) + 1);
+    const int ellipsis = std::min(fm.horizontalAdvance(QChar(0x2026)), naturalWidth() + 1);
     return QSize(ellipsis + m.left() + m.right(), fm.height() + m.top() + m.bottom());
 }
 
@@ -120,6 +138,9 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
 }
 
 void ElidedLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        naturalAdvance_.reset();
+    }
     if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange) {
         updateGeometry();
     }

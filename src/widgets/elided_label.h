@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <optional>
+
 // One line of plain text cut with an ellipsis at its end when it does not fit (QLabel never
 // elides). Line breaks in the text are shown as spaces.
 class ElidedLabel : public QFrame {
@@ -40,8 +42,15 @@ protected:
 
 private:
     QString singleLine() const;
+    // The text's advance in the label's font, measured once per text and font: layouts ask for
+    // the size hint many times over, and each measure shapes the text again.
+    qreal naturalAdvance() const;
+    int naturalWidth() const;
+    // Whether the text fits the room as it is, by the test that eliding applies.
+    bool fits() const;
 
     QString text_;
+    mutable std::optional<qreal> naturalAdvance_;
     Qt::Alignment alignment_ = Qt::AlignLeading | Qt::AlignVCenter;
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
     qreal shrinkLimit_ = 1;

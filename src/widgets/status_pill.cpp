@@ -5,6 +5,7 @@
 #include "widgets/text_lines.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -35,6 +36,7 @@ void StatusPill::setLabel(const QString& label) {
     }
     const QSize before = sizeHint();
     label_ = label;
+    labelAdvance_.reset();
     setAccessibleName(label);
     // A figure of the same width moves nothing: only the pill paints again.
     if (sizeHint() != before) {
@@ -49,16 +51,24 @@ void StatusPill::setIcon(const QString& iconName) {
     }
     const QSize before = sizeHint();
     iconName_ = iconName;
+    icon_ = QPixmap();
     if (sizeHint() != before) {
         updateGeometry();
     }
     update();
 }
 
+qreal StatusPill::labelAdvance() const {
+    if (!labelAdvance_) {
+        labelAdvance_ = QFontMetricsF(font()).horizontalAdvance(label_);
+    }
+    return *labelAdvance_;
+}
+
 QSize StatusPill::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const int iconPart = iconName_.isEmpty() ? 0 : pillIcon + pillGap;
-    const int width = 2 * pillPaddingX + iconPart + lineAdvance(label_, font());
+    const int width = 2 * pillPaddingX + iconPart + qRound(labelAdvance());
     const int height = 2 * pillPaddingY + std::max(pillIcon, fm.height());
     return QSize(width, height);
 }
@@ -69,36 +79,51 @@ QSize StatusPill::minimumSizeHint() const {
 
 void StatusPill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(AppTheme::withAlpha(AppTheme::gold, 0.30), 1));
-    painter.setBrush(AppTheme::withAlpha(AppTheme::white, 0.07));
-    const qreal r = box.height() / 2;
-    painter.drawRoundedRect(box, r, r);
+    const qreal ratio = devicePixelRatioF();
+    if (outline_.deviceIndependentSize() != QSizeF(size()) ||
+        outline_.devicePixelRatio() != ratio) {
+        outline_ = QPixmap(size() * ratio);
+        outline_.setDevicePixelRatio(ratio);
+        outline_.fill(Qt::transparent);
+        QPainter p(&outline_);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(AppTheme::withAlpha(AppTheme::gold, 0.30), 1));
+        p.setBrush(AppTheme::withAlpha(AppTheme::white, 0.07));
+        const qreal r = box.height() / 2;
+        p.drawRoundedRect(box, r, r);
+    }
+    painter.drawPixmap(0, 0, outline_);
 
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     QRectF content =
         QRectF(rect()).adjusted(pillPaddingX, pillPaddingY, -pillPaddingX, -pillPaddingY);
     if (!iconName_.isEmpty()) {
+        if (icon_.isNull() || icon_.devicePixelRatio() != ratio) {
+            icon_ = materialPixmap(iconName_, pillIcon, AppTheme::gold, ratio);
+        }
         const qreal y = (height() - pillIcon) / 2.0;
         const qreal x = rtl ? content.right() - pillIcon : content.left();
-        AppIcons::paint(painter, QRectF(x, y, pillIcon, pillIcon), iconName_, AppTheme::gold);
+        painter.drawPixmap(QPointF(x, y), icon_);
         if (rtl) {
             content.setRight(content.right() - pillIcon - pillGap);
         } else {
             content.setLeft(content.left() + pillIcon + pillGap);
         }
     }
+    painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(AppTheme::white);
     painter.setFont(font());
+    // A label that fits is drawn as it is, without measuring it again for an ellipsis.
+    const int room = int(content.width()) + 1;
     drawSingleLine(painter, content,
                    Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute,
-                   elidedLine(label_, font(), int(content.width()) + 1));
+                   labelAdvance() <= room ? label_ : elidedLine(label_, font(), room));
 }
 
 void StatusPill::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
+        labelAdvance_.reset();
         updateGeometry();
     }
     QWidget::changeEvent(event);

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 // A small fully rounded pill for dark backgrounds: a gold icon, then the label in white.
+// Figures change often (the sale page's cart value): the label is measured once per text, and
+// the pill's outline and icon are kept as pictures, so a repaint draws only the text.
 class StatusPill : public QWidget {
     Q_OBJECT
 
@@ -23,6 +28,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    qreal labelAdvance() const;
+
     QString label_;
     QString iconName_;
+    mutable std::optional<qreal> labelAdvance_;
+    QPixmap outline_;
+    QPixmap icon_;
 };

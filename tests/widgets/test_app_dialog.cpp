@@ -15,9 +15,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 
 namespace test_app_dialog {
@@ -86,6 +88,21 @@ bool wholeInView(const AppDialog* dialog, const QWidget* widget) {
 }
 
 // Awaits the dialog the way the pages do, and reports what the dialog still is afterwards.
+// Hands every event of the objects it watches to a function, and lets it through.
+class EventWatch : public QObject {
+public:
+    explicit EventWatch(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        seen_(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> seen_;
+};
+
 QCoro::Task<int> askOnce(AppDialog* dialog, bool* dialogAliveAfter) {
     const QPointer<AppDialog> guard(dialog);
     const int result = co_await dialog->run();
@@ -447,6 +464,55 @@ private slots:
         QTRY_VERIFY(!field->isFocused());
         field->setText(QStringLiteral("خبز"));
         QVERIFY(field->isLabelFloating());
+    }
+
+    // A keystroke in a field whose label has floated repaints the editor alone, not the field
+    // and the card around it; the resting label of an empty field, drawn under the editor,
+    // still shows.
+    void textFieldTypingRepaintsTheEditorAlone() {
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* field = new AppTextField(QStringLiteral("بحث"));
+        auto* other = new QLineEdit;
+        column->addWidget(field);
+        column->addWidget(other);
+        window.resize(400, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QWidget* editor = field->editor();
+        const QRect inEditor(editor->mapTo(field, QPoint(0, 0)), editor->size());
+        const auto ink = [&] {
+            const QImage image = field->grab().toImage();
+            int dark = 0;
+            for (int y = inEditor.top(); y <= inEditor.bottom(); ++y) {
+                for (int x = inEditor.left(); x <= inEditor.right(); ++x) {
+                    dark += qGray(image.pixel(x, y)) < 170 ? 1 : 0;
+                }
+            }
+            return dark;
+        };
+        QVERIFY(ink() > 0);
+
+        field->setFocus();
+        QTRY_VERIFY(field->isFocused());
+        QCoreApplication::processEvents();
+        QWidget* frame = editor->parentWidget();
+        int framePaints = 0;
+        int editorPaints = 0;
+        EventWatch watch([&](QObject* object, QEvent* event) {
+            if (event->type() == QEvent::Paint) {
+                framePaints += object == frame ? 1 : 0;
+                editorPaints += object == editor ? 1 : 0;
+            }
+        });
+        frame->installEventFilter(&watch);
+        editor->installEventFilter(&watch);
+        QTest::keyClicks(editor, QStringLiteral("abc"));
+        QTRY_VERIFY(editorPaints > 0);
+        QCOMPARE(framePaints, 0);
+        QVERIFY(ink() > 0);
     }
 
     void textFieldForwardsEnterAndStartsOnTheRight() {

@@ -228,6 +228,35 @@ private slots:
         QCOMPARE(label.displayedFont().pixelSize(), 24);
     }
 
+    // A label and a pill keep their text's measure between paints: a new text or font measures
+    // it again.
+    void elidedLabelAndPillMeasureAgainAfterAChange() {
+        const QString bread = QStringLiteral("خبز");
+        ElidedLabel label(bread);
+        label.resize(label.sizeHint());
+        QVERIFY(!label.isElided());
+        QFont big = label.font();
+        big.setPixelSize(label.fontMetrics().height() * 2);
+        label.setFont(big);
+        QCOMPARE(label.sizeHint().width(), QFontMetrics(big).horizontalAdvance(bread) + 1);
+        QVERIFY(label.isElided());
+        label.setText(QStringLiteral("خ"));
+        QVERIFY(!label.isElided());
+        QCOMPARE(label.displayedText(), QStringLiteral("خ"));
+
+        StatusPill pill(QStringLiteral("1 عنصر"), QStringLiteral("shopping_cart"));
+        const int small = pill.sizeHint().width();
+        pill.setLabel(QStringLiteral("12 عنصر في السلة"));
+        const int longer = pill.sizeHint().width();
+        QCOMPARE(longer - small,
+                 pill.fontMetrics().horizontalAdvance(QStringLiteral("12 عنصر في السلة")) -
+                     pill.fontMetrics().horizontalAdvance(QStringLiteral("1 عنصر")));
+        QFont bigger = pill.font();
+        bigger.setPixelSize(pill.font().pixelSize() * 2);
+        pill.setFont(bigger);
+        QVERIFY(pill.sizeHint().width() > longer);
+    }
+
     void pageHeaderArrangementFollowsInnerWidth_data() {
         QTest::addColumn<int>("innerWidth");
         QTest::addColumn<int>("actions");
@@ -267,8 +296,18 @@ private slots:
         }
         QVERIFY(inner.contains(area));
         if (row) {
-            QCOMPARE(lead.left() - area.right() - 1, AppPageHeader::actionGap);
+            // The actions stand at the far end, the lead at the start with the room it needs.
+            QCOMPARE(area.left(), inner.left());
+            QVERIFY(lead.left() - area.right() - 1 >= AppPageHeader::actionGap);
             QVERIFY(area.top() < lead.bottom() && lead.top() < area.bottom());
+            // Given the room it needs, the lead's lines wrap as they would with the row alone.
+            if (lead.width() >= header.lead()->sizeHint().width()) {
+                AppPageHeader alone(QStringLiteral("المنتجات"), QStringLiteral("إدارة الأصناف"),
+                                    QStringLiteral("inventory_2"));
+                alone.resize(width, alone.heightForWidth(width));
+                QVERIFY(showAndWait(&alone));
+                QCOMPARE(lead.height(), alone.lead()->height());
+            }
         } else {
             QCOMPARE(area.top(), lead.bottom() + 1 + AppPageHeader::actionGap);
             QCOMPARE(lead.width(), innerWidth);
@@ -315,7 +354,8 @@ private slots:
     }
 
     // The header keeps its measures between changes: a pill that grows or shrinks, and a
-    // subtitle that gets longer, still lay the header out anew.
+    // subtitle that gets longer, still lay the header out anew; the lead keeps the room it
+    // needs, so that a figure growing in a pill does not lay the title out again.
     void pageHeaderFollowsChangesBelowIt() {
         auto* pill = new StatusPill(QStringLiteral("0 عنصر"), QStringLiteral("shopping_cart"));
         QWidget window;
@@ -340,22 +380,24 @@ private slots:
                    header->height() == header->heightForWidth(header->width());
         };
         QTRY_VERIFY(laidOut());
-        const int leadWidth = header->lead()->width();
+        const QRect lead = header->lead()->geometry();
         const int height = header->height();
 
+        // A pill growing into the free room leaves the lead as it was.
         pill->setLabel(QStringLiteral("12345 عنصر في السلة • 987654.00 دج"));
-        // The lead may take a later layout pass than the pill to settle.
-        QTRY_VERIFY(laidOut() && header->lead()->width() < leadWidth);
+        QTRY_VERIFY(laidOut() && pill->width() == pill->sizeHint().width());
+        QCOMPARE(header->lead()->geometry(), lead);
+        QCOMPARE(header->height(), height);
+
+        pill->setLabel(QStringLiteral("1 عنصر"));
+        QTRY_VERIFY(laidOut() && header->lead()->geometry() == lead);
 
         header->setSubtitle(
             QStringLiteral("امسح الباركود أو ابحث عن المنتج ثم أكمل عملية البيع "
                            "بسرعة، واطبع الإيصال عند الحاجة، وعلّق السلة إن "
                            "انتظر الزبون، وافتح السلال المعلقة متى شئت."));
         QTRY_VERIFY(laidOut() && header->height() > height);
-
-        pill->setLabel(QStringLiteral("1 عنصر"));
-        QTRY_VERIFY(laidOut());
-        QTRY_COMPARE(header->lead()->width(), leadWidth);
+        QVERIFY(header->lead()->width() > lead.width());
     }
 
     void pageHeaderStylesItsActionsForTheDarkPanel() {

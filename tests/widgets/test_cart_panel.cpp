@@ -2,14 +2,17 @@
 #include "models/suspended_cart.h"
 #include "support/test_main.h"
 #include "widgets/cart_panel.h"
+#include "widgets/elided_label.h"
 
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "widgets/product_card.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QHash>
+#include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -276,6 +279,63 @@ private slots:
         QCOMPARE(tile->decreaseButton()->isEnabled(), stepButtons);
         QVERIFY(tile->removeButton()->isEnabled());
         QCOMPARE(tile->removeButton()->toolTip(), QStringLiteral("حذف السطر"));
+        // Every button of the line is named for assistive technology.
+        const QList<QPair<QAbstractButton*, QString>> named = {
+            {tile->increaseButton(), QStringLiteral("زيادة الكمية")},
+            {tile->decreaseButton(), QStringLiteral("إنقاص الكمية")},
+            {tile->removeButton(), QStringLiteral("حذف السطر")}};
+        for (const auto& [button, name] : named) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(face);
+            QCOMPARE(face->role(), QAccessible::Button);
+            QCOMPARE(face->text(QAccessible::Name), name);
+        }
+    }
+
+    // A weighed line's price per kilogram reads whole beside the grid on both till screens and
+    // wherever the cart has more room. A line short of room for its whole second row leaves out
+    // what its detail repeats (the mode pill, the quantity) and, from a scale label, its
+    // disabled buttons; a piece line keeps every part.
+    void weighedLinesReadTheirWholeDetail_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("beside the grid, 1366 x 768") << QSize(400, 535) << true;
+        QTest::newRow("beside the grid, 1280 x 800") << QSize(400, 567) << true;
+        QTest::newRow("beside the grid, tall") << QSize(416, 720) << false;
+        QTest::newRow("under the grid") << QSize(700, 330) << false;
+    }
+
+    void weighedLinesReadTheirWholeDetail() {
+        QFETCH(QSize, size);
+        QFETCH(bool, narrow);
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        panel.resize(size);
+        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("جبن أحمر"), 120), 1.25,
+                                       QStringLiteral("2100142012505"), 3, 150);
+        f.controller.addToCart(piece(1, QStringLiteral("مياه معدنية")));
+        f.controller.addMeasuredToCart(weighed(3, QStringLiteral("لحم مفروم"), 1800), 2.5);
+        f.controller.addToCart(piece(4, QStringLiteral("خبز"), 15));
+        showAndSettle(panel);
+        QCOMPARE(panel.tiles().size(), 4);
+        for (CartLineTile* tile : panel.tiles()) {
+            const CartLine& line = *tile->line();
+            const bool cut = narrow && line.product.isWeighed();
+            auto* detail = tile->findChild<ElidedLabel*>(QStringLiteral("cartLineDetail"));
+            QVERIFY(detail && detail->isVisible());
+            QVERIFY2(!detail->isElided(), qPrintable(detail->text()));
+            QCOMPARE(tile->findChild<QLabel*>(QStringLiteral("cartLineQuantity"))->isVisible(),
+                     !cut);
+            QCOMPARE(tile->pillTexts().size(), line.product.isWeighed() && !cut ? 2 : 1);
+            const bool steps = !(cut && line.isScaleLabel());
+            QCOMPARE(tile->increaseButton()->isVisible(), steps);
+            QCOMPARE(tile->decreaseButton()->isVisible(), steps);
+            for (QWidget* part : tile->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                QVERIFY2(!part->isVisible() || tile->rect().contains(part->geometry()),
+                         qPrintable(part->objectName()));
+            }
+        }
     }
 
     // The buttons act on their own line through the controller; the tile survives the change,
@@ -304,12 +364,11 @@ private slots:
         QCOMPARE(f.controller.cart().at(0)->quantity, 2.0);
         QTest::mouseClick(water->decreaseButton(), Qt::LeftButton);
         QTest::mouseClick(water->decreaseButton(), Qt::LeftButton);
-        // At zero the line is gone; its tile goes once the click is over.
+        // At zero the line is gone; its tile waits, hidden, for a line to come.
         QCOMPARE(f.controller.cart().size(), 1);
         QCOMPARE(panel.tiles().size(), 1);
         QCOMPARE(panel.tiles().first(), cheese);
-        QPointer<CartLineTile> gone(water);
-        QTRY_VERIFY(gone.isNull());
+        QVERIFY(water->isHidden());
 
         QTest::mouseClick(cheese->removeButton(), Qt::LeftButton);
         QVERIFY(f.controller.cart().isEmpty());
@@ -381,7 +440,58 @@ private slots:
         check("cleared", 0);
         f.controller.addToCart(bread);
         check("a line after clearing", 1);
-        QTRY_COMPARE(panel.linesArea()->widget()->findChildren<CartLineTile*>().size(), 1);
+        QList<CartLineTile*> shown;
+        for (CartLineTile* tile : panel.linesArea()->widget()->findChildren<CartLineTile*>()) {
+            if (!tile->isHidden()) {
+                shown.append(tile);
+            }
+        }
+        QCOMPARE(shown, panel.tiles());
+    }
+
+    // The tiles of lines that went are kept for the lines to come, so that a scan makes no
+    // widget; a spare is made once the last is taken, and a long cart cleared keeps a few.
+    void tilesOfGoneLinesServeTheNextLines() {
+        ControllerFixture f;
+        f.logIn();
+        CartPanel panel(f.controller);
+        panel.resize(400, 900);
+        showAndSettle(panel);
+        QTRY_COMPARE(panel.spareTileCount(), 1);
+        const auto tileCount = [&] {
+            return panel.linesArea()->widget()->findChildren<CartLineTile*>().size();
+        };
+        QCOMPARE(tileCount(), 1);
+
+        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        QCOMPARE(tileCount(), 1);
+        QCOMPARE(panel.spareTileCount(), 0);
+        QPointer<CartLineTile> first(panel.tiles().first());
+        QTRY_COMPARE(panel.spareTileCount(), 1);
+
+        f.controller.clearCart();
+        QCOMPARE(panel.spareTileCount(), 2);
+        QVERIFY(first && first->isHidden());
+        // The next line takes a kept tile and shows its own figures on it.
+        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 1.25);
+        QCOMPARE(tileCount(), 2);
+        CartLineTile* reused = panel.tiles().first();
+        QVERIFY(!reused->isHidden());
+        QCOMPARE(reused->nameText(), QStringLiteral("Cheese"));
+        const QStringList pills{QStringLiteral("موزون"), QStringLiteral("وزن يدوي")};
+        QCOMPARE(reused->pillTexts(), pills);
+        QCOMPARE(reused->detailText(), QStringLiteral("1.250 كغ × 300.00 دج/1.000 كغ"));
+        QTest::mouseClick(reused->increaseButton(), Qt::LeftButton);
+        QVERIFY(std::abs(f.controller.cart().first()->quantity - 1.255) < 1e-9);
+
+        for (int id = 10; id < 30; ++id) {
+            f.controller.addToCart(piece(id, QStringLiteral("Item %1").arg(id)));
+        }
+        QCOMPARE(panel.tiles().size(), 21);
+        f.controller.clearCart();
+        QVERIFY(panel.showsEmptyState());
+        QCOMPARE(panel.spareTileCount(), CartPanel::keptSpareTiles);
+        QTRY_COMPARE(tileCount(), CartPanel::keptSpareTiles);
     }
 
     // The full-width checkout button keeps its icon beside its text, both in the middle (Qt
