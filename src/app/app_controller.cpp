@@ -5,7 +5,7 @@
 
 #include "app/administration_state.h"
 #include "app/expiry_state.h"
-#include "app/inventory_state.h"
+#include "app/inventory_feature.h"
 #include "app/operations_state.h"
 #include "app/purchasing_state.h"
 #include "app/reports_state.h"
@@ -24,7 +24,7 @@ AppController::AppController(SettingsStore& settingsStore, QObject* parent)
       purchasing_(std::make_unique<PurchasingState>()),
       salesRecords_(std::make_unique<SalesRecordsState>()),
       reports_(std::make_unique<ReportsState>()),
-      inventory_(std::make_unique<InventoryState>()),
+      inventory_(std::make_unique<InventoryFeature>(*this)),
       expiry_(std::make_unique<ExpiryState>()),
       operations_(std::make_unique<OperationsState>([this] { reloadAfterRestore(); })) {}
 
@@ -106,6 +106,39 @@ ApiClientPtr AppController::makeApiClient(const QString& serverUrl) const {
     return client;
 }
 
+QCoro::Task<void> AppController::runAction(std::function<QCoro::Task<void>()> action,
+                                           bool clearLastError) {
+    ++actionGeneration_;
+    busy_ = true;
+    if (clearLastError) {
+        errorMessage_.reset();
+        errorCode_.reset();
+    }
+    notify();
+
+    std::exception_ptr failure;
+    // An answer may come after the controller has gone (a window closed mid-request): then
+    // nothing of it is touched again.
+    const QPointer<AppController> alive(this);
+    try {
+        QCoro::Task<void> task = action();
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+        if (alive) {
+            storeFailure(failure);
+        }
+    }
+    if (alive) {
+        ++actionGeneration_;
+        busy_ = false;
+        notify();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
 void AppController::storeFailure(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
@@ -144,4 +177,8 @@ QCoro::Task<void> AppController::reloadAfterChange(DesktopRefreshSection section
         staleSections_.insert(section);
     }
     storeFailure(failure);
+}
+
+InventoryFeature& AppController::inventory() const {
+    return *inventory_;
 }

@@ -25,7 +25,7 @@
 
 class AdministrationState;
 class ExpiryState;
-class InventoryState;
+class InventoryFeature;
 class OperationsState;
 class PurchasingState;
 class ReportsState;
@@ -167,14 +167,6 @@ public:
     QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
     QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
-    // Stock counts (app_controller_inventory.cpp). The load remembers its query before it
-    // sends it, so that the background refresh repeats a load that failed. A count reloads
-    // the given page of the log and the product list of the empty search; once the count is
-    // recorded, a failed reload no longer fails it (its text becomes the stored error).
-    QCoro::Task<void> loadInventoryAdjustments(InventoryAdjustmentQuery query);
-    QCoro::Task<void> adjustInventory(Product product, InventoryAdjustmentQuery query,
-                                      QString reason, double actualQuantity);
-
     // Bulk product import (app_controller_product_import.cpp). The four server steps keep the
     // last error and reload nothing; the picture upload and the product reload go to the
     // server directly, without the busy flag, and leave their failures to the import.
@@ -259,7 +251,7 @@ public:
     const PurchasingState& purchasing() const;
     const SalesRecordsState& salesRecords() const;
     const ReportsState& reports() const;
-    const InventoryState& inventory() const;
+    InventoryFeature& inventory() const;
     const ExpiryState& expiry() const;
     const OperationsState& operations() const;
 
@@ -268,25 +260,36 @@ public:
     // Tests shorten the pause before the stock stream reconnects (2 s).
     void setStockReconnectDelay(std::chrono::milliseconds delay) { stockReconnectDelay_ = delay; }
 
-signals:
-    void changed();
-
-protected:
+    // What the features share: every operation of theirs goes through these.
+    //
     // The action wrapper: raises the one busy flag, clears the last error unless told to keep
     // it, stores the text and code of a failure, lowers the flag and rethrows.
     // Callers name the task before awaiting it: a lambda written inside co_await is destroyed
     // twice (the g++ 12 trap, docs/architecture.md).
     template <typename T>
     QCoro::Task<T> run(std::function<QCoro::Task<T>()> action, bool clearLastError = true);
-
     // The current login's client; "سجل الدخول أولًا." when logged out.
     ApiClientPtr requireApi() const;
-    ApiClientPtr makeApiClient(const QString& serverUrl) const;
     void notify();
-
     // Replaces the product list from one answer. Answers of requests started earlier than the
     // one already applied are dropped, so a slow older search never replaces a newer one.
     QCoro::Task<void> reloadProducts(QString search, bool keepSearchText, bool syncCart);
+    // Record, then reload: once the server has recorded a change, a reload that fails must not
+    // make the change look failed (the user would record it again). A failed reload marks the
+    // section of the list it fills stale and is tried once more at once; when that fails too,
+    // its failure is stored for the banner, as the action wrapper would store it, and the
+    // section stays stale until a reload or refresh of it succeeds.
+    QCoro::Task<void> reloadAfterChange(DesktopRefreshSection section,
+                                        std::function<QCoro::Task<void>()> reload);
+    // Stores a failure's text and code: an ApiException's own, any other the unexpected text.
+    void storeFailure(std::exception_ptr failure);
+
+signals:
+    void changed();
+
+protected:
+    ApiClientPtr makeApiClient(const QString& serverUrl) const;
+
     void synchronizeCartProductSnapshots();
 
     QCoro::Task<QList<SuspendedCartSummary>> fetchSuspendedCarts(qint64 registerId);
@@ -319,17 +322,11 @@ protected:
     void startProductStockSync();
     void stopProductStockSync();
 
-    // Record, then reload: once the server has recorded a change, a reload that fails must not
-    // make the change look failed (the user would record it again). A failed reload marks the
-    // section of the list it fills stale and is tried once more at once; when that fails too,
-    // its failure is stored for the banner, as the action wrapper would store it, and the
-    // section stays stale until a reload or refresh of it succeeds.
-    QCoro::Task<void> reloadAfterChange(DesktopRefreshSection section,
-                                        std::function<QCoro::Task<void>()> reload);
-    // Stores a failure's text and code: an ApiException's own, any other the unexpected text.
-    void storeFailure(std::exception_ptr failure);
-
 private:
+    QCoro::Task<void> runAction(std::function<QCoro::Task<void>()> action, bool clearLastError);
+    template <typename T>
+    static QCoro::Task<void> keepResult(std::optional<T>* result, QCoro::Task<T> task);
+
     QCoro::Task<void> loginSteps(QString serverUrl, QString username, QString password);
     QCoro::Task<PairDeviceResult> pairingSteps(QString code, QString serverUrl);
     void resetSessionState();
@@ -416,7 +413,7 @@ private:
     std::unique_ptr<PurchasingState> purchasing_;
     std::unique_ptr<SalesRecordsState> salesRecords_;
     std::unique_ptr<ReportsState> reports_;
-    std::unique_ptr<InventoryState> inventory_;
+    std::unique_ptr<InventoryFeature> inventory_;
     std::unique_ptr<ExpiryState> expiry_;
     std::unique_ptr<OperationsState> operations_;
     QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, SaleReturnDraft draft,
@@ -445,50 +442,21 @@ private:
 
 template <typename T>
 QCoro::Task<T> AppController::run(std::function<QCoro::Task<T>()> action, bool clearLastError) {
-    ++actionGeneration_;
-    busy_ = true;
-    if (clearLastError) {
-        errorMessage_.reset();
-        errorCode_.reset();
-    }
-    notify();
-
-    std::exception_ptr failure;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
-    // An answer may come after the controller has gone (a window closed mid-request): then
-    // nothing of it is touched again.
-    const QPointer<AppController> alive(this);
-    try {
-        QCoro::Task<T> task = action();
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-        } else {
-            result = co_await std::move(task);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-        if (alive) {
-            storeFailure(failure);
-        }
-    }
-
-    if (!alive) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-        if constexpr (!std::is_void_v<T>) {
-            co_return std::move(*result);
-        } else {
-            co_return;
-        }
-    }
-    ++actionGeneration_;
-    busy_ = false;
-    notify();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    if constexpr (!std::is_void_v<T>) {
+    if constexpr (std::is_void_v<T>) {
+        QCoro::Task<void> running = runAction(std::move(action), clearLastError);
+        co_await std::move(running);
+    } else {
+        // The result waits in this frame, which outlives the action.
+        std::optional<T> result;
+        QCoro::Task<void> running = runAction(
+            [&result, action = std::move(action)] { return keepResult(&result, action()); },
+            clearLastError);
+        co_await std::move(running);
         co_return std::move(*result);
     }
+}
+
+template <typename T>
+QCoro::Task<void> AppController::keepResult(std::optional<T>* result, QCoro::Task<T> task) {
+    result->emplace(co_await std::move(task));
 }

@@ -5,7 +5,7 @@
 
 #include "app/administration_state.h"
 #include "app/expiry_state.h"
-#include "app/inventory_state.h"
+#include "app/inventory_feature.h"
 #include "app/operations_state.h"
 #include "app/purchasing_state.h"
 #include "app/reports_state.h"

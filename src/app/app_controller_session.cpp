@@ -3,7 +3,7 @@
 #include "app/app_controller.h"
 #include "app/app_controller_records.h"
 #include "app/expiry_state.h"
-#include "app/inventory_state.h"
+#include "app/inventory_feature.h"
 #include "app/operations_state.h"
 #include "app/purchasing_state.h"
 #include "app/reports_state.h"

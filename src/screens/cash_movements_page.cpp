@@ -137,22 +137,22 @@ QCoro::Task<void> CashMovementsPage::load() {
 
 QCoro::Task<void> CashMovementsPage::addMovement() {
     AppController* controller = &controller_;
-    ChangeRoad<CashMovementDraft, CashMovement> road;
-    road.send = [controller](CashMovementDraft draft) {
+    PageChange<CashMovementDraft, CashMovement> change;
+    change.send = [controller](CashMovementDraft draft) {
         return controller->createCashMovement(std::move(draft));
     };
-    road.changeName = [](const CashMovementDraft& draft) {
+    change.changeName = [](const CashMovementDraft& draft) {
         return ChangeNames::cashMovement(draft.movementType, draft.amount);
     };
-    road.recordedText = [name = road.changeName](const CashMovementDraft& draft,
+    change.recordedText = [name = change.changeName](const CashMovementDraft& draft,
                                                  const CashMovement&) {
         return QStringLiteral("تم تسجيل ") + name(draft);
     };
-    road.reload = [controller] { return controller->loadCashMovements(); };
-    road.timesShown = [controller](const CashMovementDraft& draft) {
+    change.reload = [controller] { return controller->loadCashMovements(); };
+    change.timesShown = [controller](const CashMovementDraft& draft) {
         return countMovementsLike(controller->cashMovements(), draft);
     };
-    auto changing = runChange(this, controller_, new CashMovementDialog(window()), std::move(road));
+    auto changing = runChange(this, controller_, new CashMovementDialog(window()), std::move(change));
     co_await std::move(changing);
 }
 

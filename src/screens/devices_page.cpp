@@ -198,14 +198,14 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
         co_return;
     }
     AppController* controller = &controller_;
-    ChangeRoad<qint64, PairingCode> road;
-    road.send = [controller](qint64 registerId) {
+    PageChange<qint64, PairingCode> change;
+    change.send = [controller](qint64 registerId) {
         return controller->createPairingCode(registerId);
     };
-    road.recordedText = [](const qint64&, const PairingCode& code) {
+    change.recordedText = [](const qint64&, const PairingCode& code) {
         return QStringLiteral("تم إنشاء رمز اقتران للكاشير ") + code.registerName;
     };
-    road.changeName = [active](const qint64& registerId) {
+    change.changeName = [active](const qint64& registerId) {
         QString name;
         for (const ManagedRegister& till : active) {
             if (till.id == registerId) {
@@ -217,7 +217,7 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
     // No list shows a code: after a lost answer the dialog stays, and a retry makes a new code
     // (one never shown expires unused).
     auto changing =
-        runChange(this, controller_, new PairingTillDialog(active, window()), std::move(road));
+        runChange(this, controller_, new PairingTillDialog(active, window()), std::move(change));
     const ChangeResult<PairingCode> made = co_await std::move(changing);
     if (!made.answer || self == nullptr) {
         co_return;
@@ -228,19 +228,19 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
 
 QCoro::Task<void> DevicesPage::switchDevice(RegisteredDevice device, bool on) {
     AppController* controller = &controller_;
-    auto road = statusRoad<RegisteredDevice>(
+    PageChange<StatusChange<RegisteredDevice>, NoAnswer> change = switchChange<RegisteredDevice>(
         [](const RegisteredDevice& record) {
             return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName);
         },
         [controller](RegisteredDevice record, bool isActive) {
             return controller->setDeviceStatus(std::move(record), isActive);
         },
-        [controller] { return controller->loadDevices(); },
         [controller]() -> const QList<RegisteredDevice>& {
             return controller->administration().registeredDevices();
         });
-    StatusChange<RegisteredDevice> change{std::move(device), on};
-    auto changing = runChange(this, controller_, std::move(change), std::move(road));
+    change.reload = [controller] { return controller->loadDevices(); };
+    StatusChange<RegisteredDevice> asked{std::move(device), on};
+    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
     co_await std::move(changing);
 }
 
@@ -255,7 +255,7 @@ QCoro::Task<void> DevicesPage::deleteDevice(RegisteredDevice device) {
         co_return;
     }
     AppController* controller = &controller_;
-    auto road = deletionRoad<RegisteredDevice>(
+    PageChange<RegisteredDevice, NoAnswer> change = deletionChange<RegisteredDevice>(
         [](const RegisteredDevice& record) {
             return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName) +
                    QStringLiteral(" من الأجهزة الموثوقة");
@@ -263,10 +263,10 @@ QCoro::Task<void> DevicesPage::deleteDevice(RegisteredDevice device) {
         [controller](RegisteredDevice record) {
             return controller->deleteRegisteredDevice(std::move(record));
         },
-        [controller] { return controller->loadDevices(); },
         [controller]() -> const QList<RegisteredDevice>& {
             return controller->administration().registeredDevices();
         });
-    auto changing = runChange(self.data(), controller_, std::move(device), std::move(road));
+    change.reload = [controller] { return controller->loadDevices(); };
+    auto changing = runChange(self.data(), controller_, std::move(device), std::move(change));
     co_await std::move(changing);
 }

@@ -523,29 +523,29 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
     const QList<StockBatch> batches = controller.expiry().expiryDashboard()
                                           ? controller.expiry().expiryDashboard()->batches
                                           : QList<StockBatch>();
-    ChangeRoad<DamageDraft, NoAnswer> road;
-    road.send = [controller = &controller](DamageDraft draft) {
+    PageChange<DamageDraft, NoAnswer> change;
+    change.send = [controller = &controller](DamageDraft draft) {
         return withoutAnswer(controller->recordDamage(std::move(draft)));
     };
-    road.changeName = [](const DamageDraft& draft) {
+    change.changeName = [](const DamageDraft& draft) {
         return QStringLiteral("تلف ") + formatQuantity(draft.quantity) + QStringLiteral(" من ") +
                ChangeNames::quoted(draft.product.name);
     };
-    road.recordedText = [](const DamageDraft&, const NoAnswer&) {
+    change.recordedText = [](const DamageDraft&, const NoAnswer&) {
         return QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح.");
     };
     // The controller reloaded for the default query; the page's own filters come back before
     // the notice.
-    road.afterRecorded = [self] { return self != nullptr ? self->load(true) : nothingToReload(); };
+    change.afterRecorded = [self] { return self != nullptr ? self->load(true) : nothingToReload(); };
     // The page's own filters, as the list shows them.
-    road.reload = [self, controller = &controller] {
+    change.reload = [self, controller = &controller] {
         if (self == nullptr) {
             return nothingToReload();
         }
         self->takeSearchTexts();
         return controller->loadExpiryDashboard(self->filters_.query());
     };
-    road.timesShown = [controller = &controller](const DamageDraft& draft) {
+    change.timesShown = [controller = &controller](const DamageDraft& draft) {
         return controller->expiry().expiryDashboard()
                    ? countDamagesLike(controller->expiry().expiryDashboard()->recentDamageRecords,
                                       draft)
@@ -553,7 +553,7 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
     };
     auto recording =
         runChange(this, controller, new DamageDialog(offered, batches, initialBatch, window()),
-                  std::move(road));
+                  std::move(change));
     co_await std::move(recording);
 }
 

@@ -188,22 +188,22 @@ const QString navigationStyle = QStringLiteral(
     " background: rgba(199,164,98,0.16); border: 1px solid rgba(199,164,98,0.7); }"
     "QToolButton#navigationItem:hover:!checked { background: rgba(255,255,255,0.06); }");
 
-// The road of opening or closing the till's cash: the till read again shows the cash open or
+// The change of opening or closing the till's cash: the till read again shows the cash open or
 // closed. It is read through the controller's own load, which fails when it cannot read: the
 // quiet background refresh may skip a read or swallow its failure, and the notice would then
 // speak of a list that was never read.
 template <typename Draft>
-ChangeRoad<Draft, NoAnswer> cashSessionRoad(AppController* controller, bool opens,
+PageChange<Draft, NoAnswer> cashSessionChange(AppController* controller, bool opens,
                                             std::function<QCoro::Task<void>(Draft)> send,
                                             std::function<QString(const Draft&)> changeName) {
-    ChangeRoad<Draft, NoAnswer> road;
-    road.send = [send](Draft draft) { return withoutAnswer(send(std::move(draft))); };
-    road.changeName = std::move(changeName);
-    road.reload = [controller] { return controller->loadTill(); };
-    road.timesShown = [controller, opens](const Draft&) {
+    PageChange<Draft, NoAnswer> change;
+    change.send = [send](Draft draft) { return withoutAnswer(send(std::move(draft))); };
+    change.changeName = std::move(changeName);
+    change.reload = [controller] { return controller->loadTill(); };
+    change.timesShown = [controller, opens](const Draft&) {
         return controller->cashSession().has_value() == opens ? qsizetype(1) : qsizetype(0);
     };
-    return road;
+    return change;
 }
 
 }  // namespace
@@ -746,23 +746,23 @@ QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
 
 QCoro::Task<void> HomeScreen::openCash() {
     AppController* controller = &controller_;
-    auto road = cashSessionRoad<double>(
+    auto change = cashSessionChange<double>(
         controller, true, [controller](double amount) { return controller->openCash(amount); },
         [](const double& amount) {
             return QStringLiteral("فتح الصندوق برصيد ") + formatMoney(amount);
         });
-    auto opening = runChange(this, controller_, new OpenCashDialog(window()), std::move(road));
+    auto opening = runChange(this, controller_, new OpenCashDialog(window()), std::move(change));
     co_await std::move(opening);
 }
 
 QCoro::Task<void> HomeScreen::closeCash() {
     AppController* controller = &controller_;
-    auto road = cashSessionRoad<CloseCashResult>(
+    auto change = cashSessionChange<CloseCashResult>(
         controller, false,
         [controller](CloseCashResult result) {
             return controller->closeCash(result.countedAmount, result.note);
         },
         [](const CloseCashResult&) { return QStringLiteral("إغلاق الصندوق"); });
-    auto closing = runChange(this, controller_, new CloseCashDialog(window()), std::move(road));
+    auto closing = runChange(this, controller_, new CloseCashDialog(window()), std::move(change));
     co_await std::move(closing);
 }

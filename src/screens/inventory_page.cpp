@@ -1,7 +1,7 @@
 #include "screens/inventory_page.h"
 
 #include "app/app_controller.h"
-#include "app/inventory_state.h"
+#include "app/inventory_feature.h"
 #include "core/number_text.h"
 #include "core/paging.h"
 #include "core/timestamp.h"
@@ -38,9 +38,16 @@ namespace {
 const QString noShortage = QStringLiteral("—");
 
 // Runs a step, then `done` once it has succeeded.
-QCoro::Task<void> thenRun(QCoro::Task<void> step, std::function<void()> done) {
-    co_await std::move(step);
-    done();
+template <typename T>
+QCoro::Task<T> thenRun(QCoro::Task<T> step, std::function<void()> done) {
+    if constexpr (std::is_void_v<T>) {
+        co_await std::move(step);
+        done();
+    } else {
+        T answer = co_await std::move(step);
+        done();
+        co_return answer;
+    }
 }
 
 QColor signColor(const InventoryAdjustment& row) {
@@ -334,7 +341,7 @@ QCoro::Task<void> InventoryPage::load(bool force) {
     }
     loaded_ = true;
     // A failure is the controller's to tell: it stored the text the banner shows.
-    QCoro::Task<void> loading = controller_.loadInventoryAdjustments(query());
+    QCoro::Task<void> loading = controller_.inventory().loadInventoryAdjustments(query());
     try {
         co_await std::move(loading);
     } catch (...) {
@@ -426,31 +433,17 @@ QCoro::Task<void> InventoryPage::adjust() {
             self->pageNumber_ = 1;
         }
     };
-    ChangeRoad<InventoryDraft, NoAnswer> road;
-    road.send = [controller, firstPage, onFirstPage](InventoryDraft draft) {
-        return withoutAnswer(
-            thenRun(controller->adjustInventory(draft.product, firstPage, draft.reason,
-                                                draft.actualQuantity),
-                    onFirstPage));
+    PageChange<InventoryDraft, NoAnswer> change =
+        controller->inventory().countChange(firstPage);
+    change.send = [send = change.send, onFirstPage](InventoryDraft draft) {
+        return thenRun(send(std::move(draft)), onFirstPage);
     };
-    road.changeName = [](const InventoryDraft& draft) {
-        return QStringLiteral("جرد ") + ChangeNames::quoted(draft.product.name) +
-               QStringLiteral(" بكمية ") + formatQuantity(draft.actualQuantity);
-    };
-    road.recordedText = [name = road.changeName](const InventoryDraft& draft, const NoAnswer&) {
-        return QStringLiteral("تم حفظ ") + name(draft);
-    };
-    road.reload = [controller, firstPage, onFirstPage] {
-        return thenRun(controller->loadInventoryAdjustments(firstPage), onFirstPage);
-    };
-    road.timesShown = [controller](const InventoryDraft& draft) {
-        return controller->inventory().inventoryPage()
-                   ? countAdjustmentsLike(controller->inventory().inventoryPage()->items, draft)
-                   : qsizetype(0);
+    change.reload = [controller, firstPage, onFirstPage] {
+        return thenRun(controller->inventory().loadInventoryAdjustments(firstPage), onFirstPage);
     };
     auto counting = runChange(self.data(), *controller,
                               new InventoryDialog(first->items.front(), std::move(loader), self),
-                              std::move(road));
+                              std::move(change));
     co_await std::move(counting);
 }
 

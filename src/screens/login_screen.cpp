@@ -406,16 +406,16 @@ QCoro::Task<void> LoginScreen::pairDevice() {
     QPointer<LoginScreen> self(this);
     clearFieldFocus();
     AppController* controller = &controller_;
-    ChangeRoad<QString, PairDeviceResult> road;
-    road.send = [controller, server = serverField_->text()](QString code) {
+    PageChange<QString, PairDeviceResult> change;
+    change.send = [controller, server = serverField_->text()](QString code) {
         return controller->pairThisDevice(std::move(code), server);
     };
-    road.changeName = [](const QString&) { return QStringLiteral("اقتران هذا الجهاز"); };
-    road.recordedText = [](const QString&, const PairDeviceResult& result) {
+    change.changeName = [](const QString&) { return QStringLiteral("اقتران هذا الجهاز"); };
+    change.recordedText = [](const QString&, const PairDeviceResult& result) {
         return pairingSuccessPrefix + result.registerName + pairingSuccessSuffix;
     };
     // No list to reload: a code is used once, so a retry after a lost answer may be refused.
-    auto pairing = runChange(this, controller_, new PairingDialog(this), std::move(road));
+    auto pairing = runChange(this, controller_, new PairingDialog(this), std::move(change));
     const ChangeResult<PairDeviceResult> paired = co_await std::move(pairing);
     if (!paired.answer || !self) {
         co_return;

@@ -508,17 +508,17 @@ QCoro::Task<void> OperationsPage::refresh() {
 
 QCoro::Task<void> OperationsPage::createBackup() {
     AppController* controller = &controller_;
-    ChangeRoad<NoAnswer, BackupFile> road;
-    road.send = [controller](NoAnswer) { return controller->createManualBackup(); };
-    road.changeName = [](const NoAnswer&) { return QStringLiteral("نسخة احتياطية جديدة"); };
-    road.recordedText = [](const NoAnswer&, const BackupFile& made) {
+    PageChange<NoAnswer, BackupFile> change;
+    change.send = [controller](NoAnswer) { return controller->createManualBackup(); };
+    change.changeName = [](const NoAnswer&) { return QStringLiteral("نسخة احتياطية جديدة"); };
+    change.recordedText = [](const NoAnswer&, const BackupFile& made) {
         return backupCreatedNotice(made.fileName);
     };
-    road.reload = [controller] { return controller->loadOperations(); };
-    road.timesShown = [controller](const NoAnswer&) {
+    change.reload = [controller] { return controller->loadOperations(); };
+    change.timesShown = [controller](const NoAnswer&) {
         return controller->operations().backups().size();
     };
-    auto making = runChange(this, controller_, NoAnswer{}, std::move(road));
+    auto making = runChange(this, controller_, NoAnswer{}, std::move(change));
     co_await std::move(making);
 }
 
@@ -550,26 +550,26 @@ QCoro::Task<void> OperationsPage::createSupportBundle() {
 
 QCoro::Task<void> OperationsPage::restore(BackupFile backup) {
     AppController* controller = &controller_;
-    ChangeRoad<BackupFile, RestoreStarted> road;
-    road.send = [controller](BackupFile chosen) {
+    PageChange<BackupFile, RestoreStarted> change;
+    change.send = [controller](BackupFile chosen) {
         return controller->startSafeRestore(std::move(chosen));
     };
-    road.changeName = [](const BackupFile& chosen) {
+    change.changeName = [](const BackupFile& chosen) {
         return QStringLiteral("بدء الاستعادة الآمنة من ") + chosen.fileName;
     };
-    road.recordedText = [](const BackupFile&, const RestoreStarted& started) {
+    change.recordedText = [](const BackupFile&, const RestoreStarted& started) {
         return QStringLiteral("بدأ التحقق والاستعادة الآمنة (") + started.jobId +
                QStringLiteral("). قد ينقطع الاتصال مؤقتًا ثم تعود الخدمة تلقائيًا.");
     };
-    road.recordedNoticeMs = restoreNoticeMs;
-    road.reload = [controller] { return controller->loadOperations(); };
+    change.recordedNoticeMs = restoreNoticeMs;
+    change.reload = [controller] { return controller->loadOperations(); };
     // A restore under way shows in the server's status.
-    road.timesShown = [controller](const BackupFile&) {
+    change.timesShown = [controller](const BackupFile&) {
         const std::optional<OperationsStatus>& status = controller->operations().operationsStatus();
         return status && status->lastRestore && status->lastRestore->isRunning() ? qsizetype(1)
                                                                                  : qsizetype(0);
     };
     auto restoring =
-        runChange(this, controller_, new RestoreConfirmDialog(backup, window()), std::move(road));
+        runChange(this, controller_, new RestoreConfirmDialog(backup, window()), std::move(change));
     co_await std::move(restoring);
 }

@@ -572,22 +572,22 @@ QCoro::Task<void> PosPage::completeSale() {
         co_return;
     }
     AppController* controller = &controller_;
-    ChangeRoad<CheckoutPayment, SaleResult> road;
-    road.send = [controller](CheckoutPayment payment) {
+    PageChange<CheckoutPayment, SaleResult> change;
+    change.send = [controller](CheckoutPayment payment) {
         return controller->completeSale(std::move(payment));
     };
-    road.changeName = [total = controller_.subtotal()](const CheckoutPayment& payment) {
+    change.changeName = [total = controller_.subtotal()](const CheckoutPayment& payment) {
         return QStringLiteral("البيع بمبلغ ") + formatMoney(total - payment.discountAmount);
     };
-    road.recordedText = [](const CheckoutPayment&, const SaleResult& result) {
+    change.recordedText = [](const CheckoutPayment&, const SaleResult& result) {
         return QStringLiteral("تم تسجيل البيع ") + result.saleNumber;
     };
     // No list shows the sale: only its own retry, which carries the same identifier, tells
     // whether the server has it, and the dialog stays for it.
-    road.retryIsSafe = true;
+    change.retryIsSafe = true;
     auto selling =
         runChange(this, controller_, new CheckoutPaymentDialog(controller_.subtotal(), window()),
-                  std::move(road));
+                  std::move(change));
     const ChangeResult<SaleResult> sold = co_await std::move(selling);
     if (!self || !sold.answer || !isShown()) {
         co_return;
@@ -628,27 +628,27 @@ QCoro::Task<void> PosPage::suspendCart() {
         co_return;
     }
     AppController* controller = &controller_;
-    ChangeRoad<QString, SuspendedCartSummary> road;
-    road.send = [controller](QString title) {
+    PageChange<QString, SuspendedCartSummary> change;
+    change.send = [controller](QString title) {
         return controller->suspendCurrentCart(std::move(title));
     };
-    road.changeName = [](const QString& title) {
+    change.changeName = [](const QString& title) {
         return QStringLiteral("تعليق السلة ") + ChangeNames::quoted(title);
     };
-    road.recordedText = [](const QString&, const SuspendedCartSummary& summary) {
+    change.recordedText = [](const QString&, const SuspendedCartSummary& summary) {
         return QStringLiteral("تم تعليق ") + u'"' + summary.title + u'"' +
                QStringLiteral(" دون تغيير المخزون.");
     };
-    road.reload = [controller] { return controller->loadSuspendedCarts(); };
+    change.reload = [controller] { return controller->loadSuspendedCarts(); };
     // The list shows the parked cart by what was sent: the server names a cart sent without a
     // title, so a title alone would not find it.
-    road.timesShown = [controller](const QString& title) {
+    change.timesShown = [controller](const QString& title) {
         return controller->parkedCartsHolding(title);
     };
     // The controller parks the same cart again under the same request identifier.
-    road.retryIsSafe = true;
+    change.retryIsSafe = true;
     auto suspending =
-        runChange(this, controller_, new SuspendCartDialog(window()), std::move(road));
+        runChange(this, controller_, new SuspendCartDialog(window()), std::move(change));
     const ChangeResult<SuspendedCartSummary> suspended = co_await std::move(suspending);
     // A lost answer ends the operation only once the list shows the cart parked, as does a
     // retry that found it there: it is parked all the same, and leaves the cart as a recorded

@@ -288,20 +288,20 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     if (self == nullptr || !self->isVisible()) {
         co_return;
     }
-    ChangeRoad<ProductDialogResult, NoAnswer> road;
-    road.send = [controller, edited](ProductDialogResult result) {
+    PageChange<ProductDialogResult, NoAnswer> change;
+    change.send = [controller, edited](ProductDialogResult result) {
         if (edited) {
             return withoutAnswer(
                 controller->updateProduct(*edited, result.draft, result.image, result.removeImage));
         }
         return withoutAnswer(controller->createProduct(result.draft, result.image));
     };
-    road.changeName = [editing = edited.has_value()](const ProductDialogResult& result) {
+    change.changeName = [editing = edited.has_value()](const ProductDialogResult& result) {
         return (editing ? QStringLiteral("تعديل المنتج ") : QStringLiteral("إنشاء المنتج ")) +
                ChangeNames::quoted(result.draft.name);
     };
-    road.reload = [controller] { return controller->refreshProducts(); };
-    road.timesShown = [controller, id = edited ? std::optional(edited->id)
+    change.reload = [controller] { return controller->refreshProducts(); };
+    change.timesShown = [controller, id = edited ? std::optional(edited->id)
                                                : std::nullopt](const ProductDialogResult& result) {
         return countProductsLike(controller->products(), result.draft, id);
     };
@@ -309,7 +309,7 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
         edited
             ? static_cast<ProductFormDialog*>(new EditProductDialog(*controller, *edited, window()))
             : new AddProductDialog(*controller, window());
-    auto saving = runChange(this, *controller, dialog, std::move(road));
+    auto saving = runChange(this, *controller, dialog, std::move(change));
     co_await std::move(saving);
 }
 

@@ -146,24 +146,24 @@ QCoro::Task<void> PurchasesPage::createPurchase() {
     ProductPageLoader loader = [controller](qint64 page, qint64 pageSize, QString search) {
         return controller->loadProductPickerPage(page, pageSize, search);
     };
-    ChangeRoad<PurchaseDraft, PurchaseResult> road;
-    road.send = [controller](PurchaseDraft draft) {
+    PageChange<PurchaseDraft, PurchaseResult> change;
+    change.send = [controller](PurchaseDraft draft) {
         return controller->createPurchase(std::move(draft));
     };
-    road.changeName = [](const PurchaseDraft& draft) {
+    change.changeName = [](const PurchaseDraft& draft) {
         return QStringLiteral("شراء بقيمة ") + formatMoney(purchaseTotal(draft.lines)) +
                QStringLiteral(" من ") + draft.supplier.name;
     };
     // Its result dialog tells a recorded purchase.
-    road.recordedNotice = false;
-    road.reload = [controller] { return controller->loadPurchases(); };
-    road.timesShown = [controller](const PurchaseDraft& draft) {
+    change.recordedNotice = false;
+    change.reload = [controller] { return controller->loadPurchases(); };
+    change.timesShown = [controller](const PurchaseDraft& draft) {
         return countPurchasesLike(controller->purchasing().purchases(), draft);
     };
     auto recording =
         runChange(this, controller_,
                   new PurchaseDialog(suppliers, controller_.products().front(), loader, window()),
-                  std::move(road));
+                  std::move(change));
     const ChangeResult<PurchaseResult> recorded = co_await std::move(recording);
     if (self == nullptr || !recorded.answer) {
         co_return;

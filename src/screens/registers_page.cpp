@@ -72,36 +72,36 @@ QCoro::Task<void> RegistersPage::load() {
 
 QCoro::Task<void> RegistersPage::createRegister() {
     AppController* controller = &controller_;
-    ChangeRoad<RegisterDraft, NoAnswer> road;
-    road.send = [controller](RegisterDraft draft) {
+    PageChange<RegisterDraft, NoAnswer> change;
+    change.send = [controller](RegisterDraft draft) {
         return withoutAnswer(controller->createRegister(std::move(draft)));
     };
-    road.changeName = [](const RegisterDraft& draft) {
+    change.changeName = [](const RegisterDraft& draft) {
         return QStringLiteral("إنشاء الكاشية ") + ChangeNames::quoted(draft.name);
     };
-    road.reload = [controller] { return controller->loadManagedRegisters(); };
-    road.timesShown = [controller](const RegisterDraft& draft) {
+    change.reload = [controller] { return controller->loadManagedRegisters(); };
+    change.timesShown = [controller](const RegisterDraft& draft) {
         return countTillsLike(controller->administration().managedRegisters(), draft);
     };
-    auto changing = runChange(this, controller_, new RegisterDialog(window()), std::move(road));
+    auto changing = runChange(this, controller_, new RegisterDialog(window()), std::move(change));
     co_await std::move(changing);
 }
 
 QCoro::Task<void> RegistersPage::switchTill(ManagedRegister till, bool on) {
     AppController* controller = &controller_;
-    auto road = statusRoad<ManagedRegister>(
+    PageChange<StatusChange<ManagedRegister>, NoAnswer> change = switchChange<ManagedRegister>(
         [](const ManagedRegister& record) {
             return QStringLiteral("الكاشية ") + ChangeNames::quoted(record.name);
         },
         [controller](ManagedRegister record, bool isActive) {
             return controller->setRegisterStatus(std::move(record), isActive);
         },
-        [controller] { return controller->loadManagedRegisters(); },
         [controller]() -> const QList<ManagedRegister>& {
             return controller->administration().managedRegisters();
         });
-    StatusChange<ManagedRegister> change{std::move(till), on};
-    auto changing = runChange(this, controller_, std::move(change), std::move(road));
+    change.reload = [controller] { return controller->loadManagedRegisters(); };
+    StatusChange<ManagedRegister> asked{std::move(till), on};
+    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
     co_await std::move(changing);
 }
 

@@ -708,22 +708,22 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     // After a lost answer the sale itself tells what was returned.
     auto reloaded = std::make_shared<SaleDetails>(details);
     AppController* controller = &controller_;
-    ChangeRoad<SaleReturnDraft, SaleReturnResult> road;
-    road.send = [controller, details](SaleReturnDraft draft) {
+    PageChange<SaleReturnDraft, SaleReturnResult> change;
+    change.send = [controller, details](SaleReturnDraft draft) {
         return controller->returnSale(details, std::move(draft));
     };
-    road.changeName = [number = details.saleNumber](const SaleReturnDraft&) {
+    change.changeName = [number = details.saleNumber](const SaleReturnDraft&) {
         return QStringLiteral("إرجاعًا من الفاتورة ") + number;
     };
-    road.recordedText = [](const SaleReturnDraft&, const SaleReturnResult& result) {
+    change.recordedText = [](const SaleReturnDraft&, const SaleReturnResult& result) {
         return saleReturnDoneText(result);
     };
-    road.reload = [controller, reloaded] { return fetchSaleInto(controller, reloaded); };
-    road.timesShown = [reloaded](const SaleReturnDraft&) {
+    change.reload = [controller, reloaded] { return fetchSaleInto(controller, reloaded); };
+    change.timesShown = [reloaded](const SaleReturnDraft&) {
         return qsizetype(std::llround(reloaded->returnedAmount * 100));
     };
     auto returning =
-        runChange(this, controller_, new SaleReturnDialog(details, window()), std::move(road));
+        runChange(this, controller_, new SaleReturnDialog(details, window()), std::move(change));
     const ChangeResult<SaleReturnResult> returned = co_await std::move(returning);
     // A return recorded by its answer reloaded the search with it, through the rule of a
     // recorded change; after a lost answer only the sale was read again.

@@ -246,22 +246,22 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::load(bool force) {
 QCoro::Task<void> ScaleBarcodeProfilesPage::edit(std::optional<ScaleBarcodeProfile> profile) {
     AppController* controller = &controller_;
     const std::optional<qint64> id = profile ? std::optional(profile->id) : std::nullopt;
-    ChangeRoad<ScaleBarcodeProfileDraft, NoAnswer> road;
-    road.send = [controller, id](ScaleBarcodeProfileDraft draft) {
+    PageChange<ScaleBarcodeProfileDraft, NoAnswer> change;
+    change.send = [controller, id](ScaleBarcodeProfileDraft draft) {
         draft.id = id;
         return withoutAnswer(controller->saveScaleBarcodeProfile(std::move(draft)));
     };
-    road.changeName = [editing = id.has_value()](const ScaleBarcodeProfileDraft& draft) {
+    change.changeName = [editing = id.has_value()](const ScaleBarcodeProfileDraft& draft) {
         return (editing ? QStringLiteral("تعديل ملف الباركود ")
                         : QStringLiteral("إنشاء ملف الباركود ")) +
                ChangeNames::quoted(draft.name);
     };
-    road.reload = [controller] { return controller->loadScaleBarcodeProfiles(); };
-    road.timesShown = [controller, id](const ScaleBarcodeProfileDraft& draft) {
+    change.reload = [controller] { return controller->loadScaleBarcodeProfiles(); };
+    change.timesShown = [controller, id](const ScaleBarcodeProfileDraft& draft) {
         return countProfilesLike(controller->scaleBarcodeProfiles(), draft, id);
     };
     auto saving =
-        runChange(this, controller_, new ScaleProfileDialog(profile, window()), std::move(road));
+        runChange(this, controller_, new ScaleProfileDialog(profile, window()), std::move(change));
     co_await std::move(saving);
 }
 
@@ -283,18 +283,18 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::remove(ScaleBarcodeProfile profile) 
         co_return;
     }
     AppController* controller = &self->controller_;
-    auto road = deletionRoad<ScaleBarcodeProfile>(
+    PageChange<ScaleBarcodeProfile, NoAnswer> change = deletionChange<ScaleBarcodeProfile>(
         [](const ScaleBarcodeProfile& record) {
             return QStringLiteral("ملف الباركود ") + ChangeNames::quoted(record.name);
         },
         [controller](ScaleBarcodeProfile record) {
             return controller->deleteScaleBarcodeProfile(record.id);
         },
-        [controller] { return controller->loadScaleBarcodeProfiles(); },
         [controller]() -> const QList<ScaleBarcodeProfile>& {
             return controller->scaleBarcodeProfiles();
         });
-    auto deleting = runChange(self.data(), *controller, std::move(profile), std::move(road));
+    change.reload = [controller] { return controller->loadScaleBarcodeProfiles(); };
+    auto deleting = runChange(self.data(), *controller, std::move(profile), std::move(change));
     co_await std::move(deleting);
 }
 

@@ -303,23 +303,23 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
         co_return;
     }
     const Supplier supplier = statement_->supplier;
-    ChangeRoad<SupplierPaymentDraft, SupplierPayment> road;
-    road.send = [self, supplier](SupplierPaymentDraft draft) {
+    PageChange<SupplierPaymentDraft, SupplierPayment> change;
+    change.send = [self, supplier](SupplierPaymentDraft draft) {
         return self->sendPayment(supplier, std::move(draft));
     };
-    road.changeName = [supplier](const SupplierPaymentDraft& draft) {
+    change.changeName = [supplier](const SupplierPaymentDraft& draft) {
         return QStringLiteral("دفعة ") + formatMoney(draft.amount) + QStringLiteral(" إلى ") +
                supplier.name;
     };
-    road.recordedText = [name = road.changeName](const SupplierPaymentDraft& draft,
+    change.recordedText = [name = change.changeName](const SupplierPaymentDraft& draft,
                                                  const SupplierPayment&) {
         return QStringLiteral("تم تسجيل ") + name(draft);
     };
-    road.afterRecorded = [self] {
+    change.afterRecorded = [self] {
         return self != nullptr ? self->loadStatement() : nothingToReload();
     };
-    road.reload = [self] { return self != nullptr ? self->reloadStatement() : nothingToReload(); };
-    road.timesShown = [self](const SupplierPaymentDraft& draft) {
+    change.reload = [self] { return self != nullptr ? self->reloadStatement() : nothingToReload(); };
+    change.timesShown = [self](const SupplierPaymentDraft& draft) {
         return self != nullptr && self->statement_
                    ? countPaymentsLike(self->statement_->entries, draft.amount)
                    : qsizetype(0);
@@ -327,7 +327,7 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
     auto paying =
         runChange(this, controller_,
                   new SupplierPaymentDialog(supplier, controller_.cashSession().has_value(), this),
-                  std::move(road));
+                  std::move(change));
     co_await std::move(paying);
     if (self != nullptr) {
         self->setSaving(false);

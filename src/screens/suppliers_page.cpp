@@ -159,8 +159,8 @@ QCoro::Task<void> SuppliersPage::load() {
 
 QCoro::Task<void> SuppliersPage::saveSupplier(std::optional<Supplier> supplier) {
     AppController* controller = &controller_;
-    ChangeRoad<SupplierDraft, NoAnswer> road;
-    road.send = [controller, supplier](SupplierDraft draft) {
+    PageChange<SupplierDraft, NoAnswer> change;
+    change.send = [controller, supplier](SupplierDraft draft) {
         if (supplier) {
             return withoutAnswer(controller->updateSupplier(
                 *supplier, draft.name, draft.phone, draft.address, draft.notes, draft.isActive));
@@ -168,20 +168,20 @@ QCoro::Task<void> SuppliersPage::saveSupplier(std::optional<Supplier> supplier) 
         return withoutAnswer(
             controller->createSupplier(draft.name, draft.phone, draft.address, draft.notes));
     };
-    road.changeName = [editing = supplier.has_value()](const SupplierDraft& draft) {
+    change.changeName = [editing = supplier.has_value()](const SupplierDraft& draft) {
         return (editing ? QStringLiteral("تعديل المورد ") : QStringLiteral("إضافة المورد ")) +
                ChangeNames::quoted(draft.name);
     };
     // After a lost answer, the list a recorded change reloads: every supplier, so that a new
     // one outside the search shown is seen; the search shown stays the remembered one, which
     // the next refresh brings back.
-    road.reload = [controller] { return controller->loadAllSuppliers(); };
-    road.timesShown = [controller, id = supplier ? std::optional(supplier->id)
+    change.reload = [controller] { return controller->loadAllSuppliers(); };
+    change.timesShown = [controller, id = supplier ? std::optional(supplier->id)
                                                  : std::nullopt](const SupplierDraft& draft) {
         return countSuppliersLike(controller->purchasing().suppliers(), draft, id);
     };
     auto changing =
-        runChange(this, controller_, new SupplierDialog(supplier, window()), std::move(road));
+        runChange(this, controller_, new SupplierDialog(supplier, window()), std::move(change));
     co_await std::move(changing);
 }
 

@@ -265,23 +265,23 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     loading_ = true;
     updateView();
     AppController* controller = controller_;
-    auto road = deletionRoad<SuspendedCartSummary>(
+    PageChange<SuspendedCartSummary, NoAnswer> change = deletionChange<SuspendedCartSummary>(
         [](const SuspendedCartSummary& cart) {
             return QStringLiteral("السلة ") + ChangeNames::quoted(cart.title);
         },
         [controller](SuspendedCartSummary cart) {
             return controller->discardSuspendedCart(std::move(cart));
         },
-        [controller] { return controller->loadSuspendedCarts(); },
         [controller]() -> const QList<SuspendedCartSummary>& {
             return controller->suspendedCarts();
         });
-    road.showProblem = [self](const QString& text) {
+    change.reload = [controller] { return controller->loadSuspendedCarts(); };
+    change.showProblem = [self](const QString& text) {
         if (self != nullptr) {
             self->showProblem(text);
         }
     };
-    auto discarding = runChange(this, *controller, std::move(summary), std::move(road));
+    auto discarding = runChange(this, *controller, std::move(summary), std::move(change));
     co_await std::move(discarding);
     if (self == nullptr || !self->stillShown()) {
         co_return;

@@ -94,55 +94,55 @@ QCoro::Task<void> UsersPage::load() {
 
 QCoro::Task<void> UsersPage::createUser() {
     AppController* controller = &controller_;
-    ChangeRoad<UserDraft, NoAnswer> road;
-    road.send = [controller](UserDraft draft) {
+    PageChange<UserDraft, NoAnswer> change;
+    change.send = [controller](UserDraft draft) {
         return withoutAnswer(controller->createUser(std::move(draft)));
     };
-    road.changeName = [](const UserDraft& draft) {
+    change.changeName = [](const UserDraft& draft) {
         return QStringLiteral("إنشاء حساب ") + ChangeNames::quoted(draft.username);
     };
-    road.reload = [controller] { return controller->loadUsers(); };
-    road.timesShown = [controller](const UserDraft& draft) {
+    change.reload = [controller] { return controller->loadUsers(); };
+    change.timesShown = [controller](const UserDraft& draft) {
         return countUsersLike(controller->administration().users(), draft);
     };
-    auto changing = runChange(this, controller_, new UserDialog(window()), std::move(road));
+    auto changing = runChange(this, controller_, new UserDialog(window()), std::move(change));
     co_await std::move(changing);
 }
 
 QCoro::Task<void> UsersPage::resetPassword(ManagedUser user) {
     AppController* controller = &controller_;
-    ChangeRoad<QString, NoAnswer> road;
-    road.send = [controller, user](QString password) {
+    PageChange<QString, NoAnswer> change;
+    change.send = [controller, user](QString password) {
         return withoutAnswer(controller->resetUserPassword(user, std::move(password)));
     };
-    road.changeName = [user](const QString&) {
+    change.changeName = [user](const QString&) {
         return QStringLiteral("تغيير كلمة مرور ") + user.displayName;
     };
-    road.recordedText = [name = road.changeName](const QString& password, const NoAnswer&) {
+    change.recordedText = [name = change.changeName](const QString& password, const NoAnswer&) {
         return ChangeNames::done(name(password)) + u'.';
     };
     // No list shows a password: after a lost answer the dialog stays for a retry, which sets
     // the same password again.
     auto changing =
-        runChange(this, controller_, new PasswordResetDialog(user, window()), std::move(road));
+        runChange(this, controller_, new PasswordResetDialog(user, window()), std::move(change));
     co_await std::move(changing);
 }
 
 QCoro::Task<void> UsersPage::switchUser(ManagedUser user, bool on) {
     AppController* controller = &controller_;
-    auto road = statusRoad<ManagedUser>(
+    PageChange<StatusChange<ManagedUser>, NoAnswer> change = switchChange<ManagedUser>(
         [](const ManagedUser& record) {
             return QStringLiteral("حساب ") + ChangeNames::quoted(record.displayName);
         },
         [controller](ManagedUser record, bool isActive) {
             return controller->setUserStatus(std::move(record), isActive);
         },
-        [controller] { return controller->loadUsers(); },
         [controller]() -> const QList<ManagedUser>& {
             return controller->administration().users();
         });
-    StatusChange<ManagedUser> change{std::move(user), on};
-    auto changing = runChange(this, controller_, std::move(change), std::move(road));
+    change.reload = [controller] { return controller->loadUsers(); };
+    StatusChange<ManagedUser> asked{std::move(user), on};
+    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
     co_await std::move(changing);
 }
 

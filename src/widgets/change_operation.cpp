@@ -94,11 +94,6 @@ QString recordedEarlier(const QString& change) {
 
 }  // namespace ChangeTexts
 
-QCoro::Task<NoAnswer> withoutAnswer(QCoro::Task<void> operation) {
-    co_await std::move(operation);
-    co_return NoAnswer{};
-}
-
 QCoro::Task<void> nothingToReload() {
     co_return;
 }

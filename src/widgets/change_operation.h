@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/change_description.h"
 #include "app/draft_request_id.h"
 #include "models/change_notices.h"
 #include "widgets/app_dialog.h"
@@ -69,29 +70,20 @@ QString recordedEarlier(const QString& change);
 
 }  // namespace ChangeTexts
 
-// What a change without an answer of its own gives back.
-struct NoAnswer {};
-
-// A controller operation that gives nothing back, as a change road sends it.
-QCoro::Task<NoAnswer> withoutAnswer(QCoro::Task<void> operation);
 // A reload with nothing left to load (its page has gone).
 QCoro::Task<void> nothingToReload();
 
-// One road of change, as its page configures it.
+// A change as its page runs it: what its feature says of it (how to send it, name it and count
+// it in the list), and how the page reloads and tells it.
 template <typename Draft, typename Answer>
-struct ChangeRoad {
-    // Sends the draft through the controller operation.
-    std::function<QCoro::Task<Answer>(Draft)> send;
-    // The recorded notice, from the draft and the server's answer; none: "تم " and the
-    // change's name.
-    std::function<QString(const Draft&, const Answer&)> recordedText;
-    // The change as the user knows it, for the texts of a lost answer.
-    std::function<QString(const Draft&)> changeName;
-    // After a lost answer: reloads what the page shows (none where no list shows the change)...
+struct PageChange : ChangeDescription<Draft, Answer> {
+    PageChange() = default;
+    PageChange(ChangeDescription<Draft, Answer> description)
+        : ChangeDescription<Draft, Answer>(std::move(description)) {}
+
+    // After a lost answer: reloads what the page shows (none where no list shows the change),
+    // before the description's timesShown counts it.
     std::function<QCoro::Task<void>()> reload;
-    // ...and counts how often it shows the draft's change: it shows it when the count grew
-    // from what it was before sending (a new row, new values, a row gone, a new state).
-    std::function<qsizetype(const Draft&)> timesShown;
     // Once this send is recorded and its dialog closed: what the page does before the notice
     // tells it (its own reload). A failure there is the page's own to store for the banner.
     std::function<QCoro::Task<void>()> afterRecorded;
@@ -165,7 +157,7 @@ struct NoLastSent {};
 
 template <typename Draft, typename Answer>
 struct Run {
-    ChangeRoad<Draft, Answer> road;
+    PageChange<Draft, Answer> change;
     QPointer<FormDialog<Draft>> dialog;
     std::optional<Draft> draft;
     std::optional<Answer> answer;
@@ -199,7 +191,7 @@ QCoro::Task<QString> send(std::shared_ptr<Run<Draft, Answer>> run) {
     }
     std::exception_ptr failure;
     try {
-        QCoro::Task<Answer> sending = run->road.send(std::move(draft));
+        QCoro::Task<Answer> sending = run->change.send(std::move(draft));
         Answer answer = co_await std::move(sending);
         run->answer = std::move(answer);
     } catch (...) {
@@ -211,10 +203,10 @@ QCoro::Task<QString> send(std::shared_ptr<Run<Draft, Answer>> run) {
     if (failure) {
         std::rethrow_exception(failure);
     }
-    if (!run->road.recordedText) {
-        co_return ChangeNames::done(run->road.changeName(*run->draft));
+    if (!run->change.recordedText) {
+        co_return ChangeNames::done(run->change.changeName(*run->draft));
     }
-    co_return run->road.recordedText(*run->draft, *run->answer);
+    co_return run->change.recordedText(*run->draft, *run->answer);
 }
 
 template <typename Draft, typename Answer>
@@ -226,17 +218,17 @@ ChangeSteps steps(QWidget* page, AppController* controller,
     steps.controller = controller;
     steps.nextDraft = [run] { return nextDraft(run); };
     steps.send = [run] { return send(run); };
-    steps.changeName = [run] { return run->road.changeName(*run->draft); };
-    if (run->road.reload) {
-        steps.reload = [run] { return run->road.reload(); };
+    steps.changeName = [run] { return run->change.changeName(*run->draft); };
+    if (run->change.reload) {
+        steps.reload = [run] { return run->change.reload(); };
     }
-    steps.afterRecorded = run->road.afterRecorded;
-    steps.recordedNoticeMs = run->road.recordedNoticeMs;
-    steps.recordedNotice = run->road.recordedNotice;
-    steps.showProblem = run->road.showProblem;
-    steps.retryIsSafe = run->road.retryIsSafe || CarriesRequestId<Draft>;
+    steps.afterRecorded = run->change.afterRecorded;
+    steps.recordedNoticeMs = run->change.recordedNoticeMs;
+    steps.recordedNotice = run->change.recordedNotice;
+    steps.showProblem = run->change.showProblem;
+    steps.retryIsSafe = run->change.retryIsSafe || CarriesRequestId<Draft>;
     steps.timesShown = [run] {
-        return run->road.timesShown ? run->road.timesShown(*run->draft) : qsizetype(0);
+        return run->change.timesShown ? run->change.timesShown(*run->draft) : qsizetype(0);
     };
     if constexpr (RetriedByValue<Draft>) {
         steps.repeatsLastDraft = [run] { return run->lastSent && *run->lastSent == *run->draft; };
@@ -262,9 +254,9 @@ QCoro::Task<ChangeResult<Answer>> finish(ChangeSteps steps,
 template <typename Draft, typename Answer>
 QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& controller,
                                             FormDialog<Draft>* dialog,
-                                            ChangeRoad<Draft, Answer> road) {
+                                            PageChange<Draft, Answer> change) {
     auto run = std::make_shared<change_detail::Run<Draft, Answer>>();
-    run->road = std::move(road);
+    run->change = std::move(change);
     run->dialog = dialog;
     run->cashSession = openCashSessionOf(controller);
     return change_detail::finish(change_detail::steps(page, &controller, run), run);
@@ -273,64 +265,10 @@ QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& contro
 // Runs a change asked without a form: the draft given, sent once.
 template <typename Draft, typename Answer>
 QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& controller, Draft draft,
-                                            ChangeRoad<Draft, Answer> road) {
+                                            PageChange<Draft, Answer> change) {
     auto run = std::make_shared<change_detail::Run<Draft, Answer>>();
-    run->road = std::move(road);
+    run->change = std::move(change);
     run->draft = std::move(draft);
     run->cashSession = openCashSessionOf(controller);
     return change_detail::finish(change_detail::steps(page, &controller, run), run);
-}
-
-// What a switch asks for: the record and the state it is to have.
-template <typename Record>
-struct StatusChange {
-    Record record;
-    bool isActive = false;
-};
-
-// The road of a switch over a list of records that have an `id` and an `isActive`;
-// `recordName` names one ("الكاشية «POS-2»").
-template <typename Record>
-ChangeRoad<StatusChange<Record>, NoAnswer> statusRoad(
-    std::function<QString(const Record&)> recordName,
-    std::function<QCoro::Task<void>(Record, bool)> send, std::function<QCoro::Task<void>()> reload,
-    std::function<const QList<Record>&()> list) {
-    ChangeRoad<StatusChange<Record>, NoAnswer> road;
-    road.send = [send](StatusChange<Record> change) {
-        return withoutAnswer(send(std::move(change.record), change.isActive));
-    };
-    road.changeName = [recordName](const StatusChange<Record>& change) {
-        return ChangeNames::statusChange(recordName(change.record), change.isActive);
-    };
-    road.reload = std::move(reload);
-    road.timesShown = [list](const StatusChange<Record>& change) {
-        const QList<Record>& records = list();
-        return std::count_if(records.cbegin(), records.cend(), [&](const Record& record) {
-            return record.id == change.record.id && record.isActive == change.isActive;
-        });
-    };
-    return road;
-}
-
-// The road of a deletion from a list of records that have an `id`; the list shows it once
-// the record is gone.
-template <typename Record>
-ChangeRoad<Record, NoAnswer> deletionRoad(std::function<QString(const Record&)> recordName,
-                                          std::function<QCoro::Task<void>(Record)> send,
-                                          std::function<QCoro::Task<void>()> reload,
-                                          std::function<const QList<Record>&()> list) {
-    ChangeRoad<Record, NoAnswer> road;
-    road.send = [send](Record record) { return withoutAnswer(send(std::move(record))); };
-    road.changeName = [recordName](const Record& record) {
-        return QStringLiteral("حذف ") + recordName(record);
-    };
-    road.reload = std::move(reload);
-    road.timesShown = [list](const Record& record) {
-        const QList<Record>& records = list();
-        return std::none_of(records.cbegin(), records.cend(),
-                            [&](const Record& listed) { return listed.id == record.id; })
-                   ? qsizetype(1)
-                   : qsizetype(0);
-    };
-    return road;
 }

@@ -6,7 +6,7 @@
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/expiry_state.h"
-#include "app/inventory_state.h"
+#include "app/inventory_feature.h"
 #include "app/purchasing_state.h"
 #include "models/cart_line.h"
 #include "models/scale_barcode.h"
@@ -68,7 +68,7 @@ QList<OverlapCase> overlapCases() {
          [](AppController& c) {
              InventoryAdjustmentQuery query;
              query.page = 2;
-             return c.loadInventoryAdjustments(query);
+             return c.inventory().loadInventoryAdjustments(query);
          },
          [](const AppController& c) {
              return c.inventory().inventoryPage() ? c.inventory().inventoryPage()->resultCount

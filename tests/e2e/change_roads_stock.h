@@ -19,7 +19,7 @@
 
 #include "app/app_controller.h"
 #include "app/expiry_state.h"
-#include "app/inventory_state.h"
+#include "app/inventory_feature.h"
 #include "app/purchasing_state.h"
 #include "change_road.h"
 #include "screens/damage_dialog.h"
@@ -287,7 +287,7 @@ inline Road stockCountRoad() {
     };
     road.changeName = [counted](const QString&) { return *counted; };
     road.reload = [](AppController& c) {
-        return c.loadInventoryAdjustments(c.inventory().inventoryQuery());
+        return c.inventory().loadInventoryAdjustments(c.inventory().inventoryQuery());
     };
     road.count = [](const AppController& c, const QString& name) -> qsizetype {
         const auto& page = c.inventory().inventoryPage();

@@ -14,7 +14,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
-#include "app/inventory_state.h"
+#include "app/inventory_feature.h"
 #include "screens/home_screen.h"
 #include "screens/inventory_dialog.h"
 #include "screens/inventory_page.h"

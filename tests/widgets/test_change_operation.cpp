@@ -72,9 +72,9 @@ struct Rig {
         f.server.onJson("GET", kPost, withDeposit ? "[" + depositJson() + "]" : "[]");
     }
 
-    ChangeRoad<CashMovementDraft, CashMovement> road() {
+    PageChange<CashMovementDraft, CashMovement> road() {
         AppController* controller = &f.controller;
-        ChangeRoad<CashMovementDraft, CashMovement> road;
+        PageChange<CashMovementDraft, CashMovement> road;
         road.send = [controller](CashMovementDraft draft) {
             return controller->createCashMovement(std::move(draft));
         };
@@ -179,8 +179,8 @@ public:
     QPushButton* save = nullptr;
 };
 
-ChangeRoad<RegisterDraft, NoAnswer> tillRoad(AppController* controller) {
-    ChangeRoad<RegisterDraft, NoAnswer> road;
+PageChange<RegisterDraft, NoAnswer> tillRoad(AppController* controller) {
+    PageChange<RegisterDraft, NoAnswer> road;
     road.send = [controller](RegisterDraft draft) {
         return withoutAnswer(controller->createRegister(std::move(draft)));
     };
@@ -204,7 +204,7 @@ struct DialogRun {
     QPointer<Dialog> dialog;
     RunningTask<ChangeResult<Answer>> running;
 
-    DialogRun(Rig& rig, ChangeRoad<Draft, Answer> road)
+    DialogRun(Rig& rig, PageChange<Draft, Answer> road)
         : dialog(new Dialog(&rig.window)),
           running(runChange(&rig.window, rig.f.controller,
                             static_cast<FormDialog<Draft>*>(dialog.data()), std::move(road))) {}

@@ -1,6 +1,6 @@
 // Stock counts in the controller: the log's load and its remembered query, a count and the
 // reloads after it, the background refresh of the page and the reset at logout.
-#include "app/inventory_state.h"
+#include "app/inventory_feature.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 
@@ -45,7 +45,7 @@ struct Rig : SessionRig {
 
 }  // namespace
 
-class ControllerInventoryTest : public QObject {
+class InventoryFeatureTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,7 +55,7 @@ private slots:
         rig.storeCredentialsError();
         rig.server.clearLog();
         rig.server.onJson("GET", kSearchPath, logPage(7));
-        awaitTask(rig.controller.loadInventoryAdjustments(decreasesOf(3, 2)));
+        awaitTask(rig.controller.inventory().loadInventoryAdjustments(decreasesOf(3, 2)));
         QCOMPARE(rig.log(), QStringList{"GET /api/inventory/adjustments/search?direction=decrease"
                                         "&page=2&pageSize=50&categoryId=3"});
         QCOMPARE(rig.shownCount(), 7);
@@ -80,9 +80,9 @@ private slots:
         Rig rig;
         rig.login();
         rig.server.onJson("GET", kSearchPath, logPage(7));
-        awaitTask(rig.controller.loadInventoryAdjustments({}));
+        awaitTask(rig.controller.inventory().loadInventoryAdjustments({}));
         rig.server.on("GET", kSearchPath, answer);
-        const Outcome outcome = outcomeOf(rig.controller.loadInventoryAdjustments(decreasesOf(4)));
+        const Outcome outcome = outcomeOf(rig.controller.inventory().loadInventoryAdjustments(decreasesOf(4)));
         QVERIFY(!outcome.succeeded);
         QCOMPARE(rig.shownCount(), 7);
         QCOMPARE(rig.controller.errorMessage(), message);
@@ -100,7 +100,7 @@ private slots:
         Rig rig;
         rig.login();
         rig.server.on("GET", kSearchPath, ScriptedResponse::json(200, ""));
-        awaitTask(rig.controller.loadInventoryAdjustments({}));
+        awaitTask(rig.controller.inventory().loadInventoryAdjustments({}));
         QVERIFY(rig.controller.inventory().inventoryPage());
         QCOMPARE(rig.controller.inventory().inventoryPage()->items.size(), 0);
         QCOMPARE(rig.controller.inventory().inventoryPage()->pageSize, 50);
@@ -108,7 +108,7 @@ private slots:
 
     void loggedOutLoadIsRefused() {
         Rig rig;
-        const Outcome outcome = outcomeOf(rig.controller.loadInventoryAdjustments(decreasesOf(2)));
+        const Outcome outcome = outcomeOf(rig.controller.inventory().loadInventoryAdjustments(decreasesOf(2)));
         QCOMPARE(outcome.failureText(), kLoginFirst);
         QCOMPARE(rig.controller.errorMessage(), kLoginFirst);
         QCOMPARE(rig.controller.inventory().inventoryQuery(), decreasesOf(2));
@@ -124,7 +124,7 @@ private slots:
                           fixtures::array({fixtures::product(5, "حليب", 120, 12)}));
         awaitTask(rig.controller.searchProducts(QStringLiteral("حليب")));
         rig.server.onJson("GET", kSearchPath, logPage(3));
-        awaitTask(rig.controller.loadInventoryAdjustments(decreasesOf(1, 4)));
+        awaitTask(rig.controller.inventory().loadInventoryAdjustments(decreasesOf(1, 4)));
         rig.server.onJson("POST", kCreatePath, adjustment("حليب", -2.5));
         rig.server.onJson("GET", kSearchPath, logPage(4));
         rig.server.onJson("GET", "/api/products",
@@ -134,7 +134,7 @@ private slots:
         const Product milk = rig.controller.products().at(0);
 
         awaitTask(
-            rig.controller.adjustInventory(milk, decreasesOf(1, 1), QStringLiteral("كسر"), 7.5));
+            rig.controller.inventory().adjustInventory(milk, decreasesOf(1, 1), QStringLiteral("كسر"), 7.5));
         QCOMPARE(rig.log(),
                  (QStringList{"POST /api/inventory/adjustments",
                               "GET /api/inventory/adjustments/search?direction=decrease&page=1"
@@ -169,7 +169,7 @@ private slots:
         Rig rig;
         rig.login();
         rig.server.onJson("GET", kSearchPath, logPage(3));
-        awaitTask(rig.controller.loadInventoryAdjustments({}));
+        awaitTask(rig.controller.inventory().loadInventoryAdjustments({}));
         rig.server.onJson("POST", kCreatePath, adjustment("حليب", -2));
         rig.server.on(
             "GET", kSearchPath,
@@ -178,7 +178,7 @@ private slots:
                       productsFail ? ScriptedResponse::json(200, "{}")
                                    : ScriptedResponse::json(
                                          200, fixtures::array({fixtures::product(5, "حليب")})));
-        const Outcome outcome = outcomeOf(rig.controller.adjustInventory(
+        const Outcome outcome = outcomeOf(rig.controller.inventory().adjustInventory(
             productFromJson(fixtures::product(5, "حليب")), {}, QStringLiteral("جرد"), 8));
         QVERIFY(outcome.succeeded);
         QCOMPARE(rig.server.requestsTo("POST", kCreatePath).size(), 1);
@@ -197,7 +197,7 @@ private slots:
         rig.server.on("POST", kCreatePath,
                       ScriptedResponse::json(
                           409, R"({"code":"validation_failed","message":"الكمية غير صالحة."})"));
-        const Outcome outcome = outcomeOf(rig.controller.adjustInventory(
+        const Outcome outcome = outcomeOf(rig.controller.inventory().adjustInventory(
             productFromJson(fixtures::product(5, "حليب")), {}, QStringLiteral("جرد"), 8));
         QVERIFY(!outcome.succeeded);
         QCOMPARE(rig.log(), QStringList{"POST /api/inventory/adjustments"});
@@ -209,13 +209,13 @@ private slots:
         Rig rig;
         rig.login();
         rig.server.onJson("GET", kSearchPath, logPage(3));
-        awaitTask(rig.controller.loadInventoryAdjustments(decreasesOf(2)));
+        awaitTask(rig.controller.inventory().loadInventoryAdjustments(decreasesOf(2)));
         awaitTask(rig.controller.logout());
         QCOMPARE(rig.controller.inventory().inventoryPage().has_value(), false);
         QCOMPARE(rig.controller.inventory().inventoryQuery(), InventoryAdjustmentQuery());
     }
 };
 
-ORVANE_TEST_MAIN(ControllerInventoryTest)
-#include "test_controller_inventory.moc"
+ORVANE_TEST_MAIN(InventoryFeatureTest)
+#include "test_inventory_feature.moc"
 }  // namespace test_controller_inventory

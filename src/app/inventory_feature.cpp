@@ -1,0 +1,78 @@
+#include "app/inventory_feature.h"
+
+#include "api/api_client.h"
+#include "app/app_controller.h"
+#include "core/number_text.h"
+
+QCoro::Task<void> InventoryFeature::loadInventoryAdjustments(InventoryAdjustmentQuery query) {
+    // Remembered before anything is sent: the background refresh repeats even a failed load.
+    query_ = query;
+    auto action = controller_.run<void>(
+        [this, query] { return applyWhenLoaded(loadPage(controller_.requireApi(), query)); },
+        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> InventoryFeature::adjustInventory(Product product, InventoryAdjustmentQuery query,
+                                                    QString reason, double actualQuantity) {
+    auto action = controller_.run<void>([this, product, query, reason, actualQuantity] {
+        return countSteps(product.id, query, reason, actualQuantity);
+    });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> InventoryFeature::countSteps(qint64 productId, InventoryAdjustmentQuery shown,
+                                               QString reason, double counted) {
+    const ApiClientPtr client = controller_.requireApi();
+    (void)co_await client->createInventoryAdjustment(productId, reason, counted);
+    // Recorded: from here on nothing may report the count as failed.
+    auto page = controller_.reloadAfterChange(DesktopRefreshSection::inventory, [this, client, shown] {
+        return applyWhenLoaded(loadPage(client, shown));
+    });
+    co_await std::move(page);
+    // The empty search's list, leaving the remembered search and the cart alone.
+    auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
+        return controller_.reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+    });
+    co_await std::move(products);
+}
+
+ChangeDescription<InventoryDraft, NoAnswer> InventoryFeature::countChange(
+    InventoryAdjustmentQuery shownAfter) {
+    ChangeDescription<InventoryDraft, NoAnswer> change;
+    change.send = [this, shownAfter](InventoryDraft draft) {
+        return withoutAnswer(
+            adjustInventory(draft.product, shownAfter, draft.reason, draft.actualQuantity));
+    };
+    change.changeName = [](const InventoryDraft& draft) {
+        return QStringLiteral("جرد ") + ChangeNames::quoted(draft.product.name) +
+               QStringLiteral(" بكمية ") + formatQuantity(draft.actualQuantity);
+    };
+    change.recordedText = [name = change.changeName](const InventoryDraft& draft, const NoAnswer&) {
+        return QStringLiteral("تم حفظ ") + name(draft);
+    };
+    change.timesShown = [this](const InventoryDraft& draft) {
+        return page_ ? countAdjustmentsLike(page_->items, draft) : qsizetype(0);
+    };
+    return change;
+}
+
+RefreshLoad InventoryFeature::loadPage(ApiClientPtr client, InventoryAdjustmentQuery query) {
+    auto fetching = client->getInventoryAdjustmentPage(std::move(query));
+    InventoryAdjustmentPage page = co_await std::move(fetching);
+    co_return RefreshApply([this, page = std::move(page)]() mutable { setPage(std::move(page)); });
+}
+
+RefreshLoad InventoryFeature::refresh(ApiClientPtr client) {
+    return loadPage(std::move(client), query_);
+}
+
+void InventoryFeature::reset() {
+    query_ = InventoryAdjustmentQuery();
+    setPage(std::nullopt);
+}
+
+void InventoryFeature::setPage(std::optional<InventoryAdjustmentPage> page) {
+    page_ = std::move(page);
+    ++revision_;
+}
