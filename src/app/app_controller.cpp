@@ -4,12 +4,12 @@
 #include "app/app_controller_records.h"
 
 #include "app/administration_state.h"
-#include "app/expiry_state.h"
+#include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
 #include "app/operations_state.h"
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
 #include "app/reports_state.h"
-#include "app/sales_records_state.h"
+#include "app/sales_records_feature.h"
 
 #include "core/local_failure.h"
 #include "platform/settings_store.h"
@@ -21,11 +21,11 @@ AppController::AppController(SettingsStore& settingsStore, QObject* parent)
       settingsStore_(settingsStore),
       records_(std::make_unique<Records>()),
       administration_(std::make_unique<AdministrationState>()),
-      purchasing_(std::make_unique<PurchasingState>()),
-      salesRecords_(std::make_unique<SalesRecordsState>()),
+      purchasing_(std::make_unique<PurchasingFeature>(*this)),
+      salesRecords_(std::make_unique<SalesRecordsFeature>(*this)),
       reports_(std::make_unique<ReportsState>()),
       inventory_(std::make_unique<InventoryFeature>(*this)),
-      expiry_(std::make_unique<ExpiryState>()),
+      expiry_(std::make_unique<ExpiryFeature>(*this)),
       operations_(std::make_unique<OperationsState>([this] { reloadAfterRestore(); })) {}
 
 AppController::~AppController() {
@@ -179,6 +179,40 @@ QCoro::Task<void> AppController::reloadAfterChange(DesktopRefreshSection section
     storeFailure(failure);
 }
 
+QCoro::Task<bool> AppController::reloadBestEffort(DesktopRefreshSection section,
+                                                  ApiClientPtr client, RefreshLoad loading) {
+    try {
+        std::optional<RefreshApply> apply = co_await std::move(loading);
+        if (client != api_) {
+            co_return false;
+        }
+        if (apply) {
+            (*apply)();
+        }
+        staleSections_.remove(section);
+    } catch (...) {
+        staleSections_.insert(section);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> AppController::reloadBestEffort(DesktopRefreshSection section,
+                                                  ApiClientPtr client) {
+    return reloadBestEffort(section, client, refreshLoader(section)(client));
+}
+
 InventoryFeature& AppController::inventory() const {
     return *inventory_;
+}
+
+PurchasingFeature& AppController::purchasing() const {
+    return *purchasing_;
+}
+
+SalesRecordsFeature& AppController::salesRecords() const {
+    return *salesRecords_;
+}
+
+ExpiryFeature& AppController::expiry() const {
+    return *expiry_;
 }

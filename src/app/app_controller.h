@@ -24,12 +24,12 @@
 #include "services/local_settings.h"
 
 class AdministrationState;
-class ExpiryState;
+class ExpiryFeature;
 class InventoryFeature;
 class OperationsState;
-class PurchasingState;
+class PurchasingFeature;
 class ReportsState;
-class SalesRecordsState;
+class SalesRecordsFeature;
 class SettingsStore;
 class QTimer;
 class StockEventStream;
@@ -127,27 +127,6 @@ public:
                                     bool removeImage = false);
     QCoro::Task<QString> generateProductBarcode();
 
-    // Suppliers and their accounts (app_controller_suppliers.cpp). Create, update and payment
-    // reload every supplier (empty search) and leave the remembered search as it was.
-    QCoro::Task<void> loadSuppliers(QString search = {});
-    // Every supplier, as a supplier's change reloads them: the remembered search is kept, and
-    // the next refresh brings it back.
-    QCoro::Task<void> loadAllSuppliers();
-    QCoro::Task<void> createSupplier(QString name, std::optional<QString> phone,
-                                     std::optional<QString> address, std::optional<QString> notes);
-    QCoro::Task<void> updateSupplier(Supplier supplier, QString name, std::optional<QString> phone,
-                                     std::optional<QString> address, std::optional<QString> notes,
-                                     bool isActive);
-    QCoro::Task<SupplierStatement> getSupplierStatement(Supplier supplier);
-    // A cash payment needs the till's open cash session; it is refused before anything is sent.
-    // The payment goes with the draft's request identifier (a new one when it has none), as
-    // do the purchase, the movement, the damage and the return below.
-    QCoro::Task<SupplierPayment> createSupplierPayment(Supplier supplier,
-                                                       SupplierPaymentDraft payment);
-
-    // Purchases (app_controller_purchases.cpp).
-    QCoro::Task<void> loadPurchases();
-    QCoro::Task<PurchaseResult> createPurchase(PurchaseDraft purchase);
     // Cash movements of the open cash session (app_controller_cash_movements.cpp). A movement
     // is refused before anything is sent while no till or no open cash session is current.
     QCoro::Task<void> loadCashMovements();
@@ -192,22 +171,6 @@ public:
     QString fileTimestamp() const;
     // Tests fix the local time that names saved files.
     void setLocalClock(std::function<QDateTime()> clock) { localClock_ = std::move(clock); }
-    // Batches by expiry and the damage log (app_controller_expiry.cpp). The load remembers its
-    // query before anything is sent, also when it then fails. A recorded damage reloads the
-    // dashboard for the default query and the product list for the empty search; once the
-    // server has recorded it, a failed reload is stored for the banner and does not fail it.
-    QCoro::Task<void> loadExpiryDashboard(ExpiryDashboardQuery query);
-    QCoro::Task<void> recordDamage(DamageDraft draft);
-
-    // Sales records (app_controller_sales_records.cpp). The search remembers its query before
-    // anything is sent, for the background refresh. A return first needs the till's open cash
-    // session; once the server has recorded it, a failed product reload only shows in the
-    // banner. The export is a direct call: no busy flag, no stored error.
-    QCoro::Task<void> loadSalesPage(SalesQuery query);
-    QCoro::Task<SaleReturnResult> returnSale(SaleDetails sale, SaleReturnDraft draft);
-    QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
-    static const QString returnNeedsOpenCashText;  // "افتح الصندوق قبل تنفيذ الإرجاع."
-
     // Period reports (app_controller_reports.cpp). The load remembers its query before
     // anything is sent, for the background refresh, and keeps the last error; a failed load
     // leaves the earlier report. The export is a direct call: no busy flag, no stored error.
@@ -248,11 +211,11 @@ public:
     const QList<CashMovement>& cashMovements() const;
     // Each concern's state, owned here; only the controller changes it.
     const AdministrationState& administration() const;
-    const PurchasingState& purchasing() const;
-    const SalesRecordsState& salesRecords() const;
+    PurchasingFeature& purchasing() const;
+    SalesRecordsFeature& salesRecords() const;
     const ReportsState& reports() const;
     InventoryFeature& inventory() const;
-    const ExpiryState& expiry() const;
+    ExpiryFeature& expiry() const;
     const OperationsState& operations() const;
 
     // Tests shrink every server time-out of the clients this controller makes.
@@ -281,6 +244,13 @@ public:
     // section stays stale until a reload or refresh of it succeeds.
     QCoro::Task<void> reloadAfterChange(DesktopRefreshSection section,
                                         std::function<QCoro::Task<void>()> reload);
+    // Best effort, after a change whose caller reports it done whatever happens: one load with
+    // `client`, stored while that is still the login's client. A failure is neither stored nor
+    // thrown; it marks the section stale. True when the section's list or its mark changed (the
+    // page should hear of it); the caller notifies. Without a load, the section's own refresh.
+    QCoro::Task<bool> reloadBestEffort(DesktopRefreshSection section, ApiClientPtr client,
+                                       RefreshLoad loading);
+    QCoro::Task<bool> reloadBestEffort(DesktopRefreshSection section, ApiClientPtr client);
     // Stores a failure's text and code: an ApiException's own, any other the unexpected text.
     void storeFailure(std::exception_ptr failure);
 
@@ -346,18 +316,6 @@ private:
     // Refuses, like a cart change, while a sale awaits verification: the text is stored for the
     // banner, one notification, and the refusal is thrown to the caller.
     void refuseWhileSalePending(const QString& text);
-    QCoro::Task<void> loadSupplierSteps(QString search);
-    QCoro::Task<void> saveSupplierSteps(std::optional<Supplier> edited, QString name,
-                                        std::optional<QString> phone,
-                                        std::optional<QString> address,
-                                        std::optional<QString> notes, bool isActive);
-    QCoro::Task<SupplierPayment> paySupplierSteps(Supplier supplier, SupplierPaymentDraft payment,
-                                                  std::optional<qint64> registerId,
-                                                  std::optional<qint64> cashSessionId);
-    QCoro::Task<void> reloadAfterSupplierPayment(SupplierPaymentMethod method);
-    QCoro::Task<void> reloadAllSuppliers();
-    QCoro::Task<void> loadPurchaseSteps();
-    QCoro::Task<PurchaseResult> purchaseSteps(PurchaseDraft purchase);
     QCoro::Task<CashMovement> cashMovementSteps(CashMovementDraft movement, qint64 registerId,
                                                 qint64 cashSessionId);
     QCoro::Task<void> reloadCashMovements();
@@ -374,7 +332,6 @@ private:
     QCoro::Task<void> deviceListSteps();
     QCoro::Task<void> deviceStatusSteps(qint64 deviceId, bool isActive);
     QCoro::Task<void> deviceDeletionSteps(qint64 deviceId);
-    QCoro::Task<void> damageSteps(DamageDraft draft);
 
     // Operations (app_controller_operations.cpp).
     QCoro::Task<void> reloadOperations();
@@ -410,14 +367,12 @@ private:
     QString productSearch_;
 
     std::unique_ptr<AdministrationState> administration_;
-    std::unique_ptr<PurchasingState> purchasing_;
-    std::unique_ptr<SalesRecordsState> salesRecords_;
+    std::unique_ptr<PurchasingFeature> purchasing_;
+    std::unique_ptr<SalesRecordsFeature> salesRecords_;
     std::unique_ptr<ReportsState> reports_;
     std::unique_ptr<InventoryFeature> inventory_;
-    std::unique_ptr<ExpiryState> expiry_;
+    std::unique_ptr<ExpiryFeature> expiry_;
     std::unique_ptr<OperationsState> operations_;
-    QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, SaleReturnDraft draft,
-                                              qint64 registerId, qint64 cashSessionId);
 
     QSet<DesktopRefreshSection> refreshingSections_;
     QSet<DesktopRefreshSection> staleSections_;

@@ -4,12 +4,12 @@
 #include "app/app_controller_records.h"
 
 #include "app/administration_state.h"
-#include "app/expiry_state.h"
+#include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
 #include "app/operations_state.h"
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
 #include "app/reports_state.h"
-#include "app/sales_records_state.h"
+#include "app/sales_records_feature.h"
 
 AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection section) {
     const auto own = [this](RefreshLoad (AppController::*loader)(ApiClientPtr)) -> RefreshLoader {

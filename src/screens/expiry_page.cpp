@@ -1,7 +1,7 @@
 #include "screens/expiry_page.h"
 
 #include "app/app_controller.h"
-#include "app/expiry_state.h"
+#include "app/expiry_feature.h"
 #include "core/number_text.h"
 #include "core/timestamp.h"
 #include "models/damage_draft.h"
@@ -504,7 +504,7 @@ QCoro::Task<void> ExpiryPage::load(bool force) {
     const ExpiryDashboardQuery query = filters_.query();
     AppController& controller = controller_;
     try {
-        auto loading = controller.loadExpiryDashboard(query);
+        auto loading = controller.expiry().loadExpiryDashboard(query);
         co_await std::move(loading);
     } catch (...) {
         // The controller stored the failure for the banner.
@@ -523,33 +523,18 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
     const QList<StockBatch> batches = controller.expiry().expiryDashboard()
                                           ? controller.expiry().expiryDashboard()->batches
                                           : QList<StockBatch>();
-    PageChange<DamageDraft, NoAnswer> change;
-    change.send = [controller = &controller](DamageDraft draft) {
-        return withoutAnswer(controller->recordDamage(std::move(draft)));
-    };
-    change.changeName = [](const DamageDraft& draft) {
-        return QStringLiteral("تلف ") + formatQuantity(draft.quantity) + QStringLiteral(" من ") +
-               ChangeNames::quoted(draft.product.name);
-    };
-    change.recordedText = [](const DamageDraft&, const NoAnswer&) {
-        return QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح.");
-    };
-    // The controller reloaded for the default query; the page's own filters come back before
+    ExpiryFeature* expiry = &controller.expiry();
+    PageChange<DamageDraft, NoAnswer> change = expiry->damageChange();
+    // The feature reloaded for the default query; the page's own filters come back before
     // the notice.
     change.afterRecorded = [self] { return self != nullptr ? self->load(true) : nothingToReload(); };
     // The page's own filters, as the list shows them.
-    change.reload = [self, controller = &controller] {
+    change.reload = [self, expiry] {
         if (self == nullptr) {
             return nothingToReload();
         }
         self->takeSearchTexts();
-        return controller->loadExpiryDashboard(self->filters_.query());
-    };
-    change.timesShown = [controller = &controller](const DamageDraft& draft) {
-        return controller->expiry().expiryDashboard()
-                   ? countDamagesLike(controller->expiry().expiryDashboard()->recentDamageRecords,
-                                      draft)
-                   : qsizetype(0);
+        return expiry->loadExpiryDashboard(self->filters_.query());
     };
     auto recording =
         runChange(this, controller, new DamageDialog(offered, batches, initialBatch, window()),

@@ -87,10 +87,10 @@ private:
 };
 
 // The expiry page ("الصلاحية والتالف"): four figures, then two tabs over one answer of the
-// controller, the batches by days left and the damage log, each with its filters, results
+// expiry feature, the batches by days left and the damage log, each with its filters, results
 // strip, list and pager. Every request carries both tabs' state. Damage is written off through
 // the damage dialog, freely from the header or for one batch from its row. The page keeps no
-// business data; it follows the controller's dashboard.
+// business data; it follows the feature's dashboard.
 class ExpiryPage : public BackOfficePage {
     Q_OBJECT
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "screens/purchase_dialog.h"
@@ -63,7 +63,7 @@ PurchasesPage::PurchasesPage(AppController& controller, QWidget* parent)
                              "تلقائيًا."),
               QStringLiteral("receipt_long"), {refresh_, create_});
     connect(refresh_, &QPushButton::clicked, this,
-            [this] { fireAndForget(controller_.loadPurchases()); });
+            [this] { fireAndForget(controller_.purchasing().loadPurchases()); });
     connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(createPurchase()); });
 }
 
@@ -119,12 +119,12 @@ QCoro::Task<void> PurchasesPage::load() {
     // All suppliers, which also makes the empty text the remembered supplier search; a failure
     // of either load ends it (the banner shows why).
     try {
-        auto suppliers = controller_.loadSuppliers(QString());
+        auto suppliers = controller_.purchasing().loadSuppliers(QString());
         co_await std::move(suppliers);
         if (self == nullptr) {
             co_return;
         }
-        auto purchases = controller_.loadPurchases();
+        auto purchases = controller_.purchasing().loadPurchases();
         co_await std::move(purchases);
     } catch (...) {
     }
@@ -146,20 +146,11 @@ QCoro::Task<void> PurchasesPage::createPurchase() {
     ProductPageLoader loader = [controller](qint64 page, qint64 pageSize, QString search) {
         return controller->loadProductPickerPage(page, pageSize, search);
     };
-    PageChange<PurchaseDraft, PurchaseResult> change;
-    change.send = [controller](PurchaseDraft draft) {
-        return controller->createPurchase(std::move(draft));
-    };
-    change.changeName = [](const PurchaseDraft& draft) {
-        return QStringLiteral("شراء بقيمة ") + formatMoney(purchaseTotal(draft.lines)) +
-               QStringLiteral(" من ") + draft.supplier.name;
-    };
+    PurchasingFeature* purchasing = &controller_.purchasing();
+    PageChange<PurchaseDraft, PurchaseResult> change = purchasing->purchaseChange();
     // Its result dialog tells a recorded purchase.
     change.recordedNotice = false;
-    change.reload = [controller] { return controller->loadPurchases(); };
-    change.timesShown = [controller](const PurchaseDraft& draft) {
-        return countPurchasesLike(controller->purchasing().purchases(), draft);
-    };
+    change.reload = [purchasing] { return purchasing->loadPurchases(); };
     auto recording =
         runChange(this, controller_,
                   new PurchaseDialog(suppliers, controller_.products().front(), loader, window()),

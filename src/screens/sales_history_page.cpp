@@ -17,7 +17,7 @@
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
-#include "app/sales_records_state.h"
+#include "app/sales_records_feature.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -499,7 +499,7 @@ QCoro::Task<void> SalesHistoryPage::load(bool resetPage) {
     query.page = page_;
     query.pageSize = pageSize_;
     try {
-        auto loading = controller.loadSalesPage(std::move(query));
+        auto loading = controller.salesRecords().loadSalesPage(std::move(query));
         co_await std::move(loading);
     } catch (...) {
         // Stored by the controller for the banner; the previous answer stays.
@@ -638,7 +638,7 @@ QCoro::Task<void> SalesHistoryPage::exportExcel() {
         if (!path || self == nullptr) {
             co_return;
         }
-        auto downloading = controller.exportSalesExcel(filters);
+        auto downloading = controller.salesRecords().exportSalesExcel(filters);
         const QByteArray bytes = co_await std::move(downloading);
         if (self == nullptr) {
             co_return;
@@ -708,20 +708,9 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     // After a lost answer the sale itself tells what was returned.
     auto reloaded = std::make_shared<SaleDetails>(details);
     AppController* controller = &controller_;
-    PageChange<SaleReturnDraft, SaleReturnResult> change;
-    change.send = [controller, details](SaleReturnDraft draft) {
-        return controller->returnSale(details, std::move(draft));
-    };
-    change.changeName = [number = details.saleNumber](const SaleReturnDraft&) {
-        return QStringLiteral("إرجاعًا من الفاتورة ") + number;
-    };
-    change.recordedText = [](const SaleReturnDraft&, const SaleReturnResult& result) {
-        return saleReturnDoneText(result);
-    };
+    PageChange<SaleReturnDraft, SaleReturnResult> change =
+        controller_.salesRecords().returnChange(details, reloaded);
     change.reload = [controller, reloaded] { return fetchSaleInto(controller, reloaded); };
-    change.timesShown = [reloaded](const SaleReturnDraft&) {
-        return qsizetype(std::llround(reloaded->returnedAmount * 100));
-    };
     auto returning =
         runChange(this, controller_, new SaleReturnDialog(details, window()), std::move(change));
     const ChangeResult<SaleReturnResult> returned = co_await std::move(returning);

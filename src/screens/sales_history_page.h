@@ -66,7 +66,8 @@ private:
 
 // The sales history ("سجل المبيعات والفواتير"): a period, filters, seven figures of the search,
 // one page of sales, and from a sale its details, a reprint and a return; the search goes to a
-// workbook. The page keeps its filters and paging only: the answer lives in the controller.
+// workbook. The page keeps its filters and paging only: the answer lives in the sales records
+// feature.
 class SalesHistoryPage : public BackOfficePage {
     Q_OBJECT
 

@@ -9,6 +9,7 @@
 
 #include "app/app_controller.h"
 #include "app/change_outcome.h"
+#include "app/purchasing_feature.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -231,7 +232,7 @@ QCoro::Task<void> SupplierStatementDialog::loadStatement() {
     showState();
     std::optional<SupplierStatement> loaded;
     try {
-        auto loading = controller_.getSupplierStatement(supplier_);
+        auto loading = controller_.purchasing().getSupplierStatement(supplier_);
         loaded = co_await std::move(loading);
     } catch (...) {
     }
@@ -267,14 +268,15 @@ void SupplierStatementDialog::setSaving(bool saving) {
     showState();
 }
 
-QCoro::Task<SupplierPayment> SupplierStatementDialog::sendPayment(Supplier supplier,
-                                                                  SupplierPaymentDraft draft) {
+QCoro::Task<SupplierPayment> SupplierStatementDialog::sendPayment(
+    std::function<QCoro::Task<SupplierPayment>(SupplierPaymentDraft)> send,
+    SupplierPaymentDraft draft) {
     const QPointer<SupplierStatementDialog> self(this);
     setSaving(true);
     std::exception_ptr failure;
     std::optional<SupplierPayment> paid;
     try {
-        auto paying = controller_.createSupplierPayment(std::move(supplier), std::move(draft));
+        auto paying = send(std::move(draft));
         paid = co_await std::move(paying);
     } catch (...) {
         failure = std::current_exception();
@@ -283,7 +285,7 @@ QCoro::Task<SupplierPayment> SupplierStatementDialog::sendPayment(Supplier suppl
     // statement's reload, a recorded payment through the load after it.
     if (self != nullptr && changeOutcomeOf(failure) == ChangeOutcome::Refused) {
         setSaving(false);
-        // The controller stores no text for its own refusal before sending (the cash session
+        // The feature stores no text for its own refusal before sending (the cash session
         // closed while the payment was typed): it reads as the statement's failure, with the
         // refusal's reason.
         const QString reason = describeFailure(failure, FailureDetail::message);
@@ -303,26 +305,20 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
         co_return;
     }
     const Supplier supplier = statement_->supplier;
-    PageChange<SupplierPaymentDraft, SupplierPayment> change;
-    change.send = [self, supplier](SupplierPaymentDraft draft) {
-        return self->sendPayment(supplier, std::move(draft));
-    };
-    change.changeName = [supplier](const SupplierPaymentDraft& draft) {
-        return QStringLiteral("دفعة ") + formatMoney(draft.amount) + QStringLiteral(" إلى ") +
-               supplier.name;
-    };
-    change.recordedText = [name = change.changeName](const SupplierPaymentDraft& draft,
-                                                 const SupplierPayment&) {
-        return QStringLiteral("تم تسجيل ") + name(draft);
+    // The ledger shown tells a payment whose answer was lost.
+    PageChange<SupplierPaymentDraft, SupplierPayment> change =
+        controller_.purchasing().paymentChange(supplier, [self] {
+            return self != nullptr && self->statement_ ? self->statement_->entries
+                                                       : QList<SupplierLedgerEntry>();
+        });
+    change.send = [self, send = change.send](SupplierPaymentDraft draft) {
+        return self->sendPayment(send, std::move(draft));
     };
     change.afterRecorded = [self] {
         return self != nullptr ? self->loadStatement() : nothingToReload();
     };
-    change.reload = [self] { return self != nullptr ? self->reloadStatement() : nothingToReload(); };
-    change.timesShown = [self](const SupplierPaymentDraft& draft) {
-        return self != nullptr && self->statement_
-                   ? countPaymentsLike(self->statement_->entries, draft.amount)
-                   : qsizetype(0);
+    change.reload = [self] {
+        return self != nullptr ? self->reloadStatement() : nothingToReload();
     };
     auto paying =
         runChange(this, controller_,

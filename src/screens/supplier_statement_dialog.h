@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 #include "models/supplier.h"
@@ -15,7 +16,7 @@ class QStackedWidget;
 class VirtualTileList;
 
 // A supplier's account: the totals of purchases and payments, the balance due and the ledger,
-// loaded through the controller and kept here; a payment is recorded from it through
+// loaded through the purchasing feature and kept here; a payment is recorded from it through
 // SupplierPaymentDialog, after which the statement is loaded again. It shows its own failures.
 // Shown with showOnce.
 class SupplierStatementDialog : public AppDialog {
@@ -56,7 +57,10 @@ public:
 private:
     // The load of a change's lost answer: its failure fails it.
     QCoro::Task<void> reloadStatement();
-    QCoro::Task<SupplierPayment> sendPayment(Supplier supplier, SupplierPaymentDraft draft);
+    // Sends the payment through the feature's `send`, with the saving flag raised.
+    QCoro::Task<SupplierPayment> sendPayment(
+        std::function<QCoro::Task<SupplierPayment>(SupplierPaymentDraft)> send,
+        SupplierPaymentDraft draft);
     void setSaving(bool saving);
     QWidget* buildStatement();
     QWidget* buildFailure();

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "screens/supplier_dialog.h"
@@ -76,8 +76,9 @@ void SuppliersPage::buildContent() {
     // No search of Enter's own and no minimum length: the pause after typing, which Enter cuts
     // short, so that the list never stays behind the text.
     search_->setEnterEndsPause(true);
-    connect(search_, &SearchField::searchRequested, this,
-            [this](const QString& text) { fireAndForget(controller_.loadSuppliers(text)); });
+    connect(search_, &SearchField::searchRequested, this, [this](const QString& text) {
+        fireAndForget(controller_.purchasing().loadSuppliers(text));
+    });
     column()->addWidget(search_);
 
     auto* card = new AppCard(this);
@@ -151,35 +152,19 @@ QCoro::Task<void> SuppliersPage::load() {
     }
     loaded_ = true;
     try {
-        auto loading = controller_.loadSuppliers(QString());
+        auto loading = controller_.purchasing().loadSuppliers(QString());
         co_await std::move(loading);
     } catch (...) {
     }
 }
 
 QCoro::Task<void> SuppliersPage::saveSupplier(std::optional<Supplier> supplier) {
-    AppController* controller = &controller_;
-    PageChange<SupplierDraft, NoAnswer> change;
-    change.send = [controller, supplier](SupplierDraft draft) {
-        if (supplier) {
-            return withoutAnswer(controller->updateSupplier(
-                *supplier, draft.name, draft.phone, draft.address, draft.notes, draft.isActive));
-        }
-        return withoutAnswer(
-            controller->createSupplier(draft.name, draft.phone, draft.address, draft.notes));
-    };
-    change.changeName = [editing = supplier.has_value()](const SupplierDraft& draft) {
-        return (editing ? QStringLiteral("تعديل المورد ") : QStringLiteral("إضافة المورد ")) +
-               ChangeNames::quoted(draft.name);
-    };
+    PurchasingFeature* purchasing = &controller_.purchasing();
+    PageChange<SupplierDraft, NoAnswer> change = purchasing->supplierChange(supplier);
     // After a lost answer, the list a recorded change reloads: every supplier, so that a new
     // one outside the search shown is seen; the search shown stays the remembered one, which
     // the next refresh brings back.
-    change.reload = [controller] { return controller->loadAllSuppliers(); };
-    change.timesShown = [controller, id = supplier ? std::optional(supplier->id)
-                                                 : std::nullopt](const SupplierDraft& draft) {
-        return countSuppliersLike(controller->purchasing().suppliers(), draft, id);
-    };
+    change.reload = [purchasing] { return purchasing->loadAllSuppliers(); };
     auto changing =
         runChange(this, controller_, new SupplierDialog(supplier, window()), std::move(change));
     co_await std::move(changing);
@@ -195,7 +180,7 @@ QCoro::Task<void> SuppliersPage::openAccount(Supplier supplier) {
     }
     // The balances shown follow the payments made in the statement.
     try {
-        auto loading = controller_.loadSuppliers(search_->text());
+        auto loading = controller_.purchasing().loadSuppliers(search_->text());
         co_await std::move(loading);
     } catch (...) {
     }

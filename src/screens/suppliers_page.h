@@ -18,7 +18,7 @@ class VirtualTileList;
 
 // The shop's suppliers with what the shop owes each, found by name or phone (300 ms after
 // typing), created and edited through SupplierDialog; a supplier's statement opens from its
-// row. The list shown is always the controller's.
+// row. The list shown is always the purchasing feature's.
 class SuppliersPage : public BackOfficePage {
     Q_OBJECT
 

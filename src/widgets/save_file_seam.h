@@ -41,7 +41,7 @@ public:
 //   const std::optional<QString> path =
 //       co_await SaveFileSeam::choosePath(this, name, SaveFileType::excel());
 //   if (!path) co_return;                       // cancelled: nothing is sent
-//   const QByteArray bytes = co_await controller.exportSalesExcel(...);
+//   const QByteArray bytes = co_await controller.salesRecords().exportSalesExcel(...);
 //   SaveFileSeam::write(*path, bytes);          // throws FileSaveError
 namespace SaveFileSeam {
 

@@ -5,9 +5,9 @@
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
-#include "app/expiry_state.h"
+#include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
 #include "models/cart_line.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
@@ -78,14 +78,14 @@ QList<OverlapCase> overlapCases() {
          [](AppController& c) {
              ExpiryDashboardQuery query;
              query.batchStatus = QStringLiteral("expired");
-             return c.loadExpiryDashboard(query);
+             return c.expiry().loadExpiryDashboard(query);
          },
          [](const AppController& c) {
              return c.expiry().expiryDashboard() ? c.expiry().expiryDashboard()->expiredBatchCount
                                                  : qint64(-1);
          }},
         {"suppliers, a search", Section::suppliers, "/api/suppliers", supplierList,
-         [](AppController& c) { return c.loadSuppliers(QStringLiteral("مطاحن")); },
+         [](AppController& c) { return c.purchasing().loadSuppliers(QStringLiteral("مطاحن")); },
          [](const AppController& c) {
              return c.purchasing().suppliers().isEmpty() ? qint64(-1)
                                                          : c.purchasing().suppliers().front().id;

@@ -18,9 +18,9 @@
 #include <optional>
 
 #include "app/app_controller.h"
-#include "app/expiry_state.h"
+#include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
 #include "change_road.h"
 #include "screens/damage_dialog.h"
 #include "screens/expiry_page.h"
@@ -75,7 +75,9 @@ inline Road damageRoad() {
     road.changeName = [product](const QString&) {
         return QStringLiteral("تلف 1 من «") + *product + QStringLiteral("»");
     };
-    road.reload = [](AppController& c) { return c.loadExpiryDashboard(c.expiry().expiryQuery()); };
+    road.reload = [](AppController& c) {
+        return c.expiry().loadExpiryDashboard(c.expiry().expiryQuery());
+    };
     road.count = [](const AppController& c, const QString& name) -> qsizetype {
         const auto& dashboard = c.expiry().expiryDashboard();
         return dashboard ? countOf(
@@ -129,7 +131,7 @@ inline Road purchaseRoad() {
         return QStringLiteral("شراء بقيمة 190.00 دج من ") + *supplier;
     };
     road.takeResultDialog = takePurchaseDone;
-    road.reload = [](AppController& c) { return c.loadPurchases(); };
+    road.reload = [](AppController& c) { return c.purchasing().loadPurchases(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
             c.purchasing().purchases(),
@@ -320,7 +322,7 @@ inline QCoro::Task<void> readPaidSupplier(AppController& controller,
     }
     paid->statement.reset();
     if (dairy) {
-        paid->statement = co_await controller.getSupplierStatement(*dairy);
+        paid->statement = co_await controller.purchasing().getSupplierStatement(*dairy);
     }
 }
 

@@ -15,7 +15,7 @@
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
 #include "change_road.h"
 #include "change_roads_catalogue.h"
 #include "change_roads_stock.h"
@@ -145,7 +145,7 @@ Road supplierRoad() {
     road.changeName = [](const QString& name) {
         return QStringLiteral("إضافة المورد «") + name + QStringLiteral("»");
     };
-    road.reload = [](AppController& c) { return c.loadSuppliers(QString()); };
+    road.reload = [](AppController& c) { return c.purchasing().loadSuppliers(QString()); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
             c.purchasing().suppliers(), [](const Supplier& s) { return s.name; }, name);

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
-#include "app/expiry_state.h"
+#include "app/expiry_feature.h"
 #include "screens/damage_dialog.h"
 #include "screens/expiry_page.h"
 #include "screens/home_screen.h"

@@ -16,7 +16,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
-#include "app/sales_records_state.h"
+#include "app/sales_records_feature.h"
 #include "models/cart_line.h"
 #include "models/session.h"
 #include "screens/home_screen.h"

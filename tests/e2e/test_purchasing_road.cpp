@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "app/app_controller.h"
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
 #include "screens/login_screen.h"
 #include "screens/purchase_dialog.h"
 #include "screens/purchase_done_dialog.h"

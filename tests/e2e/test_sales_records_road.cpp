@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
-#include "app/sales_records_state.h"
+#include "app/sales_records_feature.h"
 #include "models/cart_line.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"

@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/expiry_state.h"
+#include "app/expiry_feature.h"
 #include "screens/damage_dialog.h"
 #include "screens/expiry_page.h"
 #include "support/controller_fixture.h"

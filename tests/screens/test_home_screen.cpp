@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "app/reports_state.h"
-#include "app/sales_records_state.h"
+#include "app/sales_records_feature.h"
 #include "models/cart_line.h"
 #include "models/session.h"
 #include "screens/close_cash_dialog.h"

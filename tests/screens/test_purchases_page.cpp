@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
 #include "screens/purchase_dialog.h"
 #include "screens/purchase_done_dialog.h"
 #include "screens/purchases_page.h"
@@ -108,7 +108,7 @@ void PurchasesPageTest::rowsShowTheServersPurchases() {
              QStringLiteral("4200.00 دج"));
 
     p.rig.server.onJson("GET", "/api/purchases", "[]");
-    awaitTask(p.rig.controller.loadPurchases());
+    awaitTask(p.rig.controller.purchasing().loadPurchases());
     QVERIFY(p.page->emptyState()->isVisible());
     QCOMPARE(p.page->emptyState()->title(), QStringLiteral("لا توجد مشتريات مسجلة"));
 }
@@ -116,7 +116,7 @@ void PurchasesPageTest::rowsShowTheServersPurchases() {
 void PurchasesPageTest::headerActionsWaitForTheController() {
     Page p;
     const auto gate = p.rig.server.hold("GET", "/api/purchases");
-    RunningTask<void> loading(p.rig.controller.loadPurchases());
+    RunningTask<void> loading(p.rig.controller.purchasing().loadPurchases());
     QVERIFY(p.rig.controller.busy());
     QVERIFY(!p.page->refreshButton()->isEnabled());
     QVERIFY(!p.page->createButton()->isEnabled());
@@ -136,7 +136,7 @@ void PurchasesPageTest::nothingToBuyFromOrNothingToBuy() {
     // Only inactive suppliers and no products: the supplier check comes first.
     p.rig.server.onJson("GET", "/api/suppliers",
                         fixtures::array({purchasing::supplier(4, "قديم", 600, false)}));
-    awaitTask(p.rig.controller.loadSuppliers());
+    awaitTask(p.rig.controller.purchasing().loadSuppliers());
     p.rig.server.onJson("GET", "/api/products", "[]");
     awaitTask(p.rig.controller.searchProducts(QStringLiteral("لا شيء")));
     QVERIFY(clickWhenReady(p.page->createButton()));
@@ -146,10 +146,10 @@ void PurchasesPageTest::nothingToBuyFromOrNothingToBuy() {
 
     // An active supplier, but the controller's product list is empty (a search on another
     // page found nothing), although the dialog would search the whole catalogue.
-    awaitTask(p.rig.controller.loadSuppliers(QStringLiteral("x")));
+    awaitTask(p.rig.controller.purchasing().loadSuppliers(QStringLiteral("x")));
     p.rig.server.onJson("GET", "/api/suppliers",
                         fixtures::array({purchasing::supplier(2, "ملبنة", 0)}));
-    awaitTask(p.rig.controller.loadSuppliers());
+    awaitTask(p.rig.controller.purchasing().loadSuppliers());
     QVERIFY(clickWhenReady(p.page->createButton()));
     QTRY_COMPARE(AppNotice::current(p.rig.window.get())->text(), PurchasesPage::noProductsText);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -216,7 +216,7 @@ void PurchasesPageTest::renders() {
     QTRY_VERIFY(p.row(1) != nullptr);
     QVERIFY(p.page->grab().save(renderPath(QStringLiteral("purchases_page"))));
     p.rig.server.onJson("GET", "/api/purchases", "[]");
-    awaitTask(p.rig.controller.loadPurchases());
+    awaitTask(p.rig.controller.purchasing().loadPurchases());
     QVERIFY(p.page->grab().save(renderPath(QStringLiteral("purchases_page_empty"))));
     auto* done = new PurchaseDoneDialog(PurchaseResult{QStringLiteral("P20260301-0009"), 4850},
                                         p.rig.window.get());

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "app/sales_records_state.h"
+#include "app/sales_records_feature.h"
 #include "models/session.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
@@ -534,7 +534,7 @@ void SalesHistoryPageTest::returnRefusedBeforeSendingIsShown() {
     dialog->reasonField()->setText(QStringLiteral("تالف"));
     QVERIFY(clickWhenReady(dialog->confirmButton()));
     // The dialog says why, with what was typed.
-    QTRY_COMPARE(dialog->submitMessage(), AppController::returnNeedsOpenCashText);
+    QTRY_COMPARE(dialog->submitMessage(), SalesRecordsFeature::returnNeedsOpenCashText);
     QCOMPARE(dialog->quantityField(301)->text(), QStringLiteral("1"));
     QCOMPARE(rig.f.server.requestsTo("POST", "/api/sales/41/returns").size(), 0);
     dialog->reject();

@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include "app/purchasing_feature.h"
 #include "screens/purchasing_rig.h"
 #include "screens/supplier_payment_dialog.h"
 #include "screens/supplier_statement_dialog.h"
@@ -246,7 +247,7 @@ void SupplierStatementTest::aRefusalBeforeSendingShowsItsOwnText() {
     Statement s;
     // An older failure is still stored when the cash closes under the open payment dialog.
     s.rig.server.onJson("GET", "/api/purchases", "{}", 500);
-    (void)outcomeOf(s.rig.controller.loadPurchases());
+    (void)outcomeOf(s.rig.controller.purchasing().loadPurchases());
     QVERIFY(s.rig.controller.errorMessage());
     s.rig.forget();
     QVERIFY(clickWhenReady(s.dialog->payButton()));

@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
 #include "screens/purchasing_rig.h"
 #include "screens/supplier_dialog.h"
 #include "screens/supplier_statement_dialog.h"
@@ -124,7 +124,7 @@ void SuppliersPageTest::rowsShowBalanceStateAndContacts() {
         fixtures::array({purchasing::supplier(1, "مطاحن", 1700, true, "0550123456", "سطيف"),
                          purchasing::supplier(2, "ملبنة", 0.01, true, {}, "بجاية"),
                          purchasing::supplier(4, "قديم", 0, false)}));
-    awaitTask(p.rig.controller.loadSuppliers());
+    awaitTask(p.rig.controller.purchasing().loadSuppliers());
     QTRY_VERIFY(p.row(2) != nullptr);
     QCOMPARE(p.row(0)->title(), QStringLiteral("مطاحن"));
     QCOMPARE(purchasing::shown(p.row(0)->subtitle()), QStringLiteral("0550123456 • سطيف"));
@@ -144,7 +144,7 @@ void SuppliersPageTest::rowsShowBalanceStateAndContacts() {
     QCOMPARE(p.row(2)->avatarBackground(), AppTheme::grey200);
 
     p.rig.server.onJson("GET", "/api/suppliers", "[]");
-    awaitTask(p.rig.controller.loadSuppliers(QStringLiteral("لا أحد")));
+    awaitTask(p.rig.controller.purchasing().loadSuppliers(QStringLiteral("لا أحد")));
     QVERIFY(p.page->emptyState()->isVisible());
     QCOMPARE(p.page->emptyState()->title(), QStringLiteral("لا يوجد موردون بعد"));
 }
@@ -153,7 +153,7 @@ void SuppliersPageTest::rowActionsWaitForTheController() {
     Page p;
     QTRY_VERIFY(p.row(0) != nullptr);
     const auto gate = p.rig.server.hold("GET", "/api/purchases");
-    RunningTask<void> loading(p.rig.controller.loadPurchases());
+    RunningTask<void> loading(p.rig.controller.purchasing().loadPurchases());
     QVERIFY(!p.page->newSupplierButton()->isEnabled());
     QVERIFY(!p.inRow<QToolButton>(0, "supplierAccount")->isEnabled());
     QVERIFY(!p.inRow<QToolButton>(0, "supplierEdit")->isEnabled());

@@ -1,6 +1,7 @@
 #include "support/controller_fixture.h"
 
 #include <QTest>
+#include "models/cart_line.h"
 #include "models/sale.h"
 #include "models/session.h"
 
@@ -63,6 +64,16 @@ void ControllerFixture::logIn(bool cashOpen) {
 void ControllerFixture::forget() {
     server.clearLog();
     seen.clear();
+}
+
+void ControllerFixture::cartHoldsSearchedMilk() {
+    server.onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "حليب")}));
+    awaitTask(controller.searchProducts(QStringLiteral("حليب")));
+    // The cart is not under test: the line goes in directly.
+    auto line = std::make_shared<CartLine>();
+    line->product = controller.products().front();
+    line->quantity = 1;
+    const_cast<Cart&>(controller.cart()).push_back(line);
 }
 
 QString ControllerFixture::leaveSalePending() {

@@ -81,6 +81,10 @@ public:
     // left answering that way. The cart must hold a line.
     QString leaveSalePending();
 
+    // Milk (product 1, 10 in stock) found by the search "حليب", and one piece of it put in the
+    // cart: a change's product reload is to leave that search and the cart's record as they are.
+    void cartHoldsSearchedMilk();
+
     int notifications() const { return static_cast<int>(seen.size()); }
 
     FakeStoreServer server;

@@ -5,7 +5,9 @@
 #include "app/app_controller.h"
 #include "app/change_outcome.h"
 #include "app/draft_request_id.h"
-#include "app/purchasing_state.h"
+#include "app/expiry_feature.h"
+#include "app/purchasing_feature.h"
+#include "app/sales_records_feature.h"
 #include "models/damage_draft.h"
 #include "store_server.h"
 #include "support/await.h"
@@ -121,15 +123,15 @@ void StoreRetriesTest::aRetriedDraftIsRecordedOnce() {
         DamageDraft another = damage;
         another.quantity = 2;
         rig.retryKeepsItsIdentifier(QStringLiteral("POST /api/inventory/damages"), damage, another,
-                                    [&](DamageDraft d) { return c.recordDamage(d); });
+                                    [&](DamageDraft d) { return c.expiry().recordDamage(d); });
     } else if (change == u"purchase") {
-        rig.retryKeepsItsIdentifier(QStringLiteral("POST /api/purchases"), rig.purchase(3),
-                                    rig.purchase(4),
-                                    [&](PurchaseDraft d) { return c.createPurchase(d); });
+        rig.retryKeepsItsIdentifier(
+            QStringLiteral("POST /api/purchases"), rig.purchase(3), rig.purchase(4),
+            [&](PurchaseDraft d) { return c.purchasing().createPurchase(d); });
     } else if (change == u"supplier payment") {
         // A debt to pay first.
-        awaitTask(c.createPurchase(rig.purchase(10)));
-        awaitTask(c.loadSuppliers());
+        awaitTask(c.purchasing().createPurchase(rig.purchase(10)));
+        awaitTask(c.purchasing().loadSuppliers());
         Supplier supplier;
         for (const Supplier& listed : c.purchasing().suppliers()) {
             if (listed.id == 1) {
@@ -143,9 +145,10 @@ void StoreRetriesTest::aRetriedDraftIsRecordedOnce() {
         payment.supplierId = supplier.id;
         SupplierPaymentDraft another = payment;
         another.reference = QStringLiteral("virement 2");
-        rig.retryKeepsItsIdentifier(
-            QStringLiteral("POST /api/suppliers/*/payments"), payment, another,
-            [&](SupplierPaymentDraft d) { return c.createSupplierPayment(supplier, d); });
+        rig.retryKeepsItsIdentifier(QStringLiteral("POST /api/suppliers/*/payments"), payment,
+                                    another, [&](SupplierPaymentDraft d) {
+                                        return c.purchasing().createSupplierPayment(supplier, d);
+                                    });
     } else {
         c.addToCart(rig.stockedProduct());
         c.addToCart(rig.stockedProduct());
@@ -158,8 +161,9 @@ void StoreRetriesTest::aRetriedDraftIsRecordedOnce() {
         const qint64 item = details.items.front().saleItemId;
         const SaleReturnDraft one{QStringLiteral("تالف"), {{item, 1}}, details.id};
         const SaleReturnDraft other{QStringLiteral("منتهي"), {{item, 1}}, details.id};
-        rig.retryKeepsItsIdentifier(QStringLiteral("POST /api/sales/*/returns"), one, other,
-                                    [&](SaleReturnDraft d) { return c.returnSale(details, d); });
+        rig.retryKeepsItsIdentifier(
+            QStringLiteral("POST /api/sales/*/returns"), one, other,
+            [&](SaleReturnDraft d) { return c.salesRecords().returnSale(details, d); });
     }
 }
 

@@ -1,15 +1,15 @@
-// The controller's expiry operations against a fake store server: the remembered query, the
-// damage record with its reloads (default query, every product), a recorded damage whose reload
-// fails, and the expiry page's background refresh.
+// The expiry feature against a fake store server: the remembered query, the damage record with
+// its reloads (default query, every product), a recorded damage whose reload fails, and the
+// expiry page's background refresh.
 #include <QtTest>
 
-#include "app/expiry_state.h"
+#include "app/expiry_feature.h"
 #include "models/cart_line.h"
 #include "models/damage_draft.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
-namespace test_controller_expiry {
+namespace test_expiry_feature {
 
 namespace {
 
@@ -54,7 +54,7 @@ struct Rig : ControllerFixture {
 
 }  // namespace
 
-class ControllerExpiryTest : public QObject {
+class ExpiryFeatureTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -67,16 +67,16 @@ private slots:
     void logoutForgetsTheDashboard();
 };
 
-void ControllerExpiryTest::loadRemembersItsQueryEvenWhenItFails() {
+void ExpiryFeatureTest::loadRemembersItsQueryEvenWhenItFails() {
     Rig rig;
     QCOMPARE(rig.controller.expiry().expiryQuery(), ExpiryDashboardQuery());
     QVERIFY(!rig.controller.expiry().expiryDashboard());
-    awaitTask(rig.controller.loadExpiryDashboard({}));
+    awaitTask(rig.controller.expiry().loadExpiryDashboard({}));
     QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, 1);
 
     rig.server.onJson("GET", "/api/inventory/expiry", "{}", 500);
     rig.forget();
-    QCOMPARE(outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2())).failureText(),
+    QCOMPARE(outcomeOf(rig.controller.expiry().loadExpiryDashboard(expiredOnPage2())).failureText(),
              kServerFailure);
     QCOMPARE(rig.controller.expiry().expiryQuery(), expiredOnPage2());
     // The last answer stays on screen, the failure goes to the banner.
@@ -87,28 +87,23 @@ void ControllerExpiryTest::loadRemembersItsQueryEvenWhenItFails() {
     // A load keeps the last error; an answer that breaks the reading rules stores the
     // unexpected text.
     rig.server.onJson("GET", "/api/inventory/expiry", "");
-    const TaskOutcome empty = outcomeOf(rig.controller.loadExpiryDashboard({}));
+    const TaskOutcome empty = outcomeOf(rig.controller.expiry().loadExpiryDashboard({}));
     QVERIFY(empty.otherFailure);
     QCOMPARE(rig.controller.errorMessage(), std::optional(AppController::unexpectedErrorText));
     QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, 1);
 }
 
-void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
+void ExpiryFeatureTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     Rig rig;
-    rig.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "حليب")}));
-    awaitTask(rig.controller.searchProducts(QStringLiteral("حليب")));
-    auto line = std::make_shared<CartLine>();
-    line->product = rig.controller.products().front();
-    line->quantity = 1;
-    const_cast<Cart&>(rig.controller.cart()).push_back(line);
-    (void)outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2()));
+    rig.cartHoldsSearchedMilk();
+    (void)outcomeOf(rig.controller.expiry().loadExpiryDashboard(expiredOnPage2()));
     rig.server.onJson("GET", "/api/inventory/expiry", dashboardWith(2));
     rig.server.onJson(
         "GET", "/api/products",
         fixtures::array({fixtures::product(1, "حليب", 100, 8), fixtures::product(2, "شاي")}));
     rig.forget();
 
-    awaitTask(rig.controller.recordDamage(draft()));
+    awaitTask(rig.controller.expiry().recordDamage(draft()));
     QCOMPARE(rig.server.log(), (QStringList{kPost, kDefaultDashboard, kReloadProducts}));
     const Json body = bodyOf(rig.server.requestsTo("POST", "/api/inventory/damages").front());
     QCOMPARE(body.at("productId"), Json(1));
@@ -126,13 +121,13 @@ void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     DamageDraft withBatch = draft();
     withBatch.batch = StockBatch{};
     withBatch.batch->id = 5;
-    awaitTask(rig.controller.recordDamage(withBatch));
+    awaitTask(rig.controller.expiry().recordDamage(withBatch));
     QCOMPARE(
         bodyOf(rig.server.requestsTo("POST", "/api/inventory/damages").last()).at("stockBatchId"),
         Json(5));
 }
 
-void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone_data() {
+void ExpiryFeatureTest::aRecordedDamageWhoseReloadFailsIsDone_data() {
     QTest::addColumn<QByteArray>("failingPath");
     QTest::addColumn<int>("expiredAfter");
     QTest::addColumn<int>("productsAfter");
@@ -145,20 +140,20 @@ void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone_data() {
         << QStringList{kPost, kDefaultDashboard, kReloadProducts, kReloadProducts};
 }
 
-void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone() {
+void ExpiryFeatureTest::aRecordedDamageWhoseReloadFailsIsDone() {
     QFETCH(QByteArray, failingPath);
     QFETCH(int, expiredAfter);
     QFETCH(int, productsAfter);
     QFETCH(QStringList, log);
     Rig rig;
-    awaitTask(rig.controller.loadExpiryDashboard({}));
+    awaitTask(rig.controller.expiry().loadExpiryDashboard({}));
     rig.server.onJson("GET", "/api/inventory/expiry", dashboardWith(2));
     rig.server.onJson("GET", "/api/products",
                       fixtures::array({fixtures::product(1, "حليب"), fixtures::product(2, "شاي")}));
     rig.server.onJson("GET", failingPath, "{}", 500);
     rig.forget();
 
-    const TaskOutcome outcome = outcomeOf(rig.controller.recordDamage(draft()));
+    const TaskOutcome outcome = outcomeOf(rig.controller.expiry().recordDamage(draft()));
     // The loss is written off: the dialog's flow goes on, the banner shows the reload's failure.
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
@@ -170,11 +165,11 @@ void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone() {
     QCOMPARE(rig.server.requestsTo("POST", "/api/inventory/damages").size(), 1);
 }
 
-void ControllerExpiryTest::aRefusedDamageReloadsNothing() {
+void ExpiryFeatureTest::aRefusedDamageReloadsNothing() {
     Rig rig;
     rig.server.onJson("POST", "/api/inventory/damages",
                       R"({"code":"insufficient_stock","message":"x"})", 409);
-    const TaskOutcome refused = outcomeOf(rig.controller.recordDamage(draft()));
+    const TaskOutcome refused = outcomeOf(rig.controller.expiry().recordDamage(draft()));
     QCOMPARE(refused.failureText(), QStringLiteral("الكمية المطلوبة غير متوفرة في المخزون."));
     QCOMPARE(rig.controller.errorMessage(), std::optional(refused.failureText()));
     QCOMPARE(rig.server.log(), QStringList{kPost});
@@ -182,13 +177,13 @@ void ControllerExpiryTest::aRefusedDamageReloadsNothing() {
     rig.forget();
     DamageDraft infinite = draft();
     infinite.quantity = std::numeric_limits<double>::infinity();
-    QVERIFY(!outcomeOf(rig.controller.recordDamage(infinite)).succeeded);
+    QVERIFY(!outcomeOf(rig.controller.expiry().recordDamage(infinite)).succeeded);
     QVERIFY(rig.server.log().isEmpty());
 }
 
-void ControllerExpiryTest::refreshRepeatsTheRememberedQuery() {
+void ExpiryFeatureTest::refreshRepeatsTheRememberedQuery() {
     Rig rig;
-    (void)outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2()));
+    (void)outcomeOf(rig.controller.expiry().loadExpiryDashboard(expiredOnPage2()));
     rig.server.onJson("GET", "/api/inventory/expiry", dashboardWith(3));
     rig.forget();
     awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::expiry));
@@ -205,20 +200,21 @@ void ControllerExpiryTest::refreshRepeatsTheRememberedQuery() {
     QVERIFY(!rig.controller.errorMessage());
 }
 
-void ControllerExpiryTest::logoutForgetsTheDashboard() {
+void ExpiryFeatureTest::logoutForgetsTheDashboard() {
     Rig rig;
-    awaitTask(rig.controller.loadExpiryDashboard(expiredOnPage2()));
+    awaitTask(rig.controller.expiry().loadExpiryDashboard(expiredOnPage2()));
     rig.server.onJson("POST", "/api/auth/logout", "{}");
     awaitTask(rig.controller.logout());
     QVERIFY(!rig.controller.expiry().expiryDashboard());
     QCOMPARE(rig.controller.expiry().expiryQuery(), ExpiryDashboardQuery());
     // Logged out, the load still remembers its query, then fails inside the wrapper.
-    const TaskOutcome outcome = outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2()));
+    const TaskOutcome outcome =
+        outcomeOf(rig.controller.expiry().loadExpiryDashboard(expiredOnPage2()));
     QCOMPARE(outcome.failureText(), QStringLiteral("سجل الدخول أولًا."));
     QCOMPARE(rig.controller.errorMessage(), std::optional(outcome.failureText()));
     QCOMPARE(rig.controller.expiry().expiryQuery(), expiredOnPage2());
 }
 
-ORVANE_TEST_MAIN(ControllerExpiryTest)
-#include "test_controller_expiry.moc"
-}  // namespace test_controller_expiry
+ORVANE_TEST_MAIN(ExpiryFeatureTest)
+#include "test_expiry_feature.moc"
+}  // namespace test_expiry_feature

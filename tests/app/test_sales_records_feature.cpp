@@ -4,13 +4,13 @@
 #include <limits>
 
 #include "app/app_controller.h"
-#include "app/sales_records_state.h"
+#include "app/sales_records_feature.h"
 #include "models/cart_line.h"
 #include "models/sale.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
-namespace test_controller_sales_records {
+namespace test_sales_records_feature {
 
 namespace {
 
@@ -57,7 +57,7 @@ QCoro::Task<SaleReturnResult> returnLines(AppController& controller, SaleDetails
     draft.reason = std::move(reason);
     draft.items = std::move(items);
     draft.saleId = sale.id;
-    return controller.returnSale(std::move(sale), std::move(draft));
+    return controller.salesRecords().returnSale(std::move(sale), std::move(draft));
 }
 
 QString targetOf(const RecordedRequest& request) {
@@ -66,7 +66,7 @@ QString targetOf(const RecordedRequest& request) {
 
 }  // namespace
 
-class ControllerSalesRecordsTest : public QObject {
+class SalesRecordsFeatureTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -86,7 +86,7 @@ private slots:
     void logoutForgetsThePageAndTheQuery();
 };
 
-void ControllerSalesRecordsTest::queryParametersInOrder_data() {
+void SalesRecordsFeatureTest::queryParametersInOrder_data() {
     QTest::addColumn<SalesQuery>("query");
     QTest::addColumn<QString>("target");
 
@@ -157,19 +157,20 @@ void ControllerSalesRecordsTest::queryParametersInOrder_data() {
                "&measureMode=1&sort=amount_desc&page=4&pageSize=200");
 }
 
-void ControllerSalesRecordsTest::queryParametersInOrder() {
+void SalesRecordsFeatureTest::queryParametersInOrder() {
     QFETCH(SalesQuery, query);
     QFETCH(QString, target);
     ControllerFixture f;
     f.logIn();
     f.server.onJson("GET", "/api/sales/search", salesPageJson({}));
-    awaitTask(f.controller.loadSalesPage(query));
+    awaitTask(f.controller.salesRecords().loadSalesPage(query));
     QCOMPARE(f.server.log(), QStringList{QStringLiteral("GET ") + target});
 }
 
-void ControllerSalesRecordsTest::exportSendsTheFiltersWithoutPaging() {
+void SalesRecordsFeatureTest::exportSendsTheFiltersWithoutPaging() {
     ControllerFixture f;
-    const TaskOutcome loggedOut = outcomeOf(f.controller.exportSalesExcel(dayQuery().filters));
+    const TaskOutcome loggedOut =
+        outcomeOf(f.controller.salesRecords().exportSalesExcel(dayQuery().filters));
     QCOMPARE(loggedOut.failureText(), kLoginFirst);
 
     f.logIn();
@@ -183,12 +184,12 @@ void ControllerSalesRecordsTest::exportSendsTheFiltersWithoutPaging() {
     query.filters.minAmount = 5;
     query.page = 3;
     query.pageSize = 100;
-    const QByteArray bytes = awaitTask(f.controller.exportSalesExcel(query.filters));
+    const QByteArray bytes = awaitTask(f.controller.salesRecords().exportSalesExcel(query.filters));
     QCOMPARE(bytes, workbook);
     const QString search = targetOf(f.server.requestsTo("GET", "/api/sales/export.xlsx").at(0));
 
     f.server.onJson("GET", "/api/sales/search", salesPageJson({}));
-    awaitTask(f.controller.loadSalesPage(query));
+    awaitTask(f.controller.salesRecords().loadSalesPage(query));
     QString paged = targetOf(f.server.requestsTo("GET", "/api/sales/search").at(0));
     paged.replace(QStringLiteral("/api/sales/search?"), QStringLiteral("/api/sales/export.xlsx?"));
     QCOMPARE(search + QStringLiteral("&page=3&pageSize=100"), paged);
@@ -197,14 +198,15 @@ void ControllerSalesRecordsTest::exportSendsTheFiltersWithoutPaging() {
     f.forget();
     f.server.onJson("GET", "/api/sales/export.xlsx", R"({"code":"access_denied","message":"x"})",
                     403);
-    const TaskOutcome refused = outcomeOf(f.controller.exportSalesExcel(query.filters));
+    const TaskOutcome refused =
+        outcomeOf(f.controller.salesRecords().exportSalesExcel(query.filters));
     QVERIFY(refused.apiFailure);
     QCOMPARE(refused.apiFailure->statusCode(), std::optional<int>(403));
     QCOMPARE(f.notifications(), 0);
     QVERIFY(!f.controller.errorMessage());
 }
 
-void ControllerSalesRecordsTest::loadRemembersTheQueryAndKeepsTheLastError() {
+void SalesRecordsFeatureTest::loadRemembersTheQueryAndKeepsTheLastError() {
     ControllerFixture f;
     f.logIn();
     // An error left by an earlier action stays through a load.
@@ -218,7 +220,7 @@ void ControllerSalesRecordsTest::loadRemembersTheQueryAndKeepsTheLastError() {
     f.forget();
     SalesQuery query = dayQuery();
     query.page = 2;
-    awaitTask(f.controller.loadSalesPage(query));
+    awaitTask(f.controller.salesRecords().loadSalesPage(query));
     QCOMPARE(f.controller.salesRecords().lastSalesQuery(), std::optional<SalesQuery>(query));
     QCOMPARE(f.controller.salesRecords().salesPage().items.size(), 2);
     QCOMPARE(f.controller.salesRecords().salesPage().items.at(1).saleNumber,
@@ -230,17 +232,17 @@ void ControllerSalesRecordsTest::loadRemembersTheQueryAndKeepsTheLastError() {
     QVERIFY(!f.seen.at(1).busy);
 }
 
-void ControllerSalesRecordsTest::failedLoadKeepsThePreviousPage() {
+void SalesRecordsFeatureTest::failedLoadKeepsThePreviousPage() {
     ControllerFixture f;
     f.logIn();
     f.server.onJson("GET", "/api/sales/search", salesPageJson({saleRow(41)}));
-    awaitTask(f.controller.loadSalesPage(dayQuery()));
+    awaitTask(f.controller.salesRecords().loadSalesPage(dayQuery()));
 
     // Refused: its text is stored; the query is remembered all the same.
     SalesQuery other = dayQuery();
     other.filters.search = QStringLiteral("x");
     f.server.onJson("GET", "/api/sales/search", R"({"code":"none","message":"مرفوض"})", 400);
-    QVERIFY(outcomeOf(f.controller.loadSalesPage(other)).apiFailure);
+    QVERIFY(outcomeOf(f.controller.salesRecords().loadSalesPage(other)).apiFailure);
     QCOMPARE(f.controller.errorMessage(), std::optional<QString>(QStringLiteral("مرفوض")));
     QCOMPARE(f.controller.salesRecords().lastSalesQuery(), std::optional<SalesQuery>(other));
     QCOMPARE(f.controller.salesRecords().salesPage().items.size(), 1);
@@ -249,14 +251,14 @@ void ControllerSalesRecordsTest::failedLoadKeepsThePreviousPage() {
     QByteArray noPageSize = salesPageJson({});
     noPageSize.replace(R"("pageSize":50,)", "");
     f.server.onJson("GET", "/api/sales/search", noPageSize);
-    const TaskOutcome shape = outcomeOf(f.controller.loadSalesPage(dayQuery()));
+    const TaskOutcome shape = outcomeOf(f.controller.salesRecords().loadSalesPage(dayQuery()));
     QVERIFY(shape.otherFailure);
     QCOMPARE(f.controller.errorMessage(), std::optional<QString>(kUnexpected));
     QCOMPARE(f.controller.salesRecords().salesPage().items.size(), 1);
     QVERIFY(!f.controller.busy());
 }
 
-void ControllerSalesRecordsTest::returnSendsItsBodyThenReloadsProducts() {
+void SalesRecordsFeatureTest::returnSendsItsBodyThenReloadsProducts() {
     ControllerFixture f;
     f.server.onJson("GET", "/api/products",
                     fixtures::array({fixtures::product(1, "حليب", 120, 5)}));
@@ -298,7 +300,7 @@ void ControllerSalesRecordsTest::returnSendsItsBodyThenReloadsProducts() {
     QVERIFY(!f.controller.busy());
 }
 
-void ControllerSalesRecordsTest::everyReturnHasItsOwnRequestId() {
+void SalesRecordsFeatureTest::everyReturnHasItsOwnRequestId() {
     ControllerFixture f;
     f.logIn();
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
@@ -317,7 +319,7 @@ void ControllerSalesRecordsTest::everyReturnHasItsOwnRequestId() {
     QVERIFY(ids.at(0) != ids.at(1));
 }
 
-void ControllerSalesRecordsTest::returnWithoutOpenCashSendsNothing() {
+void SalesRecordsFeatureTest::returnWithoutOpenCashSendsNothing() {
     ControllerFixture f;
     f.logIn(/*cashOpen=*/false);
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
@@ -329,7 +331,7 @@ void ControllerSalesRecordsTest::returnWithoutOpenCashSendsNothing() {
     QVERIFY(!f.controller.errorMessage());
 }
 
-void ControllerSalesRecordsTest::recordedReturnSurvivesAFailedReload() {
+void SalesRecordsFeatureTest::recordedReturnSurvivesAFailedReload() {
     ControllerFixture f;
     f.logIn();
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
@@ -355,11 +357,11 @@ void ControllerSalesRecordsTest::recordedReturnSurvivesAFailedReload() {
 
 // The history shows the sale's new figures whatever its first reload meets: a failure is
 // tried again at once and reaches no banner.
-void ControllerSalesRecordsTest::recordedReturnReloadsTheSearchShown() {
+void SalesRecordsFeatureTest::recordedReturnReloadsTheSearchShown() {
     ControllerFixture f;
     f.logIn();
     f.server.onJson("GET", "/api/sales/search", salesPageJson({saleRow(41, "S-41")}));
-    awaitTask(f.controller.loadSalesPage(dayQuery()));
+    awaitTask(f.controller.salesRecords().loadSalesPage(dayQuery()));
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
     int searches = 0;
     f.server.on("GET", "/api/sales/search", [&](const RecordedRequest&) {
@@ -386,7 +388,7 @@ void ControllerSalesRecordsTest::recordedReturnReloadsTheSearchShown() {
              qPrintable(f.controller.errorMessage().value_or(QString())));
 }
 
-void ControllerSalesRecordsTest::refusedReturnIsStoredAndNothingReloads() {
+void SalesRecordsFeatureTest::refusedReturnIsStoredAndNothingReloads() {
     ControllerFixture f;
     f.logIn();
     f.server.onJson("POST", "/api/sales/41/returns",
@@ -400,7 +402,7 @@ void ControllerSalesRecordsTest::refusedReturnIsStoredAndNothingReloads() {
     QCOMPARE(f.server.log(), QStringList{"POST /api/sales/41/returns"});
 }
 
-void ControllerSalesRecordsTest::nonFiniteReturnQuantityIsNeverSent() {
+void SalesRecordsFeatureTest::nonFiniteReturnQuantityIsNeverSent() {
     ControllerFixture f;
     f.logIn();
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
@@ -413,7 +415,7 @@ void ControllerSalesRecordsTest::nonFiniteReturnQuantityIsNeverSent() {
     QVERIFY(f.server.log().isEmpty());
 }
 
-void ControllerSalesRecordsTest::refreshRepeatsTheLastSearchOnly() {
+void SalesRecordsFeatureTest::refreshRepeatsTheLastSearchOnly() {
     ControllerFixture f;
     f.logIn();
     f.server.onJson("GET", "/api/sales/search", salesPageJson({saleRow(41)}));
@@ -424,7 +426,7 @@ void ControllerSalesRecordsTest::refreshRepeatsTheLastSearchOnly() {
     SalesQuery query = dayQuery();
     query.filters.search = QStringLiteral("S");
     query.page = 2;
-    awaitTask(f.controller.loadSalesPage(query));
+    awaitTask(f.controller.salesRecords().loadSalesPage(query));
     const QStringList loaded = f.server.log();
     f.server.onJson("GET", "/api/sales/search", salesPageJson({saleRow(41), saleRow(43)}));
     f.forget();
@@ -443,7 +445,7 @@ void ControllerSalesRecordsTest::refreshRepeatsTheLastSearchOnly() {
         f.controller.refreshDesktopSection(DesktopRefreshSection::salesHistory));
     QTRY_COMPARE(f.server.requestsTo("GET", "/api/sales/search").size(), 1);
     f.server.onJson("GET", "/api/sales/search", salesPageJson({saleRow(44)}));
-    RunningTask<void> search(f.controller.loadSalesPage(dayQuery()));
+    RunningTask<void> search(f.controller.salesRecords().loadSalesPage(dayQuery()));
     QTRY_COMPARE(f.server.requestsTo("GET", "/api/sales/search").size(), 2);
     gate->open();
     QTRY_VERIFY(refresh.done && search.done);
@@ -451,11 +453,11 @@ void ControllerSalesRecordsTest::refreshRepeatsTheLastSearchOnly() {
     QCOMPARE(f.controller.salesRecords().salesPage().items.at(0).id, 44);
 }
 
-void ControllerSalesRecordsTest::logoutForgetsThePageAndTheQuery() {
+void SalesRecordsFeatureTest::logoutForgetsThePageAndTheQuery() {
     ControllerFixture f;
     f.logIn();
     f.server.onJson("GET", "/api/sales/search", salesPageJson({saleRow(41)}));
-    awaitTask(f.controller.loadSalesPage(dayQuery()));
+    awaitTask(f.controller.salesRecords().loadSalesPage(dayQuery()));
     awaitTask(f.controller.logout());
     QVERIFY(!f.controller.salesRecords().lastSalesQuery());
     const SalesPage& page = f.controller.salesRecords().salesPage();
@@ -467,6 +469,6 @@ void ControllerSalesRecordsTest::logoutForgetsThePageAndTheQuery() {
     QCOMPARE(page.summary.netTotal, 0.0);
 }
 
-ORVANE_TEST_MAIN(ControllerSalesRecordsTest)
-#include "test_controller_sales_records.moc"
-}  // namespace test_controller_sales_records
+ORVANE_TEST_MAIN(SalesRecordsFeatureTest)
+#include "test_sales_records_feature.moc"
+}  // namespace test_sales_records_feature

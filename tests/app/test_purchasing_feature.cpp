@@ -1,13 +1,16 @@
-// The controller's supplier operations against a fake store server: the remembered search,
-// the reloads after a change, the statement, and a payment's cash rule and best-effort reloads.
+// Suppliers and purchases against a fake store server: the remembered search, the reloads after
+// a supplier's change, the statement, a payment's cash rule and best-effort reloads; recording a
+// purchase, then reloading the purchases and the whole product list, and the purchases page's
+// background refresh.
 #include <QtTest>
 
-#include "app/purchasing_state.h"
+#include "app/purchasing_feature.h"
+#include "models/cart_line.h"
 #include "models/cash_movement.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
-namespace test_controller_suppliers {
+namespace test_purchasing_feature {
 
 namespace {
 
@@ -50,7 +53,7 @@ QCoro::Task<SupplierPayment> paySupplier(AppController& controller, Supplier sup
     draft.reference = std::move(reference);
     draft.note = std::move(note);
     draft.supplierId = supplier.id;
-    return controller.createSupplierPayment(std::move(supplier), std::move(draft));
+    return controller.purchasing().createSupplierPayment(std::move(supplier), std::move(draft));
 }
 
 // A fixture whose server knows the supplier routes; logged in as `role`.
@@ -80,9 +83,47 @@ struct Rig : ControllerFixture {
     }
 };
 
+const QByteArray kPurchaseRow =
+    R"({"id":7,"purchaseNumber":"P-7","supplierName":"مطاحن","supplierInvoice":"MH-1",)"
+    R"("purchasedAtUtc":"2026-03-01T08:30:00Z","totalAmount":4200.5,"itemCount":2})";
+const QByteArray kPurchaseResult =
+    R"({"id":7,"purchaseNumber":"P-7","totalAmount":4200.5,"wasAlreadyProcessed":false})";
+const QByteArray kSupplier =
+    R"({"id":1,"name":"مطاحن","phone":null,"address":null,"notes":null,"isActive":true,)"
+    R"("balance":4200.5})";
+const QString kPost = QStringLiteral("POST /api/purchases");
+const QString kReloadPurchases = QStringLiteral("GET /api/purchases?limit=200");
+const QString kReloadProducts = QStringLiteral("GET /api/products?search=&limit=200");
+
+Supplier mill() {
+    return Supplier::fromJson(Json::parse(kSupplier.toStdString()));
+}
+
+PurchaseDraft purchaseDraft(QList<PurchaseLineDraft> lines, std::optional<QString> notes,
+                            Supplier supplier, std::optional<QString> invoice) {
+    return PurchaseDraft{.supplier = std::move(supplier),
+                         .supplierInvoice = std::move(invoice),
+                         .notes = std::move(notes),
+                         .lines = std::move(lines)};
+}
+
+QList<PurchaseLineDraft> oneLine() {
+    return {PurchaseLineDraft{productFromJson(fixtures::product(1, "حليب")), 12, 101.004, {}, {}}};
+}
+
+// A fixture whose server knows the purchase routes.
+struct PurchaseRig : ControllerFixture {
+    PurchaseRig() {
+        server.onJson("GET", "/api/purchases", "[]");
+        server.onJson("POST", "/api/purchases", kPurchaseResult, 201);
+        server.onJson("GET", "/api/suppliers", "[" + kSupplier + "]");
+        logIn();
+    }
+};
+
 }  // namespace
 
-class ControllerSuppliersTest : public QObject {
+class PurchasingFeatureTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -99,13 +140,19 @@ private slots:
     void refreshRepeatsTheRememberedSearch();
     void loggedOutOperationsAskForALogin();
     void logoutForgetsSuppliersAndPurchases();
+    void recordingReloadsPurchasesAndEveryProduct();
+    void aRecordedPurchaseWhoseReloadFailsIsDone_data();
+    void aRecordedPurchaseWhoseReloadFailsIsDone();
+    void aRefusedPurchaseReloadsNothing();
+    void purchasesLoadKeepsTheLastError();
+    void refreshReloadsPurchasesAndEverySupplier();
 };
 
-void ControllerSuppliersTest::loadRemembersItsSearchFirstAndKeepsTheError() {
+void PurchasingFeatureTest::loadRemembersItsSearchFirstAndKeepsTheError() {
     Rig rig;
     rig.storeAnError();
     const auto gate = rig.server.hold("GET", "/api/suppliers");
-    RunningTask<void> loading(rig.controller.loadSuppliers(QStringLiteral("  مل ")));
+    RunningTask<void> loading(rig.controller.purchasing().loadSuppliers(QStringLiteral("  مل ")));
     // Remembered before the answer, as typed; the request carries it trimmed.
     QCOMPARE(rig.controller.purchasing().supplierSearch(), QStringLiteral("  مل "));
     QVERIFY(rig.controller.busy());
@@ -117,24 +164,25 @@ void ControllerSuppliersTest::loadRemembersItsSearchFirstAndKeepsTheError() {
 
     // A failed load keeps the list, stores its text and still remembers the new search.
     rig.server.onJson("GET", "/api/suppliers", "{}", 500);
-    const TaskOutcome failed = outcomeOf(rig.controller.loadSuppliers(QStringLiteral("x")));
+    const TaskOutcome failed =
+        outcomeOf(rig.controller.purchasing().loadSuppliers(QStringLiteral("x")));
     QCOMPARE(failed.failureText(), kServerFailure);
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
     QCOMPARE(rig.controller.purchasing().supplierSearch(), QStringLiteral("x"));
     QCOMPARE(rig.supplierIds(), (QList<qint64>{1, 2}));
 }
 
-void ControllerSuppliersTest::changesReloadEverySupplier() {
+void PurchasingFeatureTest::changesReloadEverySupplier() {
     Rig rig;
-    awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
+    awaitTask(rig.controller.purchasing().loadSuppliers(QStringLiteral("مل")));
     rig.storeAnError();
 
-    awaitTask(rig.controller.createSupplier(QStringLiteral("جديد"), std::nullopt,
-                                            QStringLiteral("بجاية"), std::nullopt));
+    awaitTask(rig.controller.purchasing().createSupplier(QStringLiteral("جديد"), std::nullopt,
+                                                         QStringLiteral("بجاية"), std::nullopt));
     QVERIFY(!rig.controller.errorMessage());
-    awaitTask(rig.controller.updateSupplier(supplier2(), QStringLiteral("ملبنة"),
-                                            QStringLiteral("0661"), std::nullopt, std::nullopt,
-                                            false));
+    awaitTask(rig.controller.purchasing().updateSupplier(supplier2(), QStringLiteral("ملبنة"),
+                                                         QStringLiteral("0661"), std::nullopt,
+                                                         std::nullopt, false));
     QCOMPARE(rig.server.log(), (QStringList{"POST /api/suppliers", "GET /api/suppliers?search=",
                                             "PUT /api/suppliers/2", "GET /api/suppliers?search="}));
     QCOMPARE(bodyOf(rig.server.requestsTo("POST", "/api/suppliers").front()).at("isActive"),
@@ -146,18 +194,18 @@ void ControllerSuppliersTest::changesReloadEverySupplier() {
     QCOMPARE(rig.notifications(), 4);
 }
 
-void ControllerSuppliersTest::aRecordedChangeWhoseReloadFailsIsDone() {
+void PurchasingFeatureTest::aRecordedChangeWhoseReloadFailsIsDone() {
     Rig rig;
-    awaitTask(rig.controller.loadSuppliers());
+    awaitTask(rig.controller.purchasing().loadSuppliers());
     rig.server.onJson("GET", "/api/suppliers", "{}", 500);
     for (const bool editing : {false, true}) {
         rig.forget();
         const TaskOutcome outcome =
-            editing ? outcomeOf(rig.controller.updateSupplier(supplier2(), QStringLiteral("ملبنة"),
-                                                              std::nullopt, std::nullopt,
-                                                              std::nullopt, true))
-                    : outcomeOf(rig.controller.createSupplier(QStringLiteral("جديد"), std::nullopt,
-                                                              std::nullopt, std::nullopt));
+            editing ? outcomeOf(rig.controller.purchasing().updateSupplier(
+                          supplier2(), QStringLiteral("ملبنة"), std::nullopt, std::nullopt,
+                          std::nullopt, true))
+                    : outcomeOf(rig.controller.purchasing().createSupplier(
+                          QStringLiteral("جديد"), std::nullopt, std::nullopt, std::nullopt));
         // The server has the change: reporting a failure would have it entered again.
         QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
         QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
@@ -168,11 +216,11 @@ void ControllerSuppliersTest::aRecordedChangeWhoseReloadFailsIsDone() {
     }
 }
 
-void ControllerSuppliersTest::aRefusedChangeReloadsNothing() {
+void PurchasingFeatureTest::aRefusedChangeReloadsNothing() {
     Rig rig;
     rig.server.onJson("POST", "/api/suppliers",
                       R"({"code":"validation_failed","message":"اسم المورد مطلوب."})", 400);
-    const TaskOutcome outcome = outcomeOf(rig.controller.createSupplier(
+    const TaskOutcome outcome = outcomeOf(rig.controller.purchasing().createSupplier(
         QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt));
     QVERIFY(outcome.apiFailure);
     QCOMPARE(rig.controller.errorMessage(), std::optional(outcome.failureText()));
@@ -181,18 +229,19 @@ void ControllerSuppliersTest::aRefusedChangeReloadsNothing() {
     // A malformed answer to a change fails it too.
     rig.forget();
     rig.server.onJson("PUT", "/api/suppliers/2", R"({"id":2})");
-    const TaskOutcome malformed = outcomeOf(rig.controller.updateSupplier(
+    const TaskOutcome malformed = outcomeOf(rig.controller.purchasing().updateSupplier(
         supplier2(), QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt, true));
     QVERIFY(malformed.otherFailure);
     QCOMPARE(rig.controller.errorMessage(), std::optional(AppController::unexpectedErrorText));
     QCOMPARE(rig.server.log(), QStringList{"PUT /api/suppliers/2"});
 }
 
-void ControllerSuppliersTest::statementKeepsTheErrorUnderTheBusyFlag() {
+void PurchasingFeatureTest::statementKeepsTheErrorUnderTheBusyFlag() {
     Rig rig;
     rig.storeAnError();
     const std::optional<QString> stored = rig.controller.errorMessage();
-    const SupplierStatement statement = awaitTask(rig.controller.getSupplierStatement(supplier2()));
+    const SupplierStatement statement =
+        awaitTask(rig.controller.purchasing().getSupplierStatement(supplier2()));
     QCOMPARE(statement.balance, 1500.0);
     QCOMPARE(statement.entries.size(), 1);
     QCOMPARE(rig.server.log(), QStringList{"GET /api/suppliers/2/statement"});
@@ -202,12 +251,12 @@ void ControllerSuppliersTest::statementKeepsTheErrorUnderTheBusyFlag() {
     QCOMPARE(rig.controller.errorMessage(), stored);
 
     rig.server.onJson("GET", "/api/suppliers/2/statement", "{}", 500);
-    QCOMPARE(outcomeOf(rig.controller.getSupplierStatement(supplier2())).failureText(),
+    QCOMPARE(outcomeOf(rig.controller.purchasing().getSupplierStatement(supplier2())).failureText(),
              kServerFailure);
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
 }
 
-void ControllerSuppliersTest::cashPaymentWithTheCashClosedSendsNothing() {
+void PurchasingFeatureTest::cashPaymentWithTheCashClosedSendsNothing() {
     Rig rig(2, /*cashOpen=*/false);
     rig.storeAnError();
     const std::optional<QString> stored = rig.controller.errorMessage();
@@ -225,7 +274,7 @@ void ControllerSuppliersTest::cashPaymentWithTheCashClosedSendsNothing() {
     QCOMPARE(rig.server.log().front(), QStringLiteral("POST /api/suppliers/2/payments"));
 }
 
-void ControllerSuppliersTest::paymentReloads_data() {
+void PurchasingFeatureTest::paymentReloads_data() {
     QTest::addColumn<int>("role");
     QTest::addColumn<int>("method");
     QTest::addColumn<QStringList>("requests");
@@ -242,13 +291,13 @@ void ControllerSuppliersTest::paymentReloads_data() {
     QTest::newRow("other by a manager") << 2 << 3 << QStringList{pay, suppliers} << false;
 }
 
-void ControllerSuppliersTest::paymentReloads() {
+void PurchasingFeatureTest::paymentReloads() {
     QFETCH(int, role);
     QFETCH(int, method);
     QFETCH(QStringList, requests);
     QFETCH(bool, tillSent);
     Rig rig(role);
-    awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
+    awaitTask(rig.controller.purchasing().loadSuppliers(QStringLiteral("مل")));
     rig.forget();
     (void)awaitTask(paySupplier(rig.controller, supplier2(), supplierPaymentMethodFromCode(method),
                                 100, QStringLiteral("وصل"), std::nullopt));
@@ -262,7 +311,7 @@ void ControllerSuppliersTest::paymentReloads() {
     QCOMPARE(rig.notifications(), 3);
 }
 
-void ControllerSuppliersTest::paymentSurvivesItsReloads_data() {
+void PurchasingFeatureTest::paymentSurvivesItsReloads_data() {
     QTest::addColumn<bool>("suppliersFail");
     QTest::addColumn<bool>("movementsFail");
     QTest::addColumn<int>("notifications");
@@ -272,7 +321,7 @@ void ControllerSuppliersTest::paymentSurvivesItsReloads_data() {
     QTest::newRow("suppliers arrive, movements fail") << false << true << 3;
 }
 
-void ControllerSuppliersTest::paymentSurvivesItsReloads() {
+void PurchasingFeatureTest::paymentSurvivesItsReloads() {
     QFETCH(bool, suppliersFail);
     QFETCH(bool, movementsFail);
     QFETCH(int, notifications);
@@ -296,10 +345,10 @@ void ControllerSuppliersTest::paymentSurvivesItsReloads() {
     QCOMPARE(rig.controller.isSectionStale(DesktopRefreshSection::cashMovements), movementsFail);
 }
 
-void ControllerSuppliersTest::refreshRepeatsTheRememberedSearch() {
+void PurchasingFeatureTest::refreshRepeatsTheRememberedSearch() {
     Rig rig;
     rig.server.onJson("GET", "/api/suppliers", "[]");
-    awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
+    awaitTask(rig.controller.purchasing().loadSuppliers(QStringLiteral("مل")));
     QVERIFY(rig.controller.purchasing().suppliers().isEmpty());
     rig.server.onJson("GET", "/api/suppliers", kAllSuppliers);
     rig.forget();
@@ -310,26 +359,28 @@ void ControllerSuppliersTest::refreshRepeatsTheRememberedSearch() {
     QVERIFY(!rig.seen.front().busy);
 }
 
-void ControllerSuppliersTest::loggedOutOperationsAskForALogin() {
+void PurchasingFeatureTest::loggedOutOperationsAskForALogin() {
     ControllerFixture fixture;
     AppController& c = fixture.controller;
     const QList<std::function<TaskOutcome()>> operations = {
-        [&] { return outcomeOf(c.loadSuppliers()); },
+        [&] { return outcomeOf(c.purchasing().loadSuppliers()); },
         [&] {
-            return outcomeOf(
-                c.createSupplier(QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt));
+            return outcomeOf(c.purchasing().createSupplier(QStringLiteral("x"), std::nullopt,
+                                                           std::nullopt, std::nullopt));
         },
         [&] {
-            return outcomeOf(c.updateSupplier(supplier2(), QStringLiteral("x"), std::nullopt,
-                                              std::nullopt, std::nullopt, true));
+            return outcomeOf(c.purchasing().updateSupplier(
+                supplier2(), QStringLiteral("x"), std::nullopt, std::nullopt, std::nullopt, true));
         },
-        [&] { return outcomeOf(c.getSupplierStatement(supplier2())); },
+        [&] { return outcomeOf(c.purchasing().getSupplierStatement(supplier2())); },
         [&] {
             return outcomeOf(paySupplier(c, supplier2(), SupplierPaymentMethod::bank, 1,
                                          std::nullopt, std::nullopt));
         },
-        [&] { return outcomeOf(c.loadPurchases()); },
-        [&] { return outcomeOf(c.createPurchase(PurchaseDraft{.supplier = supplier2()})); },
+        [&] { return outcomeOf(c.purchasing().loadPurchases()); },
+        [&] {
+            return outcomeOf(c.purchasing().createPurchase(PurchaseDraft{.supplier = supplier2()}));
+        },
     };
     for (const auto& operation : operations) {
         c.clearError();
@@ -340,14 +391,14 @@ void ControllerSuppliersTest::loggedOutOperationsAskForALogin() {
     QVERIFY(fixture.server.log().isEmpty());
 }
 
-void ControllerSuppliersTest::logoutForgetsSuppliersAndPurchases() {
+void PurchasingFeatureTest::logoutForgetsSuppliersAndPurchases() {
     Rig rig(2);
     rig.server.onJson("GET", "/api/purchases",
                       R"([{"id":7,"purchaseNumber":"P-7","supplierName":"مطاحن",)"
                       R"("supplierInvoice":null,"purchasedAtUtc":"2026-03-01T08:30:00Z",)"
                       R"("totalAmount":1,"itemCount":1}])");
-    awaitTask(rig.controller.loadSuppliers(QStringLiteral("مل")));
-    awaitTask(rig.controller.loadPurchases());
+    awaitTask(rig.controller.purchasing().loadSuppliers(QStringLiteral("مل")));
+    awaitTask(rig.controller.purchasing().loadPurchases());
     (void)awaitTask(paySupplier(rig.controller, supplier2(), SupplierPaymentMethod::cash, 1,
                                 std::nullopt, std::nullopt));
     QVERIFY(!rig.controller.purchasing().suppliers().isEmpty() &&
@@ -359,6 +410,134 @@ void ControllerSuppliersTest::logoutForgetsSuppliersAndPurchases() {
     QVERIFY(rig.controller.cashMovements().isEmpty());
 }
 
-ORVANE_TEST_MAIN(ControllerSuppliersTest)
-#include "test_controller_suppliers.moc"
-}  // namespace test_controller_suppliers
+void PurchasingFeatureTest::recordingReloadsPurchasesAndEveryProduct() {
+    PurchaseRig rig;
+    rig.cartHoldsSearchedMilk();
+    rig.server.onJson("GET", "/api/purchases", "[" + kPurchaseRow + "]");
+    rig.server.onJson(
+        "GET", "/api/products",
+        fixtures::array({fixtures::product(1, "حليب", 100, 22), fixtures::product(2, "شاي")}));
+    rig.forget();
+
+    const PurchaseResult result = awaitTask(rig.controller.purchasing().createPurchase(
+        purchaseDraft(oneLine(), QStringLiteral("مساء"), mill(), QStringLiteral("MH-1"))));
+    QCOMPARE(result.purchaseNumber, QStringLiteral("P-7"));
+    QCOMPARE(result.totalAmount, 4200.5);
+    QCOMPARE(rig.server.log(), (QStringList{kPost, kReloadPurchases, kReloadProducts}));
+    const Json body = bodyOf(rig.server.requestsTo("POST", "/api/purchases").front());
+    QCOMPARE(body.at("supplierId"), Json(1));
+    QCOMPARE(body.at("items").at(0).at("unitCost").get<double>(), 101.0);
+    QCOMPARE(rig.controller.purchasing().purchases().size(), 1);
+    QCOMPARE(rig.controller.purchasing().purchases().front().supplierInvoice,
+             std::optional<QString>(QStringLiteral("MH-1")));
+    // Every product, for the stock the purchase raised; the remembered search and the cart
+    // lines' records stay as they were.
+    QCOMPARE(rig.controller.products().size(), 2);
+    QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(rig.controller.cart().front()->product.stockQuantity, 10.0);
+    QCOMPARE(rig.notifications(), 2);
+    QVERIFY(!rig.controller.errorMessage());
+}
+
+void PurchasingFeatureTest::aRecordedPurchaseWhoseReloadFailsIsDone_data() {
+    QTest::addColumn<QByteArray>("failingPath");
+    QTest::addColumn<int>("purchasesAfter");
+    QTest::addColumn<bool>("productsReplaced");
+    QTest::addColumn<QStringList>("log");  // a failed reload is tried once more at once
+    QTest::addColumn<int>("staleSection");
+    QTest::newRow("purchases reload fails")
+        << QByteArray("/api/purchases") << 0 << true
+        << QStringList{kPost, kReloadPurchases, kReloadPurchases, kReloadProducts}
+        << static_cast<int>(DesktopRefreshSection::purchases);
+    QTest::newRow("products reload fails")
+        << QByteArray("/api/products") << 1 << false
+        << QStringList{kPost, kReloadPurchases, kReloadProducts, kReloadProducts}
+        << static_cast<int>(DesktopRefreshSection::products);
+}
+
+void PurchasingFeatureTest::aRecordedPurchaseWhoseReloadFailsIsDone() {
+    QFETCH(QByteArray, failingPath);
+    QFETCH(int, purchasesAfter);
+    QFETCH(bool, productsReplaced);
+    QFETCH(QStringList, log);
+    QFETCH(int, staleSection);
+    PurchaseRig rig;
+    rig.server.onJson("GET", "/api/purchases", "[" + kPurchaseRow + "]");
+    rig.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(2, "شاي")}));
+    rig.server.onJson("GET", failingPath, "{}", 500);
+
+    const TaskOutcome outcome = outcomeOf(rig.controller.purchasing().createPurchase(
+        purchaseDraft(oneLine(), std::nullopt, mill(), std::nullopt)));
+    // The server has the purchase: the page shows its number, the banner the reload's failure.
+    QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
+    QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
+    QCOMPARE(rig.controller.purchasing().purchases().size(), purchasesAfter);
+    QCOMPARE(rig.controller.products().size(), productsReplaced ? 1 : 0);
+    QCOMPARE(rig.server.log(), log);
+    QCOMPARE(rig.controller.staleSections(),
+             QSet<DesktopRefreshSection>{static_cast<DesktopRefreshSection>(staleSection)});
+    QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
+    QVERIFY(!rig.seen.last().busy);
+}
+
+void PurchasingFeatureTest::aRefusedPurchaseReloadsNothing() {
+    PurchaseRig rig;
+    rig.server.onJson("POST", "/api/purchases",
+                      R"({"code":"duplicate_purchase_product","message":"x"})", 400);
+    const TaskOutcome refused = outcomeOf(rig.controller.purchasing().createPurchase(
+        purchaseDraft(oneLine(), std::nullopt, mill(), std::nullopt)));
+    QCOMPARE(refused.failureText(), QStringLiteral("لا تكرر المنتج داخل فاتورة الشراء."));
+    QCOMPARE(rig.controller.errorMessage(), std::optional(refused.failureText()));
+    QCOMPARE(rig.server.log(), QStringList{kPost});
+
+    // An answer without "wasAlreadyProcessed" is no answer the client can trust.
+    rig.forget();
+    rig.server.onJson("POST", "/api/purchases",
+                      R"({"id":7,"purchaseNumber":"P-7","totalAmount":1})", 201);
+    const TaskOutcome malformed = outcomeOf(rig.controller.purchasing().createPurchase(
+        purchaseDraft(oneLine(), std::nullopt, mill(), std::nullopt)));
+    QVERIFY(malformed.otherFailure);
+    QCOMPARE(rig.controller.errorMessage(), std::optional(AppController::unexpectedErrorText));
+    QCOMPARE(rig.server.log(), QStringList{kPost});
+}
+
+void PurchasingFeatureTest::purchasesLoadKeepsTheLastError() {
+    PurchaseRig rig;
+    rig.server.onJson("GET", "/api/purchases", "{}", 500);
+    QCOMPARE(outcomeOf(rig.controller.purchasing().loadPurchases()).failureText(), kServerFailure);
+    rig.server.onJson("GET", "/api/purchases", "[" + kPurchaseRow + "]");
+    rig.forget();
+    awaitTask(rig.controller.purchasing().loadPurchases());
+    QCOMPARE(rig.controller.purchasing().purchases().size(), 1);
+    QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
+    QCOMPARE(rig.seen.front().message, std::optional(kServerFailure));
+    QVERIFY(rig.seen.front().busy);
+}
+
+void PurchasingFeatureTest::refreshReloadsPurchasesAndEverySupplier() {
+    PurchaseRig rig;
+    rig.server.onJson("GET", "/api/suppliers", "[]");
+    awaitTask(rig.controller.purchasing().loadSuppliers(QStringLiteral("لا أحد")));
+    rig.server.onJson("GET", "/api/suppliers", "[" + kSupplier + "]");
+    rig.server.onJson("GET", "/api/purchases", "[" + kPurchaseRow + "]");
+    rig.forget();
+    awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::purchases));
+    QCOMPARE(rig.server.log(), (QStringList{kReloadPurchases, "GET /api/suppliers?search="}));
+    QCOMPARE(rig.controller.purchasing().purchases().size(), 1);
+    QCOMPARE(rig.controller.purchasing().suppliers().size(), 1);
+    QCOMPARE(rig.controller.purchasing().supplierSearch(), QStringLiteral("لا أحد"));
+    QCOMPARE(rig.notifications(), 1);
+
+    // A refresh that fails half way applies nothing.
+    rig.server.onJson("GET", "/api/suppliers", "{}", 500);
+    rig.server.onJson("GET", "/api/purchases", "[]");
+    rig.forget();
+    awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::purchases));
+    QCOMPARE(rig.controller.purchasing().purchases().size(), 1);
+    QCOMPARE(rig.notifications(), 0);
+    QVERIFY(!rig.controller.errorMessage());
+}
+
+ORVANE_TEST_MAIN(PurchasingFeatureTest)
+#include "test_purchasing_feature.moc"
+}  // namespace test_purchasing_feature

@@ -1,0 +1,71 @@
+#include "app/expiry_feature.h"
+
+#include "api/api_client.h"
+#include "app/app_controller.h"
+#include "core/number_text.h"
+
+QCoro::Task<void> ExpiryFeature::loadExpiryDashboard(ExpiryDashboardQuery query) {
+    // Remembered first: the background refresh repeats it even when this load fails.
+    query_ = query;
+    auto action = controller_.run<void>(
+        [this, query] { return applyWhenLoaded(fetchDashboard(controller_.requireApi(), query)); },
+        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> ExpiryFeature::recordDamage(DamageDraft draft) {
+    auto action = controller_.run<void>([this, draft] { return damageSteps(draft); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> ExpiryFeature::damageSteps(DamageDraft draft) {
+    const ApiClientPtr client = controller_.requireApi();
+    const std::optional<qint64> batchId =
+        draft.batch ? std::optional(draft.batch->id) : std::nullopt;
+    auto recording = client->createDamageRecord(draft.product.id, draft.quantity, draft.reason,
+                                                draft.reasonType, batchId, draft.clientRequestId);
+    (void)co_await std::move(recording);
+    // Recorded: the loss is written off, whatever the reloads meet. The dashboard comes back
+    // for the default query (the page then asks for its own), the remembered query stays.
+    auto dashboard = controller_.reloadAfterChange(DesktopRefreshSection::expiry, [this] {
+        return applyWhenLoaded(fetchDashboard(controller_.requireApi(), ExpiryDashboardQuery()));
+    });
+    co_await std::move(dashboard);
+    auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
+        return controller_.reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+    });
+    co_await std::move(products);
+}
+
+ChangeDescription<DamageDraft, NoAnswer> ExpiryFeature::damageChange() {
+    ChangeDescription<DamageDraft, NoAnswer> change;
+    change.send = [this](DamageDraft draft) {
+        return withoutAnswer(recordDamage(std::move(draft)));
+    };
+    change.changeName = [](const DamageDraft& draft) {
+        return QStringLiteral("تلف ") + formatQuantity(draft.quantity) + QStringLiteral(" من ") +
+               ChangeNames::quoted(draft.product.name);
+    };
+    change.recordedText = [](const DamageDraft&, const NoAnswer&) {
+        return QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح.");
+    };
+    change.timesShown = [this](const DamageDraft& draft) {
+        return dashboard_ ? countDamagesLike(dashboard_->recentDamageRecords, draft) : qsizetype(0);
+    };
+    return change;
+}
+
+RefreshLoad ExpiryFeature::fetchDashboard(ApiClientPtr client, ExpiryDashboardQuery query) {
+    auto fetching = client->getExpiryDashboard(std::move(query));
+    std::optional<ExpiryDashboard> dashboard = co_await std::move(fetching);
+    co_return replaceWith(dashboard_, std::move(dashboard));
+}
+
+RefreshLoad ExpiryFeature::refresh(ApiClientPtr client) {
+    return fetchDashboard(std::move(client), query_);
+}
+
+void ExpiryFeature::reset() {
+    query_ = ExpiryDashboardQuery();
+    dashboard_.reset();
+}

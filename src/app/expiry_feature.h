@@ -1,0 +1,42 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <optional>
+
+#include "app/change_description.h"
+#include "app/refresh_load.h"
+#include "models/damage_draft.h"
+#include "models/expiry.h"
+
+class AppController;
+
+// The expiry page's dashboard and the query it last asked for, and the damage record.
+class ExpiryFeature {
+public:
+    explicit ExpiryFeature(AppController& controller) : controller_(controller) {}
+
+    const ExpiryDashboardQuery& expiryQuery() const { return query_; }
+    const std::optional<ExpiryDashboard>& expiryDashboard() const { return dashboard_; }
+
+    // Loads the batches by expiry and the damage log, keeping the last error. The query is
+    // remembered before anything is sent, also when the load then fails.
+    QCoro::Task<void> loadExpiryDashboard(ExpiryDashboardQuery query);
+    // Records a damage, then reloads the dashboard for the default query and the product list
+    // for the empty search; once the server has recorded it, a failed reload is stored for the
+    // banner and does not fail it.
+    QCoro::Task<void> recordDamage(DamageDraft draft);
+    // The damage as every page names it and finds it among the dashboard's recent records.
+    ChangeDescription<DamageDraft, NoAnswer> damageChange();
+
+    // The remembered query's dashboard.
+    RefreshLoad refresh(ApiClientPtr client);
+    void reset();
+
+private:
+    RefreshLoad fetchDashboard(ApiClientPtr client, ExpiryDashboardQuery query);
+    QCoro::Task<void> damageSteps(DamageDraft draft);
+
+    AppController& controller_;
+    ExpiryDashboardQuery query_;
+    std::optional<ExpiryDashboard> dashboard_;
+};

@@ -1,0 +1,249 @@
+#include "app/purchasing_feature.h"
+
+#include "api/api_client.h"
+#include "app/app_controller.h"
+#include "core/number_text.h"
+#include "models/session.h"
+
+QCoro::Task<void> PurchasingFeature::loadSuppliers(QString search) {
+    // Remembered before anything is awaited, also when the load then fails: the background
+    // refresh repeats the search the page last asked for.
+    supplierSearch_ = search;
+    auto action = controller_.run<void>([this, search] { return loadSupplierSteps(search); },
+                                        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> PurchasingFeature::loadSupplierSteps(QString search) {
+    auto loading = fetchSuppliers(controller_.requireApi(), search);
+    co_await applyWhenLoaded(std::move(loading));
+}
+
+QCoro::Task<void> PurchasingFeature::loadAllSuppliers() {
+    auto action = controller_.run<void>([this] { return reloadAllSuppliers(); },
+                                        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> PurchasingFeature::reloadAllSuppliers() {
+    auto loading = fetchSuppliers(controller_.requireApi());
+    co_await applyWhenLoaded(std::move(loading));
+}
+
+QCoro::Task<void> PurchasingFeature::createSupplier(QString name, std::optional<QString> phone,
+                                                    std::optional<QString> address,
+                                                    std::optional<QString> notes) {
+    auto action = controller_.run<void>([this, name, phone, address, notes] {
+        return saveSupplierSteps(std::nullopt, name, phone, address, notes, true);
+    });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> PurchasingFeature::updateSupplier(Supplier supplier, QString name,
+                                                    std::optional<QString> phone,
+                                                    std::optional<QString> address,
+                                                    std::optional<QString> notes, bool isActive) {
+    auto action = controller_.run<void>([this, supplier, name, phone, address, notes, isActive] {
+        return saveSupplierSteps(supplier, name, phone, address, notes, isActive);
+    });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> PurchasingFeature::saveSupplierSteps(std::optional<Supplier> edited, QString name,
+                                                       std::optional<QString> phone,
+                                                       std::optional<QString> address,
+                                                       std::optional<QString> notes,
+                                                       bool isActive) {
+    const ApiClientPtr client = controller_.requireApi();
+    // The answer is read in full (a malformed one fails the save) and then dropped: the list
+    // reloaded below shows the supplier as the server keeps it.
+    if (edited) {
+        auto update = client->updateSupplier(edited->id, name, phone, address, notes, isActive);
+        (void)co_await std::move(update);
+    } else {
+        auto creation = client->createSupplier(name, phone, address, notes);
+        (void)co_await std::move(creation);
+    }
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::suppliers,
+                                                [this] { return reloadAllSuppliers(); });
+    co_await std::move(reload);
+}
+
+QCoro::Task<SupplierStatement> PurchasingFeature::getSupplierStatement(Supplier supplier) {
+    auto action = controller_.run<SupplierStatement>(
+        [this, id = supplier.id] { return statementSteps(id); }, /*clearLastError=*/false);
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<SupplierStatement> PurchasingFeature::statementSteps(qint64 supplierId) {
+    const ApiClientPtr client = controller_.requireApi();
+    co_return co_await client->getSupplierStatement(supplierId);
+}
+
+QCoro::Task<SupplierPayment> PurchasingFeature::createSupplierPayment(
+    Supplier supplier, SupplierPaymentDraft payment) {
+    // The till and its cash session as they are now, before anything is awaited.
+    std::optional<qint64> registerId;
+    std::optional<qint64> cashSessionId;
+    const SupplierPaymentMethod method = payment.method;
+    if (method == SupplierPaymentMethod::cash) {
+        if (!controller_.currentRegister() || !controller_.cashSession()) {
+            throw ApiException(QStringLiteral("افتح الصندوق قبل تسجيل دفع نقدي للمورد."));
+        }
+        registerId = controller_.currentRegister()->id;
+        cashSessionId = controller_.cashSession()->id;
+    }
+    auto action =
+        controller_.run<SupplierPayment>([this, supplier, payment, registerId, cashSessionId] {
+            return paySupplierSteps(supplier, payment, registerId, cashSessionId);
+        });
+    const SupplierPayment recorded = co_await std::move(action);
+    co_await reloadAfterSupplierPayment(method);
+    co_return recorded;
+}
+
+QCoro::Task<SupplierPayment> PurchasingFeature::paySupplierSteps(
+    Supplier supplier, SupplierPaymentDraft payment, std::optional<qint64> registerId,
+    std::optional<qint64> cashSessionId) {
+    const ApiClientPtr client = controller_.requireApi();
+    co_return co_await client->createSupplierPayment(supplier.id, payment.method, payment.amount,
+                                                     registerId, cashSessionId, payment.reference,
+                                                     payment.note, payment.clientRequestId);
+}
+
+// Best effort: the payment is recorded whatever happens here, so nothing is stored or thrown.
+// Each reload stands on its own; the page hears of every one that brought new data or failed
+// and left its list stale.
+QCoro::Task<void> PurchasingFeature::reloadAfterSupplierPayment(SupplierPaymentMethod method) {
+    if (!controller_.api() || !controller_.session()) {
+        co_return;
+    }
+    const ApiClientPtr client = controller_.api();
+    // A failure leaves the balance shown the one before the payment: its list is marked stale.
+    auto suppliers = controller_.reloadBestEffort(DesktopRefreshSection::suppliers, client,
+                                                  fetchSuppliers(client));
+    bool replaced = co_await std::move(suppliers);
+    const bool cashOfManager = method == SupplierPaymentMethod::cash && controller_.session() &&
+                               UserRoles::managesShop(controller_.session()->role);
+    if (cashOfManager && client == controller_.api()) {
+        auto movements = controller_.reloadBestEffort(DesktopRefreshSection::cashMovements, client);
+        replaced = co_await std::move(movements) || replaced;
+    }
+    if (replaced && client == controller_.api()) {
+        controller_.notify();
+    }
+}
+
+QCoro::Task<void> PurchasingFeature::loadPurchases() {
+    auto action =
+        controller_.run<void>([this] { return loadPurchaseSteps(); }, /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> PurchasingFeature::loadPurchaseSteps() {
+    auto loading = fetchPurchases(controller_.requireApi());
+    co_await applyWhenLoaded(std::move(loading));
+}
+
+QCoro::Task<PurchaseResult> PurchasingFeature::createPurchase(PurchaseDraft purchase) {
+    auto action =
+        controller_.run<PurchaseResult>([this, purchase] { return purchaseSteps(purchase); });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<PurchaseResult> PurchasingFeature::purchaseSteps(PurchaseDraft purchase) {
+    const ApiClientPtr client = controller_.requireApi();
+    auto recording = client->createPurchase(purchase.lines, purchase.notes, purchase.supplier.id,
+                                            purchase.supplierInvoice, purchase.clientRequestId);
+    const PurchaseResult result = co_await std::move(recording);
+    // Recorded: from here on the purchase is reported as done, whatever the reloads meet.
+    auto purchases = controller_.reloadAfterChange(DesktopRefreshSection::purchases,
+                                                   [this] { return loadPurchaseSteps(); });
+    co_await std::move(purchases);
+    // Stock went up; the list comes back for the empty search, leaving the remembered search
+    // and the cart lines' records as they are.
+    auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
+        return controller_.reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+    });
+    co_await std::move(products);
+    co_return result;
+}
+
+ChangeDescription<SupplierDraft, NoAnswer> PurchasingFeature::supplierChange(
+    std::optional<Supplier> edited) {
+    ChangeDescription<SupplierDraft, NoAnswer> change;
+    change.send = [this, edited](SupplierDraft draft) {
+        if (edited) {
+            return withoutAnswer(updateSupplier(*edited, draft.name, draft.phone, draft.address,
+                                                draft.notes, draft.isActive));
+        }
+        return withoutAnswer(createSupplier(draft.name, draft.phone, draft.address, draft.notes));
+    };
+    change.changeName = [editing = edited.has_value()](const SupplierDraft& draft) {
+        return (editing ? QStringLiteral("تعديل المورد ") : QStringLiteral("إضافة المورد ")) +
+               ChangeNames::quoted(draft.name);
+    };
+    change.timesShown = [this, id = edited ? std::optional(edited->id)
+                                           : std::nullopt](const SupplierDraft& draft) {
+        return countSuppliersLike(suppliers_, draft, id);
+    };
+    return change;
+}
+
+ChangeDescription<SupplierPaymentDraft, SupplierPayment> PurchasingFeature::paymentChange(
+    Supplier supplier, std::function<QList<SupplierLedgerEntry>()> shownEntries) {
+    ChangeDescription<SupplierPaymentDraft, SupplierPayment> change;
+    change.send = [this, supplier](SupplierPaymentDraft draft) {
+        return createSupplierPayment(supplier, std::move(draft));
+    };
+    change.changeName = [name = supplier.name](const SupplierPaymentDraft& draft) {
+        return QStringLiteral("دفعة ") + formatMoney(draft.amount) + QStringLiteral(" إلى ") + name;
+    };
+    change.recordedText = [name = change.changeName](const SupplierPaymentDraft& draft,
+                                                     const SupplierPayment&) {
+        return QStringLiteral("تم تسجيل ") + name(draft);
+    };
+    change.timesShown = [shownEntries =
+                             std::move(shownEntries)](const SupplierPaymentDraft& draft) {
+        return countPaymentsLike(shownEntries(), draft.amount);
+    };
+    return change;
+}
+
+ChangeDescription<PurchaseDraft, PurchaseResult> PurchasingFeature::purchaseChange() {
+    ChangeDescription<PurchaseDraft, PurchaseResult> change;
+    change.send = [this](PurchaseDraft draft) { return createPurchase(std::move(draft)); };
+    change.changeName = [](const PurchaseDraft& draft) {
+        return QStringLiteral("شراء بقيمة ") + formatMoney(purchaseTotal(draft.lines)) +
+               QStringLiteral(" من ") + draft.supplier.name;
+    };
+    change.timesShown = [this](const PurchaseDraft& draft) {
+        return countPurchasesLike(purchases_, draft);
+    };
+    return change;
+}
+
+RefreshLoad PurchasingFeature::fetchSuppliers(ApiClientPtr client, QString search) {
+    QList<Supplier> suppliers = co_await client->getSuppliers(search);
+    co_return replaceWith(suppliers_, std::move(suppliers));
+}
+
+RefreshLoad PurchasingFeature::fetchPurchases(ApiClientPtr client) {
+    QList<PurchaseSummary> purchases = co_await client->getPurchases();
+    co_return replaceWith(purchases_, std::move(purchases));
+}
+
+RefreshLoad PurchasingFeature::refreshSuppliers(ApiClientPtr client) {
+    return fetchSuppliers(std::move(client), supplierSearch_);
+}
+
+RefreshLoad PurchasingFeature::refreshPurchases(ApiClientPtr client) {
+    return inTurn([this, client] { return fetchPurchases(client); },
+                  [this, client] { return fetchSuppliers(client); });
+}
+
+void PurchasingFeature::reset() {
+    suppliers_.clear();
+    supplierSearch_.clear();
+    purchases_.clear();
+}

@@ -1,0 +1,101 @@
+#include "app/sales_records_feature.h"
+
+#include <cmath>
+
+#include "api/api_client.h"
+#include "app/app_controller.h"
+#include "models/sales_history_rules.h"
+#include "models/session.h"
+
+const QString SalesRecordsFeature::returnNeedsOpenCashText =
+    QStringLiteral("افتح الصندوق قبل تنفيذ الإرجاع.");
+
+QCoro::Task<void> SalesRecordsFeature::loadSalesPage(SalesQuery query) {
+    // Remembered before anything is sent: the background refresh repeats it even when this
+    // load fails.
+    lastSalesQuery_ = query;
+    auto action = controller_.run<void>(
+        [this, query] { return applyWhenLoaded(fetchSalesPage(controller_.requireApi(), query)); },
+        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<SaleReturnResult> SalesRecordsFeature::returnSale(SaleDetails sale,
+                                                              SaleReturnDraft draft) {
+    if (!controller_.currentRegister() || !controller_.cashSession()) {
+        throw ApiException(returnNeedsOpenCashText);
+    }
+    // The till and cash session of the moment of the call, whatever happens meanwhile.
+    const qint64 registerId = controller_.currentRegister()->id;
+    const qint64 cashSessionId = controller_.cashSession()->id;
+    auto action = controller_.run<SaleReturnResult>([this, sale, draft, registerId, cashSessionId] {
+        return returnSteps(sale, draft, registerId, cashSessionId);
+    });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<SaleReturnResult> SalesRecordsFeature::returnSteps(SaleDetails sale,
+                                                               SaleReturnDraft draft,
+                                                               qint64 registerId,
+                                                               qint64 cashSessionId) {
+    const ApiClientPtr client = controller_.requireApi();
+    SaleReturnResult result = co_await client->createSaleReturn(
+        sale.id, registerId, cashSessionId, draft.reason, draft.items, draft.clientRequestId);
+    // Recorded: failing now would have it repeated and the goods returned twice. The stock
+    // went up; the list comes back for the empty search, leaving the remembered search and
+    // the cart lines' records as they are.
+    auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
+        return controller_.reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+    });
+    co_await std::move(products);
+    // The search the history shows, with the sale's new figures.
+    if (const std::optional<SalesQuery> shown = lastSalesQuery_) {
+        auto sales =
+            controller_.reloadAfterChange(DesktopRefreshSection::salesHistory, [this, shown] {
+                return applyWhenLoaded(fetchSalesPage(controller_.requireApi(), *shown));
+            });
+        co_await std::move(sales);
+    }
+    co_return result;
+}
+
+QCoro::Task<QByteArray> SalesRecordsFeature::exportSalesExcel(SalesFilters filters) {
+    const ApiClientPtr client = controller_.requireApi();
+    co_return co_await client->exportSalesExcel(std::move(filters));
+}
+
+ChangeDescription<SaleReturnDraft, SaleReturnResult> SalesRecordsFeature::returnChange(
+    SaleDetails sale, std::shared_ptr<const SaleDetails> shown) {
+    ChangeDescription<SaleReturnDraft, SaleReturnResult> change;
+    change.send = [this, sale](SaleReturnDraft draft) {
+        return returnSale(sale, std::move(draft));
+    };
+    change.changeName = [number = sale.saleNumber](const SaleReturnDraft&) {
+        return QStringLiteral("إرجاعًا من الفاتورة ") + number;
+    };
+    change.recordedText = [](const SaleReturnDraft&, const SaleReturnResult& result) {
+        return saleReturnDoneText(result);
+    };
+    change.timesShown = [shown = std::move(shown)](const SaleReturnDraft&) {
+        return qsizetype(std::llround(shown->returnedAmount * 100));
+    };
+    return change;
+}
+
+RefreshLoad SalesRecordsFeature::fetchSalesPage(ApiClientPtr client, SalesQuery query) {
+    auto fetching = client->getSalesPage(std::move(query));
+    SalesPage page = co_await std::move(fetching);
+    co_return replaceWith(salesPage_, std::move(page));
+}
+
+RefreshLoad SalesRecordsFeature::refresh(ApiClientPtr client) {
+    if (!lastSalesQuery_) {
+        return nothingToLoad();
+    }
+    return fetchSalesPage(std::move(client), *lastSalesQuery_);
+}
+
+void SalesRecordsFeature::reset() {
+    salesPage_ = SalesPage();
+    lastSalesQuery_.reset();
+}
