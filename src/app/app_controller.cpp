@@ -7,9 +7,12 @@
 #include "app/expiry_state.h"
 #include "app/inventory_feature.h"
 #include "app/operations_state.h"
+#include "app/parked_carts_feature.h"
 #include "app/purchasing_state.h"
 #include "app/reports_state.h"
+#include "app/sale_feature.h"
 #include "app/sales_records_state.h"
+#include "app/till_feature.h"
 
 #include "core/local_failure.h"
 #include "platform/settings_store.h"
@@ -25,6 +28,9 @@ AppController::AppController(SettingsStore& settingsStore, QObject* parent)
       salesRecords_(std::make_unique<SalesRecordsState>()),
       reports_(std::make_unique<ReportsState>()),
       inventory_(std::make_unique<InventoryFeature>(*this)),
+      till_(std::make_unique<TillFeature>(*this)),
+      sale_(std::make_unique<SaleFeature>(*this)),
+      parkedCarts_(std::make_unique<ParkedCartsFeature>(*this)),
       expiry_(std::make_unique<ExpiryState>()),
       operations_(std::make_unique<OperationsState>([this] { reloadAfterRestore(); })) {}
 
@@ -35,20 +41,8 @@ AppController::~AppController() {
 const std::optional<UserSession>& AppController::session() const {
     return records_->session;
 }
-const QList<RegisterInfo>& AppController::registers() const {
-    return records_->registers;
-}
-const std::optional<RegisterInfo>& AppController::currentRegister() const {
-    return records_->currentRegister;
-}
-const std::optional<CashSession>& AppController::cashSession() const {
-    return records_->cashSession;
-}
 const QList<Product>& AppController::products() const {
     return records_->products;
-}
-const QList<SuspendedCartSummary>& AppController::suspendedCarts() const {
-    return records_->suspendedCarts;
 }
 const QList<ScaleBarcodeProfile>& AppController::scaleBarcodeProfiles() const {
     return records_->scaleBarcodeProfiles;
@@ -153,6 +147,11 @@ void AppController::storeFailure(std::exception_ptr failure) {
     }
 }
 
+void AppController::showError(const QString& text) {
+    errorMessage_ = text;
+    notify();
+}
+
 QCoro::Task<void> AppController::reloadAfterChange(DesktopRefreshSection section,
                                                    std::function<QCoro::Task<void>()> reload) {
     // The reload may end after the controller has gone (its client aborted on the way out):
@@ -181,4 +180,16 @@ QCoro::Task<void> AppController::reloadAfterChange(DesktopRefreshSection section
 
 InventoryFeature& AppController::inventory() const {
     return *inventory_;
+}
+
+TillFeature& AppController::till() const {
+    return *till_;
+}
+
+SaleFeature& AppController::sale() const {
+    return *sale_;
+}
+
+ParkedCartsFeature& AppController::parkedCarts() const {
+    return *parkedCarts_;
 }

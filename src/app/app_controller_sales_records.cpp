@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
+#include "app/till_feature.h"
 
 #include "app/sales_records_state.h"
 
@@ -21,12 +22,12 @@ QCoro::Task<void> AppController::loadSalesPage(SalesQuery query) {
 }
 
 QCoro::Task<SaleReturnResult> AppController::returnSale(SaleDetails sale, SaleReturnDraft draft) {
-    if (!records_->currentRegister || !records_->cashSession) {
+    if (!till_->currentRegister() || !till_->cashSession()) {
         throw ApiException(returnNeedsOpenCashText);
     }
     // The till and cash session of the moment of the call, whatever happens meanwhile.
-    const qint64 registerId = records_->currentRegister->id;
-    const qint64 cashSessionId = records_->cashSession->id;
+    const qint64 registerId = till_->currentRegister()->id;
+    const qint64 cashSessionId = till_->cashSession()->id;
     auto action = run<SaleReturnResult>([this, sale, draft, registerId, cashSessionId] {
         return returnSteps(sale, draft, registerId, cashSessionId);
     });

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
+#include "app/till_feature.h"
 
 #include "app/purchasing_state.h"
 
@@ -85,11 +86,11 @@ QCoro::Task<SupplierPayment> AppController::createSupplierPayment(Supplier suppl
     std::optional<qint64> cashSessionId;
     const SupplierPaymentMethod method = payment.method;
     if (method == SupplierPaymentMethod::cash) {
-        if (!records_->currentRegister || !records_->cashSession) {
+        if (!till_->currentRegister() || !till_->cashSession()) {
             throw ApiException(QStringLiteral("افتح الصندوق قبل تسجيل دفع نقدي للمورد."));
         }
-        registerId = records_->currentRegister->id;
-        cashSessionId = records_->cashSession->id;
+        registerId = till_->currentRegister()->id;
+        cashSessionId = till_->cashSession()->id;
     }
     auto action = run<SupplierPayment>([this, supplier, payment, registerId, cashSessionId] {
         return paySupplierSteps(supplier, payment, registerId, cashSessionId);

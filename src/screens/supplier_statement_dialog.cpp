@@ -9,6 +9,7 @@
 
 #include "app/app_controller.h"
 #include "app/change_outcome.h"
+#include "app/till_feature.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -324,10 +325,10 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
                    ? countPaymentsLike(self->statement_->entries, draft.amount)
                    : qsizetype(0);
     };
-    auto paying =
-        runChange(this, controller_,
-                  new SupplierPaymentDialog(supplier, controller_.cashSession().has_value(), this),
-                  std::move(change));
+    auto paying = runChange(
+        this, controller_,
+        new SupplierPaymentDialog(supplier, controller_.till().cashSession().has_value(), this),
+        std::move(change));
     co_await std::move(paying);
     if (self != nullptr) {
         self->setSaving(false);

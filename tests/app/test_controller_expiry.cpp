@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/expiry_state.h"
+#include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "models/damage_draft.h"
 #include "support/controller_fixture.h"
@@ -100,7 +101,7 @@ void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     auto line = std::make_shared<CartLine>();
     line->product = rig.controller.products().front();
     line->quantity = 1;
-    const_cast<Cart&>(rig.controller.cart()).push_back(line);
+    const_cast<Cart&>(rig.controller.sale().cart()).push_back(line);
     (void)outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2()));
     rig.server.onJson("GET", "/api/inventory/expiry", dashboardWith(2));
     rig.server.onJson(
@@ -117,7 +118,7 @@ void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     QCOMPARE(rig.controller.expiry().expiryQuery(), expiredOnPage2());
     QCOMPARE(rig.controller.products().size(), 2);
     QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
-    QCOMPARE(rig.controller.cart().front()->product.stockQuantity, 10.0);
+    QCOMPARE(rig.controller.sale().cart().front()->product.stockQuantity, 10.0);
     QCOMPARE(rig.notifications(), 2);
     QVERIFY(rig.seen.front().busy);
     QVERIFY(!rig.controller.errorMessage());

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/purchasing_state.h"
+#include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
@@ -70,7 +71,7 @@ void ControllerPurchasesTest::recordingReloadsPurchasesAndEveryProduct() {
     auto line = std::make_shared<CartLine>();
     line->product = rig.controller.products().front();
     line->quantity = 1;
-    const_cast<Cart&>(rig.controller.cart()).push_back(line);
+    const_cast<Cart&>(rig.controller.sale().cart()).push_back(line);
     rig.server.onJson("GET", "/api/purchases", "[" + kPurchaseRow + "]");
     rig.server.onJson(
         "GET", "/api/products",
@@ -92,7 +93,7 @@ void ControllerPurchasesTest::recordingReloadsPurchasesAndEveryProduct() {
     // lines' records stay as they were.
     QCOMPARE(rig.controller.products().size(), 2);
     QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
-    QCOMPARE(rig.controller.cart().front()->product.stockQuantity, 10.0);
+    QCOMPARE(rig.controller.sale().cart().front()->product.stockQuantity, 10.0);
     QCOMPARE(rig.notifications(), 2);
     QVERIFY(!rig.controller.errorMessage());
 }
