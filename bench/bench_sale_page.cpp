@@ -22,6 +22,7 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
+#include "app/sale_feature.h"
 #include "bench_report.h"
 #include "models/cart_line.h"
 #include "models/scale_barcode.h"
@@ -45,21 +46,21 @@ QCoro::Task<void> resolveAndAdd(AppController* controller, QString code) {
     auto resolving = controller->resolveScaleBarcode(code);
     const ScaleBarcodeResolution resolution = co_await std::move(resolving);
     if (resolution.isScaleBarcode && resolution.quantity) {
-        controller->addMeasuredToCart(*resolution.product, *resolution.quantity,
-                                      resolution.barcode, resolution.profileId,
-                                      resolution.embeddedTotal);
+        controller->sale().addMeasuredToCart(*resolution.product, *resolution.quantity,
+                                             resolution.barcode, resolution.profileId,
+                                             resolution.embeddedTotal);
     } else {
-        controller->addToCart(*resolution.product);
+        controller->sale().addToCart(*resolution.product);
     }
 }
 
 double controllerOnce(ControllerFixture& fixture, const QString& code) {
-    fixture.controller.clearCart();
-    const qsizetype before = fixture.controller.cart().size();
+    fixture.controller.sale().clearCart();
+    const qsizetype before = fixture.controller.sale().cart().size();
     QElapsedTimer clock;
     clock.start();
     RunningTask<void> adding(resolveAndAdd(&fixture.controller, code));
-    while (fixture.controller.cart().size() == before && !adding.done) {
+    while (fixture.controller.sale().cart().size() == before && !adding.done) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
@@ -91,16 +92,16 @@ struct ScanTimes {
 
 ScanTimes scanOnce(ControllerFixture& fixture, PosPage& page, const QString& code) {
     // The till stands with an empty cart, drawn, before the code comes.
-    fixture.controller.clearCart();
+    fixture.controller.sale().clearCart();
     (void)QTest::qWaitFor([&] { return !fixture.controller.busy(); });
     QCoreApplication::processEvents();
-    const qsizetype before = fixture.controller.cart().size();
+    const qsizetype before = fixture.controller.sale().cart().size();
     CALLGRIND_TOGGLE_COLLECT;
     QElapsedTimer clock;
     clock.start();
     page.scanField()->lineEdit()->setText(code);
     QTest::keyClick(page.scanField()->lineEdit(), Qt::Key_Return);
-    while (fixture.controller.cart().size() == before) {
+    while (fixture.controller.sale().cart().size() == before) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     ScanTimes times;

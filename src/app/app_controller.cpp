@@ -7,9 +7,12 @@
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
 #include "app/operations_state.h"
+#include "app/parked_carts_feature.h"
 #include "app/purchasing_feature.h"
 #include "app/reports_state.h"
+#include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
+#include "app/till_feature.h"
 
 #include "core/local_failure.h"
 #include "platform/settings_store.h"
@@ -26,6 +29,9 @@ AppController::AppController(SettingsStore& settingsStore, QObject* parent)
       reports_(std::make_unique<ReportsState>()),
       inventory_(std::make_unique<InventoryFeature>(*this)),
       expiry_(std::make_unique<ExpiryFeature>(*this)),
+      till_(std::make_unique<TillFeature>(*this)),
+      sale_(std::make_unique<SaleFeature>(*this)),
+      parkedCarts_(std::make_unique<ParkedCartsFeature>(*this)),
       operations_(std::make_unique<OperationsState>([this] { reloadAfterRestore(); })) {}
 
 AppController::~AppController() {
@@ -35,20 +41,8 @@ AppController::~AppController() {
 const std::optional<UserSession>& AppController::session() const {
     return records_->session;
 }
-const QList<RegisterInfo>& AppController::registers() const {
-    return records_->registers;
-}
-const std::optional<RegisterInfo>& AppController::currentRegister() const {
-    return records_->currentRegister;
-}
-const std::optional<CashSession>& AppController::cashSession() const {
-    return records_->cashSession;
-}
 const QList<Product>& AppController::products() const {
     return records_->products;
-}
-const QList<SuspendedCartSummary>& AppController::suspendedCarts() const {
-    return records_->suspendedCarts;
 }
 const QList<ScaleBarcodeProfile>& AppController::scaleBarcodeProfiles() const {
     return records_->scaleBarcodeProfiles;
@@ -153,6 +147,11 @@ void AppController::storeFailure(std::exception_ptr failure) {
     }
 }
 
+void AppController::showError(const QString& text) {
+    errorMessage_ = text;
+    notify();
+}
+
 QCoro::Task<void> AppController::reloadAfterChange(DesktopRefreshSection section,
                                                    std::function<QCoro::Task<void>()> reload) {
     // The reload may end after the controller has gone (its client aborted on the way out):
@@ -215,4 +214,16 @@ SalesRecordsFeature& AppController::salesRecords() const {
 
 ExpiryFeature& AppController::expiry() const {
     return *expiry_;
+}
+
+TillFeature& AppController::till() const {
+    return *till_;
+}
+
+SaleFeature& AppController::sale() const {
+    return *sale_;
+}
+
+ParkedCartsFeature& AppController::parkedCarts() const {
+    return *parkedCarts_;
 }

@@ -27,12 +27,15 @@ class AdministrationState;
 class ExpiryFeature;
 class InventoryFeature;
 class OperationsState;
+class ParkedCartsFeature;
 class PurchasingFeature;
 class ReportsState;
+class SaleFeature;
 class SalesRecordsFeature;
 class SettingsStore;
 class QTimer;
 class StockEventStream;
+class TillFeature;
 struct ProductStockStreamEvent;
 
 // The one observable application state and the only way from the screens to the store server.
@@ -59,14 +62,6 @@ public:
     QCoro::Task<PairDeviceResult> pairThisDevice(QString code, QString serverUrl);
     bool shouldOfferDevicePairing() const;
 
-    // Tills and the cash session (app_controller_cash.cpp).
-    QCoro::Task<void> openCash(double openingAmount);
-    QCoro::Task<void> closeCash(double countedAmount, std::optional<QString> note = std::nullopt);
-    // Reads the till again, keeping the last error: the active tills, the current till picked
-    // again, its cash session and its parked carts. Unlike the background refresh it always
-    // reads, and fails when a read fails.
-    QCoro::Task<void> loadTill();
-
     // Product list and pictures (app_controller_products.cpp).
     QCoro::Task<void> searchProducts(QString text);
     QCoro::Task<void> refreshProducts();
@@ -77,39 +72,6 @@ public:
                                                          bool excludeTrackExpiry = false);
     std::optional<QString> productImageUrl(const Product& product) const;
     HeaderList productImageHeaders() const;
-
-    // The cart (app_controller_cart.cpp). Synchronous and never throwing: a refusal stores its
-    // text in errorMessage; every call notifies exactly once.
-    void addToCart(const Product& product);
-    void addMeasuredToCart(const Product& product, double weight,
-                           std::optional<QString> sourceScaleBarcode = std::nullopt,
-                           std::optional<qint64> scaleBarcodeProfileId = std::nullopt,
-                           std::optional<double> embeddedTotal = std::nullopt);
-    void changeQuantity(const CartLinePtr& line, double delta);
-    void removeLine(const CartLinePtr& line);
-    void clearCart();
-    double subtotal() const;
-
-    // Recording a sale (app_controller_sale.cpp).
-    QCoro::Task<SaleResult> completeSale(CheckoutPayment payment);
-    QCoro::Task<SaleDetails> getSaleDetails(qint64 saleId);
-
-    // Suspended carts (app_controller_suspended_carts.cpp).
-    QCoro::Task<void> loadSuspendedCarts();
-    // A parking of the same cart retried in the same cash session after its answer was lost
-    // goes with the same request identifier.
-    QCoro::Task<SuspendedCartSummary> suspendCurrentCart(QString title);
-    // How many listed parked carts may hold the cart as parking it under `title` sends it
-    // (mayHoldParking): after a lost answer, the list shows the parking by what was sent.
-    qsizetype parkedCartsHolding(const QString& title) const;
-    // The list shows the cart parked although the answer was lost: the cart is emptied as a
-    // recorded parking empties it, and the parking's identifier is forgotten.
-    void takeCartAsParked();
-    // When deleting the parked cart fails once its lines are in the cart, the cart keeps them,
-    // the parked cart stays listed, and the stored failure tells the cashier to discard it,
-    // unless a list read since shows the delete went through.
-    QCoro::Task<void> restoreSuspendedCart(SuspendedCartSummary summary);
-    QCoro::Task<void> discardSuspendedCart(SuspendedCartSummary summary);
 
     // Scale labels and profiles (app_controller_scale.cpp).
     QCoro::Task<ScaleBarcodeResolution> resolveScaleBarcode(QString barcode);
@@ -198,14 +160,8 @@ public:
     const LocalSettings& settings() const { return settings_; }
     const ApiClientPtr& api() const { return api_; }
     const std::optional<UserSession>& session() const;
-    const QList<RegisterInfo>& registers() const;
-    const std::optional<RegisterInfo>& currentRegister() const;
-    const std::optional<CashSession>& cashSession() const;
     const QList<Product>& products() const;
-    const QList<SuspendedCartSummary>& suspendedCarts() const;
     const QList<ScaleBarcodeProfile>& scaleBarcodeProfiles() const;
-    const Cart& cart() const { return cart_; }
-    const std::optional<QString>& pendingSaleRequestId() const { return pendingSaleRequestId_; }
     const QString& productSearch() const { return productSearch_; }
     const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
     const QList<CashMovement>& cashMovements() const;
@@ -216,6 +172,9 @@ public:
     const ReportsState& reports() const;
     InventoryFeature& inventory() const;
     ExpiryFeature& expiry() const;
+    TillFeature& till() const;
+    SaleFeature& sale() const;
+    ParkedCartsFeature& parkedCarts() const;
     const OperationsState& operations() const;
 
     // Tests shrink every server time-out of the clients this controller makes.
@@ -253,6 +212,9 @@ public:
     QCoro::Task<bool> reloadBestEffort(DesktopRefreshSection section, ApiClientPtr client);
     // Stores a failure's text and code: an ApiException's own, any other the unexpected text.
     void storeFailure(std::exception_ptr failure);
+    // Puts a text in the banner in place of the last error's, keeping its code, and notifies:
+    // a refusal that sends nothing, or a failure told in the feature's own words.
+    void showError(const QString& text);
 
 signals:
     void changed();
@@ -260,21 +222,7 @@ signals:
 protected:
     ApiClientPtr makeApiClient(const QString& serverUrl) const;
 
-    void synchronizeCartProductSnapshots();
-
-    QCoro::Task<QList<SuspendedCartSummary>> fetchSuspendedCarts(qint64 registerId);
-    QCoro::Task<void> reloadSuspendedCarts(qint64 registerId);
-    QCoro::Task<void> refreshActiveRegisters();
     QCoro::Task<void> reloadScaleBarcodeProfiles();
-
-    // The till state the sale page shows, loaded with one client: the active tills, the till
-    // picked again among them, its cash session and, when open, its suspended carts
-    // (app_controller_records.h).
-    struct TillState;
-    static std::optional<RegisterInfo> pickRegister(const QList<RegisterInfo>& registers,
-                                                    std::optional<qint64> previousId);
-    QCoro::Task<TillState> loadTillState(ApiClientPtr client);
-    void applyTillState(TillState state);
 
     // A section's loader fetches with the remembered client and hands back what to apply;
     // nothing when the section has nothing to load in the present state.
@@ -300,22 +248,12 @@ private:
     QCoro::Task<void> loginSteps(QString serverUrl, QString username, QString password);
     QCoro::Task<PairDeviceResult> pairingSteps(QString code, QString serverUrl);
     void resetSessionState();
-    void refuseCartChange(const QString& text);
-    // A copy of the cart's lines as they are now, for a request.
-    QList<CartLine> cartLines() const;
     QCoro::Task<void> saveProductSteps(std::optional<Product> edited, ProductDraft draft,
                                        std::optional<ProductImagePayload> image, bool removeImage);
     // The product a create whose answer was lost made, when the server lists it; nothing on
     // any failure of the search.
     QCoro::Task<std::optional<Product>> findCreatedProduct(ApiClientPtr client, ProductDraft draft);
     QCoro::Task<QString> generateBarcodeSteps();
-    QCoro::Task<SaleResult> saleSteps(CheckoutPayment payment, std::shared_ptr<bool> answered);
-    QCoro::Task<SuspendedCartSummary> suspendSteps(QString title, qint64 registerId);
-    QCoro::Task<void> restoreSteps(SuspendedCartSummary summary, qint64 registerId);
-    QCoro::Task<void> discardSteps(SuspendedCartSummary summary, qint64 registerId);
-    // Refuses, like a cart change, while a sale awaits verification: the text is stored for the
-    // banner, one notification, and the refusal is thrown to the caller.
-    void refuseWhileSalePending(const QString& text);
     QCoro::Task<CashMovement> cashMovementSteps(CashMovementDraft movement, qint64 registerId,
                                                 qint64 cashSessionId);
     QCoro::Task<void> reloadCashMovements();
@@ -358,12 +296,10 @@ private:
     std::optional<QString> errorCode_;
     LocalSettings settings_ = LocalSettings::placeholder();
     ApiClientPtr api_;
-    // The session, tills, cash session and lists the controller keeps itself, behind a pointer
+    // The session and the lists the controller keeps itself, behind a pointer
     // so that this header names their records only (app_controller_records.h).
     struct Records;
     std::unique_ptr<Records> records_;
-    Cart cart_;
-    std::optional<QString> pendingSaleRequestId_;
     QString productSearch_;
 
     std::unique_ptr<AdministrationState> administration_;
@@ -372,6 +308,9 @@ private:
     std::unique_ptr<ReportsState> reports_;
     std::unique_ptr<InventoryFeature> inventory_;
     std::unique_ptr<ExpiryFeature> expiry_;
+    std::unique_ptr<TillFeature> till_;
+    std::unique_ptr<SaleFeature> sale_;
+    std::unique_ptr<ParkedCartsFeature> parkedCarts_;
     std::unique_ptr<OperationsState> operations_;
 
     QSet<DesktopRefreshSection> refreshingSections_;

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
+#include "app/till_feature.h"
 
 #include "app/administration_state.h"
 
@@ -21,7 +22,7 @@ QCoro::Task<void> AppController::reloadAfterRegisterChange() {
     co_await std::move(managed);
     // A till switched off here stops being this client's till at once.
     auto active = reloadAfterChange(DesktopRefreshSection::pointOfSale,
-                                    [this] { return refreshActiveRegisters(); });
+                                    [this] { return till_->refreshActiveRegisters(); });
     co_await std::move(active);
 }
 
@@ -157,10 +158,10 @@ QCoro::Task<void> AppController::deviceDeletionSteps(qint64 deviceId) {
 RefreshLoad AppController::refreshManagedRegisters(ApiClientPtr client) {
     auto loading = administration_->loadManagedRegisters(client);
     std::optional<RefreshApply> managed = co_await std::move(loading);
-    TillState till = co_await loadTillState(client);
+    TillFeature::TillState till = co_await till_->loadTillState(client);
     co_return RefreshApply([this, managed = std::move(managed), till = std::move(till)]() mutable {
         (*managed)();
-        applyTillState(std::move(till));
+        till_->applyTillState(std::move(till));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
+#include "app/till_feature.h"
 
 QCoro::Task<void> AppController::reloadCashMovements() {
     records_->cashMovements = co_await requireApi()->getCashMovements();
@@ -13,12 +14,12 @@ QCoro::Task<void> AppController::loadCashMovements() {
 }
 
 QCoro::Task<CashMovement> AppController::createCashMovement(CashMovementDraft movement) {
-    if (!records_->currentRegister || !records_->cashSession) {
+    if (!till_->currentRegister() || !till_->cashSession()) {
         throw ApiException(QStringLiteral("افتح الصندوق قبل تسجيل حركة مالية."));
     }
     // The till and the session as they are now, whatever a refresh does meanwhile.
-    const qint64 registerId = records_->currentRegister->id;
-    const qint64 cashSessionId = records_->cashSession->id;
+    const qint64 registerId = till_->currentRegister()->id;
+    const qint64 cashSessionId = till_->cashSession()->id;
     auto action = run<CashMovement>([this, movement, registerId, cashSessionId] {
         return cashMovementSteps(movement, registerId, cashSessionId);
     });

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
+#include "app/sale_feature.h"
 #include "core/text.h"
 
 QCoro::Task<void> AppController::searchProducts(QString text) {
@@ -27,7 +28,7 @@ QCoro::Task<void> AppController::reloadProducts(QString search, bool keepSearchT
         productSearch_ = search;
     }
     if (syncCart) {
-        synchronizeCartProductSnapshots();
+        sale_->synchronizeCartProductSnapshots();
     }
 }
 
@@ -38,21 +39,6 @@ bool AppController::applyProductList(quint64 request, QList<Product> products) {
     productAnswerApplied_ = request;
     records_->products = std::move(products);
     return true;
-}
-
-void AppController::synchronizeCartProductSnapshots() {
-    if (cart_.isEmpty() || records_->products.isEmpty()) {
-        return;
-    }
-    QHash<qint64, const Product*> byId;
-    for (const Product& product : records_->products) {
-        byId.insert(product.id, &product);
-    }
-    for (const CartLinePtr& line : cart_) {
-        if (const Product* fresh = byId.value(line->product.id, nullptr)) {
-            line->product = *fresh;
-        }
-    }
 }
 
 QCoro::Task<ProductSearchPage> AppController::loadProductPickerPage(qint64 page, qint64 pageSize,

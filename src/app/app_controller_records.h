@@ -5,28 +5,13 @@
 #include <optional>
 
 #include "app/app_controller.h"
-#include "app/draft_request_id.h"
 #include "models/cash_movement.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
-#include "models/suspended_cart.h"
 
 struct AppController::Records {
     std::optional<UserSession> session;
-    QList<RegisterInfo> registers;
-    std::optional<RegisterInfo> currentRegister;
-    std::optional<CashSession> cashSession;
     QList<Product> products;
-    QList<SuspendedCartSummary> suspendedCarts;
     QList<ScaleBarcodeProfile> scaleBarcodeProfiles;
     QList<CashMovement> cashMovements;
-    // The identifier of the last parking of the cart, kept while its answer is lost.
-    DraftRequestId<SuspendCartDraft> parking;
-};
-
-struct AppController::TillState {
-    QList<RegisterInfo> registers;
-    std::optional<RegisterInfo> current;
-    std::optional<CashSession> cashSession;
-    QList<SuspendedCartSummary> suspendedCarts;
 };

@@ -9,7 +9,9 @@
 #include "app/operations_state.h"
 #include "app/purchasing_feature.h"
 #include "app/reports_state.h"
+#include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
+#include "app/till_feature.h"
 
 AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection section) {
     const auto own = [this](RefreshLoad (AppController::*loader)(ApiClientPtr)) -> RefreshLoader {
@@ -100,51 +102,15 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
     }
 }
 
-std::optional<RegisterInfo> AppController::pickRegister(const QList<RegisterInfo>& registers,
-                                                        std::optional<qint64> previousId) {
-    if (registers.isEmpty()) {
-        return std::nullopt;
-    }
-    for (const RegisterInfo& info : registers) {
-        if (previousId && info.id == *previousId) {
-            return info;
-        }
-    }
-    return registers.front();
-}
-
-QCoro::Task<AppController::TillState> AppController::loadTillState(ApiClientPtr client) {
-    TillState state;
-    state.registers = co_await client->getRegisters();
-    // The current till is read after the list has arrived: it may have changed meanwhile.
-    state.current = pickRegister(state.registers, records_->currentRegister
-                                                      ? std::optional(records_->currentRegister->id)
-                                                      : std::nullopt);
-    if (state.current) {
-        state.cashSession = co_await client->getCurrentCashSession(state.current->id);
-        if (state.cashSession) {
-            state.suspendedCarts = co_await client->getSuspendedCarts(state.current->id);
-        }
-    }
-    co_return state;
-}
-
-void AppController::applyTillState(TillState state) {
-    records_->registers = std::move(state.registers);
-    records_->currentRegister = std::move(state.current);
-    records_->cashSession = std::move(state.cashSession);
-    records_->suspendedCarts = std::move(state.suspendedCarts);
-}
-
 RefreshLoad AppController::refreshPointOfSale(ApiClientPtr client) {
     const quint64 request = ++productRequestsStarted_;
     QList<Product> products = co_await client->getProducts(productSearch_);
-    TillState till = co_await loadTillState(client);
+    TillFeature::TillState till = co_await till_->loadTillState(client);
     co_return RefreshApply(
         [this, request, products = std::move(products), till = std::move(till)]() mutable {
             applyProductList(request, std::move(products));
-            applyTillState(std::move(till));
-            synchronizeCartProductSnapshots();
+            till_->applyTillState(std::move(till));
+            sale_->synchronizeCartProductSnapshots();
         });
 }
 
@@ -153,7 +119,7 @@ RefreshLoad AppController::refreshProductList(ApiClientPtr client) {
     QList<Product> products = co_await client->getProducts(productSearch_);
     co_return RefreshApply([this, request, products = std::move(products)]() mutable {
         applyProductList(request, std::move(products));
-        synchronizeCartProductSnapshots();
+        sale_->synchronizeCartProductSnapshots();
     });
 }
 

@@ -5,9 +5,12 @@
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
 #include "app/operations_state.h"
+#include "app/parked_carts_feature.h"
 #include "app/purchasing_feature.h"
 #include "app/reports_state.h"
+#include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
+#include "app/till_feature.h"
 #include "core/text.h"
 
 namespace {
@@ -39,21 +42,22 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     const QString user = trimText(username);
     UserSession session = co_await client.login(user, password);
 
-    QList<RegisterInfo> registers = co_await client.getRegisters();
-    if (registers.isEmpty()) {
+    TillFeature::TillState till;
+    till.registers = co_await client.getRegisters();
+    if (till.registers.isEmpty()) {
         throw ApiException(QStringLiteral("لا يوجد كاشير مفعل في هذا المتجر."));
     }
-    const RegisterInfo chosen = *pickRegister(registers, settings_.registerId());
-    std::optional<CashSession> cash = co_await client.getCurrentCashSession(chosen.id);
+    till.current = TillFeature::pickRegister(till.registers, settings_.registerId());
+    const qint64 chosen = till.current->id;
+    till.cashSession = co_await client.getCurrentCashSession(chosen);
 
     const quint64 productRequest = ++productRequestsStarted_;
     QList<Product> products = co_await client.getProducts(QString());
-    QList<SuspendedCartSummary> suspended;
-    if (cash) {
-        suspended = co_await client.getSuspendedCarts(chosen.id);
+    if (till.cashSession) {
+        till.suspendedCarts = co_await client.getSuspendedCarts(chosen);
     }
 
-    const LocalSettings saved(client.baseUrl(), user, chosen.id, settings_.deviceId(),
+    const LocalSettings saved(client.baseUrl(), user, chosen, settings_.deviceId(),
                               settings_.deviceName());
     saved.save(settingsStore_);
 
@@ -64,12 +68,9 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     refreshingSections_.clear();
     api_ = std::exchange(fresh.client, nullptr);
     records_->session = std::move(session);
-    records_->registers = std::move(registers);
-    records_->currentRegister = chosen;
-    records_->cashSession = cash;
+    till_->applyTillState(std::move(till));
     records_->products = std::move(products);
     productAnswerApplied_ = std::max(productAnswerApplied_, productRequest);
-    records_->suspendedCarts = std::move(suspended);
     settings_ = saved;
     productSearch_.clear();
     startProductStockSync();
@@ -122,17 +123,13 @@ QCoro::Task<void> AppController::logout() {
 void AppController::resetSessionState() {
     api_.reset();
     records_->session.reset();
-    records_->currentRegister.reset();
-    records_->cashSession.reset();
-    pendingSaleRequestId_.reset();
+    till_->reset();
+    sale_->reset();
+    parkedCarts_->reset();
     staleSections_.clear();
-    records_->registers.clear();
     records_->products.clear();
-    records_->suspendedCarts.clear();
-    records_->parking.forget();
     records_->scaleBarcodeProfiles.clear();
     productSearch_.clear();
-    cart_.clear();
     purchasing_->reset();
     records_->cashMovements.clear();
     administration_->reset();

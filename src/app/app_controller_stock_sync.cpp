@@ -4,6 +4,7 @@
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
 #include "app/app_controller_records.h"
+#include "app/sale_feature.h"
 
 void AppController::startProductStockSync() {
     stopProductStockSync();
@@ -104,11 +105,8 @@ void AppController::applyProductStockEvent(const ProductStockStreamEvent& event)
         records_->products = std::move(products);
     }
     // A product can stand on several lines (several scale labels): each is patched in place.
-    for (const CartLinePtr& line : cart_) {
-        if (line->product.id == id && line->product.stockQuantity != quantity) {
-            line->product = line->product.copyWith(quantity);
-            changed = true;
-        }
+    if (sale_->applyStockQuantity(id, quantity)) {
+        changed = true;
     }
     if (changed) {
         notify();
@@ -133,7 +131,7 @@ QCoro::Task<void> AppController::reloadProductsForCurrentSearch() {
     }
     // An answer to a later search or refresh already shown wins over this one.
     if (applyProductList(request, std::move(products))) {
-        synchronizeCartProductSnapshots();
+        sale_->synchronizeCartProductSnapshots();
         notify();
     }
 }

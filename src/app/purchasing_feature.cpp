@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/till_feature.h"
 #include "core/number_text.h"
 #include "models/session.h"
 
@@ -87,11 +88,11 @@ QCoro::Task<SupplierPayment> PurchasingFeature::createSupplierPayment(
     std::optional<qint64> cashSessionId;
     const SupplierPaymentMethod method = payment.method;
     if (method == SupplierPaymentMethod::cash) {
-        if (!controller_.currentRegister() || !controller_.cashSession()) {
+        if (!controller_.till().currentRegister() || !controller_.till().cashSession()) {
             throw ApiException(QStringLiteral("افتح الصندوق قبل تسجيل دفع نقدي للمورد."));
         }
-        registerId = controller_.currentRegister()->id;
-        cashSessionId = controller_.cashSession()->id;
+        registerId = controller_.till().currentRegister()->id;
+        cashSessionId = controller_.till().cashSession()->id;
     }
     auto action =
         controller_.run<SupplierPayment>([this, supplier, payment, registerId, cashSessionId] {

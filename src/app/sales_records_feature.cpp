@@ -4,6 +4,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/till_feature.h"
 #include "models/sales_history_rules.h"
 #include "models/session.h"
 
@@ -22,12 +23,12 @@ QCoro::Task<void> SalesRecordsFeature::loadSalesPage(SalesQuery query) {
 
 QCoro::Task<SaleReturnResult> SalesRecordsFeature::returnSale(SaleDetails sale,
                                                               SaleReturnDraft draft) {
-    if (!controller_.currentRegister() || !controller_.cashSession()) {
+    if (!controller_.till().currentRegister() || !controller_.till().cashSession()) {
         throw ApiException(returnNeedsOpenCashText);
     }
     // The till and cash session of the moment of the call, whatever happens meanwhile.
-    const qint64 registerId = controller_.currentRegister()->id;
-    const qint64 cashSessionId = controller_.cashSession()->id;
+    const qint64 registerId = controller_.till().currentRegister()->id;
+    const qint64 cashSessionId = controller_.till().cashSession()->id;
     auto action = controller_.run<SaleReturnResult>([this, sale, draft, registerId, cashSessionId] {
         return returnSteps(sale, draft, registerId, cashSessionId);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "core/json.h"
 #include "models/user_role.h"
@@ -31,6 +32,16 @@ struct CashSession {
 
     static CashSession fromJson(const Json& value);
     friend bool operator==(const CashSession&, const CashSession&) = default;
+};
+
+// What ends a cash session: the amount counted in the drawer and the note.
+struct CloseCashResult {
+    // Finite and not negative.
+    double countedAmount = 0;
+    // Trimmed; absent when the trimmed note is empty.
+    std::optional<QString> note;
+
+    friend bool operator==(const CloseCashResult&, const CloseCashResult&) = default;
 };
 
 struct PairDeviceResult {

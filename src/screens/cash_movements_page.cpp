@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/till_feature.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "core/timestamp.h"
@@ -173,7 +174,7 @@ void CashMovementsPage::showMovement(RecordRow* row, const CashMovement& movemen
 
 void CashMovementsPage::updateFromController() {
     const bool busy = controller_.busy();
-    const bool cashOpen = controller_.cashSession().has_value();
+    const bool cashOpen = controller_.till().cashSession().has_value();
     refresh_->setEnabled(!busy);
     new_->setEnabled(!busy && cashOpen);
     closedCard_->setVisible(!cashOpen);

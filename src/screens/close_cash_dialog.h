@@ -1,23 +1,10 @@
 #pragma once
 
+#include "models/session.h"
 #include "widgets/app_dialog.h"
-
-#include <QString>
-
-#include <optional>
 
 class AppTextField;
 class QPushButton;
-
-// The answer of CloseCashDialog.
-struct CloseCashResult {
-    // Finite and not negative.
-    double countedAmount = 0;
-    // Trimmed; absent when the trimmed note is empty.
-    std::optional<QString> note;
-
-    friend bool operator==(const CloseCashResult&, const CloseCashResult&) = default;
-};
 
 // Asks the amount counted in the drawer and an optional note that end the cash session.
 class CloseCashDialog : public FormDialog<CloseCashResult> {

@@ -20,7 +20,7 @@
 #include <QWidgetAction>
 
 #include "app/app_controller.h"
-#include "core/number_text.h"
+#include "app/till_feature.h"
 #include "models/session.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/cash_movements_page.h"
@@ -188,21 +188,15 @@ const QString navigationStyle = QStringLiteral(
     " background: rgba(199,164,98,0.16); border: 1px solid rgba(199,164,98,0.7); }"
     "QToolButton#navigationItem:hover:!checked { background: rgba(255,255,255,0.06); }");
 
-// The change of opening or closing the till's cash: the till read again shows the cash open or
-// closed. It is read through the controller's own load, which fails when it cannot read: the
-// quiet background refresh may skip a read or swallow its failure, and the notice would then
-// speak of a list that was never read.
+// The opening or closing of the till's cash, checked after a lost answer by the till read again.
+// It is read through the till's own load, which fails when it cannot read: the quiet
+// background refresh may skip a read or swallow its failure, and the notice would then speak
+// of a list that was never read.
 template <typename Draft>
-PageChange<Draft, NoAnswer> cashSessionChange(AppController* controller, bool opens,
-                                            std::function<QCoro::Task<void>(Draft)> send,
-                                            std::function<QString(const Draft&)> changeName) {
-    PageChange<Draft, NoAnswer> change;
-    change.send = [send](Draft draft) { return withoutAnswer(send(std::move(draft))); };
-    change.changeName = std::move(changeName);
-    change.reload = [controller] { return controller->loadTill(); };
-    change.timesShown = [controller, opens](const Draft&) {
-        return controller->cashSession().has_value() == opens ? qsizetype(1) : qsizetype(0);
-    };
+PageChange<Draft, NoAnswer> cashSessionChange(TillFeature* till,
+                                              ChangeDescription<Draft, NoAnswer> description) {
+    PageChange<Draft, NoAnswer> change(std::move(description));
+    change.reload = [till] { return till->loadTill(); };
     return change;
 }
 
@@ -613,12 +607,12 @@ void HomeScreen::updateFromController() {
         sideName_->setText(session->displayName);
         sideRole_->setText(roleLabel(session->role));
     }
-    const auto& till = controller_.currentRegister();
+    const auto& till = controller_.till().currentRegister();
     tillPill_->setVisible(till.has_value());
     if (till) {
         tillPill_->setLabel(till->name);
     }
-    const bool cashOpen = controller_.cashSession().has_value();
+    const bool cashOpen = controller_.till().cashSession().has_value();
     cashPill_->setLabel(cashOpen ? QStringLiteral("الصندوق مفتوح")
                                  : QStringLiteral("الصندوق مغلق"));
     cashPill_->setIcon(cashOpen ? QStringLiteral("lock_open") : QStringLiteral("lock"));
@@ -716,7 +710,7 @@ void HomeScreen::updateAccountMenu() {
     // Offered only while a cash session is open, and only to a role that sells: the server
     // refuses the others. The entry is taken out, not hidden, so that screen readers do not
     // list it either.
-    const bool closable = controller_.cashSession().has_value() && controller_.session() &&
+    const bool closable = controller_.till().cashSession().has_value() && controller_.session() &&
                           UserRoles::canSell(controller_.session()->role);
     const bool offered = accountMenu_->actions().contains(closeCashAction_);
     if (closable && !offered) {
@@ -745,24 +739,15 @@ QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
 }
 
 QCoro::Task<void> HomeScreen::openCash() {
-    AppController* controller = &controller_;
-    auto change = cashSessionChange<double>(
-        controller, true, [controller](double amount) { return controller->openCash(amount); },
-        [](const double& amount) {
-            return QStringLiteral("فتح الصندوق برصيد ") + formatMoney(amount);
-        });
-    auto opening = runChange(this, controller_, new OpenCashDialog(window()), std::move(change));
+    TillFeature* till = &controller_.till();
+    auto opening = runChange(this, controller_, new OpenCashDialog(window()),
+                             cashSessionChange(till, till->openChange()));
     co_await std::move(opening);
 }
 
 QCoro::Task<void> HomeScreen::closeCash() {
-    AppController* controller = &controller_;
-    auto change = cashSessionChange<CloseCashResult>(
-        controller, false,
-        [controller](CloseCashResult result) {
-            return controller->closeCash(result.countedAmount, result.note);
-        },
-        [](const CloseCashResult&) { return QStringLiteral("إغلاق الصندوق"); });
-    auto closing = runChange(this, controller_, new CloseCashDialog(window()), std::move(change));
+    TillFeature* till = &controller_.till();
+    auto closing = runChange(this, controller_, new CloseCashDialog(window()),
+                             cashSessionChange(till, till->closeChange()));
     co_await std::move(closing);
 }

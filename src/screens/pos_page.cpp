@@ -12,8 +12,10 @@
 #include <exception>
 
 #include "app/app_controller.h"
+#include "app/parked_carts_feature.h"
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "core/local_failure.h"
-#include "core/number_text.h"
 #include "core/text.h"
 #include "models/session.h"
 #include "screens/manual_weight_dialog.h"
@@ -271,13 +273,13 @@ bool PosPage::isShown() const {
 }
 
 bool PosPage::cashOpen() const {
-    return controller_.cashSession().has_value();
+    return controller_.till().cashSession().has_value();
 }
 
 void PosPage::updateFromController() {
     const bool open = cashOpen();
-    const qsizetype lines = controller_.cart().size();
-    const QString value = TillFormat::amount(controller_.subtotal());
+    const qsizetype lines = controller_.sale().cart().size();
+    const QString value = TillFormat::amount(controller_.sale().subtotal());
     qsizetype active = 0;
     for (const Product& product : controller_.products()) {
         active += product.isActive ? 1 : 0;
@@ -505,9 +507,9 @@ QCoro::Task<void> PosPage::processBarcode(QString text) {
     try {
         if (resolution && resolution->matched && resolution->product) {
             if (resolution->isScaleBarcode && resolution->quantity) {
-                controller_.addMeasuredToCart(*resolution->product, *resolution->quantity,
-                                              resolution->barcode, resolution->profileId,
-                                              resolution->embeddedTotal);
+                controller_.sale().addMeasuredToCart(*resolution->product, *resolution->quantity,
+                                                     resolution->barcode, resolution->profileId,
+                                                     resolution->embeddedTotal);
             } else {
                 auto adding = addProductToCart(*resolution->product);
                 co_await std::move(adding);
@@ -551,7 +553,7 @@ QCoro::Task<void> PosPage::addProductToCart(Product product) {
         co_return;
     }
     if (!product.isWeighed()) {
-        controller_.addToCart(product);
+        controller_.sale().addToCart(product);
         co_return;
     }
     if (!product.allowManualMeasure) {
@@ -563,31 +565,25 @@ QCoro::Task<void> PosPage::addProductToCart(Product product) {
     if (!self || !weight || !isShown()) {
         co_return;
     }
-    controller_.addMeasuredToCart(product, *weight);
+    controller_.sale().addMeasuredToCart(product, *weight);
+}
+
+bool PosPage::cartChangeable() const {
+    return !controller_.sale().cart().isEmpty() && cashOpen() && !controller_.busy();
 }
 
 QCoro::Task<void> PosPage::completeSale() {
     QPointer<PosPage> self(this);
-    if (controller_.cart().isEmpty() || !cashOpen() || controller_.busy()) {
+    if (!cartChangeable()) {
         co_return;
     }
-    AppController* controller = &controller_;
-    PageChange<CheckoutPayment, SaleResult> change;
-    change.send = [controller](CheckoutPayment payment) {
-        return controller->completeSale(std::move(payment));
-    };
-    change.changeName = [total = controller_.subtotal()](const CheckoutPayment& payment) {
-        return QStringLiteral("البيع بمبلغ ") + formatMoney(total - payment.discountAmount);
-    };
-    change.recordedText = [](const CheckoutPayment&, const SaleResult& result) {
-        return QStringLiteral("تم تسجيل البيع ") + result.saleNumber;
-    };
+    PageChange<CheckoutPayment, SaleResult> change = controller_.sale().saleChange();
     // No list shows the sale: only its own retry, which carries the same identifier, tells
     // whether the server has it, and the dialog stays for it.
     change.retryIsSafe = true;
-    auto selling =
-        runChange(this, controller_, new CheckoutPaymentDialog(controller_.subtotal(), window()),
-                  std::move(change));
+    auto selling = runChange(this, controller_,
+                             new CheckoutPaymentDialog(controller_.sale().subtotal(), window()),
+                             std::move(change));
     const ChangeResult<SaleResult> sold = co_await std::move(selling);
     if (!self || !sold.answer || !isShown()) {
         co_return;
@@ -601,7 +597,7 @@ QCoro::Task<void> PosPage::completeSale() {
             co_return;
         }
         if (print) {
-            auto fetching = controller_.getSaleDetails(result.id);
+            auto fetching = controller_.sale().getSaleDetails(result.id);
             const SaleDetails details = co_await std::move(fetching);
             auto printing = ReceiptPrinter::printSale(details);
             co_await std::move(printing);
@@ -624,28 +620,13 @@ QCoro::Task<void> PosPage::completeSale() {
 
 QCoro::Task<void> PosPage::suspendCart() {
     QPointer<PosPage> self(this);
-    if (controller_.cart().isEmpty() || !cashOpen() || controller_.busy()) {
+    if (!cartChangeable()) {
         co_return;
     }
-    AppController* controller = &controller_;
-    PageChange<QString, SuspendedCartSummary> change;
-    change.send = [controller](QString title) {
-        return controller->suspendCurrentCart(std::move(title));
-    };
-    change.changeName = [](const QString& title) {
-        return QStringLiteral("تعليق السلة ") + ChangeNames::quoted(title);
-    };
-    change.recordedText = [](const QString&, const SuspendedCartSummary& summary) {
-        return QStringLiteral("تم تعليق ") + u'"' + summary.title + u'"' +
-               QStringLiteral(" دون تغيير المخزون.");
-    };
-    change.reload = [controller] { return controller->loadSuspendedCarts(); };
-    // The list shows the parked cart by what was sent: the server names a cart sent without a
-    // title, so a title alone would not find it.
-    change.timesShown = [controller](const QString& title) {
-        return controller->parkedCartsHolding(title);
-    };
-    // The controller parks the same cart again under the same request identifier.
+    ParkedCartsFeature* parked = &controller_.parkedCarts();
+    PageChange<QString, SuspendedCartSummary> change = parked->parkingChange();
+    change.reload = [parked] { return parked->loadSuspendedCarts(); };
+    // The feature parks the same cart again under the same request identifier.
     change.retryIsSafe = true;
     auto suspending =
         runChange(this, controller_, new SuspendCartDialog(window()), std::move(change));
@@ -659,7 +640,7 @@ QCoro::Task<void> PosPage::suspendCart() {
     const bool parkedUnanswered =
         suspended.outcome == ChangeEnd::answerLost || (suspended.recorded() && !suspended.answer);
     if (parkedUnanswered) {
-        controller_.takeCartAsParked();
+        controller_.parkedCarts().takeCartAsParked();
     }
     if ((suspended.recorded() || parkedUnanswered) && isShown()) {
         clearScanField();

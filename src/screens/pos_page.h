@@ -111,6 +111,8 @@ protected:
 private:
     bool isShown() const;
     bool cashOpen() const;
+    // A cart to sell or park: not empty, with the cash open and no action running.
+    bool cartChangeable() const;
     void updateLayout();
     void applyWorkingLayout(WorkingLayout layout);
     void clearScanField();

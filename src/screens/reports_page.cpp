@@ -15,6 +15,7 @@
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/reports_state.h"
+#include "app/till_feature.h"
 #include "core/trend_geometry.h"
 #include "models/session.h"
 #include "widgets/fire_and_forget.h"
@@ -907,7 +908,7 @@ void ReportsPage::updateFromController() {
     }
     cashier_->setOptions(users);
     QList<DropdownOption> tills;
-    for (const RegisterInfo& till : controller_.registers()) {
+    for (const RegisterInfo& till : controller_.till().registers()) {
         tills.push_back({till.id, till.name});
     }
     register_->setOptions(tills);

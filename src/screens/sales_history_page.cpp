@@ -17,7 +17,9 @@
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
+#include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
+#include "app/till_feature.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -40,7 +42,7 @@
 namespace {
 
 QCoro::Task<void> fetchSaleInto(AppController* controller, std::shared_ptr<SaleDetails> into) {
-    QCoro::Task<SaleDetails> fetching = controller->getSaleDetails(into->id);
+    QCoro::Task<SaleDetails> fetching = controller->sale().getSaleDetails(into->id);
     *into = co_await std::move(fetching);
 }
 
@@ -576,7 +578,7 @@ void SalesHistoryPage::updateFromController() {
     cashier_->setOptions(users);
     cashier_->setValue(cashierId_);
     QList<DropdownOption> registers;
-    for (const RegisterInfo& info : controller_.registers()) {
+    for (const RegisterInfo& info : controller_.till().registers()) {
         registers.push_back({info.id, info.name});
     }
     register_->setOptions(registers);
@@ -659,7 +661,7 @@ QCoro::Task<void> SalesHistoryPage::openSale(SaleHistory sale) {
     std::optional<SaleDetails> details;
     std::optional<SaleAction> action;
     try {
-        auto fetching = controller.getSaleDetails(sale.id);
+        auto fetching = controller.sale().getSaleDetails(sale.id);
         details = co_await std::move(fetching);
         if (self == nullptr) {
             co_return;
@@ -701,7 +703,7 @@ QCoro::Task<void> SalesHistoryPage::printSale(SaleDetails details) {
 
 QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     const QPointer<SalesHistoryPage> self(this);
-    if (!controller_.cashSession()) {
+    if (!controller_.till().cashSession()) {
         AppNotice::show(this, QStringLiteral("افتح الصندوق قبل تنفيذ الإرجاع النقدي."));
         co_return;
     }

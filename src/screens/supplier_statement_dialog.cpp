@@ -10,6 +10,7 @@
 #include "app/app_controller.h"
 #include "app/change_outcome.h"
 #include "app/purchasing_feature.h"
+#include "app/till_feature.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -320,10 +321,10 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
     change.reload = [self] {
         return self != nullptr ? self->reloadStatement() : nothingToReload();
     };
-    auto paying =
-        runChange(this, controller_,
-                  new SupplierPaymentDialog(supplier, controller_.cashSession().has_value(), this),
-                  std::move(change));
+    auto paying = runChange(
+        this, controller_,
+        new SupplierPaymentDialog(supplier, controller_.till().cashSession().has_value(), this),
+        std::move(change));
     co_await std::move(paying);
     if (self != nullptr) {
         self->setSaving(false);

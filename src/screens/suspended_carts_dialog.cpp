@@ -1,6 +1,8 @@
 #include "screens/suspended_carts_dialog.h"
 
 #include "app/app_controller.h"
+#include "app/parked_carts_feature.h"
+#include "app/sale_feature.h"
 #include "core/api_exception.h"
 #include "core/text.h"
 #include "core/timestamp.h"
@@ -201,7 +203,7 @@ QCoro::Task<void> SuspendedCartsDialog::load() {
     updateView();
     bool failed = false;
     try {
-        QCoro::Task<void> loading = controller_->loadSuspendedCarts();
+        QCoro::Task<void> loading = controller_->parkedCarts().loadSuspendedCarts();
         co_await std::move(loading);
     } catch (...) {
         failed = true;
@@ -227,7 +229,7 @@ QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     if (controller_ == nullptr) {
         co_return;
     }
-    if (!controller_->cart().isEmpty()) {
+    if (!controller_->sale().cart().isEmpty()) {
         errorText_ = QStringLiteral("علّق أو أفرغ السلة الحالية قبل استعادة سلة أخرى.");
         updateView();
         co_return;
@@ -240,7 +242,8 @@ QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     // and is to be discarded), so its words are shown as they are, never cleared.
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> restoring = controller_->restoreSuspendedCart(std::move(summary));
+        QCoro::Task<void> restoring =
+            controller_->parkedCarts().restoreSuspendedCart(std::move(summary));
         co_await std::move(restoring);
     } catch (...) {
         failure = std::current_exception();
@@ -265,17 +268,9 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     loading_ = true;
     updateView();
     AppController* controller = controller_;
-    PageChange<SuspendedCartSummary, NoAnswer> change = deletionChange<SuspendedCartSummary>(
-        [](const SuspendedCartSummary& cart) {
-            return QStringLiteral("السلة ") + ChangeNames::quoted(cart.title);
-        },
-        [controller](SuspendedCartSummary cart) {
-            return controller->discardSuspendedCart(std::move(cart));
-        },
-        [controller]() -> const QList<SuspendedCartSummary>& {
-            return controller->suspendedCarts();
-        });
-    change.reload = [controller] { return controller->loadSuspendedCarts(); };
+    ParkedCartsFeature* parked = &controller->parkedCarts();
+    PageChange<SuspendedCartSummary, NoAnswer> change = parked->discardChange();
+    change.reload = [parked] { return parked->loadSuspendedCarts(); };
     change.showProblem = [self](const QString& text) {
         if (self != nullptr) {
             self->showProblem(text);
@@ -297,7 +292,7 @@ SuspendedCartsDialog::View SuspendedCartsDialog::view() const {
     if (errorText_) {
         return View::message;
     }
-    if (controller_ == nullptr || controller_->suspendedCarts().isEmpty()) {
+    if (controller_ == nullptr || controller_->parkedCarts().suspendedCarts().isEmpty()) {
         return View::empty;
     }
     return View::list;
@@ -327,7 +322,7 @@ void SuspendedCartsDialog::updateView() {
 }
 
 void SuspendedCartsDialog::rebuildRows() {
-    const QList<SuspendedCartSummary>& carts = controller_->suspendedCarts();
+    const QList<SuspendedCartSummary>& carts = controller_->parkedCarts().suspendedCarts();
     const QString signature = signatureOf(carts);
     if (signature == shownSignature_) {
         return;

@@ -1,6 +1,9 @@
 #include "widgets/cart_panel.h"
 
 #include "app/app_controller.h"
+#include "app/parked_carts_feature.h"
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
 #include "widgets/product_card.h"
@@ -341,10 +344,11 @@ CartLineTile::CartLineTile(AppController& controller, CartLinePtr line, QWidget*
 
     // The buttons act on the line the tile shows, whatever the cart does meanwhile.
     connect(increase_, &QAbstractButton::clicked, this,
-            [this] { controller_.changeQuantity(line_, 1); });
+            [this] { controller_.sale().changeQuantity(line_, 1); });
     connect(decrease_, &QAbstractButton::clicked, this,
-            [this] { controller_.changeQuantity(line_, -1); });
-    connect(remove_, &QAbstractButton::clicked, this, [this] { controller_.removeLine(line_); });
+            [this] { controller_.sale().changeQuantity(line_, -1); });
+    connect(remove_, &QAbstractButton::clicked, this,
+            [this] { controller_.sale().removeLine(line_); });
 
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     refresh();
@@ -549,7 +553,7 @@ CartPanel::CartPanel(AppController& controller, QWidget* parent)
     connect(suspended_, &QPushButton::clicked, this, &CartPanel::openSuspendedRequested);
     connect(suspend_, &QPushButton::clicked, this, &CartPanel::suspendRequested);
     // Clearing asks nothing: the controller refuses it while a sale awaits verification.
-    connect(clear_, &QPushButton::clicked, this, [this] { controller_.clearCart(); });
+    connect(clear_, &QPushButton::clicked, this, [this] { controller_.sale().clearCart(); });
 
     column->addWidget(makeDivider(this));
 
@@ -665,14 +669,15 @@ void CartPanel::resizeEvent(QResizeEvent* event) {
 }
 
 void CartPanel::refresh() {
-    const Cart& cart = controller_.cart();
+    const Cart& cart = controller_.sale().cart();
     const bool hasLines = !cart.isEmpty();
-    const bool cashOpen = controller_.cashSession().has_value();
+    const bool cashOpen = controller_.till().cashSession().has_value();
     const bool idle = !controller_.busy();
-    const QString subtotal = TillFormat::amount(controller_.subtotal());
+    const QString subtotal = TillFormat::amount(controller_.sale().subtotal());
 
     summary_->setText(QString::number(cart.size()) + QStringLiteral(" عنصر • ") + subtotal);
-    static_cast<BadgeButton*>(suspended_)->setCount(int(controller_.suspendedCarts().size()));
+    static_cast<BadgeButton*>(suspended_)
+        ->setCount(int(controller_.parkedCarts().suspendedCarts().size()));
     suspended_->setEnabled(cashOpen && idle);
     suspend_->setEnabled(hasLines && cashOpen && idle);
     clear_->setEnabled(hasLines);

@@ -4,6 +4,7 @@
 
 #include "app/app_controller.h"
 #include "app/change_outcome.h"
+#include "app/till_feature.h"
 #include "core/api_exception.h"
 #include "core/local_failure.h"
 #include "models/sales_records.h"
@@ -306,10 +307,10 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
 
 std::function<std::optional<qint64>()> openCashSessionOf(AppController& controller) {
     return [controller = QPointer<AppController>(&controller)]() -> std::optional<qint64> {
-        if (controller == nullptr || !controller->cashSession()) {
+        if (controller == nullptr || !controller->till().cashSession()) {
             return std::nullopt;
         }
-        return controller->cashSession()->id;
+        return controller->till().cashSession()->id;
     };
 }
 

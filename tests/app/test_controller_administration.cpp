@@ -3,6 +3,8 @@
 
 #include "app/administration_state.h"
 #include "app/app_controller.h"
+#include "app/parked_carts_feature.h"
+#include "app/till_feature.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
 #include "support/controller_fixture.h"
@@ -167,22 +169,22 @@ void ControllerAdministrationTest::switchingOffTheCurrentTill() {
     logInAsAdministrator(f);
     f.server.onJson("GET", "/api/suspended-carts",
                     fixtures::array({fixtures::suspendedCartSummary(3, 1)}));
-    awaitTask(f.controller.loadSuspendedCarts());
-    QCOMPARE(f.controller.suspendedCarts().size(), 1);
+    awaitTask(f.controller.parkedCarts().loadSuspendedCarts());
+    QCOMPARE(f.controller.parkedCarts().suspendedCarts().size(), 1);
     f.server.on("PUT", "/api/admin/registers/1/status", ScriptedResponse::empty(204));
     f.server.onJson("GET", "/api/registers", fixtures::registers(activeAfter));
     f.server.on("GET", "/api/cash-sessions/current", ScriptedResponse::empty(204));
 
     awaitTask(f.controller.setRegisterStatus(till(1), false));
     if (activeAfter.isEmpty()) {
-        QVERIFY(!f.controller.currentRegister());
+        QVERIFY(!f.controller.till().currentRegister());
     } else {
-        QCOMPARE(f.controller.currentRegister()->id, 2);
+        QCOMPARE(f.controller.till().currentRegister()->id, 2);
     }
     // Till 2's cash is closed: neither till 1's session nor its parked carts stay.
-    QVERIFY(!f.controller.cashSession());
-    QVERIFY(f.controller.suspendedCarts().isEmpty());
-    QCOMPARE(f.controller.registers().size(), activeAfter.size());
+    QVERIFY(!f.controller.till().cashSession());
+    QVERIFY(f.controller.parkedCarts().suspendedCarts().isEmpty());
+    QCOMPARE(f.controller.till().registers().size(), activeAfter.size());
 }
 
 void ControllerAdministrationTest::userChangesSendWhatWasTyped() {
@@ -403,7 +405,7 @@ void ControllerAdministrationTest::refusedChangeLeavesTheList() {
     QVERIFY(outcome.apiFailure);
     QCOMPARE(f.server.log(), QStringList{"PUT /api/admin/registers/1/status"});
     QCOMPARE(f.controller.errorMessage(), QStringLiteral("أغلق صندوق الكاشية قبل تعطيلها."));
-    QCOMPARE(f.controller.currentRegister()->id, 1);
+    QCOMPARE(f.controller.till().currentRegister()->id, 1);
     QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2, 3}));
 }
 
@@ -425,8 +427,8 @@ void ControllerAdministrationTest::refreshSections() {
     QCOMPARE(f.server.log(), (QStringList{"GET /api/admin/registers", "GET /api/registers",
                                           "GET /api/cash-sessions/current?registerId=2"}));
     QCOMPARE(ids(f.controller.administration().managedRegisters()), (QList<qint64>{1, 2}));
-    QCOMPARE(f.controller.currentRegister()->id, 2);
-    QVERIFY(!f.controller.cashSession());
+    QCOMPARE(f.controller.till().currentRegister()->id, 2);
+    QVERIFY(!f.controller.till().cashSession());
     QCOMPARE(f.notifications(), 1);
     QVERIFY(!f.controller.busy() && !f.controller.errorMessage());
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/app_controller.h"
+#include "app/sale_feature.h"
 #include "core/json.h"
 #include "models/cash_movement.h"
 #include "support/controller_fixture.h"
@@ -246,7 +247,7 @@ void ControllerCashMovementsTest::loadKeepsTheErrorAndAnEmptyAnswerKeepsTheList(
     ControllerFixture f;
     f.logIn();
     seedMovements(f, {movementJson(60, 2, 2000), movementJson(61, 3, 500)});
-    f.controller.addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));
+    f.controller.sale().addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));
     const std::optional<QString> earlier = f.controller.errorMessage();
     QVERIFY(earlier);
     awaitTask(f.controller.loadCashMovements());

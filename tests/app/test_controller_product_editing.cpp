@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "app/app_controller.h"
+#include "app/sale_feature.h"
 #include "core/api_exception.h"
 #include "core/json.h"
 #include "models/cart_line.h"
@@ -564,23 +565,23 @@ void ControllerProductEditingTest::saveClearsTheLastError() {
 void ControllerProductEditingTest::cartLinesGetTheReloadedRecords() {
     ControllerFixture f;
     logInWithSearch(f);
-    f.controller.addToCart(editedProduct(false));
-    QCOMPARE(f.controller.cart().size(), 1);
-    QCOMPARE(f.controller.cart().at(0)->product.salePrice, 100.0);
+    f.controller.sale().addToCart(editedProduct(false));
+    QCOMPARE(f.controller.sale().cart().size(), 1);
+    QCOMPARE(f.controller.sale().cart().at(0)->product.salePrice, 100.0);
     f.forget();
 
     QVERIFY(outcomeOf(f.controller.updateProduct(editedProduct(false), pieceDraft())).succeeded);
-    const Product& line = f.controller.cart().at(0)->product;
+    const Product& line = f.controller.sale().cart().at(0)->product;
     QCOMPARE(line.name, QStringLiteral("شاي أخضر"));
     QCOMPARE(line.salePrice, 120.0);
     QCOMPARE(line.stockQuantity, 8.0);
-    QCOMPARE(f.controller.cart().at(0)->quantity, 1.0);
+    QCOMPARE(f.controller.sale().cart().at(0)->quantity, 1.0);
     f.forget();
 
     f.server.onJson("GET", "/api/products",
                     fixtures::array({fixtures::product(kEditedId, "شاي ممتاز", 130, 7)}));
     QVERIFY(outcomeOf(f.controller.createProduct(pieceDraft())).succeeded);
-    QCOMPARE(f.controller.cart().at(0)->product.salePrice, 130.0);
+    QCOMPARE(f.controller.sale().cart().at(0)->product.salePrice, 130.0);
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 

@@ -1,5 +1,6 @@
 #include <QSignalSpy>
 
+#include "app/sale_feature.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 
@@ -144,13 +145,13 @@ void ControllerProductsTest::searchRefreshesCartLines() {
     auto unlisted = std::make_shared<CartLine>();
     unlisted->product = productOf(fixtures::product(2, "قهوة", 50, 10));
     unlisted->quantity = 1;
-    auto& cart = const_cast<Cart&>(rig.controller.cart());
+    auto& cart = const_cast<Cart&>(rig.controller.sale().cart());
     cart = {listed, unlisted};
 
     rig.products({fixtures::product(1, "شاي", 120, 3)});
     awaitTask(rig.controller.searchProducts(QStringLiteral("tea")));
-    QCOMPARE(rig.controller.cart().size(), 2);
-    QCOMPARE(rig.controller.cart().at(0), listed);
+    QCOMPARE(rig.controller.sale().cart().size(), 2);
+    QCOMPARE(rig.controller.sale().cart().at(0), listed);
     QCOMPARE(listed->product.salePrice, 120.0);
     QCOMPARE(listed->product.stockQuantity, 3.0);
     QCOMPARE(listed->quantity, 2.0);

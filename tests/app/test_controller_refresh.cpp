@@ -7,7 +7,10 @@
 #include "app/app_controller.h"
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
+#include "app/parked_carts_feature.h"
 #include "app/purchasing_feature.h"
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "models/cart_line.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
@@ -177,7 +180,7 @@ void ControllerRefreshTest::pointOfSaleReloadsInOrderAndNotifiesOnce() {
                                         "GET /api/cash-sessions/current?registerId=1",
                                         "GET /api/suspended-carts?registerId=1"}));
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(controller->suspendedCarts().size(), 1);
+    QCOMPARE(controller->parkedCarts().suspendedCarts().size(), 1);
     QVERIFY(!controller->busy());
     QVERIFY(!controller->errorMessage());
     QVERIFY(controller->refreshingSections().isEmpty());
@@ -187,7 +190,7 @@ void ControllerRefreshTest::productsRefreshKeepsSearchAndSyncsCart() {
     loginWithCashOpen();
     server->onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "خبز", 20, 10)}));
     awaitTask(controller->searchProducts(QStringLiteral(" خبز ")));
-    controller->addToCart(controller->products().front());
+    controller->sale().addToCart(controller->products().front());
     server->onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "خبز", 25, 4)}));
     server->clearLog();
 
@@ -195,7 +198,7 @@ void ControllerRefreshTest::productsRefreshKeepsSearchAndSyncsCart() {
     QCOMPARE(requestLog(), QStringList{"GET /api/products?search=%D8%AE%D8%A8%D8%B2&limit=200"});
     QCOMPARE(controller->productSearch(), QStringLiteral("خبز"));
     QCOMPARE(controller->products().front().salePrice, 25.0);
-    QCOMPARE(controller->cart().front()->product.stockQuantity, 4.0);
+    QCOMPARE(controller->sale().cart().front()->product.stockQuantity, 4.0);
 }
 
 void ControllerRefreshTest::tillDeactivatedElsewhereMovesToFirstActive() {
@@ -203,7 +206,7 @@ void ControllerRefreshTest::tillDeactivatedElsewhereMovesToFirstActive() {
     store->values.insert(QStringLiteral("legacySettingsMigrated"), true);
     store->values.insert(QStringLiteral("registerId"), qint64(7));
     loginWithCashOpen();
-    QCOMPARE(controller->currentRegister()->id, 7);
+    QCOMPARE(controller->till().currentRegister()->id, 7);
 
     server->onJson("GET", "/api/registers", fixtures::registers({3}));
     server->on("GET", "/api/cash-sessions/current", [](const RecordedRequest& request) {
@@ -214,9 +217,9 @@ void ControllerRefreshTest::tillDeactivatedElsewhereMovesToFirstActive() {
     server->onJson("GET", "/api/suspended-carts",
                    fixtures::array({fixtures::suspendedCartSummary(8, 3)}));
     refresh(Section::pointOfSale);
-    QCOMPARE(controller->currentRegister()->id, 3);
-    QCOMPARE(controller->cashSession()->id, 55);
-    QCOMPARE(controller->suspendedCarts().front().id, 8);
+    QCOMPARE(controller->till().currentRegister()->id, 3);
+    QCOMPARE(controller->till().cashSession()->id, 55);
+    QCOMPARE(controller->parkedCarts().suspendedCarts().front().id, 8);
     // The saved till is not changed by a re-pick.
     QCOMPARE(controller->settings().registerId(), 7);
 }
@@ -225,9 +228,9 @@ void ControllerRefreshTest::noTillLeftClearsTillAndCash() {
     loginWithCashOpen();
     server->onJson("GET", "/api/registers", "[]");
     refresh(Section::pointOfSale);
-    QVERIFY(!controller->currentRegister());
-    QVERIFY(!controller->cashSession());
-    QVERIFY(controller->suspendedCarts().isEmpty());
+    QVERIFY(!controller->till().currentRegister());
+    QVERIFY(!controller->till().cashSession());
+    QVERIFY(controller->parkedCarts().suspendedCarts().isEmpty());
     QCOMPARE(requestLog().size(), 2);
 }
 

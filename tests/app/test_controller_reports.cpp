@@ -4,6 +4,7 @@
 
 #include "app/app_controller.h"
 #include "app/reports_state.h"
+#include "app/sale_feature.h"
 #include "support/controller_fixture.h"
 #include "support/report_fixtures.h"
 #include "support/test_main.h"
@@ -72,7 +73,7 @@ private slots:
         f.logIn();
         seedReport(f, 1250);
         // An error on the banner stays through a load.
-        f.controller.addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));
+        f.controller.sale().addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));
         const std::optional<QString> earlier = f.controller.errorMessage();
         QVERIFY(earlier);
         f.forget();

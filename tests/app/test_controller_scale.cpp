@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "app/app_controller.h"
+#include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "models/scale_barcode.h"
 #include "support/controller_fixture.h"
@@ -60,7 +61,7 @@ void seedProfiles(ControllerFixture& f) {
 }
 
 void storeARefusal(AppController& c) {
-    c.addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));
+    c.sale().addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));
 }
 
 }  // namespace
@@ -119,13 +120,13 @@ void ControllerScaleTest::resolveSendsTheBarcodeAsTyped() {
     QCOMPARE(f.notifications(), 2);
     QVERIFY(f.seen.front().busy && f.seen.front().message == refusal);
     QCOMPARE(c.errorMessage(), refusal);
-    QVERIFY(c.cart().isEmpty());
+    QVERIFY(c.sale().cart().isEmpty());
 
     // The sale page's use: the label becomes a line of its own.
-    c.addMeasuredToCart(*resolution.product, *resolution.quantity, resolution.barcode,
-                        resolution.profileId, resolution.embeddedTotal);
-    QCOMPARE(c.cart().size(), 1);
-    QCOMPARE(c.cart().front()->total(), 1080.0);
+    c.sale().addMeasuredToCart(*resolution.product, *resolution.quantity, resolution.barcode,
+                               resolution.profileId, resolution.embeddedTotal);
+    QCOMPARE(c.sale().cart().size(), 1);
+    QCOMPARE(c.sale().cart().front()->total(), 1080.0);
 }
 
 void ControllerScaleTest::unreadableResolutionIsStored() {

@@ -1,4 +1,7 @@
 #include "api/api_client.h"
+#include "app/parked_carts_feature.h"
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
 #include "models/user_role.h"
@@ -114,15 +117,15 @@ void ControllerSessionTest::loginLoadsEverythingInOrder() {
     QCOMPARE(c.session()->userId, 5);
     QCOMPARE(c.session()->role, UserRole::cashier);
     QCOMPARE(c.session()->registeredDeviceId, 9);
-    QCOMPARE(ids(c.registers()), (QList<qint64>{1, 2}));
-    QVERIFY(c.currentRegister());
-    QCOMPARE(c.currentRegister()->id, 2);
-    QCOMPARE(c.cashSession().has_value(), cashId != 0);
+    QCOMPARE(ids(c.till().registers()), (QList<qint64>{1, 2}));
+    QVERIFY(c.till().currentRegister());
+    QCOMPARE(c.till().currentRegister()->id, 2);
+    QCOMPARE(c.till().cashSession().has_value(), cashId != 0);
     if (cashId != 0) {
-        QCOMPARE(c.cashSession()->id, cashId);
-        QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{11, 12}));
+        QCOMPARE(c.till().cashSession()->id, cashId);
+        QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{11, 12}));
     } else {
-        QVERIFY(c.suspendedCarts().isEmpty());
+        QVERIFY(c.parkedCarts().suspendedCarts().isEmpty());
     }
     QCOMPARE(ids(c.products()), (QList<qint64>{1, 2}));
     QCOMPARE(c.productSearch(), QString());
@@ -184,7 +187,7 @@ void ControllerSessionTest::loginChoosesTheSavedTill() {
     Rig rig(saved);
     rig.server.onJson("GET", "/api/registers", fixtures::registers(tills));
     rig.login();
-    QCOMPARE(rig.controller.currentRegister()->id, chosen);
+    QCOMPARE(rig.controller.till().currentRegister()->id, chosen);
     QCOMPARE(rig.log().at(3),
              QStringLiteral("GET /api/cash-sessions/current?registerId=%1").arg(chosen));
     QCOMPARE(rig.controller.settings().registerId(), chosen);
@@ -206,7 +209,7 @@ void ControllerSessionTest::loginWithoutTillsFails() {
     QVERIFY(!rig.controller.errorCode());
     QVERIFY(!rig.controller.session());
     QVERIFY(!rig.controller.api());
-    QVERIFY(rig.controller.registers().isEmpty());
+    QVERIFY(rig.controller.till().registers().isEmpty());
     QCOMPARE(rig.controller.settings(), before);
     QCOMPARE(rig.store.writes, QStringList());
     QCOMPARE(rig.log().last(), QStringLiteral("GET /api/registers"));
@@ -298,13 +301,13 @@ void ControllerSessionTest::failedReloginLeavesEverything() {
     QCOMPARE(c.api(), client);
     QVERIFY(!client->isClosed());
     QCOMPARE(c.session()->accessToken, QStringLiteral("token-1"));
-    QCOMPARE(ids(c.registers()), (QList<qint64>{1, 2}));
-    QCOMPARE(c.currentRegister()->id, 1);
-    QCOMPARE(c.cashSession()->id, 40);
+    QCOMPARE(ids(c.till().registers()), (QList<qint64>{1, 2}));
+    QCOMPARE(c.till().currentRegister()->id, 1);
+    QCOMPARE(c.till().cashSession()->id, 40);
     QCOMPARE(ids(c.products()), (QList<qint64>{1}));
-    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{11}));
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{11}));
     QCOMPARE(c.productSearch(), QStringLiteral("tea"));
-    QCOMPARE(c.cart().size(), 1);
+    QCOMPARE(c.sale().cart().size(), 1);
     QCOMPARE(c.settings(), settings);
     QCOMPARE(rig.store.values, stored);
 
@@ -389,7 +392,7 @@ void ControllerSessionTest::loginLeavesCartAndClearsSearch() {
     rig.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(3, "token-2"));
     rig.login();
     QCOMPARE(rig.controller.productSearch(), QString());
-    QCOMPARE(rig.controller.cart().size(), 1);
+    QCOMPARE(rig.controller.sale().cart().size(), 1);
     QVERIFY(rig.controller.api() != first);
     // The previous login's client is closed once the new one is current.
     QVERIFY(first->isClosed());
@@ -440,7 +443,7 @@ void ControllerSessionTest::pairingSavesAddressAndTill() {
     rig.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer());
     rig.server.onJson("GET", "/api/registers", fixtures::registers({3, 7}));
     rig.login();
-    QCOMPARE(rig.controller.currentRegister()->id, 7);
+    QCOMPARE(rig.controller.till().currentRegister()->id, 7);
 }
 
 void ControllerSessionTest::failedPairingKeepsSettings_data() {
@@ -554,13 +557,13 @@ void ControllerSessionTest::logoutWithServerDownResetsSession() {
     QVERIFY(!c.api());
     QVERIFY(client->isClosed());
     QVERIFY(!c.session());
-    QVERIFY(c.registers().isEmpty());
-    QVERIFY(!c.currentRegister());
-    QVERIFY(!c.cashSession());
+    QVERIFY(c.till().registers().isEmpty());
+    QVERIFY(!c.till().currentRegister());
+    QVERIFY(!c.till().cashSession());
     QVERIFY(c.products().isEmpty());
-    QVERIFY(c.suspendedCarts().isEmpty());
-    QVERIFY(c.cart().isEmpty());
-    QVERIFY(!c.pendingSaleRequestId());
+    QVERIFY(c.parkedCarts().suspendedCarts().isEmpty());
+    QVERIFY(c.sale().cart().isEmpty());
+    QVERIFY(!c.sale().pendingSaleRequestId());
     QCOMPARE(c.productSearch(), QString());
     // Kept: the settings, the last error and the finished start-up.
     QCOMPARE(c.settings(), settings);

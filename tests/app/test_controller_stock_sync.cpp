@@ -7,6 +7,7 @@
 
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
+#include "app/sale_feature.h"
 #include "core/json.h"
 #include "models/cart_line.h"
 #include "models/product.h"
@@ -146,12 +147,12 @@ void ControllerStockSyncTest::stockEventsPatchListAndCart() {
     const Product milk = controller->products().at(1);
     // Two scale labels and a weighed line of one product, a piece product, and a product that
     // is in the cart but no longer in the list.
-    controller->addMeasuredToCart(apples, 0.5, QStringLiteral("2000001005001"));
-    controller->addMeasuredToCart(apples, 0.25, QStringLiteral("2000001002505"));
-    controller->addMeasuredToCart(apples, 1.0);
-    controller->addToCart(milk);
-    controller->addToCart(productFrom(fixtures::product(3, "خبز", 20, 8)));
-    QCOMPARE(controller->cart().size(), 5);
+    controller->sale().addMeasuredToCart(apples, 0.5, QStringLiteral("2000001005001"));
+    controller->sale().addMeasuredToCart(apples, 0.25, QStringLiteral("2000001002505"));
+    controller->sale().addMeasuredToCart(apples, 1.0);
+    controller->sale().addToCart(milk);
+    controller->sale().addToCart(productFrom(fixtures::product(3, "خبز", 20, 8)));
+    QCOMPARE(controller->sale().cart().size(), 5);
     QVERIFY(!controller->errorMessage());
     notifications = 0;
 
@@ -160,7 +161,7 @@ void ControllerStockSyncTest::stockEventsPatchListAndCart() {
     QCOMPARE(notifications, 1);
     QCOMPARE(controller->products().at(0), apples.copyWith(6.5));
     QCOMPARE(controller->products().at(1), milk);
-    const Cart& cart = controller->cart();
+    const Cart& cart = controller->sale().cart();
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(cart.at(i)->product, apples.copyWith(6.5));
     }
@@ -184,7 +185,7 @@ void ControllerStockSyncTest::readyReloadsForRememberedSearch() {
     const QString search = QStringLiteral("حليب");
     awaitTask(controller->searchProducts(search));
     const Product milk = controller->products().at(1);
-    controller->addToCart(milk);
+    controller->sale().addToCart(milk);
     server->onJson("GET", "/api/products",
                    fixtures::array({fixtures::product(2, "حليب كامل", 95, 4)}));
     server->clearLog();
@@ -198,8 +199,8 @@ void ControllerStockSyncTest::readyReloadsForRememberedSearch() {
     QCOMPARE(notifications, 1);
     QCOMPARE(controller->products().at(0).stockQuantity, 4.0);
     // The cart line takes the fresh record; the remembered search stays.
-    QCOMPARE(controller->cart().at(0)->product.name, QStringLiteral("حليب كامل"));
-    QCOMPARE(controller->cart().at(0)->product.salePrice, 95.0);
+    QCOMPARE(controller->sale().cart().at(0)->product.name, QStringLiteral("حليب كامل"));
+    QCOMPARE(controller->sale().cart().at(0)->product.salePrice, 95.0);
     QCOMPARE(controller->productSearch(), search);
     QVERIFY(!controller->busy());
 

@@ -1,3 +1,4 @@
+#include "app/till_feature.h"
 #include "models/session.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
@@ -133,7 +134,7 @@ void ControllerWrapperTest::wrapperClearsOrKeepsTheLastError() {
         outcome = outcomeOf(rig.controller.login(rig.server.baseUrl(), QStringLiteral("cashier"),
                                                  QStringLiteral("secret")));
     } else if (operation == u"openCash") {
-        outcome = outcomeOf(rig.controller.openCash(10));
+        outcome = outcomeOf(rig.controller.till().openCash(10));
     } else {
         outcome = outcomeOf(rig.controller.searchProducts(QStringLiteral("tea")));
     }
@@ -198,9 +199,9 @@ void ControllerWrapperTest::preconditionsChangeNothing() {
     Recorder recorder(rig.controller);
     Outcome outcome;
     if (operation == u"openCash") {
-        outcome = outcomeOf(rig.controller.openCash(100));
+        outcome = outcomeOf(rig.controller.till().openCash(100));
     } else if (operation == u"closeCash") {
-        outcome = outcomeOf(rig.controller.closeCash(100, QStringLiteral("n")));
+        outcome = outcomeOf(rig.controller.till().closeCash(100, QStringLiteral("n")));
     } else {
         outcome = outcomeOf(rig.controller.loadProductPickerPage(1, 50));
     }

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "app/expiry_feature.h"
+#include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "models/damage_draft.h"
 #include "support/controller_fixture.h"
@@ -112,7 +113,7 @@ void ExpiryFeatureTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     QCOMPARE(rig.controller.expiry().expiryQuery(), expiredOnPage2());
     QCOMPARE(rig.controller.products().size(), 2);
     QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
-    QCOMPARE(rig.controller.cart().front()->product.stockQuantity, 10.0);
+    QCOMPARE(rig.controller.sale().cart().front()->product.stockQuantity, 10.0);
     QCOMPARE(rig.notifications(), 2);
     QVERIFY(rig.seen.front().busy);
     QVERIFY(!rig.controller.errorMessage());

@@ -1,6 +1,7 @@
 // Stock counts in the controller: the log's load and its remembered query, a count and the
 // reloads after it, the background refresh of the page and the reset at logout.
 #include "app/inventory_feature.h"
+#include "app/sale_feature.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 
@@ -148,7 +149,7 @@ private slots:
         QCOMPARE(rig.controller.inventory().inventoryQuery(), decreasesOf(1, 4));
         QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
         // The search had given the line the listed record (stock 12); the count's reload does not.
-        QCOMPARE(rig.controller.cart().at(0)->product.stockQuantity, 12.0);
+        QCOMPARE(rig.controller.sale().cart().at(0)->product.stockQuantity, 12.0);
         QCOMPARE(rig.controller.errorMessage(), std::nullopt);
         QVERIFY(!rig.controller.busy());
     }

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/purchasing_feature.h"
+#include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "models/cash_movement.h"
 #include "support/controller_fixture.h"
@@ -434,7 +435,7 @@ void PurchasingFeatureTest::recordingReloadsPurchasesAndEveryProduct() {
     // lines' records stay as they were.
     QCOMPARE(rig.controller.products().size(), 2);
     QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
-    QCOMPARE(rig.controller.cart().front()->product.stockQuantity, 10.0);
+    QCOMPARE(rig.controller.sale().cart().front()->product.stockQuantity, 10.0);
     QCOMPARE(rig.notifications(), 2);
     QVERIFY(!rig.controller.errorMessage());
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/app_controller.h"
+#include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
 #include "models/cart_line.h"
 #include "models/sale.h"
@@ -263,7 +264,7 @@ void SalesRecordsFeatureTest::returnSendsItsBodyThenReloadsProducts() {
     f.server.onJson("GET", "/api/products",
                     fixtures::array({fixtures::product(1, "حليب", 120, 5)}));
     f.logIn();
-    f.controller.addToCart(f.controller.products().at(0));
+    f.controller.sale().addToCart(f.controller.products().at(0));
     awaitTask(f.controller.searchProducts(QStringLiteral("حليب")));
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
     f.server.onJson("GET", "/api/products",
@@ -295,7 +296,7 @@ void SalesRecordsFeatureTest::returnSendsItsBodyThenReloadsProducts() {
     // records stay as they were.
     QCOMPARE(f.controller.products().at(0).salePrice, 150.0);
     QCOMPARE(f.controller.productSearch(), QStringLiteral("حليب"));
-    QCOMPARE(f.controller.cart().at(0)->product.salePrice, 120.0);
+    QCOMPARE(f.controller.sale().cart().at(0)->product.salePrice, 120.0);
     QVERIFY(!f.controller.errorMessage());
     QVERIFY(!f.controller.busy());
 }

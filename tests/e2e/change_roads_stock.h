@@ -21,6 +21,7 @@
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
 #include "app/purchasing_feature.h"
+#include "app/sale_feature.h"
 #include "change_road.h"
 #include "screens/damage_dialog.h"
 #include "screens/expiry_page.h"
@@ -150,7 +151,7 @@ struct ReturnedSale {
 inline QCoro::Task<void> readReturnedSale(AppController& controller,
                                           std::shared_ptr<ReturnedSale> sale) {
     sale->now.reset();
-    sale->now = co_await controller.getSaleDetails(sale->saleId);
+    sale->now = co_await controller.sale().getSaleDetails(sale->saleId);
 }
 
 // The sales history of the year, with the first of its rows that `wanted` takes; none when no

@@ -19,6 +19,9 @@
 #include <optional>
 
 #include "app/app_controller.h"
+#include "app/parked_carts_feature.h"
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "change_road.h"
 #include "models/cart_line.h"
 #include "models/product.h"
@@ -152,37 +155,38 @@ constexpr qint64 tillMilkId = 1;
 inline void setCart(ClientUnderTest& client, bool milk) {
     AppController& controller = client.controller();
     QVERIFY(client.settled());
-    QVERIFY(!controller.pendingSaleRequestId());
-    controller.clearCart();
+    QVERIFY(!controller.sale().pendingSaleRequestId());
+    controller.sale().clearCart();
     if (!milk) {
-        QVERIFY(controller.cart().isEmpty());
+        QVERIFY(controller.sale().cart().isEmpty());
         return;
     }
     const QList<Product>& products = controller.products();
     const auto found = std::find_if(products.cbegin(), products.cend(),
                                     [](const Product& p) { return p.id == tillMilkId; });
     QVERIFY(found != products.cend());
-    controller.addToCart(*found);
-    QCOMPARE(controller.cart().size(), 1);
+    controller.sale().addToCart(*found);
+    QCOMPARE(controller.sale().cart().size(), 1);
 }
 
 // The cash of the till open or closed, as the row starts.
 inline void setCash(ClientUnderTest& client, bool open) {
     AppController& controller = client.controller();
     QVERIFY(client.settled());
-    if (open && !controller.cashSession()) {
-        awaitTask(controller.openCash(1000));
-    } else if (!open && controller.cashSession()) {
-        awaitTask(controller.closeCash(1000));
+    if (open && !controller.till().cashSession()) {
+        awaitTask(controller.till().openCash(1000));
+    } else if (!open && controller.till().cashSession()) {
+        awaitTask(controller.till().closeCash(1000));
     }
-    QCOMPARE(controller.cashSession().has_value(), open);
+    QCOMPARE(controller.till().cashSession().has_value(), open);
     controller.clearError();
     QVERIFY(client.settled());
 }
 
 inline qsizetype parkedTitled(const AppController& controller, const QString& title) {
     return countOf(
-        controller.suspendedCarts(), [](const SuspendedCartSummary& c) { return c.title; }, title);
+        controller.parkedCarts().suspendedCarts(),
+        [](const SuspendedCartSummary& c) { return c.title; }, title);
 }
 
 // A cart of one milk parked under `name`, as the row starts.
@@ -190,8 +194,8 @@ inline void parkMilk(ClientUnderTest& client, const QString& name) {
     STEP(setCash(client, true));
     STEP(setCart(client, true));
     AppController& controller = client.controller();
-    (void)awaitTask(controller.suspendCurrentCart(name));
-    QVERIFY(controller.cart().isEmpty());
+    (void)awaitTask(controller.parkedCarts().suspendCurrentCart(name));
+    QVERIFY(controller.sale().cart().isEmpty());
     QCOMPARE(parkedTitled(controller, name), 1);
     QVERIFY(client.settled());
 }
@@ -212,7 +216,7 @@ inline QPointer<SuspendedCartsDialog> openParkedList(ClientUnderTest& client) {
 
 // The row of the parked cart titled `name` in the list, by the controller's order.
 inline int parkedRow(const AppController& controller, const QString& name) {
-    const QList<SuspendedCartSummary>& carts = controller.suspendedCarts();
+    const QList<SuspendedCartSummary>& carts = controller.parkedCarts().suspendedCarts();
     for (int i = 0; i < carts.size(); ++i) {
         if (carts.at(i).title == name) {
             return i;
@@ -275,7 +279,8 @@ inline Road saleRoad(const StandInServer* server, bool reenter) {
     road.reload = [](AppController&) { return readNothing(); };
     // The sales the row made, once the cart is empty and no sale awaits its answer.
     road.count = [server, salesBefore](const AppController& c, const QString&) -> qsizetype {
-        if (!c.cart().isEmpty() || c.pendingSaleRequestId() || !server->salesCount()) {
+        if (!c.sale().cart().isEmpty() || c.sale().pendingSaleRequestId() ||
+            !server->salesCount()) {
             return -1;
         }
         return *server->salesCount() - *salesBefore;
@@ -296,8 +301,8 @@ inline Road suspendRoad(bool named, bool reenter) {
         seen->reset();
         STEP(setCash(client, true));
         STEP(setCart(client, true));
-        awaitTask(client.controller().loadSuspendedCarts());
-        *parkedBefore = client.controller().suspendedCarts().size();
+        awaitTask(client.controller().parkedCarts().loadSuspendedCarts());
+        *parkedBefore = client.controller().parkedCarts().suspendedCarts().size();
     };
     road.act = [seen, named, reenter](ClientUnderTest& client, const QString& name) {
         const auto ask = [&client, named, name](QPointer<FormDialogBase>& dialog) -> QPushButton* {
@@ -320,15 +325,15 @@ inline Road suspendRoad(bool named, bool reenter) {
             reenter ? std::function<QPushButton*(QPointer<FormDialogBase>&)>(ask) : nullptr));
         seen->endWithNotice();
         // However it ended, the cart left the till: it is parked.
-        QTRY_VERIFY(client.controller().cart().isEmpty());
+        QTRY_VERIFY(client.controller().sale().cart().isEmpty());
     };
     road.checkTold = [seen](Told told) { checkSeen(*seen, told); };
-    road.reload = [](AppController& c) { return c.loadSuspendedCarts(); };
+    road.reload = [](AppController& c) { return c.parkedCarts().loadSuspendedCarts(); };
     road.count = [named, parkedBefore](const AppController& c, const QString& name) -> qsizetype {
-        if (!c.cart().isEmpty()) {
+        if (!c.sale().cart().isEmpty()) {
             return -1;
         }
-        const qsizetype added = c.suspendedCarts().size() - *parkedBefore;
+        const qsizetype added = c.parkedCarts().suspendedCarts().size() - *parkedBefore;
         return named && parkedTitled(c, name) != added ? -1 : added;
     };
     return road;
@@ -345,7 +350,7 @@ inline Road parkedCartRoad(const std::shared_ptr<TillSeen>& seen) {
         STEP(parkMilk(client, name));
     };
     road.checkTold = [seen](Told told) { checkSeen(*seen, told); };
-    road.reload = [](AppController& c) { return c.loadSuspendedCarts(); };
+    road.reload = [](AppController& c) { return c.parkedCarts().loadSuspendedCarts(); };
     return road;
 }
 
@@ -379,11 +384,12 @@ inline Road restoreRoad() {
             seen->endedWith = list->messageLabel()->text();
             STEP(closeParkedList(list));
         } else {
-            seen->recorded = client.controller().cart().size() == 1;
+            seen->recorded = client.controller().sale().cart().size() == 1;
         }
     };
     road.count = [](const AppController& c, const QString& name) -> qsizetype {
-        const bool inCart = c.cart().size() == 1 && c.cart().front()->product.id == tillMilkId;
+        const bool inCart =
+            c.sale().cart().size() == 1 && c.sale().cart().front()->product.id == tillMilkId;
         return parkedTitled(c, name) == 0 && inCart ? 1 : 0;
     };
     return road;
@@ -441,7 +447,7 @@ inline Road cashRoad(const std::shared_ptr<TillSeen>& seen, QString route,
         seen->endWithNotice();
     };
     road.checkTold = [seen](Told told) { checkSeen(*seen, told); };
-    road.reload = [](AppController& c) { return c.loadTill(); };
+    road.reload = [](AppController& c) { return c.till().loadTill(); };
     return road;
 }
 
@@ -461,11 +467,11 @@ inline Road openCashRoad() {
     road.prepare = [seen, sessionBefore](ClientUnderTest& client, const QString&) {
         seen->reset();
         STEP(setCash(client, true));
-        *sessionBefore = client.controller().cashSession()->id;
+        *sessionBefore = client.controller().till().cashSession()->id;
         STEP(setCash(client, false));
     };
     road.count = [sessionBefore](const AppController& c, const QString&) -> qsizetype {
-        return c.cashSession() && c.cashSession()->id != **sessionBefore ? 1 : 0;
+        return c.till().cashSession() && c.till().cashSession()->id != **sessionBefore ? 1 : 0;
     };
     return road;
 }
@@ -489,7 +495,7 @@ inline Road closeCashRoad() {
         STEP(setCart(client, false));
     };
     road.count = [](const AppController& c, const QString&) -> qsizetype {
-        return c.cashSession() ? 0 : 1;
+        return c.till().cashSession() ? 0 : 1;
     };
     return road;
 }

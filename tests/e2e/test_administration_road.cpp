@@ -10,6 +10,8 @@
 #include <QToolButton>
 
 #include "app/app_controller.h"
+#include "app/parked_carts_feature.h"
+#include "app/till_feature.h"
 #include "screens/cash_movement_dialog.h"
 #include "screens/cash_movements_page.h"
 #include "screens/devices_page.h"
@@ -153,7 +155,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
         8000);
     QVERIFY(owner.settled());
     // This client still sells on its own till.
-    QCOMPARE(admin.currentRegister()->id, 1);
+    QCOMPARE(admin.till().currentRegister()->id, 1);
 
     // A user is created and given a new password.
     STEP(openPage(owner, QStringLiteral("المستخدمون")));
@@ -210,7 +212,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
     STEP(pairAndLogIn(second, server.baseUrl(), QStringLiteral("samir"),
                       QStringLiteral("nouveau-2026"), code));
     QCOMPARE(second.controller().session()->displayName, QStringLiteral("سمير"));
-    QCOMPARE(second.controller().currentRegister()->id, 2);
+    QCOMPARE(second.controller().till().currentRegister()->id, 2);
 
     // The administrator sees the new device and switches it off.
     QVERIFY(clickWhenReady(devices->refreshButton()));
@@ -240,7 +242,7 @@ void AdministrationRoadTest::anAdministratorsDay() {
 
     // Switched off, its session is over.
     QVERIFY(second.settled());
-    const TaskOutcome refused = outcomeOf(second.controller().loadSuspendedCarts());
+    const TaskOutcome refused = outcomeOf(second.controller().parkedCarts().loadSuspendedCarts());
     QVERIFY(refused.apiFailure);
     QCOMPARE(refused.apiFailure->statusCode(), std::optional<int>(401));
 }

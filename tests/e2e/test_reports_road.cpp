@@ -13,6 +13,7 @@
 
 #include "app/app_controller.h"
 #include "app/reports_state.h"
+#include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "models/report_figures.h"
 #include "screens/home_screen.h"
@@ -71,12 +72,12 @@ void ReportsRoadTest::sellMilk(Client& till) {
     QLineEdit* scan = till.home()->posPage()->scanField()->lineEdit();
     typeInto(scan, milkBarcode);
     QTest::keyClick(scan, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return controller.cart().size() == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return controller.sale().cart().size() == 1; }, 5000));
     QVERIFY(QTest::qWaitFor([&] { return !till.home()->posPage()->isSearchPending(); }, 5000));
     QVERIFY(till.settled());
 
     STEP(till.checkOut(QStringLiteral("200")));
-    QVERIFY(controller.cart().isEmpty());
+    QVERIFY(controller.sale().cart().isEmpty());
 }
 
 void ReportsRoadTest::waitForReport(Client& office, const ReportQuery& query) {

@@ -13,7 +13,9 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
+#include "app/till_feature.h"
 #include "models/cart_line.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
@@ -89,8 +91,8 @@ void SalesRecordsRoadTest::sellTwoMilks(Shop& shop, QString* saleNumber) {
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY2(QTest::qWaitFor(
                      [&] {
-                         return controller.cart().size() == 1 &&
-                                controller.cart().first()->quantity == expected;
+                         return controller.sale().cart().size() == 1 &&
+                                controller.sale().cart().first()->quantity == expected;
                      },
                      5000),
                  qPrintable(controller.errorMessage().value_or(QString())));
@@ -138,7 +140,7 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
     STEP(shop.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
     STEP(openHistory(shop));
     SalesHistoryPage* page = shop.history();
-    QVERIFY(shop.controller().cashSession().has_value());
+    QVERIFY(shop.controller().till().cashSession().has_value());
     // Today holds the demo shop's sales of the day and the one just made; this year more.
     QVERIFY(clickWhenReady(page->periodChips()->chip(PeriodPreset::thisYear)));
     QTRY_COMPARE(page->preset(), PeriodPreset::thisYear);

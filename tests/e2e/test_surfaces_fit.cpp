@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/sale_feature.h"
 #include "screens/home_screen.h"
 #include "screens/import_row_dialog.h"
 #include "screens/login_screen.h"
@@ -459,12 +460,12 @@ struct Rig {
         for (const Product& product : client->controller().products()) {
             if (added < 5 && product.isActive && !product.isWeighed() &&
                 product.stockQuantity >= 1) {
-                client->controller().addToCart(product);
+                client->controller().sale().addToCart(product);
                 ++added;
             }
         }
         QCOMPARE(added, 5);
-        QVERIFY2(client->controller().cart().size() == 5,
+        QVERIFY2(client->controller().sale().cart().size() == 5,
                  qPrintable(client->controller().errorMessage().value_or(QString())));
         QTRY_COMPARE(cart->findChildren<QWidget*>(QStringLiteral("cartLineTile")).size(), 5);
         grid->scrollArea()->verticalScrollBar()->setValue(0);

@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/parked_carts_feature.h"
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "models/cart_line.h"
 #include "screens/close_cash_dialog.h"
 #include "screens/home_screen.h"
@@ -78,10 +81,10 @@ private:
 void TillRoadTest::logInAndOpenCash(Till& till, const QString& serverAddress) {
     STEP(till.logIn(serverAddress, QStringLiteral("cashier"), QStringLiteral("cashier1234")));
     QVERIFY(till.page());
-    QVERIFY(till.controller().session() && till.controller().currentRegister());
+    QVERIFY(till.controller().session() && till.controller().till().currentRegister());
     QCOMPARE(till.controller().session()->role, UserRole::cashier);
-    QCOMPARE(till.controller().currentRegister()->id, 1);
-    QVERIFY(!till.controller().cashSession());
+    QCOMPARE(till.controller().till().currentRegister()->id, 1);
+    QVERIFY(!till.controller().till().cashSession());
 
     // The closed-cash card offers to open it.
     auto* open = till.find<QPushButton>(QStringLiteral("openCashButton"));
@@ -96,7 +99,7 @@ void TillRoadTest::scan(Till& till, const QString& code, int lines) {
     QLineEdit* field = till.page()->scanField()->lineEdit();
     typeInto(field, code);
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY2(QTest::qWaitFor([&] { return till.controller().cart().size() == lines; }, 5000),
+    QVERIFY2(QTest::qWaitFor([&] { return till.controller().sale().cart().size() == lines; }, 5000),
              qPrintable(till.controller().errorMessage().value_or(QString())));
     QVERIFY(QTest::qWaitFor([&] { return field->text().isEmpty(); }, 3000));
     // The typing also scheduled a search of the code, which a submitted code leaves to run:
@@ -136,11 +139,11 @@ void TillRoadTest::aCashiersDay() {
     // A piece product by its barcode, a scale label, then tomatoes weighed by hand from the
     // grid after searching for their article code.
     STEP(scan(till, milkBarcode, 1));
-    QCOMPARE(controller.cart().at(0)->product.id, milkId);
-    QCOMPARE(controller.cart().at(0)->quantity, 1.0);
+    QCOMPARE(controller.sale().cart().at(0)->product.id, milkId);
+    QCOMPARE(controller.sale().cart().at(0)->quantity, 1.0);
     STEP(scan(till, cheeseLabel, 2));
     {
-        const CartLinePtr line = controller.cart().at(1);
+        const CartLinePtr line = controller.sale().cart().at(1);
         QCOMPARE(line->product.id, cheeseId);
         QCOMPARE(line->quantity, 1.234);
         QCOMPARE(line->sourceScaleBarcode, std::optional<QString>(cheeseLabel));
@@ -160,10 +163,10 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(weighing);
     typeInto(editorOf(weighing, "manualWeightField"), QStringLiteral("0.5"));
     QVERIFY(clickWhenReady(child<QPushButton>(weighing, "manualWeightConfirm")));
-    QTRY_COMPARE(controller.cart().size(), 3);
-    QCOMPARE(controller.cart().at(2)->product.id, tomatoesId);
-    QCOMPARE(controller.cart().at(2)->quantity, 0.5);
-    QCOMPARE(controller.subtotal(), 120 + 2961.6 + 80);
+    QTRY_COMPARE(controller.sale().cart().size(), 3);
+    QCOMPARE(controller.sale().cart().at(2)->product.id, tomatoesId);
+    QCOMPARE(controller.sale().cart().at(2)->quantity, 0.5);
+    QCOMPARE(controller.sale().subtotal(), 120 + 2961.6 + 80);
 
     // Checkout, mixed: 1000 DA cash out of 1500 handed over, the rest by card; then print.
     QVERIFY(till.settled());
@@ -176,8 +179,8 @@ void TillRoadTest::aCashiersDay() {
     QTRY_VERIFY_WITH_TIMEOUT(printer.printedText().has_value(), 8000);
     QTRY_VERIFY(!done);
     QCOMPARE(server.salesCount(), std::optional<int>(1));
-    QVERIFY(controller.cart().isEmpty());
-    QVERIFY(!controller.pendingSaleRequestId());
+    QVERIFY(controller.sale().cart().isEmpty());
+    QVERIFY(!controller.sale().pendingSaleRequestId());
     const QString receipt = *printer.printedText();
     for (const QString& expected :
          {QStringLiteral("حليب كامل الدسم 1 لتر"), QStringLiteral("جبن أحمر"),
@@ -207,21 +210,21 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(naming);
     typeInto(editorOf(naming, "suspendCartName"), QStringLiteral("Table 3"));
     QVERIFY(clickWhenReady(child<QPushButton>(naming, "suspendCartConfirm")));
-    QTRY_VERIFY(controller.cart().isEmpty());
+    QTRY_VERIFY(controller.sale().cart().isEmpty());
     QVERIFY(till.settled());
-    QCOMPARE(controller.suspendedCarts().size(), 1);
-    QCOMPARE(controller.suspendedCarts().front().title, QStringLiteral("Table 3"));
+    QCOMPARE(controller.parkedCarts().suspendedCarts().size(), 1);
+    QCOMPARE(controller.parkedCarts().suspendedCarts().front().title, QStringLiteral("Table 3"));
 
     QVERIFY(clickWhenReady(till.find<QPushButton>(QStringLiteral("openSuspendedButton"))));
     QPointer<SuspendedCartsDialog> parked = waitForModal<SuspendedCartsDialog>();
     QVERIFY(parked);
     QTRY_VERIFY(child<QToolButton>(parked, "suspendedCartRestore") != nullptr);
     QVERIFY(clickWhenReady(child<QToolButton>(parked, "suspendedCartRestore")));
-    QTRY_COMPARE(controller.cart().size(), 1);
-    QCOMPARE(controller.cart().at(0)->product.id, milkId);
+    QTRY_COMPARE(controller.sale().cart().size(), 1);
+    QCOMPARE(controller.sale().cart().at(0)->product.id, milkId);
     QTRY_VERIFY(!parked);
     QVERIFY(till.settled());
-    QVERIFY(controller.suspendedCarts().isEmpty());
+    QVERIFY(controller.parkedCarts().suspendedCarts().isEmpty());
 
     // Close the cash from the account menu, then log out.
     QVERIFY(clickWhenReady(till.find<QWidget>(QStringLiteral("accountButton"))));
@@ -230,8 +233,8 @@ void TillRoadTest::aCashiersDay() {
     QVERIFY(closing);
     typeInto(editorOf(closing, "closeCashCounted"), QStringLiteral("6000"));
     QVERIFY(clickWhenReady(child<QPushButton>(closing, "closeCashConfirm")));
-    QTRY_VERIFY(!controller.cashSession());
-    QVERIFY(controller.cart().isEmpty());
+    QTRY_VERIFY(!controller.till().cashSession());
+    QVERIFY(controller.sale().cart().isEmpty());
     QVERIFY(till.settled());
 
     QVERIFY(clickWhenReady(till.find<QWidget>(QStringLiteral("accountButton"))));
@@ -265,8 +268,8 @@ void TillRoadTest::aLostSaleAnswerIsSoldOnce() {
     QTRY_VERIFY_WITH_TIMEOUT(paying->submitMessage().startsWith(ChangeTexts::answerLostOpening),
                              8000);
     QVERIFY(till.settled());
-    QVERIFY(controller.pendingSaleRequestId());
-    QCOMPARE(controller.cart().size(), 1);
+    QVERIFY(controller.sale().pendingSaleRequestId());
+    QCOMPARE(controller.sale().cart().size(), 1);
     QCOMPARE(server.salesCount(), std::optional<int>(1));
     QCOMPARE(editorOf(paying, "checkoutReceived")->text(), QStringLiteral("200"));
     // The dialog's words stand alone: no raw failure in the banner beside them.
@@ -279,8 +282,8 @@ void TillRoadTest::aLostSaleAnswerIsSoldOnce() {
     QVERIFY(!paying);
     QVERIFY(clickWhenReady(child<QPushButton>(done, "saleDoneNewSale")));
     QTRY_VERIFY(!done);
-    QVERIFY(controller.cart().isEmpty());
-    QVERIFY(!controller.pendingSaleRequestId());
+    QVERIFY(controller.sale().cart().isEmpty());
+    QVERIFY(!controller.sale().pendingSaleRequestId());
     QVERIFY(!controller.errorMessage());
     QCOMPARE(server.salesCount(), std::optional<int>(1));
 }
@@ -319,7 +322,7 @@ void TillRoadTest::aNewTillPairsWithTheCodeTheStandInPrints() {
     // Paired, then logged in at once with the name and password already typed.
     QVERIFY2(QTest::qWaitFor([&] { return till.app->route() == OrvanePosApp::Route::Home; }, 10000),
              qPrintable(till.controller().errorMessage().value_or(QString())));
-    QCOMPARE(till.controller().currentRegister()->id, 1);
+    QCOMPARE(till.controller().till().currentRegister()->id, 1);
 }
 
 ORVANE_TEST_MAIN(TillRoadTest)

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "app/app_controller.h"
+#include "app/till_feature.h"
 #include "models/session.h"
 #include "screens/cash_movement_dialog.h"
 #include "screens/cash_movements_page.h"
@@ -137,7 +138,7 @@ void CashMovementsPageTest::closedCashDisablesTheNewMovement() {
 
     // The card and the button follow the cash session as soon as it opens.
     p.server.onJson("POST", "/api/cash-sessions/open", fixtures::cashSession(12));
-    awaitTask(p.controller.openCash(0));
+    awaitTask(p.controller.till().openCash(0));
     QVERIFY(p.page->newButton()->isEnabled());
     QVERIFY(p.page->closedCashCard()->isHidden());
 }
@@ -253,7 +254,7 @@ void CashMovementsPageTest::aRefusalBeforeSendingIsShown() {
     p.server.on("GET", "/api/cash-sessions/current", ScriptedResponse::empty(204));
     p.controller.clearError();
     awaitTask(p.controller.refreshDesktopSection(DesktopRefreshSection::pointOfSale));
-    QVERIFY(!p.controller.cashSession());
+    QVERIFY(!p.controller.till().cashSession());
 
     typeInto(dialog->amountField()->lineEdit(), QStringLiteral("40"));
     dialog->categoryField()->lineEdit()->setText(QStringLiteral("نقل"));

@@ -10,7 +10,9 @@
 #include <algorithm>
 
 #include "app/reports_state.h"
+#include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
+#include "app/till_feature.h"
 #include "models/cart_line.h"
 #include "models/session.h"
 #include "screens/close_cash_dialog.h"
@@ -133,14 +135,14 @@ void HomeScreenTest::frameFollowsCashState() {
     auto* cashPill = home.findChild<StatusPill*>(QStringLiteral("cashPill"));
     QCOMPARE(cashPill->label(), QStringLiteral("الصندوق مفتوح"));
     fixture.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
-    awaitTask(fixture.controller.closeCash(500));
+    awaitTask(fixture.controller.till().closeCash(500));
     QCOMPARE(cashPill->label(), QStringLiteral("الصندوق مغلق"));
 
     // The banner shows the stored error until it is dismissed.
-    fixture.controller.addToCart(fixture.controller.products().value(0));
+    fixture.controller.sale().addToCart(fixture.controller.products().value(0));
     fixture.server.on("POST", "/api/cash-sessions/open",
                       ScriptedResponse::json(409, R"({"code":"cash_session_already_open"})"));
-    (void)outcomeOf(fixture.controller.openCash(100));
+    (void)outcomeOf(fixture.controller.till().openCash(100));
     auto* banner = home.findChild<QWidget*>(QStringLiteral("errorBanner"));
     QVERIFY(banner->isVisibleTo(&home));
     QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
@@ -177,7 +179,7 @@ void HomeScreenTest::closeCashIsOfferedToRolesThatSell() {
     QCOMPARE(offersClose(), offered);
     // Once the cash is closed, the entry goes for every role.
     fixture.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
-    awaitTask(fixture.controller.closeCash(500));
+    awaitTask(fixture.controller.till().closeCash(500));
     QVERIFY(!offersClose());
 }
 
@@ -237,8 +239,8 @@ void HomeScreenTest::scanAddsPieceProductAndClosedCashDoesNothing() {
     awaitTask(page->processBarcode(QStringLiteral("   ")));
     QCOMPARE(fixture.server.log().size(), 0);
     awaitTask(page->processBarcode(QStringLiteral(" 613000005 ")));
-    QCOMPARE(fixture.controller.cart().size(), 1);
-    QCOMPARE(fixture.controller.cart().front()->product.id, 5);
+    QCOMPARE(fixture.controller.sale().cart().size(), 1);
+    QCOMPARE(fixture.controller.sale().cart().front()->product.id, 5);
     QCOMPARE(fixture.server.log().value(0), QStringLiteral("POST /api/scale-barcodes/resolve"));
     home.grab().save(renderPath(QStringLiteral("home_sale_line")));
 
@@ -246,7 +248,7 @@ void HomeScreenTest::scanAddsPieceProductAndClosedCashDoesNothing() {
     fixture.forget();
     awaitTask(page->processBarcode(QStringLiteral("حليب")));
     QVERIFY(fixture.server.log().value(0).startsWith(QStringLiteral("GET /api/products?search=")));
-    QCOMPARE(fixture.controller.cart().front()->quantity, 2.0);
+    QCOMPARE(fixture.controller.sale().cart().front()->quantity, 2.0);
 }
 
 // A scanner types the code, then Enter: the search the typing scheduled must not run after the
@@ -274,7 +276,7 @@ void HomeScreenTest::enterCancelsTheTypingSearch() {
     QVERIFY(page->isSearchPending());
     QTest::keyClick(scan, Qt::Key_Return);
     QVERIFY(!page->isSearchPending());
-    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.cart().size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.sale().cart().size() == 1; }));
     QVERIFY(QTest::qWaitFor([&] { return scan->text().isEmpty() && !fixture.controller.busy(); }));
     QVERIFY(!page->isSearchPending());
     QVERIFY(fixture.server.log().contains(QStringLiteral("GET /api/products?search=&limit=200")));
@@ -294,7 +296,7 @@ void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
         QStringLiteral("لا يمكن تعديل السلة قبل التحقق من عملية البيع السابقة.");
     ControllerFixture fixture;
     fixture.logIn(true);
-    fixture.controller.addToCart(fixture.controller.products().value(0));
+    fixture.controller.sale().addToCart(fixture.controller.products().value(0));
     (void)fixture.leaveSalePending();
     HomeScreen home(fixture.controller);
     home.resize(1400, 900);
@@ -316,7 +318,7 @@ void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
     QVERIFY(clickWhenReady(closing->findChild<QPushButton*>(QStringLiteral("closeCashConfirm"))));
     QVERIFY(QTest::qWaitFor([&] { return banner->isVisibleTo(&home); }));
     QCOMPARE(bannerText->text(), closeRefused);
-    QVERIFY(fixture.controller.cashSession());
+    QVERIFY(fixture.controller.till().cashSession());
     QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
 
     // Park the cart from the cart panel.
@@ -326,7 +328,7 @@ void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
     QVERIFY(clickWhenReady(naming->findChild<QPushButton*>(QStringLiteral("suspendCartConfirm"))));
     QVERIFY(QTest::qWaitFor([&] { return banner->isVisibleTo(&home); }));
     QCOMPARE(bannerText->text(), suspendRefused);
-    QCOMPARE(fixture.controller.cart().size(), 1);
+    QCOMPARE(fixture.controller.sale().cart().size(), 1);
 }
 
 // Record, then reload: the list failing to reload after the sale leaves the sale done, with its
@@ -336,7 +338,7 @@ void HomeScreenTest::recordedSaleWhoseReloadFailsShowsItsNumber() {
     fixture.server.onJson("GET", "/api/products",
                           fixtures::array({fixtures::product(5, "حليب", 120, 10)}));
     fixture.logIn(true);
-    fixture.controller.addToCart(fixture.controller.products().value(0));
+    fixture.controller.sale().addToCart(fixture.controller.products().value(0));
     fixture.server.onJson("POST", "/api/sales", saleResultJson(41));
     fixture.server.on("GET", "/api/products", ScriptedResponse::empty(500));
     HomeScreen home(fixture.controller);
@@ -352,8 +354,8 @@ void HomeScreenTest::recordedSaleWhoseReloadFailsShowsItsNumber() {
     QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
     QVERIFY2(done, qPrintable(fixture.controller.errorMessage().value_or(QString())));
     QCOMPARE(done->saleNumberLabel()->text(), QStringLiteral("S-000123"));
-    QVERIFY(fixture.controller.cart().isEmpty());
-    QVERIFY(!fixture.controller.pendingSaleRequestId());
+    QVERIFY(fixture.controller.sale().cart().isEmpty());
+    QVERIFY(!fixture.controller.sale().pendingSaleRequestId());
     QVERIFY(home.findChild<QWidget*>(QStringLiteral("errorBanner"))->isVisibleTo(&home));
     QCOMPARE(home.findChild<QLabel*>(QStringLiteral("errorText"))->text(),
              QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));

@@ -6,6 +6,7 @@
 #include "screens/pairing_dialog.h"
 
 #include "app/app_controller.h"
+#include "app/till_feature.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
@@ -468,7 +469,7 @@ private slots:
                     QStringLiteral("GET /api/health"), QStringLiteral("POST /api/devices/pair"),
                     QStringLiteral("GET /api/health"), QStringLiteral("POST /api/auth/login")}));
             // The login picks the till the pairing saved.
-            QCOMPARE(f.controller.currentRegister()->id, 2);
+            QCOMPARE(f.controller.till().currentRegister()->id, 2);
             const Json body = bodyOf(f.server.requestsTo("POST", "/api/auth/login").first());
             QCOMPARE(QString::fromStdString(body["password"].get<std::string>()), password);
         } else {

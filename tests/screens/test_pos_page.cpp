@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QtMath>
 
+#include "app/sale_feature.h"
 #include "screens/home_screen.h"
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
@@ -43,7 +44,7 @@ struct TillRig {
         fixture.server.onJson("GET", "/api/products", shopProducts());
         fixture.logIn(cashOpen);
         for (int i = 0; i < lines; ++i) {
-            fixture.controller.addToCart(fixture.controller.products().value(i));
+            fixture.controller.sale().addToCart(fixture.controller.products().value(i));
         }
         home = std::make_unique<HomeScreen>(fixture.controller);
         home->resize(size);
@@ -280,7 +281,7 @@ void PosPageTest::cartSheetRisesTo86PercentAndClosesOnAClickOutside() {
     QVERIFY(sheet->isVisible());
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(sheet->width() / 2, card.top() / 2));
     QTRY_VERIFY(!sheet || !sheet->isVisible());
-    QCOMPARE(rig.fixture.controller.cart().size(), 3);
+    QCOMPARE(rig.fixture.controller.sale().cart().size(), 3);
 }
 
 void PosPageTest::cartSheetClosesOnADragDown_data() {
@@ -343,10 +344,10 @@ void PosPageTest::cartSheetButtonsActWithTheSheetOpen() {
     QTRY_VERIFY(QApplication::activeModalWidget() == sheet);
 
     QVERIFY(clickWhenReady(panel->clearButton()));
-    QVERIFY(controller.cart().isEmpty());
+    QVERIFY(controller.sale().cart().isEmpty());
     QVERIFY(sheet && sheet->isVisible());
     QVERIFY(panel->showsEmptyState());
-    controller.addToCart(controller.products().value(4));
+    controller.sale().addToCart(controller.products().value(4));
     QCOMPARE(panel->tiles().size(), 1);
     sheet->reject();
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/sale_feature.h"
 #include "screens/home_screen.h"
 #include "screens/manual_weight_dialog.h"
 #include "screens/payment_dialog.h"
@@ -149,23 +150,23 @@ void SaleFlowTest::scanWeighPayAndPrint() {
     // The piece product: one line, the field emptied.
     typeInto(scan, QString::fromLatin1(pieceBarcode));
     QTest::keyClick(scan, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return controller.cart().size() == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return controller.sale().cart().size() == 1; }, 3000));
     QVERIFY(QTest::qWaitFor([&] { return scan->text().isEmpty(); }, 3000));
     // The scan ends with a reload of the products; the page ignores taps while it runs.
     QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 3000));
-    QCOMPARE(controller.cart().at(0)->product.id, pieceId);
-    QCOMPARE(controller.cart().at(0)->quantity, 1.0);
-    QVERIFY(!controller.cart().at(0)->isScaleLabel());
+    QCOMPARE(controller.sale().cart().at(0)->product.id, pieceId);
+    QCOMPARE(controller.sale().cart().at(0)->quantity, 1.0);
+    QVERIFY(!controller.sale().cart().at(0)->isScaleLabel());
 
     // The scale label: a measured line carrying the label.
     typeInto(scan, QString::fromLatin1(labelBarcode));
     QTest::keyClick(scan, Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return controller.cart().size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return controller.sale().cart().size() == 2; }, 3000));
     QVERIFY(QTest::qWaitFor([&] { return scan->text().isEmpty(); }, 3000));
     // The scan ends with a reload of the products; the page ignores taps while it runs.
     QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 3000));
     {
-        const CartLinePtr line = controller.cart().at(1);
+        const CartLinePtr line = controller.sale().cart().at(1);
         QCOMPARE(line->product.id, labelId);
         QCOMPARE(line->quantity, 1.234);
         QCOMPARE(line->sourceScaleBarcode,
@@ -194,11 +195,11 @@ void SaleFlowTest::scanWeighPayAndPrint() {
     QTest::mouseClick(weightConfirm, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return adding.done; }, 3000));
     QVERIFY(!adding.failure);
-    QCOMPARE(controller.cart().size(), 3);
-    QCOMPARE(controller.cart().at(2)->product.id, manualId);
-    QCOMPARE(controller.cart().at(2)->quantity, 0.5);
-    QVERIFY(!controller.cart().at(2)->isScaleLabel());
-    QCOMPARE(controller.subtotal(), 590.2);
+    QCOMPARE(controller.sale().cart().size(), 3);
+    QCOMPARE(controller.sale().cart().at(2)->product.id, manualId);
+    QCOMPARE(controller.sale().cart().at(2)->quantity, 0.5);
+    QVERIFY(!controller.sale().cart().at(2)->isScaleLabel());
+    QCOMPARE(controller.sale().subtotal(), 590.2);
 
     // Checkout: mixed payment with a typed cash part.
     fixture.forget();
@@ -260,8 +261,8 @@ void SaleFlowTest::scanWeighPayAndPrint() {
     QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/900").size(), 1);
 
     // The cart is empty, the print program got the receipt and its file is gone.
-    QVERIFY(controller.cart().isEmpty());
-    QVERIFY(!controller.pendingSaleRequestId());
+    QVERIFY(controller.sale().cart().isEmpty());
+    QVERIFY(!controller.sale().pendingSaleRequestId());
     QVERIFY(scan->text().isEmpty());
     const SaleDetails details = SaleDetails::fromJson(Json::parse(saleDetailsJson().toStdString()));
     QCOMPARE(printer.printedText(), std::optional<QString>(ReceiptPrinter::composeText(details)));
@@ -316,12 +317,12 @@ void SaleFlowTest::aScanMovesNothingElseOnThePage() {
         settle();
         QCOMPARE(places(), before);
         gate->open();
-        QVERIFY(QTest::qWaitFor([&] { return controller.cart().size() == 1; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return controller.sale().cart().size() == 1; }, 3000));
         QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 3000));
         settle();
         QVERIFY(!cart->showsEmptyState());
         QCOMPARE(places(), before);
-        controller.clearCart();
+        controller.sale().clearCart();
         settle();
         QVERIFY(cart->showsEmptyState());
         QCOMPARE(places(), before);
@@ -368,8 +369,8 @@ void SaleFlowTest::aReceiptThatIsNotPrintedIsTold() {
     PosPage* page = home.posPage();
     QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 5000));
     QCOMPARE(controller.products().size(), 1);
-    controller.addToCart(controller.products().at(0));
-    QCOMPARE(controller.cart().size(), 1);
+    controller.sale().addToCart(controller.products().at(0));
+    QCOMPARE(controller.sale().cart().size(), 1);
 
     RunningTask selling(page->completeSale());
     QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
@@ -388,8 +389,8 @@ void SaleFlowTest::aReceiptThatIsNotPrintedIsTold() {
              QStringLiteral("تعذرت طباعة الوصل، والبيع مسجل.\n") + reason);
     QCOMPARE(fixture.server.requestsTo("POST", "/api/sales").size(), 1);
     QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/900").size(), 1);
-    QVERIFY(controller.cart().isEmpty());
-    QVERIFY(!controller.pendingSaleRequestId());
+    QVERIFY(controller.sale().cart().isEmpty());
+    QVERIFY(!controller.sale().pendingSaleRequestId());
     QVERIFY(!printer.printedText());
     QVERIFY(printer.leftoverFiles().isEmpty());
 }

@@ -14,7 +14,9 @@
 
 #include <memory>
 
+#include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
+#include "app/till_feature.h"
 #include "models/session.h"
 #include "screens/sale_details_dialog.h"
 #include "screens/sale_return_dialog.h"
@@ -415,7 +417,7 @@ void SalesHistoryPageTest::detailsDialogTextsAndOffers() {
         ControllerFixture f;
         f.server.onJson("GET", "/api/sales/41", saleDetailsJson(1, 0, 15));
         f.logIn();
-        details = awaitTask(f.controller.getSaleDetails(41));
+        details = awaitTask(f.controller.sale().getSaleDetails(41));
         return details;
     }();
     SaleDetailsDialog dialog(partly, /*returnsOffered=*/true);
@@ -522,14 +524,14 @@ void SalesHistoryPageTest::recordedReturnWhoseReloadFailsIsShownDone() {
 void SalesHistoryPageTest::returnRefusedBeforeSendingIsShown() {
     PageRig rig;
     STEP(rig.firstLoadDone());
-    SaleDetails details = awaitTask(rig.f.controller.getSaleDetails(41));
+    SaleDetails details = awaitTask(rig.f.controller.sale().getSaleDetails(41));
     // The dialog was opened while the cash was open; the cash closes meanwhile.
     auto returning = rig.page->returnItems(details);
     QPointer<SaleReturnDialog> dialog = waitForModal<SaleReturnDialog>(5000);
     QVERIFY(dialog);
     rig.f.server.onJson("POST", "/api/cash-sessions/11/close", "{}");
-    awaitTask(rig.f.controller.closeCash(0));
-    QVERIFY(!rig.f.controller.cashSession());
+    awaitTask(rig.f.controller.till().closeCash(0));
+    QVERIFY(!rig.f.controller.till().cashSession());
     typeInto(dialog->quantityField(301)->lineEdit(), QStringLiteral("1"));
     dialog->reasonField()->setText(QStringLiteral("تالف"));
     QVERIFY(clickWhenReady(dialog->confirmButton()));

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "app/purchasing_feature.h"
+#include "app/till_feature.h"
 #include "screens/purchasing_rig.h"
 #include "screens/supplier_payment_dialog.h"
 #include "screens/supplier_statement_dialog.h"
@@ -255,7 +256,7 @@ void SupplierStatementTest::aRefusalBeforeSendingShowsItsOwnText() {
     QVERIFY(payment);
     QCOMPARE(payment->method(), SupplierPaymentMethod::cash);
     s.rig.server.onJson("POST", "/api/cash-sessions/11/close", fixtures::cashSession(11));
-    awaitTask(s.rig.controller.closeCash(0));
+    awaitTask(s.rig.controller.till().closeCash(0));
     s.rig.forget();
     payment->amountField()->setText(QStringLiteral("100"));
     QVERIFY(clickWhenReady(payment->confirmButton()));

@@ -1,4 +1,7 @@
 #include "app/app_controller.h"
+#include "app/parked_carts_feature.h"
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "models/cart_line.h"
 #include "models/session.h"
 #include "screens/suspend_cart_dialog.h"
@@ -66,7 +69,7 @@ struct TillFixture {
         awaitTask(controller.initialize());
         awaitTask(controller.login(server.baseUrl(), QStringLiteral("cashier"),
                                    QStringLiteral("secret")));
-        if (!controller.cashSession() || controller.cashSession()->id != 40) {
+        if (!controller.till().cashSession() || controller.till().cashSession()->id != 40) {
             qFatal("the till fixture's cash is not open");
         }
         window->setAutoFillBackground(true);
@@ -204,7 +207,7 @@ private slots:
         const auto cashier =
             dialog->findChildren<QLabel*>(QStringLiteral("suspendedCartCashier")).first();
         // 09:30 UTC in the fixture.
-        QCOMPARE(cashier->text(), f.controller.suspendedCarts().first().cashierName +
+        QCOMPARE(cashier->text(), f.controller.parkedCarts().suspendedCarts().first().cashierName +
                                       QStringLiteral(" • \u20662026-12-15 10:30\u2069"));
         QCOMPARE(
             dialog->findChildren<QLabel*>(QStringLiteral("suspendedCartTotal")).first()->text(),
@@ -263,17 +266,17 @@ private slots:
         QCOMPARE(f.requests(),
                  (QStringList{listPath, QStringLiteral("GET /api/suspended-carts/5"),
                               QStringLiteral("DELETE /api/suspended-carts/5"), listPath}));
-        QCOMPARE(f.controller.cart().size(), 1);
-        QCOMPARE(f.controller.cart().first()->quantity, 2.0);
-        QCOMPARE(f.controller.suspendedCarts().size(), 1);
+        QCOMPARE(f.controller.sale().cart().size(), 1);
+        QCOMPARE(f.controller.sale().cart().first()->quantity, 2.0);
+        QCOMPARE(f.controller.parkedCarts().suspendedCarts().size(), 1);
         QTRY_VERIFY(f.dialog() == nullptr);
     }
 
     void restoreNeedsAnEmptyCart() {
         TillFixture f;
-        f.controller.addToCart(
+        f.controller.sale().addToCart(
             Product::fromJson(Json::parse(fixtures::product(2, "Tea").toStdString())));
-        QCOMPARE(f.controller.cart().size(), 1);
+        QCOMPARE(f.controller.sale().cart().size(), 1);
         f.server.onJson("GET", "/api/suspended-carts", fixtures::array({cartJson(5, "Ali")}));
         auto answer = start(f.openList());
         // The list opens with lines in the cart; only the restore needs it empty.
@@ -291,7 +294,7 @@ private slots:
         f.dialog()->closeButton()->click();
         QTRY_VERIFY(answer->done);
         QCOMPARE(answer->value, false);
-        QCOMPARE(f.controller.cart().size(), 1);
+        QCOMPARE(f.controller.sale().cart().size(), 1);
     }
 
     void restoreFailureStaysOpen_data() {
@@ -318,7 +321,7 @@ private slots:
         QVERIFY(!expected.isEmpty());
         QCOMPARE(f.dialog()->messageLabel()->text(), expected);
         QCOMPARE(f.requests().size(), storedText ? 2 : 1);
-        QVERIFY(f.controller.cart().isEmpty());
+        QVERIFY(f.controller.sale().cart().isEmpty());
         QVERIFY(!answer->done);
         f.dialog()->closeButton()->click();
         QTRY_VERIFY(answer->done);
@@ -343,7 +346,7 @@ private slots:
                      text.contains(QStringLiteral("احذفها منها")),
                  qPrintable(text));
         QCOMPARE(f.controller.errorMessage(), text);
-        QCOMPARE(f.controller.cart().size(), 1);
+        QCOMPARE(f.controller.sale().cart().size(), 1);
         QVERIFY(!answer->done);
         f.dialog()->retryButton()->click();
         QTRY_VERIFY(f.listed());
@@ -351,7 +354,7 @@ private slots:
         f.dialog()->closeButton()->click();
         QTRY_VERIFY(answer->done);
         QCOMPARE(answer->value, false);
-        QCOMPARE(f.controller.cart().size(), 1);
+        QCOMPARE(f.controller.sale().cart().size(), 1);
     }
 
     // A parked cart whose detail the client cannot read is not restored, and the dialog says
@@ -367,7 +370,7 @@ private slots:
         QCOMPARE(f.dialog()->messageLabel()->text(), QStringLiteral("تعذر استعادة السلة."));
         QCOMPARE(f.requests(),
                  (QStringList{listPath, QStringLiteral("GET /api/suspended-carts/5")}));
-        QVERIFY(f.controller.cart().isEmpty());
+        QVERIFY(f.controller.sale().cart().isEmpty());
         f.dialog()->closeButton()->click();
         QTRY_VERIFY(answer->done);
         QCOMPARE(answer->value, false);

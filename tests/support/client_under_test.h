@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/till_feature.h"
 #include "models/session.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
@@ -157,8 +158,9 @@ public:
         QVERIFY(opening);
         typeInto(editorOf(opening, "openCashAmount"), amount);
         QVERIFY(clickWhenReady(child<QPushButton>(opening, "openCashConfirm")));
-        QVERIFY2(QTest::qWaitFor([&] { return controller().cashSession().has_value(); }, 5000),
-                 qPrintable(controller().errorMessage().value_or(QString())));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return controller().till().cashSession().has_value(); }, 5000),
+            qPrintable(controller().errorMessage().value_or(QString())));
         QVERIFY(settled());
     }
 

@@ -1,6 +1,8 @@
 #include "support/controller_fixture.h"
 
 #include <QTest>
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "models/cart_line.h"
 #include "models/sale.h"
 #include "models/session.h"
@@ -52,7 +54,7 @@ void ControllerFixture::logIn(bool cashOpen) {
     if (!outcome.succeeded) {
         qFatal("the fixture's login failed: %s", qPrintable(outcome.failureText()));
     }
-    if (cashOpen != controller.cashSession().has_value()) {
+    if (cashOpen != controller.till().cashSession().has_value()) {
         qFatal("the fixture's login did not see the cash as asked");
     }
     // The stream the login starts connects on its own time; its request must not show up in
@@ -73,17 +75,17 @@ void ControllerFixture::cartHoldsSearchedMilk() {
     auto line = std::make_shared<CartLine>();
     line->product = controller.products().front();
     line->quantity = 1;
-    const_cast<Cart&>(controller.cart()).push_back(line);
+    const_cast<Cart&>(controller.sale().cart()).push_back(line);
 }
 
 QString ControllerFixture::leaveSalePending() {
     server.on("POST", "/api/sales", ScriptedResponse::closeMidBody(200, saleResultJson(900), 10));
-    const TaskOutcome outcome = outcomeOf(controller.completeSale(
+    const TaskOutcome outcome = outcomeOf(controller.sale().completeSale(
         CheckoutPayment{.payments = {{SalePaymentMethod::cash, 100}}, .cashReceived = 100}));
-    if (outcome.succeeded || !controller.pendingSaleRequestId()) {
+    if (outcome.succeeded || !controller.sale().pendingSaleRequestId()) {
         qFatal("the fixture could not leave a sale pending");
     }
-    return *controller.pendingSaleRequestId();
+    return *controller.sale().pendingSaleRequestId();
 }
 
 Product productFromJson(const QByteArray& json) {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "app/sale_feature.h"
 #include "core/json.h"
 #include "models/cart_line.h"
 #include "models/product.h"
@@ -110,7 +111,7 @@ struct SessionRigFor {
         line->product = Product::fromJson(
             Json::parse(fixtures::product(static_cast<int>(productId), "شاي").toStdString()));
         line->quantity = 2;
-        const_cast<Cart&>(controller.cart()).push_back(line);
+        const_cast<Cart&>(controller.sale().cart()).push_back(line);
     }
 };
 

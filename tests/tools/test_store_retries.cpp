@@ -7,7 +7,9 @@
 #include "app/draft_request_id.h"
 #include "app/expiry_feature.h"
 #include "app/purchasing_feature.h"
+#include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
+#include "app/till_feature.h"
 #include "models/damage_draft.h"
 #include "store_server.h"
 #include "support/await.h"
@@ -32,7 +34,7 @@ struct Rig {
         awaitTask(controller.initialize());
         awaitTask(controller.login(shop.server->baseUrl(), QStringLiteral("manager"),
                                    QStringLiteral("manager1234")));
-        awaitTask(controller.openCash(0));
+        awaitTask(controller.till().openCash(0));
     }
 
     Product stockedProduct() const {
@@ -150,14 +152,14 @@ void StoreRetriesTest::aRetriedDraftIsRecordedOnce() {
                                         return c.purchasing().createSupplierPayment(supplier, d);
                                     });
     } else {
-        c.addToCart(rig.stockedProduct());
-        c.addToCart(rig.stockedProduct());
+        c.sale().addToCart(rig.stockedProduct());
+        c.sale().addToCart(rig.stockedProduct());
         CheckoutPayment cash;
         cash.payments = {
-            SalePaymentDraft{.method = SalePaymentMethod::cash, .amount = c.subtotal()}};
-        cash.cashReceived = c.subtotal();
-        const SaleResult sale = awaitTask(c.completeSale(cash));
-        const SaleDetails details = awaitTask(c.getSaleDetails(sale.id));
+            SalePaymentDraft{.method = SalePaymentMethod::cash, .amount = c.sale().subtotal()}};
+        cash.cashReceived = c.sale().subtotal();
+        const SaleResult sale = awaitTask(c.sale().completeSale(cash));
+        const SaleDetails details = awaitTask(c.sale().getSaleDetails(sale.id));
         const qint64 item = details.items.front().saleItemId;
         const SaleReturnDraft one{QStringLiteral("تالف"), {{item, 1}}, details.id};
         const SaleReturnDraft other{QStringLiteral("منتهي"), {{item, 1}}, details.id};

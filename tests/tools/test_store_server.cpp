@@ -6,6 +6,8 @@
 #include "api/api_client.h"
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "core/api_exception.h"
 #include "demo_data.h"
 #include "store_server.h"
@@ -1008,15 +1010,15 @@ void StoreServerTest::controllerPairsSellsAndRetries() {
     awaitTask(controller.pairThisDevice(QStringLiteral(" ") + shop.server->pairingCode(), address));
     awaitTask(controller.login(address, QStringLiteral(" cashier "), kCashierPassword));
     QVERIFY(controller.session());
-    QCOMPARE(controller.currentRegister()->id, 1);
-    QVERIFY(!controller.cashSession());
+    QCOMPARE(controller.till().currentRegister()->id, 1);
+    QVERIFY(!controller.till().cashSession());
     QCOMPARE(controller.products().size(), shop.server->data().products.size());
     QVERIFY(QTest::qWaitFor([&] { return shop.server->openStreamCount() == 1; }, 5000));
 
-    awaitTask(controller.openCash(1000));
+    awaitTask(controller.till().openCash(1000));
     const Product milk = controller.products().first();
-    controller.addToCart(milk);
-    controller.addToCart(milk);
+    controller.sale().addToCart(milk);
+    controller.sale().addToCart(milk);
     CheckoutPayment payment;
     payment.payments = {SalePaymentDraft{SalePaymentMethod::cash, 240}};
     payment.cashReceived = 300;
@@ -1024,18 +1026,18 @@ void StoreServerTest::controllerPairsSellsAndRetries() {
     // The answer is lost: the sale stays pending with its cart; checking out again records
     // nothing new and closes the sale.
     try {
-        awaitTask(controller.completeSale(payment));
+        awaitTask(controller.sale().completeSale(payment));
     } catch (const ApiException&) {
     }
-    QVERIFY(controller.pendingSaleRequestId());
-    QCOMPARE(controller.cart().size(), 1);
-    const SaleResult result = awaitTask(controller.completeSale(payment));
+    QVERIFY(controller.sale().pendingSaleRequestId());
+    QCOMPARE(controller.sale().cart().size(), 1);
+    const SaleResult result = awaitTask(controller.sale().completeSale(payment));
     QCOMPARE(result.changeDue, 60);
-    QVERIFY(!controller.pendingSaleRequestId());
-    QVERIFY(controller.cart().isEmpty());
+    QVERIFY(!controller.sale().pendingSaleRequestId());
+    QVERIFY(controller.sale().cart().isEmpty());
     QCOMPARE(shop.server->salesCount(), 1);
     QCOMPARE(controller.products().first().stockQuantity, milk.stockQuantity - 2);
-    const SaleDetails details = awaitTask(controller.getSaleDetails(result.id));
+    const SaleDetails details = awaitTask(controller.sale().getSaleDetails(result.id));
     QCOMPARE(details.items.size(), 1);
 
     awaitTask(controller.logout());

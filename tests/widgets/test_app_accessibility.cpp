@@ -1,5 +1,7 @@
 // A screen reader reading the client: the sale page while its lists change under it, the
 // controls' actions, the notices it must hear, and a name for every button of every role.
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "support/shown_home.h"
 #include "support/test_main.h"
 #include "widgets/app_accessibility.h"
@@ -206,7 +208,7 @@ void AppAccessibilityTest::everyInterfaceAnswersAnIndexPastItsChildrenWithNothin
     ShownHome shown(fixture.controller);
     QVERIFY(shown.exposed);
     HomeScreen& home = shown.home;
-    fixture.controller.addToCart(fixture.controller.products().at(0));
+    fixture.controller.sale().addToCart(fixture.controller.products().at(0));
 
     QList<QAccessibleInterface*> all;
     collect(QAccessible::queryAccessibleInterface(&home), all);
@@ -239,7 +241,7 @@ void AppAccessibilityTest::accountMenuEntriesAreInTheTree() {
     QVERIFY(findNamed(button, QAccessible::MenuItem, logout));
 
     fixture.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
-    awaitTask(fixture.controller.closeCash(500));
+    awaitTask(fixture.controller.till().closeCash(500));
     QVERIFY(!findNamed(button, QAccessible::MenuItem, closeCash));
     QVERIFY(findNamed(button, QAccessible::MenuItem, logout));
 }

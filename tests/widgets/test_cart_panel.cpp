@@ -1,4 +1,6 @@
 // The till's cart panel through the real controller, logged in against the fake store.
+#include "app/parked_carts_feature.h"
+#include "app/sale_feature.h"
 #include "models/suspended_cart.h"
 #include "support/test_main.h"
 #include "widgets/cart_panel.h"
@@ -128,8 +130,8 @@ private slots:
         f.logIn(cashOpen);
         CartPanel panel(f.controller);
         if (lines) {
-            f.controller.addToCart(piece(1, QStringLiteral("Water")));
-            f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese")), 0.5);
+            f.controller.sale().addToCart(piece(1, QStringLiteral("Water")));
+            f.controller.sale().addMeasuredToCart(weighed(2, QStringLiteral("Cheese")), 0.5);
         }
         if (pending) {
             f.leaveSalePending();
@@ -161,7 +163,7 @@ private slots:
         ControllerFixture f;
         f.logIn();
         CartPanel panel(f.controller);
-        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        f.controller.sale().addToCart(piece(1, QStringLiteral("Water")));
         QSignalSpy checkout(&panel, &CartPanel::checkoutRequested);
         QSignalSpy suspend(&panel, &CartPanel::suspendRequested);
         QSignalSpy open(&panel, &CartPanel::openSuspendedRequested);
@@ -174,7 +176,7 @@ private slots:
         QVERIFY(f.server.log().isEmpty());
 
         QTest::mouseClick(panel.clearButton(), Qt::LeftButton);
-        QVERIFY(f.controller.cart().isEmpty());
+        QVERIFY(f.controller.sale().cart().isEmpty());
         QVERIFY(panel.showsEmptyState());
         QVERIFY(!panel.clearButton()->isEnabled());
         QVERIFY(f.server.log().isEmpty());
@@ -184,10 +186,10 @@ private slots:
         ControllerFixture f;
         f.logIn();
         CartPanel panel(f.controller);
-        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        f.controller.sale().addToCart(piece(1, QStringLiteral("Water")));
         f.leaveSalePending();
         QTest::mouseClick(panel.clearButton(), Qt::LeftButton);
-        QCOMPARE(f.controller.cart().size(), 1);
+        QCOMPARE(f.controller.sale().cart().size(), 1);
         QVERIFY(f.controller.errorMessage().has_value());
         QCOMPARE(panel.tiles().size(), 1);
     }
@@ -203,10 +205,10 @@ private slots:
                  QStringLiteral("امسح الباركود أو اختر منتجًا من الشبكة ليظهر هنا."));
 
         const Product water = piece(1, QStringLiteral("Water"), 120);
-        f.controller.addToCart(water);
-        f.controller.addToCart(water);
-        f.controller.addToCart(water);
-        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 1.25);
+        f.controller.sale().addToCart(water);
+        f.controller.sale().addToCart(water);
+        f.controller.sale().addToCart(water);
+        f.controller.sale().addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 1.25);
         QCOMPARE(panel.summaryText(), QStringLiteral("2 عنصر • 735.00 دج"));
         QCOMPARE(panel.totalText(), QStringLiteral("735.00 دج"));
         QCOMPARE(panel.checkoutButton()->text(), QStringLiteral("اختيار الدفع وإتمام البيع (F4)"));
@@ -219,10 +221,10 @@ private slots:
                                          fixtures::suspendedCartSummary(2)}));
         f.logIn();
         CartPanel panel(f.controller);
-        QCOMPARE(f.controller.suspendedCarts().size(), 2);
+        QCOMPARE(f.controller.parkedCarts().suspendedCarts().size(), 2);
         QCOMPARE(panel.badgeText(), QStringLiteral("2"));
         f.server.onJson("GET", "/api/suspended-carts", "[]");
-        QVERIFY(outcomeOf(f.controller.loadSuspendedCarts()).succeeded);
+        QVERIFY(outcomeOf(f.controller.parkedCarts().loadSuspendedCarts()).succeeded);
         QCOMPARE(panel.badgeText(), QString());
         QCOMPARE(panel.suspendedCartsButton()->text(), QStringLiteral("السلال المعلقة"));
     }
@@ -260,14 +262,14 @@ private slots:
         if (kind == QStringLiteral("piece")) {
             const Product water = piece(1, QStringLiteral("Water"), 120);
             for (int i = 0; i < 3; ++i) {
-                f.controller.addToCart(water);
+                f.controller.sale().addToCart(water);
             }
         } else if (kind == QStringLiteral("manual")) {
-            f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 1.25);
+            f.controller.sale().addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 1.25);
         } else {
             // The label's embedded total, not price times weight, is the line's total.
-            f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 0.8,
-                                           QStringLiteral("2100142008004"), 3, 241.5);
+            f.controller.sale().addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 0.8,
+                                                  QStringLiteral("2100142008004"), 3, 241.5);
         }
         QCOMPARE(panel.tiles().size(), 1);
         CartLineTile* tile = panel.tiles().first();
@@ -312,11 +314,11 @@ private slots:
         f.logIn();
         CartPanel panel(f.controller);
         panel.resize(size);
-        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("جبن أحمر"), 120), 1.25,
-                                       QStringLiteral("2100142012505"), 3, 150);
-        f.controller.addToCart(piece(1, QStringLiteral("مياه معدنية")));
-        f.controller.addMeasuredToCart(weighed(3, QStringLiteral("لحم مفروم"), 1800), 2.5);
-        f.controller.addToCart(piece(4, QStringLiteral("خبز"), 15));
+        f.controller.sale().addMeasuredToCart(weighed(2, QStringLiteral("جبن أحمر"), 120), 1.25,
+                                              QStringLiteral("2100142012505"), 3, 150);
+        f.controller.sale().addToCart(piece(1, QStringLiteral("مياه معدنية")));
+        f.controller.sale().addMeasuredToCart(weighed(3, QStringLiteral("لحم مفروم"), 1800), 2.5);
+        f.controller.sale().addToCart(piece(4, QStringLiteral("خبز"), 15));
         showAndSettle(panel);
         QCOMPARE(panel.tiles().size(), 4);
         for (CartLineTile* tile : panel.tiles()) {
@@ -347,31 +349,32 @@ private slots:
         panel.resize(400, 700);
         showAndSettle(panel);
         panel.activateWindow();
-        f.controller.addToCart(piece(1, QStringLiteral("Water")));
-        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300, 0.005), 1.25);
+        f.controller.sale().addToCart(piece(1, QStringLiteral("Water")));
+        f.controller.sale().addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300, 0.005),
+                                              1.25);
         QCOMPARE(panel.tiles().size(), 2);
         CartLineTile* water = panel.tiles().at(0);
         CartLineTile* cheese = panel.tiles().at(1);
 
         cheese->increaseButton()->setFocus();
         QTest::mouseClick(cheese->increaseButton(), Qt::LeftButton);
-        QVERIFY(std::abs(f.controller.cart().at(1)->quantity - 1.255) < 1e-9);
+        QVERIFY(std::abs(f.controller.sale().cart().at(1)->quantity - 1.255) < 1e-9);
         QCOMPARE(panel.tiles().at(1), cheese);
         QCOMPARE(cheese->quantityText(), QStringLiteral("1.255 كغ"));
         QVERIFY(cheese->increaseButton()->hasFocus());
 
         QTest::mouseClick(water->increaseButton(), Qt::LeftButton);
-        QCOMPARE(f.controller.cart().at(0)->quantity, 2.0);
+        QCOMPARE(f.controller.sale().cart().at(0)->quantity, 2.0);
         QTest::mouseClick(water->decreaseButton(), Qt::LeftButton);
         QTest::mouseClick(water->decreaseButton(), Qt::LeftButton);
         // At zero the line is gone; its tile waits, hidden, for a line to come.
-        QCOMPARE(f.controller.cart().size(), 1);
+        QCOMPARE(f.controller.sale().cart().size(), 1);
         QCOMPARE(panel.tiles().size(), 1);
         QCOMPARE(panel.tiles().first(), cheese);
         QVERIFY(water->isHidden());
 
         QTest::mouseClick(cheese->removeButton(), Qt::LeftButton);
-        QVERIFY(f.controller.cart().isEmpty());
+        QVERIFY(f.controller.sale().cart().isEmpty());
         QVERIFY(panel.showsEmptyState());
     }
 
@@ -390,7 +393,7 @@ private slots:
         const Product milk = piece(4, QStringLiteral("Milk"), 90);
         QHash<const CartLine*, QPointer<CartLineTile>> before;
         const auto check = [&](const char* step, int made) {
-            const Cart& cart = f.controller.cart();
+            const Cart& cart = f.controller.sale().cart();
             const QList<CartLineTile*> tiles = panel.tiles();
             QLayout* column = panel.linesArea()->widget()->layout();
             QVERIFY2(tiles.size() == cart.size(), step);
@@ -419,26 +422,26 @@ private slots:
             before = now;
         };
 
-        f.controller.addToCart(water);
+        f.controller.sale().addToCart(water);
         check("first line", 1);
-        f.controller.addToCart(bread);
-        f.controller.addMeasuredToCart(cheese, 0.5);
+        f.controller.sale().addToCart(bread);
+        f.controller.sale().addMeasuredToCart(cheese, 0.5);
         check("two more", 2);
-        f.controller.addToCart(water);
+        f.controller.sale().addToCart(water);
         check("the same product again", 0);
-        f.controller.addMeasuredToCart(cheese, 0.25);
+        f.controller.sale().addMeasuredToCart(cheese, 0.25);
         check("weighed again by hand", 0);
-        f.controller.changeQuantity(f.controller.cart().at(1), 1);
+        f.controller.sale().changeQuantity(f.controller.sale().cart().at(1), 1);
         check("a middle line edited", 0);
-        f.controller.removeLine(f.controller.cart().at(1));
+        f.controller.sale().removeLine(f.controller.sale().cart().at(1));
         check("the middle line removed", 0);
-        f.controller.addToCart(milk);
+        f.controller.sale().addToCart(milk);
         check("a line after a removal", 1);
-        f.controller.removeLine(f.controller.cart().at(0));
+        f.controller.sale().removeLine(f.controller.sale().cart().at(0));
         check("the first line removed", 0);
-        f.controller.clearCart();
+        f.controller.sale().clearCart();
         check("cleared", 0);
-        f.controller.addToCart(bread);
+        f.controller.sale().addToCart(bread);
         check("a line after clearing", 1);
         QList<CartLineTile*> shown;
         for (CartLineTile* tile : panel.linesArea()->widget()->findChildren<CartLineTile*>()) {
@@ -463,17 +466,17 @@ private slots:
         };
         QCOMPARE(tileCount(), 1);
 
-        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        f.controller.sale().addToCart(piece(1, QStringLiteral("Water")));
         QCOMPARE(tileCount(), 1);
         QCOMPARE(panel.spareTileCount(), 0);
         QPointer<CartLineTile> first(panel.tiles().first());
         QTRY_COMPARE(panel.spareTileCount(), 1);
 
-        f.controller.clearCart();
+        f.controller.sale().clearCart();
         QCOMPARE(panel.spareTileCount(), 2);
         QVERIFY(first && first->isHidden());
         // The next line takes a kept tile and shows its own figures on it.
-        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 1.25);
+        f.controller.sale().addMeasuredToCart(weighed(2, QStringLiteral("Cheese"), 300), 1.25);
         QCOMPARE(tileCount(), 2);
         CartLineTile* reused = panel.tiles().first();
         QVERIFY(!reused->isHidden());
@@ -482,13 +485,13 @@ private slots:
         QCOMPARE(reused->pillTexts(), pills);
         QCOMPARE(reused->detailText(), QStringLiteral("1.250 كغ × 300.00 دج/1.000 كغ"));
         QTest::mouseClick(reused->increaseButton(), Qt::LeftButton);
-        QVERIFY(std::abs(f.controller.cart().first()->quantity - 1.255) < 1e-9);
+        QVERIFY(std::abs(f.controller.sale().cart().first()->quantity - 1.255) < 1e-9);
 
         for (int id = 10; id < 30; ++id) {
-            f.controller.addToCart(piece(id, QStringLiteral("Item %1").arg(id)));
+            f.controller.sale().addToCart(piece(id, QStringLiteral("Item %1").arg(id)));
         }
         QCOMPARE(panel.tiles().size(), 21);
-        f.controller.clearCart();
+        f.controller.sale().clearCart();
         QVERIFY(panel.showsEmptyState());
         QCOMPARE(panel.spareTileCount(), CartPanel::keptSpareTiles);
         QTRY_COMPARE(tileCount(), CartPanel::keptSpareTiles);
@@ -501,7 +504,7 @@ private slots:
         f.logIn();
         CartPanel panel(f.controller);
         panel.resize(400, 700);
-        f.controller.addToCart(piece(1, QStringLiteral("Water")));
+        f.controller.sale().addToCart(piece(1, QStringLiteral("Water")));
         showAndSettle(panel);
         QPushButton* button = panel.checkoutButton();
         QVERIFY(button->width() > 300);
@@ -551,10 +554,10 @@ private slots:
         f.logIn();
         CartPanel panel(f.controller);
         panel.resize(size);
-        f.controller.addToCart(piece(1, QStringLiteral("Water")));
-        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("Cheese")), 0.5);
-        f.controller.addToCart(piece(3, QStringLiteral("Bread")));
-        f.controller.addMeasuredToCart(weighed(4, QStringLiteral("Olives")), 1.25);
+        f.controller.sale().addToCart(piece(1, QStringLiteral("Water")));
+        f.controller.sale().addMeasuredToCart(weighed(2, QStringLiteral("Cheese")), 0.5);
+        f.controller.sale().addToCart(piece(3, QStringLiteral("Bread")));
+        f.controller.sale().addMeasuredToCart(weighed(4, QStringLiteral("Olives")), 1.25);
         showAndSettle(panel);
         QCOMPARE(panel.isCompact(), compact);
         QCOMPARE(panel.isTight(), tight);
@@ -606,13 +609,13 @@ private slots:
         render(400, 700, QStringLiteral("cart_panel_empty"));
         const Product water =
             piece(1, QStringLiteral("مياه معدنية طبيعية 1.5 لتر عبوة عائلية"), 45);
-        f.controller.addToCart(water);
-        f.controller.addToCart(water);
-        f.controller.addToCart(water);
-        f.controller.addMeasuredToCart(weighed(2, QStringLiteral("جبن أحمر"), 1200), 0.35);
-        f.controller.addMeasuredToCart(weighed(3, QStringLiteral("لحم مفروم"), 1800), 0.8,
-                                       QStringLiteral("2100142008004"), 3, 1440);
-        f.controller.addToCart(piece(4, QStringLiteral("خبز"), 15));
+        f.controller.sale().addToCart(water);
+        f.controller.sale().addToCart(water);
+        f.controller.sale().addToCart(water);
+        f.controller.sale().addMeasuredToCart(weighed(2, QStringLiteral("جبن أحمر"), 1200), 0.35);
+        f.controller.sale().addMeasuredToCart(weighed(3, QStringLiteral("لحم مفروم"), 1800), 0.8,
+                                              QStringLiteral("2100142008004"), 3, 1440);
+        f.controller.sale().addToCart(piece(4, QStringLiteral("خبز"), 15));
         // Wide: beside the grid at 400; medium: under it at 330 high; narrow: the bottom sheet.
         render(400, 720, QStringLiteral("cart_panel_wide"));
         render(900, 330, QStringLiteral("cart_panel_medium"));

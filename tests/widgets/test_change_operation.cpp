@@ -1,6 +1,7 @@
 // The one change operation over a real controller and a fake store server: a cash deposit asked
 // in a small form, recorded, refused or with its answer lost, and how the user is told.
 #include "app/administration_state.h"
+#include "app/till_feature.h"
 #include "core/number_text.h"
 #include "models/session.h"
 #include "support/controller_fixture.h"
@@ -558,7 +559,8 @@ private slots:
                                 fixtures::cashSession(ControllerFixture::cashSessionId + 1,
                                                       ControllerFixture::registerId));
             awaitTask(rig.f.controller.refreshDesktopSection(DesktopRefreshSection::pointOfSale));
-            QCOMPARE(rig.f.controller.cashSession()->id, ControllerFixture::cashSessionId + 1);
+            QCOMPARE(rig.f.controller.till().cashSession()->id,
+                     ControllerFixture::cashSessionId + 1);
         }
         rig.f.server.on("POST", kPost, answerOf(Answer::created));
         QVERIFY(clickWhenReady(dialog->save));

@@ -1,4 +1,5 @@
 // Product cards and the sale page's product grid, through the real controller.
+#include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "support/test_main.h"
 #include "widgets/product_card.h"
@@ -384,7 +385,7 @@ private slots:
         QCOMPARE(selected.at(0).first().value<Product>().id, 2);
         QCOMPARE(selected.at(1).first().value<Product>().id, 3);
         // The grid adds nothing by itself.
-        QVERIFY(f->controller.cart().isEmpty());
+        QVERIFY(f->controller.sale().cart().isEmpty());
 
         grid.setCardsEnabled(false);
         for (ProductCard* card : grid.cards()) {

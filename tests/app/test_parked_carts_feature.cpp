@@ -2,6 +2,9 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "app/parked_carts_feature.h"
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "core/json.h"
 #include "models/cart_line.h"
 #include "models/sale.h"
@@ -9,7 +12,7 @@
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
-namespace test_controller_suspended_carts {
+namespace test_parked_carts_feature {
 
 namespace {
 
@@ -98,7 +101,7 @@ void seedStore(ControllerFixture& f) {
 
 }  // namespace
 
-class ControllerSuspendedCartsTest : public QObject {
+class ParkedCartsFeatureTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -125,17 +128,17 @@ private slots:
     void loadKeepsTheLastError();
 };
 
-void ControllerSuspendedCartsTest::suspendSendsTheCartAndReloads() {
+void ParkedCartsFeatureTest::suspendSendsTheCartAndReloads() {
     ControllerFixture f;
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
-    c.addToCart(c.products().at(0));
-    c.addToCart(c.products().at(0));
-    c.addMeasuredToCart(c.products().at(1), 0.3335);
-    c.addMeasuredToCart(c.products().at(1), 0.25, QStringLiteral("2100007002508"), 3, 450.0);
-    const Cart* cart = &c.cart();
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6}));
+    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.products().at(0));
+    c.sale().addMeasuredToCart(c.products().at(1), 0.3335);
+    c.sale().addMeasuredToCart(c.products().at(1), 0.25, QStringLiteral("2100007002508"), 3, 450.0);
+    const Cart* cart = &c.sale().cart();
     f.forget();
     f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
     f.server.onJson(
@@ -143,7 +146,8 @@ void ControllerSuspendedCartsTest::suspendSendsTheCartAndReloads() {
         fixtures::array({fixtures::suspendedCartSummary(5), fixtures::suspendedCartSummary(6),
                          fixtures::suspendedCartSummary(8)}));
 
-    const SuspendedCartSummary parked = awaitTask(c.suspendCurrentCart(QStringLiteral("زبون")));
+    const SuspendedCartSummary parked =
+        awaitTask(c.parkedCarts().suspendCurrentCart(QStringLiteral("زبون")));
     QCOMPARE(parked.id, 8);
     QCOMPARE(parked.title, QStringLiteral("زبون"));
     QCOMPARE(parked.registerId, 1);
@@ -169,21 +173,21 @@ void ControllerSuspendedCartsTest::suspendSendsTheCartAndReloads() {
                            R"("scaleBarcodeProfileId":null},)"
                            R"({"productId":7,"quantity":0.25,"sourceScaleBarcode":"2100007002508",)"
                            R"("scaleBarcodeProfileId":3}]})"));
-    QVERIFY(c.cart().isEmpty());
-    QCOMPARE(&c.cart(), cart);
-    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6, 8}));
+    QVERIFY(c.sale().cart().isEmpty());
+    QCOMPARE(&c.sale().cart(), cart);
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6, 8}));
     QCOMPARE(f.notifications(), 2);
     QVERIFY(!c.errorMessage());
 
     // Every suspension makes a new identifier.
-    c.addToCart(c.products().at(0));
-    (void)awaitTask(c.suspendCurrentCart(QString()));
+    c.sale().addToCart(c.products().at(0));
+    (void)awaitTask(c.parkedCarts().suspendCurrentCart(QString()));
     const QList<RecordedRequest> posts = f.server.requestsTo("POST", "/api/suspended-carts");
     QCOMPARE(posts.size(), 2);
     QVERIFY(bodyOf(posts.at(1)).at("clientRequestId") != bodyOf(posts.at(0)).at("clientRequestId"));
 }
 
-void ControllerSuspendedCartsTest::suspendTitleIsTrimmedOrNull_data() {
+void ParkedCartsFeatureTest::suspendTitleIsTrimmedOrNull_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("sent");  // empty: null
     QTest::newRow("surrounding spaces")
@@ -194,17 +198,17 @@ void ControllerSuspendedCartsTest::suspendTitleIsTrimmedOrNull_data() {
     QTest::newRow("empty") << QString() << QString();
 }
 
-void ControllerSuspendedCartsTest::suspendTitleIsTrimmedOrNull() {
+void ParkedCartsFeatureTest::suspendTitleIsTrimmedOrNull() {
     QFETCH(QString, typed);
     QFETCH(QString, sent);
     ControllerFixture f;
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
+    c.sale().addToCart(c.products().at(0));
     f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
 
-    (void)awaitTask(c.suspendCurrentCart(typed));
+    (void)awaitTask(c.parkedCarts().suspendCurrentCart(typed));
     const RecordedRequest post = f.server.requestsTo("POST", "/api/suspended-carts").front();
     if (sent.isEmpty()) {
         QVERIFY(bodyOf(post).at("title").is_null());
@@ -213,7 +217,7 @@ void ControllerSuspendedCartsTest::suspendTitleIsTrimmedOrNull() {
     }
 }
 
-void ControllerSuspendedCartsTest::suspendPreconditions() {
+void ParkedCartsFeatureTest::suspendPreconditions() {
     struct Case {
         const char* name;
         bool cashOpen;
@@ -231,55 +235,57 @@ void ControllerSuspendedCartsTest::suspendPreconditions() {
         f.logIn(test.cashOpen);
         AppController& c = f.controller;
         if (test.withLine) {
-            c.addToCart(c.products().at(0));
+            c.sale().addToCart(c.products().at(0));
         }
         if (test.pendingSale) {
             (void)f.leaveSalePending();
         }
         const std::optional<QString> before = c.errorMessage();
-        const int cartSize = static_cast<int>(c.cart().size());
+        const int cartSize = static_cast<int>(c.sale().cart().size());
         f.forget();
 
-        const TaskOutcome outcome = outcomeOf(c.suspendCurrentCart(QStringLiteral("زبون")));
+        const TaskOutcome outcome =
+            outcomeOf(c.parkedCarts().suspendCurrentCart(QStringLiteral("زبون")));
         QVERIFY2(outcome.failureText() == test.text, test.name);
         QVERIFY2(!outcome.apiFailure->statusCode() && !outcome.apiFailure->code(), test.name);
         QVERIFY2(f.server.log().isEmpty(), test.name);
         QVERIFY2(!c.busy(), test.name);
-        QVERIFY2(c.cart().size() == cartSize, test.name);
+        QVERIFY2(c.sale().cart().size() == cartSize, test.name);
         // The screens test the first three themselves; the pending sale reaches the banner.
         QVERIFY2(f.notifications() == (test.pendingSale ? 1 : 0), test.name);
         QVERIFY2(c.errorMessage() == (test.pendingSale ? test.text : before), test.name);
     }
 }
 
-void ControllerSuspendedCartsTest::failedSuspensionKeepsTheCart() {
+void ParkedCartsFeatureTest::failedSuspensionKeepsTheCart() {
     ControllerFixture f;
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
-    const Cart lines = c.cart();
+    c.sale().addToCart(c.products().at(0));
+    const Cart lines = c.sale().cart();
     f.forget();
     f.server.onJson("POST", "/api/suspended-carts", "{}", 500);
 
-    const TaskOutcome outcome = outcomeOf(c.suspendCurrentCart(QStringLiteral("زبون")));
+    const TaskOutcome outcome =
+        outcomeOf(c.parkedCarts().suspendCurrentCart(QStringLiteral("زبون")));
     QCOMPARE(outcome.failureText(), kHttp500);
     QCOMPARE(c.errorMessage(), kHttp500);
-    QCOMPARE(c.cart(), lines);
-    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+    QCOMPARE(c.sale().cart(), lines);
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6}));
     QCOMPARE(f.notifications(), 2);
 
     // An answer of the wrong shape is a failure as well, and the cart stays.
     f.server.onJson("POST", "/api/suspended-carts", R"({"id":8})");
-    QVERIFY(outcomeOf(c.suspendCurrentCart(QStringLiteral("زبون"))).otherFailure);
+    QVERIFY(outcomeOf(c.parkedCarts().suspendCurrentCart(QStringLiteral("زبون"))).otherFailure);
     QCOMPARE(c.errorMessage(), AppController::unexpectedErrorText);
-    QCOMPARE(c.cart(), lines);
+    QCOMPARE(c.sale().cart(), lines);
 }
 
 // A parking whose answer was lost may have been recorded: parking the same cart again sends
 // the same identifier, which the server answers with the cart it parked then. Only a refusal
 // lets the identifier go.
-void ControllerSuspendedCartsTest::retriedParkingKeepsItsIdentifier_data() {
+void ParkedCartsFeatureTest::retriedParkingKeepsItsIdentifier_data() {
     QTest::addColumn<ScriptedResponse>("first");
     QTest::addColumn<bool>("sameIdentifier");
     QTest::newRow("answer cut off")
@@ -294,30 +300,31 @@ void ControllerSuspendedCartsTest::retriedParkingKeepsItsIdentifier_data() {
                              << false;
 }
 
-void ControllerSuspendedCartsTest::retriedParkingKeepsItsIdentifier() {
+void ParkedCartsFeatureTest::retriedParkingKeepsItsIdentifier() {
     QFETCH(ScriptedResponse, first);
     QFETCH(bool, sameIdentifier);
     ControllerFixture f;
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
-    const Cart lines = c.cart();
+    c.sale().addToCart(c.products().at(0));
+    const Cart lines = c.sale().cart();
     scriptParking(f.server, {first});
 
-    QVERIFY(!outcomeOf(c.suspendCurrentCart(QStringLiteral("زبون"))).succeeded);
-    QCOMPARE(c.cart(), lines);
+    QVERIFY(!outcomeOf(c.parkedCarts().suspendCurrentCart(QStringLiteral("زبون"))).succeeded);
+    QCOMPARE(c.sale().cart(), lines);
     // The same cart under the same title, typed again with blanks around it.
-    const SuspendedCartSummary parked = awaitTask(c.suspendCurrentCart(QStringLiteral(" زبون ")));
+    const SuspendedCartSummary parked =
+        awaitTask(c.parkedCarts().suspendCurrentCart(QStringLiteral(" زبون ")));
     QCOMPARE(parked.id, 8);
-    QVERIFY(c.cart().isEmpty());
+    QVERIFY(c.sale().cart().isEmpty());
     const QStringList sent = parkingIds(f.server);
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0) == sent.at(1), sameIdentifier);
 
     // Parked: an identical cart parked later is another parking.
-    c.addToCart(c.products().at(0));
-    (void)awaitTask(c.suspendCurrentCart(QStringLiteral("زبون")));
+    c.sale().addToCart(c.products().at(0));
+    (void)awaitTask(c.parkedCarts().suspendCurrentCart(QStringLiteral("زبون")));
     const QStringList after = parkingIds(f.server);
     QCOMPARE(after.size(), 3);
     QVERIFY(!sent.contains(after.at(2)));
@@ -325,30 +332,30 @@ void ControllerSuspendedCartsTest::retriedParkingKeepsItsIdentifier() {
 
 // After a lost answer, a cart that changed, another title or another cash session is another
 // parking; a cart the list showed parked lets its identifier go with it.
-void ControllerSuspendedCartsTest::anotherParkingGetsAnotherIdentifier() {
+void ParkedCartsFeatureTest::anotherParkingGetsAnotherIdentifier() {
     ControllerFixture f;
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
+    c.sale().addToCart(c.products().at(0));
     const ScriptedResponse lost =
         ScriptedResponse::closeMidBody(201, fixtures::suspendedCartSummary(8), 12);
     scriptParking(f.server, {lost, lost, lost, lost, lost, lost});
     const auto park = [&](const QString& title) {
-        QVERIFY(!outcomeOf(c.suspendCurrentCart(title)).succeeded);
+        QVERIFY(!outcomeOf(c.parkedCarts().suspendCurrentCart(title)).succeeded);
     };
     park(QStringLiteral("زبون"));
     park(QStringLiteral("زبون آخر"));
-    c.addToCart(c.products().at(0));
+    c.sale().addToCart(c.products().at(0));
     park(QStringLiteral("زبون آخر"));
     park(QStringLiteral("زبون آخر"));
     // The list shows it parked: the cart goes, and so does its identifier.
     const int notified = f.notifications();
-    c.takeCartAsParked();
-    QVERIFY(c.cart().isEmpty());
+    c.parkedCarts().takeCartAsParked();
+    QVERIFY(c.sale().cart().isEmpty());
     QCOMPARE(f.notifications(), notified + 1);
-    c.addToCart(c.products().at(0));
-    c.addToCart(c.products().at(0));
+    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.products().at(0));
     park(QStringLiteral("زبون آخر"));
     QStringList sent = parkingIds(f.server);
     QCOMPARE(sent.size(), 5);
@@ -358,10 +365,10 @@ void ControllerSuspendedCartsTest::anotherParkingGetsAnotherIdentifier() {
     // A new cash session: the same cart again is a new parking there.
     f.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
     f.server.onJson("POST", "/api/cash-sessions/open", fixtures::cashSession(12, 1));
-    awaitTask(c.closeCash(0));
-    awaitTask(c.openCash(0));
-    c.addToCart(c.products().at(0));
-    c.addToCart(c.products().at(0));
+    awaitTask(c.till().closeCash(0));
+    awaitTask(c.till().openCash(0));
+    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.products().at(0));
     park(QStringLiteral("زبون آخر"));
     sent = parkingIds(f.server);
     QCOMPARE(sent.size(), 6);
@@ -370,7 +377,7 @@ void ControllerSuspendedCartsTest::anotherParkingGetsAnotherIdentifier() {
 
 // Parking, restoring and deleting are recorded once the server has answered them: a failed
 // reload of the list afterwards must not have the cashier do them again.
-void ControllerSuspendedCartsTest::recordedChangeStandsWhenTheListReloadFails() {
+void ParkedCartsFeatureTest::recordedChangeStandsWhenTheListReloadFails() {
     enum class Change { suspend, restore, discard };
     for (const Change change : {Change::suspend, Change::restore, Change::discard}) {
         const char* name = change == Change::suspend   ? "suspend"
@@ -381,7 +388,7 @@ void ControllerSuspendedCartsTest::recordedChangeStandsWhenTheListReloadFails() 
         f.logIn();
         AppController& c = f.controller;
         if (change == Change::suspend) {
-            c.addToCart(c.products().at(0));
+            c.sale().addToCart(c.products().at(0));
         }
         f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
         f.server.onJson("GET", "/api/suspended-carts/5",
@@ -391,20 +398,21 @@ void ControllerSuspendedCartsTest::recordedChangeStandsWhenTheListReloadFails() 
         f.forget();
 
         const TaskOutcome outcome =
-            change == Change::suspend   ? outcomeOf(c.suspendCurrentCart(QString()))
-            : change == Change::restore ? outcomeOf(c.restoreSuspendedCart(summary(5)))
-                                        : outcomeOf(c.discardSuspendedCart(summary(5)));
+            change == Change::suspend ? outcomeOf(c.parkedCarts().suspendCurrentCart(QString()))
+            : change == Change::restore
+                ? outcomeOf(c.parkedCarts().restoreSuspendedCart(summary(5)))
+                : outcomeOf(c.parkedCarts().discardSuspendedCart(summary(5)));
         QVERIFY2(outcome.succeeded, name);
         QVERIFY2(c.errorMessage() == kHttp500, name);
         QVERIFY2(f.notifications() == 2, name);
         QVERIFY2(!c.busy(), name);
         // The list keeps what it had; the cart shows what the change did.
-        QVERIFY2(ids(c.suspendedCarts()) == (QList<qint64>{5, 6}), name);
-        QVERIFY2(c.cart().size() == (change == Change::restore ? 1 : 0), name);
+        QVERIFY2(ids(c.parkedCarts().suspendedCarts()) == (QList<qint64>{5, 6}), name);
+        QVERIFY2(c.sale().cart().size() == (change == Change::restore ? 1 : 0), name);
     }
 }
 
-void ControllerSuspendedCartsTest::restoreChecksInOrder() {
+void ParkedCartsFeatureTest::restoreChecksInOrder() {
     struct Case {
         const char* name;
         bool cashOpen;
@@ -423,22 +431,23 @@ void ControllerSuspendedCartsTest::restoreChecksInOrder() {
         f.logIn(test.cashOpen);
         AppController& c = f.controller;
         if (test.withLine) {
-            c.addToCart(c.products().at(0));
+            c.sale().addToCart(c.products().at(0));
         }
-        const Cart lines = c.cart();
+        const Cart lines = c.sale().cart();
         f.forget();
 
-        const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5, test.registerId)));
+        const TaskOutcome outcome =
+            outcomeOf(c.parkedCarts().restoreSuspendedCart(summary(5, test.registerId)));
         QVERIFY2(outcome.failureText() == test.text, test.name);
         QVERIFY2(!outcome.apiFailure->statusCode() && !outcome.apiFailure->code(), test.name);
         QVERIFY2(f.server.log().isEmpty(), test.name);
         QVERIFY2(f.notifications() == 0, test.name);
         QVERIFY2(!c.errorMessage(), test.name);
-        QVERIFY2(c.cart() == lines, test.name);
+        QVERIFY2(c.sale().cart() == lines, test.name);
     }
 }
 
-void ControllerSuspendedCartsTest::restoreRefusedWhileSalePending() {
+void ParkedCartsFeatureTest::restoreRefusedWhileSalePending() {
     // The screens never let a suspension and a sale run together, but the controller does:
     // a suspension that empties the cart while the sale's answer is lost leaves a pending sale
     // with an empty cart, the one state in which a restore reaches its pending-sale check.
@@ -446,42 +455,42 @@ void ControllerSuspendedCartsTest::restoreRefusedWhileSalePending() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
+    c.sale().addToCart(c.products().at(0));
     f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
     f.server.on("POST", "/api/sales", ScriptedResponse::closeMidBody(200, saleResultJson(41), 12));
     const auto suspension = f.server.hold("POST", "/api/suspended-carts");
     const auto sale = f.server.hold("POST", "/api/sales");
 
-    auto suspending = c.suspendCurrentCart(QString());
+    auto suspending = c.parkedCarts().suspendCurrentCart(QString());
     QVERIFY(f.server.waitForRequests(1));
-    auto selling = c.completeSale(
+    auto selling = c.sale().completeSale(
         CheckoutPayment{.payments = {{SalePaymentMethod::cash, 120}}, .cashReceived = 120});
     QVERIFY(f.server.waitForRequests(2));
     suspension->open();
     (void)awaitTask(std::move(suspending));
     sale->open();
     QVERIFY(!outcomeOf(std::move(selling)).succeeded);
-    QVERIFY(c.cart().isEmpty());
-    const QString pending = *c.pendingSaleRequestId();
+    QVERIFY(c.sale().cart().isEmpty());
+    const QString pending = *c.sale().pendingSaleRequestId();
     const std::optional<QString> message = c.errorMessage();
     f.forget();
 
-    const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
+    const TaskOutcome outcome = outcomeOf(c.parkedCarts().restoreSuspendedCart(summary(5)));
     QCOMPARE(outcome.failureText(), kPendingCart);
     QVERIFY(f.server.log().isEmpty());
     // Refused out loud: the banner shows why.
     QVERIFY(message != kPendingCart);
     QCOMPARE(f.notifications(), 1);
     QCOMPARE(c.errorMessage(), kPendingCart);
-    QVERIFY(c.cart().isEmpty());
-    QCOMPARE(c.pendingSaleRequestId(), pending);
+    QVERIFY(c.sale().cart().isEmpty());
+    QCOMPARE(c.sale().pendingSaleRequestId(), pending);
 
     // The earlier checks still come first.
-    const TaskOutcome otherTill = outcomeOf(c.restoreSuspendedCart(summary(5, 2)));
+    const TaskOutcome otherTill = outcomeOf(c.parkedCarts().restoreSuspendedCart(summary(5, 2)));
     QCOMPARE(otherTill.failureText(), kOtherTill);
 }
 
-void ControllerSuspendedCartsTest::inactiveProductBeatsStockShortage() {
+void ParkedCartsFeatureTest::inactiveProductBeatsStockShortage() {
     ControllerFixture f;
     seedStore(f);
     f.logIn();
@@ -493,18 +502,18 @@ void ControllerSuspendedCartsTest::inactiveProductBeatsStockShortage() {
                        itemJson(fixtures::product(2, "خبز", 20, 50, R"("isActive":false)"), 1),
                        itemJson(fixtures::product(3, "شاي", 90, 50, R"("isActive":false)"), 1)}));
 
-    const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
+    const TaskOutcome outcome = outcomeOf(c.parkedCarts().restoreSuspendedCart(summary(5)));
     const QString text = QStringLiteral("تعذر الاستعادة: راجع توفر خبز.");
     QCOMPARE(outcome.failureText(), text);
     QVERIFY(!outcome.apiFailure->statusCode() && !outcome.apiFailure->code());
     QCOMPARE(c.errorMessage(), text);
     QVERIFY(!c.errorCode());
-    QVERIFY(c.cart().isEmpty());
+    QVERIFY(c.sale().cart().isEmpty());
     QCOMPARE(f.server.log(), QStringList{QStringLiteral("GET /api/suspended-carts/5")});
     QCOMPARE(f.notifications(), 2);
 }
 
-void ControllerSuspendedCartsTest::restoreSumsQuantitiesPerProduct_data() {
+void ParkedCartsFeatureTest::restoreSumsQuantitiesPerProduct_data() {
     QTest::addColumn<double>("stock");
     QTest::addColumn<bool>("restored");
     QTest::newRow("0.6 + 0.5 of 1.0") << 1.0 << false;
@@ -512,7 +521,7 @@ void ControllerSuspendedCartsTest::restoreSumsQuantitiesPerProduct_data() {
     QTest::newRow("0.6 + 0.5 of 1.0999995, within the slack") << 1.0999995 << true;
 }
 
-void ControllerSuspendedCartsTest::restoreSumsQuantitiesPerProduct() {
+void ParkedCartsFeatureTest::restoreSumsQuantitiesPerProduct() {
     QFETCH(double, stock);
     QFETCH(bool, restored);
     ControllerFixture f;
@@ -531,16 +540,16 @@ void ControllerSuspendedCartsTest::restoreSumsQuantitiesPerProduct() {
     f.server.onJson("GET", "/api/suspended-carts",
                     fixtures::array({fixtures::suspendedCartSummary(6)}));
 
-    const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
+    const TaskOutcome outcome = outcomeOf(c.parkedCarts().restoreSuspendedCart(summary(5)));
     QCOMPARE(f.notifications(), 2);
     if (!restored) {
         const QString text = QStringLiteral("تعذر الاستعادة: الكمية المتاحة من جبن غير كافية.");
         QCOMPARE(outcome.failureText(), text);
         QCOMPARE(c.errorMessage(), text);
         QVERIFY(!c.errorCode());
-        QVERIFY(c.cart().isEmpty());
+        QVERIFY(c.sale().cart().isEmpty());
         QCOMPARE(f.server.log(), QStringList{QStringLiteral("GET /api/suspended-carts/5")});
-        QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+        QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6}));
         return;
     }
     QVERIFY(outcome.succeeded);
@@ -549,12 +558,12 @@ void ControllerSuspendedCartsTest::restoreSumsQuantitiesPerProduct() {
              (QStringList{QStringLiteral("GET /api/suspended-carts/5"),
                           QStringLiteral("DELETE /api/suspended-carts/5"),
                           QStringLiteral("GET /api/suspended-carts?registerId=1")}));
-    QCOMPARE(ids(c.suspendedCarts()), QList<qint64>{6});
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), QList<qint64>{6});
     // Two separate lines of the weighed product, the label line with its label data.
-    QCOMPARE(c.cart().size(), 3);
-    QCOMPARE(c.cart().at(0)->product.id, 1);
-    QCOMPARE(c.cart().at(0)->quantity, 2.0);
-    const CartLine& label = *c.cart().at(1);
+    QCOMPARE(c.sale().cart().size(), 3);
+    QCOMPARE(c.sale().cart().at(0)->product.id, 1);
+    QCOMPARE(c.sale().cart().at(0)->quantity, 2.0);
+    const CartLine& label = *c.sale().cart().at(1);
     QCOMPARE(label.product.id, 7);
     QCOMPARE(label.product.stockQuantity, stock);
     QCOMPARE(label.quantity, 0.6);
@@ -562,17 +571,17 @@ void ControllerSuspendedCartsTest::restoreSumsQuantitiesPerProduct() {
     QCOMPARE(label.scaleBarcodeProfileId, 3);
     QCOMPARE(label.embeddedTotal, 1080.0);
     QCOMPARE(label.total(), 1080.0);
-    const CartLine& manual = *c.cart().at(2);
+    const CartLine& manual = *c.sale().cart().at(2);
     QCOMPARE(manual.quantity, 0.5);
     QVERIFY(!manual.isScaleLabel() && !manual.scaleBarcodeProfileId && !manual.embeddedTotal);
-    QCOMPARE(c.subtotal(), 240 + 1080 + 900.0);
+    QCOMPARE(c.sale().subtotal(), 240 + 1080 + 900.0);
 }
 
 // The lines are in the cart before the parked cart is deleted. When the delete fails, the list
 // read again tells: a parked cart still listed, or a list that could not be read, may remain on
 // the server, and the cashier is told to discard it (it would be sold twice once restored
 // again); a parked cart no longer listed went with a delete whose answer was lost.
-void ControllerSuspendedCartsTest::failingDeleteLeavesTheRestoredCart_data() {
+void ParkedCartsFeatureTest::failingDeleteLeavesTheRestoredCart_data() {
     QTest::addColumn<ScriptedResponse>("deleted");
     QTest::addColumn<QByteArray>("listAfter");  // empty: the list cannot be read
     QTest::addColumn<QString>("reason");        // of the warning; empty: restored, no warning
@@ -594,7 +603,7 @@ void ControllerSuspendedCartsTest::failingDeleteLeavesTheRestoredCart_data() {
         << ScriptedResponse::json(502, "{}") << gone << QString() << QString();
 }
 
-void ControllerSuspendedCartsTest::failingDeleteLeavesTheRestoredCart() {
+void ParkedCartsFeatureTest::failingDeleteLeavesTheRestoredCart() {
     QFETCH(ScriptedResponse, deleted);
     QFETCH(QByteArray, listAfter);
     QFETCH(QString, reason);
@@ -612,16 +621,16 @@ void ControllerSuspendedCartsTest::failingDeleteLeavesTheRestoredCart() {
         f.server.onJson("GET", "/api/suspended-carts", listAfter);
     }
 
-    const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
+    const TaskOutcome outcome = outcomeOf(c.parkedCarts().restoreSuspendedCart(summary(5)));
     // Nothing is lost either way: the lines are in the cart.
-    QCOMPARE(c.cart().size(), 1);
-    QCOMPARE(c.cart().front()->quantity, 2.0);
+    QCOMPARE(c.sale().cart().size(), 1);
+    QCOMPARE(c.sale().cart().front()->quantity, 2.0);
     QCOMPARE(f.server.requestsTo("DELETE", "/api/suspended-carts/5").size(), 1);
     QVERIFY(f.server.requestsTo("GET", "/api/suspended-carts").size() >= 1);
     if (reason.isEmpty()) {
         QVERIFY(outcome.succeeded);
         QVERIFY(!c.errorMessage());
-        QCOMPARE(ids(c.suspendedCarts()), QList<qint64>{6});
+        QCOMPARE(ids(c.parkedCarts().suspendedCarts()), QList<qint64>{6});
         return;
     }
     const QString warning = QStringLiteral("تعذر حذف السلة. ") + reason +
@@ -632,11 +641,11 @@ void ControllerSuspendedCartsTest::failingDeleteLeavesTheRestoredCart() {
     QCOMPARE(c.errorMessage(), warning);
     QCOMPARE(c.errorCode(), code.isEmpty() ? std::nullopt : std::optional(code));
     // The parked cart stays listed (a list that could not be read keeps what it had).
-    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6}));
 }
 
 // A parked cart whose detail cannot be read as one restores nothing and deletes nothing.
-void ControllerSuspendedCartsTest::unreadableParkedCartRestoresNothing() {
+void ParkedCartsFeatureTest::unreadableParkedCartRestoresNothing() {
     ControllerFixture f;
     seedStore(f);
     f.logIn();
@@ -644,56 +653,56 @@ void ControllerSuspendedCartsTest::unreadableParkedCartRestoresNothing() {
     f.server.onJson("GET", "/api/suspended-carts/5", R"({"summary":{},"items":[]})");
     f.forget();
 
-    const TaskOutcome outcome = outcomeOf(c.restoreSuspendedCart(summary(5)));
+    const TaskOutcome outcome = outcomeOf(c.parkedCarts().restoreSuspendedCart(summary(5)));
     QVERIFY(outcome.otherFailure);
     QCOMPARE(c.errorMessage(), AppController::unexpectedErrorText);
-    QVERIFY(c.cart().isEmpty());
+    QVERIFY(c.sale().cart().isEmpty());
     QCOMPARE(f.server.log(), QStringList{QStringLiteral("GET /api/suspended-carts/5")});
-    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6}));
 }
 
-void ControllerSuspendedCartsTest::discardDeletesAndReloads() {
+void ParkedCartsFeatureTest::discardDeletesAndReloads() {
     ControllerFixture f;
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));  // a stored refusal
+    c.sale().addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));  // a stored refusal
     f.forget();
     f.server.on("DELETE", "/api/suspended-carts/6", ScriptedResponse::empty(200));
     f.server.onJson("GET", "/api/suspended-carts",
                     fixtures::array({fixtures::suspendedCartSummary(5)}));
 
-    awaitTask(c.discardSuspendedCart(summary(6)));
+    awaitTask(c.parkedCarts().discardSuspendedCart(summary(6)));
     QCOMPARE(f.server.log(),
              (QStringList{QStringLiteral("DELETE /api/suspended-carts/6"),
                           QStringLiteral("GET /api/suspended-carts?registerId=1")}));
     QVERIFY(f.server.requests().front().body.isEmpty());
-    QCOMPARE(ids(c.suspendedCarts()), QList<qint64>{5});
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), QList<qint64>{5});
     QVERIFY(!c.errorMessage());  // a clearing operation
     QCOMPARE(f.notifications(), 2);
 
     f.server.onJson("DELETE", "/api/suspended-carts/5", "{}", 500);
-    QCOMPARE(outcomeOf(c.discardSuspendedCart(summary(5))).failureText(), kHttp500);
-    QCOMPARE(ids(c.suspendedCarts()), QList<qint64>{5});
+    QCOMPARE(outcomeOf(c.parkedCarts().discardSuspendedCart(summary(5))).failureText(), kHttp500);
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), QList<qint64>{5});
 }
 
-void ControllerSuspendedCartsTest::discardWithoutTillSendsNothing() {
+void ParkedCartsFeatureTest::discardWithoutTillSendsNothing() {
     ControllerFixture f;  // never logged in: no till
     AppController& c = f.controller;
     f.forget();
-    const TaskOutcome outcome = outcomeOf(c.discardSuspendedCart(summary(5)));
+    const TaskOutcome outcome = outcomeOf(c.parkedCarts().discardSuspendedCart(summary(5)));
     QVERIFY(outcome.succeeded);
     QVERIFY(f.server.log().isEmpty());
     QCOMPARE(f.notifications(), 0);
     QVERIFY(!c.errorMessage());
 }
 
-void ControllerSuspendedCartsTest::loadWithoutTillEmptiesAndNotifiesOnce() {
+void ParkedCartsFeatureTest::loadWithoutTillEmptiesAndNotifiesOnce() {
     ControllerFixture f;
     AppController& c = f.controller;
     f.forget();
-    awaitTask(c.loadSuspendedCarts());
-    QVERIFY(c.suspendedCarts().isEmpty());
+    awaitTask(c.parkedCarts().loadSuspendedCarts());
+    QVERIFY(c.parkedCarts().suspendedCarts().isEmpty());
     QVERIFY(f.server.log().isEmpty());
     QCOMPARE(f.notifications(), 1);
     QVERIFY(!f.seen.front().busy);
@@ -701,37 +710,37 @@ void ControllerSuspendedCartsTest::loadWithoutTillEmptiesAndNotifiesOnce() {
     // After a logout as well: the list is empty and stays so without a request.
     seedStore(f);
     f.logIn();
-    QCOMPARE(c.suspendedCarts().size(), 2);
+    QCOMPARE(c.parkedCarts().suspendedCarts().size(), 2);
     awaitTask(c.logout());
     f.forget();
-    awaitTask(c.loadSuspendedCarts());
-    QVERIFY(c.suspendedCarts().isEmpty());
+    awaitTask(c.parkedCarts().loadSuspendedCarts());
+    QVERIFY(c.parkedCarts().suspendedCarts().isEmpty());
     QCOMPARE(f.notifications(), 1);
     QCOMPARE(f.server.requestsTo("GET", "/api/suspended-carts").size(), 0);
 }
 
-void ControllerSuspendedCartsTest::loadKeepsTheLastError() {
+void ParkedCartsFeatureTest::loadKeepsTheLastError() {
     ControllerFixture f;
     seedStore(f);
     f.logIn(/*cashOpen=*/false);
     AppController& c = f.controller;
-    QVERIFY(c.suspendedCarts().isEmpty());  // not asked for while the cash is closed
-    c.addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));
+    QVERIFY(c.parkedCarts().suspendedCarts().isEmpty());  // not asked for while the cash is closed
+    c.sale().addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));
     const std::optional<QString> refusal = c.errorMessage();
     f.forget();
 
-    awaitTask(c.loadSuspendedCarts());
+    awaitTask(c.parkedCarts().loadSuspendedCarts());
     QCOMPARE(f.server.log(), QStringList{QStringLiteral("GET /api/suspended-carts?registerId=1")});
-    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6}));
     QCOMPARE(c.errorMessage(), refusal);
     QCOMPARE(f.notifications(), 2);
 
     f.server.onJson("GET", "/api/suspended-carts", "[{}]");
-    QVERIFY(outcomeOf(c.loadSuspendedCarts()).otherFailure);
+    QVERIFY(outcomeOf(c.parkedCarts().loadSuspendedCarts()).otherFailure);
     QCOMPARE(c.errorMessage(), AppController::unexpectedErrorText);
-    QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
+    QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6}));
 }
 
-ORVANE_TEST_GUILESS_MAIN(ControllerSuspendedCartsTest)
-#include "test_controller_suspended_carts.moc"
-}  // namespace test_controller_suspended_carts
+ORVANE_TEST_GUILESS_MAIN(ParkedCartsFeatureTest)
+#include "test_parked_carts_feature.moc"
+}  // namespace test_parked_carts_feature

@@ -1,21 +1,18 @@
 #include <QSignalSpy>
 
+#include "app/parked_carts_feature.h"
+#include "app/sale_feature.h"
+#include "app/till_feature.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 
-namespace test_controller_cash {
+namespace test_till_feature {
 
 namespace {
 
-// Lets the test call the till re-pick that till administration runs.
-struct Probe : AppController {
-    using AppController::AppController;
-    using AppController::refreshActiveRegisters;
-};
-
-struct Rig : SessionRigFor<Probe> {
+struct Rig : SessionRig {
     QSignalSpy changes{&controller, &AppController::changed};
 
     using SessionRigFor::SessionRigFor;
@@ -50,7 +47,7 @@ QList<qint64> ids(const QList<SuspendedCartSummary>& items) {
 
 }  // namespace
 
-class ControllerCashTest : public QObject {
+class TillFeatureTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -65,29 +62,29 @@ private slots:
     void noTillLeftRefusesOpeningCash();
 };
 
-void ControllerCashTest::openCashSendsAmountThenLoadsCarts() {
+void TillFeatureTest::openCashSendsAmountThenLoadsCarts() {
     Rig rig;
     rig.login(0);
-    QVERIFY(!rig.controller.cashSession());
+    QVERIFY(!rig.controller.till().cashSession());
     rig.server.on("POST", "/api/cash-sessions/open",
                   ScriptedResponse::json(200, fixtures::cashSession(41)));
     rig.routeCarts({21, 22}, 1);
 
-    awaitTask(rig.controller.openCash(1234.567));
+    awaitTask(rig.controller.till().openCash(1234.567));
 
     QCOMPARE(rig.log(), (QStringList{"POST /api/cash-sessions/open",
                                      "GET /api/suspended-carts?registerId=1"}));
     // Sent as given, not rounded to cents.
     QCOMPARE(rig.sent().at(0).body, QByteArray(R"({"registerId":1,"openingAmount":1234.567})"));
     QCOMPARE(rig.sent().at(0).header("authorization"), QByteArray("Bearer token-1"));
-    QCOMPARE(rig.controller.cashSession()->id, 41);
-    QCOMPARE(ids(rig.controller.suspendedCarts()), (QList<qint64>{21, 22}));
+    QCOMPARE(rig.controller.till().cashSession()->id, 41);
+    QCOMPARE(ids(rig.controller.parkedCarts().suspendedCarts()), (QList<qint64>{21, 22}));
     QCOMPARE(rig.changes.size(), 2);
     QVERIFY(!rig.controller.errorMessage());
     QVERIFY(!rig.controller.busy());
 }
 
-void ControllerCashTest::openCashFailures_data() {
+void TillFeatureTest::openCashFailures_data() {
     QTest::addColumn<ScriptedResponse>("openAnswer");
     QTest::addColumn<ScriptedResponse>("cartsAnswer");
     QTest::addColumn<qint64>("cashAfter");  // 0: none
@@ -111,7 +108,7 @@ void ControllerCashTest::openCashFailures_data() {
         << qint64(41) << kHttp500 << "" << 3 << true;
 }
 
-void ControllerCashTest::openCashFailures() {
+void TillFeatureTest::openCashFailures() {
     QFETCH(ScriptedResponse, openAnswer);
     QFETCH(ScriptedResponse, cartsAnswer);
     QFETCH(qint64, cashAfter);
@@ -124,21 +121,21 @@ void ControllerCashTest::openCashFailures() {
     rig.login(0);
     rig.server.on("POST", "/api/cash-sessions/open", openAnswer);
     rig.server.on("GET", "/api/suspended-carts", cartsAnswer);
-    const Outcome outcome = outcomeOf(rig.controller.openCash(500));
+    const Outcome outcome = outcomeOf(rig.controller.till().openCash(500));
     QCOMPARE(outcome.succeeded, opened);
     QCOMPARE(rig.sent().size(), requests);
-    QCOMPARE(rig.controller.cashSession().has_value(), cashAfter != 0);
+    QCOMPARE(rig.controller.till().cashSession().has_value(), cashAfter != 0);
     if (cashAfter != 0) {
-        QCOMPARE(rig.controller.cashSession()->id, cashAfter);
+        QCOMPARE(rig.controller.till().cashSession()->id, cashAfter);
     }
-    QVERIFY(rig.controller.suspendedCarts().isEmpty());
+    QVERIFY(rig.controller.parkedCarts().suspendedCarts().isEmpty());
     QCOMPARE(rig.controller.errorMessage(), message);
     QCOMPARE(rig.controller.errorCode(),
              code.isEmpty() ? std::nullopt : std::optional<QString>(code));
     QCOMPARE(rig.changes.size(), 2);
 }
 
-void ControllerCashTest::closeCashEmptiesCartAndCarts_data() {
+void TillFeatureTest::closeCashEmptiesCartAndCarts_data() {
     QTest::addColumn<bool>("hasNote");
     QTest::addColumn<QString>("note");
     QTest::addColumn<ScriptedResponse>("answer");
@@ -153,7 +150,7 @@ void ControllerCashTest::closeCashEmptiesCartAndCarts_data() {
         << QByteArray(R"({"countedAmount":999.995,"note":""})");
 }
 
-void ControllerCashTest::closeCashEmptiesCartAndCarts() {
+void TillFeatureTest::closeCashEmptiesCartAndCarts() {
     QFETCH(bool, hasNote);
     QFETCH(QString, note);
     QFETCH(ScriptedResponse, answer);
@@ -162,37 +159,38 @@ void ControllerCashTest::closeCashEmptiesCartAndCarts() {
     Rig rig;
     rig.login(40, {11, 12});
     rig.putLineInCart();
-    QCOMPARE(ids(rig.controller.suspendedCarts()), (QList<qint64>{11, 12}));
+    QCOMPARE(ids(rig.controller.parkedCarts().suspendedCarts()), (QList<qint64>{11, 12}));
     rig.server.on("POST", "/api/cash-sessions/40/close", answer);
 
-    awaitTask(rig.controller.closeCash(999.995, hasNote ? std::optional(note) : std::nullopt));
+    awaitTask(
+        rig.controller.till().closeCash(999.995, hasNote ? std::optional(note) : std::nullopt));
 
     QCOMPARE(rig.log(), QStringList{"POST /api/cash-sessions/40/close"});
     QCOMPARE(rig.sent().at(0).body, body);
-    QVERIFY(!rig.controller.cashSession());
-    QVERIFY(rig.controller.cart().isEmpty());
-    QVERIFY(rig.controller.suspendedCarts().isEmpty());
-    QCOMPARE(rig.controller.currentRegister()->id, 1);
-    QCOMPARE(rig.controller.registers().size(), 2);
+    QVERIFY(!rig.controller.till().cashSession());
+    QVERIFY(rig.controller.sale().cart().isEmpty());
+    QVERIFY(rig.controller.parkedCarts().suspendedCarts().isEmpty());
+    QCOMPARE(rig.controller.till().currentRegister()->id, 1);
+    QCOMPARE(rig.controller.till().registers().size(), 2);
     QCOMPARE(rig.changes.size(), 2);
     QVERIFY(!rig.controller.errorMessage());
 }
 
-void ControllerCashTest::failedCloseKeepsEverything() {
+void TillFeatureTest::failedCloseKeepsEverything() {
     Rig rig;
     rig.login(40, {11});
     rig.putLineInCart();
     rig.server.on("POST", "/api/cash-sessions/40/close", ScriptedResponse::empty(500));
-    const Outcome outcome = outcomeOf(rig.controller.closeCash(10, std::nullopt));
+    const Outcome outcome = outcomeOf(rig.controller.till().closeCash(10, std::nullopt));
     QVERIFY(outcome.apiFailure);
-    QCOMPARE(rig.controller.cashSession()->id, 40);
-    QCOMPARE(rig.controller.cart().size(), 1);
-    QCOMPARE(ids(rig.controller.suspendedCarts()), (QList<qint64>{11}));
+    QCOMPARE(rig.controller.till().cashSession()->id, 40);
+    QCOMPARE(rig.controller.sale().cart().size(), 1);
+    QCOMPARE(ids(rig.controller.parkedCarts().suspendedCarts()), (QList<qint64>{11}));
     QCOMPARE(rig.controller.errorMessage(), kHttp500);
     QCOMPARE(rig.changes.size(), 2);
 }
 
-void ControllerCashTest::repickTill_data() {
+void TillFeatureTest::repickTill_data() {
     QTest::addColumn<QList<int>>("tills");
     QTest::addColumn<ScriptedResponse>("cashAnswer");
     QTest::addColumn<ScriptedResponse>("cartsAnswer");
@@ -244,7 +242,7 @@ void ControllerCashTest::repickTill_data() {
         << QList<qint64>{701} << true << QStringList{registers, cashOf(7)};
 }
 
-void ControllerCashTest::repickTill() {
+void TillFeatureTest::repickTill() {
     QFETCH(QList<int>, tills);
     QFETCH(ScriptedResponse, cashAnswer);
     QFETCH(ScriptedResponse, cartsAnswer);
@@ -257,24 +255,27 @@ void ControllerCashTest::repickTill() {
     Rig rig(7);
     rig.server.onJson("GET", "/api/registers", fixtures::registers({3, 7}));
     rig.login(70, {701}, 7);
-    QCOMPARE(rig.controller.currentRegister()->id, 7);
+    QCOMPARE(rig.controller.till().currentRegister()->id, 7);
     const auto stored = rig.store.values;
 
     rig.server.onJson("GET", "/api/registers", fixtures::registers(tills));
     rig.server.on("GET", "/api/cash-sessions/current", cashAnswer);
     rig.server.on("GET", "/api/suspended-carts", cartsAnswer);
-    const Outcome outcome = outcomeOf(rig.controller.refreshActiveRegisters());
+    const Outcome outcome = outcomeOf(rig.controller.till().refreshActiveRegisters());
 
     QCOMPARE(!outcome.succeeded, fails);
     QCOMPARE(rig.log(), log);
     QList<qint64> registerIds;
-    for (const RegisterInfo& info : rig.controller.registers()) {
+    for (const RegisterInfo& info : rig.controller.till().registers()) {
         registerIds.push_back(info.id);
     }
     QCOMPARE(registerIds, QList<qint64>(tills.begin(), tills.end()));
-    QCOMPARE(rig.controller.currentRegister() ? rig.controller.currentRegister()->id : 0, current);
-    QCOMPARE(rig.controller.cashSession() ? rig.controller.cashSession()->id : 0, cash);
-    QCOMPARE(ids(rig.controller.suspendedCarts()), carts);
+    QCOMPARE(
+        rig.controller.till().currentRegister() ? rig.controller.till().currentRegister()->id : 0,
+        current);
+    QCOMPARE(rig.controller.till().cashSession() ? rig.controller.till().cashSession()->id : 0,
+             cash);
+    QCOMPARE(ids(rig.controller.parkedCarts().suspendedCarts()), carts);
     // It runs inside its caller's action: no notification, no stored error of its own.
     QCOMPARE(rig.changes.size(), 0);
     QVERIFY(!rig.controller.errorMessage());
@@ -283,13 +284,13 @@ void ControllerCashTest::repickTill() {
     QCOMPARE(rig.store.values, stored);
 }
 
-void ControllerCashTest::noTillLeftRefusesOpeningCash() {
+void TillFeatureTest::noTillLeftRefusesOpeningCash() {
     Rig rig;
     rig.login(0);
     rig.server.onJson("GET", "/api/registers", "[]");
-    awaitTask(rig.controller.refreshActiveRegisters());
+    awaitTask(rig.controller.till().refreshActiveRegisters());
     rig.server.clearLog();
-    const Outcome outcome = outcomeOf(rig.controller.openCash(100));
+    const Outcome outcome = outcomeOf(rig.controller.till().openCash(100));
     QVERIFY(outcome.apiFailure);
     QCOMPARE(outcome.apiFailure->message(), QStringLiteral("اختر الكاشير أولًا."));
     QCOMPARE(rig.changes.size(), 0);
@@ -298,6 +299,6 @@ void ControllerCashTest::noTillLeftRefusesOpeningCash() {
     QCOMPARE(rig.log(), QStringList());
 }
 
-ORVANE_TEST_MAIN(ControllerCashTest)
-#include "test_controller_cash.moc"
-}  // namespace test_controller_cash
+ORVANE_TEST_MAIN(TillFeatureTest)
+#include "test_till_feature.moc"
+}  // namespace test_till_feature
