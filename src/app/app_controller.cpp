@@ -3,12 +3,12 @@
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/expiry_state.h"
 #include "app/inventory_feature.h"
-#include "app/operations_state.h"
+#include "app/operations_feature.h"
 #include "app/purchasing_state.h"
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "app/sales_records_state.h"
 
 #include "core/local_failure.h"
@@ -20,13 +20,13 @@ AppController::AppController(SettingsStore& settingsStore, QObject* parent)
     : QObject(parent),
       settingsStore_(settingsStore),
       records_(std::make_unique<Records>()),
-      administration_(std::make_unique<AdministrationState>()),
+      administration_(std::make_unique<AdministrationFeature>(*this)),
       purchasing_(std::make_unique<PurchasingState>()),
       salesRecords_(std::make_unique<SalesRecordsState>()),
-      reports_(std::make_unique<ReportsState>()),
+      reports_(std::make_unique<ReportsFeature>(*this)),
       inventory_(std::make_unique<InventoryFeature>(*this)),
       expiry_(std::make_unique<ExpiryState>()),
-      operations_(std::make_unique<OperationsState>([this] { reloadAfterRestore(); })) {}
+      operations_(std::make_unique<OperationsFeature>(*this)) {}
 
 AppController::~AppController() {
     dispose();
@@ -52,9 +52,6 @@ const QList<SuspendedCartSummary>& AppController::suspendedCarts() const {
 }
 const QList<ScaleBarcodeProfile>& AppController::scaleBarcodeProfiles() const {
     return records_->scaleBarcodeProfiles;
-}
-const QList<CashMovement>& AppController::cashMovements() const {
-    return records_->cashMovements;
 }
 
 QCoro::Task<void> AppController::initialize() {
@@ -181,4 +178,16 @@ QCoro::Task<void> AppController::reloadAfterChange(DesktopRefreshSection section
 
 InventoryFeature& AppController::inventory() const {
     return *inventory_;
+}
+
+ReportsFeature& AppController::reports() const {
+    return *reports_;
+}
+
+OperationsFeature& AppController::operations() const {
+    return *operations_;
+}
+
+AdministrationFeature& AppController::administration() const {
+    return *administration_;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -23,12 +22,12 @@
 #include "models/refresh_section.h"
 #include "services/local_settings.h"
 
-class AdministrationState;
+class AdministrationFeature;
 class ExpiryState;
 class InventoryFeature;
-class OperationsState;
+class OperationsFeature;
 class PurchasingState;
-class ReportsState;
+class ReportsFeature;
 class SalesRecordsState;
 class SettingsStore;
 class QTimer;
@@ -148,25 +147,6 @@ public:
     // Purchases (app_controller_purchases.cpp).
     QCoro::Task<void> loadPurchases();
     QCoro::Task<PurchaseResult> createPurchase(PurchaseDraft purchase);
-    // Cash movements of the open cash session (app_controller_cash_movements.cpp). A movement
-    // is refused before anything is sent while no till or no open cash session is current.
-    QCoro::Task<void> loadCashMovements();
-    QCoro::Task<CashMovement> createCashMovement(CashMovementDraft movement);
-    // Tills, users and trusted devices (app_controller_administration.cpp). Once the server
-    // has recorded a change, a failed reload afterwards is stored for the banner and does not
-    // make the change look failed.
-    QCoro::Task<void> loadManagedRegisters();
-    QCoro::Task<void> createRegister(RegisterDraft till);
-    QCoro::Task<void> setRegisterStatus(ManagedRegister till, bool isActive);
-    QCoro::Task<void> loadUsers();
-    QCoro::Task<void> createUser(UserDraft user);
-    QCoro::Task<void> resetUserPassword(ManagedUser user, QString newPassword);
-    QCoro::Task<void> setUserStatus(ManagedUser user, bool isActive);
-    // Loads nothing unless the session is an administrator's.
-    QCoro::Task<void> loadDevices();
-    QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
-    QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
-    QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
     // Bulk product import (app_controller_product_import.cpp). The four server steps keep the
     // last error and reload nothing; the picture upload and the product reload go to the
     // server directly, without the busy flag, and leave their failures to the import.
@@ -179,19 +159,6 @@ public:
     QCoro::Task<void> uploadImportedProductImage(ProductImagePayload payload, qint64 productId);
     QCoro::Task<void> refreshProductsAfterImport();
 
-    // The store server's health, backups, safe restore, exports and support bundle
-    // (app_controller_operations.cpp). A recorded backup or restore is not made to look failed
-    // by the reload after it; a restore is sent once per call and only for a listed backup;
-    // exports and bundles are saved into the export folder and their full path returned.
-    QCoro::Task<void> loadOperations();
-    QCoro::Task<BackupFile> createManualBackup();
-    QCoro::Task<RestoreStarted> startSafeRestore(BackupFile backup);
-    QCoro::Task<QString> exportOperationsData(QString dataset);
-    QCoro::Task<QString> createSupportBundle();
-    // The local time as yyyyMMdd_HHmmss, which names the saved files.
-    QString fileTimestamp() const;
-    // Tests fix the local time that names saved files.
-    void setLocalClock(std::function<QDateTime()> clock) { localClock_ = std::move(clock); }
     // Batches by expiry and the damage log (app_controller_expiry.cpp). The load remembers its
     // query before anything is sent, also when it then fails. A recorded damage reloads the
     // dashboard for the default query and the product list for the empty search; once the
@@ -207,12 +174,6 @@ public:
     QCoro::Task<SaleReturnResult> returnSale(SaleDetails sale, SaleReturnDraft draft);
     QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
     static const QString returnNeedsOpenCashText;  // "افتح الصندوق قبل تنفيذ الإرجاع."
-
-    // Period reports (app_controller_reports.cpp). The load remembers its query before
-    // anything is sent, for the background refresh, and keeps the last error; a failed load
-    // leaves the earlier report. The export is a direct call: no busy flag, no stored error.
-    QCoro::Task<void> loadPeriodReport(ReportQuery query);
-    QCoro::Task<QByteArray> exportPeriodReportExcel(ReportQuery query);
 
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied. The answer is
@@ -245,15 +206,14 @@ public:
     const std::optional<QString>& pendingSaleRequestId() const { return pendingSaleRequestId_; }
     const QString& productSearch() const { return productSearch_; }
     const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
-    const QList<CashMovement>& cashMovements() const;
     // Each concern's state, owned here; only the controller changes it.
-    const AdministrationState& administration() const;
+    AdministrationFeature& administration() const;
     const PurchasingState& purchasing() const;
     const SalesRecordsState& salesRecords() const;
-    const ReportsState& reports() const;
+    ReportsFeature& reports() const;
     InventoryFeature& inventory() const;
     const ExpiryState& expiry() const;
-    const OperationsState& operations() const;
+    OperationsFeature& operations() const;
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -283,6 +243,11 @@ public:
                                         std::function<QCoro::Task<void>()> reload);
     // Stores a failure's text and code: an ApiException's own, any other the unexpected text.
     void storeFailure(std::exception_ptr failure);
+    // Reads the active tills again and picks the current till, with its cash and parked carts.
+    QCoro::Task<void> refreshActiveRegisters();
+    // A restore ended on the server: every list loaded before may show data it no longer
+    // holds. They are marked stale and refreshed, in turn, once no action runs.
+    void reloadAfterRestore();
 
 signals:
     void changed();
@@ -294,7 +259,6 @@ protected:
 
     QCoro::Task<QList<SuspendedCartSummary>> fetchSuspendedCarts(qint64 registerId);
     QCoro::Task<void> reloadSuspendedCarts(qint64 registerId);
-    QCoro::Task<void> refreshActiveRegisters();
     QCoro::Task<void> reloadScaleBarcodeProfiles();
 
     // The till state the sale page shows, loaded with one client: the active tills, the till
@@ -313,9 +277,8 @@ protected:
     RefreshLoad refreshPointOfSale(ApiClientPtr client);
     RefreshLoad refreshProductList(ApiClientPtr client);
     RefreshLoad refreshScaleBarcodeProfiles(ApiClientPtr client);
-    RefreshLoad refreshCashMovements(ApiClientPtr client);
+    // The managed tills with the till state, as a till switched elsewhere changes both.
     RefreshLoad refreshManagedRegisters(ApiClientPtr client);
-    RefreshLoad refreshDevices(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -358,37 +321,10 @@ private:
     QCoro::Task<void> reloadAllSuppliers();
     QCoro::Task<void> loadPurchaseSteps();
     QCoro::Task<PurchaseResult> purchaseSteps(PurchaseDraft purchase);
-    QCoro::Task<CashMovement> cashMovementSteps(CashMovementDraft movement, qint64 registerId,
-                                                qint64 cashSessionId);
-    QCoro::Task<void> reloadCashMovements();
-    QCoro::Task<void> reloadManagedRegisters();
-    // After a recorded till change: the managed tills, then the active tills with the current
-    // till picked again, each reloaded (and tried again) on its own section.
-    QCoro::Task<void> reloadAfterRegisterChange();
-    QCoro::Task<void> reloadUsers();
-    QCoro::Task<void> reloadDevices();
-    QCoro::Task<void> registerSteps(RegisterDraft till);
-    QCoro::Task<void> registerStatusSteps(qint64 registerId, bool isActive);
-    QCoro::Task<void> userSteps(UserDraft user);
-    QCoro::Task<void> userStatusSteps(qint64 userId, bool isActive);
-    QCoro::Task<void> deviceListSteps();
-    QCoro::Task<void> deviceStatusSteps(qint64 deviceId, bool isActive);
-    QCoro::Task<void> deviceDeletionSteps(qint64 deviceId);
     QCoro::Task<void> damageSteps(DamageDraft draft);
 
-    // Operations (app_controller_operations.cpp).
-    QCoro::Task<void> reloadOperations();
-    QCoro::Task<BackupFile> manualBackupSteps();
-    QCoro::Task<RestoreStarted> restoreSteps(BackupFile backup);
-    QCoro::Task<QString> exportSteps(QString dataset);
-    QCoro::Task<QString> supportBundleSteps();
-    QString saveDownloadedFile(const QString& name, const QByteArray& bytes) const;
-    // A restore ended on the server: every list loaded before may show data it no longer
-    // holds. They are marked stale and refreshed, in turn, once no action runs.
-    void reloadAfterRestore();
+    // The refreshes after a restore (app_controller_refresh.cpp).
     QCoro::Task<void> refreshStaleSections();
-    std::function<QDateTime()> localClock_;
-    bool restoreSending_ = false;
     QMetaObject::Connection restoreReloadWait_;
 
     SettingsStore& settingsStore_;
@@ -409,13 +345,13 @@ private:
     std::optional<QString> pendingSaleRequestId_;
     QString productSearch_;
 
-    std::unique_ptr<AdministrationState> administration_;
+    std::unique_ptr<AdministrationFeature> administration_;
     std::unique_ptr<PurchasingState> purchasing_;
     std::unique_ptr<SalesRecordsState> salesRecords_;
-    std::unique_ptr<ReportsState> reports_;
+    std::unique_ptr<ReportsFeature> reports_;
     std::unique_ptr<InventoryFeature> inventory_;
     std::unique_ptr<ExpiryState> expiry_;
-    std::unique_ptr<OperationsState> operations_;
+    std::unique_ptr<OperationsFeature> operations_;
     QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, SaleReturnDraft draft,
                                               qint64 registerId, qint64 cashSessionId);
 

@@ -6,7 +6,6 @@
 
 #include "app/app_controller.h"
 #include "app/draft_request_id.h"
-#include "models/cash_movement.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
@@ -19,7 +18,6 @@ struct AppController::Records {
     QList<Product> products;
     QList<SuspendedCartSummary> suspendedCarts;
     QList<ScaleBarcodeProfile> scaleBarcodeProfiles;
-    QList<CashMovement> cashMovements;
     // The identifier of the last parking of the cart, kept while its answer is lost.
     DraftRequestId<SuspendCartDraft> parking;
 };

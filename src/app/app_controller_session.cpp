@@ -1,12 +1,12 @@
 #include "api/api_client.h"
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/app_controller_records.h"
 #include "app/expiry_state.h"
 #include "app/inventory_feature.h"
-#include "app/operations_state.h"
+#include "app/operations_feature.h"
 #include "app/purchasing_state.h"
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "app/sales_records_state.h"
 #include "core/text.h"
 
@@ -134,7 +134,6 @@ void AppController::resetSessionState() {
     productSearch_.clear();
     cart_.clear();
     purchasing_->reset();
-    records_->cashMovements.clear();
     administration_->reset();
     operations_->reset();
     expiry_->reset();

@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
 
+#include "app/administration_feature.h"
 #include "app/purchasing_state.h"
 
 QCoro::Task<void> AppController::loadSuppliers(QString search) {
@@ -135,9 +136,10 @@ QCoro::Task<void> AppController::reloadAfterSupplierPayment(SupplierPaymentMetho
                                UserRoles::managesShop(records_->session->role);
     if (cashOfManager && client == api_) {
         try {
-            QList<CashMovement> movements = co_await client->getCashMovements();
+            auto loading = administration_->refreshCashMovements(client);
+            std::optional<RefreshApply> movements = co_await std::move(loading);
             if (client == api_) {
-                records_->cashMovements = std::move(movements);
+                (*movements)();
                 staleSections_.remove(DesktopRefreshSection::cashMovements);
                 replaced = true;
             }

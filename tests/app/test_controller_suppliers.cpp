@@ -356,7 +356,7 @@ void ControllerSuppliersTest::logoutForgetsSuppliersAndPurchases() {
     QVERIFY(rig.controller.purchasing().suppliers().isEmpty());
     QVERIFY(rig.controller.purchasing().supplierSearch().isEmpty());
     QVERIFY(rig.controller.purchasing().purchases().isEmpty());
-    QVERIFY(rig.controller.cashMovements().isEmpty());
+    QVERIFY(rig.controller.administration().cashMovements().isEmpty());
 }
 
 ORVANE_TEST_MAIN(ControllerSuppliersTest)

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "models/session.h"
 #include "screens/cash_movement_dialog.h"
@@ -47,7 +48,7 @@ struct Page : PageFixture {
         server.onJson("GET", "/api/cash-movements", listed);
         server.onJson("POST", "/api/cash-movements", movementJson(5, 1, 75, "نقل"));
         page = show<CashMovementsPage>();
-        QTRY_COMPARE(controller.cashMovements().size(),
+        QTRY_COMPARE(controller.administration().cashMovements().size(),
                      QJsonDocument::fromJson(listed).array().size());
         settled();
     }

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "app/sales_records_state.h"
 #include "models/cart_line.h"
 #include "models/session.h"
