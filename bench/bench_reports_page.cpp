@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "bench_report.h"
 #include "screens/reports_page.h"
 #include "support/controller_fixture.h"

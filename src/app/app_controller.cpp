@@ -3,13 +3,13 @@
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
-#include "app/operations_state.h"
+#include "app/operations_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/purchasing_feature.h"
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
 #include "app/till_feature.h"
@@ -23,16 +23,16 @@ AppController::AppController(SettingsStore& settingsStore, QObject* parent)
     : QObject(parent),
       settingsStore_(settingsStore),
       records_(std::make_unique<Records>()),
-      administration_(std::make_unique<AdministrationState>()),
+      administration_(std::make_unique<AdministrationFeature>(*this)),
       purchasing_(std::make_unique<PurchasingFeature>(*this)),
       salesRecords_(std::make_unique<SalesRecordsFeature>(*this)),
-      reports_(std::make_unique<ReportsState>()),
+      reports_(std::make_unique<ReportsFeature>(*this)),
       inventory_(std::make_unique<InventoryFeature>(*this)),
       expiry_(std::make_unique<ExpiryFeature>(*this)),
       till_(std::make_unique<TillFeature>(*this)),
       sale_(std::make_unique<SaleFeature>(*this)),
       parkedCarts_(std::make_unique<ParkedCartsFeature>(*this)),
-      operations_(std::make_unique<OperationsState>([this] { reloadAfterRestore(); })) {}
+      operations_(std::make_unique<OperationsFeature>(*this)) {}
 
 AppController::~AppController() {
     dispose();
@@ -46,9 +46,6 @@ const QList<Product>& AppController::products() const {
 }
 const QList<ScaleBarcodeProfile>& AppController::scaleBarcodeProfiles() const {
     return records_->scaleBarcodeProfiles;
-}
-const QList<CashMovement>& AppController::cashMovements() const {
-    return records_->cashMovements;
 }
 
 QCoro::Task<void> AppController::initialize() {
@@ -226,4 +223,16 @@ SaleFeature& AppController::sale() const {
 
 ParkedCartsFeature& AppController::parkedCarts() const {
     return *parkedCarts_;
+}
+
+ReportsFeature& AppController::reports() const {
+    return *reports_;
+}
+
+OperationsFeature& AppController::operations() const {
+    return *operations_;
+}
+
+AdministrationFeature& AppController::administration() const {
+    return *administration_;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -23,13 +22,13 @@
 #include "models/refresh_section.h"
 #include "services/local_settings.h"
 
-class AdministrationState;
+class AdministrationFeature;
 class ExpiryFeature;
 class InventoryFeature;
-class OperationsState;
+class OperationsFeature;
 class ParkedCartsFeature;
 class PurchasingFeature;
-class ReportsState;
+class ReportsFeature;
 class SaleFeature;
 class SalesRecordsFeature;
 class SettingsStore;
@@ -89,25 +88,6 @@ public:
                                     bool removeImage = false);
     QCoro::Task<QString> generateProductBarcode();
 
-    // Cash movements of the open cash session (app_controller_cash_movements.cpp). A movement
-    // is refused before anything is sent while no till or no open cash session is current.
-    QCoro::Task<void> loadCashMovements();
-    QCoro::Task<CashMovement> createCashMovement(CashMovementDraft movement);
-    // Tills, users and trusted devices (app_controller_administration.cpp). Once the server
-    // has recorded a change, a failed reload afterwards is stored for the banner and does not
-    // make the change look failed.
-    QCoro::Task<void> loadManagedRegisters();
-    QCoro::Task<void> createRegister(RegisterDraft till);
-    QCoro::Task<void> setRegisterStatus(ManagedRegister till, bool isActive);
-    QCoro::Task<void> loadUsers();
-    QCoro::Task<void> createUser(UserDraft user);
-    QCoro::Task<void> resetUserPassword(ManagedUser user, QString newPassword);
-    QCoro::Task<void> setUserStatus(ManagedUser user, bool isActive);
-    // Loads nothing unless the session is an administrator's.
-    QCoro::Task<void> loadDevices();
-    QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
-    QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
-    QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
     // Bulk product import (app_controller_product_import.cpp). The four server steps keep the
     // last error and reload nothing; the picture upload and the product reload go to the
     // server directly, without the busy flag, and leave their failures to the import.
@@ -119,25 +99,6 @@ public:
         bool createMissingCategories, QList<ProductImportRowModel> rows);
     QCoro::Task<void> uploadImportedProductImage(ProductImagePayload payload, qint64 productId);
     QCoro::Task<void> refreshProductsAfterImport();
-
-    // The store server's health, backups, safe restore, exports and support bundle
-    // (app_controller_operations.cpp). A recorded backup or restore is not made to look failed
-    // by the reload after it; a restore is sent once per call and only for a listed backup;
-    // exports and bundles are saved into the export folder and their full path returned.
-    QCoro::Task<void> loadOperations();
-    QCoro::Task<BackupFile> createManualBackup();
-    QCoro::Task<RestoreStarted> startSafeRestore(BackupFile backup);
-    QCoro::Task<QString> exportOperationsData(QString dataset);
-    QCoro::Task<QString> createSupportBundle();
-    // The local time as yyyyMMdd_HHmmss, which names the saved files.
-    QString fileTimestamp() const;
-    // Tests fix the local time that names saved files.
-    void setLocalClock(std::function<QDateTime()> clock) { localClock_ = std::move(clock); }
-    // Period reports (app_controller_reports.cpp). The load remembers its query before
-    // anything is sent, for the background refresh, and keeps the last error; a failed load
-    // leaves the earlier report. The export is a direct call: no busy flag, no stored error.
-    QCoro::Task<void> loadPeriodReport(ReportQuery query);
-    QCoro::Task<QByteArray> exportPeriodReportExcel(ReportQuery query);
 
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied. The answer is
@@ -164,18 +125,17 @@ public:
     const QList<ScaleBarcodeProfile>& scaleBarcodeProfiles() const;
     const QString& productSearch() const { return productSearch_; }
     const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
-    const QList<CashMovement>& cashMovements() const;
     // Each concern's state, owned here; only the controller changes it.
-    const AdministrationState& administration() const;
+    AdministrationFeature& administration() const;
     PurchasingFeature& purchasing() const;
     SalesRecordsFeature& salesRecords() const;
-    const ReportsState& reports() const;
+    ReportsFeature& reports() const;
     InventoryFeature& inventory() const;
     ExpiryFeature& expiry() const;
     TillFeature& till() const;
     SaleFeature& sale() const;
     ParkedCartsFeature& parkedCarts() const;
-    const OperationsState& operations() const;
+    OperationsFeature& operations() const;
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
@@ -215,6 +175,9 @@ public:
     // Puts a text in the banner in place of the last error's, keeping its code, and notifies:
     // a refusal that sends nothing, or a failure told in the feature's own words.
     void showError(const QString& text);
+    // A restore ended on the server: every list loaded before may show data it no longer
+    // holds. They are marked stale and refreshed, in turn, once no action runs.
+    void reloadAfterRestore();
 
 signals:
     void changed();
@@ -231,9 +194,8 @@ protected:
     RefreshLoad refreshPointOfSale(ApiClientPtr client);
     RefreshLoad refreshProductList(ApiClientPtr client);
     RefreshLoad refreshScaleBarcodeProfiles(ApiClientPtr client);
-    RefreshLoad refreshCashMovements(ApiClientPtr client);
+    // The managed tills with the till state, as a till switched elsewhere changes both.
     RefreshLoad refreshManagedRegisters(ApiClientPtr client);
-    RefreshLoad refreshDevices(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 
@@ -254,36 +216,9 @@ private:
     // any failure of the search.
     QCoro::Task<std::optional<Product>> findCreatedProduct(ApiClientPtr client, ProductDraft draft);
     QCoro::Task<QString> generateBarcodeSteps();
-    QCoro::Task<CashMovement> cashMovementSteps(CashMovementDraft movement, qint64 registerId,
-                                                qint64 cashSessionId);
-    QCoro::Task<void> reloadCashMovements();
-    QCoro::Task<void> reloadManagedRegisters();
-    // After a recorded till change: the managed tills, then the active tills with the current
-    // till picked again, each reloaded (and tried again) on its own section.
-    QCoro::Task<void> reloadAfterRegisterChange();
-    QCoro::Task<void> reloadUsers();
-    QCoro::Task<void> reloadDevices();
-    QCoro::Task<void> registerSteps(RegisterDraft till);
-    QCoro::Task<void> registerStatusSteps(qint64 registerId, bool isActive);
-    QCoro::Task<void> userSteps(UserDraft user);
-    QCoro::Task<void> userStatusSteps(qint64 userId, bool isActive);
-    QCoro::Task<void> deviceListSteps();
-    QCoro::Task<void> deviceStatusSteps(qint64 deviceId, bool isActive);
-    QCoro::Task<void> deviceDeletionSteps(qint64 deviceId);
 
-    // Operations (app_controller_operations.cpp).
-    QCoro::Task<void> reloadOperations();
-    QCoro::Task<BackupFile> manualBackupSteps();
-    QCoro::Task<RestoreStarted> restoreSteps(BackupFile backup);
-    QCoro::Task<QString> exportSteps(QString dataset);
-    QCoro::Task<QString> supportBundleSteps();
-    QString saveDownloadedFile(const QString& name, const QByteArray& bytes) const;
-    // A restore ended on the server: every list loaded before may show data it no longer
-    // holds. They are marked stale and refreshed, in turn, once no action runs.
-    void reloadAfterRestore();
+    // The refreshes after a restore (app_controller_refresh.cpp).
     QCoro::Task<void> refreshStaleSections();
-    std::function<QDateTime()> localClock_;
-    bool restoreSending_ = false;
     QMetaObject::Connection restoreReloadWait_;
 
     SettingsStore& settingsStore_;
@@ -302,16 +237,16 @@ private:
     std::unique_ptr<Records> records_;
     QString productSearch_;
 
-    std::unique_ptr<AdministrationState> administration_;
+    std::unique_ptr<AdministrationFeature> administration_;
     std::unique_ptr<PurchasingFeature> purchasing_;
     std::unique_ptr<SalesRecordsFeature> salesRecords_;
-    std::unique_ptr<ReportsState> reports_;
+    std::unique_ptr<ReportsFeature> reports_;
     std::unique_ptr<InventoryFeature> inventory_;
     std::unique_ptr<ExpiryFeature> expiry_;
     std::unique_ptr<TillFeature> till_;
     std::unique_ptr<SaleFeature> sale_;
     std::unique_ptr<ParkedCartsFeature> parkedCarts_;
-    std::unique_ptr<OperationsState> operations_;
+    std::unique_ptr<OperationsFeature> operations_;
 
     QSet<DesktopRefreshSection> refreshingSections_;
     QSet<DesktopRefreshSection> staleSections_;

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "app/app_controller.h"
-#include "models/cash_movement.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
 
@@ -13,5 +12,4 @@ struct AppController::Records {
     std::optional<UserSession> session;
     QList<Product> products;
     QList<ScaleBarcodeProfile> scaleBarcodeProfiles;
-    QList<CashMovement> cashMovements;
 };

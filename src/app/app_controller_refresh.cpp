@@ -3,12 +3,12 @@
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
-#include "app/operations_state.h"
+#include "app/operations_feature.h"
 #include "app/purchasing_feature.h"
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
 #include "app/till_feature.h"
@@ -33,15 +33,19 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
                 return purchasing_->refreshPurchases(std::move(client));
             };
         case DesktopRefreshSection::cashMovements:
-            return own(&AppController::refreshCashMovements);
+            return [this](ApiClientPtr client) {
+                return administration_->refreshCashMovements(std::move(client));
+            };
         case DesktopRefreshSection::registers:
             return own(&AppController::refreshManagedRegisters);
         case DesktopRefreshSection::users:
             return [this](ApiClientPtr client) {
-                return administration_->loadUsers(std::move(client));
+                return administration_->refreshUsers(std::move(client));
             };
         case DesktopRefreshSection::devices:
-            return own(&AppController::refreshDevices);
+            return [this](ApiClientPtr client) {
+                return administration_->refreshDevices(std::move(client));
+            };
         case DesktopRefreshSection::operations:
             return [this](ApiClientPtr client) { return operations_->refresh(std::move(client)); };
         case DesktopRefreshSection::expiry:
@@ -102,6 +106,42 @@ QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection sec
     }
 }
 
+void AppController::reloadAfterRestore() {
+    for (DesktopRefreshSection section : desktopRefreshSections) {
+        // The status that told of the restore has just been stored.
+        if (section != DesktopRefreshSection::operations) {
+            staleSections_.insert(section);
+        }
+    }
+    // The status may have come inside an action, whose end would drop refreshes started under
+    // it: they start at the first notification with no action running.
+    disconnect(restoreReloadWait_);
+    const std::weak_ptr<ApiClient> login = api_;
+    restoreReloadWait_ = connect(this, &AppController::changed, this, [this, login] {
+        if (busy_) {
+            return;
+        }
+        disconnect(restoreReloadWait_);
+        if (api_ && login.lock() == api_) {
+            // Not awaited: each section's refresh stands on its own and fails quietly.
+            refreshStaleSections();
+        }
+    });
+}
+
+QCoro::Task<void> AppController::refreshStaleSections() {
+    const QPointer<AppController> self(this);
+    for (DesktopRefreshSection section : desktopRefreshSections) {
+        if (!self) {
+            co_return;
+        }
+        if (staleSections_.contains(section)) {
+            auto refreshing = refreshDesktopSection(section);
+            co_await std::move(refreshing);
+        }
+    }
+}
+
 RefreshLoad AppController::refreshPointOfSale(ApiClientPtr client) {
     const quint64 request = ++productRequestsStarted_;
     QList<Product> products = co_await client->getProducts(productSearch_);
@@ -127,5 +167,15 @@ RefreshLoad AppController::refreshScaleBarcodeProfiles(ApiClientPtr client) {
     QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
     co_return RefreshApply([this, profiles = std::move(profiles)]() mutable {
         records_->scaleBarcodeProfiles = std::move(profiles);
+    });
+}
+
+RefreshLoad AppController::refreshManagedRegisters(ApiClientPtr client) {
+    auto loading = administration_->refreshRegisters(client);
+    std::optional<RefreshApply> managed = co_await std::move(loading);
+    TillFeature::TillState till = co_await till_->loadTillState(client);
+    co_return RefreshApply([this, managed = std::move(managed), till = std::move(till)]() mutable {
+        (*managed)();
+        till_->applyTillState(std::move(till));
     });
 }

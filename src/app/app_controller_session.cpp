@@ -1,13 +1,13 @@
 #include "api/api_client.h"
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/app_controller_records.h"
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
-#include "app/operations_state.h"
+#include "app/operations_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/purchasing_feature.h"
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
 #include "app/till_feature.h"
@@ -131,7 +131,6 @@ void AppController::resetSessionState() {
     records_->scaleBarcodeProfiles.clear();
     productSearch_.clear();
     purchasing_->reset();
-    records_->cashMovements.clear();
     administration_->reset();
     operations_->reset();
     expiry_->reset();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/till_feature.h"
 #include "core/number_text.h"
@@ -89,7 +90,7 @@ CashMovementsPage::CashMovementsPage(AppController& controller, QWidget* parent)
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("cashMovementsRefresh"));
     connect(refresh_, &QPushButton::clicked, this,
-            [this] { fireAndForget(controller_.loadCashMovements()); });
+            [this] { fireAndForget(controller_.administration().loadCashMovements()); });
     new_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("حركة جديدة"),
                       QStringLiteral("add"));
     new_->setObjectName(QStringLiteral("cashMovementsNew"));
@@ -128,7 +129,7 @@ QCoro::Task<void> CashMovementsPage::load() {
     }
     // The flag stays after a failure: the refresh button and the background refresh load.
     loadStarted_ = true;
-    auto loading = controller_.loadCashMovements();
+    auto loading = controller_.administration().loadCashMovements();
     try {
         co_await std::move(loading);
     } catch (...) {
@@ -138,21 +139,9 @@ QCoro::Task<void> CashMovementsPage::load() {
 
 QCoro::Task<void> CashMovementsPage::addMovement() {
     AppController* controller = &controller_;
-    PageChange<CashMovementDraft, CashMovement> change;
-    change.send = [controller](CashMovementDraft draft) {
-        return controller->createCashMovement(std::move(draft));
-    };
-    change.changeName = [](const CashMovementDraft& draft) {
-        return ChangeNames::cashMovement(draft.movementType, draft.amount);
-    };
-    change.recordedText = [name = change.changeName](const CashMovementDraft& draft,
-                                                 const CashMovement&) {
-        return QStringLiteral("تم تسجيل ") + name(draft);
-    };
-    change.reload = [controller] { return controller->loadCashMovements(); };
-    change.timesShown = [controller](const CashMovementDraft& draft) {
-        return countMovementsLike(controller->cashMovements(), draft);
-    };
+    PageChange<CashMovementDraft, CashMovement> change =
+        controller->administration().cashMovementChange();
+    change.reload = [controller] { return controller->administration().loadCashMovements(); };
     auto changing = runChange(this, controller_, new CashMovementDialog(window()), std::move(change));
     co_await std::move(changing);
 }
@@ -178,7 +167,7 @@ void CashMovementsPage::updateFromController() {
     refresh_->setEnabled(!busy);
     new_->setEnabled(!busy && cashOpen);
     closedCard_->setVisible(!cashOpen);
-    const QList<CashMovement>& movements = controller_.cashMovements();
+    const QList<CashMovement>& movements = controller_.administration().cashMovements();
     list_->setRowCount(static_cast<int>(movements.size()));
     for (int i = 0; i < movements.size(); ++i) {
         showMovement(list_->row(i), movements.at(i));

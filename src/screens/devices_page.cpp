@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "core/text.h"
 #include "models/session.h"
@@ -54,13 +54,13 @@ DevicesPage::DevicesPage(AppController& controller, QWidget* parent)
     scrollArea()->setObjectName(QStringLiteral("devicesScroll"));
     // Pulled down, the list loads again, busy or not.
     connect(new PullToRefresh(scrollArea()), &PullToRefresh::refreshRequested, this,
-            [this] { fireAndForget(controller_.loadDevices()); });
+            [this] { fireAndForget(controller_.administration().loadDevices()); });
 
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("devicesRefresh"));
     connect(refresh_, &QPushButton::clicked, this,
-            [this] { fireAndForget(controller_.loadDevices()); });
+            [this] { fireAndForget(controller_.administration().loadDevices()); });
     setHeader(QStringLiteral("الأجهزة الموثوقة"),
               QStringLiteral("راجع الأجهزة المقترنة بالكاشيات وأنشئ رموز اقتران للأجهزة الجديدة."),
               QStringLiteral("verified_user"), {refresh_});
@@ -99,7 +99,7 @@ void DevicesPage::buildContent() {
 }
 
 QCoro::Task<void> DevicesPage::firstLoad() {
-    return controller_.loadDevices();
+    return controller_.administration().loadDevices();
 }
 
 StatusSwitch* DevicesPage::switchOf(RecordRow* row) {
@@ -197,23 +197,7 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
         AppNotice::show(window(), noActiveTillText, 4000);
         co_return;
     }
-    AppController* controller = &controller_;
-    PageChange<qint64, PairingCode> change;
-    change.send = [controller](qint64 registerId) {
-        return controller->createPairingCode(registerId);
-    };
-    change.recordedText = [](const qint64&, const PairingCode& code) {
-        return QStringLiteral("تم إنشاء رمز اقتران للكاشير ") + code.registerName;
-    };
-    change.changeName = [active](const qint64& registerId) {
-        QString name;
-        for (const ManagedRegister& till : active) {
-            if (till.id == registerId) {
-                name = till.name;
-            }
-        }
-        return QStringLiteral("رمز اقتران للكاشير ") + name;
-    };
+    PageChange<qint64, PairingCode> change = controller_.administration().pairingCodeChange(active);
     // No list shows a code: after a lost answer the dialog stays, and a retry makes a new code
     // (one never shown expires unused).
     auto changing =
@@ -228,17 +212,9 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
 
 QCoro::Task<void> DevicesPage::switchDevice(RegisteredDevice device, bool on) {
     AppController* controller = &controller_;
-    PageChange<StatusChange<RegisteredDevice>, NoAnswer> change = switchChange<RegisteredDevice>(
-        [](const RegisteredDevice& record) {
-            return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName);
-        },
-        [controller](RegisteredDevice record, bool isActive) {
-            return controller->setDeviceStatus(std::move(record), isActive);
-        },
-        [controller]() -> const QList<RegisteredDevice>& {
-            return controller->administration().registeredDevices();
-        });
-    change.reload = [controller] { return controller->loadDevices(); };
+    PageChange<StatusChange<RegisteredDevice>, NoAnswer> change =
+        controller->administration().deviceSwitchChange();
+    change.reload = [controller] { return controller->administration().loadDevices(); };
     StatusChange<RegisteredDevice> asked{std::move(device), on};
     auto changing = runChange(this, controller_, std::move(asked), std::move(change));
     co_await std::move(changing);
@@ -255,18 +231,9 @@ QCoro::Task<void> DevicesPage::deleteDevice(RegisteredDevice device) {
         co_return;
     }
     AppController* controller = &controller_;
-    PageChange<RegisteredDevice, NoAnswer> change = deletionChange<RegisteredDevice>(
-        [](const RegisteredDevice& record) {
-            return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName) +
-                   QStringLiteral(" من الأجهزة الموثوقة");
-        },
-        [controller](RegisteredDevice record) {
-            return controller->deleteRegisteredDevice(std::move(record));
-        },
-        [controller]() -> const QList<RegisteredDevice>& {
-            return controller->administration().registeredDevices();
-        });
-    change.reload = [controller] { return controller->loadDevices(); };
+    PageChange<RegisteredDevice, NoAnswer> change =
+        controller->administration().deviceDeletionChange();
+    change.reload = [controller] { return controller->administration().loadDevices(); };
     auto changing = runChange(self.data(), controller_, std::move(device), std::move(change));
     co_await std::move(changing);
 }

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "app/app_controller.h"
-#include "app/operations_state.h"
+#include "app/operations_feature.h"
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "platform/export_folder.h"
@@ -490,7 +490,7 @@ QCoro::Task<void> OperationsPage::load() {
     }
     // The flag stays after a failure: the refresh button and the background refresh load.
     loadStarted_ = true;
-    auto loading = controller_.loadOperations();
+    auto loading = controller_.operations().loadOperations();
     try {
         co_await std::move(loading);
     } catch (...) {
@@ -499,7 +499,7 @@ QCoro::Task<void> OperationsPage::load() {
 }
 
 QCoro::Task<void> OperationsPage::refresh() {
-    auto loading = controller_.loadOperations();
+    auto loading = controller_.operations().loadOperations();
     try {
         co_await std::move(loading);
     } catch (...) {
@@ -508,16 +508,8 @@ QCoro::Task<void> OperationsPage::refresh() {
 
 QCoro::Task<void> OperationsPage::createBackup() {
     AppController* controller = &controller_;
-    PageChange<NoAnswer, BackupFile> change;
-    change.send = [controller](NoAnswer) { return controller->createManualBackup(); };
-    change.changeName = [](const NoAnswer&) { return QStringLiteral("نسخة احتياطية جديدة"); };
-    change.recordedText = [](const NoAnswer&, const BackupFile& made) {
-        return backupCreatedNotice(made.fileName);
-    };
-    change.reload = [controller] { return controller->loadOperations(); };
-    change.timesShown = [controller](const NoAnswer&) {
-        return controller->operations().backups().size();
-    };
+    PageChange<NoAnswer, BackupFile> change = controller->operations().backupChange();
+    change.reload = [controller] { return controller->operations().loadOperations(); };
     auto making = runChange(this, controller_, NoAnswer{}, std::move(change));
     co_await std::move(making);
 }
@@ -526,7 +518,7 @@ QCoro::Task<void> OperationsPage::exportData(QString dataset, QString label) {
     QPointer<OperationsPage> self(this);
     std::optional<QString> path;
     try {
-        auto saving = controller_.exportOperationsData(dataset);
+        auto saving = controller_.operations().exportOperationsData(dataset);
         path = co_await std::move(saving);
     } catch (...) {
     }
@@ -539,7 +531,7 @@ QCoro::Task<void> OperationsPage::createSupportBundle() {
     QPointer<OperationsPage> self(this);
     std::optional<QString> path;
     try {
-        auto saving = controller_.createSupportBundle();
+        auto saving = controller_.operations().createSupportBundle();
         path = co_await std::move(saving);
     } catch (...) {
     }
@@ -550,25 +542,9 @@ QCoro::Task<void> OperationsPage::createSupportBundle() {
 
 QCoro::Task<void> OperationsPage::restore(BackupFile backup) {
     AppController* controller = &controller_;
-    PageChange<BackupFile, RestoreStarted> change;
-    change.send = [controller](BackupFile chosen) {
-        return controller->startSafeRestore(std::move(chosen));
-    };
-    change.changeName = [](const BackupFile& chosen) {
-        return QStringLiteral("بدء الاستعادة الآمنة من ") + chosen.fileName;
-    };
-    change.recordedText = [](const BackupFile&, const RestoreStarted& started) {
-        return QStringLiteral("بدأ التحقق والاستعادة الآمنة (") + started.jobId +
-               QStringLiteral("). قد ينقطع الاتصال مؤقتًا ثم تعود الخدمة تلقائيًا.");
-    };
+    PageChange<BackupFile, RestoreStarted> change = controller->operations().restoreChange();
     change.recordedNoticeMs = restoreNoticeMs;
-    change.reload = [controller] { return controller->loadOperations(); };
-    // A restore under way shows in the server's status.
-    change.timesShown = [controller](const BackupFile&) {
-        const std::optional<OperationsStatus>& status = controller->operations().operationsStatus();
-        return status && status->lastRestore && status->lastRestore->isRunning() ? qsizetype(1)
-                                                                                 : qsizetype(0);
-    };
+    change.reload = [controller] { return controller->operations().loadOperations(); };
     auto restoring =
         runChange(this, controller_, new RestoreConfirmDialog(backup, window()), std::move(change));
     co_await std::move(restoring);

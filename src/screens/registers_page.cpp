@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "core/text.h"
 #include "models/administration_forms.h"
@@ -62,7 +62,7 @@ QCoro::Task<void> RegistersPage::load() {
         co_return;
     }
     loaded_ = true;
-    auto loading = controller_.loadManagedRegisters();
+    auto loading = controller_.administration().loadManagedRegisters();
     try {
         co_await std::move(loading);
     } catch (...) {
@@ -72,34 +72,17 @@ QCoro::Task<void> RegistersPage::load() {
 
 QCoro::Task<void> RegistersPage::createRegister() {
     AppController* controller = &controller_;
-    PageChange<RegisterDraft, NoAnswer> change;
-    change.send = [controller](RegisterDraft draft) {
-        return withoutAnswer(controller->createRegister(std::move(draft)));
-    };
-    change.changeName = [](const RegisterDraft& draft) {
-        return QStringLiteral("إنشاء الكاشية ") + ChangeNames::quoted(draft.name);
-    };
-    change.reload = [controller] { return controller->loadManagedRegisters(); };
-    change.timesShown = [controller](const RegisterDraft& draft) {
-        return countTillsLike(controller->administration().managedRegisters(), draft);
-    };
+    PageChange<RegisterDraft, NoAnswer> change = controller->administration().registerChange();
+    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
     auto changing = runChange(this, controller_, new RegisterDialog(window()), std::move(change));
     co_await std::move(changing);
 }
 
 QCoro::Task<void> RegistersPage::switchTill(ManagedRegister till, bool on) {
     AppController* controller = &controller_;
-    PageChange<StatusChange<ManagedRegister>, NoAnswer> change = switchChange<ManagedRegister>(
-        [](const ManagedRegister& record) {
-            return QStringLiteral("الكاشية ") + ChangeNames::quoted(record.name);
-        },
-        [controller](ManagedRegister record, bool isActive) {
-            return controller->setRegisterStatus(std::move(record), isActive);
-        },
-        [controller]() -> const QList<ManagedRegister>& {
-            return controller->administration().managedRegisters();
-        });
-    change.reload = [controller] { return controller->loadManagedRegisters(); };
+    PageChange<StatusChange<ManagedRegister>, NoAnswer> change =
+        controller->administration().registerSwitchChange();
+    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
     StatusChange<ManagedRegister> asked{std::move(till), on};
     auto changing = runChange(this, controller_, std::move(asked), std::move(change));
     co_await std::move(changing);

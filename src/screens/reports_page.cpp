@@ -12,9 +12,9 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "app/till_feature.h"
 #include "core/trend_geometry.h"
 #include "models/session.h"
@@ -822,10 +822,10 @@ QCoro::Task<void> ReportsPage::load() {
     if (!usersRequested_) {
         usersRequested_ = true;
         if (controller_.session() && UserRoles::managesShop(controller_.session()->role)) {
-            fireAndForget(controller_.loadUsers());
+            fireAndForget(controller_.administration().loadUsers());
         }
     }
-    QCoro::Task<void> loading = controller_.loadPeriodReport(query());
+    QCoro::Task<void> loading = controller_.reports().loadPeriodReport(query());
     try {
         co_await std::move(loading);
     } catch (...) {
@@ -874,7 +874,7 @@ QCoro::Task<void> ReportsPage::exportExcel() {
     }
     std::exception_ptr failure;
     try {
-        QCoro::Task<QByteArray> downloading = controller_.exportPeriodReportExcel(asked);
+        QCoro::Task<QByteArray> downloading = controller_.reports().exportPeriodReportExcel(asked);
         const QByteArray bytes = co_await std::move(downloading);
         SaveFileSeam::write(*path, bytes);
     } catch (...) {

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
@@ -479,7 +479,7 @@ QCoro::Task<void> SalesHistoryPage::load(bool resetPage) {
         usersRequested_ = true;
         // Cashiers get no user list: their cashier filter offers "الكل" alone.
         if (returnsOffered()) {
-            fireAndForget(controller.loadUsers());
+            fireAndForget(controller.administration().loadUsers());
         }
     }
     if (self == nullptr) {

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "core/text.h"
 #include "models/administration_forms.h"
@@ -84,7 +84,7 @@ QCoro::Task<void> UsersPage::load() {
         co_return;
     }
     loaded_ = true;
-    auto loading = controller_.loadUsers();
+    auto loading = controller_.administration().loadUsers();
     try {
         co_await std::move(loading);
     } catch (...) {
@@ -94,33 +94,14 @@ QCoro::Task<void> UsersPage::load() {
 
 QCoro::Task<void> UsersPage::createUser() {
     AppController* controller = &controller_;
-    PageChange<UserDraft, NoAnswer> change;
-    change.send = [controller](UserDraft draft) {
-        return withoutAnswer(controller->createUser(std::move(draft)));
-    };
-    change.changeName = [](const UserDraft& draft) {
-        return QStringLiteral("إنشاء حساب ") + ChangeNames::quoted(draft.username);
-    };
-    change.reload = [controller] { return controller->loadUsers(); };
-    change.timesShown = [controller](const UserDraft& draft) {
-        return countUsersLike(controller->administration().users(), draft);
-    };
+    PageChange<UserDraft, NoAnswer> change = controller->administration().userChange();
+    change.reload = [controller] { return controller->administration().loadUsers(); };
     auto changing = runChange(this, controller_, new UserDialog(window()), std::move(change));
     co_await std::move(changing);
 }
 
 QCoro::Task<void> UsersPage::resetPassword(ManagedUser user) {
-    AppController* controller = &controller_;
-    PageChange<QString, NoAnswer> change;
-    change.send = [controller, user](QString password) {
-        return withoutAnswer(controller->resetUserPassword(user, std::move(password)));
-    };
-    change.changeName = [user](const QString&) {
-        return QStringLiteral("تغيير كلمة مرور ") + user.displayName;
-    };
-    change.recordedText = [name = change.changeName](const QString& password, const NoAnswer&) {
-        return ChangeNames::done(name(password)) + u'.';
-    };
+    PageChange<QString, NoAnswer> change = controller_.administration().passwordChange(user);
     // No list shows a password: after a lost answer the dialog stays for a retry, which sets
     // the same password again.
     auto changing =
@@ -130,17 +111,9 @@ QCoro::Task<void> UsersPage::resetPassword(ManagedUser user) {
 
 QCoro::Task<void> UsersPage::switchUser(ManagedUser user, bool on) {
     AppController* controller = &controller_;
-    PageChange<StatusChange<ManagedUser>, NoAnswer> change = switchChange<ManagedUser>(
-        [](const ManagedUser& record) {
-            return QStringLiteral("حساب ") + ChangeNames::quoted(record.displayName);
-        },
-        [controller](ManagedUser record, bool isActive) {
-            return controller->setUserStatus(std::move(record), isActive);
-        },
-        [controller]() -> const QList<ManagedUser>& {
-            return controller->administration().users();
-        });
-    change.reload = [controller] { return controller->loadUsers(); };
+    PageChange<StatusChange<ManagedUser>, NoAnswer> change =
+        controller->administration().userSwitchChange();
+    change.reload = [controller] { return controller->administration().loadUsers(); };
     StatusChange<ManagedUser> asked{std::move(user), on};
     auto changing = runChange(this, controller_, std::move(asked), std::move(change));
     co_await std::move(changing);

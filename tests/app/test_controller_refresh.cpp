@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
@@ -100,8 +100,9 @@ QList<OverlapCase> overlapCases() {
          }},
         {"users, a change and its reload", Section::users, "/api/users", userList,
          [](AppController& c) {
-             return c.createUser(UserDraft{QStringLiteral("nour"), QStringLiteral("password1"),
-                                           QStringLiteral("نور"), UserRole::cashier});
+             return c.administration().createUser(
+                 UserDraft{QStringLiteral("nour"), QStringLiteral("password1"),
+                           QStringLiteral("نور"), UserRole::cashier});
          },
          [](const AppController& c) {
              return c.administration().users().isEmpty() ? qint64(-1)

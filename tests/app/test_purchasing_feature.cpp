@@ -408,7 +408,7 @@ void PurchasingFeatureTest::logoutForgetsSuppliersAndPurchases() {
     QVERIFY(rig.controller.purchasing().suppliers().isEmpty());
     QVERIFY(rig.controller.purchasing().supplierSearch().isEmpty());
     QVERIFY(rig.controller.purchasing().purchases().isEmpty());
-    QVERIFY(rig.controller.cashMovements().isEmpty());
+    QVERIFY(rig.controller.administration().cashMovements().isEmpty());
 }
 
 void PurchasingFeatureTest::recordingReloadsPurchasesAndEveryProduct() {

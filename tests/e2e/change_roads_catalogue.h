@@ -14,9 +14,9 @@
 
 #include <memory>
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
-#include "app/operations_state.h"
+#include "app/operations_feature.h"
 #include "app/product_import_state.h"
 #include "change_road.h"
 #include "models/administration.h"
@@ -209,7 +209,7 @@ inline Road deviceSwitchRoad() {
         return (*wanted ? QStringLiteral("تفعيل") : QStringLiteral("إيقاف")) +
                QStringLiteral(" الجهاز «") + switchedDeviceName + QStringLiteral("»");
     };
-    road.reload = [](AppController& c) { return c.loadDevices(); };
+    road.reload = [](AppController& c) { return c.administration().loadDevices(); };
     road.readsStatusOnly = true;
     road.count = [wanted](const AppController& c, const QString&) {
         const QList<RegisteredDevice>& devices = c.administration().registeredDevices();
@@ -236,7 +236,7 @@ inline Road backupRoad() {
         STEP(clickAndAwaitNotice(client, screen->backupButton()));
     };
     road.changeName = [](const QString&) { return QStringLiteral("نسخة احتياطية جديدة"); };
-    road.reload = [](AppController& c) { return c.loadOperations(); };
+    road.reload = [](AppController& c) { return c.operations().loadOperations(); };
     road.waitsMinutes = true;
     road.count = [before](const AppController& c, const QString&) {
         const QList<BackupFile>& backups = c.operations().backups();

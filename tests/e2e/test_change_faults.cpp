@@ -13,7 +13,7 @@
 #include <functional>
 #include <tuple>
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/purchasing_feature.h"
 #include "change_road.h"
@@ -60,10 +60,11 @@ Road cashMovementRoad() {
     };
     // The dialog offers an expense first.
     road.changeName = [](const QString&) { return QStringLiteral("المصروف 1000.00 دج"); };
-    road.reload = [](AppController& c) { return c.loadCashMovements(); };
+    road.reload = [](AppController& c) { return c.administration().loadCashMovements(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
-            c.cashMovements(), [](const CashMovement& m) { return m.category; }, name);
+            c.administration().cashMovements(), [](const CashMovement& m) { return m.category; },
+            name);
     };
     return road;
 }
@@ -88,7 +89,7 @@ Road tillRoad() {
     road.changeName = [](const QString& name) {
         return QStringLiteral("إنشاء الكاشية «") + name + QStringLiteral("»");
     };
-    road.reload = [](AppController& c) { return c.loadManagedRegisters(); };
+    road.reload = [](AppController& c) { return c.administration().loadManagedRegisters(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
             c.administration().managedRegisters(), [](const ManagedRegister& r) { return r.name; },
@@ -118,7 +119,7 @@ Road userRoad() {
     road.changeName = [](const QString& name) {
         return QStringLiteral("إنشاء حساب «") + name.toLower() + QStringLiteral("»");
     };
-    road.reload = [](AppController& c) { return c.loadUsers(); };
+    road.reload = [](AppController& c) { return c.administration().loadUsers(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
             c.administration().users(), [](const ManagedUser& u) { return u.displayName; }, name);

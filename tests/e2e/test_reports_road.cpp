@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "models/report_figures.h"

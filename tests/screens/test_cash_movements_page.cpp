@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/till_feature.h"
 #include "models/session.h"
@@ -48,7 +49,7 @@ struct Page : PageFixture {
         server.onJson("GET", "/api/cash-movements", listed);
         server.onJson("POST", "/api/cash-movements", movementJson(5, 1, 75, "نقل"));
         page = show<CashMovementsPage>();
-        QTRY_COMPARE(controller.cashMovements().size(),
+        QTRY_COMPARE(controller.administration().cashMovements().size(),
                      QJsonDocument::fromJson(listed).array().size());
         settled();
     }

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "screens/devices_page.h"
 #include "screens/pairing_code_dialog.h"
@@ -248,7 +248,7 @@ void DevicesPageTest::pullingTheListReloadsItEvenWhileBusy() {
     Page p;
     p.server.clearLog();
     auto gate = p.server.hold("GET", "/api/admin/registers");
-    RunningTask<void> tills(p.controller.loadManagedRegisters());
+    RunningTask<void> tills(p.controller.administration().loadManagedRegisters());
     QTRY_VERIFY(p.controller.busy());
     pullDown(p.page->findChild<QAbstractScrollArea*>(QStringLiteral("devicesScroll")));
     QTRY_COMPARE(p.server.requestsTo("GET", "/api/admin/devices").size(), 1);

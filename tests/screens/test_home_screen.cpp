@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
 #include "app/till_feature.h"

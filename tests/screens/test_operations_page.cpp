@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/operations_state.h"
+#include "app/operations_feature.h"
 #include "screens/operations_page.h"
 #include "screens/restore_confirm_dialog.h"
 #include "support/controller_fixture.h"

@@ -107,7 +107,7 @@ void RegistersPageTest::busyDisablesEverything() {
     Page p;
     const auto gate = p.server.hold("GET", "/api/users");
     p.server.onJson("GET", "/api/users", "[]");
-    RunningTask<void> loading(p.controller.loadUsers());
+    RunningTask<void> loading(p.controller.administration().loadUsers());
     QTRY_VERIFY(p.controller.busy());
     QVERIFY(!p.page->newButton()->isEnabled());
     for (int i = 0; i < p.page->list()->rowCount(); ++i) {

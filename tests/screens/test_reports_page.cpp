@@ -14,7 +14,7 @@
 #include <QTest>
 #include <functional>
 
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "core/trend_geometry.h"
 #include "screens/reports_page.h"
 #include "support/controller_fixture.h"

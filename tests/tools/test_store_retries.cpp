@@ -2,6 +2,7 @@
 // identifier and is recorded once; a new draft gets a new identifier.
 #include <QTest>
 
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/change_outcome.h"
 #include "app/draft_request_id.h"
@@ -115,8 +116,9 @@ void StoreRetriesTest::aRetriedDraftIsRecordedOnce() {
         deposit.category = QStringLiteral("إيداع");
         CashMovementDraft larger = deposit;
         larger.amount = 1500;
-        rig.retryKeepsItsIdentifier(QStringLiteral("POST /api/cash-movements"), deposit, larger,
-                                    [&](CashMovementDraft d) { return c.createCashMovement(d); });
+        rig.retryKeepsItsIdentifier(
+            QStringLiteral("POST /api/cash-movements"), deposit, larger,
+            [&](CashMovementDraft d) { return c.administration().createCashMovement(d); });
     } else if (change == u"damage") {
         DamageDraft damage;
         damage.product = rig.stockedProduct();

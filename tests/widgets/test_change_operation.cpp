@@ -1,6 +1,6 @@
 // The one change operation over a real controller and a fake store server: a cash deposit asked
 // in a small form, recorded, refused or with its answer lost, and how the user is told.
-#include "app/administration_state.h"
+#include "app/administration_feature.h"
 #include "app/till_feature.h"
 #include "core/number_text.h"
 #include "models/session.h"
@@ -73,24 +73,13 @@ struct Rig {
         f.server.onJson("GET", kPost, withDeposit ? "[" + depositJson() + "]" : "[]");
     }
 
-    PageChange<CashMovementDraft, CashMovement> road() {
+    // The movement as the cash movements page asks it.
+    PageChange<CashMovementDraft, CashMovement> depositChange() {
         AppController* controller = &f.controller;
-        PageChange<CashMovementDraft, CashMovement> road;
-        road.send = [controller](CashMovementDraft draft) {
-            return controller->createCashMovement(std::move(draft));
-        };
-        road.changeName = [](const CashMovementDraft& draft) {
-            return ChangeNames::cashMovement(draft.movementType, draft.amount);
-        };
-        road.recordedText = [](const CashMovementDraft& draft, const CashMovement&) {
-            return QStringLiteral("تم تسجيل ") +
-                   ChangeNames::cashMovement(draft.movementType, draft.amount);
-        };
-        road.reload = [controller] { return controller->loadCashMovements(); };
-        road.timesShown = [controller](const CashMovementDraft& draft) {
-            return countMovementsLike(controller->cashMovements(), draft);
-        };
-        return road;
+        PageChange<CashMovementDraft, CashMovement> change =
+            controller->administration().cashMovementChange();
+        change.reload = [controller] { return controller->administration().loadCashMovements(); };
+        return change;
     }
 
     QString notice() {
@@ -180,22 +169,11 @@ public:
     QPushButton* save = nullptr;
 };
 
-PageChange<RegisterDraft, NoAnswer> tillRoad(AppController* controller) {
-    PageChange<RegisterDraft, NoAnswer> road;
-    road.send = [controller](RegisterDraft draft) {
-        return withoutAnswer(controller->createRegister(std::move(draft)));
-    };
-    road.changeName = [](const RegisterDraft& draft) {
-        return QStringLiteral("إنشاء الكاشية ") + ChangeNames::quoted(draft.name);
-    };
-    road.recordedText = [name = road.changeName](const RegisterDraft& draft, const NoAnswer&) {
-        return ChangeNames::done(name(draft));
-    };
-    road.reload = [controller] { return controller->loadManagedRegisters(); };
-    road.timesShown = [controller](const RegisterDraft& draft) {
-        return countTillsLike(controller->administration().managedRegisters(), draft);
-    };
-    return road;
+// A till's creation as the tills page asks it.
+PageChange<RegisterDraft, NoAnswer> tillChange(AppController* controller) {
+    PageChange<RegisterDraft, NoAnswer> change = controller->administration().registerChange();
+    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
+    return change;
 }
 
 // The operation running a till's creation from its dialog.
@@ -205,10 +183,10 @@ struct DialogRun {
     QPointer<Dialog> dialog;
     RunningTask<ChangeResult<Answer>> running;
 
-    DialogRun(Rig& rig, PageChange<Draft, Answer> road)
+    DialogRun(Rig& rig, PageChange<Draft, Answer> change)
         : dialog(new Dialog(&rig.window)),
           running(runChange(&rig.window, rig.f.controller,
-                            static_cast<FormDialog<Draft>*>(dialog.data()), std::move(road))) {}
+                            static_cast<FormDialog<Draft>*>(dialog.data()), std::move(change))) {}
 
     // Types into the shown dialog's field and presses save.
     bool save(const QString& text) {
@@ -299,7 +277,7 @@ private slots:
         }
         QPointer<DepositDialog> dialog = new DepositDialog(&rig.window);
         RunningTask<ChangeResult<CashMovement>> running(
-            runChange(&rig.window, rig.f.controller, dialog.data(), rig.road()));
+            runChange(&rig.window, rig.f.controller, dialog.data(), rig.depositChange()));
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         typeInto(dialog->amount->lineEdit(), QStringLiteral("1000"));
         QVERIFY(clickWhenReady(dialog->save));
@@ -347,7 +325,7 @@ private slots:
         rig.f.server.on("POST", kPost, answerOf(Answer::created));
         QPointer<DepositDialog> dialog = new DepositDialog(&rig.window);
         RunningTask<ChangeResult<CashMovement>> running(
-            runChange(&rig.window, rig.f.controller, dialog.data(), rig.road()));
+            runChange(&rig.window, rig.f.controller, dialog.data(), rig.depositChange()));
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         typeInto(dialog->amount->lineEdit(), QStringLiteral("1000"));
         dialog->save->click();
@@ -407,17 +385,17 @@ private slots:
         Rig rig;
         rig.f.server.on("POST", kPost, answerOf(answer));
         rig.listing(serverHasIt);
-        auto road = rig.road();
+        auto change = rig.depositChange();
         QString pageText;
         if (pageArea) {
-            road.showProblem = [&pageText](const QString& text) { pageText = text; };
+            change.showProblem = [&pageText](const QString& text) { pageText = text; };
         }
         const CashMovementDraft draft{.movementType = CashMovement::deposit,
                                       .amount = 1000,
                                       .category = QStringLiteral("فكة"),
                                       .note = std::nullopt};
         const ChangeResult<CashMovement> result =
-            awaitTask(runChange(&rig.window, rig.f.controller, draft, std::move(road)));
+            awaitTask(runChange(&rig.window, rig.f.controller, draft, std::move(change)));
         QCOMPARE(result.outcome, end);
         QCOMPARE(onPage ? pageText : rig.notice(), shown);
         QVERIFY((onPage ? rig.notice() : pageText).isEmpty());
@@ -467,7 +445,7 @@ private slots:
             "GET", kTills,
             inTurn({tillList(TillList::fails), tillList(atRetry), tillList(afterRetry)}));
         const auto tillPosts = [&] { return rig.f.server.requestsTo("POST", kTills).size(); };
-        TillRun run(rig, tillRoad(&rig.f.controller));
+        TillRun run(rig, tillChange(&rig.f.controller));
         const QPointer<TillDialog> dialog = run.dialog;
         const RunningTask<ChangeResult<NoAnswer>>& running = run.running;
         QVERIFY(run.save(QStringLiteral("POS-04")));
@@ -514,7 +492,7 @@ private slots:
         rig.f.server.on("POST", kTills, inTurn(answers));
         rig.f.server.on("GET", kTills, tillList(TillList::fails));
         const auto listReads = [&] { return rig.f.server.requestsTo("GET", kTills).size(); };
-        TillRun run(rig, tillRoad(&rig.f.controller));
+        TillRun run(rig, tillChange(&rig.f.controller));
         const QPointer<TillDialog> dialog = run.dialog;
         const RunningTask<ChangeResult<NoAnswer>>& running = run.running;
         QVERIFY(run.save(QStringLiteral("POS-04")));
@@ -545,7 +523,7 @@ private slots:
         QFETCH(bool, newSession);
         Rig rig;
         rig.f.server.on("POST", kPost, answerOf(Answer::dropped));
-        DepositRun run(rig, rig.road());
+        DepositRun run(rig, rig.depositChange());
         const QPointer<DepositDialog> dialog = run.dialog;
         const RunningTask<ChangeResult<CashMovement>>& running = run.running;
         QVERIFY(run.save(QStringLiteral("1000")));
@@ -581,7 +559,7 @@ private slots:
         Rig rig;
         QPointer<DepositDialog> dialog = new DepositDialog(&rig.window);
         RunningTask<ChangeResult<CashMovement>> running(
-            runChange(&rig.window, rig.f.controller, dialog.data(), rig.road()));
+            runChange(&rig.window, rig.f.controller, dialog.data(), rig.depositChange()));
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         typeInto(dialog->amount->lineEdit(), QStringLiteral("1000"));
         QVERIFY(clickWhenReady(dialog->cancel));

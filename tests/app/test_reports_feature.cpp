@@ -1,15 +1,15 @@
-// The period report through the controller: query order, the remembered query, the kept
-// error and earlier report, the direct export and the reports refresh section.
+// The reports feature: query order, the remembered query, the kept error and earlier report,
+// the direct export and the reports refresh section.
 #include <QTest>
 
 #include "app/app_controller.h"
-#include "app/reports_state.h"
+#include "app/reports_feature.h"
 #include "app/sale_feature.h"
 #include "support/controller_fixture.h"
 #include "support/report_fixtures.h"
 #include "support/test_main.h"
 
-namespace test_controller_reports {
+namespace test_reports_feature {
 
 namespace {
 
@@ -33,7 +33,7 @@ ReportQuery query(std::optional<qint64> cashier = std::nullopt,
 
 }  // namespace
 
-class ControllerReportsTest : public QObject {
+class ReportsFeatureTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -61,8 +61,8 @@ private slots:
         seedReport(f);
         f.server.on("GET", "/api/reports/period.xlsx", ScriptedResponse::json(200, "PK\x03\x04"));
         f.forget();
-        awaitTask(f.controller.loadPeriodReport(asked));
-        (void)awaitTask(f.controller.exportPeriodReportExcel(asked));
+        awaitTask(f.controller.reports().loadPeriodReport(asked));
+        (void)awaitTask(f.controller.reports().exportPeriodReportExcel(asked));
         QString exportTarget = target;
         exportTarget.replace(QStringLiteral("/period?"), QStringLiteral("/period.xlsx?"));
         QCOMPARE(f.server.log(), (QStringList{"GET " + target, "GET " + exportTarget}));
@@ -77,7 +77,7 @@ private slots:
         const std::optional<QString> earlier = f.controller.errorMessage();
         QVERIFY(earlier);
         f.forget();
-        awaitTask(f.controller.loadPeriodReport(query()));
+        awaitTask(f.controller.reports().loadPeriodReport(query()));
         QVERIFY(f.controller.reports().periodReport());
         QCOMPARE(f.controller.reports().periodReport()->salesTotal, 1250.0);
         QCOMPARE(f.controller.errorMessage(), earlier);
@@ -86,7 +86,7 @@ private slots:
 
         // A refused load stores its text and leaves the report; the query is remembered.
         f.server.onJson("GET", "/api/reports/period", R"({"title":"boom"})", 500);
-        TaskOutcome outcome = outcomeOf(f.controller.loadPeriodReport(query(5)));
+        TaskOutcome outcome = outcomeOf(f.controller.reports().loadPeriodReport(query(5)));
         QVERIFY(outcome.apiFailure);
         QCOMPARE(f.controller.errorMessage(), QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));
         QCOMPARE(f.controller.reports().periodReport()->salesTotal, 1250.0);
@@ -96,7 +96,7 @@ private slots:
         Json broken = report_fixtures::report();
         broken.erase("trend");
         f.server.onJson("GET", "/api/reports/period", report_fixtures::body(broken));
-        outcome = outcomeOf(f.controller.loadPeriodReport(query(6)));
+        outcome = outcomeOf(f.controller.reports().loadPeriodReport(query(6)));
         QVERIFY(outcome.otherFailure);
         QCOMPARE(f.controller.errorMessage(), AppController::unexpectedErrorText);
         QCOMPARE(f.controller.reports().periodReport()->salesTotal, 1250.0);
@@ -114,7 +114,7 @@ private slots:
         awaitTask(f.controller.logout());
         QVERIFY(!f.controller.reports().periodReport());
         QVERIFY(!f.controller.reports().lastReportQuery());
-        outcome = outcomeOf(f.controller.loadPeriodReport(query()));
+        outcome = outcomeOf(f.controller.reports().loadPeriodReport(query()));
         QCOMPARE(outcome.failureText(), kLogInFirst);
         QCOMPARE(f.controller.reports().lastReportQuery(), std::optional(query()));
     }
@@ -130,7 +130,7 @@ private slots:
         QCOMPARE(f.notifications(), 0);
 
         // A failing refresh shows nothing and keeps the report.
-        awaitTask(f.controller.loadPeriodReport(query()));
+        awaitTask(f.controller.reports().loadPeriodReport(query()));
         f.server.onJson("GET", "/api/reports/period", "{}", 500);
         f.forget();
         awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::reports));
@@ -141,7 +141,7 @@ private slots:
 
     void exportIsADirectCall() {
         ControllerFixture f;
-        TaskOutcome outcome = outcomeOf(f.controller.exportPeriodReportExcel(query()));
+        TaskOutcome outcome = outcomeOf(f.controller.reports().exportPeriodReportExcel(query()));
         QCOMPARE(outcome.failureText(), kLogInFirst);
         QVERIFY(!f.controller.errorMessage());
 
@@ -149,17 +149,17 @@ private slots:
         const QByteArray workbook("PK\x03\x04 workbook bytes");
         f.server.on("GET", "/api/reports/period.xlsx", ScriptedResponse::json(200, workbook));
         f.forget();
-        QCOMPARE(awaitTask(f.controller.exportPeriodReportExcel(query(3))), workbook);
+        QCOMPARE(awaitTask(f.controller.reports().exportPeriodReportExcel(query(3))), workbook);
         QCOMPARE(f.notifications(), 0);  // no busy flag
 
         f.server.onJson("GET", "/api/reports/period.xlsx", R"({"title":"boom"})", 500);
-        outcome = outcomeOf(f.controller.exportPeriodReportExcel(query()));
+        outcome = outcomeOf(f.controller.reports().exportPeriodReportExcel(query()));
         QVERIFY(outcome.apiFailure);
         QVERIFY(!f.controller.errorMessage());
         QCOMPARE(f.notifications(), 0);
     }
 };
 
-ORVANE_TEST_MAIN(ControllerReportsTest)
-#include "test_controller_reports.moc"
-}  // namespace test_controller_reports
+ORVANE_TEST_MAIN(ReportsFeatureTest)
+#include "test_reports_feature.moc"
+}  // namespace test_reports_feature

@@ -4,11 +4,12 @@
 #include <QTest>
 
 #include "app/app_controller.h"
-#include "app/operations_state.h"
+#include "app/operations_feature.h"
+#include "models/session.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
-namespace test_controller_operations {
+namespace test_operations_feature {
 
 namespace {
 
@@ -61,7 +62,7 @@ void logInWithBackups(ControllerFixture& f, const QList<QByteArray>& backups) {
     }
     f.server.onJson("GET", kBackupsPath, fixtures::array(items));
     f.logIn();
-    awaitTask(f.controller.loadOperations());
+    awaitTask(f.controller.operations().loadOperations());
     f.forget();
 }
 
@@ -100,7 +101,7 @@ QByteArray contentsOf(const QString& path) {
 
 }  // namespace
 
-class ControllerOperationsTest : public QObject {
+class OperationsFeatureTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -118,14 +119,14 @@ private slots:
     void anEndedRestoreReloadsWhatTheClientShows();
 };
 
-void ControllerOperationsTest::loadKeepsTheLastErrorAndTheStatusWhenTheListFails() {
+void OperationsFeatureTest::loadKeepsTheLastErrorAndTheStatusWhenTheListFails() {
     ControllerFixture f;
     f.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(1));
     f.logIn();
     f.server.onJson("GET", kStatusPath, statusJson());
     f.server.onJson("GET", kBackupsPath,
                     fixtures::array({backupJson("b.json"), backupJson("a.json")}));
-    awaitTask(f.controller.loadOperations());
+    awaitTask(f.controller.operations().loadOperations());
     QCOMPARE(f.server.log(), (QStringList{kStatusRequest, kBackupsRequest}));
     QCOMPARE(names(f.controller.operations().backups()), (QList<QString>{"b.json", "a.json"}));
     QCOMPARE(f.controller.operations().operationsStatus()->diskFreeBytes, 400);
@@ -135,7 +136,7 @@ void ControllerOperationsTest::loadKeepsTheLastErrorAndTheStatusWhenTheListFails
                     statusJson(R"({"jobId":"j","status":"failed","message":"x",)"
                                R"("updatedAtUtc":"2026-12-15T09:01:00Z"})"));
     f.server.on("GET", kBackupsPath, ScriptedResponse::empty(500));
-    QVERIFY(!outcomeOf(f.controller.loadOperations()).succeeded);
+    QVERIFY(!outcomeOf(f.controller.operations().loadOperations()).succeeded);
     QCOMPARE(f.controller.operations().operationsStatus()->lastRestore->status,
              QStringLiteral("failed"));
     QCOMPARE(names(f.controller.operations().backups()), (QList<QString>{"b.json", "a.json"}));
@@ -144,17 +145,17 @@ void ControllerOperationsTest::loadKeepsTheLastErrorAndTheStatusWhenTheListFails
     // A load keeps the error it did not cause.
     f.server.onJson("GET", kBackupsPath, fixtures::array({}));
     const std::optional<QString> before = f.controller.errorMessage();
-    awaitTask(f.controller.loadOperations());
+    awaitTask(f.controller.operations().loadOperations());
     QCOMPARE(f.controller.errorMessage(), before);
 }
 
-void ControllerOperationsTest::manualBackupReloadsAndSurvivesAFailedReload() {
+void OperationsFeatureTest::manualBackupReloadsAndSurvivesAFailedReload() {
     ControllerFixture f;
     logInWithBackups(f, {"old.json"});
     f.server.onJson("POST", kBackupsPath, R"({"backup":)" + backupJson("new.json") + '}', 201);
     f.server.onJson("GET", kBackupsPath,
                     fixtures::array({backupJson("new.json"), backupJson("old.json")}));
-    const BackupFile made = awaitTask(f.controller.createManualBackup());
+    const BackupFile made = awaitTask(f.controller.operations().createManualBackup());
     QCOMPARE(made.fileName, QStringLiteral("new.json"));
     QCOMPARE(f.server.log(),
              (QStringList{"POST /api/admin/operations/backups", kStatusRequest, kBackupsRequest}));
@@ -163,13 +164,13 @@ void ControllerOperationsTest::manualBackupReloadsAndSurvivesAFailedReload() {
 
     // Made is made: a reload that fails afterwards is shown, the backup is not reported lost.
     f.server.on("GET", kStatusPath, ScriptedResponse::empty(503));
-    const TaskOutcome outcome = outcomeOf(f.controller.createManualBackup());
+    const TaskOutcome outcome = outcomeOf(f.controller.operations().createManualBackup());
     QVERIFY(outcome.succeeded);
     QVERIFY(f.controller.errorMessage());
     QVERIFY(!f.controller.busy());
 }
 
-void ControllerOperationsTest::restoreSendsTheListedNameEncoded() {
+void OperationsFeatureTest::restoreSendsTheListedNameEncoded() {
     ControllerFixture f;
     logInWithBackups(f, {"backup 1.db"});
     f.server.onJson("POST", "/api/admin/operations/backups/backup%201.db/restore",
@@ -177,8 +178,8 @@ void ControllerOperationsTest::restoreSendsTheListedNameEncoded() {
     f.server.onJson("GET", kStatusPath,
                     statusJson(R"({"jobId":"job-7","status":"started","message":"m",)"
                                R"("updatedAtUtc":"2026-12-15T09:01:00Z"})"));
-    const RestoreStarted started =
-        awaitTask(f.controller.startSafeRestore(f.controller.operations().backups().front()));
+    const RestoreStarted started = awaitTask(
+        f.controller.operations().startSafeRestore(f.controller.operations().backups().front()));
     QCOMPARE(started.jobId, QStringLiteral("job-7"));
     // The backups are not reloaded after a restore.
     QCOMPARE(
@@ -190,13 +191,13 @@ void ControllerOperationsTest::restoreSendsTheListedNameEncoded() {
 
     // A name the server never listed is no confirmation.
     f.forget();
-    const TaskOutcome unlisted =
-        outcomeOf(f.controller.startSafeRestore(backupNamed(QStringLiteral("other.db"))));
+    const TaskOutcome unlisted = outcomeOf(
+        f.controller.operations().startSafeRestore(backupNamed(QStringLiteral("other.db"))));
     QCOMPARE(unlisted.apiFailure->code(), QStringLiteral("backup_file_not_found"));
     QVERIFY(f.server.log().isEmpty());
 }
 
-void ControllerOperationsTest::restoreNamesThatLeaveTheirSegment_data() {
+void OperationsFeatureTest::restoreNamesThatLeaveTheirSegment_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("empty") << QByteArray("");
     QTest::newRow("dot") << QByteArray(".");
@@ -205,19 +206,19 @@ void ControllerOperationsTest::restoreNamesThatLeaveTheirSegment_data() {
     QTest::newRow("backslash") << QByteArray("a\\\\b");
 }
 
-void ControllerOperationsTest::restoreNamesThatLeaveTheirSegment() {
+void OperationsFeatureTest::restoreNamesThatLeaveTheirSegment() {
     QFETCH(QByteArray, name);
     ControllerFixture f;
     // Even a name the server lists is refused when it would not stay one path segment.
     logInWithBackups(f, {name});
-    const TaskOutcome outcome =
-        outcomeOf(f.controller.startSafeRestore(f.controller.operations().backups().front()));
+    const TaskOutcome outcome = outcomeOf(
+        f.controller.operations().startSafeRestore(f.controller.operations().backups().front()));
     QCOMPARE(outcome.apiFailure->code(), QStringLiteral("invalid_request_path"));
     QCOMPARE(f.controller.errorCode(), QStringLiteral("invalid_request_path"));
     QVERIFY(f.server.log().isEmpty());
 }
 
-void ControllerOperationsTest::restoreIsSentOnce() {
+void OperationsFeatureTest::restoreIsSentOnce() {
     ControllerFixture f;
     logInWithBackups(f, {"a.json"});
     const QByteArray path = "/api/admin/operations/backups/a.json/restore";
@@ -225,7 +226,8 @@ void ControllerOperationsTest::restoreIsSentOnce() {
     // Qt resends a request whose connection closed before the head; a restore must not go
     // out a second time.
     f.server.on("POST", path, ScriptedResponse::closeBeforeHead());
-    QVERIFY(!outcomeOf(f.controller.startSafeRestore(f.controller.operations().backups().front()))
+    QVERIFY(!outcomeOf(f.controller.operations().startSafeRestore(
+                           f.controller.operations().backups().front()))
                  .succeeded);
     QCOMPARE(f.server.requestsTo("POST", path).size(), 1);
     QVERIFY(f.controller.errorMessage());
@@ -234,59 +236,62 @@ void ControllerOperationsTest::restoreIsSentOnce() {
     f.forget();
     f.server.onJson("POST", path, R"({"jobId":"j","status":"started","message":"ok"})", 202);
     auto gate = f.server.hold("POST", path);
-    auto first = f.controller.startSafeRestore(f.controller.operations().backups().front());
+    auto first =
+        f.controller.operations().startSafeRestore(f.controller.operations().backups().front());
     QTRY_COMPARE(f.server.requestsTo("POST", path).size(), 1);
-    const TaskOutcome second =
-        outcomeOf(f.controller.startSafeRestore(f.controller.operations().backups().front()));
+    const TaskOutcome second = outcomeOf(
+        f.controller.operations().startSafeRestore(f.controller.operations().backups().front()));
     QCOMPARE(second.apiFailure->code(), QStringLiteral("restore_already_running"));
     gate->open();
     QCOMPARE(awaitTask(std::move(first)).jobId, QStringLiteral("j"));
     QCOMPARE(f.server.requestsTo("POST", path).size(), 1);
 }
 
-void ControllerOperationsTest::exportsAreSavedUnderTimeStampedNames() {
+void OperationsFeatureTest::exportsAreSavedUnderTimeStampedNames() {
     ProfileFolder profile;
     ControllerFixture f;
     logInWithBackups(f, {});
-    f.controller.setLocalClock(
+    f.controller.operations().setLocalClock(
         [] { return QDateTime(QDate(2026, 5, 4), QTime(9, 7, 3), Qt::LocalTime); });
     f.server.on("GET", "/api/admin/operations/export/stock",
                 ScriptedResponse::text(200, "id,name\n1,first\n", "text/csv"));
-    const QString path = awaitTask(f.controller.exportOperationsData(QStringLiteral("stock")));
+    const QString path =
+        awaitTask(f.controller.operations().exportOperationsData(QStringLiteral("stock")));
     QCOMPARE(path, profile.exportFolder() + QStringLiteral("/orvane_stock_20260504_090703.csv"));
     QCOMPARE(contentsOf(path), QByteArray("id,name\n1,first\n"));
 
     // The same second again replaces the file.
     f.server.on("GET", "/api/admin/operations/export/stock",
                 ScriptedResponse::text(200, "id\n", "text/csv"));
-    QCOMPARE(awaitTask(f.controller.exportOperationsData(QStringLiteral("stock"))), path);
+    QCOMPARE(awaitTask(f.controller.operations().exportOperationsData(QStringLiteral("stock"))),
+             path);
     QCOMPARE(contentsOf(path), QByteArray("id\n"));
     QCOMPARE(QDir(profile.exportFolder()).entryList(QDir::Files).size(), 1);
 
     f.forget();
     f.server.on("GET", "/api/admin/operations/support-bundle",
                 ScriptedResponse::text(200, "PK\x03\x04", "application/zip"));
-    const QString bundle = awaitTask(f.controller.createSupportBundle());
+    const QString bundle = awaitTask(f.controller.operations().createSupportBundle());
     QCOMPARE(bundle,
              profile.exportFolder() + QStringLiteral("/orvane_support_20260504_090703.zip"));
     QCOMPARE(f.server.log(), QStringList{"GET /api/admin/operations/support-bundle?clientVersion="
                                          "0.15.0%2B34"});
-    QCOMPARE(f.controller.fileTimestamp(), QStringLiteral("20260504_090703"));
+    QCOMPARE(f.controller.operations().fileTimestamp(), QStringLiteral("20260504_090703"));
 }
 
-void ControllerOperationsTest::exportOfAnotherDatasetSendsNothing() {
+void OperationsFeatureTest::exportOfAnotherDatasetSendsNothing() {
     ProfileFolder profile;
     ControllerFixture f;
     logInWithBackups(f, {});
     for (const char* dataset : {"../status", "users", "", "Products"}) {
         const TaskOutcome outcome =
-            outcomeOf(f.controller.exportOperationsData(QString::fromLatin1(dataset)));
+            outcomeOf(f.controller.operations().exportOperationsData(QString::fromLatin1(dataset)));
         QCOMPARE(outcome.apiFailure->code(), QStringLiteral("invalid_request_path"));
     }
     QVERIFY(f.server.log().isEmpty());
 }
 
-void ControllerOperationsTest::savingFailureNamesTheFolder() {
+void OperationsFeatureTest::savingFailureNamesTheFolder() {
     ProfileFolder profile;
     // A file where the Documents folder should be.
     QFile blocker(profile.path() + QStringLiteral("/Documents"));
@@ -297,7 +302,7 @@ void ControllerOperationsTest::savingFailureNamesTheFolder() {
     f.server.on("GET", "/api/admin/operations/export/products",
                 ScriptedResponse::text(200, "id\n", "text/csv"));
     const TaskOutcome outcome =
-        outcomeOf(f.controller.exportOperationsData(QStringLiteral("products")));
+        outcomeOf(f.controller.operations().exportOperationsData(QStringLiteral("products")));
     QVERIFY(outcome.otherFailure);
     // The Arabic sentence, then the kind and the folder that could not be made.
     QCOMPARE(f.controller.errorMessage(),
@@ -305,7 +310,7 @@ void ControllerOperationsTest::savingFailureNamesTheFolder() {
                  QDir::toNativeSeparators(profile.exportFolder()) + QStringLiteral("'\u2069"));
 }
 
-void ControllerOperationsTest::refreshAndLogout() {
+void OperationsFeatureTest::refreshAndLogout() {
     ControllerFixture f;
     logInWithBackups(f, {"a.json"});
     f.server.onJson("GET", kBackupsPath,
@@ -319,11 +324,11 @@ void ControllerOperationsTest::refreshAndLogout() {
     awaitTask(f.controller.logout());
     QVERIFY(!f.controller.operations().operationsStatus());
     QVERIFY(f.controller.operations().backups().isEmpty());
-    const TaskOutcome outcome = outcomeOf(f.controller.loadOperations());
+    const TaskOutcome outcome = outcomeOf(f.controller.operations().loadOperations());
     QCOMPARE(outcome.failureText(), QStringLiteral("سجل الدخول أولًا."));
 }
 
-void ControllerOperationsTest::anEndedRestoreReloadsWhatTheClientShows_data() {
+void OperationsFeatureTest::anEndedRestoreReloadsWhatTheClientShows_data() {
     QTest::addColumn<bool>("throughTheRefreshButton");
     QTest::newRow("background refresh") << false;
     // The status then comes inside an action: the reloads wait for its end.
@@ -333,7 +338,7 @@ void ControllerOperationsTest::anEndedRestoreReloadsWhatTheClientShows_data() {
 // Once a restore the client saw running is over, every list loaded before it is reloaded (the
 // sale page's products and till, the back-office lists) without logging out; a restore over
 // before the status was first read, or read over again, reloads nothing.
-void ControllerOperationsTest::anEndedRestoreReloadsWhatTheClientShows() {
+void OperationsFeatureTest::anEndedRestoreReloadsWhatTheClientShows() {
     QFETCH(bool, throughTheRefreshButton);
     ControllerFixture f;
     f.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(1));
@@ -342,13 +347,13 @@ void ControllerOperationsTest::anEndedRestoreReloadsWhatTheClientShows() {
     f.server.onJson("GET", kStatusPath, statusJson(restoreJson("job-0", "completed")));
     f.server.onJson("GET", kBackupsPath, fixtures::array({backupJson("a.json")}));
     f.logIn();
-    awaitTask(f.controller.loadOperations());
+    awaitTask(f.controller.operations().loadOperations());
     const QStringList statusAndBackups{kStatusRequest, kBackupsRequest};
     QCOMPARE(f.server.log(), statusAndBackups);
     f.forget();
     const auto readStatus = [&] {
         awaitTask(throughTheRefreshButton
-                      ? f.controller.loadOperations()
+                      ? f.controller.operations().loadOperations()
                       : f.controller.refreshDesktopSection(DesktopRefreshSection::operations));
     };
 
@@ -386,6 +391,6 @@ void ControllerOperationsTest::anEndedRestoreReloadsWhatTheClientShows() {
     QCOMPARE(f.server.log(), statusAndBackups);
 }
 
-ORVANE_TEST_GUILESS_MAIN(ControllerOperationsTest)
-#include "test_controller_operations.moc"
-}  // namespace test_controller_operations
+ORVANE_TEST_GUILESS_MAIN(OperationsFeatureTest)
+#include "test_operations_feature.moc"
+}  // namespace test_operations_feature

@@ -1,0 +1,359 @@
+#include "app/administration_feature.h"
+
+#include "api/api_client.h"
+#include "app/app_controller.h"
+#include "app/till_feature.h"
+#include "models/session.h"
+
+// Tills, users and trusted devices.
+
+RefreshLoad AdministrationFeature::refreshRegisters(ApiClientPtr client) {
+    QList<ManagedRegister> managed = co_await client->getManagedRegisters();
+    co_return replaceWith(managedRegisters_, std::move(managed));
+}
+
+RefreshLoad AdministrationFeature::refreshUsers(ApiClientPtr client) {
+    QList<ManagedUser> users = co_await client->getUsers();
+    co_return replaceWith(users_, std::move(users));
+}
+
+RefreshLoad AdministrationFeature::loadDeviceList(ApiClientPtr client) {
+    QList<RegisteredDevice> devices = co_await client->getRegisteredDevices();
+    co_return replaceWith(registeredDevices_, std::move(devices));
+}
+
+RefreshLoad AdministrationFeature::refreshDevices(ApiClientPtr client) {
+    if (!sessionIsAdministrator()) {
+        return nothingToLoad();
+    }
+    return loadDeviceList(std::move(client));
+}
+
+void AdministrationFeature::reset() {
+    managedRegisters_.clear();
+    users_.clear();
+    registeredDevices_.clear();
+    cashMovements_.clear();
+}
+
+bool AdministrationFeature::sessionIsAdministrator() const {
+    const std::optional<UserSession>& session = controller_.session();
+    return session && UserRoles::isAdministrator(session->role);
+}
+
+QCoro::Task<void> AdministrationFeature::reloadManagedRegisters() {
+    auto loading = refreshRegisters(controller_.requireApi());
+    co_await applyWhenLoaded(std::move(loading));
+}
+
+QCoro::Task<void> AdministrationFeature::reloadAfterRegisterChange() {
+    // Each list is tried again on its own: a failed till of the sale page does not fetch the
+    // tills page's list a second time.
+    auto managed = controller_.reloadAfterChange(DesktopRefreshSection::registers,
+                                                 [this] { return reloadManagedRegisters(); });
+    co_await std::move(managed);
+    // A till switched off here stops being this client's till at once.
+    auto active = controller_.reloadAfterChange(DesktopRefreshSection::pointOfSale, [this] {
+        return controller_.till().refreshActiveRegisters();
+    });
+    co_await std::move(active);
+}
+
+QCoro::Task<void> AdministrationFeature::loadManagedRegisters() {
+    auto action = controller_.run<void>([this] { return reloadManagedRegisters(); },
+                                        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::createRegister(RegisterDraft till) {
+    auto action = controller_.run<void>([this, till] { return registerSteps(till); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::registerSteps(RegisterDraft till) {
+    auto creating = controller_.requireApi()->createRegister(till.name, till.deviceCode);
+    (void)co_await std::move(creating);
+    co_await reloadAfterRegisterChange();
+}
+
+QCoro::Task<void> AdministrationFeature::setRegisterStatus(ManagedRegister till, bool isActive) {
+    const qint64 registerId = till.id;
+    auto action = controller_.run<void>(
+        [this, registerId, isActive] { return registerStatusSteps(registerId, isActive); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::registerStatusSteps(qint64 registerId, bool isActive) {
+    co_await controller_.requireApi()->setRegisterStatus(registerId, isActive);
+    showSwitched(managedRegisters_, registerId, isActive);
+    co_await reloadAfterRegisterChange();
+}
+
+QCoro::Task<void> AdministrationFeature::reloadUsers() {
+    auto loading = refreshUsers(controller_.requireApi());
+    co_await applyWhenLoaded(std::move(loading));
+}
+
+QCoro::Task<void> AdministrationFeature::loadUsers() {
+    auto action = controller_.run<void>([this] { return reloadUsers(); }, /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::createUser(UserDraft user) {
+    auto action = controller_.run<void>([this, user] { return userSteps(user); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::userSteps(UserDraft user) {
+    auto creating = controller_.requireApi()->createUser(std::move(user));
+    (void)co_await std::move(creating);
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::users,
+                                                [this] { return reloadUsers(); });
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> AdministrationFeature::resetUserPassword(ManagedUser user, QString newPassword) {
+    const qint64 userId = user.id;
+    auto action = controller_.run<void>([this, userId, newPassword] {
+        return controller_.requireApi()->resetUserPassword(userId, newPassword);
+    });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::setUserStatus(ManagedUser user, bool isActive) {
+    const qint64 userId = user.id;
+    auto action = controller_.run<void>(
+        [this, userId, isActive] { return userStatusSteps(userId, isActive); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::userStatusSteps(qint64 userId, bool isActive) {
+    co_await controller_.requireApi()->setUserStatus(userId, isActive);
+    showSwitched(users_, userId, isActive);
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::users,
+                                                [this] { return reloadUsers(); });
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> AdministrationFeature::reloadDevices() {
+    auto loading = loadDeviceList(controller_.requireApi());
+    co_await applyWhenLoaded(std::move(loading));
+}
+
+QCoro::Task<void> AdministrationFeature::loadDevices() {
+    auto action =
+        controller_.run<void>([this] { return deviceListSteps(); }, /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::deviceListSteps() {
+    (void)controller_.requireApi();
+    // Only the system administrator manages devices.
+    if (!sessionIsAdministrator()) {
+        co_return;
+    }
+    co_await reloadDevices();
+    // The tills offered for pairing codes; a list the tills page loaded already is kept.
+    if (managedRegisters_.isEmpty()) {
+        co_await reloadManagedRegisters();
+    }
+}
+
+QCoro::Task<PairingCode> AdministrationFeature::createPairingCode(qint64 registerId) {
+    auto action = controller_.run<PairingCode>(
+        [this, registerId] { return controller_.requireApi()->createPairingCode(registerId); });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::setDeviceStatus(RegisteredDevice device, bool isActive) {
+    const qint64 deviceId = device.id;
+    auto action = controller_.run<void>(
+        [this, deviceId, isActive] { return deviceStatusSteps(deviceId, isActive); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::deviceStatusSteps(qint64 deviceId, bool isActive) {
+    co_await controller_.requireApi()->setDeviceStatus(deviceId, isActive);
+    showSwitched(registeredDevices_, deviceId, isActive);
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::devices,
+                                                [this] { return reloadDevices(); });
+    co_await std::move(reload);
+}
+
+QCoro::Task<void> AdministrationFeature::deleteRegisteredDevice(RegisteredDevice device) {
+    const qint64 deviceId = device.id;
+    auto action = controller_.run<void>([this, deviceId] { return deviceDeletionSteps(deviceId); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> AdministrationFeature::deviceDeletionSteps(qint64 deviceId) {
+    co_await controller_.requireApi()->deleteRegisteredDevice(deviceId);
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::devices,
+                                                [this] { return reloadDevices(); });
+    co_await std::move(reload);
+}
+
+// Cash movements of the open cash session.
+
+RefreshLoad AdministrationFeature::refreshCashMovements(ApiClientPtr client) {
+    QList<CashMovement> movements = co_await client->getCashMovements();
+    co_return replaceWith(cashMovements_, std::move(movements));
+}
+
+QCoro::Task<void> AdministrationFeature::reloadCashMovements() {
+    auto loading = refreshCashMovements(controller_.requireApi());
+    co_await applyWhenLoaded(std::move(loading));
+}
+
+QCoro::Task<void> AdministrationFeature::loadCashMovements() {
+    auto action =
+        controller_.run<void>([this] { return reloadCashMovements(); }, /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<CashMovement> AdministrationFeature::createCashMovement(CashMovementDraft movement) {
+    const std::optional<RegisterInfo>& till = controller_.till().currentRegister();
+    const std::optional<CashSession>& cashSession = controller_.till().cashSession();
+    if (!till || !cashSession) {
+        throw ApiException(QStringLiteral("افتح الصندوق قبل تسجيل حركة مالية."));
+    }
+    // The till and the session as they are now, whatever a refresh does meanwhile.
+    const qint64 registerId = till->id;
+    const qint64 cashSessionId = cashSession->id;
+    auto action = controller_.run<CashMovement>([this, movement, registerId, cashSessionId] {
+        return cashMovementSteps(movement, registerId, cashSessionId);
+    });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<CashMovement> AdministrationFeature::cashMovementSteps(CashMovementDraft movement,
+                                                                   qint64 registerId,
+                                                                   qint64 cashSessionId) {
+    auto posting =
+        controller_.requireApi()->createCashMovement(registerId, cashSessionId, movement);
+    CashMovement recorded = co_await std::move(posting);
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::cashMovements,
+                                                [this] { return reloadCashMovements(); });
+    co_await std::move(reload);
+    co_return recorded;
+}
+
+// The changes.
+
+ChangeDescription<RegisterDraft, NoAnswer> AdministrationFeature::registerChange() {
+    ChangeDescription<RegisterDraft, NoAnswer> change;
+    change.send = [this](RegisterDraft draft) {
+        return withoutAnswer(createRegister(std::move(draft)));
+    };
+    change.changeName = [](const RegisterDraft& draft) {
+        return QStringLiteral("إنشاء الكاشية ") + ChangeNames::quoted(draft.name);
+    };
+    change.timesShown = [this](const RegisterDraft& draft) {
+        return countTillsLike(managedRegisters_, draft);
+    };
+    return change;
+}
+
+ChangeDescription<StatusChange<ManagedRegister>, NoAnswer>
+AdministrationFeature::registerSwitchChange() {
+    return switchChange<ManagedRegister>(
+        [](const ManagedRegister& record) {
+            return QStringLiteral("الكاشية ") + ChangeNames::quoted(record.name);
+        },
+        [this](ManagedRegister record, bool isActive) {
+            return setRegisterStatus(std::move(record), isActive);
+        },
+        [this]() -> const QList<ManagedRegister>& { return managedRegisters_; });
+}
+
+ChangeDescription<UserDraft, NoAnswer> AdministrationFeature::userChange() {
+    ChangeDescription<UserDraft, NoAnswer> change;
+    change.send = [this](UserDraft draft) { return withoutAnswer(createUser(std::move(draft))); };
+    change.changeName = [](const UserDraft& draft) {
+        return QStringLiteral("إنشاء حساب ") + ChangeNames::quoted(draft.username);
+    };
+    change.timesShown = [this](const UserDraft& draft) { return countUsersLike(users_, draft); };
+    return change;
+}
+
+ChangeDescription<QString, NoAnswer> AdministrationFeature::passwordChange(ManagedUser user) {
+    ChangeDescription<QString, NoAnswer> change;
+    change.send = [this, user](QString password) {
+        return withoutAnswer(resetUserPassword(user, std::move(password)));
+    };
+    change.changeName = [user](const QString&) {
+        return QStringLiteral("تغيير كلمة مرور ") + user.displayName;
+    };
+    change.recordedText = [name = change.changeName](const QString& password, const NoAnswer&) {
+        return ChangeNames::done(name(password)) + u'.';
+    };
+    return change;
+}
+
+ChangeDescription<StatusChange<ManagedUser>, NoAnswer> AdministrationFeature::userSwitchChange() {
+    return switchChange<ManagedUser>(
+        [](const ManagedUser& record) {
+            return QStringLiteral("حساب ") + ChangeNames::quoted(record.displayName);
+        },
+        [this](ManagedUser record, bool isActive) {
+            return setUserStatus(std::move(record), isActive);
+        },
+        [this]() -> const QList<ManagedUser>& { return users_; });
+}
+
+ChangeDescription<qint64, PairingCode> AdministrationFeature::pairingCodeChange(
+    QList<ManagedRegister> offered) {
+    ChangeDescription<qint64, PairingCode> change;
+    change.send = [this](qint64 registerId) { return createPairingCode(registerId); };
+    change.recordedText = [](const qint64&, const PairingCode& code) {
+        return QStringLiteral("تم إنشاء رمز اقتران للكاشير ") + code.registerName;
+    };
+    change.changeName = [offered](const qint64& registerId) {
+        QString name;
+        for (const ManagedRegister& till : offered) {
+            if (till.id == registerId) {
+                name = till.name;
+            }
+        }
+        return QStringLiteral("رمز اقتران للكاشير ") + name;
+    };
+    return change;
+}
+
+ChangeDescription<StatusChange<RegisteredDevice>, NoAnswer>
+AdministrationFeature::deviceSwitchChange() {
+    return switchChange<RegisteredDevice>(
+        [](const RegisteredDevice& record) {
+            return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName);
+        },
+        [this](RegisteredDevice record, bool isActive) {
+            return setDeviceStatus(std::move(record), isActive);
+        },
+        [this]() -> const QList<RegisteredDevice>& { return registeredDevices_; });
+}
+
+ChangeDescription<RegisteredDevice, NoAnswer> AdministrationFeature::deviceDeletionChange() {
+    return deletionChange<RegisteredDevice>(
+        [](const RegisteredDevice& record) {
+            return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName) +
+                   QStringLiteral(" من الأجهزة الموثوقة");
+        },
+        [this](RegisteredDevice record) { return deleteRegisteredDevice(std::move(record)); },
+        [this]() -> const QList<RegisteredDevice>& { return registeredDevices_; });
+}
+
+ChangeDescription<CashMovementDraft, CashMovement> AdministrationFeature::cashMovementChange() {
+    ChangeDescription<CashMovementDraft, CashMovement> change;
+    change.send = [this](CashMovementDraft draft) { return createCashMovement(std::move(draft)); };
+    change.changeName = [](const CashMovementDraft& draft) {
+        return ChangeNames::cashMovement(draft.movementType, draft.amount);
+    };
+    change.recordedText = [name = change.changeName](const CashMovementDraft& draft,
+                                                     const CashMovement&) {
+        return QStringLiteral("تم تسجيل ") + name(draft);
+    };
+    change.timesShown = [this](const CashMovementDraft& draft) {
+        return countMovementsLike(cashMovements_, draft);
+    };
+    return change;
+}

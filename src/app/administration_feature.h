@@ -1,0 +1,105 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include "app/change_description.h"
+#include "app/refresh_load.h"
+#include "models/administration.h"
+#include "models/cash_movement.h"
+
+class AppController;
+
+// Tills, users and trusted devices as the administration pages show them, and the cash
+// movements of the open cash session. Every change is one request; the list shown is reloaded
+// after it under the record-then-reload rule: once the server has recorded a change, a failed
+// reload afterwards is stored for the banner and does not make the change look failed.
+class AdministrationFeature {
+public:
+    explicit AdministrationFeature(AppController& controller) : controller_(controller) {}
+
+    const QList<ManagedRegister>& managedRegisters() const { return managedRegisters_; }
+    const QList<ManagedUser>& users() const { return users_; }
+    const QList<RegisteredDevice>& registeredDevices() const { return registeredDevices_; }
+    const QList<CashMovement>& cashMovements() const { return cashMovements_; }
+
+    // The loads keep the last error.
+    QCoro::Task<void> loadManagedRegisters();
+    // A till change reloads the managed tills, then the active tills with the current till
+    // picked again.
+    QCoro::Task<void> createRegister(RegisterDraft till);
+    QCoro::Task<void> setRegisterStatus(ManagedRegister till, bool isActive);
+    QCoro::Task<void> loadUsers();
+    QCoro::Task<void> createUser(UserDraft user);
+    QCoro::Task<void> resetUserPassword(ManagedUser user, QString newPassword);
+    QCoro::Task<void> setUserStatus(ManagedUser user, bool isActive);
+    // Loads nothing unless the session is an administrator's.
+    QCoro::Task<void> loadDevices();
+    QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
+    QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
+    QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
+    QCoro::Task<void> loadCashMovements();
+    // Refused before anything is sent while no till or no open cash session is current. The
+    // movement goes with its draft's request identifier (a new one when it has none).
+    QCoro::Task<CashMovement> createCashMovement(CashMovementDraft movement);
+
+    // The changes as every page names them and finds them in the lists.
+    ChangeDescription<RegisterDraft, NoAnswer> registerChange();
+    ChangeDescription<StatusChange<ManagedRegister>, NoAnswer> registerSwitchChange();
+    ChangeDescription<UserDraft, NoAnswer> userChange();
+    // No list shows a password.
+    ChangeDescription<QString, NoAnswer> passwordChange(ManagedUser user);
+    ChangeDescription<StatusChange<ManagedUser>, NoAnswer> userSwitchChange();
+    // A code for one of the `offered` tills; no list shows a code.
+    ChangeDescription<qint64, PairingCode> pairingCodeChange(QList<ManagedRegister> offered);
+    ChangeDescription<StatusChange<RegisteredDevice>, NoAnswer> deviceSwitchChange();
+    ChangeDescription<RegisteredDevice, NoAnswer> deviceDeletionChange();
+    ChangeDescription<CashMovementDraft, CashMovement> cashMovementChange();
+
+    // The loaders of the background refresh. The devices load nothing unless the session is
+    // an administrator's.
+    RefreshLoad refreshRegisters(ApiClientPtr client);
+    RefreshLoad refreshUsers(ApiClientPtr client);
+    RefreshLoad refreshDevices(ApiClientPtr client);
+    RefreshLoad refreshCashMovements(ApiClientPtr client);
+    void reset();
+
+private:
+    RefreshLoad loadDeviceList(ApiClientPtr client);
+    QCoro::Task<void> reloadManagedRegisters();
+    // After a recorded till change: the managed tills, then the active tills with the current
+    // till picked again, each reloaded (and tried again) on its own section.
+    QCoro::Task<void> reloadAfterRegisterChange();
+    QCoro::Task<void> reloadUsers();
+    QCoro::Task<void> reloadDevices();
+    QCoro::Task<void> reloadCashMovements();
+    QCoro::Task<void> registerSteps(RegisterDraft till);
+    QCoro::Task<void> registerStatusSteps(qint64 registerId, bool isActive);
+    QCoro::Task<void> userSteps(UserDraft user);
+    QCoro::Task<void> userStatusSteps(qint64 userId, bool isActive);
+    QCoro::Task<void> deviceListSteps();
+    QCoro::Task<void> deviceStatusSteps(qint64 deviceId, bool isActive);
+    QCoro::Task<void> deviceDeletionSteps(qint64 deviceId);
+    QCoro::Task<CashMovement> cashMovementSteps(CashMovementDraft movement, qint64 registerId,
+                                                qint64 cashSessionId);
+    bool sessionIsAdministrator() const;
+
+    // A switch the server accepted shows its new state at once, before (and whatever) the
+    // reload.
+    template <typename Record>
+    static void showSwitched(QList<Record>& records, qint64 id, bool isActive) {
+        for (Record& record : records) {
+            if (record.id == id) {
+                record.isActive = isActive;
+            }
+        }
+    }
+
+    AppController& controller_;
+    QList<ManagedRegister> managedRegisters_;
+    QList<ManagedUser> users_;
+    QList<RegisteredDevice> registeredDevices_;
+    QList<CashMovement> cashMovements_;
+};

@@ -1,0 +1,167 @@
+#include "app/operations_feature.h"
+
+#include "api/api_client.h"
+#include "app/app_controller.h"
+#include "platform/export_folder.h"
+
+bool OperationsFeature::isListed(const BackupFile& backup) const {
+    for (const BackupFile& known : backups_) {
+        if (known.fileName == backup.fileName) {
+            return true;
+        }
+    }
+    return false;
+}
+
+RefreshLoad OperationsFeature::loadStatus(ApiClientPtr client) {
+    OperationsStatus status = co_await client->getOperationsStatus();
+    co_return RefreshApply([this, status = std::move(status)]() mutable {
+        const bool restoreEnded = status_ && status.reportsRestoreEndedSince(*status_);
+        status_ = std::move(status);
+        if (restoreEnded) {
+            controller_.reloadAfterRestore();
+        }
+    });
+}
+
+RefreshLoad OperationsFeature::loadBackups(ApiClientPtr client) {
+    QList<BackupFile> backups = co_await client->getOperationBackups();
+    co_return replaceWith(backups_, std::move(backups));
+}
+
+RefreshLoad OperationsFeature::refresh(ApiClientPtr client) {
+    return inTurn([this, client] { return loadStatus(client); },
+                  [this, client] { return loadBackups(client); });
+}
+
+void OperationsFeature::reset() {
+    status_.reset();
+    backups_.clear();
+}
+
+QCoro::Task<void> OperationsFeature::reloadOperations() {
+    ApiClientPtr client = controller_.requireApi();
+    // The status is kept when the backup list fails after it.
+    auto status = loadStatus(client);
+    co_await applyWhenLoaded(std::move(status));
+    auto backups = loadBackups(client);
+    co_await applyWhenLoaded(std::move(backups));
+}
+
+QCoro::Task<void> OperationsFeature::loadOperations() {
+    auto action =
+        controller_.run<void>([this] { return reloadOperations(); }, /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<BackupFile> OperationsFeature::createManualBackup() {
+    auto action = controller_.run<BackupFile>([this] { return manualBackupSteps(); });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<BackupFile> OperationsFeature::manualBackupSteps() {
+    BackupFile backup = co_await controller_.requireApi()->createManualBackup();
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::operations,
+                                                [this] { return reloadOperations(); });
+    co_await std::move(reload);
+    co_return backup;
+}
+
+QCoro::Task<RestoreStarted> OperationsFeature::startSafeRestore(BackupFile backup) {
+    // One confirmation, one request: a second call while the first is unanswered sends nothing.
+    if (restoreSending_) {
+        throw ApiException(QStringLiteral("توجد عملية استعادة قيد التنفيذ."), std::nullopt,
+                           QStringLiteral("restore_already_running"));
+    }
+    restoreSending_ = true;
+    std::exception_ptr failure;
+    std::optional<RestoreStarted> started;
+    try {
+        auto action =
+            controller_.run<RestoreStarted>([this, backup] { return restoreSteps(backup); });
+        started = co_await std::move(action);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    restoreSending_ = false;
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return std::move(*started);
+}
+
+QCoro::Task<RestoreStarted> OperationsFeature::restoreSteps(BackupFile backup) {
+    ApiClientPtr client = controller_.requireApi();
+    // The confirmation names a backup the server listed, never a name typed or made up here.
+    if (!isListed(backup)) {
+        throw ApiException(QStringLiteral("ملف النسخة الاحتياطية غير موجود."), std::nullopt,
+                           QStringLiteral("backup_file_not_found"));
+    }
+    RestoreStarted started = co_await client->startSafeRestore(backup);
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::operations, [this] {
+        return applyWhenLoaded(loadStatus(controller_.requireApi()));
+    });
+    co_await std::move(reload);
+    co_return started;
+}
+
+QCoro::Task<QString> OperationsFeature::exportOperationsData(QString dataset) {
+    auto action = controller_.run<QString>([this, dataset] { return exportSteps(dataset); });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<QString> OperationsFeature::exportSteps(QString dataset) {
+    const QByteArray bytes = co_await controller_.requireApi()->downloadOperationsExport(dataset);
+    co_return saveDownloadedFile(
+        QStringLiteral("orvane_") + dataset + u'_' + fileTimestamp() + QStringLiteral(".csv"),
+        bytes);
+}
+
+QCoro::Task<QString> OperationsFeature::createSupportBundle() {
+    auto action = controller_.run<QString>([this] { return supportBundleSteps(); });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<QString> OperationsFeature::supportBundleSteps() {
+    const QByteArray bytes = co_await controller_.requireApi()->downloadSupportBundle();
+    co_return saveDownloadedFile(
+        QStringLiteral("orvane_support_") + fileTimestamp() + QStringLiteral(".zip"), bytes);
+}
+
+QString OperationsFeature::fileTimestamp() const {
+    const QDateTime now = localClock_ ? localClock_() : QDateTime::currentDateTime();
+    return QString::number(now.date().year()) + now.toString(QStringLiteral("MMdd_HHmmss"));
+}
+
+QString OperationsFeature::saveDownloadedFile(const QString& name, const QByteArray& bytes) const {
+    return ExportFolder::save(ExportFolder::platformFolder(), name, bytes);
+}
+
+ChangeDescription<NoAnswer, BackupFile> OperationsFeature::backupChange() {
+    ChangeDescription<NoAnswer, BackupFile> change;
+    change.send = [this](NoAnswer) { return createManualBackup(); };
+    change.changeName = [](const NoAnswer&) { return QStringLiteral("نسخة احتياطية جديدة"); };
+    change.recordedText = [](const NoAnswer&, const BackupFile& made) {
+        return backupCreatedNotice(made.fileName);
+    };
+    change.timesShown = [this](const NoAnswer&) { return backups_.size(); };
+    return change;
+}
+
+ChangeDescription<BackupFile, RestoreStarted> OperationsFeature::restoreChange() {
+    ChangeDescription<BackupFile, RestoreStarted> change;
+    change.send = [this](BackupFile chosen) { return startSafeRestore(std::move(chosen)); };
+    change.changeName = [](const BackupFile& chosen) {
+        return QStringLiteral("بدء الاستعادة الآمنة من ") + chosen.fileName;
+    };
+    change.recordedText = [](const BackupFile&, const RestoreStarted& started) {
+        return QStringLiteral("بدأ التحقق والاستعادة الآمنة (") + started.jobId +
+               QStringLiteral("). قد ينقطع الاتصال مؤقتًا ثم تعود الخدمة تلقائيًا.");
+    };
+    // A restore under way shows in the server's status.
+    change.timesShown = [this](const BackupFile&) {
+        return status_ && status_->lastRestore && status_->lastRestore->isRunning() ? qsizetype(1)
+                                                                                    : qsizetype(0);
+    };
+    return change;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "app/change_description.h"
+#include "app/refresh_load.h"
+#include "models/operations.h"
+
+class AppController;
+
+// The store server's health and backups as the operations page shows them, the safe restore,
+// and the exports and support bundles saved into the export folder. The steps of one operation
+// run one after the other.
+class OperationsFeature {
+public:
+    explicit OperationsFeature(AppController& controller) : controller_(controller) {}
+
+    const std::optional<OperationsStatus>& operationsStatus() const { return status_; }
+    const QList<BackupFile>& backups() const { return backups_; }
+    bool isListed(const BackupFile& backup) const;
+
+    // The status, then the backups, keeping the last error. A recorded backup or restore is
+    // not made to look failed by the reload after it; a restore is sent once per call and only
+    // for a listed backup; exports and bundles are saved into the export folder and their full
+    // path returned.
+    QCoro::Task<void> loadOperations();
+    QCoro::Task<BackupFile> createManualBackup();
+    QCoro::Task<RestoreStarted> startSafeRestore(BackupFile backup);
+    QCoro::Task<QString> exportOperationsData(QString dataset);
+    QCoro::Task<QString> createSupportBundle();
+    // The local time as yyyyMMdd_HHmmss, which names the saved files.
+    QString fileTimestamp() const;
+    // Tests fix the local time that names saved files.
+    void setLocalClock(std::function<QDateTime()> clock) { localClock_ = std::move(clock); }
+
+    // A manual backup; the backup list shows one more backup once it is made.
+    ChangeDescription<NoAnswer, BackupFile> backupChange();
+    // A safe restore from a listed backup; a restore under way shows in the server's status.
+    ChangeDescription<BackupFile, RestoreStarted> restoreChange();
+
+    // The status and the backups, stored together. A stored status that reports a restore over
+    // that the status stored before reported running, or did not report at all, tells the
+    // controller, which reloads every list.
+    RefreshLoad refresh(ApiClientPtr client);
+    void reset();
+
+private:
+    RefreshLoad loadStatus(ApiClientPtr client);
+    RefreshLoad loadBackups(ApiClientPtr client);
+    QCoro::Task<void> reloadOperations();
+    QCoro::Task<BackupFile> manualBackupSteps();
+    QCoro::Task<RestoreStarted> restoreSteps(BackupFile backup);
+    QCoro::Task<QString> exportSteps(QString dataset);
+    QCoro::Task<QString> supportBundleSteps();
+    QString saveDownloadedFile(const QString& name, const QByteArray& bytes) const;
+
+    AppController& controller_;
+    std::optional<OperationsStatus> status_;
+    QList<BackupFile> backups_;
+    std::function<QDateTime()> localClock_;
+    bool restoreSending_ = false;
+};
