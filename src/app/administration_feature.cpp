@@ -7,9 +7,19 @@
 
 // Tills, users and trusted devices.
 
-RefreshLoad AdministrationFeature::refreshRegisters(ApiClientPtr client) {
+RefreshLoad AdministrationFeature::loadRegisterList(ApiClientPtr client) {
     QList<ManagedRegister> managed = co_await client->getManagedRegisters();
     co_return replaceWith(managedRegisters_, std::move(managed));
+}
+
+RefreshLoad AdministrationFeature::refreshRegisters(ApiClientPtr client) {
+    auto loading = loadRegisterList(client);
+    std::optional<RefreshApply> managed = co_await std::move(loading);
+    TillFeature::TillState till = co_await controller_.till().loadTillState(client);
+    co_return RefreshApply([this, managed = std::move(managed), till = std::move(till)]() mutable {
+        (*managed)();
+        controller_.till().applyTillState(std::move(till));
+    });
 }
 
 RefreshLoad AdministrationFeature::refreshUsers(ApiClientPtr client) {
@@ -42,7 +52,7 @@ bool AdministrationFeature::sessionIsAdministrator() const {
 }
 
 QCoro::Task<void> AdministrationFeature::reloadManagedRegisters() {
-    auto loading = refreshRegisters(controller_.requireApi());
+    auto loading = loadRegisterList(controller_.requireApi());
     co_await applyWhenLoaded(std::move(loading));
 }
 

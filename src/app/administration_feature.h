@@ -58,8 +58,9 @@ public:
     ChangeDescription<RegisteredDevice, NoAnswer> deviceDeletionChange();
     ChangeDescription<CashMovementDraft, CashMovement> cashMovementChange();
 
-    // The loaders of the background refresh. The devices load nothing unless the session is
-    // an administrator's.
+    // The loaders of the background refresh. The managed tills come with the till state, as a
+    // till switched elsewhere changes both. The devices load nothing unless the session is an
+    // administrator's.
     RefreshLoad refreshRegisters(ApiClientPtr client);
     RefreshLoad refreshUsers(ApiClientPtr client);
     RefreshLoad refreshDevices(ApiClientPtr client);
@@ -67,6 +68,7 @@ public:
     void reset();
 
 private:
+    RefreshLoad loadRegisterList(ApiClientPtr client);
     RefreshLoad loadDeviceList(ApiClientPtr client);
     QCoro::Task<void> reloadManagedRegisters();
     // After a recorded till change: the managed tills, then the active tills with the current

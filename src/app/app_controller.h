@@ -194,8 +194,6 @@ protected:
     RefreshLoad refreshPointOfSale(ApiClientPtr client);
     RefreshLoad refreshProductList(ApiClientPtr client);
     RefreshLoad refreshScaleBarcodeProfiles(ApiClientPtr client);
-    // The managed tills with the till state, as a till switched elsewhere changes both.
-    RefreshLoad refreshManagedRegisters(ApiClientPtr client);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 

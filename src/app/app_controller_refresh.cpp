@@ -37,7 +37,9 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
                 return administration_->refreshCashMovements(std::move(client));
             };
         case DesktopRefreshSection::registers:
-            return own(&AppController::refreshManagedRegisters);
+            return [this](ApiClientPtr client) {
+                return administration_->refreshRegisters(std::move(client));
+            };
         case DesktopRefreshSection::users:
             return [this](ApiClientPtr client) {
                 return administration_->refreshUsers(std::move(client));
@@ -167,15 +169,5 @@ RefreshLoad AppController::refreshScaleBarcodeProfiles(ApiClientPtr client) {
     QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
     co_return RefreshApply([this, profiles = std::move(profiles)]() mutable {
         records_->scaleBarcodeProfiles = std::move(profiles);
-    });
-}
-
-RefreshLoad AppController::refreshManagedRegisters(ApiClientPtr client) {
-    auto loading = administration_->refreshRegisters(client);
-    std::optional<RefreshApply> managed = co_await std::move(loading);
-    TillFeature::TillState till = co_await till_->loadTillState(client);
-    co_return RefreshApply([this, managed = std::move(managed), till = std::move(till)]() mutable {
-        (*managed)();
-        till_->applyTillState(std::move(till));
     });
 }
