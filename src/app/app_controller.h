@@ -37,10 +37,8 @@ class StockEventStream;
 class TillFeature;
 struct ProductStockStreamEvent;
 
-// The one observable application state and the only way from the screens to the store server.
-// Every change of state emits changed(). The operations live in several source files by
-// concern (app_controller_*.cpp); this header is the one place that lists the state. It names
-// the records only: a file that reads one includes its model's header (or its state's).
+// The session, the action wrapper and reloads the features share, the background refresh, and
+// the features, which own each concern's data and operations; the catalogue is still here.
 class AppController : public QObject {
     Q_OBJECT
 
@@ -125,7 +123,7 @@ public:
     const QList<ScaleBarcodeProfile>& scaleBarcodeProfiles() const;
     const QString& productSearch() const { return productSearch_; }
     const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
-    // Each concern's state, owned here; only the controller changes it.
+    // The features, owned here; each one alone changes its own data.
     AdministrationFeature& administration() const;
     PurchasingFeature& purchasing() const;
     SalesRecordsFeature& salesRecords() const;
@@ -180,6 +178,7 @@ public:
     void reloadAfterRestore();
 
 signals:
+    // Every change of state, a feature's too.
     void changed();
 
 protected:
@@ -229,8 +228,8 @@ private:
     std::optional<QString> errorCode_;
     LocalSettings settings_ = LocalSettings::placeholder();
     ApiClientPtr api_;
-    // The session and the lists the controller keeps itself, behind a pointer
-    // so that this header names their records only (app_controller_records.h).
+    // The session and the lists the controller keeps itself, behind a pointer so that this
+    // header names their records only (app_controller_records.h).
     struct Records;
     std::unique_ptr<Records> records_;
     QString productSearch_;
