@@ -4,9 +4,11 @@
 #include "app/app_controller_records.h"
 
 #include "app/administration_state.h"
+#include "app/catalogue_feature.h"
 #include "app/expiry_state.h"
 #include "app/inventory_feature.h"
 #include "app/operations_state.h"
+#include "app/product_import_feature.h"
 #include "app/purchasing_state.h"
 #include "app/reports_state.h"
 #include "app/sales_records_state.h"
@@ -21,12 +23,14 @@ AppController::AppController(SettingsStore& settingsStore, QObject* parent)
       settingsStore_(settingsStore),
       records_(std::make_unique<Records>()),
       administration_(std::make_unique<AdministrationState>()),
+      catalogue_(std::make_unique<CatalogueFeature>(*this)),
       purchasing_(std::make_unique<PurchasingState>()),
       salesRecords_(std::make_unique<SalesRecordsState>()),
       reports_(std::make_unique<ReportsState>()),
       inventory_(std::make_unique<InventoryFeature>(*this)),
       expiry_(std::make_unique<ExpiryState>()),
-      operations_(std::make_unique<OperationsState>([this] { reloadAfterRestore(); })) {}
+      operations_(std::make_unique<OperationsState>([this] { reloadAfterRestore(); })),
+      productImport_(std::make_unique<ProductImportFeature>(*this)) {}
 
 AppController::~AppController() {
     dispose();
@@ -44,14 +48,8 @@ const std::optional<RegisterInfo>& AppController::currentRegister() const {
 const std::optional<CashSession>& AppController::cashSession() const {
     return records_->cashSession;
 }
-const QList<Product>& AppController::products() const {
-    return records_->products;
-}
 const QList<SuspendedCartSummary>& AppController::suspendedCarts() const {
     return records_->suspendedCarts;
-}
-const QList<ScaleBarcodeProfile>& AppController::scaleBarcodeProfiles() const {
-    return records_->scaleBarcodeProfiles;
 }
 const QList<CashMovement>& AppController::cashMovements() const {
     return records_->cashMovements;
@@ -68,7 +66,7 @@ void AppController::dispose() {
     if (disposed_) {
         return;
     }
-    stopProductStockSync();
+    catalogue_->stopProductStockSync();
     if (api_) {
         api_->close();
     }
@@ -179,6 +177,14 @@ QCoro::Task<void> AppController::reloadAfterChange(DesktopRefreshSection section
     storeFailure(failure);
 }
 
+CatalogueFeature& AppController::catalogue() const {
+    return *catalogue_;
+}
+
 InventoryFeature& AppController::inventory() const {
     return *inventory_;
+}
+
+ProductImportFeature& AppController::productImport() const {
+    return *productImport_;
 }

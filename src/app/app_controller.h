@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -17,23 +16,20 @@
 #include "api/api_client_ptr.h"
 #include "app/refresh_load.h"
 #include "core/api_timeouts.h"
-#include "core/header_list.h"
 #include "models/models_fwd.h"
-#include "models/product_image.h"  // the default arguments of the product saves
 #include "models/refresh_section.h"
 #include "services/local_settings.h"
 
 class AdministrationState;
+class CatalogueFeature;
 class ExpiryState;
 class InventoryFeature;
 class OperationsState;
+class ProductImportFeature;
 class PurchasingState;
 class ReportsState;
 class SalesRecordsState;
 class SettingsStore;
-class QTimer;
-class StockEventStream;
-struct ProductStockStreamEvent;
 
 // The one observable application state and the only way from the screens to the store server.
 // Every change of state emits changed(). The operations live in several source files by
@@ -67,17 +63,6 @@ public:
     // reads, and fails when a read fails.
     QCoro::Task<void> loadTill();
 
-    // Product list and pictures (app_controller_products.cpp).
-    QCoro::Task<void> searchProducts(QString text);
-    QCoro::Task<void> refreshProducts();
-    QCoro::Task<ProductSearchPage> loadProductPickerPage(qint64 page, qint64 pageSize,
-                                                         QString search = {},
-                                                         bool activeOnly = false,
-                                                         bool trackStockOnly = false,
-                                                         bool excludeTrackExpiry = false);
-    std::optional<QString> productImageUrl(const Product& product) const;
-    HeaderList productImageHeaders() const;
-
     // The cart (app_controller_cart.cpp). Synchronous and never throwing: a refusal stores its
     // text in errorMessage; every call notifies exactly once.
     void addToCart(const Product& product);
@@ -110,22 +95,6 @@ public:
     // unless a list read since shows the delete went through.
     QCoro::Task<void> restoreSuspendedCart(SuspendedCartSummary summary);
     QCoro::Task<void> discardSuspendedCart(SuspendedCartSummary summary);
-
-    // Scale labels and profiles (app_controller_scale.cpp).
-    QCoro::Task<ScaleBarcodeResolution> resolveScaleBarcode(QString barcode);
-    QCoro::Task<void> loadScaleBarcodeProfiles();
-    QCoro::Task<void> saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile);
-    QCoro::Task<ScaleBarcodeResolution> testScaleBarcodeProfile(qint64 id, QString barcode);
-    QCoro::Task<void> deleteScaleBarcodeProfile(qint64 id);
-
-    // Product editing (app_controller_product_editing.cpp). The product list is reloaded after
-    // every save, also when the save or its picture step failed.
-    QCoro::Task<void> createProduct(ProductDraft draft,
-                                    std::optional<ProductImagePayload> image = std::nullopt);
-    QCoro::Task<void> updateProduct(Product product, ProductDraft draft,
-                                    std::optional<ProductImagePayload> image = std::nullopt,
-                                    bool removeImage = false);
-    QCoro::Task<QString> generateProductBarcode();
 
     // Suppliers and their accounts (app_controller_suppliers.cpp). Create, update and payment
     // reload every supplier (empty search) and leave the remembered search as it was.
@@ -167,18 +136,6 @@ public:
     QCoro::Task<PairingCode> createPairingCode(qint64 registerId);
     QCoro::Task<void> setDeviceStatus(RegisteredDevice device, bool isActive);
     QCoro::Task<void> deleteRegisteredDevice(RegisteredDevice device);
-    // Bulk product import (app_controller_product_import.cpp). The four server steps keep the
-    // last error and reload nothing; the picture upload and the product reload go to the
-    // server directly, without the busy flag, and leave their failures to the import.
-    QCoro::Task<ProductImportParseResponse> parseProductImportWorkbook(QByteArray bytes,
-                                                                       QString fileName);
-    QCoro::Task<ProductImportAnalyzeResponse> analyzeProductImport(QStringList barcodes);
-    QCoro::Task<QByteArray> buildProductImportTemplate(QList<ProductImportRowModel> rows);
-    QCoro::Task<ProductImportCommitResponse> commitProductImportBatch(
-        bool createMissingCategories, QList<ProductImportRowModel> rows);
-    QCoro::Task<void> uploadImportedProductImage(ProductImagePayload payload, qint64 productId);
-    QCoro::Task<void> refreshProductsAfterImport();
-
     // The store server's health, backups, safe restore, exports and support bundle
     // (app_controller_operations.cpp). A recorded backup or restore is not made to look failed
     // by the reload after it; a restore is sent once per call and only for a listed backup;
@@ -238,27 +195,24 @@ public:
     const QList<RegisterInfo>& registers() const;
     const std::optional<RegisterInfo>& currentRegister() const;
     const std::optional<CashSession>& cashSession() const;
-    const QList<Product>& products() const;
     const QList<SuspendedCartSummary>& suspendedCarts() const;
-    const QList<ScaleBarcodeProfile>& scaleBarcodeProfiles() const;
     const Cart& cart() const { return cart_; }
     const std::optional<QString>& pendingSaleRequestId() const { return pendingSaleRequestId_; }
-    const QString& productSearch() const { return productSearch_; }
     const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
     const QList<CashMovement>& cashMovements() const;
     // Each concern's state, owned here; only the controller changes it.
     const AdministrationState& administration() const;
+    CatalogueFeature& catalogue() const;
     const PurchasingState& purchasing() const;
     const SalesRecordsState& salesRecords() const;
     const ReportsState& reports() const;
     InventoryFeature& inventory() const;
     const ExpiryState& expiry() const;
     const OperationsState& operations() const;
+    ProductImportFeature& productImport() const;
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
-    // Tests shorten the pause before the stock stream reconnects (2 s).
-    void setStockReconnectDelay(std::chrono::milliseconds delay) { stockReconnectDelay_ = delay; }
 
     // What the features share: every operation of theirs goes through these.
     //
@@ -271,9 +225,6 @@ public:
     // The current login's client; "سجل الدخول أولًا." when logged out.
     ApiClientPtr requireApi() const;
     void notify();
-    // Replaces the product list from one answer. Answers of requests started earlier than the
-    // one already applied are dropped, so a slow older search never replaces a newer one.
-    QCoro::Task<void> reloadProducts(QString search, bool keepSearchText, bool syncCart);
     // Record, then reload: once the server has recorded a change, a reload that fails must not
     // make the change look failed (the user would record it again). A failed reload marks the
     // section of the list it fills stale and is tried once more at once; when that fails too,
@@ -283,6 +234,11 @@ public:
                                         std::function<QCoro::Task<void>()> reload);
     // Stores a failure's text and code: an ApiException's own, any other the unexpected text.
     void storeFailure(std::exception_ptr failure);
+    // The cart's lines kept in step with the catalogue (app_controller_cart.cpp): each line
+    // takes its product's snapshot from the product list, and a stock quantity pushed by the
+    // server patches every line of its product (true when one changed).
+    void synchronizeCartProductSnapshots();
+    bool applyStockToCart(qint64 productId, double quantity);
 
 signals:
     void changed();
@@ -290,12 +246,9 @@ signals:
 protected:
     ApiClientPtr makeApiClient(const QString& serverUrl) const;
 
-    void synchronizeCartProductSnapshots();
-
     QCoro::Task<QList<SuspendedCartSummary>> fetchSuspendedCarts(qint64 registerId);
     QCoro::Task<void> reloadSuspendedCarts(qint64 registerId);
     QCoro::Task<void> refreshActiveRegisters();
-    QCoro::Task<void> reloadScaleBarcodeProfiles();
 
     // The till state the sale page shows, loaded with one client: the active tills, the till
     // picked again among them, its cash session and, when open, its suspended carts
@@ -311,16 +264,9 @@ protected:
     using RefreshLoader = std::function<RefreshLoad(ApiClientPtr client)>;
     RefreshLoader refreshLoader(DesktopRefreshSection section);
     RefreshLoad refreshPointOfSale(ApiClientPtr client);
-    RefreshLoad refreshProductList(ApiClientPtr client);
-    RefreshLoad refreshScaleBarcodeProfiles(ApiClientPtr client);
     RefreshLoad refreshCashMovements(ApiClientPtr client);
     RefreshLoad refreshManagedRegisters(ApiClientPtr client);
     RefreshLoad refreshDevices(ApiClientPtr client);
-    // Applies a product list answer unless an answer to a later request was applied already.
-    bool applyProductList(quint64 request, QList<Product> products);
-
-    void startProductStockSync();
-    void stopProductStockSync();
 
 private:
     QCoro::Task<void> runAction(std::function<QCoro::Task<void>()> action, bool clearLastError);
@@ -333,12 +279,6 @@ private:
     void refuseCartChange(const QString& text);
     // A copy of the cart's lines as they are now, for a request.
     QList<CartLine> cartLines() const;
-    QCoro::Task<void> saveProductSteps(std::optional<Product> edited, ProductDraft draft,
-                                       std::optional<ProductImagePayload> image, bool removeImage);
-    // The product a create whose answer was lost made, when the server lists it; nothing on
-    // any failure of the search.
-    QCoro::Task<std::optional<Product>> findCreatedProduct(ApiClientPtr client, ProductDraft draft);
-    QCoro::Task<QString> generateBarcodeSteps();
     QCoro::Task<SaleResult> saleSteps(CheckoutPayment payment, std::shared_ptr<bool> answered);
     QCoro::Task<SuspendedCartSummary> suspendSteps(QString title, qint64 registerId);
     QCoro::Task<void> restoreSteps(SuspendedCartSummary summary, qint64 registerId);
@@ -407,15 +347,16 @@ private:
     std::unique_ptr<Records> records_;
     Cart cart_;
     std::optional<QString> pendingSaleRequestId_;
-    QString productSearch_;
 
     std::unique_ptr<AdministrationState> administration_;
+    std::unique_ptr<CatalogueFeature> catalogue_;
     std::unique_ptr<PurchasingState> purchasing_;
     std::unique_ptr<SalesRecordsState> salesRecords_;
     std::unique_ptr<ReportsState> reports_;
     std::unique_ptr<InventoryFeature> inventory_;
     std::unique_ptr<ExpiryState> expiry_;
     std::unique_ptr<OperationsState> operations_;
+    std::unique_ptr<ProductImportFeature> productImport_;
     QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, SaleReturnDraft draft,
                                               qint64 registerId, qint64 cashSessionId);
 
@@ -424,20 +365,6 @@ private:
     // Moves when an action (or a logout) starts and when it ends: a background refresh applies
     // its answer only when it has not moved while the answer was loading.
     quint64 actionGeneration_ = 0;
-
-    quint64 productRequestsStarted_ = 0;
-    quint64 productAnswerApplied_ = 0;
-
-    // Live stock stream (app_controller_stock_sync.cpp). Each run of the sync has its own
-    // generation; its stream, reconnect timer and callbacks do nothing once it has moved on.
-    void connectProductStockSync(quint64 generation);
-    void scheduleProductStockReconnect(quint64 generation);
-    void applyProductStockEvent(const ProductStockStreamEvent& event);
-    QCoro::Task<void> reloadProductsForCurrentSearch();
-    QPointer<StockEventStream> stockStream_;
-    QPointer<QTimer> stockReconnectTimer_;
-    quint64 stockSyncGeneration_ = 0;
-    std::chrono::milliseconds stockReconnectDelay_{2000};
 };
 
 template <typename T>

@@ -1,6 +1,7 @@
 #include <QHash>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "models/cart_line.h"
 
 namespace {
@@ -181,4 +182,32 @@ double AppController::subtotal() const {
         sum += line->total();
     }
     return sum;
+}
+
+void AppController::synchronizeCartProductSnapshots() {
+    const QList<Product>& products = catalogue_->products();
+    if (cart_.isEmpty() || products.isEmpty()) {
+        return;
+    }
+    QHash<qint64, const Product*> byId;
+    for (const Product& product : products) {
+        byId.insert(product.id, &product);
+    }
+    for (const CartLinePtr& line : cart_) {
+        if (const Product* fresh = byId.value(line->product.id, nullptr)) {
+            line->product = *fresh;
+        }
+    }
+}
+
+bool AppController::applyStockToCart(qint64 productId, double quantity) {
+    bool changed = false;
+    // A product can stand on several lines (several scale labels): each is patched in place.
+    for (const CartLinePtr& line : cart_) {
+        if (line->product.id == productId && line->product.stockQuantity != quantity) {
+            line->product = line->product.copyWith(quantity);
+            changed = true;
+        }
+    }
+    return changed;
 }

@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 
 #include "api/api_client.h"
+#include "app/catalogue_feature.h"
 #include "models/damage_draft.h"
 
 #include "app/expiry_state.h"
@@ -33,7 +34,7 @@ QCoro::Task<void> AppController::damageSteps(DamageDraft draft) {
     });
     co_await std::move(dashboard);
     auto products = reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+        return catalogue_->reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
     });
     co_await std::move(products);
 }

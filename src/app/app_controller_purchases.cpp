@@ -1,6 +1,7 @@
 #include "app/app_controller.h"
 
 #include "api/api_client.h"
+#include "app/catalogue_feature.h"
 
 #include "app/purchasing_state.h"
 
@@ -31,7 +32,7 @@ QCoro::Task<PurchaseResult> AppController::purchaseSteps(PurchaseDraft purchase)
     // Stock went up; the list comes back for the empty search, leaving the remembered search
     // and the cart lines' records as they are.
     auto products = reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+        return catalogue_->reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
     });
     co_await std::move(products);
     co_return result;

@@ -16,9 +16,7 @@ struct AppController::Records {
     QList<RegisterInfo> registers;
     std::optional<RegisterInfo> currentRegister;
     std::optional<CashSession> cashSession;
-    QList<Product> products;
     QList<SuspendedCartSummary> suspendedCarts;
-    QList<ScaleBarcodeProfile> scaleBarcodeProfiles;
     QList<CashMovement> cashMovements;
     // The identifier of the last parking of the cart, kept while its answer is lost.
     DraftRequestId<SuspendCartDraft> parking;

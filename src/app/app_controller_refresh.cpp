@@ -4,6 +4,7 @@
 #include "app/app_controller_records.h"
 
 #include "app/administration_state.h"
+#include "app/catalogue_feature.h"
 #include "app/expiry_state.h"
 #include "app/inventory_feature.h"
 #include "app/operations_state.h"
@@ -19,9 +20,13 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
         case DesktopRefreshSection::pointOfSale:
             return own(&AppController::refreshPointOfSale);
         case DesktopRefreshSection::products:
-            return own(&AppController::refreshProductList);
+            return [this](ApiClientPtr client) {
+                return catalogue_->refreshProductList(std::move(client));
+            };
         case DesktopRefreshSection::scaleBarcodeProfiles:
-            return own(&AppController::refreshScaleBarcodeProfiles);
+            return [this](ApiClientPtr client) {
+                return catalogue_->refreshScaleBarcodeProfiles(std::move(client));
+            };
         case DesktopRefreshSection::suppliers:
             return [this](ApiClientPtr client) {
                 return purchasing_->refreshSuppliers(std::move(client));
@@ -137,29 +142,14 @@ void AppController::applyTillState(TillState state) {
 }
 
 RefreshLoad AppController::refreshPointOfSale(ApiClientPtr client) {
-    const quint64 request = ++productRequestsStarted_;
-    QList<Product> products = co_await client->getProducts(productSearch_);
+    // The catalogue's half, the remembered search's list with the cart's snapshots, is applied
+    // together with the till's.
+    RefreshLoad products = catalogue_->refreshProductList(client);
+    std::optional<RefreshApply> applyProducts = co_await std::move(products);
     TillState till = co_await loadTillState(client);
     co_return RefreshApply(
-        [this, request, products = std::move(products), till = std::move(till)]() mutable {
-            applyProductList(request, std::move(products));
+        [this, applyProducts = std::move(applyProducts), till = std::move(till)]() mutable {
+            (*applyProducts)();
             applyTillState(std::move(till));
-            synchronizeCartProductSnapshots();
         });
-}
-
-RefreshLoad AppController::refreshProductList(ApiClientPtr client) {
-    const quint64 request = ++productRequestsStarted_;
-    QList<Product> products = co_await client->getProducts(productSearch_);
-    co_return RefreshApply([this, request, products = std::move(products)]() mutable {
-        applyProductList(request, std::move(products));
-        synchronizeCartProductSnapshots();
-    });
-}
-
-RefreshLoad AppController::refreshScaleBarcodeProfiles(ApiClientPtr client) {
-    QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
-    co_return RefreshApply([this, profiles = std::move(profiles)]() mutable {
-        records_->scaleBarcodeProfiles = std::move(profiles);
-    });
 }

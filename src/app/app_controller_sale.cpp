@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
+#include "app/catalogue_feature.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ QCoro::Task<SaleResult> AppController::saleSteps(CheckoutPayment payment,
     pendingSaleRequestId_.reset();
     cart_.clear();
     auto reloading = reloadAfterChange(DesktopRefreshSection::pointOfSale, [this] {
-        return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+        return catalogue_->reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
     });
     co_await std::move(reloading);
     co_return result;

@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller_records.h"
+#include "app/catalogue_feature.h"
 
 #include "app/sales_records_state.h"
 
@@ -42,7 +43,7 @@ QCoro::Task<SaleReturnResult> AppController::returnSteps(SaleDetails sale, SaleR
     // went up; the list comes back for the empty search, leaving the remembered search and
     // the cart lines' records as they are.
     auto products = reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+        return catalogue_->reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
     });
     co_await std::move(products);
     // The search the history shows, with the sale's new figures.

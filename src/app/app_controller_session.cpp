@@ -2,6 +2,7 @@
 #include "app/administration_state.h"
 #include "app/app_controller.h"
 #include "app/app_controller_records.h"
+#include "app/catalogue_feature.h"
 #include "app/expiry_state.h"
 #include "app/inventory_feature.h"
 #include "app/operations_state.h"
@@ -46,8 +47,8 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     const RegisterInfo chosen = *pickRegister(registers, settings_.registerId());
     std::optional<CashSession> cash = co_await client.getCurrentCashSession(chosen.id);
 
-    const quint64 productRequest = ++productRequestsStarted_;
-    QList<Product> products = co_await client.getProducts(QString());
+    RefreshLoad productList = catalogue_->loginProductList(fresh.client);
+    const std::optional<RefreshApply> applyProductList = co_await std::move(productList);
     QList<SuspendedCartSummary> suspended;
     if (cash) {
         suspended = co_await client.getSuspendedCarts(chosen.id);
@@ -67,12 +68,10 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     records_->registers = std::move(registers);
     records_->currentRegister = chosen;
     records_->cashSession = cash;
-    records_->products = std::move(products);
-    productAnswerApplied_ = std::max(productAnswerApplied_, productRequest);
+    (*applyProductList)();
     records_->suspendedCarts = std::move(suspended);
     settings_ = saved;
-    productSearch_.clear();
-    startProductStockSync();
+    catalogue_->startProductStockSync();
 }
 
 QCoro::Task<PairDeviceResult> AppController::pairThisDevice(QString code, QString serverUrl) {
@@ -100,7 +99,7 @@ bool AppController::shouldOfferDevicePairing() const {
 }
 
 QCoro::Task<void> AppController::logout() {
-    stopProductStockSync();
+    catalogue_->stopProductStockSync();
     const ApiClientPtr client = api_;
     ++actionGeneration_;
     busy_ = true;
@@ -127,12 +126,10 @@ void AppController::resetSessionState() {
     pendingSaleRequestId_.reset();
     staleSections_.clear();
     records_->registers.clear();
-    records_->products.clear();
     records_->suspendedCarts.clear();
     records_->parking.forget();
-    records_->scaleBarcodeProfiles.clear();
-    productSearch_.clear();
     cart_.clear();
+    catalogue_->reset();
     purchasing_->reset();
     records_->cashMovements.clear();
     administration_->reset();

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/purchasing_state.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -137,14 +138,14 @@ QCoro::Task<void> PurchasesPage::createPurchase() {
         AppNotice::show(this, noActiveSupplierText);
         co_return;
     }
-    if (controller_.products().isEmpty()) {
+    if (controller_.catalogue().products().isEmpty()) {
         AppNotice::show(this, noProductsText);
         co_return;
     }
     AppController* controller = &controller_;
     // Every product of the catalogue can be bought, active or not.
     ProductPageLoader loader = [controller](qint64 page, qint64 pageSize, QString search) {
-        return controller->loadProductPickerPage(page, pageSize, search);
+        return controller->catalogue().loadProductPickerPage(page, pageSize, search);
     };
     PageChange<PurchaseDraft, PurchaseResult> change;
     change.send = [controller](PurchaseDraft draft) {
@@ -160,10 +161,10 @@ QCoro::Task<void> PurchasesPage::createPurchase() {
     change.timesShown = [controller](const PurchaseDraft& draft) {
         return countPurchasesLike(controller->purchasing().purchases(), draft);
     };
-    auto recording =
-        runChange(this, controller_,
-                  new PurchaseDialog(suppliers, controller_.products().front(), loader, window()),
-                  std::move(change));
+    auto recording = runChange(
+        this, controller_,
+        new PurchaseDialog(suppliers, controller_.catalogue().products().front(), loader, window()),
+        std::move(change));
     const ChangeResult<PurchaseResult> recorded = co_await std::move(recording);
     if (self == nullptr || !recorded.answer) {
         co_return;

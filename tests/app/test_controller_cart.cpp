@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "models/cart_line.h"
 #include "models/product.h"
 #include "support/controller_fixture.h"
@@ -610,8 +611,8 @@ void ControllerCartTest::searchReloadRefreshesSnapshots() {
                          fixtures::product(3, "لوز", 2400, 0.3, R"("measureMode":1)")}));
     f.logIn();
     AppController& c = f.controller;
-    const Product milk = c.products().at(0);
-    const Product nuts = c.products().at(1);
+    const Product milk = c.catalogue().products().at(0);
+    const Product nuts = c.catalogue().products().at(1);
     QVERIFY(nuts.isWeighed());
     c.addToCart(milk);
     c.addMeasuredToCart(nuts, 0.1);
@@ -625,10 +626,10 @@ void ControllerCartTest::searchReloadRefreshesSnapshots() {
                     fixtures::array({fixtures::product(1, "حليب", 125, 3),
                                      fixtures::product(3, "لوز", 2500, 0.1, R"("measureMode":1)"),
                                      fixtures::product(1, "حليب طازج", 130, 4)}));
-    awaitTask(c.searchProducts(QStringLiteral("  حليب ")));
+    awaitTask(c.catalogue().searchProducts(QStringLiteral("  حليب ")));
     QCOMPARE(f.server.log().back(),
              QStringLiteral("GET /api/products?search=%D8%AD%D9%84%D9%8A%D8%A8&limit=200"));
-    QCOMPARE(c.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(c.catalogue().productSearch(), QStringLiteral("حليب"));
     QCOMPARE(c.cart().at(0)->product.name, QStringLiteral("حليب طازج"));
     QCOMPARE(c.cart().at(0)->product.salePrice, 130.0);
     QCOMPARE(c.cart().at(0)->product.stockQuantity, 4.0);

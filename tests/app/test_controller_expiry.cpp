@@ -3,6 +3,7 @@
 // fails, and the expiry page's background refresh.
 #include <QtTest>
 
+#include "app/catalogue_feature.h"
 #include "app/expiry_state.h"
 #include "models/cart_line.h"
 #include "models/damage_draft.h"
@@ -96,9 +97,9 @@ void ControllerExpiryTest::loadRemembersItsQueryEvenWhenItFails() {
 void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     Rig rig;
     rig.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "حليب")}));
-    awaitTask(rig.controller.searchProducts(QStringLiteral("حليب")));
+    awaitTask(rig.controller.catalogue().searchProducts(QStringLiteral("حليب")));
     auto line = std::make_shared<CartLine>();
-    line->product = rig.controller.products().front();
+    line->product = rig.controller.catalogue().products().front();
     line->quantity = 1;
     const_cast<Cart&>(rig.controller.cart()).push_back(line);
     (void)outcomeOf(rig.controller.loadExpiryDashboard(expiredOnPage2()));
@@ -115,8 +116,8 @@ void ControllerExpiryTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     QVERIFY(body.at("stockBatchId").is_null());
     QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, 2);
     QCOMPARE(rig.controller.expiry().expiryQuery(), expiredOnPage2());
-    QCOMPARE(rig.controller.products().size(), 2);
-    QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(rig.controller.catalogue().products().size(), 2);
+    QCOMPARE(rig.controller.catalogue().productSearch(), QStringLiteral("حليب"));
     QCOMPARE(rig.controller.cart().front()->product.stockQuantity, 10.0);
     QCOMPARE(rig.notifications(), 2);
     QVERIFY(rig.seen.front().busy);
@@ -163,7 +164,7 @@ void ControllerExpiryTest::aRecordedDamageWhoseReloadFailsIsDone() {
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
     QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, expiredAfter);
-    QCOMPARE(rig.controller.products().size(), productsAfter);
+    QCOMPARE(rig.controller.catalogue().products().size(), productsAfter);
     QCOMPARE(rig.server.log(), log);
     QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
     QVERIFY(!rig.seen.last().busy);

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/operations_state.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
@@ -363,8 +364,8 @@ void ControllerOperationsTest::anEndedRestoreReloadsWhatTheClientShows() {
     readStatus();
     QTRY_VERIFY(!f.server.requestsTo("GET", "/api/users").isEmpty());
     QTRY_VERIFY(f.controller.refreshingSections().isEmpty());
-    QCOMPARE(f.controller.products().size(), 1);
-    QCOMPARE(f.controller.products().front().name, QStringLiteral("حليب مستعاد"));
+    QCOMPARE(f.controller.catalogue().products().size(), 1);
+    QCOMPARE(f.controller.catalogue().products().front().name, QStringLiteral("حليب مستعاد"));
     QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::pointOfSale));
     QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::products));
     QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::users));

@@ -2,6 +2,7 @@
 // the purchases and the whole product list, and the purchases page's background refresh.
 #include <QtTest>
 
+#include "app/catalogue_feature.h"
 #include "app/purchasing_state.h"
 #include "models/cart_line.h"
 #include "support/controller_fixture.h"
@@ -66,9 +67,9 @@ private slots:
 void ControllerPurchasesTest::recordingReloadsPurchasesAndEveryProduct() {
     Rig rig;
     rig.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "حليب")}));
-    awaitTask(rig.controller.searchProducts(QStringLiteral("حليب")));
+    awaitTask(rig.controller.catalogue().searchProducts(QStringLiteral("حليب")));
     auto line = std::make_shared<CartLine>();
-    line->product = rig.controller.products().front();
+    line->product = rig.controller.catalogue().products().front();
     line->quantity = 1;
     const_cast<Cart&>(rig.controller.cart()).push_back(line);
     rig.server.onJson("GET", "/api/purchases", "[" + kPurchaseRow + "]");
@@ -90,8 +91,8 @@ void ControllerPurchasesTest::recordingReloadsPurchasesAndEveryProduct() {
              std::optional<QString>(QStringLiteral("MH-1")));
     // Every product, for the stock the purchase raised; the remembered search and the cart
     // lines' records stay as they were.
-    QCOMPARE(rig.controller.products().size(), 2);
-    QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(rig.controller.catalogue().products().size(), 2);
+    QCOMPARE(rig.controller.catalogue().productSearch(), QStringLiteral("حليب"));
     QCOMPARE(rig.controller.cart().front()->product.stockQuantity, 10.0);
     QCOMPARE(rig.notifications(), 2);
     QVERIFY(!rig.controller.errorMessage());
@@ -130,7 +131,7 @@ void ControllerPurchasesTest::aRecordedPurchaseWhoseReloadFailsIsDone() {
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
     QCOMPARE(rig.controller.purchasing().purchases().size(), purchasesAfter);
-    QCOMPARE(rig.controller.products().size(), productsReplaced ? 1 : 0);
+    QCOMPARE(rig.controller.catalogue().products().size(), productsReplaced ? 1 : 0);
     QCOMPARE(rig.server.log(), log);
     QCOMPARE(rig.controller.staleSections(),
              QSet<DesktopRefreshSection>{static_cast<DesktopRefreshSection>(staleSection)});

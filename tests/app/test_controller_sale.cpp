@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "core/api_exception.h"
 #include "models/cart_line.h"
 #include "models/product.h"
@@ -87,8 +88,8 @@ void seedCatalogue(FakeStoreServer& server) {
 }
 
 void fillCart(AppController& controller) {
-    controller.addToCart(controller.products().at(0));
-    controller.addMeasuredToCart(controller.products().at(1), 0.3335);
+    controller.addToCart(controller.catalogue().products().at(0));
+    controller.addMeasuredToCart(controller.catalogue().products().at(1), 0.3335);
 }
 
 }  // namespace
@@ -122,7 +123,8 @@ void ControllerSaleTest::bodyKeysOrderAndRounding() {
     f.logIn();
     AppController& c = f.controller;
     fillCart(c);
-    c.addMeasuredToCart(c.products().at(1), 0.25, QStringLiteral("2100007002508"), 3, 450.0);
+    c.addMeasuredToCart(c.catalogue().products().at(1), 0.25, QStringLiteral("2100007002508"), 3,
+                        450.0);
     SaleDesk desk(f.server);
 
     const SaleResult result = awaitTask(c.completeSale(CheckoutPayment{
@@ -192,7 +194,7 @@ void ControllerSaleTest::successClearsCartAndReloadsProducts() {
     seedCatalogue(f.server);
     f.logIn();
     AppController& c = f.controller;
-    awaitTask(c.searchProducts(QStringLiteral("حليب")));
+    awaitTask(c.catalogue().searchProducts(QStringLiteral("حليب")));
     fillCart(c);
     const Cart* cart = &c.cart();
     c.addToCart(productFromJson(fixtures::product(1, "حليب", 120, 0)));  // stores a refusal
@@ -211,9 +213,9 @@ void ControllerSaleTest::successClearsCartAndReloadsProducts() {
     QVERIFY(!c.errorMessage());  // cleared when the sale started
     QCOMPARE(f.server.log(), (QStringList{QStringLiteral("POST /api/sales"),
                                           QStringLiteral("GET /api/products?search=&limit=200")}));
-    QCOMPARE(c.products().size(), 2);
-    QCOMPARE(c.products().front().stockQuantity, 9.0);
-    QCOMPARE(c.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(c.catalogue().products().size(), 2);
+    QCOMPARE(c.catalogue().products().front().stockQuantity, 9.0);
+    QCOMPARE(c.catalogue().productSearch(), QStringLiteral("حليب"));
     QCOMPARE(f.notifications(), 2);
     QVERIFY(f.seen.at(0).busy && !f.seen.at(1).busy);
 
@@ -272,7 +274,7 @@ void ControllerSaleTest::lostAnswerKeepsTheIdentifier() {
     QCOMPARE(f.seen.at(2).message, thrown + kRetry);
     QCOMPARE(f.server.requestsTo("GET", "/api/products").size(), 0);
 
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     QCOMPARE(c.errorMessage(), kPendingAdd);
     QCOMPARE(c.cart().at(0)->quantity, 1.0);
 }
@@ -337,7 +339,7 @@ void ControllerSaleTest::serverFailureKeepsTheIdentifier() {
     QCOMPARE(c.errorMessage(), thrown + kRetry);
     QCOMPARE(c.cart(), lines);
     // The cart waits for the sale, as after a lost answer.
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     QCOMPARE(c.errorMessage(), kPendingAdd);
     QCOMPARE(c.cart().at(0)->quantity, 1.0);
 
@@ -458,7 +460,7 @@ void ControllerSaleTest::recordedSaleStandsWhenTheReloadFails() {
     QCOMPARE(desk.recorded().size(), 1);
 
     // The cart is open again.
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     QCOMPARE(c.cart().size(), 1);
 }
 
@@ -486,7 +488,7 @@ void ControllerSaleTest::preconditionsChangeNothing() {
         f.logIn(test.cashOpen);
         AppController& c = f.controller;
         if (test.withLine) {
-            c.addToCart(c.products().at(0));
+            c.addToCart(c.catalogue().products().at(0));
         }
         c.addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));  // a stored refusal
         const std::optional<QString> before = c.errorMessage();

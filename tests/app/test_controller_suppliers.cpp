@@ -2,6 +2,7 @@
 // the reloads after a change, the statement, and a payment's cash rule and best-effort reloads.
 #include <QtTest>
 
+#include "app/catalogue_feature.h"
 #include "app/purchasing_state.h"
 #include "models/cash_movement.h"
 #include "support/controller_fixture.h"
@@ -67,7 +68,7 @@ struct Rig : ControllerFixture {
     }
     void storeAnError() {
         server.onJson("GET", "/api/products", "{}", 500);
-        (void)outcomeOf(controller.searchProducts(QStringLiteral("x")));
+        (void)outcomeOf(controller.catalogue().searchProducts(QStringLiteral("x")));
         server.onJson("GET", "/api/products", "[]");
         forget();
     }

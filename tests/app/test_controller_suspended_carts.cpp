@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "core/json.h"
 #include "models/cart_line.h"
 #include "models/sale.h"
@@ -131,10 +132,11 @@ void ControllerSuspendedCartsTest::suspendSendsTheCartAndReloads() {
     f.logIn();
     AppController& c = f.controller;
     QCOMPARE(ids(c.suspendedCarts()), (QList<qint64>{5, 6}));
-    c.addToCart(c.products().at(0));
-    c.addToCart(c.products().at(0));
-    c.addMeasuredToCart(c.products().at(1), 0.3335);
-    c.addMeasuredToCart(c.products().at(1), 0.25, QStringLiteral("2100007002508"), 3, 450.0);
+    c.addToCart(c.catalogue().products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
+    c.addMeasuredToCart(c.catalogue().products().at(1), 0.3335);
+    c.addMeasuredToCart(c.catalogue().products().at(1), 0.25, QStringLiteral("2100007002508"), 3,
+                        450.0);
     const Cart* cart = &c.cart();
     f.forget();
     f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
@@ -176,7 +178,7 @@ void ControllerSuspendedCartsTest::suspendSendsTheCartAndReloads() {
     QVERIFY(!c.errorMessage());
 
     // Every suspension makes a new identifier.
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     (void)awaitTask(c.suspendCurrentCart(QString()));
     const QList<RecordedRequest> posts = f.server.requestsTo("POST", "/api/suspended-carts");
     QCOMPARE(posts.size(), 2);
@@ -201,7 +203,7 @@ void ControllerSuspendedCartsTest::suspendTitleIsTrimmedOrNull() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
 
     (void)awaitTask(c.suspendCurrentCart(typed));
@@ -231,7 +233,7 @@ void ControllerSuspendedCartsTest::suspendPreconditions() {
         f.logIn(test.cashOpen);
         AppController& c = f.controller;
         if (test.withLine) {
-            c.addToCart(c.products().at(0));
+            c.addToCart(c.catalogue().products().at(0));
         }
         if (test.pendingSale) {
             (void)f.leaveSalePending();
@@ -257,7 +259,7 @@ void ControllerSuspendedCartsTest::failedSuspensionKeepsTheCart() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     const Cart lines = c.cart();
     f.forget();
     f.server.onJson("POST", "/api/suspended-carts", "{}", 500);
@@ -301,7 +303,7 @@ void ControllerSuspendedCartsTest::retriedParkingKeepsItsIdentifier() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     const Cart lines = c.cart();
     scriptParking(f.server, {first});
 
@@ -316,7 +318,7 @@ void ControllerSuspendedCartsTest::retriedParkingKeepsItsIdentifier() {
     QCOMPARE(sent.at(0) == sent.at(1), sameIdentifier);
 
     // Parked: an identical cart parked later is another parking.
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     (void)awaitTask(c.suspendCurrentCart(QStringLiteral("زبون")));
     const QStringList after = parkingIds(f.server);
     QCOMPARE(after.size(), 3);
@@ -330,7 +332,7 @@ void ControllerSuspendedCartsTest::anotherParkingGetsAnotherIdentifier() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     const ScriptedResponse lost =
         ScriptedResponse::closeMidBody(201, fixtures::suspendedCartSummary(8), 12);
     scriptParking(f.server, {lost, lost, lost, lost, lost, lost});
@@ -339,7 +341,7 @@ void ControllerSuspendedCartsTest::anotherParkingGetsAnotherIdentifier() {
     };
     park(QStringLiteral("زبون"));
     park(QStringLiteral("زبون آخر"));
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     park(QStringLiteral("زبون آخر"));
     park(QStringLiteral("زبون آخر"));
     // The list shows it parked: the cart goes, and so does its identifier.
@@ -347,8 +349,8 @@ void ControllerSuspendedCartsTest::anotherParkingGetsAnotherIdentifier() {
     c.takeCartAsParked();
     QVERIFY(c.cart().isEmpty());
     QCOMPARE(f.notifications(), notified + 1);
-    c.addToCart(c.products().at(0));
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     park(QStringLiteral("زبون آخر"));
     QStringList sent = parkingIds(f.server);
     QCOMPARE(sent.size(), 5);
@@ -360,8 +362,8 @@ void ControllerSuspendedCartsTest::anotherParkingGetsAnotherIdentifier() {
     f.server.onJson("POST", "/api/cash-sessions/open", fixtures::cashSession(12, 1));
     awaitTask(c.closeCash(0));
     awaitTask(c.openCash(0));
-    c.addToCart(c.products().at(0));
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     park(QStringLiteral("زبون آخر"));
     sent = parkingIds(f.server);
     QCOMPARE(sent.size(), 6);
@@ -381,7 +383,7 @@ void ControllerSuspendedCartsTest::recordedChangeStandsWhenTheListReloadFails() 
         f.logIn();
         AppController& c = f.controller;
         if (change == Change::suspend) {
-            c.addToCart(c.products().at(0));
+            c.addToCart(c.catalogue().products().at(0));
         }
         f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
         f.server.onJson("GET", "/api/suspended-carts/5",
@@ -423,7 +425,7 @@ void ControllerSuspendedCartsTest::restoreChecksInOrder() {
         f.logIn(test.cashOpen);
         AppController& c = f.controller;
         if (test.withLine) {
-            c.addToCart(c.products().at(0));
+            c.addToCart(c.catalogue().products().at(0));
         }
         const Cart lines = c.cart();
         f.forget();
@@ -446,7 +448,7 @@ void ControllerSuspendedCartsTest::restoreRefusedWhileSalePending() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.addToCart(c.products().at(0));
+    c.addToCart(c.catalogue().products().at(0));
     f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
     f.server.on("POST", "/api/sales", ScriptedResponse::closeMidBody(200, saleResultJson(41), 12));
     const auto suspension = f.server.hold("POST", "/api/suspended-carts");

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "change_road.h"
 #include "models/cart_line.h"
 #include "models/product.h"
@@ -158,7 +159,7 @@ inline void setCart(ClientUnderTest& client, bool milk) {
         QVERIFY(controller.cart().isEmpty());
         return;
     }
-    const QList<Product>& products = controller.products();
+    const QList<Product>& products = controller.catalogue().products();
     const auto found = std::find_if(products.cbegin(), products.cend(),
                                     [](const Product& p) { return p.id == tillMilkId; });
     QVERIFY(found != products.cend());

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "app/catalogue_feature.h"
 #include "app/reports_state.h"
 #include "app/sales_records_state.h"
 #include "models/cart_line.h"
@@ -137,7 +138,7 @@ void HomeScreenTest::frameFollowsCashState() {
     QCOMPARE(cashPill->label(), QStringLiteral("الصندوق مغلق"));
 
     // The banner shows the stored error until it is dismissed.
-    fixture.controller.addToCart(fixture.controller.products().value(0));
+    fixture.controller.addToCart(fixture.controller.catalogue().products().value(0));
     fixture.server.on("POST", "/api/cash-sessions/open",
                       ScriptedResponse::json(409, R"({"code":"cash_session_already_open"})"));
     (void)outcomeOf(fixture.controller.openCash(100));
@@ -281,8 +282,8 @@ void HomeScreenTest::enterCancelsTheTypingSearch() {
     for (const QString& request : fixture.server.log()) {
         QVERIFY2(!request.contains(QStringLiteral("search=613000005")), qPrintable(request));
     }
-    QCOMPARE(fixture.controller.productSearch(), QString());
-    QCOMPARE(fixture.controller.products().size(), 2);
+    QCOMPARE(fixture.controller.catalogue().productSearch(), QString());
+    QCOMPARE(fixture.controller.catalogue().products().size(), 2);
 }
 
 // Closing the cash and parking the cart are refused while a sale awaits verification; the
@@ -294,7 +295,7 @@ void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
         QStringLiteral("لا يمكن تعديل السلة قبل التحقق من عملية البيع السابقة.");
     ControllerFixture fixture;
     fixture.logIn(true);
-    fixture.controller.addToCart(fixture.controller.products().value(0));
+    fixture.controller.addToCart(fixture.controller.catalogue().products().value(0));
     (void)fixture.leaveSalePending();
     HomeScreen home(fixture.controller);
     home.resize(1400, 900);
@@ -336,7 +337,7 @@ void HomeScreenTest::recordedSaleWhoseReloadFailsShowsItsNumber() {
     fixture.server.onJson("GET", "/api/products",
                           fixtures::array({fixtures::product(5, "حليب", 120, 10)}));
     fixture.logIn(true);
-    fixture.controller.addToCart(fixture.controller.products().value(0));
+    fixture.controller.addToCart(fixture.controller.catalogue().products().value(0));
     fixture.server.onJson("POST", "/api/sales", saleResultJson(41));
     fixture.server.on("GET", "/api/products", ScriptedResponse::empty(500));
     HomeScreen home(fixture.controller);

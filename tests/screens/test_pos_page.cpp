@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QtMath>
 
+#include "app/catalogue_feature.h"
 #include "screens/home_screen.h"
 #include "screens/payment_dialog.h"
 #include "screens/pos_page.h"
@@ -43,7 +44,7 @@ struct TillRig {
         fixture.server.onJson("GET", "/api/products", shopProducts());
         fixture.logIn(cashOpen);
         for (int i = 0; i < lines; ++i) {
-            fixture.controller.addToCart(fixture.controller.products().value(i));
+            fixture.controller.addToCart(fixture.controller.catalogue().products().value(i));
         }
         home = std::make_unique<HomeScreen>(fixture.controller);
         home->resize(size);
@@ -346,7 +347,7 @@ void PosPageTest::cartSheetButtonsActWithTheSheetOpen() {
     QVERIFY(controller.cart().isEmpty());
     QVERIFY(sheet && sheet->isVisible());
     QVERIFY(panel->showsEmptyState());
-    controller.addToCart(controller.products().value(4));
+    controller.addToCart(controller.catalogue().products().value(4));
     QCOMPARE(panel->tiles().size(), 1);
     sheet->reject();
 }

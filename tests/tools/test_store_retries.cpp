@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/change_outcome.h"
 #include "app/draft_request_id.h"
 #include "app/purchasing_state.h"
@@ -34,7 +35,7 @@ struct Rig {
     }
 
     Product stockedProduct() const {
-        for (const Product& product : controller.products()) {
+        for (const Product& product : controller.catalogue().products()) {
             if (product.isActive && product.trackStock && !product.trackExpiry &&
                 product.stockQuantity >= 5 && product.measureMode == ProductMeasureMode::piece) {
                 return product;

@@ -6,6 +6,7 @@
 #include "api/api_client.h"
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "core/api_exception.h"
 #include "demo_data.h"
 #include "store_server.h"
@@ -1010,11 +1011,11 @@ void StoreServerTest::controllerPairsSellsAndRetries() {
     QVERIFY(controller.session());
     QCOMPARE(controller.currentRegister()->id, 1);
     QVERIFY(!controller.cashSession());
-    QCOMPARE(controller.products().size(), shop.server->data().products.size());
+    QCOMPARE(controller.catalogue().products().size(), shop.server->data().products.size());
     QVERIFY(QTest::qWaitFor([&] { return shop.server->openStreamCount() == 1; }, 5000));
 
     awaitTask(controller.openCash(1000));
-    const Product milk = controller.products().first();
+    const Product milk = controller.catalogue().products().first();
     controller.addToCart(milk);
     controller.addToCart(milk);
     CheckoutPayment payment;
@@ -1034,7 +1035,7 @@ void StoreServerTest::controllerPairsSellsAndRetries() {
     QVERIFY(!controller.pendingSaleRequestId());
     QVERIFY(controller.cart().isEmpty());
     QCOMPARE(shop.server->salesCount(), 1);
-    QCOMPARE(controller.products().first().stockQuantity, milk.stockQuantity - 2);
+    QCOMPARE(controller.catalogue().products().first().stockQuantity, milk.stockQuantity - 2);
     const SaleDetails details = awaitTask(controller.getSaleDetails(result.id));
     QCOMPARE(details.items.size(), 1);
 

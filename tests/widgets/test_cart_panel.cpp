@@ -1,4 +1,5 @@
 // The till's cart panel through the real controller, logged in against the fake store.
+#include "app/catalogue_feature.h"
 #include "models/suspended_cart.h"
 #include "support/test_main.h"
 #include "widgets/cart_panel.h"
@@ -60,7 +61,8 @@ void showAndSettle(QWidget& widget) {
 class BusyHold {
 public:
     explicit BusyHold(ControllerFixture& f)
-        : gate_(f.server.hold("GET", "/api/products")), task_(f.controller.refreshProducts()) {
+        : gate_(f.server.hold("GET", "/api/products")),
+          task_(f.controller.catalogue().refreshProducts()) {
         if (!f.controller.busy()) {
             qFatal("the held action did not raise the busy flag");
         }
