@@ -22,6 +22,7 @@
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
 
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "bench_report.h"
 #include "models/cart_line.h"
@@ -43,7 +44,7 @@ QByteArray resolution(const QByteArray& barcode, const QByteArray& product, bool
 
 // What the page does with a scanned code, without the page: resolve, then add.
 QCoro::Task<void> resolveAndAdd(AppController* controller, QString code) {
-    auto resolving = controller->resolveScaleBarcode(code);
+    auto resolving = controller->catalogue().resolveScaleBarcode(code);
     const ScaleBarcodeResolution resolution = co_await std::move(resolving);
     if (resolution.isScaleBarcode && resolution.quantity) {
         controller->sale().addMeasuredToCart(*resolution.product, *resolution.quantity,
@@ -191,7 +192,7 @@ int main(int argc, char* argv[]) {
         many.push_back(fixtures::product(1000 + i, "منتج", 50 + i, 20));
     }
     fixture.server.onJson("GET", "/api/products", fixtures::array(many));
-    awaitTask(fixture.controller.refreshProducts());
+    awaitTask(fixture.controller.catalogue().refreshProducts());
     auto* grid = home.findChild<ProductsGrid*>();
     QList<double> refreshes;
     for (int i = 0; i < 60; ++i) {

@@ -4,10 +4,12 @@
 #include "app/app_controller_records.h"
 
 #include "app/administration_feature.h"
+#include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
 #include "app/operations_feature.h"
 #include "app/parked_carts_feature.h"
+#include "app/product_import_feature.h"
 #include "app/purchasing_feature.h"
 #include "app/reports_feature.h"
 #include "app/sale_feature.h"
@@ -24,6 +26,8 @@ AppController::AppController(SettingsStore& settingsStore, QObject* parent)
       settingsStore_(settingsStore),
       records_(std::make_unique<Records>()),
       administration_(std::make_unique<AdministrationFeature>(*this)),
+      catalogue_(std::make_unique<CatalogueFeature>(*this)),
+      productImport_(std::make_unique<ProductImportFeature>(*this)),
       purchasing_(std::make_unique<PurchasingFeature>(*this)),
       salesRecords_(std::make_unique<SalesRecordsFeature>(*this)),
       reports_(std::make_unique<ReportsFeature>(*this)),
@@ -41,12 +45,6 @@ AppController::~AppController() {
 const std::optional<UserSession>& AppController::session() const {
     return records_->session;
 }
-const QList<Product>& AppController::products() const {
-    return records_->products;
-}
-const QList<ScaleBarcodeProfile>& AppController::scaleBarcodeProfiles() const {
-    return records_->scaleBarcodeProfiles;
-}
 
 QCoro::Task<void> AppController::initialize() {
     settings_ = LocalSettings::load(settingsStore_);
@@ -59,7 +57,7 @@ void AppController::dispose() {
     if (disposed_) {
         return;
     }
-    stopProductStockSync();
+    catalogue_->stopProductStockSync();
     if (api_) {
         api_->close();
     }
@@ -195,6 +193,14 @@ QCoro::Task<bool> AppController::reloadBestEffort(DesktopRefreshSection section,
 QCoro::Task<bool> AppController::reloadBestEffort(DesktopRefreshSection section,
                                                   ApiClientPtr client) {
     return reloadBestEffort(section, client, refreshLoader(section)(client));
+}
+
+CatalogueFeature& AppController::catalogue() const {
+    return *catalogue_;
+}
+
+ProductImportFeature& AppController::productImport() const {
+    return *productImport_;
 }
 
 InventoryFeature& AppController::inventory() const {

@@ -1,12 +1,9 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,29 +13,26 @@
 #include "api/api_client_ptr.h"
 #include "app/refresh_load.h"
 #include "core/api_timeouts.h"
-#include "core/header_list.h"
 #include "models/models_fwd.h"
-#include "models/product_image.h"  // the default arguments of the product saves
 #include "models/refresh_section.h"
 #include "services/local_settings.h"
 
 class AdministrationFeature;
+class CatalogueFeature;
 class ExpiryFeature;
 class InventoryFeature;
 class OperationsFeature;
 class ParkedCartsFeature;
+class ProductImportFeature;
 class PurchasingFeature;
 class ReportsFeature;
 class SaleFeature;
 class SalesRecordsFeature;
 class SettingsStore;
-class QTimer;
-class StockEventStream;
 class TillFeature;
-struct ProductStockStreamEvent;
 
 // The session, the action wrapper and reloads the features share, the background refresh, and
-// the features, which own each concern's data and operations; the catalogue is still here.
+// the features, which own each concern's data and operations.
 class AppController : public QObject {
     Q_OBJECT
 
@@ -58,45 +52,6 @@ public:
     QCoro::Task<void> logout();
     QCoro::Task<PairDeviceResult> pairThisDevice(QString code, QString serverUrl);
     bool shouldOfferDevicePairing() const;
-
-    // Product list and pictures (app_controller_products.cpp).
-    QCoro::Task<void> searchProducts(QString text);
-    QCoro::Task<void> refreshProducts();
-    QCoro::Task<ProductSearchPage> loadProductPickerPage(qint64 page, qint64 pageSize,
-                                                         QString search = {},
-                                                         bool activeOnly = false,
-                                                         bool trackStockOnly = false,
-                                                         bool excludeTrackExpiry = false);
-    std::optional<QString> productImageUrl(const Product& product) const;
-    HeaderList productImageHeaders() const;
-
-    // Scale labels and profiles (app_controller_scale.cpp).
-    QCoro::Task<ScaleBarcodeResolution> resolveScaleBarcode(QString barcode);
-    QCoro::Task<void> loadScaleBarcodeProfiles();
-    QCoro::Task<void> saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile);
-    QCoro::Task<ScaleBarcodeResolution> testScaleBarcodeProfile(qint64 id, QString barcode);
-    QCoro::Task<void> deleteScaleBarcodeProfile(qint64 id);
-
-    // Product editing (app_controller_product_editing.cpp). The product list is reloaded after
-    // every save, also when the save or its picture step failed.
-    QCoro::Task<void> createProduct(ProductDraft draft,
-                                    std::optional<ProductImagePayload> image = std::nullopt);
-    QCoro::Task<void> updateProduct(Product product, ProductDraft draft,
-                                    std::optional<ProductImagePayload> image = std::nullopt,
-                                    bool removeImage = false);
-    QCoro::Task<QString> generateProductBarcode();
-
-    // Bulk product import (app_controller_product_import.cpp). The four server steps keep the
-    // last error and reload nothing; the picture upload and the product reload go to the
-    // server directly, without the busy flag, and leave their failures to the import.
-    QCoro::Task<ProductImportParseResponse> parseProductImportWorkbook(QByteArray bytes,
-                                                                       QString fileName);
-    QCoro::Task<ProductImportAnalyzeResponse> analyzeProductImport(QStringList barcodes);
-    QCoro::Task<QByteArray> buildProductImportTemplate(QList<ProductImportRowModel> rows);
-    QCoro::Task<ProductImportCommitResponse> commitProductImportBatch(
-        bool createMissingCategories, QList<ProductImportRowModel> rows);
-    QCoro::Task<void> uploadImportedProductImage(ProductImagePayload payload, qint64 productId);
-    QCoro::Task<void> refreshProductsAfterImport();
 
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
     // stored error, at most one notification, only when new data was applied. The answer is
@@ -119,12 +74,11 @@ public:
     const LocalSettings& settings() const { return settings_; }
     const ApiClientPtr& api() const { return api_; }
     const std::optional<UserSession>& session() const;
-    const QList<Product>& products() const;
-    const QList<ScaleBarcodeProfile>& scaleBarcodeProfiles() const;
-    const QString& productSearch() const { return productSearch_; }
     const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
     // The features, owned here; each one alone changes its own data.
     AdministrationFeature& administration() const;
+    CatalogueFeature& catalogue() const;
+    ProductImportFeature& productImport() const;
     PurchasingFeature& purchasing() const;
     SalesRecordsFeature& salesRecords() const;
     ReportsFeature& reports() const;
@@ -137,8 +91,6 @@ public:
 
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
-    // Tests shorten the pause before the stock stream reconnects (2 s).
-    void setStockReconnectDelay(std::chrono::milliseconds delay) { stockReconnectDelay_ = delay; }
 
     // What the features share: every operation of theirs goes through these.
     //
@@ -151,9 +103,6 @@ public:
     // The current login's client; "سجل الدخول أولًا." when logged out.
     ApiClientPtr requireApi() const;
     void notify();
-    // Replaces the product list from one answer. Answers of requests started earlier than the
-    // one already applied are dropped, so a slow older search never replaces a newer one.
-    QCoro::Task<void> reloadProducts(QString search, bool keepSearchText, bool syncCart);
     // Record, then reload: once the server has recorded a change, a reload that fails must not
     // make the change look failed (the user would record it again). A failed reload marks the
     // section of the list it fills stale and is tried once more at once; when that fails too,
@@ -184,20 +133,11 @@ signals:
 protected:
     ApiClientPtr makeApiClient(const QString& serverUrl) const;
 
-    QCoro::Task<void> reloadScaleBarcodeProfiles();
-
     // A section's loader fetches with the remembered client and hands back what to apply;
     // nothing when the section has nothing to load in the present state.
     using RefreshLoader = std::function<RefreshLoad(ApiClientPtr client)>;
     RefreshLoader refreshLoader(DesktopRefreshSection section);
     RefreshLoad refreshPointOfSale(ApiClientPtr client);
-    RefreshLoad refreshProductList(ApiClientPtr client);
-    RefreshLoad refreshScaleBarcodeProfiles(ApiClientPtr client);
-    // Applies a product list answer unless an answer to a later request was applied already.
-    bool applyProductList(quint64 request, QList<Product> products);
-
-    void startProductStockSync();
-    void stopProductStockSync();
 
 private:
     QCoro::Task<void> runAction(std::function<QCoro::Task<void>()> action, bool clearLastError);
@@ -207,13 +147,6 @@ private:
     QCoro::Task<void> loginSteps(QString serverUrl, QString username, QString password);
     QCoro::Task<PairDeviceResult> pairingSteps(QString code, QString serverUrl);
     void resetSessionState();
-    QCoro::Task<void> saveProductSteps(std::optional<Product> edited, ProductDraft draft,
-                                       std::optional<ProductImagePayload> image, bool removeImage);
-    // The product a create whose answer was lost made, when the server lists it; nothing on
-    // any failure of the search.
-    QCoro::Task<std::optional<Product>> findCreatedProduct(ApiClientPtr client, ProductDraft draft);
-    QCoro::Task<QString> generateBarcodeSteps();
-
     // The refreshes after a restore (app_controller_refresh.cpp).
     QCoro::Task<void> refreshStaleSections();
     QMetaObject::Connection restoreReloadWait_;
@@ -228,13 +161,14 @@ private:
     std::optional<QString> errorCode_;
     LocalSettings settings_ = LocalSettings::placeholder();
     ApiClientPtr api_;
-    // The session and the lists the controller keeps itself, behind a pointer so that this
-    // header names their records only (app_controller_records.h).
+    // The session, behind a pointer so that this header names its record only
+    // (app_controller_records.h).
     struct Records;
     std::unique_ptr<Records> records_;
-    QString productSearch_;
 
     std::unique_ptr<AdministrationFeature> administration_;
+    std::unique_ptr<CatalogueFeature> catalogue_;
+    std::unique_ptr<ProductImportFeature> productImport_;
     std::unique_ptr<PurchasingFeature> purchasing_;
     std::unique_ptr<SalesRecordsFeature> salesRecords_;
     std::unique_ptr<ReportsFeature> reports_;
@@ -250,20 +184,6 @@ private:
     // Moves when an action (or a logout) starts and when it ends: a background refresh applies
     // its answer only when it has not moved while the answer was loading.
     quint64 actionGeneration_ = 0;
-
-    quint64 productRequestsStarted_ = 0;
-    quint64 productAnswerApplied_ = 0;
-
-    // Live stock stream (app_controller_stock_sync.cpp). Each run of the sync has its own
-    // generation; its stream, reconnect timer and callbacks do nothing once it has moved on.
-    void connectProductStockSync(quint64 generation);
-    void scheduleProductStockReconnect(quint64 generation);
-    void applyProductStockEvent(const ProductStockStreamEvent& event);
-    QCoro::Task<void> reloadProductsForCurrentSearch();
-    QPointer<StockEventStream> stockStream_;
-    QPointer<QTimer> stockReconnectTimer_;
-    quint64 stockSyncGeneration_ = 0;
-    std::chrono::milliseconds stockReconnectDelay_{2000};
 };
 
 template <typename T>

@@ -1,15 +1,11 @@
 #pragma once
 
 // The controller's own records, for its source files (app_controller_*.cpp) only.
-#include <QList>
 #include <optional>
 
 #include "app/app_controller.h"
-#include "models/scale_barcode.h"
 #include "models/session.h"
 
 struct AppController::Records {
     std::optional<UserSession> session;
-    QList<Product> products;
-    QList<ScaleBarcodeProfile> scaleBarcodeProfiles;
 };

@@ -4,6 +4,7 @@
 #include "app/app_controller_records.h"
 
 #include "app/administration_feature.h"
+#include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
 #include "app/operations_feature.h"
@@ -14,16 +15,17 @@
 #include "app/till_feature.h"
 
 AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection section) {
-    const auto own = [this](RefreshLoad (AppController::*loader)(ApiClientPtr)) -> RefreshLoader {
-        return [this, loader](ApiClientPtr client) { return (this->*loader)(std::move(client)); };
-    };
     switch (section) {
         case DesktopRefreshSection::pointOfSale:
-            return own(&AppController::refreshPointOfSale);
+            return [this](ApiClientPtr client) { return refreshPointOfSale(std::move(client)); };
         case DesktopRefreshSection::products:
-            return own(&AppController::refreshProductList);
+            return [this](ApiClientPtr client) {
+                return catalogue_->refreshProductList(std::move(client));
+            };
         case DesktopRefreshSection::scaleBarcodeProfiles:
-            return own(&AppController::refreshScaleBarcodeProfiles);
+            return [this](ApiClientPtr client) {
+                return catalogue_->refreshScaleBarcodeProfiles(std::move(client));
+            };
         case DesktopRefreshSection::suppliers:
             return [this](ApiClientPtr client) {
                 return purchasing_->refreshSuppliers(std::move(client));
@@ -145,29 +147,14 @@ QCoro::Task<void> AppController::refreshStaleSections() {
 }
 
 RefreshLoad AppController::refreshPointOfSale(ApiClientPtr client) {
-    const quint64 request = ++productRequestsStarted_;
-    QList<Product> products = co_await client->getProducts(productSearch_);
+    // The catalogue's half, the remembered search's list with the cart's snapshots, is applied
+    // together with the till's.
+    RefreshLoad products = catalogue_->refreshProductList(client);
+    std::optional<RefreshApply> applyProducts = co_await std::move(products);
     TillFeature::TillState till = co_await till_->loadTillState(client);
     co_return RefreshApply(
-        [this, request, products = std::move(products), till = std::move(till)]() mutable {
-            applyProductList(request, std::move(products));
+        [this, applyProducts = std::move(applyProducts), till = std::move(till)]() mutable {
+            (*applyProducts)();
             till_->applyTillState(std::move(till));
-            sale_->synchronizeCartProductSnapshots();
         });
-}
-
-RefreshLoad AppController::refreshProductList(ApiClientPtr client) {
-    const quint64 request = ++productRequestsStarted_;
-    QList<Product> products = co_await client->getProducts(productSearch_);
-    co_return RefreshApply([this, request, products = std::move(products)]() mutable {
-        applyProductList(request, std::move(products));
-        sale_->synchronizeCartProductSnapshots();
-    });
-}
-
-RefreshLoad AppController::refreshScaleBarcodeProfiles(ApiClientPtr client) {
-    QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
-    co_return RefreshApply([this, profiles = std::move(profiles)]() mutable {
-        records_->scaleBarcodeProfiles = std::move(profiles);
-    });
 }

@@ -2,6 +2,7 @@
 #include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/app_controller_records.h"
+#include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
 #include "app/operations_feature.h"
@@ -51,8 +52,8 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     const qint64 chosen = till.current->id;
     till.cashSession = co_await client.getCurrentCashSession(chosen);
 
-    const quint64 productRequest = ++productRequestsStarted_;
-    QList<Product> products = co_await client.getProducts(QString());
+    RefreshLoad productList = catalogue_->loginProductList(fresh.client);
+    const std::optional<RefreshApply> applyProductList = co_await std::move(productList);
     if (till.cashSession) {
         till.suspendedCarts = co_await client.getSuspendedCarts(chosen);
     }
@@ -69,11 +70,9 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     api_ = std::exchange(fresh.client, nullptr);
     records_->session = std::move(session);
     till_->applyTillState(std::move(till));
-    records_->products = std::move(products);
-    productAnswerApplied_ = std::max(productAnswerApplied_, productRequest);
+    (*applyProductList)();
     settings_ = saved;
-    productSearch_.clear();
-    startProductStockSync();
+    catalogue_->startProductStockSync();
 }
 
 QCoro::Task<PairDeviceResult> AppController::pairThisDevice(QString code, QString serverUrl) {
@@ -101,7 +100,7 @@ bool AppController::shouldOfferDevicePairing() const {
 }
 
 QCoro::Task<void> AppController::logout() {
-    stopProductStockSync();
+    catalogue_->stopProductStockSync();
     const ApiClientPtr client = api_;
     ++actionGeneration_;
     busy_ = true;
@@ -127,9 +126,7 @@ void AppController::resetSessionState() {
     sale_->reset();
     parkedCarts_->reset();
     staleSections_.clear();
-    records_->products.clear();
-    records_->scaleBarcodeProfiles.clear();
-    productSearch_.clear();
+    catalogue_->reset();
     purchasing_->reset();
     administration_->reset();
     operations_->reset();

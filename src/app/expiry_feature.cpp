@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "core/number_text.h"
 
 QCoro::Task<void> ExpiryFeature::loadExpiryDashboard(ExpiryDashboardQuery query) {
@@ -32,7 +33,8 @@ QCoro::Task<void> ExpiryFeature::damageSteps(DamageDraft draft) {
     });
     co_await std::move(dashboard);
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return controller_.reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+        return controller_.catalogue().reloadProducts(QString(), /*keepSearchText=*/true,
+                                                      /*syncCart=*/false);
     });
     co_await std::move(products);
 }

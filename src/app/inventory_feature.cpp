@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "core/number_text.h"
 
 QCoro::Task<void> InventoryFeature::loadInventoryAdjustments(InventoryAdjustmentQuery query) {
@@ -32,7 +33,8 @@ QCoro::Task<void> InventoryFeature::countSteps(qint64 productId, InventoryAdjust
     co_await std::move(page);
     // The empty search's list, leaving the remembered search and the cart alone.
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return controller_.reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+        return controller_.catalogue().reloadProducts(QString(), /*keepSearchText=*/true,
+                                                      /*syncCart=*/false);
     });
     co_await std::move(products);
 }

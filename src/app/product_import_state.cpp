@@ -10,6 +10,7 @@
 
 #include "app/app_controller.h"
 #include "app/change_outcome.h"
+#include "app/product_import_feature.h"
 #include "core/api_exception.h"
 #include "core/local_failure.h"
 #include "core/text.h"
@@ -253,7 +254,7 @@ QCoro::Task<void> ProductImportState::analyzeBatches() {
             for (const ProductImportRowPtr& row : batch) {
                 barcodes.append(row->barcode);
             }
-            auto asking = controller.analyzeProductImport(barcodes);
+            auto asking = controller.productImport().analyzeProductImport(barcodes);
             const ProductImportAnalyzeResponse answer = co_await std::move(asking);
             // Items pair with barcodes by position: another count cannot be paired at all.
             if (answer.items.size() != batch.size()) {
@@ -312,7 +313,8 @@ QCoro::Task<void> ProductImportState::importSteps(QString path) {
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    auto reading = controller.parseProductImportWorkbook(bytes, importFileName(path));
+    auto reading =
+        controller.productImport().parseProductImportWorkbook(bytes, importFileName(path));
     const ProductImportParseResponse answer = co_await std::move(reading);
 
     // Pictures follow their barcode, whatever its letter case; the later row wins.
@@ -355,7 +357,7 @@ QCoro::Task<void> ProductImportState::exportWorkbook(QString path) {
 
 QCoro::Task<void> ProductImportState::exportSteps(QString path) {
     AppController& controller = controller_;
-    auto building = controller.buildProductImportTemplate(valuesOf(rows_));
+    auto building = controller.productImport().buildProductImportTemplate(valuesOf(rows_));
     const QByteArray bytes = co_await std::move(building);
     if (fileWriter_) {
         fileWriter_(path, bytes);
@@ -410,7 +412,8 @@ QCoro::Task<bool> ProductImportState::uploadPicture(ProductImportCommitItem targ
     try {
         auto normalising = ProductImageProcessor::fromFile(path);
         const ProductImagePayload payload = co_await std::move(normalising);
-        auto uploading = controller.uploadImportedProductImage(payload, *target.productId);
+        auto uploading =
+            controller.productImport().uploadImportedProductImage(payload, *target.productId);
         co_await std::move(uploading);
     } catch (...) {
         picturesMissing_.insert(*target.productId);
@@ -429,7 +432,7 @@ QCoro::Task<ProductImportCommitResponse> ProductImportState::recoverLostBatch(
     for (const ProductImportRowPtr& row : batch) {
         barcodes.append(row->barcode);
     }
-    auto asking = controller_.analyzeProductImport(barcodes);
+    auto asking = controller_.productImport().analyzeProductImport(barcodes);
     const ProductImportAnalyzeResponse analysis = co_await std::move(asking);
     if (analysis.items.size() != batch.size()) {
         throw JsonShapeException(QStringLiteral("أعاد الخادم %1 نتيجة فحص لـ %2 باركود مرسل.")
@@ -511,7 +514,8 @@ QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int 
         std::optional<ProductImportCommitResponse> answer;
         std::exception_ptr lost;
         try {
-            auto sending = controller.commitProductImportBatch(categories, valuesOf(sent));
+            auto sending =
+                controller.productImport().commitProductImportBatch(categories, valuesOf(sent));
             answer = co_await std::move(sending);
         } catch (...) {
             lost = std::current_exception();
@@ -567,7 +571,7 @@ QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int 
         setProgress(progressDone_ + finished, int(targets.size()));
     }
 
-    auto refreshing = controller.refreshProductsAfterImport();
+    auto refreshing = controller.productImport().refreshProductsAfterImport();
     co_await std::move(refreshing);
 
     if (answerLost) {

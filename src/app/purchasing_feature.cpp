@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/till_feature.h"
 #include "core/number_text.h"
 #include "models/session.h"
@@ -164,7 +165,8 @@ QCoro::Task<PurchaseResult> PurchasingFeature::purchaseSteps(PurchaseDraft purch
     // Stock went up; the list comes back for the empty search, leaving the remembered search
     // and the cart lines' records as they are.
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return controller_.reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+        return controller_.catalogue().reloadProducts(QString(), /*keepSearchText=*/true,
+                                                      /*syncCart=*/false);
     });
     co_await std::move(products);
     co_return result;

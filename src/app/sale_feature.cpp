@@ -4,6 +4,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/till_feature.h"
 #include "core/number_text.h"
 
@@ -281,7 +282,8 @@ QCoro::Task<SaleResult> SaleFeature::saleSteps(CheckoutPayment payment,
     pendingSaleRequestId_.reset();
     cart_.clear();
     auto reloading = controller_.reloadAfterChange(DesktopRefreshSection::pointOfSale, [this] {
-        return controller_.reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+        return controller_.catalogue().reloadProducts(QString(), /*keepSearchText=*/true,
+                                                      /*syncCart=*/false);
     });
     co_await std::move(reloading);
     co_return result;
@@ -316,11 +318,12 @@ void SaleFeature::fillCart(const QList<CartLine>& lines) {
 }
 
 void SaleFeature::synchronizeCartProductSnapshots() {
-    if (cart_.isEmpty() || controller_.products().isEmpty()) {
+    const QList<Product>& products = controller_.catalogue().products();
+    if (cart_.isEmpty() || products.isEmpty()) {
         return;
     }
     QHash<qint64, const Product*> byId;
-    for (const Product& product : controller_.products()) {
+    for (const Product& product : products) {
         byId.insert(product.id, &product);
     }
     for (const CartLinePtr& line : cart_) {
@@ -332,6 +335,7 @@ void SaleFeature::synchronizeCartProductSnapshots() {
 
 bool SaleFeature::applyStockQuantity(qint64 productId, double quantity) {
     bool changed = false;
+    // A product can stand on several lines (several scale labels): each is patched in place.
     for (const CartLinePtr& line : cart_) {
         if (line->product.id == productId && line->product.stockQuantity != quantity) {
             line->product = line->product.copyWith(quantity);

@@ -4,6 +4,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/till_feature.h"
 #include "models/sales_history_rules.h"
 #include "models/session.h"
@@ -46,7 +47,8 @@ QCoro::Task<SaleReturnResult> SalesRecordsFeature::returnSteps(SaleDetails sale,
     // went up; the list comes back for the empty search, leaving the remembered search and
     // the cart lines' records as they are.
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return controller_.reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+        return controller_.catalogue().reloadProducts(QString(), /*keepSearchText=*/true,
+                                                      /*syncCart=*/false);
     });
     co_await std::move(products);
     // The search the history shows, with the sale's new figures.

@@ -1,6 +1,7 @@
 #include "screens/expiry_page.h"
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
 #include "core/number_text.h"
 #include "core/timestamp.h"
@@ -514,7 +515,7 @@ QCoro::Task<void> ExpiryPage::load(bool force) {
 QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatch) {
     const QPointer<ExpiryPage> self(this);
     AppController& controller = controller_;
-    const QList<Product> offered = damageProductsOffered(controller.products());
+    const QList<Product> offered = damageProductsOffered(controller.catalogue().products());
     if (offered.isEmpty()) {
         AppNotice::show(this, QStringLiteral("لا يوجد منتج مفعل يتتبع المخزون."));
         co_return;

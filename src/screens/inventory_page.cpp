@@ -1,6 +1,7 @@
 #include "screens/inventory_page.h"
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/inventory_feature.h"
 #include "core/number_text.h"
 #include "core/paging.h"
@@ -404,7 +405,7 @@ QCoro::Task<void> InventoryPage::adjust() {
     std::optional<ProductSearchPage> first;
     try {
         QCoro::Task<ProductSearchPage> asking =
-            controller->loadProductPickerPage(1, 10, QString(), true, true, true);
+            controller->catalogue().loadProductPickerPage(1, 10, QString(), true, true, true);
         first = co_await std::move(asking);
     } catch (...) {
     }
@@ -421,7 +422,8 @@ QCoro::Task<void> InventoryPage::adjust() {
     }
     // 2. The dialog, over the products the server lets us count.
     ProductPageLoader loader = [controller](qint64 page, qint64 size, QString search) {
-        return controller->loadProductPickerPage(page, size, std::move(search), true, true, true);
+        return controller->catalogue().loadProductPickerPage(page, size, std::move(search), true,
+                                                             true, true);
     };
     // 3. The count, with page 1 of the current filters coming back with it; once the count
     // is recorded, a failed reload is no failure. The page number moves to 1 only once the

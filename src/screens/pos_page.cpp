@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
@@ -168,7 +169,7 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     scanField_->setTrailingWidget(clear);
     connect(clear, &QToolButton::clicked, this, [this] {
         scanField_->setText(QString());
-        fireAndForget(controller_.refreshProducts());
+        fireAndForget(controller_.catalogue().refreshProducts());
         focusSearch();
     });
     connect(scanField_, &AppTextField::textEdited, this, &PosPage::search);
@@ -251,8 +252,9 @@ PosPage::PosPage(AppController& controller, std::function<void()> onOpenCash, QW
     column->addWidget(workingArea_, 1);
 
     searchDebounce_ = new SearchDebounce(searchDebounceMs, this);
-    connect(searchDebounce_, &SearchDebounce::fired, this,
-            [this](const QString& text) { fireAndForget(controller_.searchProducts(text)); });
+    connect(searchDebounce_, &SearchDebounce::fired, this, [this](const QString& text) {
+        fireAndForget(controller_.catalogue().searchProducts(text));
+    });
 
     updateFromController();
     updateLayout();
@@ -281,7 +283,7 @@ void PosPage::updateFromController() {
     const qsizetype lines = controller_.sale().cart().size();
     const QString value = TillFormat::amount(controller_.sale().subtotal());
     qsizetype active = 0;
-    for (const Product& product : controller_.products()) {
+    for (const Product& product : controller_.catalogue().products()) {
         active += product.isActive ? 1 : 0;
     }
     header_->setSubtitle(
@@ -495,7 +497,7 @@ QCoro::Task<void> PosPage::processBarcode(QString text) {
     std::optional<ScaleBarcodeResolution> resolution;
     if (isPrintableAscii(code)) {
         try {
-            auto resolving = controller_.resolveScaleBarcode(code);
+            auto resolving = controller_.catalogue().resolveScaleBarcode(code);
             resolution = co_await std::move(resolving);
         } catch (...) {
             // The look-up failing is no error here: the code falls back to the text search.
@@ -518,22 +520,22 @@ QCoro::Task<void> PosPage::processBarcode(QString text) {
                 }
             }
             scanField_->setText(QString());
-            auto reloading = controller_.refreshProducts();
+            auto reloading = controller_.catalogue().refreshProducts();
             co_await std::move(reloading);
         } else {
-            auto searching = controller_.searchProducts(code);
+            auto searching = controller_.catalogue().searchProducts(code);
             co_await std::move(searching);
             if (!self || !isShown()) {
                 co_return;
             }
-            if (controller_.products().size() == 1) {
-                auto adding = addProductToCart(controller_.products().front());
+            if (controller_.catalogue().products().size() == 1) {
+                auto adding = addProductToCart(controller_.catalogue().products().front());
                 co_await std::move(adding);
                 if (!self) {
                     co_return;
                 }
                 scanField_->setText(QString());
-                auto reloading = controller_.refreshProducts();
+                auto reloading = controller_.catalogue().refreshProducts();
                 co_await std::move(reloading);
             } else if (resolution && resolution->message) {
                 AppNotice::show(window(), *resolution->message);

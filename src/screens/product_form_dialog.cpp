@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "core/local_failure.h"
 #include "screens/product_form_fields.h"
 #include "services/product_image_processor.h"
@@ -77,7 +78,7 @@ ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Pr
             [this] { fireAndForget(generateBarcode()); });
     column->addWidget(barcode_);
 
-    weights_ = new WeightedProductEditor(controller_.scaleBarcodeProfiles(), content);
+    weights_ = new WeightedProductEditor(controller_.catalogue().scaleBarcodeProfiles(), content);
     weights_->setModeChangeable(stockIsZero);
     for (auto it = weights_->fields().cbegin(); it != weights_->fields().cend(); ++it) {
         bind(it.value(), it.key());
@@ -187,8 +188,8 @@ void ProductFormDialog::showForm() {
 void ProductFormDialog::showPicture() {
     ProductImageEditor::State state;
     if (edited_ && !removalRequested_) {
-        state.storedUrl = controller_.productImageUrl(*edited_);
-        state.headers = controller_.productImageHeaders();
+        state.storedUrl = controller_.catalogue().productImageUrl(*edited_);
+        state.headers = controller_.catalogue().productImageHeaders();
     }
     if (chosen_) {
         state.chosen = chosenPreview_;
@@ -230,7 +231,7 @@ QCoro::Task<void> ProductFormDialog::generateBarcode() {
     updateButtons();
     std::optional<QString> barcode;
     try {
-        auto generating = controller_.generateProductBarcode();
+        auto generating = controller_.catalogue().generateProductBarcode();
         barcode = co_await std::move(generating);
     } catch (...) {
         // The banner behind the dialog shows what the controller stored.

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "models/session.h"
@@ -173,11 +174,13 @@ void ProductsPage::buildContent() {
     search_ = new SearchField(QStringLiteral("البحث في المنتجات"), searchDebounceMs, this);
     search_->setObjectName(QStringLiteral("productsSearch"));
     column->addWidget(search_);
-    connect(search_, &SearchField::searchRequested, this,
-            [this](const QString& text) { fireAndForget(controller_.searchProducts(text)); });
+    connect(search_, &SearchField::searchRequested, this, [this](const QString& text) {
+        fireAndForget(controller_.catalogue().searchProducts(text));
+    });
     // Enter searches at once, for the text as it is.
-    connect(search_, &SearchField::submitted, this,
-            [this](const QString& text) { fireAndForget(controller_.searchProducts(text)); });
+    connect(search_, &SearchField::submitted, this, [this](const QString& text) {
+        fireAndForget(controller_.catalogue().searchProducts(text));
+    });
 
     auto* card = new AppCard(this);
     card->setObjectName(QStringLiteral("productsCard"));
@@ -244,8 +247,8 @@ void ProductsPage::updateFromController() {
     import_->setEnabled(!busy);
     new_->setEnabled(!busy);
 
-    products_ = controller_.products();
-    imageHeaders_ = controller_.productImageHeaders();
+    products_ = controller_.catalogue().products();
+    imageHeaders_ = controller_.catalogue().productImageHeaders();
     QList<qint64> ids;
     ids.reserve(products_.size());
     for (const Product& product : std::as_const(products_)) {
@@ -258,7 +261,7 @@ void ProductsPage::updateFromController() {
 void ProductsPage::bindTile(ProductRowTile* tile, int index) {
     const Product& product = products_.at(index);
     tile->setProduct(
-        product, controller_.productImageUrl(product), imageHeaders_,
+        product, controller_.catalogue().productImageUrl(product), imageHeaders_,
         {.mayEdit = mayEditCatalogue(), .busy = controller_.busy(), .firstRow = index == 0});
 }
 
@@ -280,7 +283,7 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     AppController* controller = &controller_;
     try {
         // The dialog offers the current scale profiles; without them it does not open.
-        auto loading = controller->loadScaleBarcodeProfiles();
+        auto loading = controller->catalogue().loadScaleBarcodeProfiles();
         co_await std::move(loading);
     } catch (...) {
         co_return;
@@ -288,23 +291,9 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     if (self == nullptr || !self->isVisible()) {
         co_return;
     }
-    PageChange<ProductDialogResult, NoAnswer> change;
-    change.send = [controller, edited](ProductDialogResult result) {
-        if (edited) {
-            return withoutAnswer(
-                controller->updateProduct(*edited, result.draft, result.image, result.removeImage));
-        }
-        return withoutAnswer(controller->createProduct(result.draft, result.image));
-    };
-    change.changeName = [editing = edited.has_value()](const ProductDialogResult& result) {
-        return (editing ? QStringLiteral("تعديل المنتج ") : QStringLiteral("إنشاء المنتج ")) +
-               ChangeNames::quoted(result.draft.name);
-    };
-    change.reload = [controller] { return controller->refreshProducts(); };
-    change.timesShown = [controller, id = edited ? std::optional(edited->id)
-                                               : std::nullopt](const ProductDialogResult& result) {
-        return countProductsLike(controller->products(), result.draft, id);
-    };
+    PageChange<ProductDialogResult, NoAnswer> change =
+        controller->catalogue().productChange(edited);
+    change.reload = [controller] { return controller->catalogue().refreshProducts(); };
     ProductFormDialog* dialog =
         edited
             ? static_cast<ProductFormDialog*>(new EditProductDialog(*controller, *edited, window()))

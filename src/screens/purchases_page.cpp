@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/purchasing_feature.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -137,24 +138,24 @@ QCoro::Task<void> PurchasesPage::createPurchase() {
         AppNotice::show(this, noActiveSupplierText);
         co_return;
     }
-    if (controller_.products().isEmpty()) {
+    if (controller_.catalogue().products().isEmpty()) {
         AppNotice::show(this, noProductsText);
         co_return;
     }
     AppController* controller = &controller_;
     // Every product of the catalogue can be bought, active or not.
     ProductPageLoader loader = [controller](qint64 page, qint64 pageSize, QString search) {
-        return controller->loadProductPickerPage(page, pageSize, search);
+        return controller->catalogue().loadProductPickerPage(page, pageSize, search);
     };
     PurchasingFeature* purchasing = &controller_.purchasing();
     PageChange<PurchaseDraft, PurchaseResult> change = purchasing->purchaseChange();
     // Its result dialog tells a recorded purchase.
     change.recordedNotice = false;
     change.reload = [purchasing] { return purchasing->loadPurchases(); };
-    auto recording =
-        runChange(this, controller_,
-                  new PurchaseDialog(suppliers, controller_.products().front(), loader, window()),
-                  std::move(change));
+    auto recording = runChange(
+        this, controller_,
+        new PurchaseDialog(suppliers, controller_.catalogue().products().front(), loader, window()),
+        std::move(change));
     const ChangeResult<PurchaseResult> recorded = co_await std::move(recording);
     if (self == nullptr || !recorded.answer) {
         co_return;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "core/text.h"
 #include "screens/barcode_test_input_dialog.h"
 #include "screens/barcode_test_result_dialog.h"
@@ -191,7 +192,7 @@ void ScaleBarcodeProfilesPage::updateFromController() {
     const bool busy = controller_.busy();
     refresh_->setEnabled(!busy);
     create_->setEnabled(!busy);
-    const QList<ScaleBarcodeProfile>& profiles = controller_.scaleBarcodeProfiles();
+    const QList<ScaleBarcodeProfile>& profiles = controller_.catalogue().scaleBarcodeProfiles();
     // Rows are kept by profile id and updated in place; only new ids get new rows.
     QList<Row*> ordered;
     QList<Row*> spare = rowList_;
@@ -233,7 +234,7 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::load(bool force) {
     const QPointer<ScaleBarcodeProfilesPage> self(this);
     loaded_ = true;
     try {
-        auto loading = controller_.loadScaleBarcodeProfiles();
+        auto loading = controller_.catalogue().loadScaleBarcodeProfiles();
         co_await std::move(loading);
     } catch (...) {
         // The banner shows what the controller stored; a later call tries again.
@@ -246,20 +247,9 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::load(bool force) {
 QCoro::Task<void> ScaleBarcodeProfilesPage::edit(std::optional<ScaleBarcodeProfile> profile) {
     AppController* controller = &controller_;
     const std::optional<qint64> id = profile ? std::optional(profile->id) : std::nullopt;
-    PageChange<ScaleBarcodeProfileDraft, NoAnswer> change;
-    change.send = [controller, id](ScaleBarcodeProfileDraft draft) {
-        draft.id = id;
-        return withoutAnswer(controller->saveScaleBarcodeProfile(std::move(draft)));
-    };
-    change.changeName = [editing = id.has_value()](const ScaleBarcodeProfileDraft& draft) {
-        return (editing ? QStringLiteral("تعديل ملف الباركود ")
-                        : QStringLiteral("إنشاء ملف الباركود ")) +
-               ChangeNames::quoted(draft.name);
-    };
-    change.reload = [controller] { return controller->loadScaleBarcodeProfiles(); };
-    change.timesShown = [controller, id](const ScaleBarcodeProfileDraft& draft) {
-        return countProfilesLike(controller->scaleBarcodeProfiles(), draft, id);
-    };
+    PageChange<ScaleBarcodeProfileDraft, NoAnswer> change =
+        controller->catalogue().scaleProfileChange(id);
+    change.reload = [controller] { return controller->catalogue().loadScaleBarcodeProfiles(); };
     auto saving =
         runChange(this, controller_, new ScaleProfileDialog(profile, window()), std::move(change));
     co_await std::move(saving);
@@ -283,17 +273,9 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::remove(ScaleBarcodeProfile profile) 
         co_return;
     }
     AppController* controller = &self->controller_;
-    PageChange<ScaleBarcodeProfile, NoAnswer> change = deletionChange<ScaleBarcodeProfile>(
-        [](const ScaleBarcodeProfile& record) {
-            return QStringLiteral("ملف الباركود ") + ChangeNames::quoted(record.name);
-        },
-        [controller](ScaleBarcodeProfile record) {
-            return controller->deleteScaleBarcodeProfile(record.id);
-        },
-        [controller]() -> const QList<ScaleBarcodeProfile>& {
-            return controller->scaleBarcodeProfiles();
-        });
-    change.reload = [controller] { return controller->loadScaleBarcodeProfiles(); };
+    PageChange<ScaleBarcodeProfile, NoAnswer> change =
+        controller->catalogue().scaleProfileDeletion();
+    change.reload = [controller] { return controller->catalogue().loadScaleBarcodeProfiles(); };
     auto deleting = runChange(self.data(), *controller, std::move(profile), std::move(change));
     co_await std::move(deleting);
 }
@@ -307,7 +289,7 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::test(ScaleBarcodeProfile profile) {
     }
     std::optional<ScaleBarcodeResolution> resolution;
     try {
-        auto testing = self->controller_.testScaleBarcodeProfile(profile.id, *code);
+        auto testing = self->controller_.catalogue().testScaleBarcodeProfile(profile.id, *code);
         resolution = co_await std::move(testing);
     } catch (...) {
         // The controller stored the failure for the banner.

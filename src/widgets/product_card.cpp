@@ -4,6 +4,7 @@
 #include "core/text.h"
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "widgets/product_image_view.h"
 #include "widgets/virtual_tile_list.h"
 
@@ -544,20 +545,20 @@ QScrollArea* ProductsGrid::scrollArea() const {
 void ProductsGrid::refresh() {
     QList<Product> shown;
     QList<qint64> ids;
-    for (const Product& product : controller_.products()) {
+    for (const Product& product : controller_.catalogue().products()) {
         if (product.isActive) {
             shown.append(product);
             ids.append(product.id);
         }
     }
     shown_ = std::move(shown);
-    imageHeaders_ = controller_.productImageHeaders();
+    imageHeaders_ = controller_.catalogue().productImageHeaders();
     stack_->setCurrentWidget(shown_.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
     list_->setKeys(std::move(ids));
 }
 
 void ProductsGrid::bindCard(ProductCard* card, int index) {
     const Product& product = shown_.at(index);
-    card->setProduct(product, controller_.productImageUrl(product), imageHeaders_);
+    card->setProduct(product, controller_.catalogue().productImageUrl(product), imageHeaders_);
     card->setTapEnabled(cardsEnabled_);
 }

@@ -5,6 +5,7 @@
 
 #include "app/administration_feature.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
 #include "app/inventory_feature.h"
 #include "app/parked_carts_feature.h"
@@ -94,9 +95,10 @@ QList<OverlapCase> overlapCases() {
                                                          : c.purchasing().suppliers().front().id;
          }},
         {"products, a search", Section::products, "/api/products", productList,
-         [](AppController& c) { return c.searchProducts(QStringLiteral("خبز")); },
+         [](AppController& c) { return c.catalogue().searchProducts(QStringLiteral("خبز")); },
          [](const AppController& c) {
-             return c.products().isEmpty() ? qint64(-1) : c.products().front().id;
+             return c.catalogue().products().isEmpty() ? qint64(-1)
+                                                       : c.catalogue().products().front().id;
          }},
         {"users, a change and its reload", Section::users, "/api/users", userList,
          [](AppController& c) {
@@ -190,15 +192,15 @@ void ControllerRefreshTest::pointOfSaleReloadsInOrderAndNotifiesOnce() {
 void ControllerRefreshTest::productsRefreshKeepsSearchAndSyncsCart() {
     loginWithCashOpen();
     server->onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "خبز", 20, 10)}));
-    awaitTask(controller->searchProducts(QStringLiteral(" خبز ")));
-    controller->sale().addToCart(controller->products().front());
+    awaitTask(controller->catalogue().searchProducts(QStringLiteral(" خبز ")));
+    controller->sale().addToCart(controller->catalogue().products().front());
     server->onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "خبز", 25, 4)}));
     server->clearLog();
 
     refresh(Section::products);
     QCOMPARE(requestLog(), QStringList{"GET /api/products?search=%D8%AE%D8%A8%D8%B2&limit=200"});
-    QCOMPARE(controller->productSearch(), QStringLiteral("خبز"));
-    QCOMPARE(controller->products().front().salePrice, 25.0);
+    QCOMPARE(controller->catalogue().productSearch(), QStringLiteral("خبز"));
+    QCOMPARE(controller->catalogue().products().front().salePrice, 25.0);
     QCOMPARE(controller->sale().cart().front()->product.stockQuantity, 4.0);
 }
 
@@ -245,7 +247,7 @@ void ControllerRefreshTest::guardSendsNothing() {
     auto gate = server->hold("POST", "/api/scale-barcodes/resolve");
     server->onJson("POST", "/api/scale-barcodes/resolve",
                    R"({"matched":false,"isScaleBarcode":false,"barcode":"1"})");
-    auto resolving = controller->resolveScaleBarcode(QStringLiteral("1"));
+    auto resolving = controller->catalogue().resolveScaleBarcode(QStringLiteral("1"));
     QVERIFY(QTest::qWaitFor([&] { return !requestLog().isEmpty(); }));
     QVERIFY(controller->busy());
     QSignalSpy changes(controller.get(), &AppController::changed);
@@ -277,7 +279,7 @@ void ControllerRefreshTest::secondRequestForSameSectionReturnsAtOnce() {
 
 void ControllerRefreshTest::failuresAreSwallowed() {
     loginWithCashOpen();
-    const QList<Product> before = controller->products();
+    const QList<Product> before = controller->catalogue().products();
     server->onJson("GET", "/api/products", R"({"not":"a list"})");
     QSignalSpy changes(controller.get(), &AppController::changed);
     refresh(Section::products);
@@ -286,7 +288,7 @@ void ControllerRefreshTest::failuresAreSwallowed() {
     refresh(Section::pointOfSale);
     QCOMPARE(changes.count(), 0);
     QVERIFY(!controller->errorMessage());
-    QCOMPARE(controller->products(), before);
+    QCOMPARE(controller->catalogue().products(), before);
     QVERIFY(controller->refreshingSections().isEmpty());
 }
 
@@ -303,7 +305,7 @@ void ControllerRefreshTest::resultDroppedAfterLogoutOrWhileBusy() {
         gate->open();
         awaitTask(std::move(loading));
         QCOMPARE(changes.count(), 0);
-        QVERIFY(controller->products().isEmpty());
+        QVERIFY(controller->catalogue().products().isEmpty());
     }
 }
 

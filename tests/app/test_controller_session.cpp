@@ -1,4 +1,5 @@
 #include "api/api_client.h"
+#include "app/catalogue_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
@@ -127,8 +128,8 @@ void ControllerSessionTest::loginLoadsEverythingInOrder() {
     } else {
         QVERIFY(c.parkedCarts().suspendedCarts().isEmpty());
     }
-    QCOMPARE(ids(c.products()), (QList<qint64>{1, 2}));
-    QCOMPARE(c.productSearch(), QString());
+    QCOMPARE(ids(c.catalogue().products()), (QList<qint64>{1, 2}));
+    QCOMPARE(c.catalogue().productSearch(), QString());
 
     const LocalSettings saved(rig.server.baseUrl(), QStringLiteral("cashier"), 2, kDeviceId,
                               QStringLiteral("Till PC"));
@@ -265,7 +266,7 @@ void ControllerSessionTest::failedReloginLeavesEverything() {
     rig.server.onJson("GET", "/api/suspended-carts",
                       fixtures::array({fixtures::suspendedCartSummary(11)}));
     rig.login();
-    awaitTask(rig.controller.searchProducts(QStringLiteral("tea")));
+    awaitTask(rig.controller.catalogue().searchProducts(QStringLiteral("tea")));
     rig.putLineInCart(1);
     const ApiClientPtr client = rig.controller.api();
     const LocalSettings settings = rig.controller.settings();
@@ -304,9 +305,9 @@ void ControllerSessionTest::failedReloginLeavesEverything() {
     QCOMPARE(ids(c.till().registers()), (QList<qint64>{1, 2}));
     QCOMPARE(c.till().currentRegister()->id, 1);
     QCOMPARE(c.till().cashSession()->id, 40);
-    QCOMPARE(ids(c.products()), (QList<qint64>{1}));
+    QCOMPARE(ids(c.catalogue().products()), (QList<qint64>{1}));
     QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{11}));
-    QCOMPARE(c.productSearch(), QStringLiteral("tea"));
+    QCOMPARE(c.catalogue().productSearch(), QStringLiteral("tea"));
     QCOMPARE(c.sale().cart().size(), 1);
     QCOMPARE(c.settings(), settings);
     QCOMPARE(rig.store.values, stored);
@@ -315,7 +316,7 @@ void ControllerSessionTest::failedReloginLeavesEverything() {
     rig.store.failWrites = false;
     rig.server.onJson("GET", "/api/products", "[]");
     rig.server.clearLog();
-    awaitTask(rig.controller.searchProducts(QString()));
+    awaitTask(rig.controller.catalogue().searchProducts(QString()));
     QCOMPARE(rig.sent().at(0).header("authorization"), QByteArray("Bearer token-1"));
 }
 
@@ -384,14 +385,14 @@ void ControllerSessionTest::loginRefusesBadAddressWithoutSending() {
 void ControllerSessionTest::loginLeavesCartAndClearsSearch() {
     Rig rig;
     rig.login();
-    awaitTask(rig.controller.searchProducts(QStringLiteral("tea")));
-    QCOMPARE(rig.controller.productSearch(), QStringLiteral("tea"));
+    awaitTask(rig.controller.catalogue().searchProducts(QStringLiteral("tea")));
+    QCOMPARE(rig.controller.catalogue().productSearch(), QStringLiteral("tea"));
     rig.putLineInCart(1);
     const ApiClientPtr first = rig.controller.api();
 
     rig.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(3, "token-2"));
     rig.login();
-    QCOMPARE(rig.controller.productSearch(), QString());
+    QCOMPARE(rig.controller.catalogue().productSearch(), QString());
     QCOMPARE(rig.controller.sale().cart().size(), 1);
     QVERIFY(rig.controller.api() != first);
     // The previous login's client is closed once the new one is current.
@@ -538,7 +539,7 @@ void ControllerSessionTest::logoutWithServerDownResetsSession() {
     rig.server.onJson("GET", "/api/suspended-carts",
                       fixtures::array({fixtures::suspendedCartSummary(11)}));
     rig.login();
-    awaitTask(rig.controller.searchProducts(QStringLiteral("tea")));
+    awaitTask(rig.controller.catalogue().searchProducts(QStringLiteral("tea")));
     rig.putLineInCart(1);
     rig.storeCredentialsError();
     const LocalSettings settings = rig.controller.settings();
@@ -560,11 +561,11 @@ void ControllerSessionTest::logoutWithServerDownResetsSession() {
     QVERIFY(c.till().registers().isEmpty());
     QVERIFY(!c.till().currentRegister());
     QVERIFY(!c.till().cashSession());
-    QVERIFY(c.products().isEmpty());
+    QVERIFY(c.catalogue().products().isEmpty());
     QVERIFY(c.parkedCarts().suspendedCarts().isEmpty());
     QVERIFY(c.sale().cart().isEmpty());
     QVERIFY(!c.sale().pendingSaleRequestId());
-    QCOMPARE(c.productSearch(), QString());
+    QCOMPARE(c.catalogue().productSearch(), QString());
     // Kept: the settings, the last error and the finished start-up.
     QCOMPARE(c.settings(), settings);
     QCOMPARE(c.errorMessage(), kBadCredentials);

@@ -1,3 +1,4 @@
+#include "app/catalogue_feature.h"
 #include "app/till_feature.h"
 #include "models/session.h"
 #include "support/session_rig.h"
@@ -136,7 +137,7 @@ void ControllerWrapperTest::wrapperClearsOrKeepsTheLastError() {
     } else if (operation == u"openCash") {
         outcome = outcomeOf(rig.controller.till().openCash(10));
     } else {
-        outcome = outcomeOf(rig.controller.searchProducts(QStringLiteral("tea")));
+        outcome = outcomeOf(rig.controller.catalogue().searchProducts(QStringLiteral("tea")));
     }
 
     // The failure reaches the caller unchanged.
@@ -189,7 +190,7 @@ void ControllerWrapperTest::preconditionsChangeNothing() {
         rig.storeCredentialsError();
     } else {
         // Leaves an error of its own to prove it is kept.
-        (void)outcomeOf(rig.controller.searchProducts(QStringLiteral("x")));
+        (void)outcomeOf(rig.controller.catalogue().searchProducts(QStringLiteral("x")));
     }
     const auto message = rig.controller.errorMessage();
     const auto code = rig.controller.errorCode();
@@ -203,7 +204,7 @@ void ControllerWrapperTest::preconditionsChangeNothing() {
     } else if (operation == u"closeCash") {
         outcome = outcomeOf(rig.controller.till().closeCash(100, QStringLiteral("n")));
     } else {
-        outcome = outcomeOf(rig.controller.loadProductPickerPage(1, 50));
+        outcome = outcomeOf(rig.controller.catalogue().loadProductPickerPage(1, 50));
     }
 
     if (thrown.isEmpty()) {
@@ -225,13 +226,14 @@ void ControllerWrapperTest::preconditionsChangeNothing() {
 void ControllerWrapperTest::loggedOutActionFailsAndIsStored() {
     Rig rig;
     Recorder recorder(rig.controller);
-    const Outcome outcome = outcomeOf(rig.controller.searchProducts(QStringLiteral("tea")));
+    const Outcome outcome =
+        outcomeOf(rig.controller.catalogue().searchProducts(QStringLiteral("tea")));
     QVERIFY(outcome.apiFailure);
     QCOMPARE(outcome.apiFailure->message(), kLoginFirst);
     QCOMPARE(recorder.seen.size(), 2);
     QCOMPARE(rig.controller.errorMessage(), kLoginFirst);
     QVERIFY(!rig.controller.errorCode());
-    QCOMPARE(rig.controller.productSearch(), QString());
+    QCOMPARE(rig.controller.catalogue().productSearch(), QString());
     QCOMPARE(rig.log(), QStringList());
 }
 
@@ -240,7 +242,7 @@ void ControllerWrapperTest::disposeStopsNotifying() {
     rig.login();
     rig.server.clearLog();
     auto gate = rig.server.hold("GET", "/api/products");
-    auto search = rig.controller.searchProducts(QStringLiteral("tea"));
+    auto search = rig.controller.catalogue().searchProducts(QStringLiteral("tea"));
     QVERIFY(
         QTest::qWaitFor([&] { return !rig.server.requestsTo("GET", "/api/products").isEmpty(); }));
     Recorder recorder(rig.controller);

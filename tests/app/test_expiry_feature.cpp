@@ -3,6 +3,7 @@
 // expiry page's background refresh.
 #include <QtTest>
 
+#include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
 #include "app/sale_feature.h"
 #include "models/cart_line.h"
@@ -111,8 +112,8 @@ void ExpiryFeatureTest::damageReloadsTheDefaultDashboardAndEveryProduct() {
     QVERIFY(body.at("stockBatchId").is_null());
     QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, 2);
     QCOMPARE(rig.controller.expiry().expiryQuery(), expiredOnPage2());
-    QCOMPARE(rig.controller.products().size(), 2);
-    QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(rig.controller.catalogue().products().size(), 2);
+    QCOMPARE(rig.controller.catalogue().productSearch(), QStringLiteral("حليب"));
     QCOMPARE(rig.controller.sale().cart().front()->product.stockQuantity, 10.0);
     QCOMPARE(rig.notifications(), 2);
     QVERIFY(rig.seen.front().busy);
@@ -159,7 +160,7 @@ void ExpiryFeatureTest::aRecordedDamageWhoseReloadFailsIsDone() {
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
     QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, expiredAfter);
-    QCOMPARE(rig.controller.products().size(), productsAfter);
+    QCOMPARE(rig.controller.catalogue().products().size(), productsAfter);
     QCOMPARE(rig.server.log(), log);
     QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
     QVERIFY(!rig.seen.last().busy);

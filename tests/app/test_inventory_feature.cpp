@@ -1,5 +1,6 @@
 // Stock counts in the controller: the log's load and its remembered query, a count and the
 // reloads after it, the background refresh of the page and the reset at logout.
+#include "app/catalogue_feature.h"
 #include "app/inventory_feature.h"
 #include "app/sale_feature.h"
 #include "support/session_rig.h"
@@ -123,7 +124,7 @@ private slots:
         rig.putLineInCart(5);
         rig.server.onJson("GET", "/api/products",
                           fixtures::array({fixtures::product(5, "حليب", 120, 12)}));
-        awaitTask(rig.controller.searchProducts(QStringLiteral("حليب")));
+        awaitTask(rig.controller.catalogue().searchProducts(QStringLiteral("حليب")));
         rig.server.onJson("GET", kSearchPath, logPage(3));
         awaitTask(rig.controller.inventory().loadInventoryAdjustments(decreasesOf(1, 4)));
         rig.server.onJson("POST", kCreatePath, adjustment("حليب", -2.5));
@@ -132,7 +133,7 @@ private slots:
                           fixtures::array({fixtures::product(5, "حليب", 120, 7.5),
                                            fixtures::product(6, "شاي", 300, 20)}));
         rig.server.clearLog();
-        const Product milk = rig.controller.products().at(0);
+        const Product milk = rig.controller.catalogue().products().at(0);
 
         awaitTask(
             rig.controller.inventory().adjustInventory(milk, decreasesOf(1, 1), QStringLiteral("كسر"), 7.5));
@@ -145,9 +146,9 @@ private slots:
         QCOMPARE(posted.at(0).body,
                  QByteArray(R"({"productId":5,"actualQuantity":7.5,"reason":"كسر"})"));
         QCOMPARE(rig.shownCount(), 4);
-        QCOMPARE(rig.controller.products().size(), 2);
+        QCOMPARE(rig.controller.catalogue().products().size(), 2);
         QCOMPARE(rig.controller.inventory().inventoryQuery(), decreasesOf(1, 4));
-        QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
+        QCOMPARE(rig.controller.catalogue().productSearch(), QStringLiteral("حليب"));
         // The search had given the line the listed record (stock 12); the count's reload does not.
         QCOMPARE(rig.controller.sale().cart().at(0)->product.stockQuantity, 12.0);
         QCOMPARE(rig.controller.errorMessage(), std::nullopt);

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/operations_feature.h"
 #include "models/session.h"
 #include "support/controller_fixture.h"
@@ -368,8 +369,8 @@ void OperationsFeatureTest::anEndedRestoreReloadsWhatTheClientShows() {
     readStatus();
     QTRY_VERIFY(!f.server.requestsTo("GET", "/api/users").isEmpty());
     QTRY_VERIFY(f.controller.refreshingSections().isEmpty());
-    QCOMPARE(f.controller.products().size(), 1);
-    QCOMPARE(f.controller.products().front().name, QStringLiteral("حليب مستعاد"));
+    QCOMPARE(f.controller.catalogue().products().size(), 1);
+    QCOMPARE(f.controller.catalogue().products().front().name, QStringLiteral("حليب مستعاد"));
     QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::pointOfSale));
     QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::products));
     QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::users));

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
@@ -134,10 +135,11 @@ void ParkedCartsFeatureTest::suspendSendsTheCartAndReloads() {
     f.logIn();
     AppController& c = f.controller;
     QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6}));
-    c.sale().addToCart(c.products().at(0));
-    c.sale().addToCart(c.products().at(0));
-    c.sale().addMeasuredToCart(c.products().at(1), 0.3335);
-    c.sale().addMeasuredToCart(c.products().at(1), 0.25, QStringLiteral("2100007002508"), 3, 450.0);
+    c.sale().addToCart(c.catalogue().products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
+    c.sale().addMeasuredToCart(c.catalogue().products().at(1), 0.3335);
+    c.sale().addMeasuredToCart(c.catalogue().products().at(1), 0.25,
+                               QStringLiteral("2100007002508"), 3, 450.0);
     const Cart* cart = &c.sale().cart();
     f.forget();
     f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
@@ -180,7 +182,7 @@ void ParkedCartsFeatureTest::suspendSendsTheCartAndReloads() {
     QVERIFY(!c.errorMessage());
 
     // Every suspension makes a new identifier.
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     (void)awaitTask(c.parkedCarts().suspendCurrentCart(QString()));
     const QList<RecordedRequest> posts = f.server.requestsTo("POST", "/api/suspended-carts");
     QCOMPARE(posts.size(), 2);
@@ -205,7 +207,7 @@ void ParkedCartsFeatureTest::suspendTitleIsTrimmedOrNull() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
 
     (void)awaitTask(c.parkedCarts().suspendCurrentCart(typed));
@@ -235,7 +237,7 @@ void ParkedCartsFeatureTest::suspendPreconditions() {
         f.logIn(test.cashOpen);
         AppController& c = f.controller;
         if (test.withLine) {
-            c.sale().addToCart(c.products().at(0));
+            c.sale().addToCart(c.catalogue().products().at(0));
         }
         if (test.pendingSale) {
             (void)f.leaveSalePending();
@@ -262,7 +264,7 @@ void ParkedCartsFeatureTest::failedSuspensionKeepsTheCart() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     const Cart lines = c.sale().cart();
     f.forget();
     f.server.onJson("POST", "/api/suspended-carts", "{}", 500);
@@ -307,7 +309,7 @@ void ParkedCartsFeatureTest::retriedParkingKeepsItsIdentifier() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     const Cart lines = c.sale().cart();
     scriptParking(f.server, {first});
 
@@ -323,7 +325,7 @@ void ParkedCartsFeatureTest::retriedParkingKeepsItsIdentifier() {
     QCOMPARE(sent.at(0) == sent.at(1), sameIdentifier);
 
     // Parked: an identical cart parked later is another parking.
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     (void)awaitTask(c.parkedCarts().suspendCurrentCart(QStringLiteral("زبون")));
     const QStringList after = parkingIds(f.server);
     QCOMPARE(after.size(), 3);
@@ -337,7 +339,7 @@ void ParkedCartsFeatureTest::anotherParkingGetsAnotherIdentifier() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     const ScriptedResponse lost =
         ScriptedResponse::closeMidBody(201, fixtures::suspendedCartSummary(8), 12);
     scriptParking(f.server, {lost, lost, lost, lost, lost, lost});
@@ -346,7 +348,7 @@ void ParkedCartsFeatureTest::anotherParkingGetsAnotherIdentifier() {
     };
     park(QStringLiteral("زبون"));
     park(QStringLiteral("زبون آخر"));
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     park(QStringLiteral("زبون آخر"));
     park(QStringLiteral("زبون آخر"));
     // The list shows it parked: the cart goes, and so does its identifier.
@@ -354,8 +356,8 @@ void ParkedCartsFeatureTest::anotherParkingGetsAnotherIdentifier() {
     c.parkedCarts().takeCartAsParked();
     QVERIFY(c.sale().cart().isEmpty());
     QCOMPARE(f.notifications(), notified + 1);
-    c.sale().addToCart(c.products().at(0));
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     park(QStringLiteral("زبون آخر"));
     QStringList sent = parkingIds(f.server);
     QCOMPARE(sent.size(), 5);
@@ -367,8 +369,8 @@ void ParkedCartsFeatureTest::anotherParkingGetsAnotherIdentifier() {
     f.server.onJson("POST", "/api/cash-sessions/open", fixtures::cashSession(12, 1));
     awaitTask(c.till().closeCash(0));
     awaitTask(c.till().openCash(0));
-    c.sale().addToCart(c.products().at(0));
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     park(QStringLiteral("زبون آخر"));
     sent = parkingIds(f.server);
     QCOMPARE(sent.size(), 6);
@@ -388,7 +390,7 @@ void ParkedCartsFeatureTest::recordedChangeStandsWhenTheListReloadFails() {
         f.logIn();
         AppController& c = f.controller;
         if (change == Change::suspend) {
-            c.sale().addToCart(c.products().at(0));
+            c.sale().addToCart(c.catalogue().products().at(0));
         }
         f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
         f.server.onJson("GET", "/api/suspended-carts/5",
@@ -431,7 +433,7 @@ void ParkedCartsFeatureTest::restoreChecksInOrder() {
         f.logIn(test.cashOpen);
         AppController& c = f.controller;
         if (test.withLine) {
-            c.sale().addToCart(c.products().at(0));
+            c.sale().addToCart(c.catalogue().products().at(0));
         }
         const Cart lines = c.sale().cart();
         f.forget();
@@ -455,7 +457,7 @@ void ParkedCartsFeatureTest::restoreRefusedWhileSalePending() {
     seedStore(f);
     f.logIn();
     AppController& c = f.controller;
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     f.server.onJson("POST", "/api/suspended-carts", fixtures::suspendedCartSummary(8));
     f.server.on("POST", "/api/sales", ScriptedResponse::closeMidBody(200, saleResultJson(41), 12));
     const auto suspension = f.server.hold("POST", "/api/suspended-carts");

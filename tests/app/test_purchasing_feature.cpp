@@ -4,6 +4,7 @@
 // background refresh.
 #include <QtTest>
 
+#include "app/catalogue_feature.h"
 #include "app/purchasing_feature.h"
 #include "app/sale_feature.h"
 #include "models/cart_line.h"
@@ -71,7 +72,7 @@ struct Rig : ControllerFixture {
     }
     void storeAnError() {
         server.onJson("GET", "/api/products", "{}", 500);
-        (void)outcomeOf(controller.searchProducts(QStringLiteral("x")));
+        (void)outcomeOf(controller.catalogue().searchProducts(QStringLiteral("x")));
         server.onJson("GET", "/api/products", "[]");
         forget();
     }
@@ -433,8 +434,8 @@ void PurchasingFeatureTest::recordingReloadsPurchasesAndEveryProduct() {
              std::optional<QString>(QStringLiteral("MH-1")));
     // Every product, for the stock the purchase raised; the remembered search and the cart
     // lines' records stay as they were.
-    QCOMPARE(rig.controller.products().size(), 2);
-    QCOMPARE(rig.controller.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(rig.controller.catalogue().products().size(), 2);
+    QCOMPARE(rig.controller.catalogue().productSearch(), QStringLiteral("حليب"));
     QCOMPARE(rig.controller.sale().cart().front()->product.stockQuantity, 10.0);
     QCOMPARE(rig.notifications(), 2);
     QVERIFY(!rig.controller.errorMessage());
@@ -473,7 +474,7 @@ void PurchasingFeatureTest::aRecordedPurchaseWhoseReloadFailsIsDone() {
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
     QCOMPARE(rig.controller.purchasing().purchases().size(), purchasesAfter);
-    QCOMPARE(rig.controller.products().size(), productsReplaced ? 1 : 0);
+    QCOMPARE(rig.controller.catalogue().products().size(), productsReplaced ? 1 : 0);
     QCOMPARE(rig.server.log(), log);
     QCOMPARE(rig.controller.staleSections(),
              QSet<DesktopRefreshSection>{static_cast<DesktopRefreshSection>(staleSection)});

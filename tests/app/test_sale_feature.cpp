@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
@@ -166,8 +167,8 @@ void seedCatalogue(FakeStoreServer& server) {
 }
 
 void fillCart(AppController& controller) {
-    controller.sale().addToCart(controller.products().at(0));
-    controller.sale().addMeasuredToCart(controller.products().at(1), 0.3335);
+    controller.sale().addToCart(controller.catalogue().products().at(0));
+    controller.sale().addMeasuredToCart(controller.catalogue().products().at(1), 0.3335);
 }
 
 }  // namespace
@@ -720,8 +721,8 @@ void SaleFeatureTest::searchReloadRefreshesSnapshots() {
                          fixtures::product(3, "لوز", 2400, 0.3, R"("measureMode":1)")}));
     f.logIn();
     AppController& c = f.controller;
-    const Product milk = c.products().at(0);
-    const Product nuts = c.products().at(1);
+    const Product milk = c.catalogue().products().at(0);
+    const Product nuts = c.catalogue().products().at(1);
     QVERIFY(nuts.isWeighed());
     c.sale().addToCart(milk);
     c.sale().addMeasuredToCart(nuts, 0.1);
@@ -735,10 +736,10 @@ void SaleFeatureTest::searchReloadRefreshesSnapshots() {
                     fixtures::array({fixtures::product(1, "حليب", 125, 3),
                                      fixtures::product(3, "لوز", 2500, 0.1, R"("measureMode":1)"),
                                      fixtures::product(1, "حليب طازج", 130, 4)}));
-    awaitTask(c.searchProducts(QStringLiteral("  حليب ")));
+    awaitTask(c.catalogue().searchProducts(QStringLiteral("  حليب ")));
     QCOMPARE(f.server.log().back(),
              QStringLiteral("GET /api/products?search=%D8%AD%D9%84%D9%8A%D8%A8&limit=200"));
-    QCOMPARE(c.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(c.catalogue().productSearch(), QStringLiteral("حليب"));
     QCOMPARE(c.sale().cart().at(0)->product.name, QStringLiteral("حليب طازج"));
     QCOMPARE(c.sale().cart().at(0)->product.salePrice, 130.0);
     QCOMPARE(c.sale().cart().at(0)->product.stockQuantity, 4.0);
@@ -764,7 +765,8 @@ void SaleFeatureTest::bodyKeysOrderAndRounding() {
     f.logIn();
     AppController& c = f.controller;
     fillCart(c);
-    c.sale().addMeasuredToCart(c.products().at(1), 0.25, QStringLiteral("2100007002508"), 3, 450.0);
+    c.sale().addMeasuredToCart(c.catalogue().products().at(1), 0.25,
+                               QStringLiteral("2100007002508"), 3, 450.0);
     SaleDesk desk(f.server);
 
     const SaleResult result = awaitTask(c.sale().completeSale(CheckoutPayment{
@@ -834,7 +836,7 @@ void SaleFeatureTest::successClearsCartAndReloadsProducts() {
     seedCatalogue(f.server);
     f.logIn();
     AppController& c = f.controller;
-    awaitTask(c.searchProducts(QStringLiteral("حليب")));
+    awaitTask(c.catalogue().searchProducts(QStringLiteral("حليب")));
     fillCart(c);
     const Cart* cart = &c.sale().cart();
     c.sale().addToCart(productFromJson(fixtures::product(1, "حليب", 120, 0)));  // stores a refusal
@@ -853,9 +855,9 @@ void SaleFeatureTest::successClearsCartAndReloadsProducts() {
     QVERIFY(!c.errorMessage());  // cleared when the sale started
     QCOMPARE(f.server.log(), (QStringList{QStringLiteral("POST /api/sales"),
                                           QStringLiteral("GET /api/products?search=&limit=200")}));
-    QCOMPARE(c.products().size(), 2);
-    QCOMPARE(c.products().front().stockQuantity, 9.0);
-    QCOMPARE(c.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(c.catalogue().products().size(), 2);
+    QCOMPARE(c.catalogue().products().front().stockQuantity, 9.0);
+    QCOMPARE(c.catalogue().productSearch(), QStringLiteral("حليب"));
     QCOMPARE(f.notifications(), 2);
     QVERIFY(f.seen.at(0).busy && !f.seen.at(1).busy);
 
@@ -914,7 +916,7 @@ void SaleFeatureTest::lostAnswerKeepsTheIdentifier() {
     QCOMPARE(f.seen.at(2).message, thrown + kRetry);
     QCOMPARE(f.server.requestsTo("GET", "/api/products").size(), 0);
 
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     QCOMPARE(c.errorMessage(), kPendingAdd);
     QCOMPARE(c.sale().cart().at(0)->quantity, 1.0);
 }
@@ -979,7 +981,7 @@ void SaleFeatureTest::serverFailureKeepsTheIdentifier() {
     QCOMPARE(c.errorMessage(), thrown + kRetry);
     QCOMPARE(c.sale().cart(), lines);
     // The cart waits for the sale, as after a lost answer.
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     QCOMPARE(c.errorMessage(), kPendingAdd);
     QCOMPARE(c.sale().cart().at(0)->quantity, 1.0);
 
@@ -1100,7 +1102,7 @@ void SaleFeatureTest::recordedSaleStandsWhenTheReloadFails() {
     QCOMPARE(desk.recorded().size(), 1);
 
     // The cart is open again.
-    c.sale().addToCart(c.products().at(0));
+    c.sale().addToCart(c.catalogue().products().at(0));
     QCOMPARE(c.sale().cart().size(), 1);
 }
 
@@ -1128,7 +1130,7 @@ void SaleFeatureTest::preconditionsChangeNothing() {
         f.logIn(test.cashOpen);
         AppController& c = f.controller;
         if (test.withLine) {
-            c.sale().addToCart(c.products().at(0));
+            c.sale().addToCart(c.catalogue().products().at(0));
         }
         // A stored refusal.
         c.sale().addToCart(productFromJson(fixtures::product(9, "ماء", 30, 0)));

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
 #include "models/cart_line.h"
@@ -212,7 +213,7 @@ void SalesRecordsFeatureTest::loadRemembersTheQueryAndKeepsTheLastError() {
     f.logIn();
     // An error left by an earlier action stays through a load.
     f.server.onJson("GET", "/api/products", R"({"code":"x","message":"قديم"})", 500);
-    (void)outcomeOf(f.controller.searchProducts(QStringLiteral("a")));
+    (void)outcomeOf(f.controller.catalogue().searchProducts(QStringLiteral("a")));
     const std::optional<QString> earlier = f.controller.errorMessage();
     QVERIFY(earlier);
 
@@ -264,8 +265,8 @@ void SalesRecordsFeatureTest::returnSendsItsBodyThenReloadsProducts() {
     f.server.onJson("GET", "/api/products",
                     fixtures::array({fixtures::product(1, "حليب", 120, 5)}));
     f.logIn();
-    f.controller.sale().addToCart(f.controller.products().at(0));
-    awaitTask(f.controller.searchProducts(QStringLiteral("حليب")));
+    f.controller.sale().addToCart(f.controller.catalogue().products().at(0));
+    awaitTask(f.controller.catalogue().searchProducts(QStringLiteral("حليب")));
     f.server.onJson("POST", "/api/sales/41/returns", kReturnAnswer, 201);
     f.server.onJson("GET", "/api/products",
                     fixtures::array({fixtures::product(1, "حليب", 150, 6)}));
@@ -294,8 +295,8 @@ void SalesRecordsFeatureTest::returnSendsItsBodyThenReloadsProducts() {
 
     // The list reloads for the empty search; the remembered search and the cart's product
     // records stay as they were.
-    QCOMPARE(f.controller.products().at(0).salePrice, 150.0);
-    QCOMPARE(f.controller.productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(f.controller.catalogue().products().at(0).salePrice, 150.0);
+    QCOMPARE(f.controller.catalogue().productSearch(), QStringLiteral("حليب"));
     QCOMPARE(f.controller.sale().cart().at(0)->product.salePrice, 120.0);
     QVERIFY(!f.controller.errorMessage());
     QVERIFY(!f.controller.busy());

@@ -16,6 +16,7 @@
 
 #include "app/administration_feature.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/operations_feature.h"
 #include "app/product_import_state.h"
 #include "change_road.h"
@@ -60,7 +61,7 @@ inline bool writePhoto(const QString& path, const char* format) {
 }
 
 inline std::optional<Product> productNamed(const AppController& c, const QString& name) {
-    for (const Product& product : c.products()) {
+    for (const Product& product : c.catalogue().products()) {
         if (product.name == name) {
             return product;
         }
@@ -132,10 +133,10 @@ inline Road productRoad() {
     road.changeName = [](const QString& name) {
         return QStringLiteral("إنشاء المنتج «") + name + QStringLiteral("»");
     };
-    road.reload = [](AppController& c) { return c.refreshProducts(); };
+    road.reload = [](AppController& c) { return c.catalogue().refreshProducts(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
-            c.products(), [](const Product& p) { return p.name; }, name);
+            c.catalogue().products(), [](const Product& p) { return p.name; }, name);
     };
     road.alsoHolds = holdsItsPicture;
     return road;
@@ -162,10 +163,11 @@ inline Road scaleProfileRoad() {
     road.changeName = [](const QString& name) {
         return QStringLiteral("إنشاء ملف الباركود «") + name + QStringLiteral("»");
     };
-    road.reload = [](AppController& c) { return c.loadScaleBarcodeProfiles(); };
+    road.reload = [](AppController& c) { return c.catalogue().loadScaleBarcodeProfiles(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
-            c.scaleBarcodeProfiles(), [](const ScaleBarcodeProfile& p) { return p.name; }, name);
+            c.catalogue().scaleBarcodeProfiles(),
+            [](const ScaleBarcodeProfile& p) { return p.name; }, name);
     };
     return road;
 }
@@ -342,10 +344,10 @@ inline Road importCommitRoad() {
         const bool saysLost = text.contains(QStringLiteral("انقطع رد الخادم"));
         QVERIFY2(saysLost == (expected == Told::answerLostListShowsIt), qPrintable(text));
     };
-    road.reload = [](AppController& c) { return c.refreshProducts(); };
+    road.reload = [](AppController& c) { return c.catalogue().refreshProducts(); };
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
-            c.products(), [](const Product& p) { return p.name; }, name);
+            c.catalogue().products(), [](const Product& p) { return p.name; }, name);
     };
     road.alsoHolds = holdsItsPicture;
     road.waitsMinutes = true;

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
@@ -161,7 +162,7 @@ inline void setCart(ClientUnderTest& client, bool milk) {
         QVERIFY(controller.sale().cart().isEmpty());
         return;
     }
-    const QList<Product>& products = controller.products();
+    const QList<Product>& products = controller.catalogue().products();
     const auto found = std::find_if(products.cbegin(), products.cend(),
                                     [](const Product& p) { return p.id == tillMilkId; });
     QVERIFY(found != products.cend());

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "screens/home_screen.h"
 #include "screens/import_row_dialog.h"
 #include "screens/login_screen.h"
@@ -206,11 +207,11 @@ void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
     QTRY_VERIFY(!page);
     QVERIFY(office.settled());
     typeInto(products->searchField()->lineEdit(), QStringLiteral("61358730007"));
-    QTRY_COMPARE_WITH_TIMEOUT(office.controller().productSearch(), QStringLiteral("61358730007"),
-                              8000);
+    QTRY_COMPARE_WITH_TIMEOUT(office.controller().catalogue().productSearch(),
+                              QStringLiteral("61358730007"), 8000);
     QVERIFY(office.settled());
     int withPictures = 0;
-    for (const Product& product : office.controller().products()) {
+    for (const Product& product : office.controller().catalogue().products()) {
         if (product.barcode == oilBarcode || product.barcode == riceBarcode) {
             withPictures += product.hasImage ? 1 : 0;
         }

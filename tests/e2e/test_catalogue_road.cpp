@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/orvane_pos_app.h"
@@ -52,7 +53,7 @@ struct BackOffice : ClientUnderTest {
     ProductsPage* page() const { return app->findChild<ProductsPage*>(); }
 
     std::optional<Product> product(const QString& sku) const {
-        for (const Product& p : controller().products()) {
+        for (const Product& p : controller().catalogue().products()) {
             if (p.sku == sku) {
                 return p;
             }
@@ -90,7 +91,7 @@ void CatalogueRoadTest::searchFor(BackOffice& office, const QString& text) {
     typeInto(office.page()->searchField()->lineEdit(), text);
     QTRY_VERIFY(!office.page()->isSearchPending());
     QVERIFY(office.settled());
-    QTRY_COMPARE(office.controller().productSearch(), text);
+    QTRY_COMPARE(office.controller().catalogue().productSearch(), text);
 }
 
 void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
 #include "screens/damage_dialog.h"
 #include "screens/expiry_page.h"
@@ -124,7 +125,7 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     QVERIFY(clickWhenReady(reveal(batch->actionButton())));
     QPointer<DamageDialog> dialog = waitForModal<DamageDialog>(8000);
     QVERIFY2(dialog, qPrintable(QStringLiteral("%1 products; notice: %2; modal: %3")
-                                    .arg(office.controller().products().size())
+                                    .arg(office.controller().catalogue().products().size())
                                     .arg(AppNotice::current(office.app.get())
                                              ? AppNotice::current(office.app.get())->text()
                                              : QString())
@@ -153,7 +154,7 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     // The batch keeps what is left; the stock went down with it.
     QTRY_VERIFY((row = office.batchRow(expiredBatch)) >= 0 &&
                 page->batchList()->rows().at(row)->content().amount == QStringLiteral("0.5"));
-    for (const Product& product : office.controller().products()) {
+    for (const Product& product : office.controller().catalogue().products()) {
         if (product.sku == QStringLiteral("LBN-001")) {
             QCOMPARE(product.stockQuantity, 5.0 - 1.5);
         }

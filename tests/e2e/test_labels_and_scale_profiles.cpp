@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "screens/barcode_label_dialog.h"
 #include "screens/barcode_test_input_dialog.h"
 #include "screens/barcode_test_result_dialog.h"
@@ -87,10 +88,10 @@ void LabelsAndScaleProfilesTest::printLabelsFromTheProductsPage(Office& office) 
     QTRY_VERIFY((page = office.app->findChild<ProductsPage*>()) != nullptr);
     ProductRowTile* tile = nullptr;
     QTRY_VERIFY((tile = page->tileFor(1)) != nullptr && tile->labelButton()->isVisible());
-    const auto product =
-        std::find_if(office.controller().products().cbegin(), office.controller().products().cend(),
-                     [](const Product& p) { return p.id == 1; });
-    QVERIFY(product != office.controller().products().cend());
+    const auto product = std::find_if(office.controller().catalogue().products().cbegin(),
+                                      office.controller().catalogue().products().cend(),
+                                      [](const Product& p) { return p.id == 1; });
+    QVERIFY(product != office.controller().catalogue().products().cend());
     const QString barcode = product->barcode.value_or(QString()).trimmed();
     QVERIFY(!barcode.isEmpty());
     if (zbarimgPath().isEmpty()) {
@@ -161,7 +162,7 @@ void LabelsAndScaleProfilesTest::setUpTestAndDeleteAProfile(Office& office) {
     QTRY_VERIFY(!editing);
     QTRY_COMPARE(page->listedIds().size(), 4);
     QVERIFY(office.settled());
-    const ScaleBarcodeProfile created = controller.scaleBarcodeProfiles().last();
+    const ScaleBarcodeProfile created = controller.catalogue().scaleBarcodeProfiles().last();
     QCOMPARE(created.name, QStringLiteral("ميزان جديد"));
     QCOMPARE(created.prefixPattern, QStringLiteral("2?"));
     QVERIFY(!created.isActive);

@@ -16,6 +16,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/sales_records_feature.h"
 #include "models/cart_line.h"
 #include "models/session.h"
@@ -113,7 +114,7 @@ void sellMilkElsewhere(const QString& serverUrl) {
 }
 
 std::optional<double> milkStock(const AppController& controller) {
-    for (const Product& p : controller.products()) {
+    for (const Product& p : controller.catalogue().products()) {
         if (p.id == milkId) {
             return p.stockQuantity;
         }

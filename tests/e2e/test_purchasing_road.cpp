@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/purchasing_feature.h"
 #include "screens/login_screen.h"
 #include "screens/purchase_dialog.h"
@@ -236,7 +237,7 @@ void PurchasingRoadTest::aManagerBuysFromANewSupplierAndPaysPartByBank() {
 
     // The demo shop's pasta stock before the invoice brings 30 more.
     const auto stockOfPasta = [&] {
-        for (const Product& product : controller.products()) {
+        for (const Product& product : controller.catalogue().products()) {
             if (product.id == pastaId) {
                 return product.stockQuantity;
             }

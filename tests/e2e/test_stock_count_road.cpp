@@ -14,6 +14,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/inventory_feature.h"
 #include "screens/home_screen.h"
 #include "screens/inventory_dialog.h"
@@ -151,7 +152,7 @@ void StockCountRoadTest::aStockManagerCountsFiltersAndPages() {
     QPointer<InventoryDialog> again = waitForModal<InventoryDialog>(8000);
     QVERIFY(again);
     const std::optional<Product> tea = [&]() -> std::optional<Product> {
-        for (const Product& p : office.controller().products()) {
+        for (const Product& p : office.controller().catalogue().products()) {
             if (p.id == teaId) {
                 return p;
             }

@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "screens/home_screen.h"
 #include "screens/import_row_dialog.h"
@@ -457,7 +458,7 @@ struct Rig {
         }
 
         int added = 0;
-        for (const Product& product : client->controller().products()) {
+        for (const Product& product : client->controller().catalogue().products()) {
             if (added < 5 && product.isActive && !product.isWeighed() &&
                 product.stockQuantity >= 1) {
                 client->controller().sale().addToCart(product);
@@ -656,7 +657,9 @@ const QList<DialogRoad>& dialogRoads() {
                  AppController& controller = rig.client->controller();
                  typeInto(rig.salePage()->scanField()->lineEdit(), QStringLiteral("VEG-TOM"));
                  QVERIFY(QTest::qWaitFor(
-                     [&] { return controller.products().size() == 1 && !controller.busy(); },
+                     [&] {
+                         return controller.catalogue().products().size() == 1 && !controller.busy();
+                     },
                      8000));
              }},
         {.surface = "sale_done",

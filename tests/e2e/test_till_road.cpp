@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
@@ -151,8 +152,8 @@ void TillRoadTest::aCashiersDay() {
     }
     QLineEdit* field = till.page()->scanField()->lineEdit();
     typeInto(field, QStringLiteral("VEG-TOM"));
-    QVERIFY(QTest::qWaitFor([&] { return controller.products().size() == 1 && !controller.busy(); },
-                            5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return controller.catalogue().products().size() == 1 && !controller.busy(); }, 5000));
     auto* grid = till.find<ProductsGrid>(QStringLiteral("productsGrid"));
     QVERIFY(grid);
     QTRY_VERIFY(grid->cardFor(tomatoesId) != nullptr);
@@ -194,7 +195,7 @@ void TillRoadTest::aCashiersDay() {
     // sale shows it.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            for (const Product& product : controller.products()) {
+            for (const Product& product : controller.catalogue().products()) {
                 if (product.id == milkId) {
                     return product.stockQuantity == 47;
                 }

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/catalogue_feature.h"
 #include "support/controller_fixture.h"
 
 namespace purchasing {
@@ -97,7 +98,7 @@ struct Rig : ControllerFixture {
         server.onJson("POST", "/api/suppliers/2/payments", kPayment, 201);
         server.onJson("GET", "/api/cash-movements", "[]");
         logIn(cashOpen);
-        awaitTask(controller.searchProducts(QString()));
+        awaitTask(controller.catalogue().searchProducts(QString()));
         forget();
         window->setAutoFillBackground(true);
         window->resize(1280, 860);

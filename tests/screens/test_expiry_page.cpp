@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
 #include "screens/damage_dialog.h"
 #include "screens/expiry_page.h"
@@ -297,7 +298,7 @@ void ExpiryPageTest::noProductToWriteOff() {
 
 void ExpiryPageTest::dialogChecksAndDefaults() {
     PageRig rig;
-    const QList<Product> offered = damageProductsOffered(rig.f.controller.products());
+    const QList<Product> offered = damageProductsOffered(rig.f.controller.catalogue().products());
     QCOMPARE(offered.size(), 4);  // bread tracks no stock
     const QList<StockBatch> batches = rig.f.controller.expiry().expiryDashboard()->batches;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "app/catalogue_feature.h"
 #include "app/reports_feature.h"
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
@@ -139,7 +140,7 @@ void HomeScreenTest::frameFollowsCashState() {
     QCOMPARE(cashPill->label(), QStringLiteral("الصندوق مغلق"));
 
     // The banner shows the stored error until it is dismissed.
-    fixture.controller.sale().addToCart(fixture.controller.products().value(0));
+    fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
     fixture.server.on("POST", "/api/cash-sessions/open",
                       ScriptedResponse::json(409, R"({"code":"cash_session_already_open"})"));
     (void)outcomeOf(fixture.controller.till().openCash(100));
@@ -283,8 +284,8 @@ void HomeScreenTest::enterCancelsTheTypingSearch() {
     for (const QString& request : fixture.server.log()) {
         QVERIFY2(!request.contains(QStringLiteral("search=613000005")), qPrintable(request));
     }
-    QCOMPARE(fixture.controller.productSearch(), QString());
-    QCOMPARE(fixture.controller.products().size(), 2);
+    QCOMPARE(fixture.controller.catalogue().productSearch(), QString());
+    QCOMPARE(fixture.controller.catalogue().products().size(), 2);
 }
 
 // Closing the cash and parking the cart are refused while a sale awaits verification; the
@@ -296,7 +297,7 @@ void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
         QStringLiteral("لا يمكن تعديل السلة قبل التحقق من عملية البيع السابقة.");
     ControllerFixture fixture;
     fixture.logIn(true);
-    fixture.controller.sale().addToCart(fixture.controller.products().value(0));
+    fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
     (void)fixture.leaveSalePending();
     HomeScreen home(fixture.controller);
     home.resize(1400, 900);
@@ -338,7 +339,7 @@ void HomeScreenTest::recordedSaleWhoseReloadFailsShowsItsNumber() {
     fixture.server.onJson("GET", "/api/products",
                           fixtures::array({fixtures::product(5, "حليب", 120, 10)}));
     fixture.logIn(true);
-    fixture.controller.sale().addToCart(fixture.controller.products().value(0));
+    fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
     fixture.server.onJson("POST", "/api/sales", saleResultJson(41));
     fixture.server.on("GET", "/api/products", ScriptedResponse::empty(500));
     HomeScreen home(fixture.controller);

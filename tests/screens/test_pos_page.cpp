@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QtMath>
 
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "screens/home_screen.h"
 #include "screens/payment_dialog.h"
@@ -44,7 +45,7 @@ struct TillRig {
         fixture.server.onJson("GET", "/api/products", shopProducts());
         fixture.logIn(cashOpen);
         for (int i = 0; i < lines; ++i) {
-            fixture.controller.sale().addToCart(fixture.controller.products().value(i));
+            fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(i));
         }
         home = std::make_unique<HomeScreen>(fixture.controller);
         home->resize(size);
@@ -347,7 +348,7 @@ void PosPageTest::cartSheetButtonsActWithTheSheetOpen() {
     QVERIFY(controller.sale().cart().isEmpty());
     QVERIFY(sheet && sheet->isVisible());
     QVERIFY(panel->showsEmptyState());
-    controller.sale().addToCart(controller.products().value(4));
+    controller.sale().addToCart(controller.catalogue().products().value(4));
     QCOMPARE(panel->tiles().size(), 1);
     sheet->reject();
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/catalogue_feature.h"
 #include "screens/product_form_dialog.h"
 #include "screens/product_form_fields.h"
 #include "support/controller_fixture.h"
@@ -51,7 +52,7 @@ struct DialogRig {
                         fixtures::array({profileJson(1, "ملصق الوزن EAN-13", true),
                                          profileJson(2, "ملصق قديم", false)}));
         f.logIn();
-        awaitTask(f.controller.loadScaleBarcodeProfiles());
+        awaitTask(f.controller.catalogue().loadScaleBarcodeProfiles());
         f.forget();
         window.resize(1100, 900);
         window.show();

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "app/catalogue_feature.h"
 #include "screens/product_form_dialog.h"
 #include "screens/product_form_fields.h"
 #include "screens/products_page.h"
@@ -144,7 +145,7 @@ void ProductsPageTest::cashierSearchesAndPrintsOnly_data() {
 void ProductsPageTest::cashierSearchesAndPrintsOnly() {
     QFETCH(int, role);
     PageRig rig(role, catalogue());
-    awaitTask(rig.f.controller.searchProducts({}));
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
     rig.f.forget();
     ProductsPage& page = *rig.page;
     QVERIFY(!page.mayEditCatalogue());
@@ -177,7 +178,7 @@ void ProductsPageTest::cashierSearchesAndPrintsOnly() {
 void ProductsPageTest::othersAddAndEdit() {
     for (int role : {1, 2, 4}) {
         PageRig rig(role, catalogue());
-        awaitTask(rig.f.controller.searchProducts({}));
+        awaitTask(rig.f.controller.catalogue().searchProducts({}));
         ProductsPage& page = *rig.page;
         QVERIFY(page.mayEditCatalogue());
         QVERIFY2(page.newProductButton()->isVisibleTo(&page), qPrintable(QString::number(role)));
@@ -200,11 +201,11 @@ void ProductsPageTest::othersAddAndEdit() {
 
 void ProductsPageTest::busyDisablesTheActionsButNotTheTap() {
     PageRig rig(2, catalogue());
-    awaitTask(rig.f.controller.searchProducts({}));
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
     ProductsPage& page = *rig.page;
     // A search held by the server keeps the controller busy.
     const auto gate = rig.f.server.hold("GET", "/api/products");
-    RunningTask<> searching(rig.f.controller.searchProducts(QStringLiteral("x")));
+    RunningTask<> searching(rig.f.controller.catalogue().searchProducts(QStringLiteral("x")));
     QTRY_VERIFY(rig.f.controller.busy());
     QVERIFY(!page.newProductButton()->isEnabled());
     QVERIFY(!page.importButton()->isEnabled());
@@ -233,9 +234,9 @@ void ProductsPageTest::threeQuickKeysSendOneSearch() {
     QTRY_VERIFY(!rig.f.controller.busy());
     QCOMPARE(rig.f.server.log(),
              QStringList{QStringLiteral("GET /api/products?search=abc&limit=200")});
-    QCOMPARE(rig.f.controller.productSearch(), QStringLiteral("abc"));
+    QCOMPARE(rig.f.controller.catalogue().productSearch(), QStringLiteral("abc"));
     // A search from elsewhere changes the list, not this field.
-    awaitTask(rig.f.controller.searchProducts(QStringLiteral("milk")));
+    awaitTask(rig.f.controller.catalogue().searchProducts(QStringLiteral("milk")));
     QCOMPARE(page.searchField()->text(), QStringLiteral("abc"));
 }
 
@@ -248,10 +249,10 @@ void ProductsPageTest::emptyAnswerShowsTheEmptyState() {
              QStringLiteral("أضف أول منتج أو غيّر عبارة البحث الحالية."));
     QVERIFY(page.searchField()->text().isEmpty());
     rig.f.server.onJson("GET", "/api/products", catalogue());
-    awaitTask(rig.f.controller.searchProducts({}));
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
     QVERIFY(!page.showsEmptyState());
     rig.f.server.onJson("GET", "/api/products", "[]");
-    awaitTask(rig.f.controller.searchProducts(QStringLiteral("zz")));
+    awaitTask(rig.f.controller.catalogue().searchProducts(QStringLiteral("zz")));
     QVERIFY(page.showsEmptyState());
 }
 
@@ -261,7 +262,7 @@ void ProductsPageTest::longListHasTilesOnlyInView() {
         items.append(fixtures::product(id, "منتج", 10 + id, id));
     }
     PageRig rig(2, fixtures::array(items));
-    awaitTask(rig.f.controller.searchProducts({}));
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
     ProductsPage& page = *rig.page;
     const int inView = page.list()->scrollArea()->viewport()->height() / ProductRowTile::tileHeight;
     const qsizetype made = page.findChildren<ProductRowTile*>().size();
@@ -293,7 +294,7 @@ void ProductsPageTest::failedProfileLoadOpensNoDialog() {
 
 void ProductsPageTest::addSendsTheProductThenItsPictureThenReloads() {
     PageRig rig(2, catalogue());
-    awaitTask(rig.f.controller.searchProducts(QStringLiteral("x")));
+    awaitTask(rig.f.controller.catalogue().searchProducts(QStringLiteral("x")));
     rig.f.forget();
     rig.f.server.onJson("POST", "/api/products", fixtures::product(77, "شاي"), 201);
     rig.f.server.onJson("PUT", "/api/products/77/image",
@@ -364,7 +365,7 @@ void ProductsPageTest::editPictureSteps() {
         3, "جبن أحمر", 2400, 0,
         stored ? R"("hasImage":true,"imageUpdatedAtUtc":"2026-01-01T00:00:00Z")" : "");
     PageRig rig(2, fixtures::array({cheese}));
-    awaitTask(rig.f.controller.searchProducts({}));
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
     rig.f.server.onJson("PUT", "/api/products/3", cheese);
     rig.f.server.onJson("PUT", "/api/products/3/image", cheese);
     rig.f.server.on("DELETE", "/api/products/3/image", ScriptedResponse::empty(204));
@@ -414,12 +415,12 @@ void ProductsPageTest::editPictureSteps() {
 
 void ProductsPageTest::renders() {
     PageRig rig(2, catalogue());
-    awaitTask(rig.f.controller.searchProducts({}));
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
     QCoreApplication::processEvents();
     QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("products_page"))));
     QVERIFY(rig.page->tileFor(3)->grab().save(renderPath(QStringLiteral("products_tile"))));
     PageRig cashier(3, catalogue());
-    awaitTask(cashier.f.controller.searchProducts({}));
+    awaitTask(cashier.f.controller.catalogue().searchProducts({}));
     QCoreApplication::processEvents();
     QVERIFY(cashier.page->grab().save(renderPath(QStringLiteral("products_page_cashier"))));
     PageRig empty(2, "[]");

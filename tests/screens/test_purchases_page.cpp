@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/catalogue_feature.h"
 #include "app/purchasing_feature.h"
 #include "screens/purchase_dialog.h"
 #include "screens/purchase_done_dialog.h"
@@ -138,7 +139,7 @@ void PurchasesPageTest::nothingToBuyFromOrNothingToBuy() {
                         fixtures::array({purchasing::supplier(4, "قديم", 600, false)}));
     awaitTask(p.rig.controller.purchasing().loadSuppliers());
     p.rig.server.onJson("GET", "/api/products", "[]");
-    awaitTask(p.rig.controller.searchProducts(QStringLiteral("لا شيء")));
+    awaitTask(p.rig.controller.catalogue().searchProducts(QStringLiteral("لا شيء")));
     QVERIFY(clickWhenReady(p.page->createButton()));
     QTRY_VERIFY(AppNotice::current(p.rig.window.get()) != nullptr);
     QCOMPARE(AppNotice::current(p.rig.window.get())->text(), PurchasesPage::noActiveSupplierText);
@@ -163,7 +164,7 @@ void PurchasesPageTest::aRecordedPurchaseShowsItsNumber() {
     QPointer<PurchaseDialog> dialog = waitForModal<PurchaseDialog>();
     QVERIFY(dialog);
     QCOMPARE(dialog->supplierField()->count(), 2);
-    QCOMPARE(dialog->entryProduct().id, p.rig.controller.products().front().id);
+    QCOMPARE(dialog->entryProduct().id, p.rig.controller.catalogue().products().front().id);
     dialog->reject();
     QTRY_VERIFY(!dialog);
     QVERIFY(p.rig.server.requestsTo("POST", "/api/purchases").isEmpty());

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "screens/home_screen.h"
 #include "screens/manual_weight_dialog.h"
@@ -177,7 +178,7 @@ void SaleFlowTest::scanWeighPayAndPrint() {
 
     // The weighed product by hand: the weight dialog asks for it.
     Product manual;
-    for (const Product& product : controller.products()) {
+    for (const Product& product : controller.catalogue().products()) {
         if (product.id == manualId) {
             manual = product;
         }
@@ -368,8 +369,8 @@ void SaleFlowTest::aReceiptThatIsNotPrintedIsTold() {
     HomeScreen& home = shown.home;
     PosPage* page = home.posPage();
     QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 5000));
-    QCOMPARE(controller.products().size(), 1);
-    controller.sale().addToCart(controller.products().at(0));
+    QCOMPARE(controller.catalogue().products().size(), 1);
+    controller.sale().addToCart(controller.catalogue().products().at(0));
     QCOMPARE(controller.sale().cart().size(), 1);
 
     RunningTask selling(page->completeSale());

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "app/catalogue_feature.h"
 #include "screens/barcode_test_input_dialog.h"
 #include "screens/barcode_test_result_dialog.h"
 #include "screens/scale_barcode_profiles_page.h"
@@ -127,7 +128,7 @@ void ScaleBarcodeProfilesPageTest::busyControllerDisablesEverythingAndSkipsTheFi
     f.logIn();
     // Another page's load runs at this page's first frame: the first load is skipped.
     auto gate = f.server.hold("GET", "/api/scale-barcode-profiles");
-    RunningTask<void> other(f.controller.loadScaleBarcodeProfiles());
+    RunningTask<void> other(f.controller.catalogue().loadScaleBarcodeProfiles());
     QVERIFY(f.controller.busy());
     ScaleBarcodeProfilesPage page(f.controller);
     page.show();

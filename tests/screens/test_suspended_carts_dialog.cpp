@@ -1,4 +1,5 @@
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
@@ -459,7 +460,7 @@ private slots:
         QVERIFY(f.dialog()->restoreButtons().first()->isEnabled());
         // Another action holds the busy flag.
         const auto gate = f.server.hold("GET", "/api/products");
-        fireAndForget(f.controller.searchProducts(QStringLiteral("tea")));
+        fireAndForget(f.controller.catalogue().searchProducts(QStringLiteral("tea")));
         QTRY_VERIFY(f.controller.busy());
         QVERIFY(!f.dialog()->restoreButtons().first()->isEnabled());
         QVERIFY(!f.dialog()->deleteButtons().first()->isEnabled());

@@ -1,6 +1,7 @@
 #include "support/controller_fixture.h"
 
 #include <QTest>
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "models/cart_line.h"
@@ -70,10 +71,10 @@ void ControllerFixture::forget() {
 
 void ControllerFixture::cartHoldsSearchedMilk() {
     server.onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "حليب")}));
-    awaitTask(controller.searchProducts(QStringLiteral("حليب")));
+    awaitTask(controller.catalogue().searchProducts(QStringLiteral("حليب")));
     // The cart is not under test: the line goes in directly.
     auto line = std::make_shared<CartLine>();
-    line->product = controller.products().front();
+    line->product = controller.catalogue().products().front();
     line->quantity = 1;
     const_cast<Cart&>(controller.sale().cart()).push_back(line);
 }

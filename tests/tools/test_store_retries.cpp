@@ -4,6 +4,7 @@
 
 #include "app/administration_feature.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/change_outcome.h"
 #include "app/draft_request_id.h"
 #include "app/expiry_feature.h"
@@ -39,7 +40,7 @@ struct Rig {
     }
 
     Product stockedProduct() const {
-        for (const Product& product : controller.products()) {
+        for (const Product& product : controller.catalogue().products()) {
             if (product.isActive && product.trackStock && !product.trackExpiry &&
                 product.stockQuantity >= 5 && product.measureMode == ProductMeasureMode::piece) {
                 return product;

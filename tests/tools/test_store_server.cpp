@@ -6,6 +6,7 @@
 #include "api/api_client.h"
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "core/api_exception.h"
@@ -1012,11 +1013,11 @@ void StoreServerTest::controllerPairsSellsAndRetries() {
     QVERIFY(controller.session());
     QCOMPARE(controller.till().currentRegister()->id, 1);
     QVERIFY(!controller.till().cashSession());
-    QCOMPARE(controller.products().size(), shop.server->data().products.size());
+    QCOMPARE(controller.catalogue().products().size(), shop.server->data().products.size());
     QVERIFY(QTest::qWaitFor([&] { return shop.server->openStreamCount() == 1; }, 5000));
 
     awaitTask(controller.till().openCash(1000));
-    const Product milk = controller.products().first();
+    const Product milk = controller.catalogue().products().first();
     controller.sale().addToCart(milk);
     controller.sale().addToCart(milk);
     CheckoutPayment payment;
@@ -1036,7 +1037,7 @@ void StoreServerTest::controllerPairsSellsAndRetries() {
     QVERIFY(!controller.sale().pendingSaleRequestId());
     QVERIFY(controller.sale().cart().isEmpty());
     QCOMPARE(shop.server->salesCount(), 1);
-    QCOMPARE(controller.products().first().stockQuantity, milk.stockQuantity - 2);
+    QCOMPARE(controller.catalogue().products().first().stockQuantity, milk.stockQuantity - 2);
     const SaleDetails details = awaitTask(controller.sale().getSaleDetails(result.id));
     QCOMPARE(details.items.size(), 1);
 

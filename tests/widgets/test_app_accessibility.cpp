@@ -1,5 +1,6 @@
 // A screen reader reading the client: the sale page while its lists change under it, the
 // controls' actions, the notices it must hear, and a name for every button of every role.
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "support/shown_home.h"
@@ -208,7 +209,7 @@ void AppAccessibilityTest::everyInterfaceAnswersAnIndexPastItsChildrenWithNothin
     ShownHome shown(fixture.controller);
     QVERIFY(shown.exposed);
     HomeScreen& home = shown.home;
-    fixture.controller.sale().addToCart(fixture.controller.products().at(0));
+    fixture.controller.sale().addToCart(fixture.controller.catalogue().products().at(0));
 
     QList<QAccessibleInterface*> all;
     collect(QAccessible::queryAccessibleInterface(&home), all);

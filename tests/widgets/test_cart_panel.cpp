@@ -1,4 +1,5 @@
 // The till's cart panel through the real controller, logged in against the fake store.
+#include "app/catalogue_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
 #include "models/suspended_cart.h"
@@ -62,7 +63,8 @@ void showAndSettle(QWidget& widget) {
 class BusyHold {
 public:
     explicit BusyHold(ControllerFixture& f)
-        : gate_(f.server.hold("GET", "/api/products")), task_(f.controller.refreshProducts()) {
+        : gate_(f.server.hold("GET", "/api/products")),
+          task_(f.controller.catalogue().refreshProducts()) {
         if (!f.controller.busy()) {
             qFatal("the held action did not raise the busy flag");
         }

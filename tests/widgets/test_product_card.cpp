@@ -1,4 +1,5 @@
 // Product cards and the sale page's product grid, through the real controller.
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "support/test_main.h"
@@ -414,7 +415,7 @@ private slots:
 
         products[9] = products[9].copyWith(0);
         f->server.onJson("GET", "/api/products", listJson(products));
-        QVERIFY(outcomeOf(f->controller.refreshProducts()).succeeded);
+        QVERIFY(outcomeOf(f->controller.catalogue().refreshProducts()).succeeded);
 
         QCOMPARE(grid.cardFor(10), card);
         QCOMPARE(card->shownStockText(), QStringLiteral("غير متوفر حاليًا"));
@@ -455,7 +456,8 @@ private slots:
         grid.resize(800, 700);
         showAndSettle(grid);
         const ProductImageView* view = grid.cardFor(5)->imageView();
-        QCOMPARE(view->url(), f->controller.productImageUrl(f->controller.products().first()));
+        QCOMPARE(view->url(), f->controller.catalogue().productImageUrl(
+                                  f->controller.catalogue().products().first()));
         QVERIFY(
             QTest::qWaitFor([&] { return view->state() == ProductImageView::State::Fallback; }));
         QCOMPARE(f->server.requestsTo("GET", "/api/products/5/image").size(), 1);

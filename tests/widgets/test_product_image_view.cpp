@@ -1,4 +1,5 @@
 // The product picture view against real HTTP answers on 127.0.0.1.
+#include "app/catalogue_feature.h"
 #include "support/test_main.h"
 #include "widgets/product_image_view.h"
 
@@ -129,11 +130,11 @@ private slots:
         f.logIn();
         f.server.on("GET", "/api/products/7/image", pictureAnswer(png(Qt::red)));
         const Product product = pictured(7);
-        const std::optional<QString> url = f.controller.productImageUrl(product);
+        const std::optional<QString> url = f.controller.catalogue().productImageUrl(product);
         QVERIFY(url.has_value());
 
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
-        view.setSource(url, f.controller.productImageHeaders());
+        view.setSource(url, f.controller.catalogue().productImageHeaders());
         QVERIFY(waitForState(view, ProductImageView::State::Picture));
 
         const QList<RecordedRequest> asked = f.server.requestsTo("GET", "/api/products/7/image");

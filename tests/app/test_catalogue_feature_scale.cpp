@@ -2,13 +2,14 @@
 #include <functional>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "models/scale_barcode.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
-namespace test_controller_scale {
+namespace test_catalogue_feature_scale {
 
 namespace {
 
@@ -66,7 +67,7 @@ void storeARefusal(AppController& c) {
 
 }  // namespace
 
-class ControllerScaleTest : public QObject {
+class CatalogueFeatureScaleTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -84,7 +85,7 @@ private slots:
     void everyOperationNeedsALogin();
 };
 
-void ControllerScaleTest::resolveSendsTheBarcodeAsTyped() {
+void CatalogueFeatureScaleTest::resolveSendsTheBarcodeAsTyped() {
     ControllerFixture f;
     f.logIn();
     AppController& c = f.controller;
@@ -99,7 +100,7 @@ void ControllerScaleTest::resolveSendsTheBarcodeAsTyped() {
             R"("plu":"00007","barcode":"2100007006002","valueKind":1})");
 
     const ScaleBarcodeResolution resolution =
-        awaitTask(c.resolveScaleBarcode(QStringLiteral(" 2100007006002 ")));
+        awaitTask(c.catalogue().resolveScaleBarcode(QStringLiteral(" 2100007006002 ")));
     QCOMPARE(f.server.log(), QStringList{QStringLiteral("POST /api/scale-barcodes/resolve")});
     QCOMPARE(QString::fromUtf8(f.server.requests().front().body),
              QStringLiteral(R"({"barcode":" 2100007006002 "})"));
@@ -129,31 +130,32 @@ void ControllerScaleTest::resolveSendsTheBarcodeAsTyped() {
     QCOMPARE(c.sale().cart().front()->total(), 1080.0);
 }
 
-void ControllerScaleTest::unreadableResolutionIsStored() {
+void CatalogueFeatureScaleTest::unreadableResolutionIsStored() {
     ControllerFixture f;
     f.logIn();
     AppController& c = f.controller;
     f.server.onJson("POST", "/api/scale-barcodes/resolve",
                     R"({"matched":false,"isScaleBarcode":false,"barcode":"123","valueKind":"w"})");
-    QVERIFY(outcomeOf(c.resolveScaleBarcode(QStringLiteral("123"))).otherFailure);
+    QVERIFY(outcomeOf(c.catalogue().resolveScaleBarcode(QStringLiteral("123"))).otherFailure);
     QCOMPARE(c.errorMessage(), AppController::unexpectedErrorText);
 
     // A refusal keeps its code; a later success leaves the stored error in place.
     f.server.onJson("POST", "/api/scale-barcodes/resolve", R"({"code":"invalid_scale_barcode"})",
                     400);
-    const TaskOutcome refused = outcomeOf(c.resolveScaleBarcode(QStringLiteral("123")));
+    const TaskOutcome refused = outcomeOf(c.catalogue().resolveScaleBarcode(QStringLiteral("123")));
     const QString text = QStringLiteral("باركود الميزان غير صالح أو لا يطابق ملفًا مفعّلًا.");
     QCOMPARE(refused.failureText(), text);
     QCOMPARE(c.errorCode(), QStringLiteral("invalid_scale_barcode"));
     f.server.onJson("POST", "/api/scale-barcodes/resolve",
                     R"({"matched":false,"isScaleBarcode":false,"barcode":"123","product":"x"})");
-    const ScaleBarcodeResolution none = awaitTask(c.resolveScaleBarcode(QStringLiteral("123")));
+    const ScaleBarcodeResolution none =
+        awaitTask(c.catalogue().resolveScaleBarcode(QStringLiteral("123")));
     QVERIFY(!none.product);
     QCOMPARE(c.errorMessage(), text);
     QCOMPARE(c.errorCode(), QStringLiteral("invalid_scale_barcode"));
 }
 
-void ControllerScaleTest::testingAProfile() {
+void CatalogueFeatureScaleTest::testingAProfile() {
     ControllerFixture f;
     f.logIn();
     AppController& c = f.controller;
@@ -165,7 +167,7 @@ void ControllerScaleTest::testingAProfile() {
                     R"("plu":"00042","quantity":1.25,"barcode":"2100042012505"})");
 
     const ScaleBarcodeResolution tested =
-        awaitTask(c.testScaleBarcodeProfile(5, QStringLiteral("2100042012505")));
+        awaitTask(c.catalogue().testScaleBarcodeProfile(5, QStringLiteral("2100042012505")));
     QCOMPARE(f.server.log(),
              QStringList{QStringLiteral("POST /api/scale-barcode-profiles/5/test")});
     QCOMPARE(QString::fromUtf8(f.server.requests().front().body),
@@ -176,11 +178,11 @@ void ControllerScaleTest::testingAProfile() {
     QCOMPARE(tested.quantity, 1.25);
     QVERIFY(!tested.product && !tested.profileId && !tested.embeddedTotal);
     QCOMPARE(c.errorMessage(), refusal);
-    QVERIFY(c.scaleBarcodeProfiles().isEmpty());
+    QVERIFY(c.catalogue().scaleBarcodeProfiles().isEmpty());
     QCOMPARE(f.notifications(), 2);
 }
 
-void ControllerScaleTest::loadReplacesTheListAndKeepsTheError() {
+void CatalogueFeatureScaleTest::loadReplacesTheListAndKeepsTheError() {
     ControllerFixture f;
     seedProfiles(f);
     f.logIn();
@@ -189,10 +191,10 @@ void ControllerScaleTest::loadReplacesTheListAndKeepsTheError() {
     const std::optional<QString> refusal = c.errorMessage();
     f.forget();
 
-    awaitTask(c.loadScaleBarcodeProfiles());
+    awaitTask(c.catalogue().loadScaleBarcodeProfiles());
     QCOMPARE(f.server.log(), QStringList{QStringLiteral("GET /api/scale-barcode-profiles")});
-    QCOMPARE(ids(c.scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
-    const ScaleBarcodeProfile& builtIn = c.scaleBarcodeProfiles().front();
+    QCOMPARE(ids(c.catalogue().scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
+    const ScaleBarcodeProfile& builtIn = c.catalogue().scaleBarcodeProfiles().front();
     QCOMPARE(builtIn.name, QStringLiteral("EAN-13 وزن"));
     QVERIFY(builtIn.isSystemTemplate);
     QCOMPARE(builtIn.symbology, ScaleBarcodeSymbology::ean13);
@@ -203,28 +205,28 @@ void ControllerScaleTest::loadReplacesTheListAndKeepsTheError() {
 
     // A failed load leaves the list as it was.
     f.server.onJson("GET", "/api/scale-barcode-profiles", "{}", 500);
-    QCOMPARE(outcomeOf(c.loadScaleBarcodeProfiles()).failureText(), kHttp500);
-    QCOMPARE(ids(c.scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
+    QCOMPARE(outcomeOf(c.catalogue().loadScaleBarcodeProfiles()).failureText(), kHttp500);
+    QCOMPARE(ids(c.catalogue().scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
     f.server.onJson("GET", "/api/scale-barcode-profiles", R"([{"id":3}])");
-    QVERIFY(outcomeOf(c.loadScaleBarcodeProfiles()).otherFailure);
-    QCOMPARE(ids(c.scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
+    QVERIFY(outcomeOf(c.catalogue().loadScaleBarcodeProfiles()).otherFailure);
+    QCOMPARE(ids(c.catalogue().scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
 }
 
-void ControllerScaleTest::saveWithIdPutsWithoutIdPosts_data() {
+void CatalogueFeatureScaleTest::saveWithIdPutsWithoutIdPosts_data() {
     QTest::addColumn<qint64>("id");  // 0: a new profile
     QTest::addColumn<QString>("request");
     QTest::newRow("update") << qint64(5) << QStringLiteral("PUT /api/scale-barcode-profiles/5");
     QTest::newRow("creation") << qint64(0) << QStringLiteral("POST /api/scale-barcode-profiles");
 }
 
-void ControllerScaleTest::saveWithIdPutsWithoutIdPosts() {
+void CatalogueFeatureScaleTest::saveWithIdPutsWithoutIdPosts() {
     QFETCH(qint64, id);
     QFETCH(QString, request);
     ControllerFixture f;
     seedProfiles(f);
     f.logIn();
     AppController& c = f.controller;
-    awaitTask(c.loadScaleBarcodeProfiles());
+    awaitTask(c.catalogue().loadScaleBarcodeProfiles());
     storeARefusal(c);
     f.forget();
     f.server.onJson(id ? "PUT" : "POST",
@@ -234,36 +236,37 @@ void ControllerScaleTest::saveWithIdPutsWithoutIdPosts() {
                     fixtures::array({profileJson(1, "EAN-13 وزن"), profileJson(2, "سعر"),
                                      profileJson(5, "ملصقات السعر", R"("isActive":false)")}));
 
-    awaitTask(c.saveScaleBarcodeProfile(priceLabels(id ? std::optional(id) : std::nullopt)));
+    awaitTask(
+        c.catalogue().saveScaleBarcodeProfile(priceLabels(id ? std::optional(id) : std::nullopt)));
     QCOMPARE(f.server.log(),
              (QStringList{request, QStringLiteral("GET /api/scale-barcode-profiles")}));
     // The same body either way; the id travels in the path only.
     QCOMPARE(QString::fromUtf8(f.server.requests().front().body), kProfileBody);
-    QCOMPARE(ids(c.scaleBarcodeProfiles()), (QList<qint64>{1, 2, 5}));
-    QVERIFY(!c.scaleBarcodeProfiles().back().isActive);
+    QCOMPARE(ids(c.catalogue().scaleBarcodeProfiles()), (QList<qint64>{1, 2, 5}));
+    QVERIFY(!c.catalogue().scaleBarcodeProfiles().back().isActive);
     QVERIFY(!c.errorMessage());  // a clearing operation
     QCOMPARE(f.notifications(), 2);
 }
 
-void ControllerScaleTest::deleteAnswered204Reloads() {
+void CatalogueFeatureScaleTest::deleteAnswered204Reloads() {
     ControllerFixture f;
     seedProfiles(f);
     f.logIn();
     AppController& c = f.controller;
-    awaitTask(c.loadScaleBarcodeProfiles());
+    awaitTask(c.catalogue().loadScaleBarcodeProfiles());
     f.forget();
     f.server.on("DELETE", "/api/scale-barcode-profiles/2", ScriptedResponse::empty(204));
     f.server.onJson("GET", "/api/scale-barcode-profiles", fixtures::array({profileJson(1, "EAN")}));
 
-    awaitTask(c.deleteScaleBarcodeProfile(2));
+    awaitTask(c.catalogue().deleteScaleBarcodeProfile(2));
     QCOMPARE(f.server.log(), (QStringList{QStringLiteral("DELETE /api/scale-barcode-profiles/2"),
                                           QStringLiteral("GET /api/scale-barcode-profiles")}));
     QVERIFY(f.server.requests().front().body.isEmpty());
-    QCOMPARE(ids(c.scaleBarcodeProfiles()), QList<qint64>{1});
+    QCOMPARE(ids(c.catalogue().scaleBarcodeProfiles()), QList<qint64>{1});
     QCOMPARE(f.notifications(), 2);
 }
 
-void ControllerScaleTest::failedSaveOrDeleteLeavesTheList_data() {
+void CatalogueFeatureScaleTest::failedSaveOrDeleteLeavesTheList_data() {
     QTest::addColumn<bool>("deleting");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("answer");
@@ -289,7 +292,7 @@ void ControllerScaleTest::failedSaveOrDeleteLeavesTheList_data() {
         << QStringLiteral("scale_profile_in_use") << false;
 }
 
-void ControllerScaleTest::failedSaveOrDeleteLeavesTheList() {
+void CatalogueFeatureScaleTest::failedSaveOrDeleteLeavesTheList() {
     QFETCH(bool, deleting);
     QFETCH(int, status);
     QFETCH(QByteArray, answer);
@@ -301,7 +304,7 @@ void ControllerScaleTest::failedSaveOrDeleteLeavesTheList() {
     seedProfiles(f);
     f.logIn();
     AppController& c = f.controller;
-    awaitTask(c.loadScaleBarcodeProfiles());
+    awaitTask(c.catalogue().loadScaleBarcodeProfiles());
     f.forget();
     if (deleting) {
         f.server.on(
@@ -314,42 +317,44 @@ void ControllerScaleTest::failedSaveOrDeleteLeavesTheList() {
                     reloadStatus == 200 ? fixtures::array({profileJson(9, "x")}) : "{}",
                     reloadStatus);
 
-    const TaskOutcome outcome = outcomeOf(deleting ? c.deleteScaleBarcodeProfile(1)
-                                                   : c.saveScaleBarcodeProfile(priceLabels(2)));
+    const TaskOutcome outcome =
+        outcomeOf(deleting ? c.catalogue().deleteScaleBarcodeProfile(1)
+                           : c.catalogue().saveScaleBarcodeProfile(priceLabels(2)));
     QVERIFY(!outcome.succeeded);
     QCOMPARE(c.errorMessage(), message);
     QCOMPARE(c.errorCode(), code.isEmpty() ? std::nullopt : std::optional(code));
-    QCOMPARE(ids(c.scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
+    QCOMPARE(ids(c.catalogue().scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
     QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), reloaded ? 1 : 0);
     QCOMPARE(f.notifications(), 2);
     QVERIFY(!c.busy());
 }
 
-void ControllerScaleTest::recordedSaveOrDeleteSurvivesAFailedReload_data() {
+void CatalogueFeatureScaleTest::recordedSaveOrDeleteSurvivesAFailedReload_data() {
     QTest::addColumn<bool>("deleting");
     QTest::newRow("save") << false;
     QTest::newRow("delete") << true;
 }
 
-void ControllerScaleTest::recordedSaveOrDeleteSurvivesAFailedReload() {
+void CatalogueFeatureScaleTest::recordedSaveOrDeleteSurvivesAFailedReload() {
     // The server has recorded the change: a failure report would have it made twice.
     QFETCH(bool, deleting);
     ControllerFixture f;
     seedProfiles(f);
     f.logIn();
     AppController& c = f.controller;
-    awaitTask(c.loadScaleBarcodeProfiles());
+    awaitTask(c.catalogue().loadScaleBarcodeProfiles());
     f.forget();
     f.server.on("DELETE", "/api/scale-barcode-profiles/1", ScriptedResponse::empty(204));
     f.server.onJson("PUT", "/api/scale-barcode-profiles/2", profileJson(5, "ملصقات السعر"));
     f.server.onJson("GET", "/api/scale-barcode-profiles", "{}", 500);
 
-    const TaskOutcome outcome = outcomeOf(deleting ? c.deleteScaleBarcodeProfile(1)
-                                                   : c.saveScaleBarcodeProfile(priceLabels(2)));
+    const TaskOutcome outcome =
+        outcomeOf(deleting ? c.catalogue().deleteScaleBarcodeProfile(1)
+                           : c.catalogue().saveScaleBarcodeProfile(priceLabels(2)));
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(c.errorMessage(), std::optional(kHttp500));
     QCOMPARE(c.errorCode(), std::optional<QString>());
-    QCOMPARE(ids(c.scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
+    QCOMPARE(ids(c.catalogue().scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
     // Tried once more at once, then the list is marked until a refresh brings it.
     QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), 2);
     QVERIFY(c.isSectionStale(DesktopRefreshSection::scaleBarcodeProfiles));
@@ -357,23 +362,28 @@ void ControllerScaleTest::recordedSaveOrDeleteSurvivesAFailedReload() {
     QVERIFY(!c.busy());
 }
 
-void ControllerScaleTest::everyOperationNeedsALogin() {
+void CatalogueFeatureScaleTest::everyOperationNeedsALogin() {
     ControllerFixture f;
     seedProfiles(f);
     f.logIn();
     AppController& c = f.controller;
-    awaitTask(c.loadScaleBarcodeProfiles());
-    QCOMPARE(c.scaleBarcodeProfiles().size(), 2);
+    awaitTask(c.catalogue().loadScaleBarcodeProfiles());
+    QCOMPARE(c.catalogue().scaleBarcodeProfiles().size(), 2);
     awaitTask(c.logout());
-    QVERIFY(c.scaleBarcodeProfiles().isEmpty());
+    QVERIFY(c.catalogue().scaleBarcodeProfiles().isEmpty());
     f.forget();
 
     const QList<std::pair<const char*, std::function<TaskOutcome()>>> operations = {
-        {"resolve", [&] { return outcomeOf(c.resolveScaleBarcode(QStringLiteral("21"))); }},
-        {"load", [&] { return outcomeOf(c.loadScaleBarcodeProfiles()); }},
-        {"save", [&] { return outcomeOf(c.saveScaleBarcodeProfile(priceLabels(std::nullopt))); }},
-        {"test", [&] { return outcomeOf(c.testScaleBarcodeProfile(1, QStringLiteral("21"))); }},
-        {"delete", [&] { return outcomeOf(c.deleteScaleBarcodeProfile(1)); }},
+        {"resolve",
+         [&] { return outcomeOf(c.catalogue().resolveScaleBarcode(QStringLiteral("21"))); }},
+        {"load", [&] { return outcomeOf(c.catalogue().loadScaleBarcodeProfiles()); }},
+        {"save",
+         [&] {
+             return outcomeOf(c.catalogue().saveScaleBarcodeProfile(priceLabels(std::nullopt)));
+         }},
+        {"test",
+         [&] { return outcomeOf(c.catalogue().testScaleBarcodeProfile(1, QStringLiteral("21"))); }},
+        {"delete", [&] { return outcomeOf(c.catalogue().deleteScaleBarcodeProfile(1)); }},
     };
     for (const auto& [name, operation] : operations) {
         c.clearError();
@@ -385,10 +395,10 @@ void ControllerScaleTest::everyOperationNeedsALogin() {
         QVERIFY2(!c.errorCode(), name);
         QVERIFY2(f.notifications() == 2 && f.seen.front().busy && !c.busy(), name);
         QVERIFY2(f.server.log().isEmpty(), name);
-        QVERIFY2(c.scaleBarcodeProfiles().isEmpty(), name);
+        QVERIFY2(c.catalogue().scaleBarcodeProfiles().isEmpty(), name);
     }
 }
 
-ORVANE_TEST_GUILESS_MAIN(ControllerScaleTest)
-#include "test_controller_scale.moc"
-}  // namespace test_controller_scale
+ORVANE_TEST_GUILESS_MAIN(CatalogueFeatureScaleTest)
+#include "test_catalogue_feature_scale.moc"
+}  // namespace test_catalogue_feature_scale

@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "core/api_exception.h"
 #include "core/json.h"
@@ -11,7 +12,7 @@
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
-namespace test_controller_product_editing {
+namespace test_catalogue_feature_editing {
 
 namespace {
 
@@ -115,7 +116,7 @@ void seedEditing(ControllerFixture& f) {
 void logInWithSearch(ControllerFixture& f) {
     seedEditing(f);
     f.logIn();
-    const TaskOutcome searched = outcomeOf(f.controller.searchProducts(kSearch));
+    const TaskOutcome searched = outcomeOf(f.controller.catalogue().searchProducts(kSearch));
     QVERIFY(searched.succeeded);
     QCOMPARE(f.server.log(), QStringList{QString::fromUtf8(kList)});
     f.forget();
@@ -153,7 +154,7 @@ QList<qint64> productIds(const QList<Product>& products) {
 
 }  // namespace
 
-class ControllerProductEditingTest : public QObject {
+class CatalogueFeatureEditingTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -183,7 +184,7 @@ private slots:
     void loggedOutSendsNothing();
 };
 
-void ControllerProductEditingTest::creationBodies_data() {
+void CatalogueFeatureEditingTest::creationBodies_data() {
     QTest::addColumn<ProductDraft>("draft");
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("piece, nothing optional")
@@ -207,28 +208,29 @@ void ControllerProductEditingTest::creationBodies_data() {
                       R"("scaleBarcodeProfileId":3})");
 }
 
-void ControllerProductEditingTest::creationBodies() {
+void CatalogueFeatureEditingTest::creationBodies() {
     QFETCH(ProductDraft, draft);
     QFETCH(QByteArray, body);
     ControllerFixture f;
     seedEditing(f);
     f.logIn();
 
-    const TaskOutcome outcome = outcomeOf(f.controller.createProduct(draft));
+    const TaskOutcome outcome = outcomeOf(f.controller.catalogue().createProduct(draft));
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(f.server.log(), lines({"POST /api/products", kPlainList.constData()}));
     const RecordedRequest sent = f.server.requestsTo("POST", "/api/products").at(0);
     QVERIFY(sent.header("content-type").startsWith("application/json"));
     compareBody(sent, body);
     checkWrapped(f, std::nullopt, std::nullopt);
-    QCOMPARE(productIds(f.controller.products()), (QList<qint64>{kEditedId, kNewId}));
+    QCOMPARE(productIds(f.controller.catalogue().products()), (QList<qint64>{kEditedId, kNewId}));
 }
 
-void ControllerProductEditingTest::createWithPictureUploadsThenReloadsTheSearch() {
+void CatalogueFeatureEditingTest::createWithPictureUploadsThenReloadsTheSearch() {
     ControllerFixture f;
     logInWithSearch(f);
 
-    const TaskOutcome outcome = outcomeOf(f.controller.createProduct(pieceDraft(), picture()));
+    const TaskOutcome outcome =
+        outcomeOf(f.controller.catalogue().createProduct(pieceDraft(), picture()));
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(f.server.log(),
              lines({"POST /api/products", "PUT /api/products/77/image", kList.constData()}));
@@ -237,17 +239,17 @@ void ControllerProductEditingTest::createWithPictureUploadsThenReloadsTheSearch(
     QVERIFY(upload.body.contains(R"(filename="shai.jpg")"));
     QVERIFY(upload.body.contains("image/jpeg"));
     QVERIFY(upload.body.contains(picture().bytes));
-    QCOMPARE(f.controller.productSearch(), kSearch);
-    QCOMPARE(productIds(f.controller.products()), (QList<qint64>{kEditedId, kNewId}));
+    QCOMPARE(f.controller.catalogue().productSearch(), kSearch);
+    QCOMPARE(productIds(f.controller.catalogue().products()), (QList<qint64>{kEditedId, kNewId}));
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void ControllerProductEditingTest::updateBody() {
+void CatalogueFeatureEditingTest::updateBody() {
     ControllerFixture f;
     logInWithSearch(f);
 
     const TaskOutcome outcome =
-        outcomeOf(f.controller.updateProduct(editedProduct(true), weighedDraft()));
+        outcomeOf(f.controller.catalogue().updateProduct(editedProduct(true), weighedDraft()));
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(f.server.log(), lines({"PUT /api/products/5", kList.constData()}));
     compareBody(f.server.requestsTo("PUT", "/api/products/5").at(0),
@@ -260,7 +262,7 @@ void ControllerProductEditingTest::updateBody() {
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void ControllerProductEditingTest::updatePictureSteps_data() {
+void CatalogueFeatureEditingTest::updatePictureSteps_data() {
     QTest::addColumn<bool>("hasImage");
     QTest::addColumn<bool>("withImage");
     QTest::addColumn<bool>("removeImage");
@@ -278,7 +280,7 @@ void ControllerProductEditingTest::updatePictureSteps_data() {
     QTest::newRow("first picture") << false << true << false << QStringList{put, upload, list};
 }
 
-void ControllerProductEditingTest::updatePictureSteps() {
+void CatalogueFeatureEditingTest::updatePictureSteps() {
     QFETCH(bool, hasImage);
     QFETCH(bool, withImage);
     QFETCH(bool, removeImage);
@@ -288,14 +290,14 @@ void ControllerProductEditingTest::updatePictureSteps() {
 
     const std::optional<ProductImagePayload> image =
         withImage ? std::optional(picture()) : std::nullopt;
-    const TaskOutcome outcome = outcomeOf(
-        f.controller.updateProduct(editedProduct(hasImage), pieceDraft(), image, removeImage));
+    const TaskOutcome outcome = outcomeOf(f.controller.catalogue().updateProduct(
+        editedProduct(hasImage), pieceDraft(), image, removeImage));
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(f.server.log(), log);
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void ControllerProductEditingTest::pictureRemovalAcceptsAnyEmptySuccess_data() {
+void CatalogueFeatureEditingTest::pictureRemovalAcceptsAnyEmptySuccess_data() {
     QTest::addColumn<ScriptedResponse>("answer");
     QTest::newRow("204") << ScriptedResponse::empty(204);
     QTest::newRow("200 without a body") << ScriptedResponse::text(200, {});
@@ -303,33 +305,33 @@ void ControllerProductEditingTest::pictureRemovalAcceptsAnyEmptySuccess_data() {
     QTest::newRow("202 with JSON") << ScriptedResponse::json(202, R"({"ok":true})");
 }
 
-void ControllerProductEditingTest::pictureRemovalAcceptsAnyEmptySuccess() {
+void CatalogueFeatureEditingTest::pictureRemovalAcceptsAnyEmptySuccess() {
     QFETCH(ScriptedResponse, answer);
     ControllerFixture f;
     logInWithSearch(f);
     f.server.on("DELETE", "/api/products/5/image", answer);
 
-    const TaskOutcome outcome = outcomeOf(
-        f.controller.updateProduct(editedProduct(true), pieceDraft(), std::nullopt, true));
+    const TaskOutcome outcome = outcomeOf(f.controller.catalogue().updateProduct(
+        editedProduct(true), pieceDraft(), std::nullopt, true));
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(f.server.log(),
              lines({"PUT /api/products/5", "DELETE /api/products/5/image", kList.constData()}));
 }
 
-void ControllerProductEditingTest::updatePictureGoesToTheEditedProduct() {
+void CatalogueFeatureEditingTest::updatePictureGoesToTheEditedProduct() {
     // The update's answer is read and dropped: the picture is the edited product's.
     ControllerFixture f;
     logInWithSearch(f);
     f.server.onJson("PUT", "/api/products/5", fixtures::product(6, "شاي"));
 
-    const TaskOutcome outcome =
-        outcomeOf(f.controller.updateProduct(editedProduct(false), pieceDraft(), picture()));
+    const TaskOutcome outcome = outcomeOf(
+        f.controller.catalogue().updateProduct(editedProduct(false), pieceDraft(), picture()));
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(f.server.log(),
              lines({"PUT /api/products/5", "PUT /api/products/5/image", kList.constData()}));
 }
 
-void ControllerProductEditingTest::createFailures_data() {
+void CatalogueFeatureEditingTest::createFailures_data() {
     QTest::addColumn<ScriptedResponse>("created");
     QTest::addColumn<ScriptedResponse>("uploaded");
     QTest::addColumn<ScriptedResponse>("list");
@@ -379,7 +381,7 @@ void ControllerProductEditingTest::createFailures_data() {
         << QStringList{post, upload, reload} << before;
 }
 
-void ControllerProductEditingTest::createFailures() {
+void CatalogueFeatureEditingTest::createFailures() {
     QFETCH(ScriptedResponse, created);
     QFETCH(ScriptedResponse, uploaded);
     QFETCH(ScriptedResponse, list);
@@ -395,7 +397,7 @@ void ControllerProductEditingTest::createFailures() {
     f.server.on("GET", "/api/products", list);
 
     const TaskOutcome outcome =
-        outcomeOf(f.controller.createProduct(pieceDraft(), picture(pictureSize)));
+        outcomeOf(f.controller.catalogue().createProduct(pieceDraft(), picture(pictureSize)));
     QVERIFY(!outcome.succeeded);
     if (text == kUnexpected) {
         QVERIFY(outcome.otherFailure);
@@ -404,10 +406,10 @@ void ControllerProductEditingTest::createFailures() {
     }
     QCOMPARE(f.server.log(), log);
     checkWrapped(f, text, code);
-    QCOMPARE(productIds(f.controller.products()), products);
+    QCOMPARE(productIds(f.controller.catalogue().products()), products);
 }
 
-void ControllerProductEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture_data() {
+void CatalogueFeatureEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture_data() {
     QTest::addColumn<ScriptedResponse>("created");
     QTest::addColumn<QByteArray>("listed");  // the products the search by code finds
     QTest::addColumn<bool>("uploaded");
@@ -431,7 +433,7 @@ void ControllerProductEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture_
         << ScriptedResponse::text(500, {}) << fixtures::array({made}) << true;
 }
 
-void ControllerProductEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture() {
+void CatalogueFeatureEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture() {
     QFETCH(ScriptedResponse, created);
     QFETCH(QByteArray, listed);
     QFETCH(bool, uploaded);
@@ -440,7 +442,8 @@ void ControllerProductEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture(
     f.server.on("POST", "/api/products", created);
     f.server.onJson("GET", "/api/products", listed);
 
-    const TaskOutcome outcome = outcomeOf(f.controller.createProduct(pieceDraft(), picture()));
+    const TaskOutcome outcome =
+        outcomeOf(f.controller.catalogue().createProduct(pieceDraft(), picture()));
     // The lost answer is still reported: the page tells the user to check the list.
     QVERIFY(!outcome.succeeded);
     QCOMPARE(f.server.requestsTo("POST", "/api/products").size(), 1);
@@ -448,7 +451,7 @@ void ControllerProductEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture(
     QCOMPARE(f.server.log().last(), QString::fromUtf8(kList));
 }
 
-void ControllerProductEditingTest::updateFailures_data() {
+void CatalogueFeatureEditingTest::updateFailures_data() {
     QTest::addColumn<ScriptedResponse>("updated");
     QTest::addColumn<ScriptedResponse>("removed");
     QTest::addColumn<ScriptedResponse>("list");
@@ -481,7 +484,7 @@ void ControllerProductEditingTest::updateFailures_data() {
         << QStringList{put, reload};
 }
 
-void ControllerProductEditingTest::updateFailures() {
+void CatalogueFeatureEditingTest::updateFailures() {
     QFETCH(ScriptedResponse, updated);
     QFETCH(ScriptedResponse, removed);
     QFETCH(ScriptedResponse, list);
@@ -494,8 +497,8 @@ void ControllerProductEditingTest::updateFailures() {
     f.server.on("DELETE", "/api/products/5/image", removed);
     f.server.on("GET", "/api/products", list);
 
-    const TaskOutcome outcome = outcomeOf(
-        f.controller.updateProduct(editedProduct(true), pieceDraft(), std::nullopt, true));
+    const TaskOutcome outcome = outcomeOf(f.controller.catalogue().updateProduct(
+        editedProduct(true), pieceDraft(), std::nullopt, true));
     QVERIFY(!outcome.succeeded);
     if (text == kUnexpected) {
         QVERIFY(outcome.otherFailure);
@@ -505,10 +508,10 @@ void ControllerProductEditingTest::updateFailures() {
     QCOMPARE(f.server.log(), log);
     checkWrapped(f, text, code);
     // The list is what the server holds now, unless its reload failed.
-    QCOMPARE(f.controller.products().size(), text == kHttp500 ? 2 : 0);
+    QCOMPARE(f.controller.catalogue().products().size(), text == kHttp500 ? 2 : 0);
 }
 
-void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload_data() {
+void CatalogueFeatureEditingTest::recordedSaveSurvivesAFailedReload_data() {
     QTest::addColumn<bool>("editing");
     QTest::addColumn<QStringList>("log");
     const QString reload = QString::fromUtf8(kList);
@@ -523,7 +526,7 @@ void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload_data() {
                        QStringLiteral("DELETE /api/products/5/image"), reload, reload};
 }
 
-void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload() {
+void CatalogueFeatureEditingTest::recordedSaveSurvivesAFailedReload() {
     // The server has the change: reporting a failure would have the user save it again.
     QFETCH(bool, editing);
     QFETCH(QStringList, log);
@@ -532,37 +535,38 @@ void ControllerProductEditingTest::recordedSaveSurvivesAFailedReload() {
     f.server.on("GET", "/api/products", ScriptedResponse::text(500, {}));
 
     const TaskOutcome outcome =
-        editing ? outcomeOf(f.controller.updateProduct(editedProduct(true), pieceDraft(),
-                                                       std::nullopt, true))
-                : outcomeOf(f.controller.createProduct(pieceDraft(), picture()));
+        editing ? outcomeOf(f.controller.catalogue().updateProduct(
+                      editedProduct(true), pieceDraft(), std::nullopt, true))
+                : outcomeOf(f.controller.catalogue().createProduct(pieceDraft(), picture()));
     QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
     QCOMPARE(f.server.log(), log);
     // The reload's failure reaches the banner; the list stays as it was.
     checkWrapped(f, kHttp500, std::nullopt);
-    QCOMPARE(productIds(f.controller.products()), (QList<qint64>{kEditedId, kNewId}));
+    QCOMPARE(productIds(f.controller.catalogue().products()), (QList<qint64>{kEditedId, kNewId}));
     QVERIFY(f.controller.isSectionStale(DesktopRefreshSection::products));
 }
 
-void ControllerProductEditingTest::saveClearsTheLastError() {
+void CatalogueFeatureEditingTest::saveClearsTheLastError() {
     ControllerFixture f;
     logInWithSearch(f);
     f.server.onJson("POST", "/api/products/generate-barcode", "{}");
-    QVERIFY(!outcomeOf(f.controller.generateProductBarcode()).succeeded);
+    QVERIFY(!outcomeOf(f.controller.catalogue().generateProductBarcode()).succeeded);
     QCOMPARE(f.controller.errorMessage(), std::optional(kBadBarcode));
     f.forget();
 
-    QVERIFY(outcomeOf(f.controller.updateProduct(editedProduct(true), pieceDraft())).succeeded);
+    QVERIFY(outcomeOf(f.controller.catalogue().updateProduct(editedProduct(true), pieceDraft()))
+                .succeeded);
     checkWrapped(f, std::nullopt, std::nullopt);
     f.forget();
 
     f.server.onJson("POST", "/api/products/generate-barcode", "{}");
-    QVERIFY(!outcomeOf(f.controller.generateProductBarcode()).succeeded);
+    QVERIFY(!outcomeOf(f.controller.catalogue().generateProductBarcode()).succeeded);
     f.forget();
-    QVERIFY(outcomeOf(f.controller.createProduct(pieceDraft())).succeeded);
+    QVERIFY(outcomeOf(f.controller.catalogue().createProduct(pieceDraft())).succeeded);
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void ControllerProductEditingTest::cartLinesGetTheReloadedRecords() {
+void CatalogueFeatureEditingTest::cartLinesGetTheReloadedRecords() {
     ControllerFixture f;
     logInWithSearch(f);
     f.controller.sale().addToCart(editedProduct(false));
@@ -570,7 +574,8 @@ void ControllerProductEditingTest::cartLinesGetTheReloadedRecords() {
     QCOMPARE(f.controller.sale().cart().at(0)->product.salePrice, 100.0);
     f.forget();
 
-    QVERIFY(outcomeOf(f.controller.updateProduct(editedProduct(false), pieceDraft())).succeeded);
+    QVERIFY(outcomeOf(f.controller.catalogue().updateProduct(editedProduct(false), pieceDraft()))
+                .succeeded);
     const Product& line = f.controller.sale().cart().at(0)->product;
     QCOMPARE(line.name, QStringLiteral("شاي أخضر"));
     QCOMPARE(line.salePrice, 120.0);
@@ -580,12 +585,12 @@ void ControllerProductEditingTest::cartLinesGetTheReloadedRecords() {
 
     f.server.onJson("GET", "/api/products",
                     fixtures::array({fixtures::product(kEditedId, "شاي ممتاز", 130, 7)}));
-    QVERIFY(outcomeOf(f.controller.createProduct(pieceDraft())).succeeded);
+    QVERIFY(outcomeOf(f.controller.catalogue().createProduct(pieceDraft())).succeeded);
     QCOMPARE(f.controller.sale().cart().at(0)->product.salePrice, 130.0);
     checkWrapped(f, std::nullopt, std::nullopt);
 }
 
-void ControllerProductEditingTest::generatedBarcode_data() {
+void CatalogueFeatureEditingTest::generatedBarcode_data() {
     QTest::addColumn<ScriptedResponse>("answer");
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<QString>("result");  // the barcode, or the stored failure text
@@ -625,7 +630,7 @@ void ControllerProductEditingTest::generatedBarcode_data() {
                                << std::optional(QStringLiteral("barcode_generation_exhausted"));
 }
 
-void ControllerProductEditingTest::generatedBarcode() {
+void CatalogueFeatureEditingTest::generatedBarcode() {
     QFETCH(ScriptedResponse, answer);
     QFETCH(bool, succeeds);
     QFETCH(QString, result);
@@ -638,7 +643,7 @@ void ControllerProductEditingTest::generatedBarcode() {
     bool otherFailure = false;
     QString barcode;
     try {
-        barcode = awaitTask(f.controller.generateProductBarcode());
+        barcode = awaitTask(f.controller.catalogue().generateProductBarcode());
     } catch (const ApiException& e) {
         failure = e;
     } catch (...) {
@@ -662,21 +667,22 @@ void ControllerProductEditingTest::generatedBarcode() {
         }
         checkWrapped(f, result, code);
     }
-    QVERIFY(f.controller.products().isEmpty());
+    QVERIFY(f.controller.catalogue().products().isEmpty());
 }
 
-void ControllerProductEditingTest::generatedBarcodeKeepsTheLastError() {
+void CatalogueFeatureEditingTest::generatedBarcodeKeepsTheLastError() {
     ControllerFixture f;
     seedEditing(f);
     f.logIn();
     f.server.onJson("PUT", "/api/products/5", R"({"code":"duplicate_product_identifier"})", 409);
-    QVERIFY(!outcomeOf(f.controller.updateProduct(editedProduct(false), pieceDraft())).succeeded);
+    QVERIFY(!outcomeOf(f.controller.catalogue().updateProduct(editedProduct(false), pieceDraft()))
+                 .succeeded);
     f.forget();
 
     f.server.onJson("POST", "/api/products/generate-barcode", R"({"barcode":"2000000000039"})");
     QString barcode;
     try {
-        barcode = awaitTask(f.controller.generateProductBarcode());
+        barcode = awaitTask(f.controller.catalogue().generateProductBarcode());
     } catch (...) {
         QFAIL("the barcode was not generated");
     }
@@ -690,7 +696,7 @@ void ControllerProductEditingTest::generatedBarcodeKeepsTheLastError() {
     QVERIFY(!f.controller.busy());
 }
 
-void ControllerProductEditingTest::loggedOutSendsNothing_data() {
+void CatalogueFeatureEditingTest::loggedOutSendsNothing_data() {
     QTest::addColumn<int>("operation");
     QTest::newRow("create") << 0;
     QTest::newRow("create with a picture") << 1;
@@ -699,7 +705,7 @@ void ControllerProductEditingTest::loggedOutSendsNothing_data() {
     QTest::newRow("generate a barcode") << 4;
 }
 
-void ControllerProductEditingTest::loggedOutSendsNothing() {
+void CatalogueFeatureEditingTest::loggedOutSendsNothing() {
     QFETCH(int, operation);
     ControllerFixture f;
     seedEditing(f);
@@ -709,20 +715,21 @@ void ControllerProductEditingTest::loggedOutSendsNothing() {
     try {
         switch (operation) {
             case 0:
-                awaitTask(f.controller.createProduct(pieceDraft()));
+                awaitTask(f.controller.catalogue().createProduct(pieceDraft()));
                 break;
             case 1:
-                awaitTask(f.controller.createProduct(pieceDraft(), picture()));
+                awaitTask(f.controller.catalogue().createProduct(pieceDraft(), picture()));
                 break;
             case 2:
-                awaitTask(f.controller.updateProduct(editedProduct(false), pieceDraft()));
+                awaitTask(
+                    f.controller.catalogue().updateProduct(editedProduct(false), pieceDraft()));
                 break;
             case 3:
-                awaitTask(
-                    f.controller.updateProduct(editedProduct(true), pieceDraft(), picture(), true));
+                awaitTask(f.controller.catalogue().updateProduct(editedProduct(true), pieceDraft(),
+                                                                 picture(), true));
                 break;
             default:
-                (void)awaitTask(f.controller.generateProductBarcode());
+                (void)awaitTask(f.controller.catalogue().generateProductBarcode());
                 break;
         }
     } catch (const ApiException& e) {
@@ -737,6 +744,6 @@ void ControllerProductEditingTest::loggedOutSendsNothing() {
     checkWrapped(f, kLoginFirst, std::nullopt);
 }
 
-ORVANE_TEST_MAIN(ControllerProductEditingTest)
-#include "test_controller_product_editing.moc"
-}  // namespace test_controller_product_editing
+ORVANE_TEST_MAIN(CatalogueFeatureEditingTest)
+#include "test_catalogue_feature_editing.moc"
+}  // namespace test_catalogue_feature_editing

@@ -1,12 +1,13 @@
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <QTest>
 #include <memory>
 
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "core/json.h"
 #include "models/cart_line.h"
@@ -17,7 +18,7 @@
 #include "support/memory_settings_store.h"
 #include "support/test_main.h"
 
-namespace test_controller_stock_sync {
+namespace test_catalogue_feature_stock_sync {
 
 using namespace std::chrono_literals;
 
@@ -66,15 +67,15 @@ QTimer* pendingReconnect(const AppController& controller, int delayMs = reconnec
 bool oneStreamLeft(const AppController& controller) {
     return QTest::qWaitFor(
         [&] {
-            return controller.findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly)
-                       .size() == 1;
+            return controller.findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).size() ==
+                   1;
         },
         15000);
 }
 
 }  // namespace
 
-class ControllerStockSyncTest : public QObject {
+class CatalogueFeatureStockSyncTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -103,7 +104,7 @@ private:
     int notifications = 0;
 };
 
-void ControllerStockSyncTest::init() {
+void CatalogueFeatureStockSyncTest::init() {
     server = std::make_unique<FakeStoreServer>();
     QVERIFY(server->listen());
     server->seedStore();
@@ -122,7 +123,7 @@ void ControllerStockSyncTest::init() {
 
     store = std::make_unique<MemorySettingsStore>();
     controller = std::make_unique<AppController>(*store);
-    controller->setStockReconnectDelay(std::chrono::milliseconds(reconnectMs));
+    controller->catalogue().setStockReconnectDelay(std::chrono::milliseconds(reconnectMs));
     awaitTask(controller->initialize());
     login();
     QVERIFY(server->waitForHeld(1));
@@ -130,21 +131,21 @@ void ControllerStockSyncTest::init() {
     connect(controller.get(), &AppController::changed, this, [this] { ++notifications; });
 }
 
-void ControllerStockSyncTest::login() {
+void CatalogueFeatureStockSyncTest::login() {
     awaitTask(
         controller->login(server->baseUrl(), QStringLiteral("cashier"), QStringLiteral("pw")));
 }
 
-void ControllerStockSyncTest::cleanup() {
+void CatalogueFeatureStockSyncTest::cleanup() {
     controller.reset();
     store.reset();
     server.reset();
 }
 
-void ControllerStockSyncTest::stockEventsPatchListAndCart() {
-    QCOMPARE(controller->products().size(), 2);
-    const Product apples = controller->products().at(0);
-    const Product milk = controller->products().at(1);
+void CatalogueFeatureStockSyncTest::stockEventsPatchListAndCart() {
+    QCOMPARE(controller->catalogue().products().size(), 2);
+    const Product apples = controller->catalogue().products().at(0);
+    const Product milk = controller->catalogue().products().at(1);
     // Two scale labels and a weighed line of one product, a piece product, and a product that
     // is in the cart but no longer in the list.
     controller->sale().addMeasuredToCart(apples, 0.5, QStringLiteral("2000001005001"));
@@ -157,10 +158,11 @@ void ControllerStockSyncTest::stockEventsPatchListAndCart() {
     notifications = 0;
 
     server->pushHeld(stockEvent(1, 6.5));
-    QVERIFY(QTest::qWaitFor([&] { return controller->products().at(0).stockQuantity == 6.5; }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return controller->catalogue().products().at(0).stockQuantity == 6.5; }));
     QCOMPARE(notifications, 1);
-    QCOMPARE(controller->products().at(0), apples.copyWith(6.5));
-    QCOMPARE(controller->products().at(1), milk);
+    QCOMPARE(controller->catalogue().products().at(0), apples.copyWith(6.5));
+    QCOMPARE(controller->catalogue().products().at(1), milk);
     const Cart& cart = controller->sale().cart();
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(cart.at(i)->product, apples.copyWith(6.5));
@@ -175,16 +177,16 @@ void ControllerStockSyncTest::stockEventsPatchListAndCart() {
                      stockEvent(3, 2.5));
     QVERIFY(QTest::qWaitFor([&] { return cart.at(4)->product.stockQuantity == 2.5; }));
     QCOMPARE(notifications, 2);
-    QCOMPARE(controller->products().size(), 2);
-    QCOMPARE(controller->products().at(1), milk);
+    QCOMPARE(controller->catalogue().products().size(), 2);
+    QCOMPARE(controller->catalogue().products().at(1), milk);
     QCOMPARE(cart.at(4)->product.name, QStringLiteral("خبز"));
     QCOMPARE(server->requestsTo("GET", "/api/products").size(), 1);  // the login's load only
 }
 
-void ControllerStockSyncTest::readyReloadsForRememberedSearch() {
+void CatalogueFeatureStockSyncTest::readyReloadsForRememberedSearch() {
     const QString search = QStringLiteral("حليب");
-    awaitTask(controller->searchProducts(search));
-    const Product milk = controller->products().at(1);
+    awaitTask(controller->catalogue().searchProducts(search));
+    const Product milk = controller->catalogue().products().at(1);
     controller->sale().addToCart(milk);
     server->onJson("GET", "/api/products",
                    fixtures::array({fixtures::product(2, "حليب كامل", 95, 4)}));
@@ -192,16 +194,16 @@ void ControllerStockSyncTest::readyReloadsForRememberedSearch() {
     notifications = 0;
 
     server->pushHeld(readyEvent);
-    QVERIFY(QTest::qWaitFor([&] { return controller->products().size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return controller->catalogue().products().size() == 1; }));
     QCOMPARE(server->requests().size(), 1);
     QCOMPARE(server->requests().at(0).path(), QByteArray("/api/products"));
     QCOMPARE(searchOf(server->requests().at(0)), QUrl::toPercentEncoding(search));
     QCOMPARE(notifications, 1);
-    QCOMPARE(controller->products().at(0).stockQuantity, 4.0);
+    QCOMPARE(controller->catalogue().products().at(0).stockQuantity, 4.0);
     // The cart line takes the fresh record; the remembered search stays.
     QCOMPARE(controller->sale().cart().at(0)->product.name, QStringLiteral("حليب كامل"));
     QCOMPARE(controller->sale().cart().at(0)->product.salePrice, 95.0);
-    QCOMPARE(controller->productSearch(), search);
+    QCOMPARE(controller->catalogue().productSearch(), search);
     QVERIFY(!controller->busy());
 
     // A failed reload is not shown and changes nothing.
@@ -212,10 +214,10 @@ void ControllerStockSyncTest::readyReloadsForRememberedSearch() {
     QTest::qWait(100);
     QCOMPARE(notifications, 1);
     QVERIFY(!controller->errorMessage());
-    QCOMPARE(controller->products().size(), 1);
+    QCOMPARE(controller->catalogue().products().size(), 1);
 }
 
-void ControllerStockSyncTest::endedStreamReconnectsAfterDelay_data() {
+void CatalogueFeatureStockSyncTest::endedStreamReconnectsAfterDelay_data() {
     QTest::addColumn<QString>("ending");
     QTest::newRow("server ends the answer") << "clean";
     QTest::newRow("event that is no JSON") << "malformed";
@@ -223,7 +225,7 @@ void ControllerStockSyncTest::endedStreamReconnectsAfterDelay_data() {
     QTest::newRow("no endpoint") << "404";
 }
 
-void ControllerStockSyncTest::endedStreamReconnectsAfterDelay() {
+void CatalogueFeatureStockSyncTest::endedStreamReconnectsAfterDelay() {
     QFETCH(QString, ending);
     qint64 endedAt = clock.elapsed();
     if (ending == u"clean") {
@@ -270,10 +272,10 @@ void ControllerStockSyncTest::endedStreamReconnectsAfterDelay() {
     QCOMPARE(streamRequests(), 2);
 }
 
-void ControllerStockSyncTest::logoutWhileReconnectPendingSendsNothing() {
+void CatalogueFeatureStockSyncTest::logoutWhileReconnectPendingSendsNothing() {
     // A pause no loaded machine outlasts before the logout below.
     constexpr int longPauseMs = 60000;
-    controller->setStockReconnectDelay(std::chrono::milliseconds(longPauseMs));
+    controller->catalogue().setStockReconnectDelay(std::chrono::milliseconds(longPauseMs));
     server->pushHeld(":\n\n");
     server->closeHeld();
     // The end has been read; the reconnect is waiting.
@@ -288,7 +290,7 @@ void ControllerStockSyncTest::logoutWhileReconnectPendingSendsNothing() {
     QCOMPARE(server->log(), QStringList{"POST /api/auth/logout"});
 }
 
-void ControllerStockSyncTest::logoutSilencesTheOldStreamAndReload() {
+void CatalogueFeatureStockSyncTest::logoutSilencesTheOldStreamAndReload() {
     // A "ready" reload still on its way when the user logs out.
     const auto gate = server->hold("GET", "/api/products");
     server->pushHeld(readyEvent);
@@ -302,18 +304,19 @@ void ControllerStockSyncTest::logoutSilencesTheOldStreamAndReload() {
     gate->open();
     QTest::qWait(reconnectMs * 2);
     QCOMPARE(notifications, 0);
-    QVERIFY(controller->products().isEmpty());
+    QVERIFY(controller->catalogue().products().isEmpty());
     QCOMPARE(streamRequests(), 1);
 }
 
-void ControllerStockSyncTest::newLoginReplacesTheStream() {
+void CatalogueFeatureStockSyncTest::newLoginReplacesTheStream() {
     login();
     QVERIFY(QTest::qWaitFor([&] { return streamRequests() == 2 && server->heldCount() == 1; }));
     QCOMPARE(server->requestsTo("GET", streamPath).at(1).header("authorization"),
              QByteArray("Bearer token-1"));
     notifications = 0;
     server->pushHeld(stockEvent(2, 1));
-    QVERIFY(QTest::qWaitFor([&] { return controller->products().at(1).stockQuantity == 1.0; }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return controller->catalogue().products().at(1).stockQuantity == 1.0; }));
     QCOMPARE(notifications, 1);
     // The first login's stream was ended on purpose: no reconnect follows.
     QVERIFY(oneStreamLeft(*controller));
@@ -321,6 +324,6 @@ void ControllerStockSyncTest::newLoginReplacesTheStream() {
     QCOMPARE(streamRequests(), 2);
 }
 
-ORVANE_TEST_MAIN(ControllerStockSyncTest)
-#include "test_controller_stock_sync.moc"
-}  // namespace test_controller_stock_sync
+ORVANE_TEST_MAIN(CatalogueFeatureStockSyncTest)
+#include "test_catalogue_feature_stock_sync.moc"
+}  // namespace test_catalogue_feature_stock_sync

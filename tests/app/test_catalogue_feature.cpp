@@ -1,10 +1,11 @@
 #include <QSignalSpy>
 
+#include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 
-namespace test_controller_products {
+namespace test_catalogue_feature {
 
 namespace {
 
@@ -36,7 +37,7 @@ Product productOf(const QByteArray& json) {
 
 }  // namespace
 
-class ControllerProductsTest : public QObject {
+class CatalogueFeatureTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,7 +56,7 @@ private slots:
     void imageAddressAndHeaders();
 };
 
-void ControllerProductsTest::searchSendsTrimmedEncodedText_data() {
+void CatalogueFeatureTest::searchSendsTrimmedEncodedText_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("stored");
@@ -76,22 +77,22 @@ void ControllerProductsTest::searchSendsTrimmedEncodedText_data() {
                            << "";
 }
 
-void ControllerProductsTest::searchSendsTrimmedEncodedText() {
+void CatalogueFeatureTest::searchSendsTrimmedEncodedText() {
     QFETCH(QString, typed);
     QFETCH(QString, target);
     QFETCH(QString, stored);
     Rig rig;
     rig.login();
     rig.products({fixtures::product(4, "شاي")});
-    awaitTask(rig.controller.searchProducts(typed));
+    awaitTask(rig.controller.catalogue().searchProducts(typed));
     QCOMPARE(rig.log(), QStringList{"GET " + target});
     QCOMPARE(rig.sent().at(0).header("authorization"), QByteArray("Bearer token-1"));
-    QCOMPARE(rig.controller.productSearch(), stored);
-    QCOMPARE(ids(rig.controller.products()), (QList<qint64>{4}));
+    QCOMPARE(rig.controller.catalogue().productSearch(), stored);
+    QCOMPARE(ids(rig.controller.catalogue().products()), (QList<qint64>{4}));
     QCOMPARE(rig.changes.size(), 2);
 }
 
-void ControllerProductsTest::failedSearchKeepsListAndText_data() {
+void CatalogueFeatureTest::failedSearchKeepsListAndText_data() {
     QTest::addColumn<ScriptedResponse>("answer");
     QTest::addColumn<QString>("message");
     QTest::newRow("server error") << ScriptedResponse::empty(503)
@@ -106,36 +107,37 @@ void ControllerProductsTest::failedSearchKeepsListAndText_data() {
         << kUnexpected;
 }
 
-void ControllerProductsTest::failedSearchKeepsListAndText() {
+void CatalogueFeatureTest::failedSearchKeepsListAndText() {
     QFETCH(ScriptedResponse, answer);
     QFETCH(QString, message);
     Rig rig;
     rig.login();
     rig.products({fixtures::product(1, "شاي"), fixtures::product(2, "قهوة")});
-    awaitTask(rig.controller.searchProducts(QStringLiteral("tea")));
+    awaitTask(rig.controller.catalogue().searchProducts(QStringLiteral("tea")));
 
     rig.server.on("GET", "/api/products", answer);
-    const Outcome outcome = outcomeOf(rig.controller.searchProducts(QStringLiteral("coffee")));
+    const Outcome outcome =
+        outcomeOf(rig.controller.catalogue().searchProducts(QStringLiteral("coffee")));
     QVERIFY(!outcome.succeeded);
-    QCOMPARE(ids(rig.controller.products()), (QList<qint64>{1, 2}));
-    QCOMPARE(rig.controller.productSearch(), QStringLiteral("tea"));
+    QCOMPARE(ids(rig.controller.catalogue().products()), (QList<qint64>{1, 2}));
+    QCOMPARE(rig.controller.catalogue().productSearch(), QStringLiteral("tea"));
     QCOMPARE(rig.controller.errorMessage(), message);
     QCOMPARE(rig.changes.size(), 4);
 }
 
-void ControllerProductsTest::refreshShowsEverythingAgain() {
+void CatalogueFeatureTest::refreshShowsEverythingAgain() {
     Rig rig;
     rig.login();
     rig.products({fixtures::product(1, "شاي")});
-    awaitTask(rig.controller.searchProducts(QStringLiteral("tea")));
+    awaitTask(rig.controller.catalogue().searchProducts(QStringLiteral("tea")));
     rig.products({fixtures::product(1, "شاي"), fixtures::product(2, "قهوة")});
-    awaitTask(rig.controller.refreshProducts());
+    awaitTask(rig.controller.catalogue().refreshProducts());
     QCOMPARE(rig.log().last(), QStringLiteral("GET /api/products?search=&limit=200"));
-    QCOMPARE(rig.controller.productSearch(), QString());
-    QCOMPARE(ids(rig.controller.products()), (QList<qint64>{1, 2}));
+    QCOMPARE(rig.controller.catalogue().productSearch(), QString());
+    QCOMPARE(ids(rig.controller.catalogue().products()), (QList<qint64>{1, 2}));
 }
 
-void ControllerProductsTest::searchRefreshesCartLines() {
+void CatalogueFeatureTest::searchRefreshesCartLines() {
     Rig rig;
     rig.login();
     // Cart operations are not under test here: place the lines directly.
@@ -149,7 +151,7 @@ void ControllerProductsTest::searchRefreshesCartLines() {
     cart = {listed, unlisted};
 
     rig.products({fixtures::product(1, "شاي", 120, 3)});
-    awaitTask(rig.controller.searchProducts(QStringLiteral("tea")));
+    awaitTask(rig.controller.catalogue().searchProducts(QStringLiteral("tea")));
     QCOMPARE(rig.controller.sale().cart().size(), 2);
     QCOMPARE(rig.controller.sale().cart().at(0), listed);
     QCOMPARE(listed->product.salePrice, 120.0);
@@ -158,13 +160,13 @@ void ControllerProductsTest::searchRefreshesCartLines() {
     QCOMPARE(unlisted->product.salePrice, 50.0);
 }
 
-void ControllerProductsTest::olderSearchAnswerNeverReplacesNewer_data() {
+void CatalogueFeatureTest::olderSearchAnswerNeverReplacesNewer_data() {
     QTest::addColumn<bool>("olderAnswersFirst");
     QTest::newRow("older answers last") << false;
     QTest::newRow("older answers first") << true;
 }
 
-void ControllerProductsTest::olderSearchAnswerNeverReplacesNewer() {
+void CatalogueFeatureTest::olderSearchAnswerNeverReplacesNewer() {
     QFETCH(bool, olderAnswersFirst);
     Rig rig;
     rig.login();
@@ -181,16 +183,16 @@ void ControllerProductsTest::olderSearchAnswerNeverReplacesNewer() {
                       return olderAnswersFirst ? answer.heldBy(gateB) : answer;
                   });
 
-    auto searchA = rig.controller.searchProducts(QStringLiteral("a"));
+    auto searchA = rig.controller.catalogue().searchProducts(QStringLiteral("a"));
     QVERIFY(QTest::qWaitFor([&] { return rig.sent().size() == 1; }));
-    auto searchB = rig.controller.searchProducts(QStringLiteral("b"));
+    auto searchB = rig.controller.catalogue().searchProducts(QStringLiteral("b"));
     QVERIFY(QTest::qWaitFor([&] { return rig.sent().size() == 2; }));
 
     if (olderAnswersFirst) {
         gateA->open();
         QVERIFY(outcomeOf(std::move(searchA)).succeeded);
-        QCOMPARE(ids(rig.controller.products()), (QList<qint64>{1}));
-        QCOMPARE(rig.controller.productSearch(), QStringLiteral("a"));
+        QCOMPARE(ids(rig.controller.catalogue().products()), (QList<qint64>{1}));
+        QCOMPARE(rig.controller.catalogue().productSearch(), QStringLiteral("a"));
         gateB->open();
         QVERIFY(outcomeOf(std::move(searchB)).succeeded);
     } else {
@@ -200,13 +202,13 @@ void ControllerProductsTest::olderSearchAnswerNeverReplacesNewer() {
         gateA->open();
         QVERIFY(outcomeOf(std::move(searchA)).succeeded);
     }
-    QCOMPARE(ids(rig.controller.products()), (QList<qint64>{2}));
-    QCOMPARE(rig.controller.productSearch(), QStringLiteral("b"));
+    QCOMPARE(ids(rig.controller.catalogue().products()), (QList<qint64>{2}));
+    QCOMPARE(rig.controller.catalogue().productSearch(), QStringLiteral("b"));
     QVERIFY(!rig.controller.busy());
     QCOMPARE(rig.changes.size(), 4);
 }
 
-void ControllerProductsTest::pickerQuery_data() {
+void CatalogueFeatureTest::pickerQuery_data() {
     QTest::addColumn<qint64>("page");
     QTest::addColumn<qint64>("pageSize");
     QTest::addColumn<QString>("search");
@@ -228,7 +230,7 @@ void ControllerProductsTest::pickerQuery_data() {
            "&page=3&pageSize=20&activeOnly=true&trackStockOnly=false&excludeTrackExpiry=true";
 }
 
-void ControllerProductsTest::pickerQuery() {
+void CatalogueFeatureTest::pickerQuery() {
     QFETCH(qint64, page);
     QFETCH(qint64, pageSize);
     QFETCH(QString, search);
@@ -239,15 +241,15 @@ void ControllerProductsTest::pickerQuery() {
     Rig rig;
     rig.login();
     rig.server.onJson("GET", "/api/products/picker", R"({"items":[]})");
-    (void)awaitTask(rig.controller.loadProductPickerPage(page, pageSize, search, activeOnly,
-                                                         trackStockOnly, excludeTrackExpiry));
+    (void)awaitTask(rig.controller.catalogue().loadProductPickerPage(
+        page, pageSize, search, activeOnly, trackStockOnly, excludeTrackExpiry));
     QCOMPARE(rig.log(), QStringList{"GET " + target});
     // The picker's pages are the caller's alone.
     QCOMPARE(rig.changes.size(), 0);
-    QCOMPARE(rig.controller.productSearch(), QString());
+    QCOMPARE(rig.controller.catalogue().productSearch(), QString());
 }
 
-void ControllerProductsTest::pickerAnswers_data() {
+void CatalogueFeatureTest::pickerAnswers_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("readable");
     QTest::addColumn<QList<qint64>>("items");
@@ -270,7 +272,7 @@ void ControllerProductsTest::pickerAnswers_data() {
         << QByteArray("[]") << false << QList<qint64>{} << qint64(0) << qint64(0) << qint64(0);
 }
 
-void ControllerProductsTest::pickerAnswers() {
+void CatalogueFeatureTest::pickerAnswers() {
     QFETCH(QByteArray, body);
     QFETCH(bool, readable);
     QFETCH(QList<qint64>, items);
@@ -281,7 +283,8 @@ void ControllerProductsTest::pickerAnswers() {
     rig.login();
     rig.server.onJson("GET", "/api/products/picker", body);
     try {
-        const ProductSearchPage result = awaitTask(rig.controller.loadProductPickerPage(1, 50));
+        const ProductSearchPage result =
+            awaitTask(rig.controller.catalogue().loadProductPickerPage(1, 50));
         QVERIFY(readable);
         QCOMPARE(ids(result.items), items);
         QCOMPARE(result.totalCount, totalCount);
@@ -297,7 +300,7 @@ void ControllerProductsTest::pickerAnswers() {
     QCOMPARE(rig.changes.size(), 0);
 }
 
-void ControllerProductsTest::imageAddressAndHeaders() {
+void CatalogueFeatureTest::imageAddressAndHeaders() {
     Rig rig;
     const Product pictured = productOf(fixtures::product(
         7, "شاي", 100, 10, R"("imageUpdatedAtUtc":"2025-03-01T08:30:00.000123Z")"));
@@ -305,26 +308,26 @@ void ControllerProductsTest::imageAddressAndHeaders() {
         8, "قهوة", 100, 10, R"("hasImage":false,"imageUpdatedAtUtc":"2025-03-01T08:30:00Z")"));
     const Product undated =
         productOf(fixtures::product(9, "سكر", 100, 10, R"("imageUpdatedAtUtc":"soon")"));
-    QVERIFY(!rig.controller.productImageUrl(pictured));
-    QVERIFY(rig.controller.productImageHeaders().isEmpty());
+    QVERIFY(!rig.controller.catalogue().productImageUrl(pictured));
+    QVERIFY(rig.controller.catalogue().productImageHeaders().isEmpty());
 
     rig.login();
-    QCOMPARE(rig.controller.productImageUrl(pictured),
+    QCOMPARE(rig.controller.catalogue().productImageUrl(pictured),
              rig.server.baseUrl() + QStringLiteral("/api/products/7/image?v=1740817800000123"));
-    QCOMPARE(rig.controller.productImageUrl(undated),
+    QCOMPARE(rig.controller.catalogue().productImageUrl(undated),
              rig.server.baseUrl() + QStringLiteral("/api/products/9/image?v=0"));
-    QVERIFY(!rig.controller.productImageUrl(hidden));
+    QVERIFY(!rig.controller.catalogue().productImageUrl(hidden));
     const HeaderList expected{{"X-Device-Id", kDeviceId.toUtf8()},
                               {"X-Device-Name", "Till PC"},
                               {"X-Client-Version", "0.15.0+34"},
                               {"authorization", "Bearer token-1"}};
-    QCOMPARE(rig.controller.productImageHeaders(), expected);
+    QCOMPARE(rig.controller.catalogue().productImageHeaders(), expected);
 
     awaitTask(rig.controller.logout());
-    QVERIFY(!rig.controller.productImageUrl(pictured));
-    QVERIFY(rig.controller.productImageHeaders().isEmpty());
+    QVERIFY(!rig.controller.catalogue().productImageUrl(pictured));
+    QVERIFY(rig.controller.catalogue().productImageHeaders().isEmpty());
 }
 
-ORVANE_TEST_MAIN(ControllerProductsTest)
-#include "test_controller_products.moc"
-}  // namespace test_controller_products
+ORVANE_TEST_MAIN(CatalogueFeatureTest)
+#include "test_catalogue_feature.moc"
+}  // namespace test_catalogue_feature

@@ -1,0 +1,469 @@
+#include "app/catalogue_feature.h"
+
+#include <QTimer>
+
+#include "api/api_client.h"
+#include "api/stock_stream.h"
+#include "app/app_controller.h"
+#include "app/change_outcome.h"
+#include "core/json.h"
+#include "core/text.h"
+#include "models/session.h"
+
+namespace {
+
+// The product a create whose answer was lost made, as the server now lists it: the same
+// barcode (or, without one, the same code) and name, and no picture yet. A product that was
+// there before the create has either another name or may have a picture of its own; it is
+// never taken for the new one.
+std::optional<Product> createdProductIn(const QList<Product>& products, const ProductDraft& draft) {
+    const QString barcode = draft.barcode ? trimText(*draft.barcode) : QString();
+    for (const Product& product : products) {
+        const bool sameKey = barcode.isEmpty()
+                                 ? trimText(product.sku) == trimText(draft.sku)
+                                 : product.barcode && trimText(*product.barcode) == barcode;
+        if (sameKey && trimText(product.name) == trimText(draft.name) && !product.hasImage) {
+            return product;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The product list and pictures.
+
+QCoro::Task<void> CatalogueFeature::searchProducts(QString text) {
+    const QString search = trimText(text);
+    auto action = controller_.run<void>(
+        [this, search] { return reloadProducts(search, /*keepSearchText=*/false, true); },
+        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> CatalogueFeature::refreshProducts() {
+    co_await searchProducts(QString());
+}
+
+QCoro::Task<void> CatalogueFeature::reloadProducts(QString search, bool keepSearchText,
+                                                   bool syncCart) {
+    const ApiClientPtr client = controller_.requireApi();
+    const quint64 request = ++productRequestsStarted_;
+    if (!applyProductList(request, co_await client->getProducts(search))) {
+        co_return;
+    }
+    if (!keepSearchText) {
+        productSearch_ = search;
+    }
+    if (syncCart) {
+        controller_.sale().synchronizeCartProductSnapshots();
+    }
+}
+
+bool CatalogueFeature::applyProductList(quint64 request, QList<Product> products) {
+    if (request < productAnswerApplied_) {
+        return false;
+    }
+    productAnswerApplied_ = request;
+    products_ = std::move(products);
+    return true;
+}
+
+QCoro::Task<ProductSearchPage> CatalogueFeature::loadProductPickerPage(qint64 page, qint64 pageSize,
+                                                                       QString search,
+                                                                       bool activeOnly,
+                                                                       bool trackStockOnly,
+                                                                       bool excludeTrackExpiry) {
+    const ApiClientPtr client = controller_.requireApi();
+    co_return co_await client->getProductPickerPage(page, pageSize, search, activeOnly,
+                                                    trackStockOnly, excludeTrackExpiry);
+}
+
+std::optional<QString> CatalogueFeature::productImageUrl(const Product& product) const {
+    const ApiClientPtr& api = controller_.api();
+    if (!api || !product.hasImage) {
+        return std::nullopt;
+    }
+    return api->productImageUrl(product);
+}
+
+HeaderList CatalogueFeature::productImageHeaders() const {
+    const ApiClientPtr& api = controller_.api();
+    return api ? api->imageRequestHeaders() : HeaderList{};
+}
+
+RefreshLoad CatalogueFeature::refreshProductList(ApiClientPtr client) {
+    const quint64 request = ++productRequestsStarted_;
+    QList<Product> products = co_await client->getProducts(productSearch_);
+    co_return RefreshApply([this, request, products = std::move(products)]() mutable {
+        applyProductList(request, std::move(products));
+        controller_.sale().synchronizeCartProductSnapshots();
+    });
+}
+
+RefreshLoad CatalogueFeature::loginProductList(ApiClientPtr client) {
+    const quint64 request = ++productRequestsStarted_;
+    QList<Product> products = co_await client->getProducts(QString());
+    co_return RefreshApply([this, request, products = std::move(products)]() mutable {
+        products_ = std::move(products);
+        productAnswerApplied_ = std::max(productAnswerApplied_, request);
+        productSearch_.clear();
+    });
+}
+
+void CatalogueFeature::reset() {
+    products_.clear();
+    profiles_.clear();
+    productSearch_.clear();
+}
+
+// Product editing.
+
+QCoro::Task<std::optional<Product>> CatalogueFeature::findCreatedProduct(ApiClientPtr client,
+                                                                         ProductDraft draft) {
+    const QString key =
+        draft.barcode && !isBlank(*draft.barcode) ? trimText(*draft.barcode) : trimText(draft.sku);
+    try {
+        const QList<Product> found = co_await client->getProducts(key);
+        co_return createdProductIn(found, draft);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> CatalogueFeature::createProduct(ProductDraft draft,
+                                                  std::optional<ProductImagePayload> image) {
+    auto action = controller_.run<void>(
+        [this, draft, image] { return saveProductSteps(std::nullopt, draft, image, false); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> CatalogueFeature::updateProduct(Product product, ProductDraft draft,
+                                                  std::optional<ProductImagePayload> image,
+                                                  bool removeImage) {
+    auto action = controller_.run<void>([this, product, draft, image, removeImage] {
+        return saveProductSteps(product, draft, image, removeImage);
+    });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> CatalogueFeature::saveProductSteps(std::optional<Product> edited,
+                                                     ProductDraft draft,
+                                                     std::optional<ProductImagePayload> image,
+                                                     bool removeImage) {
+    const ApiClientPtr client = controller_.requireApi();
+    std::exception_ptr failure;
+    bool saved = false;
+    try {
+        // Each task is awaited on its own: a conditional over two co_awaits destroys its result
+        // twice (the g++ 12 trap, docs/architecture.md).
+        qint64 productId = 0;
+        if (edited) {
+            // The update's answer is read and dropped: the picture is the edited product's.
+            auto update = client->updateProduct(edited->id, draft);
+            (void)co_await std::move(update);
+            productId = edited->id;
+        } else {
+            auto creation = client->createProduct(draft);
+            const Product created = co_await std::move(creation);
+            productId = created.id;
+        }
+        saved = true;
+        if (image) {
+            auto upload = client->uploadProductImage(image->bytes, image->fileName, productId);
+            (void)co_await std::move(upload);
+        } else if (edited && removeImage && edited->hasImage) {
+            auto removal = client->deleteProductImage(edited->id);
+            co_await std::move(removal);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A create whose answer was lost may have made the product: the picture still goes to it
+    // when the server now lists it. The lost answer is still reported: the user checks the list.
+    if (failure && !saved && !edited && image &&
+        changeOutcomeOf(failure) == ChangeOutcome::Unknown) {
+        auto finding = findCreatedProduct(client, draft);
+        if (const std::optional<Product> created = co_await std::move(finding)) {
+            try {
+                auto upload =
+                    client->uploadProductImage(image->bytes, image->fileName, created->id);
+                (void)co_await std::move(upload);
+            } catch (...) {
+                // The create's own failure is the one to report.
+            }
+        }
+    }
+    // The list shows what the server now holds, also when the picture step failed.
+    if (!failure) {
+        auto reload = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
+            return reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
+        });
+        co_await std::move(reload);
+        co_return;
+    }
+    // The save already failed: a failed reload reports instead, as the last thing that happened.
+    auto reload = reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
+    co_await std::move(reload);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<QString> CatalogueFeature::generateProductBarcode() {
+    auto action = controller_.run<QString>([this] { return generateBarcodeSteps(); },
+                                           /*clearLastError=*/false);
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<QString> CatalogueFeature::generateBarcodeSteps() {
+    const Json answer = co_await controller_.requireApi()->generateProductBarcode();
+    // Any answer that carries no usable code, whatever its shape, is the same failure to the
+    // user: no internal barcode was made.
+    const Json* value =
+        answer.is_object() && answer.contains("barcode") ? &answer.at("barcode") : nullptr;
+    const QString barcode =
+        value && value->is_string() ? fromStd(value->get<std::string>()) : QString();
+    if (isBlank(barcode)) {
+        throw ApiException(QStringLiteral("تعذر إنشاء الباركود الداخلي."), std::nullopt,
+                           QStringLiteral("invalid_generated_barcode"));
+    }
+    co_return barcode;
+}
+
+ChangeDescription<ProductDialogResult, NoAnswer> CatalogueFeature::productChange(
+    std::optional<Product> edited) {
+    ChangeDescription<ProductDialogResult, NoAnswer> change;
+    change.send = [this, edited](ProductDialogResult result) {
+        if (edited) {
+            return withoutAnswer(
+                updateProduct(*edited, result.draft, result.image, result.removeImage));
+        }
+        return withoutAnswer(createProduct(result.draft, result.image));
+    };
+    change.changeName = [editing = edited.has_value()](const ProductDialogResult& result) {
+        return (editing ? QStringLiteral("تعديل المنتج ") : QStringLiteral("إنشاء المنتج ")) +
+               ChangeNames::quoted(result.draft.name);
+    };
+    change.timesShown = [this, id = edited ? std::optional(edited->id)
+                                           : std::nullopt](const ProductDialogResult& result) {
+        return countProductsLike(products_, result.draft, id);
+    };
+    return change;
+}
+
+// Scale labels and profiles.
+
+QCoro::Task<ScaleBarcodeResolution> CatalogueFeature::resolveScaleBarcode(QString barcode) {
+    auto action = controller_.run<ScaleBarcodeResolution>(
+        [this, barcode] { return controller_.requireApi()->resolveScaleBarcode(barcode); },
+        /*clearLastError=*/false);
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<void> CatalogueFeature::reloadScaleBarcodeProfiles() {
+    profiles_ = co_await controller_.requireApi()->getScaleBarcodeProfiles();
+}
+
+QCoro::Task<void> CatalogueFeature::loadScaleBarcodeProfiles() {
+    auto action = controller_.run<void>([this] { return reloadScaleBarcodeProfiles(); },
+                                        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
+QCoro::Task<void> CatalogueFeature::saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile) {
+    auto action = controller_.run<void>([this, profile] { return saveProfileSteps(profile); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> CatalogueFeature::saveProfileSteps(ScaleBarcodeProfileDraft draft) {
+    (void)co_await controller_.requireApi()->saveScaleBarcodeProfile(draft);
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::scaleBarcodeProfiles,
+                                                [this] { return reloadScaleBarcodeProfiles(); });
+    co_await std::move(reload);
+}
+
+QCoro::Task<ScaleBarcodeResolution> CatalogueFeature::testScaleBarcodeProfile(qint64 id,
+                                                                              QString barcode) {
+    auto action = controller_.run<ScaleBarcodeResolution>(
+        [this, id, barcode] {
+            return controller_.requireApi()->testScaleBarcodeProfile(id, barcode);
+        },
+        /*clearLastError=*/false);
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<void> CatalogueFeature::deleteScaleBarcodeProfile(qint64 id) {
+    auto action = controller_.run<void>([this, id] { return deleteProfileSteps(id); });
+    co_await std::move(action);
+}
+
+QCoro::Task<void> CatalogueFeature::deleteProfileSteps(qint64 profileId) {
+    co_await controller_.requireApi()->deleteScaleBarcodeProfile(profileId);
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::scaleBarcodeProfiles,
+                                                [this] { return reloadScaleBarcodeProfiles(); });
+    co_await std::move(reload);
+}
+
+ChangeDescription<ScaleBarcodeProfileDraft, NoAnswer> CatalogueFeature::scaleProfileChange(
+    std::optional<qint64> id) {
+    ChangeDescription<ScaleBarcodeProfileDraft, NoAnswer> change;
+    change.send = [this, id](ScaleBarcodeProfileDraft draft) {
+        draft.id = id;
+        return withoutAnswer(saveScaleBarcodeProfile(std::move(draft)));
+    };
+    change.changeName = [editing = id.has_value()](const ScaleBarcodeProfileDraft& draft) {
+        return (editing ? QStringLiteral("تعديل ملف الباركود ")
+                        : QStringLiteral("إنشاء ملف الباركود ")) +
+               ChangeNames::quoted(draft.name);
+    };
+    change.timesShown = [this, id](const ScaleBarcodeProfileDraft& draft) {
+        return countProfilesLike(profiles_, draft, id);
+    };
+    return change;
+}
+
+ChangeDescription<ScaleBarcodeProfile, NoAnswer> CatalogueFeature::scaleProfileDeletion() {
+    return deletionChange<ScaleBarcodeProfile>(
+        [](const ScaleBarcodeProfile& record) {
+            return QStringLiteral("ملف الباركود ") + ChangeNames::quoted(record.name);
+        },
+        [this](ScaleBarcodeProfile record) { return deleteScaleBarcodeProfile(record.id); },
+        [this]() -> const QList<ScaleBarcodeProfile>& { return profiles_; });
+}
+
+RefreshLoad CatalogueFeature::refreshScaleBarcodeProfiles(ApiClientPtr client) {
+    QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
+    co_return replaceWith(profiles_, std::move(profiles));
+}
+
+// The live stock stream.
+
+void CatalogueFeature::startProductStockSync() {
+    stopProductStockSync();
+    connectProductStockSync(stockSyncGeneration_);
+}
+
+void CatalogueFeature::stopProductStockSync() {
+    ++stockSyncGeneration_;
+    if (QTimer* timer = stockReconnectTimer_) {
+        stockReconnectTimer_ = nullptr;
+        timer->stop();
+        timer->deleteLater();
+    }
+    if (StockEventStream* stream = stockStream_) {
+        stockStream_ = nullptr;
+        stream->cancel();
+        stream->deleteLater();
+    }
+}
+
+void CatalogueFeature::connectProductStockSync(quint64 generation) {
+    if (generation != stockSyncGeneration_ || !controller_.api() || !controller_.session()) {
+        return;
+    }
+    if (StockEventStream* old = stockStream_) {
+        stockStream_ = nullptr;
+        old->cancel();
+        old->deleteLater();
+    }
+    // A child of the controller, so that it goes at the latest with it; it holds its client.
+    auto* stream = new StockEventStream(controller_.api(), &controller_);
+    stockStream_ = stream;
+    QObject::connect(stream, &StockEventStream::eventReceived, &controller_,
+                     [this, generation](const ProductStockStreamEvent& event) {
+                         if (generation != stockSyncGeneration_) {
+                             return;
+                         }
+                         if (event.isReady) {
+                             // Not awaited: the stream goes on while the list loads.
+                             reloadProductsForCurrentSearch();
+                         } else {
+                             applyProductStockEvent(event);
+                         }
+                     });
+    QObject::connect(stream, &StockEventStream::ended, &controller_,
+                     [this, generation, stream](std::exception_ptr) {
+                         // Whatever ended the stream, it is not shown: the next connection
+                         // tries again.
+                         if (stockStream_ == stream) {
+                             stockStream_ = nullptr;
+                         }
+                         stream->deleteLater();
+                         scheduleProductStockReconnect(generation);
+                     });
+    stream->start();
+}
+
+void CatalogueFeature::scheduleProductStockReconnect(quint64 generation) {
+    if (generation != stockSyncGeneration_ || !controller_.api() || !controller_.session()) {
+        return;
+    }
+    if (QTimer* pending = stockReconnectTimer_) {
+        pending->stop();
+        pending->deleteLater();
+    }
+    auto* timer = new QTimer(&controller_);
+    timer->setSingleShot(true);
+    stockReconnectTimer_ = timer;
+    QObject::connect(timer, &QTimer::timeout, &controller_, [this, generation, timer] {
+        if (stockReconnectTimer_ == timer) {
+            stockReconnectTimer_ = nullptr;
+        }
+        timer->deleteLater();
+        if (generation == stockSyncGeneration_) {
+            connectProductStockSync(generation);
+        }
+    });
+    timer->start(stockReconnectDelay_);
+}
+
+void CatalogueFeature::applyProductStockEvent(const ProductStockStreamEvent& event) {
+    if (!event.productId || !event.stockQuantity) {
+        return;
+    }
+    const qint64 id = *event.productId;
+    const double quantity = *event.stockQuantity;
+    bool changed = false;
+
+    QList<Product> products;
+    products.reserve(products_.size());
+    for (const Product& product : products_) {
+        if (product.id == id && product.stockQuantity != quantity) {
+            products.push_back(product.copyWith(quantity));
+            changed = true;
+        } else {
+            products.push_back(product);
+        }
+    }
+    if (changed) {
+        products_ = std::move(products);
+    }
+    if (controller_.sale().applyStockQuantity(id, quantity)) {
+        changed = true;
+    }
+    if (changed) {
+        controller_.notify();
+    }
+}
+
+QCoro::Task<void> CatalogueFeature::reloadProductsForCurrentSearch() {
+    const ApiClientPtr client = controller_.api();
+    if (!client || !controller_.session()) {
+        co_return;
+    }
+    const quint64 request = ++productRequestsStarted_;
+    QList<Product> products;
+    try {
+        products = co_await client->getProducts(productSearch_);
+    } catch (...) {
+        // The list stays as it is until the next event or reload.
+        co_return;
+    }
+    if (client != controller_.api() || !controller_.session()) {
+        co_return;
+    }
+    // An answer to a later search or refresh already shown wins over this one.
+    if (applyProductList(request, std::move(products))) {
+        controller_.sale().synchronizeCartProductSnapshots();
+        controller_.notify();
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QtGlobal>
+#include <chrono>
+#include <optional>
+
+#include "app/change_description.h"
+#include "app/refresh_load.h"
+#include "core/header_list.h"
+#include "models/product.h"
+#include "models/product_form.h"
+#include "models/scale_barcode.h"
+
+class AppController;
+class QTimer;
+class StockEventStream;
+struct ProductStockStreamEvent;
+
+// The catalogue: the product list and its remembered search, the product pickers' pages and
+// pictures, product editing, the scale barcode profiles and scale labels, and the live stock
+// stream that keeps the list's quantities current.
+class CatalogueFeature {
+public:
+    explicit CatalogueFeature(AppController& controller) : controller_(controller) {}
+
+    const QList<Product>& products() const { return products_; }
+    const QString& productSearch() const { return productSearch_; }
+    const QList<ScaleBarcodeProfile>& scaleBarcodeProfiles() const { return profiles_; }
+
+    // The product list: a search remembers its text once its answer is applied and keeps the
+    // last error; refresh is the empty search.
+    QCoro::Task<void> searchProducts(QString text);
+    QCoro::Task<void> refreshProducts();
+    // Replaces the product list from one answer. Answers of requests started earlier than the
+    // one already applied are dropped, so a slow older search never replaces a newer one.
+    QCoro::Task<void> reloadProducts(QString search, bool keepSearchText, bool syncCart);
+    QCoro::Task<ProductSearchPage> loadProductPickerPage(qint64 page, qint64 pageSize,
+                                                         QString search = {},
+                                                         bool activeOnly = false,
+                                                         bool trackStockOnly = false,
+                                                         bool excludeTrackExpiry = false);
+    std::optional<QString> productImageUrl(const Product& product) const;
+    HeaderList productImageHeaders() const;
+
+    // Product editing. The product list is reloaded after every save, also when the save or
+    // its picture step failed.
+    QCoro::Task<void> createProduct(ProductDraft draft,
+                                    std::optional<ProductImagePayload> image = std::nullopt);
+    QCoro::Task<void> updateProduct(Product product, ProductDraft draft,
+                                    std::optional<ProductImagePayload> image = std::nullopt,
+                                    bool removeImage = false);
+    QCoro::Task<QString> generateProductBarcode();
+    // A product's create (no `edited`) or update as every page names it and finds it in the
+    // list.
+    ChangeDescription<ProductDialogResult, NoAnswer> productChange(std::optional<Product> edited);
+
+    // Scale labels and profiles.
+    QCoro::Task<ScaleBarcodeResolution> resolveScaleBarcode(QString barcode);
+    QCoro::Task<void> loadScaleBarcodeProfiles();
+    QCoro::Task<void> saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile);
+    QCoro::Task<ScaleBarcodeResolution> testScaleBarcodeProfile(qint64 id, QString barcode);
+    QCoro::Task<void> deleteScaleBarcodeProfile(qint64 id);
+    // A profile's create (no `id`) or update, and its deletion, as every page names them and
+    // finds them in the list.
+    ChangeDescription<ScaleBarcodeProfileDraft, NoAnswer> scaleProfileChange(
+        std::optional<qint64> id);
+    ChangeDescription<ScaleBarcodeProfile, NoAnswer> scaleProfileDeletion();
+
+    // The background refresh: the remembered search's list (the cart's snapshots follow it)
+    // and the profiles.
+    RefreshLoad refreshProductList(ApiClientPtr client);
+    RefreshLoad refreshScaleBarcodeProfiles(ApiClientPtr client);
+    // The login's list, the empty search's, read with the client before it becomes current;
+    // once applied it stands for every answer requested before it, and the search is empty.
+    RefreshLoad loginProductList(ApiClientPtr client);
+
+    // The live stock stream of the current login: started once it is current, stopped at
+    // logout and when the controller goes.
+    void startProductStockSync();
+    void stopProductStockSync();
+    // Tests shorten the pause before the stock stream reconnects (2 s).
+    void setStockReconnectDelay(std::chrono::milliseconds delay) { stockReconnectDelay_ = delay; }
+
+    void reset();
+
+private:
+    QCoro::Task<void> saveProductSteps(std::optional<Product> edited, ProductDraft draft,
+                                       std::optional<ProductImagePayload> image, bool removeImage);
+    // The product a create whose answer was lost made, when the server lists it; nothing on
+    // any failure of the search.
+    QCoro::Task<std::optional<Product>> findCreatedProduct(ApiClientPtr client, ProductDraft draft);
+    QCoro::Task<QString> generateBarcodeSteps();
+    QCoro::Task<void> reloadScaleBarcodeProfiles();
+    QCoro::Task<void> saveProfileSteps(ScaleBarcodeProfileDraft draft);
+    QCoro::Task<void> deleteProfileSteps(qint64 profileId);
+    // Applies a product list answer unless an answer to a later request was applied already.
+    bool applyProductList(quint64 request, QList<Product> products);
+
+    // Each run of the sync has its own generation; its stream, reconnect timer and callbacks
+    // do nothing once it has moved on.
+    void connectProductStockSync(quint64 generation);
+    void scheduleProductStockReconnect(quint64 generation);
+    void applyProductStockEvent(const ProductStockStreamEvent& event);
+    QCoro::Task<void> reloadProductsForCurrentSearch();
+
+    AppController& controller_;
+    QList<Product> products_;
+    QString productSearch_;
+    QList<ScaleBarcodeProfile> profiles_;
+    quint64 productRequestsStarted_ = 0;
+    quint64 productAnswerApplied_ = 0;
+
+    QPointer<StockEventStream> stockStream_;
+    QPointer<QTimer> stockReconnectTimer_;
+    quint64 stockSyncGeneration_ = 0;
+    std::chrono::milliseconds stockReconnectDelay_{2000};
+};
