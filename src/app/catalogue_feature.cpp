@@ -60,6 +60,10 @@ QCoro::Task<void> CatalogueFeature::reloadProducts(QString search, bool keepSear
     }
 }
 
+QCoro::Task<void> CatalogueFeature::reloadEveryProduct() {
+    return reloadProducts(QString(), /*keepSearchText=*/true, /*syncCart=*/false);
+}
+
 bool CatalogueFeature::applyProductList(quint64 request, QList<Product> products) {
     if (request < productAnswerApplied_) {
         return false;

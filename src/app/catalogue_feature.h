@@ -38,6 +38,9 @@ public:
     // Replaces the product list from one answer. Answers of requests started earlier than the
     // one already applied are dropped, so a slow older search never replaces a newer one.
     QCoro::Task<void> reloadProducts(QString search, bool keepSearchText, bool syncCart);
+    // After a change elsewhere moved stock: the empty search's list, leaving the remembered
+    // search and the cart lines' records as they are.
+    QCoro::Task<void> reloadEveryProduct();
     QCoro::Task<ProductSearchPage> loadProductPickerPage(qint64 page, qint64 pageSize,
                                                          QString search = {},
                                                          bool activeOnly = false,

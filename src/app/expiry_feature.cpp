@@ -33,8 +33,7 @@ QCoro::Task<void> ExpiryFeature::damageSteps(DamageDraft draft) {
     });
     co_await std::move(dashboard);
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return controller_.catalogue().reloadProducts(QString(), /*keepSearchText=*/true,
-                                                      /*syncCart=*/false);
+        return controller_.catalogue().reloadEveryProduct();
     });
     co_await std::move(products);
 }

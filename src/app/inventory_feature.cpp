@@ -31,10 +31,8 @@ QCoro::Task<void> InventoryFeature::countSteps(qint64 productId, InventoryAdjust
         return applyWhenLoaded(loadPage(client, shown));
     });
     co_await std::move(page);
-    // The empty search's list, leaving the remembered search and the cart alone.
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return controller_.catalogue().reloadProducts(QString(), /*keepSearchText=*/true,
-                                                      /*syncCart=*/false);
+        return controller_.catalogue().reloadEveryProduct();
     });
     co_await std::move(products);
 }

@@ -162,11 +162,9 @@ QCoro::Task<PurchaseResult> PurchasingFeature::purchaseSteps(PurchaseDraft purch
     auto purchases = controller_.reloadAfterChange(DesktopRefreshSection::purchases,
                                                    [this] { return loadPurchaseSteps(); });
     co_await std::move(purchases);
-    // Stock went up; the list comes back for the empty search, leaving the remembered search
-    // and the cart lines' records as they are.
+    // Stock went up.
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return controller_.catalogue().reloadProducts(QString(), /*keepSearchText=*/true,
-                                                      /*syncCart=*/false);
+        return controller_.catalogue().reloadEveryProduct();
     });
     co_await std::move(products);
     co_return result;

@@ -282,8 +282,7 @@ QCoro::Task<SaleResult> SaleFeature::saleSteps(CheckoutPayment payment,
     pendingSaleRequestId_.reset();
     cart_.clear();
     auto reloading = controller_.reloadAfterChange(DesktopRefreshSection::pointOfSale, [this] {
-        return controller_.catalogue().reloadProducts(QString(), /*keepSearchText=*/true,
-                                                      /*syncCart=*/false);
+        return controller_.catalogue().reloadEveryProduct();
     });
     co_await std::move(reloading);
     co_return result;

@@ -44,11 +44,9 @@ QCoro::Task<SaleReturnResult> SalesRecordsFeature::returnSteps(SaleDetails sale,
     SaleReturnResult result = co_await client->createSaleReturn(
         sale.id, registerId, cashSessionId, draft.reason, draft.items, draft.clientRequestId);
     // Recorded: failing now would have it repeated and the goods returned twice. The stock
-    // went up; the list comes back for the empty search, leaving the remembered search and
-    // the cart lines' records as they are.
+    // went up.
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
-        return controller_.catalogue().reloadProducts(QString(), /*keepSearchText=*/true,
-                                                      /*syncCart=*/false);
+        return controller_.catalogue().reloadEveryProduct();
     });
     co_await std::move(products);
     // The search the history shows, with the sale's new figures.
