@@ -31,8 +31,9 @@ class SalesRecordsFeature;
 class SettingsStore;
 class TillFeature;
 
-// The session, the action wrapper and reloads the features share, the background refresh, and
-// the features, which own each concern's data and operations.
+// The frame: the session, the busy flag and the last error, what the features share, the
+// background refresh, and the features, each of which alone holds and changes its concern's
+// data. Every change of state, a feature's too, emits changed().
 class AppController : public QObject {
     Q_OBJECT
 
@@ -42,7 +43,6 @@ public:
     explicit AppController(SettingsStore& settingsStore, QObject* parent = nullptr);
     ~AppController() override;
 
-    // Lifecycle (app_controller.cpp).
     QCoro::Task<void> initialize();
     void dispose();
     void clearError();
@@ -54,19 +54,16 @@ public:
     bool shouldOfferDevicePairing() const;
 
     // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
-    // stored error, at most one notification, only when new data was applied. The answer is
-    // applied only while the same login is current and no action started or ended meanwhile. A
-    // stale section is refreshed even while an action runs, and its mark goes once a refresh
-    // applies.
+    // stored error, one notification when it applied new data. It applies only while the same
+    // login is current and no action started or ended meanwhile, unless the section is stale.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
-    // A section whose list may be missing a change the server recorded: the reloads after the
-    // change failed ("قد لا تكون القائمة محدّثة" on its page).
+    // A list that may miss a change the server recorded: its reloads failed.
     bool isSectionStale(DesktopRefreshSection section) const {
         return staleSections_.contains(section);
     }
     const QSet<DesktopRefreshSection>& staleSections() const { return staleSections_; }
+    const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
 
-    // State, read by the screens.
     bool initializing() const { return initializing_; }
     bool busy() const { return busy_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
@@ -74,8 +71,7 @@ public:
     const LocalSettings& settings() const { return settings_; }
     const ApiClientPtr& api() const { return api_; }
     const std::optional<UserSession>& session() const;
-    const QSet<DesktopRefreshSection>& refreshingSections() const { return refreshingSections_; }
-    // The features, owned here; each one alone changes its own data.
+
     AdministrationFeature& administration() const;
     CatalogueFeature& catalogue() const;
     ProductImportFeature& productImport() const;
@@ -92,77 +88,67 @@ public:
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
 
-    // What the features share: every operation of theirs goes through these.
+    // What the features share; pages never call these.
     //
     // The action wrapper: raises the one busy flag, clears the last error unless told to keep
-    // it, stores the text and code of a failure, lowers the flag and rethrows.
-    // Callers name the task before awaiting it: a lambda written inside co_await is destroyed
-    // twice (the g++ 12 trap, docs/architecture.md).
+    // it, stores a failure, lowers the flag and rethrows. Callers name the task before awaiting
+    // it: a lambda written inside co_await is destroyed twice (g++ 12, docs/architecture.md).
     template <typename T>
     QCoro::Task<T> run(std::function<QCoro::Task<T>()> action, bool clearLastError = true);
     // The current login's client; "سجل الدخول أولًا." when logged out.
     ApiClientPtr requireApi() const;
     void notify();
-    // Record, then reload: once the server has recorded a change, a reload that fails must not
-    // make the change look failed (the user would record it again). A failed reload marks the
-    // section of the list it fills stale and is tried once more at once; when that fails too,
-    // its failure is stored for the banner, as the action wrapper would store it, and the
-    // section stays stale until a reload or refresh of it succeeds.
+    // Record, then reload: a failed reload must not make a recorded change look failed (the
+    // user would record it again). It marks its section stale and is tried once more; when that
+    // fails too, its failure is stored, and the section stays stale until a reload succeeds.
     QCoro::Task<void> reloadAfterChange(DesktopRefreshSection section,
                                         std::function<QCoro::Task<void>()> reload);
-    // Best effort, after a change whose caller reports it done whatever happens: one load with
-    // `client`, stored while that is still the login's client. A failure is neither stored nor
-    // thrown; it marks the section stale. True when the section's list or its mark changed (the
-    // page should hear of it); the caller notifies. Without a load, the section's own refresh.
+    // After a change reported done whatever happens: one load (the section's refresh unless
+    // given), applied while `client` is the login's; a failure only marks the section stale.
+    // True when the list or its mark changed; the caller notifies.
     QCoro::Task<bool> reloadBestEffort(DesktopRefreshSection section, ApiClientPtr client,
                                        RefreshLoad loading);
     QCoro::Task<bool> reloadBestEffort(DesktopRefreshSection section, ApiClientPtr client);
-    // Stores a failure's text and code: an ApiException's own, any other the unexpected text.
+    // An ApiException's own text and code, any other failure the unexpected text.
     void storeFailure(std::exception_ptr failure);
-    // Puts a text in the banner in place of the last error's, keeping its code, and notifies:
-    // a refusal that sends nothing, or a failure told in the feature's own words.
+    // A refusal that sends nothing, or a failure in the feature's own words, in place of the
+    // last error's text (its code stays); notifies.
     void showError(const QString& text);
-    // A restore ended on the server: every list loaded before may show data it no longer
-    // holds. They are marked stale and refreshed, in turn, once no action runs.
+    // A restore ended on the server: every list loaded before may show data it no longer holds.
+    // They are marked stale and refreshed, in turn, once no action runs.
     void reloadAfterRestore();
 
 signals:
-    // Every change of state, a feature's too.
     void changed();
 
-protected:
-    ApiClientPtr makeApiClient(const QString& serverUrl) const;
-
-    // A section's loader fetches with the remembered client and hands back what to apply;
-    // nothing when the section has nothing to load in the present state.
-    using RefreshLoader = std::function<RefreshLoad(ApiClientPtr client)>;
-    RefreshLoader refreshLoader(DesktopRefreshSection section);
-    RefreshLoad refreshPointOfSale(ApiClientPtr client);
-
 private:
+    ApiClientPtr makeApiClient(const QString& serverUrl) const;
     QCoro::Task<void> runAction(std::function<QCoro::Task<void>()> action, bool clearLastError);
     template <typename T>
     static QCoro::Task<void> keepResult(std::optional<T>* result, QCoro::Task<T> task);
-
     QCoro::Task<void> loginSteps(QString serverUrl, QString username, QString password);
     QCoro::Task<PairDeviceResult> pairingSteps(QString code, QString serverUrl);
     void resetSessionState();
-    // The refreshes after a restore (app_controller_refresh.cpp).
+
+    // What to apply, fetched with the given client; nothing when the section has nothing to
+    // load in the present state.
+    using RefreshLoader = std::function<RefreshLoad(ApiClientPtr client)>;
+    RefreshLoader refreshLoader(DesktopRefreshSection section);
+    // The sale page: the catalogue's list and the till, applied together.
+    RefreshLoad refreshPointOfSale(ApiClientPtr client);
     QCoro::Task<void> refreshStaleSections();
     QMetaObject::Connection restoreReloadWait_;
 
     SettingsStore& settingsStore_;
     ApiTimeouts apiTimeouts_;
     bool disposed_ = false;
-
     bool initializing_ = true;
     bool busy_ = false;
     std::optional<QString> errorMessage_;
     std::optional<QString> errorCode_;
     LocalSettings settings_ = LocalSettings::placeholder();
     ApiClientPtr api_;
-    // The session, behind a pointer so that this header names its record only
-    // (app_controller_records.h).
+    // The session, behind a pointer so that this header names its record only.
     struct Records;
     std::unique_ptr<Records> records_;
 
