@@ -385,7 +385,6 @@ private:
     QCoro::Task<RestoreStarted> restoreSteps(BackupFile backup);
     QCoro::Task<QString> exportSteps(QString dataset);
     QCoro::Task<QString> supportBundleSteps();
-    QString saveDownloadedFile(const QString& name, const QByteArray& bytes) const;
     // A restore ended on the server: every list loaded before may show data it no longer
     // holds. They are marked stale and refreshed, in turn, once no action runs.
     void reloadAfterRestore();

@@ -116,10 +116,9 @@ QCoro::Task<QString> AppController::exportOperationsData(QString dataset) {
 }
 
 QCoro::Task<QString> AppController::exportSteps(QString dataset) {
-    const QByteArray bytes = co_await requireApi()->downloadOperationsExport(dataset);
-    co_return saveDownloadedFile(
-        QStringLiteral("orvane_") + dataset + u'_' + fileTimestamp() + QStringLiteral(".csv"),
-        bytes);
+    co_return co_await requireApi()->saveOperationsExport(
+        dataset, ExportFolder::platformFolder(),
+        QStringLiteral("orvane_") + dataset + u'_' + fileTimestamp() + QStringLiteral(".csv"));
 }
 
 QCoro::Task<QString> AppController::createSupportBundle() {
@@ -128,18 +127,14 @@ QCoro::Task<QString> AppController::createSupportBundle() {
 }
 
 QCoro::Task<QString> AppController::supportBundleSteps() {
-    const QByteArray bytes = co_await requireApi()->downloadSupportBundle();
-    co_return saveDownloadedFile(
-        QStringLiteral("orvane_support_") + fileTimestamp() + QStringLiteral(".zip"), bytes);
+    co_return co_await requireApi()->saveSupportBundle(
+        ExportFolder::platformFolder(),
+        QStringLiteral("orvane_support_") + fileTimestamp() + QStringLiteral(".zip"));
 }
 
 QString AppController::fileTimestamp() const {
     const QDateTime now = localClock_ ? localClock_() : QDateTime::currentDateTime();
     return QString::number(now.date().year()) + now.toString(QStringLiteral("MMdd_HHmmss"));
-}
-
-QString AppController::saveDownloadedFile(const QString& name, const QByteArray& bytes) const {
-    return ExportFolder::save(ExportFolder::platformFolder(), name, bytes);
 }
 
 const OperationsState& AppController::operations() const {
