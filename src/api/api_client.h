@@ -206,8 +206,9 @@ public:
     QCoro::Task<QList<BackupFile>> getOperationBackups();
     QCoro::Task<BackupFile> createManualBackup();
     QCoro::Task<RestoreStarted> startSafeRestore(BackupFile backup);
-    QCoro::Task<QByteArray> downloadOperationsExport(QString dataset);
-    QCoro::Task<QByteArray> downloadSupportBundle();
+    // Saved into `folder` as they arrive (saveDownload); each returns the file's path.
+    QCoro::Task<QString> saveOperationsExport(QString dataset, QString folder, QString name);
+    QCoro::Task<QString> saveSupportBundle(QString folder, QString name);
     static QString uriComponent(const QString& text);
     static QString backupRestorePath(const QString& fileName);
     static QString operationsExportPath(const QString& dataset);
@@ -278,6 +279,10 @@ public:
     // GET of an application path (which may carry a query); the body as it came, even empty,
     // when it is at most maxBytes.
     QCoro::Task<QByteArray> download(QString path, qint64 maxBytes);
+    // The same GET, its body written as it arrives into the file `name` of `folder`
+    // (ExportFolder::File), so that no file waits in memory; the file has that name only once
+    // the whole body came, and nothing is left after a failure. Returns the file's path.
+    QCoro::Task<QString> saveDownload(QString path, qint64 maxBytes, QString folder, QString name);
     // The import's review workbook, built from a JSON body.
     QCoro::Task<QByteArray> postDownloadJson(Json body);
     // The largest file of each kind a download takes. A workbook of 267 sales is 18 KB and the
@@ -307,6 +312,11 @@ public:
 private:
     ApiException transportFailureText(const TransportException& failure,
                                       const QString& displayPath) const;
+    // A download's request, refused (ApiException) when its path or headers cannot be sent.
+    OutgoingRequest downloadRequest(const QString& path) const;
+    // Its success answer, the body kept or written to the sink.
+    QCoro::Task<HttpAnswer> receiveDownload(OutgoingRequest request, QString path, qint64 maxBytes,
+                                            QIODevice* successSink);
 
     QString baseUrl_;
     QString deviceId_;

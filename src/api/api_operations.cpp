@@ -79,11 +79,13 @@ QCoro::Task<RestoreStarted> ApiClient::startSafeRestore(BackupFile backup) {
     co_return RestoreStarted::fromJson(*answer);
 }
 
-QCoro::Task<QByteArray> ApiClient::downloadOperationsExport(QString dataset) {
-    co_return co_await download(operationsExportPath(dataset), maxCsvExportBytes);
+QCoro::Task<QString> ApiClient::saveOperationsExport(QString dataset, QString folder,
+                                                     QString name) {
+    // The data set is checked before a file is made for it.
+    co_return co_await saveDownload(operationsExportPath(dataset), maxCsvExportBytes, folder, name);
 }
 
-QCoro::Task<QByteArray> ApiClient::downloadSupportBundle() {
-    co_return co_await download(withClientVersion("/api/admin/operations/support-bundle"),
-                                maxSupportBundleBytes);
+QCoro::Task<QString> ApiClient::saveSupportBundle(QString folder, QString name) {
+    co_return co_await saveDownload(withClientVersion("/api/admin/operations/support-bundle"),
+                                    maxSupportBundleBytes, folder, name);
 }

@@ -5,6 +5,7 @@
 #include "core/api_exception.h"
 #include "core/api_response_parser.h"
 #include "core/timestamp.h"
+#include "platform/export_folder.h"
 
 using namespace std::chrono_literals;
 
@@ -77,13 +78,14 @@ bool isSuccess(const HttpAnswer& answer) {
 }
 
 // Socket failures and time-outs get the operation's texts; a failed secure connection or a
-// protocol failure is left to the caller as it is. Callers pass the failures as a named value
-// (the g++ 12 trap, docs/architecture.md).
-QCoro::Task<HttpAnswer> exchange(HttpExchanger& exchanger, OutgoingRequest request,
+// protocol failure (an answer compressed or broken) reads as it does for any request. Callers
+// pass the failures as a named value (the g++ 12 trap, docs/architecture.md).
+QCoro::Task<HttpAnswer> exchange(ApiClient& client, OutgoingRequest request, QString shownPath,
                                  std::chrono::milliseconds headLimit, AnswerLimits limits,
-                                 NoAnswerFailures failures) {
+                                 NoAnswerFailures failures, QIODevice* successSink = nullptr) {
     try {
-        co_return co_await exchanger.send(std::move(request), headLimit, limits);
+        co_return co_await client.exchanger().send(std::move(request), headLimit, limits,
+                                                   successSink);
     } catch (const TransportException& failure) {
         switch (failure.kind()) {
             case TransportFailureKind::Socket:
@@ -94,7 +96,7 @@ QCoro::Task<HttpAnswer> exchange(HttpExchanger& exchanger, OutgoingRequest reque
             case TransportFailureKind::Protocol:
                 break;
         }
-        throw;
+        throw client.transportFailure(failure, shownPath);
     }
 }
 
@@ -126,7 +128,7 @@ QCoro::Task<Product> ApiClient::uploadProductImage(QByteArray bytes, QString fil
                                std::nullopt, QStringLiteral("product_image_upload_disconnected")),
         .timeout = ApiException(QStringLiteral("انتهت مهلة رفع صورة المنتج."), std::nullopt,
                                 QStringLiteral("product_image_upload_timeout"))};
-    const HttpAnswer answer = co_await exchange(exchanger_, request, kProductImageHeadLimit,
+    const HttpAnswer answer = co_await exchange(*this, request, path, kProductImageHeadLimit,
                                                 AnswerLimits::json(), failures);
 
     if (!isSuccess(answer)) {
@@ -160,7 +162,7 @@ QCoro::Task<Json> ApiClient::uploadWorkbook(QByteArray bytes, QString fileName) 
         .socket = ApiException(QStringLiteral("تعذر رفع ملف Excel إلى الخادم ") + baseUrl_ + u'.'),
         .timeout = ApiException(QStringLiteral("انتهت مهلة قراءة ملف Excel."))};
     const HttpAnswer answer =
-        co_await exchange(exchanger_, request, kWorkbookHeadLimit, AnswerLimits::json(), failures);
+        co_await exchange(*this, request, path, kWorkbookHeadLimit, AnswerLimits::json(), failures);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, path);
@@ -173,31 +175,50 @@ QCoro::Task<Json> ApiClient::uploadWorkbook(QByteArray bytes, QString fileName) 
     co_return decoded;
 }
 
-QCoro::Task<QByteArray> ApiClient::download(QString path, qint64 maxBytes) {
-    const QString shownPath = displayPath(path);
+OutgoingRequest ApiClient::downloadRequest(const QString& path) const {
     const QUrl url = requestUri(path);
-
     const HeaderList identity = identityHeaders();
     if (!headersAreSendable(identity)) {
         throw ApiException(
             QStringLiteral("تعذر تجهيز طلب التنزيل بسبب محارف غير مدعومة في معلومات الجهاز."),
             std::nullopt, QStringLiteral("invalid_request_headers"));
     }
-    const OutgoingRequest request = buildRequest(
+    return buildRequest(
         "GET", url,
         {{"accept", QByteArray("application/octet-stream, application/zip, ") + kXlsxType}},
         identity);
+}
+
+QCoro::Task<HttpAnswer> ApiClient::receiveDownload(OutgoingRequest request, QString path,
+                                                   qint64 maxBytes, QIODevice* successSink) {
+    const QString shownPath = displayPath(path);
     const NoAnswerFailures failures{
         .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ +
                                QStringLiteral(". تحقق من تشغيل الخادم والشبكة.")),
         .timeout = ApiException(QStringLiteral("انتهت مهلة تنزيل الملف."))};
-    const HttpAnswer answer = co_await exchange(exchanger_, request, kDownloadHeadLimit,
-                                                AnswerLimits::download(maxBytes), failures);
+    const HttpAnswer answer =
+        co_await exchange(*this, std::move(request), shownPath, kDownloadHeadLimit,
+                          AnswerLimits::download(maxBytes), failures, successSink);
 
     if (!isSuccess(answer)) {
         throw refusal(answer, shownPath);
     }
+    co_return answer;
+}
+
+QCoro::Task<QByteArray> ApiClient::download(QString path, qint64 maxBytes) {
+    const OutgoingRequest request = downloadRequest(path);
+    const HttpAnswer answer = co_await receiveDownload(request, path, maxBytes, nullptr);
     co_return answer.body;
+}
+
+QCoro::Task<QString> ApiClient::saveDownload(QString path, qint64 maxBytes, QString folder,
+                                             QString name) {
+    // A request refused before it is sent makes no file.
+    const OutgoingRequest request = downloadRequest(path);
+    ExportFolder::File file(folder, name);
+    co_await receiveDownload(request, path, maxBytes, &file.device());
+    co_return file.commit();
 }
 
 QCoro::Task<QByteArray> ApiClient::postDownloadJson(Json body) {
@@ -214,7 +235,7 @@ QCoro::Task<QByteArray> ApiClient::postDownloadJson(Json body) {
     const NoAnswerFailures failures{
         .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ + u'.'),
         .timeout = ApiException(QStringLiteral("انتهت مهلة إنشاء ملف Excel."))};
-    const HttpAnswer answer = co_await exchange(exchanger_, request, kTemplateHeadLimit,
+    const HttpAnswer answer = co_await exchange(*this, request, path, kTemplateHeadLimit,
                                                 AnswerLimits::download(maxWorkbookBytes), failures);
 
     if (!isSuccess(answer)) {

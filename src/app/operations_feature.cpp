@@ -111,10 +111,9 @@ QCoro::Task<QString> OperationsFeature::exportOperationsData(QString dataset) {
 }
 
 QCoro::Task<QString> OperationsFeature::exportSteps(QString dataset) {
-    const QByteArray bytes = co_await controller_.requireApi()->downloadOperationsExport(dataset);
-    co_return saveDownloadedFile(
-        QStringLiteral("orvane_") + dataset + u'_' + fileTimestamp() + QStringLiteral(".csv"),
-        bytes);
+    co_return co_await controller_.requireApi()->saveOperationsExport(
+        dataset, ExportFolder::platformFolder(),
+        QStringLiteral("orvane_") + dataset + u'_' + fileTimestamp() + QStringLiteral(".csv"));
 }
 
 QCoro::Task<QString> OperationsFeature::createSupportBundle() {
@@ -123,18 +122,14 @@ QCoro::Task<QString> OperationsFeature::createSupportBundle() {
 }
 
 QCoro::Task<QString> OperationsFeature::supportBundleSteps() {
-    const QByteArray bytes = co_await controller_.requireApi()->downloadSupportBundle();
-    co_return saveDownloadedFile(
-        QStringLiteral("orvane_support_") + fileTimestamp() + QStringLiteral(".zip"), bytes);
+    co_return co_await controller_.requireApi()->saveSupportBundle(
+        ExportFolder::platformFolder(),
+        QStringLiteral("orvane_support_") + fileTimestamp() + QStringLiteral(".zip"));
 }
 
 QString OperationsFeature::fileTimestamp() const {
     const QDateTime now = localClock_ ? localClock_() : QDateTime::currentDateTime();
     return QString::number(now.date().year()) + now.toString(QStringLiteral("MMdd_HHmmss"));
-}
-
-QString OperationsFeature::saveDownloadedFile(const QString& name, const QByteArray& bytes) const {
-    return ExportFolder::save(ExportFolder::platformFolder(), name, bytes);
 }
 
 ChangeDescription<NoAnswer, BackupFile> OperationsFeature::backupChange() {

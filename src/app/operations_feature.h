@@ -57,7 +57,6 @@ private:
     QCoro::Task<RestoreStarted> restoreSteps(BackupFile backup);
     QCoro::Task<QString> exportSteps(QString dataset);
     QCoro::Task<QString> supportBundleSteps();
-    QString saveDownloadedFile(const QString& name, const QByteArray& bytes) const;
 
     AppController& controller_;
     std::optional<OperationsStatus> status_;

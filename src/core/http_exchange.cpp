@@ -1,7 +1,9 @@
 #include "core/http_exchange.h"
 
 #include "core/api_exception.h"
+#include "core/local_failure.h"
 
+#include <QFileDevice>
 #include <QTimer>
 
 #include <coroutine>
@@ -52,9 +54,16 @@ private:
 
 }  // namespace
 
-AnswerBodyReader::AnswerBodyReader(HttpTransfer* transfer, const AnswerLimits& limits)
-    : QObject(transfer), transfer_(transfer), limits_(limits), limit_(limits.successBytes) {
+AnswerBodyReader::AnswerBodyReader(HttpTransfer* transfer, const AnswerLimits& limits,
+                                   QIODevice* successSink)
+    : QObject(transfer),
+      transfer_(transfer),
+      limits_(limits),
+      sink_(successSink),
+      limit_(limits.successBytes) {
     wholeBodyTimer_.setSingleShot(true);
+    // A coarse timer may fire 5 % early, before the time the limit names.
+    wholeBodyTimer_.setTimerType(Qt::PreciseTimer);
     connect(&wholeBodyTimer_, &QTimer::timeout, this, [this] { cutOff(Cut::TooSlow); });
     connect(transfer, &HttpTransfer::headReceived, this, &AnswerBodyReader::readHead);
     connect(transfer, &HttpTransfer::bodyReceived, this, &AnswerBodyReader::readBody);
@@ -79,10 +88,11 @@ void AnswerBodyReader::readHead() {
     if (transfer_->isHead()) {
         return;
     }
+    sinking_ = success && sink_ != nullptr;
     announced_ = lengthOf(transfer_->header("Content-Length"));
     if (announced_ && *announced_ > limit_) {
         cutOff(Cut::TooLarge);
-    } else if (announced_) {
+    } else if (announced_ && !sinking_) {
         body_.reserve(*announced_);
     }
 }
@@ -91,12 +101,16 @@ void AnswerBodyReader::readBody(const QByteArray& piece) {
     if (cut_ != Cut::None) {
         return;
     }
-    if (piece.size() > limit_ - body_.size()) {
+    if (piece.size() > limit_ - received_) {
         cutOff(Cut::TooLarge);
         return;
     }
-    body_ += piece;
-    received_ = body_.size();
+    received_ += piece.size();
+    if (!sinking_) {
+        body_ += piece;
+    } else if (sink_->write(piece) != piece.size()) {
+        cutOff(Cut::Unwritten);
+    }
 }
 
 void AnswerBodyReader::cutOff(Cut why) {
@@ -161,7 +175,7 @@ void OpeningDeadlines::expire(TransportFailureKind kind, const char* detail) {
 
 QCoro::Task<HttpAnswer> HttpExchanger::send(OutgoingRequest request,
                                             std::chrono::milliseconds headTimeout,
-                                            AnswerLimits limits) {
+                                            AnswerLimits limits, QIODevice* successSink) {
     if (closed_) {
         throw TransportException(TransportFailureKind::Socket,
                                  QStringLiteral("The client was closed."));
@@ -173,7 +187,7 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(OutgoingRequest request,
     if (limits.wholeBody) {
         limits.wholeBody = timeouts_.scaled(*limits.wholeBody);
     }
-    auto* bodyReader = new AnswerBodyReader(transfer, limits);
+    auto* bodyReader = new AnswerBodyReader(transfer, limits, successSink);
     auto* deadlines = new OpeningDeadlines(transfer, timeouts_, headTimeout);
 
     co_await TransferFinished(transfer);
@@ -193,6 +207,11 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(OutgoingRequest request,
     }
     if (bodyReader->tooLarge()) {
         throw ApiException::answerTooLarge(bodyReader->status());
+    }
+    if (bodyReader->unwritten()) {
+        const auto* file = qobject_cast<const QFileDevice*>(successSink);
+        throw FileSystemException::notWritten(file ? file->fileName() : QString(),
+                                              successSink->errorString());
     }
     if (bodyReader->tooSlow()) {
         throw TransportException(TransportFailureKind::Timeout,

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -43,13 +44,19 @@ struct AnswerLimits {
 // so that a chunked body that never ends is cut off too. Past the limit or the whole-body
 // time the exchange is aborted and what it brought is dropped. A success answer in an
 // encoding other than identity cannot be read (none was asked for) and is cut off at its
-// head. A child of the transfer, gone with it.
+// head. With a sink, a success answer's body is written to it as it arrives instead of being
+// kept, so that a file as large as its limit never waits in memory; a piece the sink does not
+// take whole ends the exchange too. Any other answer's body is kept, to be read as a problem.
+// A child of the transfer, gone with it.
 class AnswerBodyReader : public QObject {
 public:
-    AnswerBodyReader(HttpTransfer* transfer, const AnswerLimits& limits);
+    AnswerBodyReader(HttpTransfer* transfer, const AnswerLimits& limits,
+                     QIODevice* successSink = nullptr);
 
     bool tooLarge() const { return cut_ == Cut::TooLarge; }
     bool tooSlow() const { return cut_ == Cut::TooSlow; }
+    // The sink refused a piece.
+    bool unwritten() const { return cut_ == Cut::Unwritten; }
     // The encoding of a success answer that was cut off for it.
     const std::optional<QByteArray>& unreadableEncoding() const { return encoding_; }
     // The answer's status, once its head is there.
@@ -57,11 +64,11 @@ public:
     // What arrived so far, and the length the head announced (none for a chunked body).
     qint64 received() const { return received_; }
     std::optional<qint64> announced() const { return announced_; }
-    // The whole body, once the exchange has finished uncut.
+    // The whole body, once the exchange has finished uncut (nothing of what went to the sink).
     QByteArray take() { return std::exchange(body_, QByteArray()); }
 
 private:
-    enum class Cut { None, TooLarge, TooSlow, Encoded };
+    enum class Cut { None, TooLarge, TooSlow, Encoded, Unwritten };
 
     void readHead();
     void readBody(const QByteArray& piece);
@@ -69,6 +76,8 @@ private:
 
     HttpTransfer* transfer_;
     AnswerLimits limits_;
+    QIODevice* sink_;
+    bool sinking_ = false;
     qint64 limit_;
     std::optional<int> status_;
     std::optional<qint64> announced_;
@@ -123,8 +132,11 @@ public:
     // Throws TransportException when no whole answer arrived (a body past its time is a
     // time-out), ApiException::answerTooLarge for a head or body past its limit. Any HTTP
     // status is an answer. A change is sent once at most (OutgoingRequest::sendsOnce).
+    // With a sink, a success answer's body goes to it (see AnswerBodyReader), and a piece it
+    // does not take fails as FileSystemException::notWritten; after any failure the sink may
+    // hold part of the body.
     QCoro::Task<HttpAnswer> send(OutgoingRequest request, std::chrono::milliseconds headTimeout,
-                                 AnswerLimits limits);
+                                 AnswerLimits limits, QIODevice* successSink = nullptr);
 
     void abortAll();
     bool isClosed() const { return closed_; }

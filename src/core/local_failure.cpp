@@ -12,6 +12,11 @@ FileSystemException::FileSystemException(const QString& message, const QString& 
                                          std::optional<QString> osError)
     : LocalOperationException(message), path_(path), osError_(std::move(osError)) {}
 
+FileSystemException FileSystemException::notWritten(const QString& path,
+                                                    std::optional<QString> osError) {
+    return FileSystemException(QStringLiteral("تعذر حفظ الملف."), path, std::move(osError));
+}
+
 ProcessException::ProcessException(const QString& message, const QString& program,
                                    std::optional<QString> systemText)
     : LocalOperationException(message), program_(program), systemText_(std::move(systemText)) {}

@@ -22,6 +22,9 @@ class FileSystemException : public LocalOperationException {
 public:
     FileSystemException(const QString& message, const QString& path,
                         std::optional<QString> osError = std::nullopt);
+    // "تعذر حفظ الملف.": the file at that path could not be written.
+    static FileSystemException notWritten(const QString& path,
+                                          std::optional<QString> osError = std::nullopt);
     const QString& path() const { return path_; }
     // The operating system's own description, when there is one.
     const std::optional<QString>& osError() const { return osError_; }

@@ -67,18 +67,24 @@ QString platformFolder() {
                      platformSeparator());
 }
 
-QString save(const QString& folder, const QString& name, const QByteArray& bytes) {
+File::File(const QString& folder, const QString& name)
+    : path_(joined(folder, platformSeparator(), name)), file_(path_) {
     if (!QDir().mkpath(folder)) {
         throw FileSystemException(QStringLiteral("تعذر إنشاء مجلد التصدير."), folder);
     }
-    const QString path = joined(folder, platformSeparator(), name);
-    QSaveFile file(path);
-    // Replacing an earlier file of the same name is the point of a fixed name per second.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw FileSystemException(QStringLiteral("تعذر حفظ الملف."), path, file.errorString());
+    // Never written in place, where a failure would leave part of it under its name.
+    file_.setDirectWriteFallback(false);
+    if (!file_.open(QIODevice::WriteOnly)) {
+        throw FileSystemException::notWritten(path_, file_.errorString());
     }
-    return path;
+}
+
+QString File::commit() {
+    // Replacing an earlier file of the same name is the point of a fixed name per second.
+    if (!file_.commit()) {
+        throw FileSystemException::notWritten(path_, file_.errorString());
+    }
+    return path_;
 }
 
 }  // namespace ExportFolder

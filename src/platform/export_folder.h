@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QSaveFile>
 #include <QString>
 #include <optional>
 
@@ -34,8 +35,23 @@ QString shownLocation();
 QString platformFolder();
 QChar platformSeparator();
 
-// Creates the folder (and its parents) and writes the file whole, replacing one of the same
-// name; returns its full path. Fails with FileSystemException.
-QString save(const QString& folder, const QString& name, const QByteArray& bytes);
+// A file of the folder written as its bytes come: they go to a temporary file beside it, which
+// takes the file's name only at commit(), so that nothing partial is ever found under that
+// name. Dropped before commit(), or once commit() has failed, it leaves nothing behind.
+class File {
+public:
+    // Creates the folder (and its parents) and the temporary file. Fails with
+    // FileSystemException.
+    File(const QString& folder, const QString& name);
+
+    QIODevice& device() { return file_; }
+    // Replaces a file of the same name; returns the file's full path. Fails with
+    // FileSystemException.
+    QString commit();
+
+private:
+    QString path_;
+    QSaveFile file_;
+};
 
 }  // namespace ExportFolder

@@ -2,7 +2,9 @@
 // hundreds of megabytes as fast as the client takes them, to every method: each ends within
 // its time limit, with its Arabic message, in bounded memory, and the client answers the next
 // request.
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "api/api_client.h"
@@ -35,6 +37,20 @@ QByteArray jsonPattern() {
 
 HttpHeaderList chunkedJson() {
     return {{"Content-Type", "application/json"}, {"Transfer-Encoding", "chunked"}};
+}
+
+// Rows of a CSV export, over and over.
+QByteArray csvPattern() {
+    QByteArray pattern;
+    while (pattern.size() < 64 * 1024) {
+        pattern += "17,6281234567890,Tea,24.500\r\n";
+    }
+    return pattern;
+}
+
+// What an export left in its folder, hidden files and temporary ones included.
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
 // A change carries a body like the login's or a sale's; a deletion carries none.
@@ -141,7 +157,8 @@ QList<OversizedCase> oversizedCases() {
          ScriptedResponse::generated(500, jsonPattern(), 200 * megabyte,
                                      {{"Content-Type", "application/json"}}),
          500},
-        // Qt withheld a 401 or 407 answer's head and kept its whole body: the login's refusal.
+        // Qt's network access withheld a 401 or 407 answer's head and kept its whole body: the
+        // login's refusal.
         {"endless 401 body", ScriptedResponse::generated(401, jsonPattern(), -1, chunkedJson()),
          401},
         {"endless 407 body", ScriptedResponse::generated(407, jsonPattern(), -1, chunkedJson()),
@@ -208,8 +225,8 @@ private slots:
         QCOMPARE(failure->message(), QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products."));
         QVERIFY(!failure->statusCode());
         QCOMPARE(failure->reach(), RequestReach::Unanswered);
-        // A coarse timer may fire up to 5 % early.
-        QVERIFY2(ending.elapsedMs >= 1425 && ending.elapsedMs < 10000,
+        // The body's timer is precise: it never fires before its time.
+        QVERIFY2(ending.elapsedMs >= 1500 && ending.elapsedMs < 10000,
                  qPrintable(QString::number(ending.elapsedMs)));
         QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
         QVERIFY(hostile.answersTheNextRequest());
@@ -245,27 +262,61 @@ private slots:
     }
 
     // A download ends with a clear failure whatever the encoding: compressed, it is no file
-    // the client asked for.
+    // the client asked for, and it fails as a compressed answer to any request does.
     void compressedDownloadFailsClearly() {
         HostileServer hostile(
             ScriptedResponse::withStatus(
                 200, bomb(), {{"Content-Type", "application/zip"}, {"Content-Encoding", "gzip"}}),
             1.0);
         QVERIFY(hostile.isListening());
-        const Ending ending = endingOf("download", hostile.client().downloadSupportBundle());
-        QVERIFY(ending.failure);
-        QString detail;
-        try {
-            std::rethrow_exception(ending.failure);
-        } catch (const TransportException& transport) {
-            QCOMPARE(transport.kind(), TransportFailureKind::Protocol);
-            detail = transport.detail();
-        } catch (const std::exception& other) {
-            detail = QString::fromUtf8(other.what());
-        }
-        QVERIFY2(detail.contains(QStringLiteral("gzip")), qPrintable(detail));
+        QTemporaryDir folder;
+        const Ending ending = endingOf(
+            "download", hostile.client().saveSupportBundle(folder.path(), QStringLiteral("b.zip")));
+        const std::optional<ApiException> failure = ending.apiFailure();
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), QStringLiteral("http_transport_error"));
+        QCOMPARE(failure->message(),
+                 QStringLiteral("فشل طلب الخادم للمسار /api/admin/operations/support-bundle: The "
+                                "answer came encoded as \"gzip\", though none was asked for."));
+        QCOMPARE(failure->reach(), RequestReach::Unanswered);
+        QCOMPARE(filesIn(folder.path()), QStringList());
         QVERIFY(ending.elapsedMs < 2000);
         QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
+        QVERIFY(hostile.answersTheNextRequest());
+    }
+
+    // An export may be 256 MiB, more than the client may hold: it is written to its file as it
+    // comes, so that one endless or past its limit is cut there in bounded memory, and no
+    // part of it is left in the folder.
+    void oversizedExportIsCutInBoundedMemory_data() {
+        QTest::addColumn<qint64>("length");  // -1: endless
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("endless chunked") << qint64(-1) << true;
+        QTest::newRow("300 MB chunked") << 300 * megabyte << true;
+        QTest::newRow("300 MB with Content-Length") << 300 * megabyte << false;
+    }
+    void oversizedExportIsCutInBoundedMemory() {
+        QFETCH(qint64, length);
+        QFETCH(bool, chunked);
+        HttpHeaderList headers{{"Content-Type", "text/csv; charset=utf-8"}};
+        if (chunked) {
+            headers.push_back({"Transfer-Encoding", "chunked"});
+        }
+        HostileServer hostile(ScriptedResponse::generated(200, csvPattern(), length, headers), 1.0);
+        QVERIFY(hostile.isListening());
+        QTemporaryDir folder;
+        const Ending ending =
+            endingOf(QTest::currentDataTag(),
+                     hostile.client().saveOperationsExport(QStringLiteral("sales"), folder.path(),
+                                                           QStringLiteral("orvane_sales.csv")));
+        const std::optional<ApiException> failure = ending.apiFailure();
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), tooLargeText);
+        QCOMPARE(failure->statusCode(), std::optional<int>(200));
+        // Held whole, the body would rise by the limit itself.
+        static_assert(ApiClient::maxCsvExportBytes > riseLimitMiB * 1024 * 1024);
+        QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
+        QCOMPARE(filesIn(folder.path()), QStringList());
         QVERIFY(hostile.answersTheNextRequest());
     }
 

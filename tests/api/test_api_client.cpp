@@ -372,9 +372,10 @@ void ApiClientTest::openingTimeout() {
 }
 
 void ApiClientTest::connectionClosedMidAnswerIsProtocolFailure() {
-    // With "Connection: close", Qt may take the close for the end of the body although the
-    // announced length never arrived (seen under load); it is a lost answer either way. The
-    // race is Qt's, so each kind of cut is tried several times.
+    // With "Connection: close", an HTTP client may take the close for the end of the body
+    // although the announced length never arrived (Qt's network access did, under load); it is
+    // a lost answer either way. Such a race is the client's, so each kind of cut is tried
+    // several times.
     const ScriptedResponse cuts[] = {
         ScriptedResponse::closeMidBody(200, R"({"a":"0123456789"})", 5),
         ScriptedResponse::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"

@@ -1,6 +1,8 @@
 #include <qcoro/qcorotask.h>
+#include <QDir>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "api/api_client.h"
@@ -33,14 +35,17 @@ struct Outcome {
     std::optional<QByteArray> bytes;
     std::optional<ApiException> failure;
     std::exception_ptr other;
+    // What a saved download left in its folder when it failed.
+    QStringList leftBehind;
 
     bool succeeded() const { return product || json || bytes; }
 };
 
-// Runs one of the four transfers with ordinary arguments: "picture", "workbook", "download"
-// or "template".
+// Runs one of the transfers with ordinary arguments: "picture", "workbook", "download",
+// "saved" (the download saved into a file as it comes) or "template".
 Outcome perform(ApiClient& client, const QString& operation, const QString& path = kDownloadPath) {
     Outcome outcome;
+    const QTemporaryDir folder;
     try {
         if (operation == u"picture") {
             outcome.product = awaitTask(
@@ -50,6 +55,10 @@ Outcome perform(ApiClient& client, const QString& operation, const QString& path
                 client.uploadWorkbook(QByteArray("PK\x03\x04"), QStringLiteral("items.xlsx")));
         } else if (operation == u"download") {
             outcome.bytes = awaitTask(client.download(path, ApiClient::maxWorkbookBytes));
+        } else if (operation == u"saved") {
+            QFile file(awaitTask(client.saveDownload(path, ApiClient::maxCsvExportBytes,
+                                                     folder.path(), QStringLiteral("x.csv"))));
+            outcome.bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         } else {
             outcome.bytes = awaitTask(client.postDownloadJson(Json{{"items", Json::array()}}));
         }
@@ -57,6 +66,9 @@ Outcome perform(ApiClient& client, const QString& operation, const QString& path
         outcome.failure = e;
     } catch (...) {
         outcome.other = std::current_exception();
+    }
+    if (!outcome.succeeded()) {
+        outcome.leftBehind = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
     }
     return outcome;
 }
@@ -84,18 +96,6 @@ bool holds(const std::exception_ptr& failure) {
     return false;
 }
 
-std::optional<TransportFailureKind> transportKind(const std::exception_ptr& failure) {
-    try {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    } catch (const TransportException& e) {
-        return e.kind();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 // The boundary of a multipart request, after checking the content type's whole form.
 QByteArray boundaryOf(const RecordedRequest& request, const QByteArray& prefix) {
     const QRegularExpression form(
@@ -106,7 +106,8 @@ QByteArray boundaryOf(const RecordedRequest& request, const QByteArray& prefix) 
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
-// Names of the headers the client sets itself, in the order sent (Qt adds its own around them).
+// Names of the headers the client sets itself, in the order sent (the transport adds its own
+// around them).
 QList<QByteArray> ownHeaderNames(const RecordedRequest& request) {
     QList<QByteArray> names;
     for (const QByteArray& name : request.headerNames()) {
@@ -150,10 +151,11 @@ private slots:
     void headTimeouts_data();
     void headTimeouts();
     void bodyStreamsPastHeadLimit();
+    void savedDownloadTakesItsNameOnlyWhenWhole();
     void unsafeHeaderSendsNothing_data();
     void unsafeHeaderSendsNothing();
-    void secureAndProtocolFailuresPassUnchanged_data();
-    void secureAndProtocolFailuresPassUnchanged();
+    void secureAndProtocolFailuresReadAsForAnyRequest_data();
+    void secureAndProtocolFailuresReadAsForAnyRequest();
 };
 
 void ApiTransfersTest::pictureUploadBodyIsExact() {
@@ -221,6 +223,10 @@ void ApiTransfersTest::headersInOrder_data() {
         << "download" << false << QByteArray("GET") << kDownloadPath.toLatin1()
         << QList<QByteArray>{"accept"}
         << QList<QByteArray>{"application/octet-stream, application/zip, " + kXlsx};
+    QTest::newRow("saved download")
+        << "saved" << true << QByteArray("GET") << kDownloadPath.toLatin1()
+        << QList<QByteArray>{"accept"}
+        << QList<QByteArray>{"application/octet-stream, application/zip, " + kXlsx};
     QTest::newRow("template") << "template" << true << QByteArray("POST")
                               << QByteArray("/api/product-import/template.xlsx")
                               << QList<QByteArray>{"accept", "content-type"}
@@ -283,6 +289,7 @@ void ApiTransfersTest::headersInOrder() {
         QCOMPARE(*outcome.bytes, QByteArray("PK-bytes"));
     } else {
         QVERIFY(request.body.isEmpty());
+        QCOMPARE(*outcome.bytes, QByteArray("PK-bytes"));
     }
 }
 
@@ -465,6 +472,9 @@ void ApiTransfersTest::refusals_data() {
     QTest::newRow("download with a query, not found")
         << "download" << kDownloadPath << 404 << QByteArray() << "resource_not_found"
         << QStringLiteral("المسار المطلوب غير موجود على الخادم.");
+    QTest::newRow("saved download, not found")
+        << "saved" << kDownloadPath << 404 << QByteArray() << "resource_not_found"
+        << QStringLiteral("المسار المطلوب غير موجود على الخادم.");
     // The one path the problem reader tells apart shows that the query is left out.
     QTest::newRow("download, problem path without query")
         << "download" << QStringLiteral("/api/auth/login?next=1") << 401 << QByteArray()
@@ -490,7 +500,8 @@ void ApiTransfersTest::refusals() {
     QCOMPARE(outcome.failure->statusCode(), status);
     QCOMPARE(outcome.failure->code().value_or(QString()), code);
     QCOMPARE(outcome.failure->message(), message);
-    if (operation == u"download") {
+    QCOMPARE(outcome.leftBehind, QStringList());
+    if (operation == u"download" || operation == u"saved") {
         QCOMPARE(server.requests().at(0).target, path.toLatin1());
     }
 }
@@ -508,6 +519,8 @@ void ApiTransfersTest::socketFailures_data() {
                               << "";
     QTest::newRow("download") << "download" << QStringLiteral("تعذر الاتصال بالخادم ")
                               << QStringLiteral(". تحقق من تشغيل الخادم والشبكة.") << "";
+    QTest::newRow("saved download") << "saved" << QStringLiteral("تعذر الاتصال بالخادم ")
+                                    << QStringLiteral(". تحقق من تشغيل الخادم والشبكة.") << "";
     QTest::newRow("template") << "template" << QStringLiteral("تعذر الاتصال بالخادم ") << "."
                               << "";
 }
@@ -524,6 +537,7 @@ void ApiTransfersTest::socketFailures() {
     QCOMPARE(outcome.failure->message(), prefix + base + suffix);
     QCOMPARE(outcome.failure->code().value_or(QString()), code);
     QVERIFY(!outcome.failure->statusCode());
+    QCOMPARE(outcome.leftBehind, QStringList());
 }
 
 void ApiTransfersTest::headTimeouts_data() {
@@ -545,6 +559,8 @@ void ApiTransfersTest::headTimeouts_data() {
     QTest::newRow("download in time") << "download" << 650 << QString() << "";
     QTest::newRow("download late")
         << "download" << 1800 << QStringLiteral("انتهت مهلة تنزيل الملف.") << "";
+    QTest::newRow("saved download late")
+        << "saved" << 1800 << QStringLiteral("انتهت مهلة تنزيل الملف.") << "";
 }
 
 void ApiTransfersTest::headTimeouts() {
@@ -570,6 +586,7 @@ void ApiTransfersTest::headTimeouts() {
     QCOMPARE(outcome.failure->message(), message);
     QCOMPARE(outcome.failure->code().value_or(QString()), code);
     QVERIFY(!outcome.failure->statusCode());
+    QCOMPARE(outcome.leftBehind, QStringList());
 }
 
 void ApiTransfersTest::bodyStreamsPastHeadLimit() {
@@ -606,6 +623,49 @@ void ApiTransfersTest::bodyStreamsPastHeadLimit() {
     QVERIFY(clock.elapsed() >= 140);
 }
 
+// A saved download has its name only once the whole of it came: one cut short leaves the
+// earlier file of that name whole, and nothing beside it.
+void ApiTransfersTest::savedDownloadTakesItsNameOnlyWhenWhole() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const HttpHeaderList chunkedCsv{{"Content-Type", "text/csv"}, {"Transfer-Encoding", "chunked"}};
+    server.enqueue(ScriptedResponse::hold(chunkedCsv));
+    server.enqueue(ScriptedResponse::hold(chunkedCsv));
+    ApiClient client(server.baseUrl(), kDeviceId, QString());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("sales.csv"));
+    const auto saving = [&] {
+        return client.saveDownload(QStringLiteral("/api/admin/operations/export/sales"),
+                                   ApiClient::maxCsvExportBytes, folder.path(),
+                                   QStringLiteral("sales.csv"));
+    };
+    const auto contents = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+    };
+
+    const QByteArray whole = QByteArray(300 * 1024, 'a') + "end\r\n";
+    RunningTask<QString> first(saving());
+    QVERIFY(server.waitForHeld(1));
+    server.pushHeld(whole.first(200 * 1024));
+    server.pushHeld(whole.sliced(200 * 1024));
+    server.closeHeld();
+    QTRY_VERIFY(first.done);
+    QVERIFY(!first.failure);
+    QCOMPARE(*first.value, path);
+    QCOMPARE(contents(), whole);
+
+    RunningTask<QString> cut(saving());
+    QVERIFY(server.waitForHeld(1));
+    server.pushHeld(QByteArray(300 * 1024, 'b'));
+    server.cutHeld();
+    QTRY_VERIFY(cut.done);
+    QVERIFY(cut.failure);
+    QCOMPARE(contents(), whole);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"sales.csv"});
+}
+
 void ApiTransfersTest::unsafeHeaderSendsNothing_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("unsafeToken");  // else the device identifier is unsafe
@@ -623,6 +683,10 @@ void ApiTransfersTest::unsafeHeaderSendsNothing_data() {
         << "invalid_request_headers";
     QTest::newRow("download, token")
         << "download" << true
+        << QStringLiteral("تعذر تجهيز طلب التنزيل بسبب محارف غير مدعومة في معلومات الجهاز.")
+        << "invalid_request_headers";
+    QTest::newRow("saved download")
+        << "saved" << false
         << QStringLiteral("تعذر تجهيز طلب التنزيل بسبب محارف غير مدعومة في معلومات الجهاز.")
         << "invalid_request_headers";
     QTest::newRow("workbook") << "workbook" << false << QString() << "";
@@ -652,24 +716,34 @@ void ApiTransfersTest::unsafeHeaderSendsNothing() {
         QCOMPARE(outcome.failure->code(), code);
         QVERIFY(!outcome.failure->statusCode());
     }
+    // A refused download makes no file either.
+    QCOMPARE(outcome.leftBehind, QStringList());
     QTest::qWait(20);
     QCOMPARE(server.connectionCount(), 0);
 }
 
-void ApiTransfersTest::secureAndProtocolFailuresPassUnchanged_data() {
+void ApiTransfersTest::secureAndProtocolFailuresReadAsForAnyRequest_data() {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<bool>("secure");
-    QTest::newRow("picture, cut answer") << "picture" << false;
-    QTest::newRow("workbook, cut answer") << "workbook" << false;
-    QTest::newRow("download, cut answer") << "download" << false;
-    QTest::newRow("template, cut answer") << "template" << false;
-    QTest::newRow("picture, no TLS") << "picture" << true;
-    QTest::newRow("download, no TLS") << "download" << true;
+    QTest::addColumn<QString>("shownPath");
+    QTest::newRow("picture, cut answer") << "picture" << false << "/api/products/42/image";
+    QTest::newRow("workbook, cut answer")
+        << "workbook" << false << "/api/product-import/parse-xlsx";
+    QTest::newRow("download, cut answer") << "download" << false << "/api/sales/export.xlsx";
+    QTest::newRow("saved download, cut answer") << "saved" << false << "/api/sales/export.xlsx";
+    QTest::newRow("template, cut answer")
+        << "template" << false << "/api/product-import/template.xlsx";
+    QTest::newRow("picture, no TLS") << "picture" << true << "";
+    QTest::newRow("download, no TLS") << "download" << true << "";
+    QTest::newRow("saved download, no TLS") << "saved" << true << "";
 }
 
-void ApiTransfersTest::secureAndProtocolFailuresPassUnchanged() {
+// A failed secure connection or a broken answer gets the ordinary request's Arabic text, the
+// path without its query and the transport's own words, not the generic failure.
+void ApiTransfersTest::secureAndProtocolFailuresReadAsForAnyRequest() {
     QFETCH(QString, operation);
     QFETCH(bool, secure);
+    QFETCH(QString, shownPath);
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     if (secure) {
@@ -681,10 +755,22 @@ void ApiTransfersTest::secureAndProtocolFailuresPassUnchanged() {
         secure ? QStringLiteral("https://127.0.0.1:%1").arg(server.port()) : server.baseUrl();
     ApiClient client(base, kDeviceId, QString());
     const Outcome outcome = perform(client, operation);
-    QVERIFY(!outcome.failure);
-    const auto expected =
-        secure ? TransportFailureKind::SecureConnection : TransportFailureKind::Protocol;
-    QVERIFY(transportKind(outcome.other) == expected);
+    QVERIFY(outcome.failure);
+    QVERIFY(!outcome.failure->statusCode());
+    if (secure) {
+        QCOMPARE(outcome.failure->message(),
+                 QStringLiteral("فشل الاتصال الآمن بالخادم. تحقق من عنوان الخادم والشهادة."));
+        QCOMPARE(outcome.failure->reach(), RequestReach::BeforeSending);
+    } else {
+        const QString prefix =
+            QStringLiteral("فشل طلب الخادم للمسار ") + shownPath + QStringLiteral(": ");
+        QVERIFY2(outcome.failure->message().startsWith(prefix) &&
+                     outcome.failure->message().size() > prefix.size(),
+                 qPrintable(outcome.failure->message()));
+        QCOMPARE(outcome.failure->code(), QStringLiteral("http_transport_error"));
+        QCOMPARE(outcome.failure->reach(), RequestReach::Unanswered);
+    }
+    QCOMPARE(outcome.leftBehind, QStringList());
 }
 
 ORVANE_TEST_MAIN(ApiTransfersTest)

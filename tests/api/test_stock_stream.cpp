@@ -517,7 +517,8 @@ void StockStreamTest::ownManagerAndCloseEndsTheStream() {
                                                               : ScriptedResponse::neverAnswer();
     });
     auto client = loggedInClient(server.baseUrl());
-    // Six slow requests take every connection Qt allows one manager to open to a host.
+    // Six slow requests, as many connections as Qt's network access opened to one host; the
+    // transport sets no such limit, and the stream must not wait behind them.
     std::vector<QCoro::Task<std::optional<Json>>> slow;
     for (int i = 0; i < 6; ++i) {
         slow.push_back(client->request("GET", QStringLiteral("/api/slow")));

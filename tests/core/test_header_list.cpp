@@ -1,5 +1,5 @@
-// The one check before any request goes out: Qt would send a CR or LF in a header as it is, so a
-// device name or token from outside could add headers of its own.
+// The one check before any request goes out: the transport sends a CR or LF in a header as it
+// is, so a device name or token from outside could add headers of its own.
 #include "core/header_list.h"
 #include "support/test_main.h"
 

@@ -17,8 +17,8 @@ class ExportFolderTest : public QObject {
 private slots:
     void folderFromTheProfile_data();
     void folderFromTheProfile();
-    void saveCreatesTheFolderAndReplacesAFile();
-    void saveFailureIsAFileSystemFailure();
+    void fileTakesItsNameOnlyWhenCommitted();
+    void fileFailureIsAFileSystemFailure();
 };
 
 void ExportFolderTest::folderFromTheProfile_data() {
@@ -58,27 +58,57 @@ void ExportFolderTest::folderFromTheProfile() {
     QCOMPARE(ExportFolder::folderFor(base, separator), folder);
 }
 
-void ExportFolderTest::saveCreatesTheFolderAndReplacesAFile() {
-    QTemporaryDir root;
-    const QString folder = root.filePath(QStringLiteral("a/b/OrvanePOS Exports"));
-    const QString path = ExportFolder::save(folder, QStringLiteral("x.csv"), "first, longer");
-    QCOMPARE(path, folder + QStringLiteral("/x.csv"));
-    QCOMPARE(ExportFolder::save(folder, QStringLiteral("x.csv"), "second"), path);
+namespace {
+
+QByteArray contentsOf(const QString& path) {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("second"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-void ExportFolderTest::saveFailureIsAFileSystemFailure() {
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+}  // namespace
+
+// The bytes wait beside the file until it is committed: a file of the same name stays whole
+// until then, and is still whole when the new one is dropped unfinished.
+void ExportFolderTest::fileTakesItsNameOnlyWhenCommitted() {
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("a/b/OrvanePOS Exports"));
+    QString path;
+    {
+        ExportFolder::File first(folder, QStringLiteral("x.csv"));
+        first.device().write("first, longer");
+        path = first.commit();
+    }
+    QCOMPARE(path, folder + QStringLiteral("/x.csv"));
+    QCOMPARE(contentsOf(path), QByteArray("first, longer"));
+    {
+        ExportFolder::File dropped(folder, QStringLiteral("x.csv"));
+        dropped.device().write(QByteArray(100000, 'p'));
+        QCOMPARE(contentsOf(path), QByteArray("first, longer"));
+    }
+    QCOMPARE(contentsOf(path), QByteArray("first, longer"));
+    QCOMPARE(filesIn(folder), QStringList{"x.csv"});
+
+    ExportFolder::File second(folder, QStringLiteral("x.csv"));
+    second.device().write("second");
+    QCOMPARE(second.commit(), path);
+    QCOMPARE(contentsOf(path), QByteArray("second"));
+    QCOMPARE(filesIn(folder), QStringList{"x.csv"});
+}
+
+void ExportFolderTest::fileFailureIsAFileSystemFailure() {
     QTemporaryDir root;
     // A file stands where the folder should be.
     const QString blocked = root.filePath(QStringLiteral("blocked"));
     QFile file(blocked);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    QVERIFY_THROWS_EXCEPTION(FileSystemException,
-                             ExportFolder::save(blocked + QStringLiteral("/sub"),
-                                                QStringLiteral("x.zip"), "bytes"));
+    QVERIFY_THROWS_EXCEPTION(
+        FileSystemException,
+        ExportFolder::File(blocked + QStringLiteral("/sub"), QStringLiteral("x.zip")));
 }
 
 ORVANE_TEST_GUILESS_MAIN(ExportFolderTest)

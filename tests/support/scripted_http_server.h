@@ -23,8 +23,10 @@
 // Everything runs on the thread and event loop of the test; delays are QTimer single shots
 // that do nothing once the client has gone away.
 //
-// What QNetworkAccessManager (Qt 6.4.2) does with these answers, measured with this server
-// (the self-test, tests/support_selftest/test_scripted_http_server.cpp, proves the first two):
+// The self-test (tests/support_selftest/test_scripted_http_server.cpp) drives the server with
+// Qt's own QNetworkAccessManager, a client apart from the one under test (whose transport is
+// libcurl's, src/core/http_transport.h). What Qt 6.4.2 does with these answers, measured there
+// (the self-test proves the first two), for a test that drives the server with Qt:
 // - A connection closed before any byte of the head, or a garbage status line: Qt silently
 //   resends the request on a new connection (CloseBeforeHead: 2 attempts in all, garbage: 4,
 //   GET and POST alike) and then reports RemoteHostClosedError. Every attempt is recorded and

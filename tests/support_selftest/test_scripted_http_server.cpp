@@ -1,6 +1,6 @@
-// Self-test of the scripted HTTP server, with QNetworkAccessManager set up like the client
-// (HTTP/1.1, no HTTP/2, no proxy, manual redirects) and, for what Qt never sends (a chunked
-// request body, pipelined requests), a raw QTcpSocket.
+// Self-test of the scripted HTTP server, driven by Qt's own QNetworkAccessManager (HTTP/1.1, no
+// HTTP/2, no proxy, manual redirects), a client apart from the transport under test, and, for
+// what Qt never sends (a chunked request body, pipelined requests), a raw QTcpSocket.
 
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"

@@ -260,8 +260,12 @@ void StoreOperationsTest::aChangedBackupFileFailsTheRestore() {
 void StoreOperationsTest::exportsAndSupportBundle() {
     Shop shop(quickRestores());
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const QByteArray products =
-        awaitTask(admin->downloadOperationsExport(QStringLiteral("products")));
+    QTemporaryDir folder;
+    const auto exported = [&](const QString& dataset) {
+        return fileBytes(awaitTask(
+            admin->saveOperationsExport(dataset, folder.path(), dataset + QStringLiteral(".csv"))));
+    };
+    const QByteArray products = exported(QStringLiteral("products"));
     QVERIFY(
         products.startsWith("\xEF\xBB\xBF"
                             "id,sku,barcode,name"));
@@ -269,8 +273,7 @@ void StoreOperationsTest::exportsAndSupportBundle() {
         QVERIFY(QString::fromUtf8(products).contains(product.name));
     }
     for (const char* dataset : {"stock", "sales", "suppliers"}) {
-        const QByteArray csv =
-            awaitTask(admin->downloadOperationsExport(QString::fromLatin1(dataset)));
+        const QByteArray csv = exported(QString::fromLatin1(dataset));
         QVERIFY2(csv.contains("\r\n"), dataset);
     }
     QCOMPARE(refusalOf(admin->download(QStringLiteral("/api/admin/operations/export/users"),
@@ -279,7 +282,8 @@ void StoreOperationsTest::exportsAndSupportBundle() {
              404);
 
     QByteArray status;
-    const QByteArray bundle = awaitTask(admin->downloadSupportBundle());
+    const QByteArray bundle = fileBytes(
+        awaitTask(admin->saveSupportBundle(folder.path(), QStringLiteral("support.zip"))));
     QCOMPARE(zipEntries(bundle, &status), (QStringList{"status.json", "server.log"}));
     QVERIFY(Json::parse(status.toStdString()).at("apiReachable").get<bool>());
 }
