@@ -7,11 +7,53 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/on_demand_library.h"
+
 namespace {
 
-void initialiseCurl() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    Q_UNUSED(initialised);
+// libcurl's functions, from the library opened when the first transport is made.
+struct Curl {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_pause) easy_pause;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+    decltype(&curl_multi_init) multi_init;
+    decltype(&curl_multi_setopt) multi_setopt;
+    decltype(&curl_multi_add_handle) multi_add_handle;
+    decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_multi_socket_action) multi_socket_action;
+    decltype(&curl_multi_info_read) multi_info_read;
+    decltype(&curl_multi_cleanup) multi_cleanup;
+};
+
+const Curl& curl() {
+    static const Curl functions = [] {
+        OnDemandLibrary library(QStringLiteral("curl"), 4);
+        const Curl found{ORVANE_LIBRARY_FUNCTION(library, curl_global_init),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_init),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_setopt),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_getinfo),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_pause),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_strerror),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_cleanup),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_slist_append),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_slist_free_all),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_init),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_setopt),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_add_handle),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_remove_handle),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_socket_action),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_info_read),
+                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_cleanup)};
+        found.global_init(CURL_GLOBAL_DEFAULT);
+        return found;
+    }();
+    return functions;
 }
 
 QByteArrayView withoutLineEnd(QByteArrayView line) {
@@ -28,7 +70,7 @@ bool hasField(const HeaderList& headers, QByteArrayView name) {
 }
 
 curl_slist* appendLine(curl_slist* lines, const QByteArray& line) {
-    return curl_slist_append(lines, line.constData());
+    return curl().slist_append(lines, line.constData());
 }
 
 // The request's fields as libcurl takes them, and what libcurl would add on its own: no
@@ -120,49 +162,49 @@ HttpTransfer::HttpTransfer(HttpTransport* transport, const OutgoingRequest& requ
       body_(request.body),
       isHead_(request.method == "HEAD") {
     static_assert(sizeof(errorText_) >= CURL_ERROR_SIZE);
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl().easy_init();
     easy_ = easy;
     const QByteArray url = request.url.toEncoded();
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl().easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl().easy_setopt(easy, CURLOPT_PRIVATE, this);
+    curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
+    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     // The store server sits on the shop's network: no proxy, not even one named by the
     // environment.
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
+    curl().easy_setopt(easy, CURLOPT_PROXY, "");
+    curl().easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
 #ifdef Q_OS_WIN
-    curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+    curl().easy_setopt(easy, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
 #endif
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlCallbacks::header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlCallbacks::body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::socketOpened);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlCallbacks::connected);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlCallbacks::header);
+    curl().easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlCallbacks::body);
+    curl().easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl().easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::socketOpened);
+    curl().easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlCallbacks::connected);
+    curl().easy_setopt(easy, CURLOPT_PREREQDATA, this);
     curl_slist* lines = fieldLines(request);
     headerLines_ = lines;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines);
+    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, lines);
 
     if (request.method == "GET") {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         // Read through a function and never rewound: were libcurl ever to try sending it
         // again, the exchange fails instead.
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body_.size()));
-        curl_easy_setopt(easy, CURLOPT_READFUNCTION, &CurlCallbacks::upload);
-        curl_easy_setopt(easy, CURLOPT_READDATA, this);
+        curl().easy_setopt(easy, CURLOPT_POST, 1L);
+        curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body_.size()));
+        curl().easy_setopt(easy, CURLOPT_READFUNCTION, &CurlCallbacks::upload);
+        curl().easy_setopt(easy, CURLOPT_READDATA, this);
         if (request.method != "POST") {
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
+            curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
         }
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     }
 }
 
@@ -171,8 +213,8 @@ HttpTransfer::~HttpTransfer() {
     if (transport_) {
         transport_->transfers_.removeAll(this);
     }
-    curl_easy_cleanup(static_cast<CURL*>(easy_));
-    curl_slist_free_all(static_cast<curl_slist*>(headerLines_));
+    curl().easy_cleanup(static_cast<CURL*>(easy_));
+    curl().slist_free_all(static_cast<curl_slist*>(headerLines_));
 }
 
 std::optional<QByteArray> HttpTransfer::header(QByteArrayView name) const {
@@ -201,7 +243,7 @@ bool HttpTransfer::readHeadLine(QByteArrayView raw) {
     }
     if (line.isEmpty()) {
         long code = 0;
-        curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &code);
+        curl().easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &code);
         // An interim answer ("100 Continue"): the answer itself follows.
         if (code >= 100 && code <= 199) {
             headers_.clear();
@@ -265,7 +307,7 @@ void HttpTransfer::deliver() {
         }
         if (std::exchange(paused_, false)) {
             // Hands back the piece it kept, at once, and reads on from the event loop.
-            curl_easy_pause(static_cast<CURL*>(easy_), CURLPAUSE_CONT);
+            curl().easy_pause(static_cast<CURL*>(easy_), CURLPAUSE_CONT);
         }
     }
     done();
@@ -309,8 +351,8 @@ void HttpTransfer::finish(std::optional<TransportException> failure) {
 
 void HttpTransfer::detach() {
     if (running_ && transport_) {
-        curl_multi_remove_handle(static_cast<CURLM*>(transport_->multi_),
-                                 static_cast<CURL*>(easy_));
+        curl().multi_remove_handle(static_cast<CURLM*>(transport_->multi_),
+                                   static_cast<CURL*>(easy_));
     }
     running_ = false;
 }
@@ -318,7 +360,7 @@ void HttpTransfer::detach() {
 TransportException HttpTransfer::failureOf(int code) const {
     const auto result = CURLcode(code);
     const QString detail = errorText_[0] != '\0' ? QString::fromUtf8(errorText_)
-                                                 : QString::fromUtf8(curl_easy_strerror(result));
+                                                 : QString::fromUtf8(curl().easy_strerror(result));
     // libcurl connects (and secures) first, and only then writes the request.
     const RequestReach reach = opened_ ? RequestReach::Unanswered : RequestReach::BeforeSending;
     switch (result) {
@@ -364,20 +406,19 @@ struct HttpTransport::Watch {
 };
 
 HttpTransport::HttpTransport(QObject* parent) : QObject(parent) {
-    initialiseCurl();
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = curl().multi_init();
     multi_ = multi;
-    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
-    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlCallbacks::timer);
-    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curl().multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
+    curl().multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl().multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlCallbacks::timer);
+    curl().multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
 
 HttpTransport::~HttpTransport() {
     abortAll();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    curl().multi_cleanup(static_cast<CURLM*>(multi_));
     for (Watch* watch : std::as_const(watches_)) {
         delete watch->read;
         delete watch->write;
@@ -390,7 +431,7 @@ HttpTransfer* HttpTransport::start(const OutgoingRequest& request) {
     transfers_.push_back(transfer);
     transfer->running_ = true;
     // Nothing happens before libcurl's timer fires on the event loop.
-    curl_multi_add_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(transfer->easy_));
+    curl().multi_add_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(transfer->easy_));
     return transfer;
 }
 
@@ -443,18 +484,19 @@ void HttpTransport::watch(qintptr socket, int what) {
 
 void HttpTransport::act(qintptr socket, int events) {
     int running = 0;
-    curl_multi_socket_action(static_cast<CURLM*>(multi_), curl_socket_t(socket), events, &running);
+    curl().multi_socket_action(static_cast<CURLM*>(multi_), curl_socket_t(socket), events,
+                               &running);
     drain();
 }
 
 void HttpTransport::drain() {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(static_cast<CURLM*>(multi_), &left)) {
+    while (CURLMsg* message = curl().multi_info_read(static_cast<CURLM*>(multi_), &left)) {
         if (message->msg != CURLMSG_DONE) {
             continue;
         }
         char* data = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &data);
+        curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &data);
         auto* transfer = reinterpret_cast<HttpTransfer*>(data);
         // The message is gone once its handle leaves the multi handle.
         transfer->result_ = int(message->data.result);

@@ -78,11 +78,19 @@ public:
     }
 };
 
+// Whether a family of that name is installed. QFontDatabase::hasFamily would also have the
+// system's font configuration expand the name through its aliases, each call as long as making
+// a font engine.
+bool isInstalled(const QString& family) {
+    static const QStringList installed = QFontDatabase::families();
+    return installed.contains(family, Qt::CaseInsensitive);
+}
+
 QString resolveFontFamily() {
     const QStringList candidates = {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Segoe UI"),
                                     QStringLiteral("Tahoma")};
     for (const QString& family : candidates) {
-        if (QFontDatabase::hasFamily(family)) {
+        if (isInstalled(family)) {
             return family;
         }
     }
@@ -183,7 +191,7 @@ QFont AppTheme::baseFont() {
         QStringList families = {fontFamily()};
         for (const QString& fallback :
              {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")}) {
-            if (QFontDatabase::hasFamily(fallback) && !families.contains(fallback)) {
+            if (isInstalled(fallback) && !families.contains(fallback)) {
                 families.append(fallback);
             }
         }

@@ -12,7 +12,10 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace test_app_ui {
 
@@ -26,6 +29,24 @@ QList<QWidget*> buttons(int count) {
                        QStringLiteral("إجراء رقم %1").arg(i + 1), QStringLiteral("refresh")));
     }
     return list;
+}
+
+// What may change the lines of a word-wrapped label, by name.
+const std::vector<std::pair<const char*, std::function<void(QLabel&)>>>& labelChanges() {
+    static const std::vector<std::pair<const char*, std::function<void(QLabel&)>>> changes = {
+        {"text",
+         [](QLabel& l) {
+             l.setText(l.text() + QStringLiteral(" والعمل دون إنترنت وبلا انقطاع."));
+         }},
+        {"font", [](QLabel& l) { l.setFont(AppTheme::font(AppTheme::TextRole::HeadlineSmall)); }},
+        {"contents margins", [](QLabel& l) { l.setContentsMargins(30, 4, 30, 4); }},
+        {"margin", [](QLabel& l) { l.setMargin(16); }},
+        {"indent", [](QLabel& l) { l.setIndent(60); }},
+        {"frame", [](QLabel& l) { l.setFrameStyle(QFrame::Box | QFrame::Plain); }},
+        {"minimum width", [](QLabel& l) { l.setMinimumWidth(400); }},
+        {"style sheet", [](QLabel& l) { l.setStyleSheet(QStringLiteral("padding: 0 40px;")); }},
+    };
+    return changes;
 }
 
 bool showAndWait(QWidget* widget) {
@@ -632,6 +653,41 @@ private slots:
         const int withIcon = shortPill.sizeHint().width();
         shortPill.setIcon(QString());
         QCOMPARE(shortPill.sizeHint().width(), withIcon - 16 - 6);
+    }
+
+    // A word-wrapped label keeps its height for each width: whatever changes its lines gives
+    // the heights a fresh label has.
+    void wrappedLabelMeasuresAgainAfterAChange_data() {
+        QTest::addColumn<int>("change");
+        for (int i = 0; i < int(labelChanges().size()); ++i) {
+            QTest::newRow(labelChanges().at(size_t(i)).first) << i;
+        }
+    }
+
+    void wrappedLabelMeasuresAgainAfterAChange() {
+        QFETCH(int, change);
+        const QString text = QStringLiteral(
+            "تصميم عملي وعصري لإدارة البيع المحلي، مع مزامنة فورية للمخزون ودعم المنتجات.");
+        const std::unique_ptr<QLabel> made(makeLabel(text, AppTheme::TextRole::BodyMedium));
+        QLabel plain;
+        plain.setTextFormat(Qt::PlainText);
+        plain.setText(text);
+        for (QLabel* label : {made.get(), &plain}) {
+            label->setFont(AppTheme::font(AppTheme::TextRole::BodyMedium));
+            label->setWordWrap(true);
+        }
+        const QList<int> widths = {120, 260, 500};
+        for (const int width : widths) {
+            QCOMPARE(made->heightForWidth(width), plain.heightForWidth(width));
+        }
+        for (QLabel* label : {made.get(), &plain}) {
+            labelChanges().at(size_t(change)).second(*label);
+            // As when shown: a style sheet applies once the label is polished.
+            label->ensurePolished();
+        }
+        for (const int width : widths) {
+            QCOMPARE(made->heightForWidth(width), plain.heightForWidth(width));
+        }
     }
 
     void labelsNeverRenderMarkup() {
