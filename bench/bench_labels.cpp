@@ -15,7 +15,7 @@
 #include "support/await.h"
 #include "support/label_pdf_reading.h"
 #include "support/print_dialog_driving.h"
-#include "widgets/system_label_print_service.h"
+#include "platform_ui/system_label_print_service.h"
 
 namespace {
 

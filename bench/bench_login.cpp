@@ -28,7 +28,7 @@
 #include <functional>
 
 #include "bench_report.h"
-#include "screens/pos_page.h"
+#include "screens/till/pos_page.h"
 #include "support/client_under_test.h"
 #include "support/stand_in_server.h"
 #include "theme/app_theme.h"

@@ -15,7 +15,7 @@
 
 #include "app/reports_feature.h"
 #include "bench_report.h"
-#include "screens/reports_page.h"
+#include "screens/reports/reports_page.h"
 #include "support/controller_fixture.h"
 #include "support/report_fixtures.h"
 #include "theme/app_theme.h"

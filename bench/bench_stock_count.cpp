@@ -12,7 +12,7 @@
 
 #include "bench_report.h"
 #include "models/inventory.h"
-#include "screens/inventory_page.h"
+#include "screens/stock/inventory_page.h"
 #include "support/controller_fixture.h"
 #include "theme/app_theme.h"
 #include "widgets/table_or_cards.h"

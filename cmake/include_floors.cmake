@@ -9,7 +9,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Lowest first. main.cpp, alone at the top, is the floor "main".
-set(floors core models platform services api app theme widgets screens main)
+set(floors core models platform services api app theme widgets platform_ui changes screens main)
 # The floors of the core library, which never links Qt Widgets.
 set(core_library_floors core models platform services api app)
 

@@ -1,9 +1,9 @@
 #include "platform/settings_store.h"
-#include "screens/home_screen.h"
-#include "screens/orvane_pos_app.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/orvane_pos_app.h"
 #include "theme/app_theme.h"
 #include "widgets/app_language.h"
-#include "widgets/system_label_print_service.h"
+#include "platform_ui/system_label_print_service.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -14,7 +14,7 @@
 // how the user knows the change ("الإيداع 1000.00 دج"), how the recorded notice names the record,
 // and how often the feature's list shows the draft's change (after a lost answer, the list
 // shows the change when that count grew from what it was before sending). A page adds how it
-// reloads and tells it (`PageChange`, widgets/change_operation.h).
+// reloads and tells it (`PageChange`, changes/change_operation.h).
 template <typename Draft, typename Answer>
 struct ChangeDescription {
     std::function<QCoro::Task<Answer>(Draft)> send;

@@ -18,7 +18,7 @@
 #include "support/stand_in_server.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_notice.h"
-#include "widgets/change_operation.h"
+#include "changes/change_operation.h"
 
 namespace test_change_faults {
 

@@ -17,15 +17,15 @@
 
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
-#include "screens/barcode_label_dialog.h"
-#include "screens/barcode_test_input_dialog.h"
-#include "screens/barcode_test_result_dialog.h"
-#include "screens/home_screen.h"
-#include "screens/login_screen.h"
-#include "screens/orvane_pos_app.h"
-#include "screens/products_page.h"
-#include "screens/scale_barcode_profiles_page.h"
-#include "screens/scale_profile_dialog.h"
+#include "screens/catalogue/barcode_label_dialog.h"
+#include "screens/catalogue/barcode_test_input_dialog.h"
+#include "screens/catalogue/barcode_test_result_dialog.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/login_screen.h"
+#include "screens/shell/orvane_pos_app.h"
+#include "screens/catalogue/products_page.h"
+#include "screens/catalogue/scale_barcode_profiles_page.h"
+#include "screens/catalogue/scale_profile_dialog.h"
 #include "support/client_under_test.h"
 #include "support/label_pdf_reading.h"
 #include "support/memory_settings_store.h"
@@ -35,7 +35,7 @@
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
-#include "widgets/system_label_print_service.h"
+#include "platform_ui/system_label_print_service.h"
 
 namespace test_labels_and_scale_profiles {
 

@@ -16,12 +16,12 @@
 #include "app/sale_feature.h"
 #include "models/cart_line.h"
 #include "models/report_figures.h"
-#include "screens/home_screen.h"
-#include "screens/login_screen.h"
-#include "screens/orvane_pos_app.h"
-#include "screens/payment_dialog.h"
-#include "screens/pos_page.h"
-#include "screens/reports_page.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/login_screen.h"
+#include "screens/shell/orvane_pos_app.h"
+#include "screens/till/payment_dialog.h"
+#include "screens/till/pos_page.h"
+#include "screens/reports/reports_page.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
@@ -32,7 +32,7 @@
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
-#include "widgets/save_file_seam.h"
+#include "platform_ui/save_file_seam.h"
 
 namespace test_reports_road {
 

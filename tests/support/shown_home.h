@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-#include "screens/home_screen.h"
+#include "screens/shell/home_screen.h"
 
 struct ShownHome {
     explicit ShownHome(AppController& controller) : home(controller) {

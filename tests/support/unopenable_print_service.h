@@ -2,7 +2,7 @@
 
 #include <QPrintDialog>
 
-#include "widgets/system_label_print_service.h"
+#include "platform_ui/system_label_print_service.h"
 
 // The system print flow with a dialog that never comes up, as a system dialog that fails to
 // open.

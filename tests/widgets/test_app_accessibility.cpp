@@ -17,11 +17,11 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "screens/close_cash_dialog.h"
-#include "screens/home_screen.h"
-#include "screens/orvane_pos_app.h"
-#include "screens/payment_dialog.h"
-#include "screens/pos_page.h"
+#include "screens/till/close_cash_dialog.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/orvane_pos_app.h"
+#include "screens/till/payment_dialog.h"
+#include "screens/till/pos_page.h"
 #include "support/accessible_names.h"
 #include "support/controller_fixture.h"
 #include "support/widget_driving.h"

@@ -6,7 +6,7 @@
 #include "widgets/app_ui.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/pull_to_refresh.h"
-#include "widgets/save_file_seam.h"
+#include "platform_ui/save_file_seam.h"
 #include "widgets/status_switch.h"
 #include "widgets/table_or_cards.h"
 #include "widgets/tappable_row.h"

@@ -1,0 +1,110 @@
+#include "screens/administration/registers_page.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/administration_feature.h"
+#include "app/app_controller.h"
+#include "core/text.h"
+#include "models/administration_forms.h"
+#include "screens/administration/register_dialog.h"
+#include "widgets/app_ui.h"
+#include "changes/change_operation.h"
+#include "widgets/fire_and_forget.h"
+#include "widgets/record_list.h"
+#include "widgets/status_switch.h"
+
+RegistersPage::RegistersPage(AppController& controller, QWidget* parent)
+    : BackOfficePage(controller, QStringLiteral("registersPage"), {}, parent) {
+    new_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("كاشية جديدة"),
+                      QStringLiteral("add"));
+    new_->setObjectName(QStringLiteral("registersNew"));
+    connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(createRegister()); });
+    setHeader(QStringLiteral("إدارة الكاشيات"),
+              QStringLiteral("أنشئ كاشية مستقلة لكل جهاز داخل الشبكة وتابع حالة الصندوق والتفعيل."),
+              QStringLiteral("point_of_sale"), {new_});
+}
+
+void RegistersPage::buildContent() {
+    list_ = new RecordList(QStringLiteral("point_of_sale"), QStringLiteral("لا توجد كاشيات"),
+                           QStringLiteral("أضف أول كاشية لربط جهاز جديد داخل الشبكة."),
+                           RecordList::Scrolling::Rows, this);
+    list_->setObjectName(QStringLiteral("registersList"));
+    list_->setRowFactory([this] { return makeRow(); });
+    column()->addWidget(list_, 1);
+}
+
+StatusSwitch* RegistersPage::switchOf(RecordRow* row) {
+    return row->findChild<StatusSwitch*>(QStringLiteral("registerActive"));
+}
+
+RecordRow* RegistersPage::makeRow() {
+    auto* row = new RecordRow;
+    auto* active = new StatusSwitch(row);
+    active->setObjectName(QStringLiteral("registerActive"));
+    active->setAccessibleName(QStringLiteral("تفعيل الكاشية"));
+    row->trailing()->addWidget(active);
+    // The switch shows what the server last said; the reload after the change moves it.
+    connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
+        const int index = list_->indexOf(row);
+        if (index >= 0 && index < controller_.administration().managedRegisters().size()) {
+            fireAndForget(
+                switchTill(controller_.administration().managedRegisters().at(index), on));
+        }
+    });
+    return row;
+}
+
+QCoro::Task<void> RegistersPage::load() {
+    if (loaded_) {
+        co_return;
+    }
+    loaded_ = true;
+    auto loading = controller_.administration().loadManagedRegisters();
+    try {
+        co_await std::move(loading);
+    } catch (...) {
+        // Shown by the banner; later loads come from the reloads and the background refresh.
+    }
+}
+
+QCoro::Task<void> RegistersPage::createRegister() {
+    AppController* controller = &controller_;
+    PageChange<RegisterDraft, NoAnswer> change = controller->administration().registerChange();
+    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
+    auto changing = runChange(this, controller_, new RegisterDialog(window()), std::move(change));
+    co_await std::move(changing);
+}
+
+QCoro::Task<void> RegistersPage::switchTill(ManagedRegister till, bool on) {
+    AppController* controller = &controller_;
+    PageChange<StatusChange<ManagedRegister>, NoAnswer> change =
+        controller->administration().registerSwitchChange();
+    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
+    StatusChange<ManagedRegister> asked{std::move(till), on};
+    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
+    co_await std::move(changing);
+}
+
+void RegistersPage::updateFromController() {
+    const bool busy = controller_.busy();
+    new_->setEnabled(!busy);
+    const QList<ManagedRegister>& tills = controller_.administration().managedRegisters();
+    list_->setRowCount(static_cast<int>(tills.size()));
+    for (int i = 0; i < tills.size(); ++i) {
+        const ManagedRegister& till = tills.at(i);
+        RecordRow* row = list_->row(i);
+        row->setBadge(QStringLiteral("point_of_sale"), AppTheme::primary);
+        row->setTitle(isolateNumberRuns(till.name), QFont::ExtraBold);
+        row->setSubtitle(till.hasOpenCashSession
+                             ? till.deviceCode + QStringLiteral(" • الصندوق مفتوح")
+                             : till.deviceCode,
+                         Qt::LeftToRight);
+        StatusSwitch* active = switchOf(row);
+        active->setOn(till.isActive);
+        // A till with an open cash session keeps its state, whatever it is.
+        active->setEnabled(!busy && !till.hasOpenCashSession);
+    }
+}

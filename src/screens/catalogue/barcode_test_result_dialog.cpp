@@ -1,0 +1,63 @@
+#include "screens/catalogue/barcode_test_result_dialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
+#include "widgets/app_ui.h"
+
+namespace {
+
+const QColor matchedColor = QColor::fromRgb(0x2E, 0x7D, 0x32);
+const QColor unmatchedColor = QColor::fromRgb(0xEF, 0x6C, 0x00);
+
+QString fixedDecimals(std::optional<double> value, int decimals) {
+    return value ? QString::number(*value, 'f', decimals) : QStringLiteral("-");
+}
+
+}  // namespace
+
+QString BarcodeTestResultDialog::bodyText(const ScaleBarcodeResolution& resolution,
+                                          const ScaleBarcodeProfile& profile) {
+    if (!resolution.matched) {
+        return resolution.message.value_or(QStringLiteral("لا يطابق هذا الباركود إعداد الملف."));
+    }
+    const std::optional<Product>& product = resolution.product;
+    QString quantity = QStringLiteral("القيمة: ") + fixedDecimals(resolution.quantity, 3);
+    if (product) {
+        quantity += u' ' + product->unitName;
+    }
+    return QStringList{
+        QStringLiteral("المنتج: ") + (product ? product->name : QStringLiteral("-")),
+        QStringLiteral("PLU: ") + resolution.plu.value_or(QStringLiteral("-")),
+        quantity,
+        QStringLiteral("الإجمالي المضمن: ") + fixedDecimals(resolution.embeddedTotal, 2) +
+            QStringLiteral(" دج"),
+        QStringLiteral("الملف: ") + resolution.profileName.value_or(profile.name),
+    }
+        .join(u'\n');
+}
+
+BarcodeTestResultDialog::BarcodeTestResultDialog(const ScaleBarcodeResolution& resolution,
+                                                 const ScaleBarcodeProfile& profile,
+                                                 QWidget* parent)
+    : AppDialog(parent) {
+    setObjectName(QStringLiteral("barcodeTestResultDialog"));
+    if (resolution.matched) {
+        setIcon(QStringLiteral("check_circle"), matchedColor);
+        setTitle(QStringLiteral("تم التعرف على الباركود"));
+    } else {
+        setIcon(QStringLiteral("error"), unmatchedColor);
+        setTitle(QStringLiteral("لم تتم المطابقة"));
+    }
+    body_ = makeLabel(bodyText(resolution, profile), AppTheme::TextRole::BodyLarge, this);
+    body_->setObjectName(QStringLiteral("testResultBody"));
+    body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    body_->setWordWrap(true);
+    body_->setMinimumWidth(360);
+    contentLayout()->addWidget(body_);
+    close_ = addButton(QStringLiteral("إغلاق"), AppTheme::ButtonKind::Filled);
+    close_->setObjectName(QStringLiteral("testResultClose"));
+    close_->setAutoDefault(false);
+    connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+}

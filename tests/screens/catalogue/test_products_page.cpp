@@ -1,0 +1,432 @@
+// The products page against a scripted store server: the tile texts, the role rule, the search
+// pause, the empty state, a long list, and the add and edit flows through the dialogs.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/catalogue_feature.h"
+#include "screens/catalogue/product_form_dialog.h"
+#include "screens/catalogue/product_form_fields.h"
+#include "screens/catalogue/products_page.h"
+#include "support/controller_fixture.h"
+#include "support/renders.h"
+#include "support/test_main.h"
+#include "support/test_pictures.h"
+#include "support/widget_driving.h"
+#include "widgets/app_text_field.h"
+#include "widgets/app_ui.h"
+#include "platform_ui/open_file_seam.h"
+#include "widgets/product_image_view.h"
+#include "widgets/search_field.h"
+#include "widgets/virtual_tile_list.h"
+
+namespace test_products_page {
+
+namespace {
+
+const QByteArray kProfiles = "GET /api/scale-barcode-profiles";
+
+Product productWith(const QByteArray& extra, double price = 250, double stock = 12) {
+    return productFromJson(fixtures::product(7, "جبن", price, stock, extra));
+}
+
+// A logged-in controller (cashier unless a role is given) and the page, shown.
+struct PageRig {
+    ControllerFixture f;
+    std::unique_ptr<ProductsPage> page;
+
+    explicit PageRig(int role = 3, const QByteArray& products = "[]") {
+        f.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
+        f.server.onJson("GET", "/api/products", products);
+        f.server.onJson("GET", "/api/scale-barcode-profiles", "[]");
+        f.logIn();
+        page = std::make_unique<ProductsPage>(f.controller);
+        page->resize(1100, 760);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get())) {
+            qWarning("the page was not shown");
+        }
+    }
+};
+
+QByteArray catalogue() {
+    return fixtures::array(
+        {fixtures::product(1, "حليب كامل الدسم", 120, 48),
+         fixtures::product(2, "خبز", 20, 0, R"("barcode":"   ","trackExpiry":true)"),
+         fixtures::product(3, "جبن أحمر", 2400, 4.25,
+                           R"("measureMode":1,"unitName":"كغ","priceBasisQuantity":1)"),
+         fixtures::product(4, "عصير", 180, 10,
+                           R"("isActive":false,"trackExpiry":true,"barcode":null)")});
+}
+
+}  // namespace
+
+class ProductsPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { OpenFileSeam::setChooser({}); }
+
+    void priceLabels_data();
+    void priceLabels();
+    void detailsLines_data();
+    void detailsLines();
+    void cashierSearchesAndPrintsOnly_data();
+    void cashierSearchesAndPrintsOnly();
+    void othersAddAndEdit();
+    void busyDisablesTheActionsButNotTheTap();
+    void threeQuickKeysSendOneSearch();
+    void emptyAnswerShowsTheEmptyState();
+    void longListHasTilesOnlyInView();
+    void failedProfileLoadOpensNoDialog();
+    void addSendsTheProductThenItsPictureThenReloads();
+    void editPictureSteps_data();
+    void editPictureSteps();
+    void renders();
+};
+
+void ProductsPageTest::priceLabels_data() {
+    QTest::addColumn<Product>("product");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("piece") << productWith({}, 120) << QStringLiteral("120.00 دج");
+    const QByteArray weighed = R"("measureMode":1,"unitName":"كغ","priceBasisQuantity":)";
+    QTest::newRow("weighed, basis 1") << productWith(weighed + "1") << "250.00 دج / 1 كغ";
+    QTest::newRow("weighed, basis 1.25") << productWith(weighed + "1.25") << "250.00 دج / 1.25 كغ";
+    QTest::newRow("weighed, basis 2") << productWith(weighed + "2") << "250.00 دج / 2 كغ";
+    QTest::newRow("weighed, basis 0.5") << productWith(weighed + "0.5") << "250.00 دج / 0.5 كغ";
+    QTest::newRow("weighed, basis 0.1")
+        << productWith(weighed + "0.1", 12.5) << "12.50 دج / 0.1 كغ";
+    QTest::newRow("weighed, basis 0.0004 rounds to 0")
+        << productWith(weighed + "0.0004") << "250.00 دج / 0 كغ";
+}
+
+void ProductsPageTest::priceLabels() {
+    QFETCH(Product, product);
+    QFETCH(QString, label);
+    QCOMPARE(ProductsPage::productPriceLabel(product), label);
+}
+
+void ProductsPageTest::detailsLines_data() {
+    QTest::addColumn<Product>("product");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("stock of 0") << productWith({}, 1, 0) << "SKU7  •  المخزون 0.0 قطعة";
+    QTest::newRow("whole stock") << productWith({}, 1, 12) << "SKU7  •  المخزون 12.0 قطعة";
+    QTest::newRow("weighed stock")
+        << productWith(R"("unitName":"كغ")", 1, 35.5) << "SKU7  •  المخزون 35.5 كغ";
+    QTest::newRow("tracks expiry") << productWith(R"("trackExpiry":true)", 1, 3)
+                                   << "SKU7  •  المخزون 3.0 قطعة  •  يتتبع الصلاحية";
+    QTest::newRow("inactive, tracks expiry")
+        << productWith(R"("trackExpiry":true,"isActive":false)", 1, 3)
+        << "SKU7  •  المخزون 3.0 قطعة  •  يتتبع الصلاحية  •  غير مفعل";
+}
+
+void ProductsPageTest::detailsLines() {
+    QFETCH(Product, product);
+    QFETCH(QString, line);
+    QCOMPARE(ProductRowTile::detailsLine(product), line);
+}
+
+// A cashier, and a role the client does not know (which the server refuses every change), may
+// search and print labels only.
+void ProductsPageTest::cashierSearchesAndPrintsOnly_data() {
+    QTest::addColumn<int>("role");
+    QTest::newRow("cashier") << 3;
+    QTest::newRow("unknown role 7") << 7;
+    QTest::newRow("role 0") << 0;
+}
+
+void ProductsPageTest::cashierSearchesAndPrintsOnly() {
+    QFETCH(int, role);
+    PageRig rig(role, catalogue());
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
+    rig.f.forget();
+    ProductsPage& page = *rig.page;
+    QVERIFY(!page.mayEditCatalogue());
+    QVERIFY(!page.newProductButton()->isVisibleTo(&page));
+    QVERIFY(!page.importButton()->isVisibleTo(&page));
+    QCOMPARE(page.tiles().size(), 4);
+    for (ProductRowTile* tile : page.tiles()) {
+        QVERIFY(!tile->showsEditMark());
+    }
+    // Labels for a product with a barcode, none for spaces only or no barcode at all.
+    QVERIFY(page.tileFor(1)->labelButton() != nullptr);
+    QVERIFY(page.tileFor(2)->labelButton() == nullptr);
+    QVERIFY(page.tileFor(4)->labelButton() == nullptr);
+    QSignalSpy labels(&page, &ProductsPage::labelPrintRequested);
+    QTest::mouseClick(page.tileFor(1)->labelButton(), Qt::LeftButton);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.at(0).at(0).value<Product>().id, 1);
+
+    // A tap does nothing: no profile load, no dialog.
+    QTest::mouseClick(page.tileFor(3), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(rig.f.server.log().isEmpty());
+
+    // The inactive product's name is grey.
+    QVERIFY(page.tileFor(4)->nameLabel()->palette().color(QPalette::WindowText) !=
+            page.tileFor(1)->nameLabel()->palette().color(QPalette::WindowText));
+}
+
+void ProductsPageTest::othersAddAndEdit() {
+    for (int role : {1, 2, 4}) {
+        PageRig rig(role, catalogue());
+        awaitTask(rig.f.controller.catalogue().searchProducts({}));
+        ProductsPage& page = *rig.page;
+        QVERIFY(page.mayEditCatalogue());
+        QVERIFY2(page.newProductButton()->isVisibleTo(&page), qPrintable(QString::number(role)));
+        QVERIFY(page.importButton()->isVisibleTo(&page));
+        QVERIFY(page.tileFor(1)->showsEditMark());
+        QSignalSpy imports(&page, &ProductsPage::bulkImportRequested);
+        QTest::mouseClick(page.importButton(), Qt::LeftButton);
+        QCOMPARE(imports.size(), 1);
+
+        // A tap loads the profiles, then opens the edit dialog with the product.
+        QTest::mouseClick(page.tileFor(3), Qt::LeftButton);
+        QPointer<EditProductDialog> dialog = waitForModal<EditProductDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->form().name, QStringLiteral("جبن أحمر"));
+        QVERIFY(rig.f.server.log().contains(QString::fromUtf8(kProfiles)));
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+    }
+}
+
+void ProductsPageTest::busyDisablesTheActionsButNotTheTap() {
+    PageRig rig(2, catalogue());
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
+    ProductsPage& page = *rig.page;
+    // A search held by the server keeps the controller busy.
+    const auto gate = rig.f.server.hold("GET", "/api/products");
+    RunningTask<> searching(rig.f.controller.catalogue().searchProducts(QStringLiteral("x")));
+    QTRY_VERIFY(rig.f.controller.busy());
+    QVERIFY(!page.newProductButton()->isEnabled());
+    QVERIFY(!page.importButton()->isEnabled());
+    QVERIFY(!page.tileFor(1)->labelButton()->isEnabled());
+    QTest::mouseClick(page.tileFor(1), Qt::LeftButton);
+    QTRY_VERIFY(!rig.f.server.requestsTo("GET", "/api/scale-barcode-profiles").isEmpty());
+    gate->open();
+    QPointer<EditProductDialog> dialog = waitForModal<EditProductDialog>();
+    QVERIFY(dialog);
+    dialog->reject();
+    QTRY_VERIFY(searching.done);
+    QTRY_VERIFY(page.newProductButton()->isEnabled());
+    QVERIFY(page.tileFor(1)->labelButton()->isEnabled());
+}
+
+void ProductsPageTest::threeQuickKeysSendOneSearch() {
+    PageRig rig(3, catalogue());
+    ProductsPage& page = *rig.page;
+    QLineEdit* editor = page.searchField()->lineEdit();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("ab"));
+    QTest::keyClicks(editor, QStringLiteral("c"));
+    QVERIFY(page.isSearchPending());
+    QVERIFY(rig.f.server.log().isEmpty());
+    QTRY_VERIFY(!page.isSearchPending());
+    QTRY_VERIFY(!rig.f.controller.busy());
+    QCOMPARE(rig.f.server.log(),
+             QStringList{QStringLiteral("GET /api/products?search=abc&limit=200")});
+    QCOMPARE(rig.f.controller.catalogue().productSearch(), QStringLiteral("abc"));
+    // A search from elsewhere changes the list, not this field.
+    awaitTask(rig.f.controller.catalogue().searchProducts(QStringLiteral("milk")));
+    QCOMPARE(page.searchField()->text(), QStringLiteral("abc"));
+}
+
+void ProductsPageTest::emptyAnswerShowsTheEmptyState() {
+    PageRig rig(2, "[]");
+    ProductsPage& page = *rig.page;
+    QVERIFY(page.showsEmptyState());
+    QCOMPARE(page.emptyState()->title(), QStringLiteral("لا توجد منتجات"));
+    QCOMPARE(page.emptyState()->message(),
+             QStringLiteral("أضف أول منتج أو غيّر عبارة البحث الحالية."));
+    QVERIFY(page.searchField()->text().isEmpty());
+    rig.f.server.onJson("GET", "/api/products", catalogue());
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
+    QVERIFY(!page.showsEmptyState());
+    rig.f.server.onJson("GET", "/api/products", "[]");
+    awaitTask(rig.f.controller.catalogue().searchProducts(QStringLiteral("zz")));
+    QVERIFY(page.showsEmptyState());
+}
+
+void ProductsPageTest::longListHasTilesOnlyInView() {
+    QList<QByteArray> items;
+    for (int id = 1; id <= 200; ++id) {
+        items.append(fixtures::product(id, "منتج", 10 + id, id));
+    }
+    PageRig rig(2, fixtures::array(items));
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
+    ProductsPage& page = *rig.page;
+    const int inView = page.list()->scrollArea()->viewport()->height() / ProductRowTile::tileHeight;
+    const qsizetype made = page.findChildren<ProductRowTile*>().size();
+    QVERIFY2(made <= inView + 3, qPrintable(QString::number(made)));
+    QVERIFY(page.tileFor(1) != nullptr);
+    QVERIFY(page.tileFor(200) == nullptr);
+
+    QScrollBar* bar = page.list()->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QVERIFY(page.tileFor(200) != nullptr);
+    QVERIFY(page.tileFor(1) == nullptr);
+    QCOMPARE(page.tileFor(200)->priceLabel()->text(), QStringLiteral("210.00 دج"));
+    QCOMPARE(page.findChildren<ProductRowTile*>().size(), made);
+    QCOMPARE(page.tileFor(200)->geometry().bottom() + 1,
+             page.list()->scrollArea()->widget()->height());
+}
+
+void ProductsPageTest::failedProfileLoadOpensNoDialog() {
+    PageRig rig(2, catalogue());
+    rig.f.server.onJson("GET", "/api/scale-barcode-profiles", "{}", 500);
+    RunningTask<> adding(rig.page->addProduct());
+    QTRY_VERIFY(adding.done);
+    QVERIFY(!adding.failure);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(rig.f.controller.errorMessage(),
+             std::optional(QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).")));
+    QCOMPARE(rig.f.server.log(), QStringList{QString::fromUtf8(kProfiles)});
+}
+
+void ProductsPageTest::addSendsTheProductThenItsPictureThenReloads() {
+    PageRig rig(2, catalogue());
+    awaitTask(rig.f.controller.catalogue().searchProducts(QStringLiteral("x")));
+    rig.f.forget();
+    rig.f.server.onJson("POST", "/api/products", fixtures::product(77, "شاي"), 201);
+    rig.f.server.onJson("PUT", "/api/products/77/image",
+                        fixtures::product(77, "شاي", 100, 0, R"("hasImage":true)"));
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("شاي أخضر.png"));
+    {
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test_pictures::encode(test_pictures::photo(QSize(1600, 1200)), "png"));
+    }
+    OpenFileSeam::setChooser([photo](const OpenFileRequest& request) {
+        return request.extensions == QStringList{"jpg", "jpeg", "png", "webp"}
+                   ? std::optional(photo)
+                   : std::nullopt;
+    });
+
+    RunningTask<> adding(rig.page->addProduct());
+    QPointer<AddProductDialog> dialog = waitForModal<AddProductDialog>();
+    QVERIFY(dialog);
+    dialog->field(ProductForm::Field::name)->setText(QStringLiteral("شاي"));
+    dialog->field(ProductForm::Field::sku)->setText(QStringLiteral("TEA-1"));
+    dialog->field(ProductForm::Field::salePrice)->setText(QStringLiteral("320"));
+    dialog->field(ProductForm::Field::costPrice)->setText(QStringLiteral("260,5"));
+    QTest::mouseClick(dialog->imageEditor()->chooseButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->chosenImage().has_value(), 10000);
+    QVERIFY(!dialog->isProcessingImage());
+    QVERIFY(clickWhenReady(dialog->saveButton()));
+    QTRY_VERIFY(adding.done);
+    QTRY_VERIFY(!rig.f.controller.busy());
+
+    QCOMPARE(rig.f.server.log(),
+             (QStringList{QString::fromUtf8(kProfiles), QStringLiteral("POST /api/products"),
+                          QStringLiteral("PUT /api/products/77/image"),
+                          QStringLiteral("GET /api/products?search=x&limit=200")}));
+    const Json body = bodyOf(rig.f.server.requestsTo("POST", "/api/products").at(0));
+    QCOMPARE(body["name"].get<std::string>(), std::string("شاي"));
+    QCOMPARE(body["costPrice"].get<double>(), 260.5);
+    QCOMPARE(body["openingStock"].get<double>(), 0.0);
+    const RecordedRequest upload = rig.f.server.requestsTo("PUT", "/api/products/77/image").at(0);
+    QVERIFY(upload.body.contains(R"(filename="________.jpg")"));
+    QVERIFY(upload.body.contains("\xFF\xD8\xFF"));
+}
+
+void ProductsPageTest::editPictureSteps_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<QStringList>("actions");  // "remove", "choose"
+    QTest::addColumn<QStringList>("log");
+    const QString put = QStringLiteral("PUT /api/products/3");
+    const QString upload = QStringLiteral("PUT /api/products/3/image");
+    const QString remove = QStringLiteral("DELETE /api/products/3/image");
+    const QString reload = QStringLiteral("GET /api/products?search=&limit=200");
+    QTest::newRow("no change still sends the update")
+        << true << QStringList{} << QStringList{put, reload};
+    QTest::newRow("stored picture removed")
+        << true << QStringList{"remove"} << QStringList{put, remove, reload};
+    QTest::newRow("removed, then another chosen")
+        << true << QStringList{"remove", "choose"} << QStringList{put, upload, reload};
+    QTest::newRow("chosen, then removed, nothing stored")
+        << false << QStringList{"choose", "remove"} << QStringList{put, reload};
+}
+
+void ProductsPageTest::editPictureSteps() {
+    QFETCH(bool, stored);
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, log);
+    const QByteArray cheese = fixtures::product(
+        3, "جبن أحمر", 2400, 0,
+        stored ? R"("hasImage":true,"imageUpdatedAtUtc":"2026-01-01T00:00:00Z")" : "");
+    PageRig rig(2, fixtures::array({cheese}));
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
+    rig.f.server.onJson("PUT", "/api/products/3", cheese);
+    rig.f.server.onJson("PUT", "/api/products/3/image", cheese);
+    rig.f.server.on("DELETE", "/api/products/3/image", ScriptedResponse::empty(204));
+    rig.f.server.on("GET", "/api/products/3/image", ScriptedResponse::empty(404));
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("cheese.jpg"));
+    {
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test_pictures::encode(test_pictures::photo(QSize(300, 200)), "jpeg"));
+    }
+    OpenFileSeam::setChooser([photo](const OpenFileRequest&) { return photo; });
+    rig.f.forget();
+
+    QTest::mouseClick(rig.page->tileFor(3), Qt::LeftButton);
+    QPointer<EditProductDialog> dialog = waitForModal<EditProductDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->imageEditor()->removeButton()->isVisibleTo(dialog), stored);
+    for (const QString& action : actions) {
+        if (action == u"remove") {
+            QVERIFY(clickWhenReady(dialog->imageEditor()->removeButton()));
+            QVERIFY(!dialog->imageEditor()->removeButton()->isVisibleTo(dialog));
+            QCOMPARE(dialog->imageEditor()->chooseButton()->text(), QStringLiteral("اختيار صورة"));
+            QCOMPARE(dialog->imageEditor()->preview()->state(), ProductImageView::State::Fallback);
+        } else {
+            QVERIFY(clickWhenReady(dialog->imageEditor()->chooseButton()));
+            QTRY_VERIFY(dialog->chosenImage().has_value() && !dialog->isProcessingImage());
+            QVERIFY(!dialog->isRemovalRequested());
+            QCOMPARE(dialog->imageEditor()->chooseButton()->text(),
+                     QStringLiteral("استبدال الصورة"));
+            QVERIFY(dialog->imageEditor()->removeButton()->isVisibleTo(dialog));
+        }
+    }
+    QVERIFY(clickWhenReady(dialog->saveButton()));
+    QTRY_VERIFY(!dialog);
+    // The page and the dialog fetch the stored picture on their own; the save's requests follow
+    // the profile load.
+    const auto saved = [&rig] {
+        QStringList sent = rig.f.server.log();
+        sent.removeIf(
+            [](const QString& line) { return line.startsWith(u"GET /api/products/3/image"); });
+        return sent.mid(1);
+    };
+    QTRY_COMPARE(saved(), log);
+    QTRY_VERIFY(!rig.f.controller.busy());
+}
+
+void ProductsPageTest::renders() {
+    PageRig rig(2, catalogue());
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
+    QCoreApplication::processEvents();
+    QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("products_page"))));
+    QVERIFY(rig.page->tileFor(3)->grab().save(renderPath(QStringLiteral("products_tile"))));
+    PageRig cashier(3, catalogue());
+    awaitTask(cashier.f.controller.catalogue().searchProducts({}));
+    QCoreApplication::processEvents();
+    QVERIFY(cashier.page->grab().save(renderPath(QStringLiteral("products_page_cashier"))));
+    PageRig empty(2, "[]");
+    QVERIFY(empty.page->grab().save(renderPath(QStringLiteral("products_page_empty"))));
+}
+
+ORVANE_TEST_MAIN(ProductsPageTest)
+#include "test_products_page.moc"
+}  // namespace test_products_page

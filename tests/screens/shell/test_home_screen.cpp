@@ -1,0 +1,380 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "app/catalogue_feature.h"
+#include "app/reports_feature.h"
+#include "app/sale_feature.h"
+#include "app/sales_records_feature.h"
+#include "app/till_feature.h"
+#include "models/cart_line.h"
+#include "models/session.h"
+#include "screens/till/close_cash_dialog.h"
+#include "screens/shell/home_screen.h"
+#include "screens/till/payment_dialog.h"
+#include "screens/till/pos_page.h"
+#include "screens/till/sale_done_dialog.h"
+#include "screens/till/suspended_carts_dialog.h"
+#include "support/controller_fixture.h"
+#include "support/queued_calls.h"
+#include "support/renders.h"
+#include "support/report_fixtures.h"
+#include "support/test_main.h"
+#include "support/widget_driving.h"
+#include "widgets/app_lifecycle.h"
+#include "widgets/app_text_field.h"
+#include "widgets/app_ui.h"
+#include "widgets/fire_and_forget.h"
+
+namespace test_home_screen {
+
+class HomeScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void destinationsPerRole_data();
+    void destinationsPerRole();
+    void pagesNotShownLoadAfterTheFirstFrame();
+    void sidePanelFromWidth720();
+    void frameFollowsCashState();
+    void closeCashIsOfferedToRolesThatSell_data();
+    void closeCashIsOfferedToRolesThatSell();
+    void refreshWaitsForNothingCovering();
+    void scanAddsPieceProductAndClosedCashDoesNothing();
+    void enterCancelsTheTypingSearch();
+    void refusalsWhileASaleAwaitsVerificationReachTheBanner();
+    void recordedSaleWhoseReloadFailsShowsItsNumber();
+};
+
+void HomeScreenTest::destinationsPerRole_data() {
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QStringList>("labels");
+    const QStringList cashier{"المبيعات", "سجل البيع", "المنتجات"};
+    QTest::newRow("cashier") << 3 << cashier;
+    // A role code the client does not know gets no sales history.
+    QTest::newRow("unknown role") << 9 << QStringList{"المبيعات", "المنتجات"};
+    QTest::newRow("stock manager")
+        << 4 << QStringList{"المنتجات", "الموازين والباركود", "الموردون", "المشتريات",
+                            "الجرد",    "الصلاحية والتالف"};
+    QTest::newRow("manager") << 2 << QStringList{"المبيعات",      "سجل البيع",
+                                                 "المنتجات",      "الموازين والباركود",
+                                                 "الموردون",      "المشتريات",
+                                                 "الجرد",         "الصلاحية والتالف",
+                                                 "حركات الصندوق", "التقارير"};
+}
+
+void HomeScreenTest::destinationsPerRole() {
+    QFETCH(int, role);
+    QFETCH(QStringList, labels);
+    QStringList shown;
+    for (const HomeDestination* destination : HomeScreen::destinationsFor(UserRole(role))) {
+        shown.push_back(destination->label);
+    }
+    QCOMPARE(shown, labels);
+    QCOMPARE(HomeScreen::destinationsFor(UserRole::administrator).size(), 14);
+}
+
+// The sales history and the reports load once after their first frame, like every page the
+// home screen builds, though the sale page is the one shown: the sales search is then there
+// for the background refresh, and the account list is asked for.
+void HomeScreenTest::pagesNotShownLoadAfterTheFirstFrame() {
+    ControllerFixture fixture;
+    fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(2));
+    fixture.server.onJson("GET", "/api/users", "[]");
+    fixture.server.onJson("GET", "/api/reports/period",
+                          report_fixtures::body(report_fixtures::report()));
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1300, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QVERIFY(queuedCallsHaveRun(&home));
+    QTRY_VERIFY(fixture.controller.reports().periodReport());
+    QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 1);
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/reports/period").size(), 1);
+    // One account list for each of the two pages that filter by cashier.
+    QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/users").size(), 2);
+    QVERIFY(fixture.controller.salesRecords().lastSalesQuery());
+
+    QTRY_VERIFY(fixture.controller.refreshingSections().isEmpty());
+    awaitTask(fixture.controller.refreshDesktopSection(DesktopRefreshSection::salesHistory));
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 2);
+}
+
+void HomeScreenTest::sidePanelFromWidth720() {
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(720, 700);
+    home.show();
+    QVERIFY(home.isSidePanelShown());
+    QVERIFY(home.posPage());
+    home.grab().save(renderPath(QStringLiteral("home_720")));
+    home.resize(719, 700);
+    QCoreApplication::processEvents();
+    QCOMPARE(home.width(), 719);
+    QVERIFY(!home.isSidePanelShown());
+    QVERIFY(home.findChild<QWidget*>(QStringLiteral("bottomBar"))->isVisibleTo(&home));
+    home.resize(1400, 900);
+    QCoreApplication::processEvents();
+    home.grab().save(renderPath(QStringLiteral("home_1400")));
+}
+
+void HomeScreenTest::frameFollowsCashState() {
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1200, 800);
+    home.show();
+    auto* cashPill = home.findChild<StatusPill*>(QStringLiteral("cashPill"));
+    QCOMPARE(cashPill->label(), QStringLiteral("الصندوق مفتوح"));
+    fixture.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
+    awaitTask(fixture.controller.till().closeCash(500));
+    QCOMPARE(cashPill->label(), QStringLiteral("الصندوق مغلق"));
+
+    // The banner shows the stored error until it is dismissed.
+    fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
+    fixture.server.on("POST", "/api/cash-sessions/open",
+                      ScriptedResponse::json(409, R"({"code":"cash_session_already_open"})"));
+    (void)outcomeOf(fixture.controller.till().openCash(100));
+    auto* banner = home.findChild<QWidget*>(QStringLiteral("errorBanner"));
+    QVERIFY(banner->isVisibleTo(&home));
+    QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
+    QVERIFY(!banner->isVisibleTo(&home));
+}
+
+// The stock manager may not close the cash (the server refuses it): the menu does not offer it
+// to that role, though the till's cash is open.
+void HomeScreenTest::closeCashIsOfferedToRolesThatSell_data() {
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("cashier") << 3 << true;
+    QTest::newRow("stock manager") << 4 << false;
+    QTest::newRow("a role the client does not know") << 9 << true;
+}
+
+void HomeScreenTest::closeCashIsOfferedToRolesThatSell() {
+    QFETCH(int, role);
+    QFETCH(bool, offered);
+    ControllerFixture fixture;
+    fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1200, 800);
+    home.show();
+    auto* menu = home.findChild<QMenu*>(QStringLiteral("accountMenu"));
+    QVERIFY(menu);
+    const auto offersClose = [menu] {
+        const QList<QAction*> actions = menu->actions();
+        return std::any_of(actions.cbegin(), actions.cend(), [](const QAction* action) {
+            return action->data().toString() == QStringLiteral("close_cash");
+        });
+    };
+    QCOMPARE(offersClose(), offered);
+    // Once the cash is closed, the entry goes for every role.
+    fixture.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
+    awaitTask(fixture.controller.till().closeCash(500));
+    QVERIFY(!offersClose());
+}
+
+void HomeScreenTest::refreshWaitsForNothingCovering() {
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1200, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+    // The pages' first loads are actions too.
+    QVERIFY(queuedCallsHaveRun(&home));
+    QTRY_VERIFY(!fixture.controller.busy());
+    QVERIFY(home.canRefresh());
+
+    auto* dialog = new AppDialog(&home);
+    dialog->open();
+    QVERIFY(!home.canRefresh());
+    dialog->reject();
+    delete dialog;
+    QVERIFY(home.canRefresh());
+
+    AppLifecycle::instance().setState(Qt::ApplicationInactive);
+    QVERIFY(!home.canRefresh());
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+
+    // The refresh after the first frame may still be loading; the next one starts afresh.
+    QVERIFY(queuedCallsHaveRun(&home));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.refreshingSections().isEmpty(); }));
+    fixture.forget();
+    // The offscreen platform reports its own state changes as windows come and go.
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+    awaitTask(home.refreshActiveDesktopPage());
+    QVERIFY(fixture.server.log().contains(QStringLiteral("GET /api/registers")));
+}
+
+void HomeScreenTest::scanAddsPieceProductAndClosedCashDoesNothing() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products",
+                          fixtures::array({fixtures::product(5, "حليب", 120, 10)}));
+    fixture.server.onJson(
+        "POST", "/api/scale-barcodes/resolve",
+        R"({"matched":true,"isScaleBarcode":false,"barcode":"613000005","product":)" +
+            fixtures::product(5, "حليب", 120, 10) + "}");
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    PosPage* page = home.posPage();
+    QVERIFY(page);
+    // The sales history loads after the first frame; the scans are counted after it.
+    QVERIFY(queuedCallsHaveRun(&home));
+    QTRY_VERIFY(fixture.server.log().filter(QStringLiteral("GET /api/sales/search")).size() == 1);
+    fixture.forget();
+
+    awaitTask(page->processBarcode(QStringLiteral("   ")));
+    QCOMPARE(fixture.server.log().size(), 0);
+    awaitTask(page->processBarcode(QStringLiteral(" 613000005 ")));
+    QCOMPARE(fixture.controller.sale().cart().size(), 1);
+    QCOMPARE(fixture.controller.sale().cart().front()->product.id, 5);
+    QCOMPARE(fixture.server.log().value(0), QStringLiteral("POST /api/scale-barcodes/resolve"));
+    home.grab().save(renderPath(QStringLiteral("home_sale_line")));
+
+    // Arabic letters go straight to the text search.
+    fixture.forget();
+    awaitTask(page->processBarcode(QStringLiteral("حليب")));
+    QVERIFY(fixture.server.log().value(0).startsWith(QStringLiteral("GET /api/products?search=")));
+    QCOMPARE(fixture.controller.sale().cart().front()->quantity, 2.0);
+}
+
+// A scanner types the code, then Enter: the search the typing scheduled must not run after the
+// scan, or the grid shows the search for the code and the refresh keeps repeating it.
+void HomeScreenTest::enterCancelsTheTypingSearch() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products",
+                          fixtures::array({fixtures::product(5, "حليب", 120, 10),
+                                           fixtures::product(6, "خبز", 20, 10)}));
+    fixture.server.onJson(
+        "POST", "/api/scale-barcodes/resolve",
+        R"({"matched":true,"isScaleBarcode":false,"barcode":"613000005","product":)" +
+            fixtures::product(5, "حليب", 120, 10) + "}");
+    fixture.logIn(true);
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    PosPage* page = home.posPage();
+    QLineEdit* scan = page->scanField()->lineEdit();
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.refreshingSections().isEmpty(); }));
+    fixture.forget();
+
+    typeInto(scan, QStringLiteral("613000005"));
+    QVERIFY(page->isSearchPending());
+    QTest::keyClick(scan, Qt::Key_Return);
+    QVERIFY(!page->isSearchPending());
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.sale().cart().size() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return scan->text().isEmpty() && !fixture.controller.busy(); }));
+    QVERIFY(!page->isSearchPending());
+    QVERIFY(fixture.server.log().contains(QStringLiteral("GET /api/products?search=&limit=200")));
+    for (const QString& request : fixture.server.log()) {
+        QVERIFY2(!request.contains(QStringLiteral("search=613000005")), qPrintable(request));
+    }
+    QCOMPARE(fixture.controller.catalogue().productSearch(), QString());
+    QCOMPARE(fixture.controller.catalogue().products().size(), 2);
+}
+
+// Closing the cash and parking the cart are refused while a sale awaits verification; the
+// cashier reads why in the banner instead of seeing the dialog close on nothing.
+void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
+    const QString closeRefused =
+        QStringLiteral("لا يمكن إغلاق الصندوق قبل التحقق من عملية البيع السابقة.");
+    const QString suspendRefused =
+        QStringLiteral("لا يمكن تعديل السلة قبل التحقق من عملية البيع السابقة.");
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
+    (void)fixture.leaveSalePending();
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    auto* banner = home.findChild<QWidget*>(QStringLiteral("errorBanner"));
+    auto* bannerText = home.findChild<QLabel*>(QStringLiteral("errorText"));
+    QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
+    QVERIFY(!banner->isVisibleTo(&home));
+
+    // Close the cash from the account menu.
+    QTest::mouseClick(home.findChild<QToolButton*>(QStringLiteral("accountButton")),
+                      Qt::LeftButton);
+    QVERIFY(clickMenuEntry(QStringLiteral("close_cash")));
+    QPointer<CloseCashDialog> closing = waitForModal<CloseCashDialog>();
+    QVERIFY(closing);
+    typeInto(closing->findChild<AppTextField*>(QStringLiteral("closeCashCounted"))->lineEdit(),
+             QStringLiteral("5000"));
+    QVERIFY(clickWhenReady(closing->findChild<QPushButton*>(QStringLiteral("closeCashConfirm"))));
+    QVERIFY(QTest::qWaitFor([&] { return banner->isVisibleTo(&home); }));
+    QCOMPARE(bannerText->text(), closeRefused);
+    QVERIFY(fixture.controller.till().cashSession());
+    QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
+
+    // Park the cart from the cart panel.
+    QVERIFY(clickWhenReady(home.findChild<QPushButton*>(QStringLiteral("suspendCartButton"))));
+    QPointer<AppDialog> naming = waitForModal<AppDialog>();
+    QVERIFY(naming);
+    QVERIFY(clickWhenReady(naming->findChild<QPushButton*>(QStringLiteral("suspendCartConfirm"))));
+    QVERIFY(QTest::qWaitFor([&] { return banner->isVisibleTo(&home); }));
+    QCOMPARE(bannerText->text(), suspendRefused);
+    QCOMPARE(fixture.controller.sale().cart().size(), 1);
+}
+
+// Record, then reload: the list failing to reload after the sale leaves the sale done, with its
+// number and the receipt on offer, and the reason in the banner.
+void HomeScreenTest::recordedSaleWhoseReloadFailsShowsItsNumber() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products",
+                          fixtures::array({fixtures::product(5, "حليب", 120, 10)}));
+    fixture.logIn(true);
+    fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
+    fixture.server.onJson("POST", "/api/sales", saleResultJson(41));
+    fixture.server.on("GET", "/api/products", ScriptedResponse::empty(500));
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.refreshingSections().isEmpty(); }));
+
+    QVERIFY(clickWhenReady(home.findChild<QPushButton*>(QStringLiteral("checkoutButton"))));
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+    QVERIFY(paying);
+    QVERIFY(clickWhenReady(paying->findChild<QPushButton*>(QStringLiteral("checkoutConfirm"))));
+    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
+    QVERIFY2(done, qPrintable(fixture.controller.errorMessage().value_or(QString())));
+    QCOMPARE(done->saleNumberLabel()->text(), QStringLiteral("S-000123"));
+    QVERIFY(fixture.controller.sale().cart().isEmpty());
+    QVERIFY(!fixture.controller.sale().pendingSaleRequestId());
+    QVERIFY(home.findChild<QWidget*>(QStringLiteral("errorBanner"))->isVisibleTo(&home));
+    QCOMPARE(home.findChild<QLabel*>(QStringLiteral("errorText"))->text(),
+             QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));
+    // The page says its list may be behind until a refresh loads it.
+    auto* marker = home.findChild<QLabel*>(QStringLiteral("staleListMarker"));
+    QVERIFY(marker->isVisibleTo(&home));
+    done->reject();
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    fixture.server.onJson("GET", "/api/products",
+                          fixtures::array({fixtures::product(5, "حليب", 120, 9)}));
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+    QVERIFY(QTest::qWaitFor([&] {
+        fireAndForget(home.refreshActiveDesktopPage());
+        return !marker->isVisibleTo(&home);
+    }));
+    QVERIFY(!fixture.controller.isSectionStale(DesktopRefreshSection::pointOfSale));
+}
+
+ORVANE_TEST_MAIN(HomeScreenTest)
+#include "test_home_screen.moc"
+}  // namespace test_home_screen

@@ -1,0 +1,431 @@
+// The expiry page and the damage dialog against a scripted store server: the first load, both
+// tabs' state in every request, the custom range and the chips, pages of a later answer, batch
+// colours, the dialog's checks, and a recorded damage whose reload fails.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/catalogue_feature.h"
+#include "app/expiry_feature.h"
+#include "screens/stock/damage_dialog.h"
+#include "screens/stock/expiry_page.h"
+#include "support/controller_fixture.h"
+#include "support/renders.h"
+#include "support/test_main.h"
+#include "support/widget_driving.h"
+#include "widgets/app_notice.h"
+#include "widgets/app_text_field.h"
+#include "widgets/app_ui.h"
+#include "changes/change_operation.h"
+#include "widgets/choice_chips.h"
+#include "widgets/date_range_dialog.h"
+#include "widgets/option_dropdown.h"
+#include "widgets/pager.h"
+#include "widgets/product_picker.h"
+#include "widgets/search_field.h"
+
+namespace test_expiry_page {
+
+namespace {
+
+QByteArray batchJson(int id, int productId, const QByteArray& name, double remaining, int days) {
+    return R"({"id":)" + QByteArray::number(id) + R"(,"productId":)" +
+           QByteArray::number(productId) + R"(,"productName":")" + name + R"(","sku":"SKU-)" +
+           QByteArray::number(productId) + R"(","batchNumber":"B-)" + QByteArray::number(id) +
+           R"(","expiryDate":")" +
+           QDate::currentDate().addDays(days).toString(Qt::ISODate).toUtf8() +
+           R"(","quantityRemaining":)" + QByteArray::number(remaining) + R"(,"stockValue":)" +
+           QByteArray::number(remaining * 80) + R"(,"daysUntilExpiry":)" +
+           QByteArray::number(days) + R"(,"unitCost":80,"status":"x"})";
+}
+
+const QByteArray kDamage =
+    R"({"id":1,"productId":9,"productName":"لبن رائب","stockBatchId":1,"batchNumber":"B-1",)"
+    R"("reasonType":2,"quantity":4,"unitCost":80,"lossAmount":320,"reason":"انتهاء الصلاحية",)"
+    R"("recordedBy":"ياسين مراد","recordedAtUtc":"2026-03-01T11:40:00Z"})";
+
+QByteArray dashboardJson(const QList<QByteArray>& batches, qint64 batchCount, qint64 batchPage,
+                         const QList<QByteArray>& damages = {kDamage}) {
+    return R"({"expiredBatchCount":2,"expiringSoonBatchCount":5,"expiredStockValue":220,)"
+           R"("expiringSoonStockValue":1830.5,"batches":)" +
+           fixtures::array(batches) + R"(,"recentDamageRecords":)" + fixtures::array(damages) +
+           R"(,"batchResultCount":)" + QByteArray::number(batchCount) +
+           R"(,"batchResultStockValue":2050.5,"damageResultCount":)" +
+           QByteArray::number(damages.size()) + R"(,"damageResultLossAmount":320,"batchPage":)" +
+           QByteArray::number(batchPage) +
+           R"(,"batchPageSize":50,"damagePage":1,"damagePageSize":50,)"
+           R"("categories":[{"id":1,"name":"ألبان وأجبان"},{"id":2,"name":"بقالة"}],)"
+           R"("recordedByUsers":[{"id":4,"name":"ياسين مراد"}]})";
+}
+
+// Four batches: expired 3 days ago, today, in 30 and in 31 days.
+QByteArray demoDashboard() {
+    return dashboardJson(
+        {batchJson(1, 9, "لبن رائب", 2, -3), batchJson(2, 12, "جبن أحمر", 0.75, 0),
+         batchJson(3, 8, "معكرونة 500 غ", 6, 30), batchJson(4, 8, "معكرونة 500 غ", 60, 31)},
+        4, 1);
+}
+
+QByteArray products() {
+    return fixtures::array(
+        {fixtures::product(1, "حليب كامل الدسم", 120, 48, R"("trackStock":true)"),
+         fixtures::product(9, "لبن رائب", 100, 5, R"("trackStock":true,"trackExpiry":true)"),
+         fixtures::product(8, "معكرونة 500 غ", 90, 66, R"("trackStock":true,"trackExpiry":true)"),
+         fixtures::product(2, "خبز تقليدي", 20, 0, R"("trackStock":false)"),
+         fixtures::product(4, "سكر أبيض 1 كغ", 110, 0, R"("trackStock":true)")});
+}
+
+QString expiryLine(const QByteArray& extra = {}) {
+    return QStringLiteral(
+               "GET /api/inventory/expiry?days=90&batchStatus=all&batchPage=1&"
+               "batchPageSize=50&damagePage=1&damagePageSize=50") +
+           QString::fromUtf8(extra);
+}
+
+// A stock manager logged in and the page shown, after its first load.
+struct PageRig {
+    ControllerFixture f;
+    std::unique_ptr<ExpiryPage> page;
+
+    explicit PageRig(const QByteArray& productList = products()) {
+        f.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(4));
+        f.server.onJson("GET", "/api/products", productList);
+        f.server.onJson("GET", "/api/inventory/expiry", demoDashboard());
+        f.server.onJson("POST", "/api/inventory/damages", kDamage, 201);
+        f.logIn();
+        f.forget();
+        page = std::make_unique<ExpiryPage>(f.controller);
+        page->resize(1300, 1500);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get())) {
+            qWarning("the page was not shown");
+        }
+        if (!QTest::qWaitFor([&] { return !page->showsBusy() && !f.controller.busy(); }, 8000)) {
+            qWarning("the first load did not arrive");
+        }
+    }
+
+    QStringList expiryRequests() const {
+        QStringList lines;
+        for (const QString& line : f.server.log()) {
+            if (line.startsWith(QStringLiteral("GET /api/inventory/expiry"))) {
+                lines << line;
+            }
+        }
+        return lines;
+    }
+    bool settled() const {
+        return QTest::qWaitFor([&] { return !f.controller.busy(); }, 8000);
+    }
+};
+
+void choose(OptionDropdown* dropdown, std::optional<qint64> value) {
+    const int index = value ? dropdown->findData(QVariant::fromValue<qint64>(*value)) : 0;
+    QVERIFY2(index >= 0, "no such entry");
+    dropdown->setCurrentIndex(index);
+    emit dropdown->activated(index);
+}
+
+}  // namespace
+
+class ExpiryPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstLoadShowsTheFiguresAndColours();
+    void everyRequestCarriesBothTabs();
+    void customRangeAndStatusChips();
+    void aLaterAnswerWithFewerPages();
+    void noProductToWriteOff();
+    void dialogChecksAndDefaults();
+    void aRecordedDamageWhoseReloadFailsStillSucceeds();
+    void rendersOfBothTabsAndTheDialog();
+};
+
+void ExpiryPageTest::firstLoadShowsTheFiguresAndColours() {
+    PageRig rig;
+    QCOMPARE(rig.expiryRequests(), QStringList{expiryLine()});
+    QVERIFY(rig.page->isLoaded());
+    // A load that is not forced runs once.
+    awaitTask(rig.page->load());
+    QCOMPARE(rig.expiryRequests().size(), 1);
+
+    const QList<AppStatCard*> cards = rig.page->metricCards();
+    QCOMPARE(cards.at(0)->value(), QStringLiteral("2"));
+    QCOMPARE(cards.at(0)->caption(), std::optional(QStringLiteral("220.00 دج")));
+    QCOMPARE(cards.at(2)->caption(), std::optional(QStringLiteral("2050.50 دج قيمة مخزون")));
+    QCOMPARE(cards.at(3)->value(), QStringLiteral("320.00 دج"));
+    QCOMPARE(cards.at(3)->caption(), std::optional(QStringLiteral("1 حركة تالف/منتهي")));
+    QCOMPARE(rig.page->batchStrip()->text(), QStringLiteral("4 نتيجة • قيمة المخزون 2050.50 دج"));
+
+    const QList<ExpiryListRow*> rows = rig.page->batchList()->rows();
+    QCOMPARE(rows.size(), 4);
+    const QList<std::tuple<ExpiryTone, QString, QString>> expected = {
+        {ExpiryTone::expired, QStringLiteral("منتهية منذ 3 يوم"), QStringLiteral("2.0")},
+        {ExpiryTone::soon, QStringLiteral("تنتهي اليوم"), QStringLiteral("0.75")},
+        {ExpiryTone::soon, QStringLiteral("متبقي 30 يوم"), QStringLiteral("6.0")},
+        {ExpiryTone::later, QStringLiteral("متبقي 31 يوم"), QStringLiteral("60.0")}};
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto& [tone, days, amount] = expected.at(i);
+        QCOMPARE(rows.at(i)->content().tone, ExpiryPage::toneColor(tone));
+        QVERIFY(rows.at(i)->content().subtitle.endsWith(days));
+        QCOMPARE(rows.at(i)->content().amount, amount);
+        // The damage button stays at hand while an action runs.
+        QCOMPARE(rows.at(i)->actionButton()->toolTip(), QStringLiteral("تسجيل تالف من هذه الدفعة"));
+    }
+    QCOMPARE(rows.at(0)->content().subtitle, QStringLiteral("SKU-9 • الدفعة B-1 • ") +
+                                                 dateValue(QDate::currentDate().addDays(-3)) +
+                                                 QStringLiteral(" • منتهية منذ 3 يوم"));
+    QCOMPARE(ExpiryPage::toneColor(ExpiryTone::expired), QColor::fromRgba(0xFFC62828));
+    const ExpiryListRow::Content damage = rig.page->damageList()->rows().front()->content();
+    QCOMPARE(damage.title, QStringLiteral("لبن رائب • منتهي الصلاحية"));
+    QVERIFY(
+        damage.subtitle.startsWith(QStringLiteral("الدفعة B-1 • انتهاء الصلاحية • ياسين مراد • ")));
+    QCOMPARE(damage.detail, QStringLiteral("320.00 دج"));
+    QCOMPARE(rig.page->batchCategory()->count(), 3);
+    QCOMPARE(rig.page->damageUser()->itemText(1), QStringLiteral("ياسين مراد"));
+}
+
+void ExpiryPageTest::everyRequestCarriesBothTabs() {
+    PageRig rig;
+    rig.f.server.onJson("GET", "/api/inventory/expiry", dashboardJson({}, 120, 1));
+    rig.page->selectTab(ExpiryPage::damageTab);
+    rig.page->goDamagePage(2);
+    QVERIFY(rig.settled());
+    rig.f.forget();
+    // A loss type chosen but not applied, and typed batch text, go with the batch page change.
+    choose(rig.page->lossType(), DamageReason::expired);
+    typeInto(rig.page->batchSearch()->lineEdit(), QStringLiteral(" B-7 "));
+    QVERIFY(rig.f.server.log().isEmpty());
+    rig.page->selectTab(ExpiryPage::batchesTab);
+    QVERIFY(clickWhenReady(rig.page->batchPager()->nextButton()));
+    QVERIFY(rig.settled());
+    QCOMPARE(rig.expiryRequests(),
+             QStringList{QStringLiteral(
+                 "GET /api/inventory/expiry?days=90&batchStatus=all&batchPage=2&batchPageSize=50&"
+                 "damagePage=1&damagePageSize=50&batchSearch=B-7&damageReasonType=2")});
+
+    // The controls wait while an action runs; the pager does not.
+    auto gate = rig.f.server.hold("GET", "/api/inventory/expiry");
+    rig.page->applyDamageFilters();
+    QTRY_VERIFY(rig.f.controller.busy());
+    QVERIFY(!rig.page->refreshButton()->isEnabled());
+    QVERIFY(!rig.page->recordButton()->isEnabled());
+    QVERIFY(!rig.page->applyBatchButton()->isEnabled());
+    QVERIFY(!rig.page->clearDamageButton()->isEnabled());
+    QVERIFY(rig.page->batchPager()->nextButton()->isEnabled());
+    gate->open();
+    QVERIFY(rig.settled());
+    QVERIFY(rig.page->refreshButton()->isEnabled());
+}
+
+void ExpiryPageTest::customRangeAndStatusChips() {
+    PageRig rig;
+    QCOMPARE(rig.page->batchRangeButton()->text(), QStringLiteral("فترة انتهاء مخصصة"));
+    QVERIFY(rig.page->customRangeChip()->isHidden());
+    RunningTask<> picking(rig.page->pickBatchRange());
+    QPointer<DateRangeDialog> picker = waitForModal<DateRangeDialog>();
+    QVERIFY(picker);
+    const QDate today = QDate::currentDate();
+    // The picker starts on today and 90 days ahead.
+    QCOMPARE(picker->range(), (DateRange{today, today.addDays(90)}));
+    picker->selectEnd(today.addDays(20));
+    QVERIFY(clickWhenReady(picker->confirmButton()));
+    QTRY_VERIFY(picking.done);
+    QCOMPARE(rig.page->filters().batchStatus, QStringLiteral("custom"));
+    QVERIFY(!rig.page->customRangeChip()->isHidden());
+    QCOMPARE(rig.page->batchRangeButton()->text(),
+             dateValue(today) + QStringLiteral(" ← ") + dateValue(today.addDays(20)));
+    QVERIFY(rig.page->statusChips()->selected() == QStringLiteral("custom"));
+    QCOMPARE(rig.expiryRequests().size(), 1);  // nothing sent until applied
+
+    // The "30" chip clears the range and the custom chip.
+    QTest::mouseClick(rig.page->statusChips()->chip(QStringLiteral("30")), Qt::LeftButton);
+    QCOMPARE(rig.page->filters().batchStatus, QStringLiteral("30"));
+    QVERIFY(!rig.page->filters().batchRange);
+    QVERIFY(rig.page->customRangeChip()->isHidden());
+    QCOMPARE(rig.page->batchRangeButton()->text(), QStringLiteral("فترة انتهاء مخصصة"));
+    QVERIFY(rig.page->statusChips()->chip(QStringLiteral("30"))->isChecked());
+    rig.f.forget();
+    QVERIFY(clickWhenReady(rig.page->applyBatchButton()));
+    QVERIFY(rig.settled());
+    QCOMPARE(rig.expiryRequests(),
+             QStringList{QStringLiteral(
+                 "GET /api/inventory/expiry?days=90&batchStatus=30&batchPage=1&batchPageSize=50&"
+                 "damagePage=1&damagePageSize=50")});
+    // Cancelling the picker changes nothing.
+    RunningTask<> cancelled(rig.page->pickBatchRange());
+    picker = waitForModal<DateRangeDialog>();
+    QVERIFY(picker);
+    QVERIFY(clickWhenReady(picker->cancelButton()));
+    QTRY_VERIFY(cancelled.done);
+    QCOMPARE(rig.page->filters().batchStatus, QStringLiteral("30"));
+}
+
+void ExpiryPageTest::aLaterAnswerWithFewerPages() {
+    PageRig rig;
+    rig.f.server.onJson("GET", "/api/inventory/expiry", dashboardJson({}, 120, 3));
+    rig.page->goBatchPage(3);
+    QVERIFY(rig.settled());
+    Pager* pager = rig.page->batchPager();
+    QCOMPARE(pager->span(), (PageSpan{3, 3, 120}));
+    QVERIFY(pager->previousButton()->isEnabled());
+    QVERIFY(!pager->nextButton()->isEnabled());
+    // A background refresh brings 20 results: the page stays, only back remains.
+    rig.f.server.onJson("GET", "/api/inventory/expiry", dashboardJson({}, 20, 3));
+    awaitTask(rig.f.controller.refreshDesktopSection(DesktopRefreshSection::expiry));
+    QCOMPARE(pager->span(), (PageSpan{3, 1, 20}));
+    QCOMPARE(pager->pageLabel()->text(), QStringLiteral("صفحة 3 من 1"));
+    QVERIFY(pager->previousButton()->isEnabled());
+    QVERIFY(!pager->nextButton()->isEnabled());
+    QVERIFY(rig.page->batchList()->showsEmptyText());
+    QCOMPARE(rig.page->filters().batchPage, 3);
+}
+
+void ExpiryPageTest::noProductToWriteOff() {
+    PageRig rig(fixtures::array({fixtures::product(2, "خبز", 20, 0, R"("trackStock":false)")}));
+    rig.f.forget();
+    awaitTask(rig.page->recordDamage());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(AppNotice::current(rig.page.get()));
+    QCOMPARE(AppNotice::current(rig.page.get())->text(),
+             QStringLiteral("لا يوجد منتج مفعل يتتبع المخزون."));
+    QVERIFY(rig.f.server.log().isEmpty());
+}
+
+void ExpiryPageTest::dialogChecksAndDefaults() {
+    PageRig rig;
+    const QList<Product> offered = damageProductsOffered(rig.f.controller.catalogue().products());
+    QCOMPARE(offered.size(), 4);  // bread tracks no stock
+    const QList<StockBatch> batches = rig.f.controller.expiry().expiryDashboard()->batches;
+
+    // Opened on the expired batch: selected, type 2, the expiry reason.
+    DamageDialog expired(offered, batches, batches.at(0));
+    QCOMPARE(expired.product().id, 9);
+    QCOMPARE(expired.batch()->id, 1);
+    QCOMPARE(expired.reasonType(), DamageReason::expired);
+    QCOMPARE(expired.reasonField()->text(), QStringLiteral("انتهاء الصلاحية"));
+    QCOMPARE(expired.reasonTypeDropdown()->value(), std::optional<qint64>(2));
+    QCOMPARE(expired.batchDropdown()->value(), std::optional<qint64>(1));
+    QVERIFY(!expired.batchDropdown()->isHidden());
+    QCOMPARE(expired.batchDropdown()->itemText(expired.batchDropdown()->currentIndex()),
+             QStringLiteral("B-1 • ") + dateValue(QDate::currentDate().addDays(-3)) +
+                 QStringLiteral(" • 2.0"));
+    // Exactly what is left is accepted.
+    expired.quantityField()->setText(QStringLiteral("2"));
+    expired.submit();
+    QCOMPARE(expired.result(), int(QDialog::Accepted));
+
+    // Another product clears the batch and keeps type 2 and the reason.
+    DamageDialog changed(offered, batches, batches.at(0));
+    changed.selectProduct(offered.at(2));  // pasta
+    QVERIFY(!changed.batch());
+    QCOMPARE(changed.reasonType(), DamageReason::expired);
+    QCOMPARE(changed.reasonField()->text(), QStringLiteral("انتهاء الصلاحية"));
+    QCOMPARE(changed.batchDropdown()->count(), 3);  // none, B-3, B-4
+    changed.submit();
+    QVERIFY(changed.reasonField()->hasError());
+    QCOMPARE(changed.reasonField()->errorText(), damageInputErrorText);
+    // Choosing a batch that has not expired leaves the type alone.
+    changed.selectReasonType(DamageReason::damaged);
+    changed.selectBatch(3);
+    QCOMPARE(changed.reasonType(), DamageReason::damaged);
+    changed.submit();
+    QCOMPARE(changed.result(), int(QDialog::Accepted));
+
+    // Milk tracks no expiry: no batch field, the stock is the limit; sugar has none in stock.
+    DamageDialog free(offered, batches, std::nullopt);
+    QCOMPARE(free.product().id, 1);
+    QVERIFY(free.batchDropdown()->isHidden());
+    QCOMPARE(free.quantityField()->text(), QStringLiteral("1"));
+    QCOMPARE(free.reasonType(), DamageReason::damaged);
+    free.selectProduct(offered.at(3));
+    free.reasonField()->setText(QStringLiteral("كسر"));
+    free.submit();
+    QVERIFY(free.reasonField()->hasError());
+    QCOMPARE(free.result(), int(QDialog::Rejected));
+    // An expiry product none of whose batches is on the page cannot be recorded here.
+    DamageDialog stranger(offered, {batches.at(2)}, std::nullopt);
+    stranger.selectProduct(offered.at(1));  // laban
+    QCOMPARE(stranger.productBatches().size(), 0);
+    stranger.reasonField()->setText(QStringLiteral("كسر"));
+    stranger.submit();
+    QVERIFY(stranger.reasonField()->hasError());
+}
+
+void ExpiryPageTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
+    PageRig rig;
+    QVERIFY(clickWhenReady(rig.page->statusChips()->chip(QStringLiteral("expired"))));
+    QVERIFY(clickWhenReady(rig.page->applyBatchButton()));
+    QVERIFY(rig.settled());
+    rig.f.server.onJson("GET", "/api/products", "{}", 500);
+    // The notice on screen as each load of the dashboard arrives: none until the page's own.
+    QStringList noticesAtLoads;
+    rig.f.server.on("GET", "/api/inventory/expiry", [&](const RecordedRequest&) {
+        const AppNotice* shown = AppNotice::current(rig.page.get());
+        noticesAtLoads << (shown != nullptr ? shown->text() : QString());
+        return ScriptedResponse::json(200, demoDashboard());
+    });
+    rig.f.forget();
+
+    RunningTask<> recording(
+        rig.page->recordDamage(rig.f.controller.expiry().expiryDashboard()->batches.at(0)));
+    QPointer<DamageDialog> dialog = waitForModal<DamageDialog>();
+    QVERIFY(dialog);
+    // A click outside does not close it.
+    QVERIFY(!dialog->dismissOnOutsideClick());
+    dialog->quantityField()->setText(QStringLiteral("1,5"));
+    QVERIFY(clickWhenReady(dialog->confirmButton()));
+    QTRY_VERIFY(recording.done);
+    QVERIFY(!recording.failure);
+    // Recorded once, reloaded for the default query (the failed product reload tried twice),
+    // then the page's own filters came back.
+    QCOMPARE(rig.f.server.log(),
+             (QStringList{QStringLiteral("POST /api/inventory/damages"), expiryLine(),
+                          QStringLiteral("GET /api/products?search=&limit=200"),
+                          QStringLiteral("GET /api/products?search=&limit=200"),
+                          QStringLiteral("GET /api/inventory/expiry?days=90&batchStatus=expired&"
+                                         "batchPage=1&batchPageSize=50&damagePage=1&"
+                                         "damagePageSize=50")}));
+    const Json body = bodyOf(rig.f.server.requestsTo("POST", "/api/inventory/damages").front());
+    QCOMPARE(body.at("quantity").get<double>(), 1.5);
+    QCOMPARE(body.at("stockBatchId"), Json(1));
+    QCOMPARE(body.at("reasonType"), Json(2));
+    // After the page's own reload, the notice of success with the reload's failure beside it,
+    // which the banner shows too.
+    QCOMPARE(noticesAtLoads, (QStringList{QString(), QString()}));
+    QCOMPARE(rig.f.controller.errorMessage(),
+             std::optional(QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).")));
+    QVERIFY(AppNotice::current(rig.page.get()));
+    QCOMPARE(AppNotice::current(rig.page.get())->text(),
+             QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح.\nتعذر تحديث القائمة: "
+                            "فشل الطلب إلى الخادم (HTTP 500)."));
+}
+
+void ExpiryPageTest::rendersOfBothTabsAndTheDialog() {
+    PageRig rig;
+    // Layouts settle on posted events before the picture is taken.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("expiry_batches"))));
+    rig.page->selectTab(ExpiryPage::damageTab);
+    QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("expiry_damage_log"))));
+    rig.page->resize(700, 1500);
+    QTRY_COMPARE(rig.page->width(), 700);
+    QVERIFY(rig.page->grab().save(renderPath(QStringLiteral("expiry_damage_log_narrow"))));
+    RunningTask<> recording(
+        rig.page->recordDamage(rig.f.controller.expiry().expiryDashboard()->batches.at(0)));
+    QPointer<DamageDialog> dialog = waitForModal<DamageDialog>();
+    QVERIFY(dialog);
+    dialog->quantityField()->setText(QStringLiteral("9"));
+    dialog->submit();
+    renderOver(rig.page.get(), dialog, QStringLiteral("expiry_damage_dialog"));
+    QVERIFY(clickWhenReady(dialog->cancelButton()));
+    QTRY_VERIFY(recording.done);
+}
+
+ORVANE_TEST_MAIN(ExpiryPageTest)
+#include "test_expiry_page.moc"
+}  // namespace test_expiry_page
