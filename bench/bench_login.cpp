@@ -1,6 +1,6 @@
 // Measures logging in as a cashier and as an administrator, side by side: from the login
-// button's press to the sale page shown and painted, with every page of the role built, in
-// time and in the client's processor time (what the load of a shared machine disturbs least);
+// button's press to the sale page shown and painted (the other pages are made when first
+// opened), in time and in the client's processor time (what the load of a shared machine disturbs least);
 // and the client's resident memory after each login and, as administrator, once every page has
 // been opened. The stand-in store server runs as a program and the whole client logs in to it
 // through its widgets, offscreen.

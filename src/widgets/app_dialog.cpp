@@ -86,7 +86,10 @@ public:
             if (target == nullptr || !target->isVisible()) {
                 return;
             }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            // The content's own layouts, so that a part just shown has its place.
+            if (widget() != nullptr && widget()->layout() != nullptr) {
+                widget()->layout()->activate();
+            }
             ensureWidgetVisible(target, 0, fieldMargin);
         });
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/app_theme.h"
+#include "widgets/dialog_seam.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -204,10 +205,11 @@ QCoro::Task<std::optional<typename Dialog::Result>> askThenDelete(Dialog* dialog
     co_return result;
 }
 
-// The same for a dialog made here from the constructor's arguments (the parent among them).
+// The same for a dialog made here from the constructor's arguments (the parent among them), or
+// its stand-in where a test put one.
 template <typename Dialog, typename... Arguments>
 QCoro::Task<std::optional<typename Dialog::Result>> askOnce(Arguments&&... arguments) {
-    return askThenDelete(new Dialog(std::forward<Arguments>(arguments)...));
+    return askThenDelete(DialogSeam::make<Dialog>(std::forward<Arguments>(arguments)...));
 }
 
 // Opens a dialog made to be shown once and completes when it is closed; it is deleted then.

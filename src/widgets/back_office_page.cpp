@@ -1,6 +1,5 @@
 #include "widgets/back_office_page.h"
 
-#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -171,10 +170,8 @@ void BackOfficePage::showAwaitedOrBusy() {
 }
 
 void BackOfficePage::controllerChanged() {
-    if (built_) {
-        showAwaitedOrBusy();
-        updateFromController();
-    }
+    showAwaitedOrBusy();
+    updateFromController();
 }
 
 AppPageHeader* BackOfficePage::setHeader(const QString& title, const QString& subtitle,
@@ -182,34 +179,4 @@ AppPageHeader* BackOfficePage::setHeader(const QString& title, const QString& su
     header_ = new AppPageHeader(title, subtitle, iconName, actions, columnWidget_);
     column_->insertWidget(0, header_);
     return header_;
-}
-
-void BackOfficePage::ensureBuilt() {
-    if (built_) {
-        return;
-    }
-    built_ = true;
-    buildContent();
-    if (isVisible()) {
-        // Widgets added to a shown page would wait a turn of the event loop to show: the
-        // content comes with the page's first frame instead.
-        for (QWidget* child : columnWidget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
-                child->show();
-            }
-        }
-    }
-    showAwaitedOrBusy();
-    updateFromController();
-    if (isVisible()) {
-        // Laid out now, not a turn later: nothing of the page is ever there at no size.
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        }
-    }
-}
-
-void BackOfficePage::showEvent(QShowEvent* event) {
-    ensureBuilt();
-    QWidget::showEvent(event);
 }

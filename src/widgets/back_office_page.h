@@ -24,11 +24,9 @@ QScrollArea* makePageScrollArea(QWidget* parent,
 // content until the page's first answer, and, from ControllerPage, the updates on the
 // controller's changed() and the one first-load rule.
 //
-// A page builds its frame and header in its constructor and its heavier content in
-// buildContent(), which the frame calls when the page is first shown (or asked for it with
-// ensureBuilt()), followed by updateFromController(). Until then changed() costs the page
-// nothing: the content is made from what the controller holds, which the first load (started
-// after the first frame, whether the page is shown or not) has already brought.
+// A page is made whole in its constructor, frame, header and content, when it is first opened;
+// its first update and first load follow on the next turn of the event loop, before its first
+// frame.
 class BackOfficePage : public ControllerPage {
     Q_OBJECT
 
@@ -67,11 +65,8 @@ public:
     AppPageHeader* header() const { return header_; }
     // The page's scroll area, or none when the page does not scroll as a whole.
     QScrollArea* scrollArea() const { return scroll_; }
-    bool isBuilt() const { return built_; }
     // Whether the busy area stands in for the content (the page has no first answer yet).
     bool showsBusy() const;
-    // Builds the content now if it is not yet: for a caller that needs it before it shows.
-    void ensureBuilt();
 
 protected:
     // The header, added at the top of the column.
@@ -87,14 +82,11 @@ protected:
     // area in its place until hasFirstAnswer() (asked before every update) says it is there.
     void addAwaitedContent(QWidget* content, const Busy& look, int stretch = 0);
 
-    // The page's content past the header; called once.
-    virtual void buildContent() {}
     // Whether the awaited content has what it shows.
     virtual bool hasFirstAnswer() const { return true; }
 
-    // Nothing before the content is made; then the busy area or the content, and the update.
+    // The busy area or the content, then the update.
     void controllerChanged() override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void showAwaitedOrBusy();
@@ -105,5 +97,4 @@ private:
     AppPageHeader* header_ = nullptr;
     QWidget* busy_ = nullptr;
     QWidget* awaited_ = nullptr;
-    bool built_ = false;
 };

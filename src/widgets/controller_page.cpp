@@ -8,9 +8,14 @@ ControllerPage::ControllerPage(AppController& controller, const QString& objectN
     : QWidget(parent), controller_(controller) {
     setObjectName(objectName);
     connect(&controller_, &AppController::changed, this, [this] { controllerChanged(); });
-    // After the first frame: every page of the role loads right after login, shown or not.
+    // Once the page's own constructor is over, so that the page's overrides run.
     QMetaObject::invokeMethod(
-        this, [this] { fireAndForget(firstLoad()); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            controllerChanged();
+            fireAndForget(firstLoad());
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<void> ControllerPage::firstLoad() {

@@ -7,9 +7,9 @@
 class AppController;
 
 // What every page of the home screen shares, the till's sale page and the back-office frame
-// alike: the controller's changed() reaches one virtual update, and the page's first load
-// starts once, queued from the constructor (after the first frame), whether the page is shown
-// or not.
+// alike: the controller's changed() reaches one virtual update, and once the page is made (on
+// the next turn of the event loop, before its first frame) it is brought in line with the
+// controller and its first load starts, the one load-once rule of every page.
 class ControllerPage : public QWidget {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ protected:
     // What changed() does: updateFromController(); a frame may first see whether the page has
     // anything to update.
     virtual void controllerChanged() { updateFromController(); }
-    // The page's first load, started once after its first frame.
+    // The page's first load, started once, right after the page is made.
     virtual QCoro::Task<void> firstLoad();
 
     AppController& controller_;

@@ -72,13 +72,6 @@ private:
 void PurchasingRoadTest::logIn(ClientUnderTest& client, const QString& serverAddress) {
     STEP(client.logIn(serverAddress, QStringLiteral("manager"), QStringLiteral("manager1234")));
     QCOMPARE(client.controller().session()->role, UserRole::manager);
-    // Every page of the role loads right after login, these two among them.
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return client.controller().purchasing().suppliers().size() >= 4 &&
-                   !client.controller().purchasing().purchases().isEmpty();
-        },
-        10000));
     QVERIFY(client.settled());
 }
 

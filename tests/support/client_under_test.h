@@ -24,6 +24,7 @@
 #include "screens/till/payment_dialog.h"
 #include "screens/till/sale_done_dialog.h"
 #include "support/memory_settings_store.h"
+#include "support/queued_calls.h"
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
 #include "widgets/product_picker.h"
@@ -201,9 +202,14 @@ public:
         return entry;
     }
 
-    // Shows a destination through its navigation entry, by the entry's label.
+    // Shows a destination through its navigation entry, by the entry's label. A page is made
+    // when it is first shown and loads on the next turn of the event loop: this waits until
+    // its first load, if it has one, is over.
     void openDestination(const QString& label) {
         QVERIFY2(clickWhenReady(navigationEntry(label)), qPrintable(label));
+        QTRY_COMPARE(home()->destinationLabels().at(home()->shownIndex()), label);
+        QVERIFY(queuedCallsHaveRun(home()));
+        QVERIFY(settled());
     }
 
     MemorySettingsStore store;

@@ -99,6 +99,7 @@ CashMovementsPage::CashMovementsPage(AppController& controller, QWidget* parent)
         QStringLiteral("حركات الصندوق"),
         QStringLiteral("سجّل المصروفات والإيداعات والسحوبات وراجع آخر الحركات المالية للصندوق."),
         QStringLiteral("account_balance_wallet"), {refresh_, new_});
+    buildContent();
 }
 
 void CashMovementsPage::buildContent() {

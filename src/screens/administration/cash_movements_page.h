@@ -37,7 +37,8 @@ public:
     static QString typeIcon(qint64 movementType);
 
 protected:
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }
 

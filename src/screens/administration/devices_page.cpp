@@ -64,6 +64,7 @@ DevicesPage::DevicesPage(AppController& controller, QWidget* parent)
     setHeader(QStringLiteral("الأجهزة الموثوقة"),
               QStringLiteral("راجع الأجهزة المقترنة بالكاشيات وأنشئ رموز اقتران للأجهزة الجديدة."),
               QStringLiteral("verified_user"), {refresh_});
+    buildContent();
 }
 
 void DevicesPage::buildContent() {

@@ -35,7 +35,8 @@ public:
     static QPushButton* ownDeviceButtonOf(RecordRow* row);
 
 protected:
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override;
 

@@ -25,6 +25,7 @@ RegistersPage::RegistersPage(AppController& controller, QWidget* parent)
     setHeader(QStringLiteral("إدارة الكاشيات"),
               QStringLiteral("أنشئ كاشية مستقلة لكل جهاز داخل الشبكة وتابع حالة الصندوق والتفعيل."),
               QStringLiteral("point_of_sale"), {new_});
+    buildContent();
 }
 
 void RegistersPage::buildContent() {

@@ -32,7 +32,8 @@ public:
     static StatusSwitch* switchOf(RecordRow* row);
 
 protected:
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }
 

@@ -28,6 +28,7 @@ UsersPage::UsersPage(AppController& controller, QWidget* parent)
     setHeader(QStringLiteral("المستخدمون والكاشير"),
               QStringLiteral("أنشئ حسابًا مستقلًا لكل عامل وحدد دوره وحالته بدل مشاركة حساب المدير."),
               QStringLiteral("manage_accounts"), {new_});
+    buildContent();
 }
 
 void UsersPage::buildContent() {

@@ -36,7 +36,8 @@ public:
     static QToolButton* passwordButtonOf(RecordRow* row);
 
 protected:
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }
 

@@ -167,6 +167,7 @@ ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
         QStringLiteral("إدارة المنتجات"),
         QStringLiteral("أدر الأسعار والمخزون والصور والباركود والمنتجات الموزونة من واجهة موحدة."),
         QStringLiteral("inventory_2"), {import_, new_});
+    buildContent();
 }
 
 void ProductsPage::buildContent() {

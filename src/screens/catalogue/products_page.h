@@ -110,7 +110,8 @@ signals:
     void bulkImportRequested();
 
 protected:
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     void updateFromController() override;
 
 private:

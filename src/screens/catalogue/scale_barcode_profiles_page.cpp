@@ -123,6 +123,7 @@ ScaleBarcodeProfilesPage::ScaleBarcodeProfilesPage(AppController& controller, QW
         QStringLiteral("موازين وباركودات الوزن"),
         QStringLiteral("اضبط ملفات EAN-13 وUPC وCode 128 واختبر كل ملف بملصق حقيقي قبل تفعيله."),
         QStringLiteral("scale"), {refresh_, create_});
+    buildContent();
 }
 
 void ScaleBarcodeProfilesPage::buildContent() {

@@ -317,6 +317,7 @@ OperationsPage::OperationsPage(AppController& controller, QWidget* parent)
                        "الآمنة من شاشة واحدة."),
         QStringLiteral("health_and_safety"), {refresh_, backup_});
     keepHeight(header());
+    buildContent();
 }
 
 void OperationsPage::buildContent() {

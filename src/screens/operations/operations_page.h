@@ -64,7 +64,8 @@ public:
     QList<operations_page::BackupRow*> backupRows() const;
 
 protected:
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     bool hasFirstAnswer() const override;
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }

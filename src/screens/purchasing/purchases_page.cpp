@@ -66,6 +66,7 @@ PurchasesPage::PurchasesPage(AppController& controller, QWidget* parent)
     connect(refresh_, &QPushButton::clicked, this,
             [this] { fireAndForget(controller_.purchasing().loadPurchases()); });
     connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(createPurchase()); });
+    buildContent();
 }
 
 void PurchasesPage::buildContent() {

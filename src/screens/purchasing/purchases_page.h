@@ -37,7 +37,8 @@ public:
     VirtualTileList* list() const { return list_; }
 
 protected:
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }
 

@@ -68,6 +68,7 @@ SuppliersPage::SuppliersPage(AppController& controller, QWidget* parent)
               QStringLiteral("local_shipping"), {create_});
     connect(create_, &QPushButton::clicked, this,
             [this] { fireAndForget(saveSupplier(std::nullopt)); });
+    buildContent();
 }
 
 void SuppliersPage::buildContent() {

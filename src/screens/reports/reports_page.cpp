@@ -746,6 +746,7 @@ ReportsPage::ReportsPage(AppController& controller, QWidget* parent)
         QStringLiteral("analytics"), {export_, refresh_});
     connect(export_, &QPushButton::clicked, this, [this] { fireAndForget(exportExcel()); });
     connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
+    buildContent();
 }
 
 void ReportsPage::buildContent() {

@@ -203,7 +203,8 @@ public:
     ReportContent* content() const { return content_; }
 
 protected:
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     bool hasFirstAnswer() const override;
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }

@@ -208,6 +208,7 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
               QStringLiteral(
                   "ابحث في الفواتير بسرعة، راقب النتائج، وصدّر البيانات إلى Excel مع فلاتر متقدمة."),
               QStringLiteral("receipt_long"), {export_, refresh_});
+    buildContent();
 }
 
 void SalesHistoryPage::buildContent() {
@@ -429,18 +430,16 @@ QList<SaleHistoryRow*> SalesHistoryPage::rows() const {
 }
 
 std::optional<SalesFilters> SalesHistoryPage::currentFilters() const {
-    // The fields as they stand, applied or not; nothing is typed before the page is first
-    // shown (its fields are made then). Read like every number field: "12,5" is 12.5.
-    const bool typed = isBuilt();
-    const AmountBound least = readAmountBound(typed ? minAmount_->text() : QString());
-    const AmountBound most = readAmountBound(typed ? maxAmount_->text() : QString());
+    // The fields as they stand, applied or not. Read like every number field: "12,5" is 12.5.
+    const AmountBound least = readAmountBound(minAmount_->text());
+    const AmountBound most = readAmountBound(maxAmount_->text());
     if (least.refused || most.refused) {
         return std::nullopt;
     }
     SalesFilters filters;
     filters.from = from_;
     filters.to = to_;
-    filters.search = typed ? search_->text() : QString();
+    filters.search = search_->text();
     filters.cashierId = cashierId_;
     filters.registerId = registerId_;
     filters.status = statusCode_;
@@ -453,9 +452,6 @@ std::optional<SalesFilters> SalesHistoryPage::currentFilters() const {
 }
 
 std::optional<SalesFilters> SalesHistoryPage::checkedFilters() {
-    if (!isBuilt()) {
-        return currentFilters();
-    }
     QStringList refused;
     for (AppTextField* field : {minAmount_, maxAmount_}) {
         const bool wrong = readAmountBound(field->text()).refused;
@@ -489,9 +485,7 @@ QCoro::Task<void> SalesHistoryPage::load(bool resetPage) {
         page_ = 1;
     }
     // This search reads the text as it stands: the one its typing scheduled would repeat it.
-    if (isBuilt()) {
-        search_->cancelPendingSearch();
-    }
+    search_->cancelPendingSearch();
     const std::optional<SalesFilters> filters = checkedFilters();
     if (!filters) {
         co_return;

@@ -123,7 +123,8 @@ public:
     Pager* pager() const { return pager_; }
 
 protected:
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }
 

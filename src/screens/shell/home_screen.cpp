@@ -381,12 +381,9 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     // The navigation layout follows the window's width, not the pages' own minimum widths.
     stack_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     pageArea_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    for (const HomeDestination* destination : destinations_) {
-        QWidget* page = destination->makePage(controller_, *this);
-        if (auto* sale = qobject_cast<PosPage*>(page)) {
-            posPage_ = sale;
-        }
-        stack_->addWidget(page);
+    // A page is made when it is first shown; until then its place holds an empty widget.
+    for (int i = 0; i < destinations_.size(); ++i) {
+        stack_->addWidget(new QWidget(stack_));
     }
     pageColumn->addWidget(stack_);
     bodyRow->addWidget(pageArea_, 1);
@@ -581,7 +578,7 @@ void HomeScreen::updateNavigation() {
         return;
     }
     navigationShown_ = shown;
-    stack_->setCurrentIndex(shown);
+    stack_->setCurrentWidget(pageAt(shown));
     updateStaleMarker();
     pageLabel_->setText(destinations_.at(shown)->label);
     for (int i = 0; i < navigationItems_.size(); ++i) {
@@ -599,6 +596,22 @@ void HomeScreen::updateNavigation() {
             materialIcon(current ? destination->selectedIcon : destination->icon, 22,
                          current ? AppTheme::gold : AppTheme::withAlpha(AppTheme::white, 0.7)));
     }
+}
+
+QWidget* HomeScreen::pageAt(int index) {
+    if (QWidget* made = pages_.value(index)) {
+        return made;
+    }
+    QWidget* page = destinations_.at(index)->makePage(controller_, *this);
+    if (auto* sale = qobject_cast<PosPage*>(page)) {
+        posPage_ = sale;
+    }
+    QWidget* place = stack_->widget(index);
+    stack_->insertWidget(index, page);
+    stack_->removeWidget(place);
+    place->deleteLater();
+    pages_.insert(index, page);
+    return page;
 }
 
 void HomeScreen::updateFromController() {

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QIcon>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -42,8 +43,9 @@ struct HomeDestination {
 };
 
 // The frame shown while a user is logged in: title bar, error banner, the navigation over the
-// pages of the user's role (side panel or bottom bar by width) and the pages, all built once
-// and kept alive. It refreshes the visible page in the background and runs the cash flows.
+// pages of the user's role (side panel or bottom bar by width) and the pages, each made whole
+// when it is first opened and kept alive. It refreshes the visible page in the background and
+// runs the cash flows.
 class HomeScreen : public QWidget {
     Q_OBJECT
 
@@ -95,6 +97,8 @@ private:
                                       QWidget* parent);
     void updateFromController();
     void updateNavigation();
+    // The destination's page, made when it is first asked for.
+    QWidget* pageAt(int index);
     void updateLayoutForWidth();
     void buildAccountMenu();
     void updateAccountMenu();
@@ -138,6 +142,8 @@ private:
     QList<QToolButton*> bottomItems_;
     QTimer* refreshTimer_ = nullptr;
     PosPage* posPage_ = nullptr;
+    // The pages made so far, by destination; each stays once made.
+    QHash<int, QWidget*> pages_;
     bool firstFrameRefreshed_ = false;
     QPointer<QWidget> pushed_;
 };

@@ -218,6 +218,7 @@ ExpiryPage::ExpiryPage(AppController& controller, QWidget* parent)
         QStringLiteral("إدارة الدفعات، تواريخ الانتهاء، وخسائر التالف بسجل قابل للبحث والتصفية "
                        "والتدقيق."),
         QStringLiteral("event_busy"), {refresh_, record_});
+    buildContent();
 }
 
 void ExpiryPage::buildContent() {
@@ -488,9 +489,6 @@ ExpiryListRow::Content ExpiryPage::damageRow(const DamageRecord& record) {
 }
 
 void ExpiryPage::takeSearchTexts() {
-    if (!isBuilt()) {
-        return;
-    }
     // Typed text goes with the next request of any kind, applied or not.
     filters_.batchSearch = batchSearch_->text();
     filters_.damageSearch = damageSearch_->text();

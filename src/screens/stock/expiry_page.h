@@ -150,7 +150,8 @@ public:
     Pager* damagePager() const { return damagePager_; }
 
 protected:
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     void updateFromController() override;
     QCoro::Task<void> firstLoad() override { return load(); }
 

@@ -11,6 +11,7 @@
 #include "changes/change_operation.h"
 #include "widgets/choice_chips.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/pager.h"
@@ -155,8 +156,9 @@ InventoryPage::InventoryPage(AppController& controller, QWidget* parent)
         QStringLiteral("سجل تدقيق كامل لفروقات الجرد مع قيمة النقص التاريخية، البحث، الفلاتر، "
                        "والمستخدم الذي نفذ التسوية."),
         QStringLiteral("fact_check"), {refresh_, adjust_});
-    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
     connect(adjust_, &QPushButton::clicked, this, [this] { fireAndForget(adjust()); });
+    buildContent();
 }
 
 void InventoryPage::buildContent() {
@@ -322,8 +324,8 @@ std::optional<DateRange> InventoryPage::resolvedRange() const {
 
 InventoryAdjustmentQuery InventoryPage::query(std::optional<qint64> pageOverride) const {
     InventoryAdjustmentQuery q;
-    // The field as it stands, applied or not; none yet before the page is first shown.
-    q.search = search_ != nullptr ? search_->text() : QString();
+    // The field as it stands, applied or not.
+    q.search = search_->text();
     q.direction = direction_;
     q.categoryId = categoryId_;
     q.adjustedByUserId = userId_;
@@ -336,11 +338,7 @@ InventoryAdjustmentQuery InventoryPage::query(std::optional<qint64> pageOverride
     return q;
 }
 
-QCoro::Task<void> InventoryPage::load(bool force) {
-    if (loaded_ && !force) {
-        co_return;
-    }
-    loaded_ = true;
+QCoro::Task<void> InventoryPage::load() {
     // A failure is the controller's to tell: it stored the text the banner shows.
     QCoro::Task<void> loading = controller_.inventory().loadInventoryAdjustments(query());
     try {
@@ -355,12 +353,12 @@ QCoro::Task<void> InventoryPage::selectPeriod(PeriodPreset preset, std::optional
     periods_->setSelected(preset);
     periods_->setRange(customRange_);
     pageNumber_ = 1;
-    co_await load(true);
+    co_await load();
 }
 
 QCoro::Task<void> InventoryPage::applyFilters() {
     pageNumber_ = 1;
-    co_await load(true);
+    co_await load();
 }
 
 QCoro::Task<void> InventoryPage::clearFilters() {
@@ -376,16 +374,13 @@ QCoro::Task<void> InventoryPage::clearFilters() {
     category_->setValue(std::nullopt);
     user_->setValue(std::nullopt);
     pageNumber_ = 1;
-    co_await load(true);
+    co_await load();
 }
 
 QCoro::Task<void> InventoryPage::goToPage(qint64 page) {
-    const QPointer<InventoryPage> self(this);
     pageNumber_ = page;
-    co_await load(true);
-    if (self != nullptr) {
-        self->scrollToTop();
-    }
+    co_await guarded(this, load());
+    scrollToTop();
 }
 
 void InventoryPage::scrollToTop() {
@@ -399,25 +394,17 @@ void InventoryPage::scrollToTop() {
 }
 
 QCoro::Task<void> InventoryPage::adjust() {
-    const QPointer<InventoryPage> self(this);
     AppController* controller = &controller_;
     // 1. A first product that can be counted here; a direct call, no busy flag.
-    std::optional<ProductSearchPage> first;
-    try {
-        QCoro::Task<ProductSearchPage> asking =
-            controller->catalogue().loadProductPickerPage(1, 10, QString(), true, true, true);
-        first = co_await std::move(asking);
-    } catch (...) {
-    }
-    if (self == nullptr) {
-        co_return;
-    }
+    const std::optional<ProductSearchPage> first = co_await guarded(
+        this, orNothing(controller->catalogue().loadProductPickerPage(1, 10, QString(), true,
+                                                                      true, true)));
     if (!first) {
-        AppNotice::show(self, QStringLiteral("تعذر تحميل المنتجات المتاحة للجرد."));
+        AppNotice::show(this, QStringLiteral("تعذر تحميل المنتجات المتاحة للجرد."));
         co_return;
     }
     if (first->items.isEmpty()) {
-        AppNotice::show(self, QStringLiteral("لا يوجد منتج مفعل يتتبع المخزون."));
+        AppNotice::show(this, QStringLiteral("لا يوجد منتج مفعل يتتبع المخزون."));
         co_return;
     }
     // 2. The dialog, over the products the server lets us count.
@@ -429,23 +416,23 @@ QCoro::Task<void> InventoryPage::adjust() {
     // is recorded, a failed reload is no failure. The page number moves to 1 only once the
     // count is recorded (or a lost answer's reload brought page 1): a cancelled count leaves
     // the user where they were.
-    const InventoryAdjustmentQuery firstPage = self->query(1);
-    const std::function<void()> onFirstPage = [self] {
-        if (self != nullptr) {
-            self->pageNumber_ = 1;
+    const InventoryAdjustmentQuery firstPage = query(1);
+    const std::function<void()> onFirstPage = [page = QPointer<InventoryPage>(this)] {
+        if (page != nullptr) {
+            page->pageNumber_ = 1;
         }
     };
-    PageChange<InventoryDraft, NoAnswer> change =
-        controller->inventory().countChange(firstPage);
+    PageChange<InventoryDraft, NoAnswer> change = controller->inventory().countChange(firstPage);
     change.send = [send = change.send, onFirstPage](InventoryDraft draft) {
         return thenRun(send(std::move(draft)), onFirstPage);
     };
     change.reload = [controller, firstPage, onFirstPage] {
         return thenRun(controller->inventory().loadInventoryAdjustments(firstPage), onFirstPage);
     };
-    auto counting = runChange(self.data(), *controller,
-                              new InventoryDialog(first->items.front(), std::move(loader), self),
-                              std::move(change));
+    auto counting = runChange(
+        this, *controller,
+        DialogSeam::make<InventoryDialog>(first->items.front(), std::move(loader), this),
+        std::move(change));
     co_await std::move(counting);
 }
 

@@ -39,8 +39,8 @@ public:
 
     explicit InventoryPage(AppController& controller, QWidget* parent = nullptr);
 
-    // Loads the log with the current filters; without force only once in the page's life.
-    QCoro::Task<void> load(bool force = false);
+    // Loads the log with the current filters.
+    QCoro::Task<void> load();
     // The query of the current filters, for the given page or the page number.
     InventoryAdjustmentQuery query(std::optional<qint64> pageOverride = std::nullopt) const;
     // The days of the period chosen, or none.
@@ -96,7 +96,8 @@ private:
     int cardHeight(int row, int width) const;
     void paintCard(class QPainter& painter, const QRect& content, int row) const;
 
-    void buildContent() override;
+    // The page's content past the header, made by the constructor.
+    void buildContent();
     QCoro::Task<void> firstLoad() override { return load(); }
 
     // Filters and paging: the page's only state.
@@ -106,7 +107,6 @@ private:
     std::optional<qint64> userId_;
     std::optional<DateRange> customRange_;
     qint64 pageNumber_ = 1;
-    bool loaded_ = false;
     quint64 shownRevision_ = 0;
     // The rows of the answer shown: the cards are painted from them.
     QList<InventoryAdjustment> shownItems_;

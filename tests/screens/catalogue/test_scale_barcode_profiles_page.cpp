@@ -132,9 +132,10 @@ void ScaleBarcodeProfilesPageTest::busyControllerDisablesEverythingAndSkipsTheFi
     QVERIFY(f.controller.busy());
     ScaleBarcodeProfilesPage page(f.controller);
     page.show();
-    QVERIFY(!page.refreshButton()->isEnabled() && !page.newButton()->isEnabled());
-    // The first load the page queued when it was built has run, and found the controller busy.
+    // The first update and load the page queued when it was made have run, and found the
+    // controller busy.
     QVERIFY(queuedCallsHaveRun(&page));
+    QVERIFY(!page.refreshButton()->isEnabled() && !page.newButton()->isEnabled());
     QVERIFY(!page.isLoaded());
     gate->open();
     QTRY_VERIFY(other.done);

@@ -17,6 +17,8 @@
 #include "models/cart_line.h"
 #include "models/session.h"
 #include "screens/till/close_cash_dialog.h"
+#include "screens/reports/reports_page.h"
+#include "screens/sales_records/sales_history_page.h"
 #include "screens/shell/home_screen.h"
 #include "screens/till/payment_dialog.h"
 #include "screens/till/pos_page.h"
@@ -41,7 +43,7 @@ class HomeScreenTest : public QObject {
 private slots:
     void destinationsPerRole_data();
     void destinationsPerRole();
-    void pagesNotShownLoadAfterTheFirstFrame();
+    void pagesAreMadeAndLoadWhenFirstOpened();
     void sidePanelFromWidth720();
     void frameFollowsCashState();
     void closeCashIsOfferedToRolesThatSell_data();
@@ -81,10 +83,10 @@ void HomeScreenTest::destinationsPerRole() {
     QCOMPARE(HomeScreen::destinationsFor(UserRole::administrator).size(), 14);
 }
 
-// The sales history and the reports load once after their first frame, like every page the
-// home screen builds, though the sale page is the one shown: the sales search is then there
-// for the background refresh, and the account list is asked for.
-void HomeScreenTest::pagesNotShownLoadAfterTheFirstFrame() {
+// A page is made, whole, when it is first opened, and loads then: after login only the sale
+// page, which shows, exists; the sales history and the reports ask for nothing until opened,
+// and each asks for the account list it filters by once it is.
+void HomeScreenTest::pagesAreMadeAndLoadWhenFirstOpened() {
     ControllerFixture fixture;
     fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(2));
     fixture.server.onJson("GET", "/api/users", "[]");
@@ -96,16 +98,29 @@ void HomeScreenTest::pagesNotShownLoadAfterTheFirstFrame() {
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
     QVERIFY(queuedCallsHaveRun(&home));
-    QTRY_VERIFY(fixture.controller.reports().periodReport());
+    QVERIFY(home.posPage());
+    QVERIFY(home.findChild<SalesHistoryPage*>() == nullptr);
+    QVERIFY(home.findChild<ReportsPage*>() == nullptr);
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 0);
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/users").size(), 0);
+
+    home.selectDestination(int(home.destinationLabels().indexOf(QStringLiteral("سجل البيع"))));
+    QTRY_VERIFY(home.findChild<SalesHistoryPage*>() != nullptr);
     QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 1);
+    QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/users").size(), 1);
+    home.selectDestination(int(home.destinationLabels().indexOf(QStringLiteral("التقارير"))));
+    QTRY_VERIFY(fixture.controller.reports().periodReport());
     QCOMPARE(fixture.server.requestsTo("GET", "/api/reports/period").size(), 1);
-    // One account list for each of the two pages that filter by cashier.
     QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/users").size(), 2);
+    // Opened again, a page is the one made before, and does not load again of itself.
+    home.selectDestination(int(home.destinationLabels().indexOf(QStringLiteral("سجل البيع"))));
+    QCOMPARE(home.findChildren<SalesHistoryPage*>().size(), 1);
     QVERIFY(fixture.controller.salesRecords().lastSalesQuery());
 
     QTRY_VERIFY(fixture.controller.refreshingSections().isEmpty());
+    const qsizetype searches = fixture.server.requestsTo("GET", "/api/sales/search").size();
     awaitTask(fixture.controller.refreshDesktopSection(DesktopRefreshSection::salesHistory));
-    QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 2);
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), searches + 1);
 }
 
 void HomeScreenTest::sidePanelFromWidth720() {
@@ -232,9 +247,9 @@ void HomeScreenTest::scanAddsPieceProductAndClosedCashDoesNothing() {
     home.show();
     PosPage* page = home.posPage();
     QVERIFY(page);
-    // The sales history loads after the first frame; the scans are counted after it.
+    // The sale page's own first load is over; the scans are counted after it.
     QVERIFY(queuedCallsHaveRun(&home));
-    QTRY_VERIFY(fixture.server.log().filter(QStringLiteral("GET /api/sales/search")).size() == 1);
+    QTRY_VERIFY(fixture.controller.refreshingSections().isEmpty() && !fixture.controller.busy());
     fixture.forget();
 
     awaitTask(page->processBarcode(QStringLiteral("   ")));

@@ -10,6 +10,7 @@
 
 #include "screens/stock/inventory_dialog.h"
 #include "screens/stock/inventory_page.h"
+#include "support/answering_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "support/test_main.h"
@@ -349,25 +350,22 @@ private slots:
         page.fixture.server.onJson("POST", "/api/inventory/adjustments", row(7, "حليب", 10, 8));
         page.fixture.server.onJson("GET", "/api/products", fixtures::array({milk}));
 
-        RunningTask<void> cancelled(page.screen->adjust());
-        QPointer<InventoryDialog> dialog = waitForModal<InventoryDialog>(5000);
-        QVERIFY(dialog);
-        QCOMPARE(page.screen->pageNumber(), 3);
-        dialog->reject();
-        QTRY_VERIFY(cancelled.done);
+        {
+            // The dialog closed without a count.
+            AnsweringStandIn<InventoryDialog> cancelling({});
+            awaitTask(page.screen->adjust());
+            QVERIFY(cancelling.log->closed);
+        }
         QCOMPARE(page.screen->pageNumber(), 3);
         page.fixture.server.clearLog();
         QTest::mouseClick(page.screen->refreshButton(), Qt::LeftButton);
         QTRY_COMPARE(page.searches(), QStringList{"direction=all&page=3&pageSize=50"});
         QVERIFY(page.settled());
 
-        RunningTask<void> counting(page.screen->adjust());
-        dialog = waitForModal<InventoryDialog>(5000);
-        QVERIFY(dialog);
-        typeInto(dialog->quantityField()->lineEdit(), QStringLiteral("8"));
-        dialog->reasonField()->plainTextEdit()->setPlainText(QStringLiteral("كسر"));
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(counting.done);
+        AnsweringStandIn<InventoryDialog> counting({InventoryDraft{
+            productFromJson(fixtures::product(5, "حليب", 120, 10)), 8, QStringLiteral("كسر")}});
+        awaitTask(page.screen->adjust());
+        QCOMPARE(counting.log->offered, 1);
         QCOMPARE(page.screen->pageNumber(), 1);
         QCOMPARE(page.searches().last(), QStringLiteral("direction=all&page=1&pageSize=50"));
     }
@@ -385,14 +383,11 @@ private slots:
         page.fixture.server.onJson("POST", "/api/inventory/adjustments", row(7, "حليب", 10, 8));
         page.fixture.server.on("GET", kSearch, ScriptedResponse::empty(500));
         page.fixture.server.onJson("GET", "/api/products", fixtures::array({milk}));
-        RunningTask<void> counting(page.screen->adjust());
-        QPointer<InventoryDialog> dialog = waitForModal<InventoryDialog>(5000);
-        QVERIFY(dialog);
-        typeInto(dialog->quantityField()->lineEdit(), QStringLiteral("8"));
-        dialog->reasonField()->plainTextEdit()->setPlainText(QStringLiteral("كسر"));
-        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        QTRY_VERIFY(counting.done);
-        QVERIFY(!counting.failure);
+        AnsweringStandIn<InventoryDialog> counting({InventoryDraft{
+            productFromJson(fixtures::product(5, "حليب", 120, 10)), 8, QStringLiteral("كسر")}});
+        awaitTask(page.screen->adjust());
+        QCOMPARE(counting.log->offered, 1);
+        QVERIFY(counting.log->closed);
         QCOMPARE(page.fixture.server.requestsTo("POST", "/api/inventory/adjustments").size(), 1);
         QCOMPARE(page.fixture.controller.errorMessage(),
                  std::optional(QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).")));

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QPointer>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+// What a widget's coroutine meets when the widget went while it waited: the coroutine ends
+// there, its callers of the same widget with it, and fireAndForget takes it quietly.
+struct WidgetGone {};
+
+// Awaits `task` for `widget`, then goes on only while the widget lives; a failure of the task
+// reaches the widget's code only while it lives too. After a wait a widget reaches itself only
+// through this: code after `co_await guarded(this, …)` may use `this`. A `catch (...)` must
+// never stand around a guarded wait (it would take the widget's end for a failure): swallow a
+// failure inside with `orNothing`.
+template <typename T>
+QCoro::Task<T> guarded(const QObject* widget, QCoro::Task<T> task) {
+    const QPointer<const QObject> alive(widget);
+    std::exception_ptr failure;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(task);
+        } else {
+            result = co_await std::move(task);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive == nullptr) {
+        throw WidgetGone{};
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if constexpr (!std::is_void_v<T>) {
+        co_return std::move(*result);
+    }
+}
+
+// The task's result, or none when it failed: for a wait whose failure the controller has
+// already stored for the banner, or that the page tells in words of its own.
+template <typename T>
+QCoro::Task<std::optional<T>> orNothing(QCoro::Task<T> task) {
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+// Whether a task without a result succeeded.
+inline QCoro::Task<bool> succeeded(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
+}
