@@ -320,6 +320,21 @@ void AppDialog::showEvent(QShowEvent* event) {
         button->setDefault(false);
     }
     QDialog::showEvent(event);
+    if (initialFocus_ != nullptr) {
+        initialFocus_->setFocus(Qt::OtherFocusReason);
+        if (selectsInitialText_) {
+            auto* field = qobject_cast<AppTextField*>(initialFocus_.data());
+            if (QLineEdit* editor = field != nullptr ? field->lineEdit()
+                                                      : qobject_cast<QLineEdit*>(initialFocus_)) {
+                editor->selectAll();
+            }
+        }
+    }
+}
+
+void AppDialog::setInitialFocus(QWidget* control, bool selectText) {
+    initialFocus_ = control;
+    selectsInitialText_ = selectText;
 }
 
 bool AppDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -61,6 +61,9 @@ public:
 
     // Scrolls the content to a control (the whole field around it), once it is laid out.
     void bringIntoView(QWidget* control);
+    // The control that has the focus each time the dialog shows; `selectText` selects a
+    // field's text, there to be typed over.
+    void setInitialFocus(QWidget* control, bool selectText = false);
 
     // Opens the dialog (window-modal, never a nested event loop) and completes with its result
     // once it is finished; Rejected if the dialog is destroyed first. A caller that touches the
@@ -91,6 +94,8 @@ private:
     QWidget* buttonRow_ = nullptr;
     QHBoxLayout* buttonLayout_ = nullptr;
     QPointer<QWidget> coveredWindow_;
+    QPointer<QWidget> initialFocus_;
+    bool selectsInitialText_ = false;
     bool dismissOnOutsideClick_ = true;
     bool closeOnEscape_ = true;
     bool pressedOutside_ = false;

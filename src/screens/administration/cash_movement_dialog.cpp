@@ -63,6 +63,7 @@ CashMovementDialog::CashMovementDialog(QWidget* parent) : FormDialog(parent) {
     }
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_, &QPushButton::clicked, this, &CashMovementDialog::submit);
+    setInitialFocus(amount_);
 }
 
 void CashMovementDialog::submit() {
@@ -76,7 +77,3 @@ void CashMovementDialog::submit() {
     }
 }
 
-void CashMovementDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    amount_->setFocus(Qt::OtherFocusReason);
-}

@@ -25,9 +25,6 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* saveButton() const { return save_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     OptionDropdown* type_ = nullptr;
     AppTextField* amount_ = nullptr;

@@ -36,6 +36,7 @@ PasswordResetDialog::PasswordResetDialog(const ManagedUser& user, QWidget* paren
     }
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(change_, &QPushButton::clicked, this, &PasswordResetDialog::submit);
+    setInitialFocus(password_);
 }
 
 void PasswordResetDialog::submit() {
@@ -52,7 +53,3 @@ void PasswordResetDialog::done(int result) {
     AppDialog::done(result);
 }
 
-void PasswordResetDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    password_->setFocus(Qt::OtherFocusReason);
-}

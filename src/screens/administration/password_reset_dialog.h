@@ -23,9 +23,6 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* changeButton() const { return change_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     AppTextField* password_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -39,6 +39,7 @@ RegisterDialog::RegisterDialog(QWidget* parent) : FormDialog(parent) {
     }
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(create_, &QPushButton::clicked, this, &RegisterDialog::submit);
+    setInitialFocus(name_);
 }
 
 void RegisterDialog::submit() {
@@ -51,7 +52,3 @@ void RegisterDialog::submit() {
     offer(*draft);
 }
 
-void RegisterDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    name_->setFocus(Qt::OtherFocusReason);
-}

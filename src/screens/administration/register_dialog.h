@@ -21,9 +21,6 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* createButton() const { return create_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     AppTextField* name_ = nullptr;
     AppTextField* code_ = nullptr;

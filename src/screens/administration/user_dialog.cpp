@@ -65,6 +65,7 @@ UserDialog::UserDialog(QWidget* parent) : FormDialog(parent) {
     }
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(create_, &QPushButton::clicked, this, &UserDialog::submit);
+    setInitialFocus(displayName_);
 }
 
 void UserDialog::setPasswordHidden(bool hidden) {
@@ -95,7 +96,3 @@ void UserDialog::done(int result) {
     AppDialog::done(result);
 }
 
-void UserDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    displayName_->setFocus(Qt::OtherFocusReason);
-}

@@ -28,9 +28,6 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* createButton() const { return create_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void setPasswordHidden(bool hidden);
 

@@ -26,6 +26,7 @@ BarcodeTestInputDialog::BarcodeTestInputDialog(QWidget* parent) : FormDialog(par
     }
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(analyse_, &QPushButton::clicked, this, &BarcodeTestInputDialog::submit);
+    setInitialFocus(code_->lineEdit());
 }
 
 void BarcodeTestInputDialog::submit() {
@@ -36,7 +37,3 @@ void BarcodeTestInputDialog::submit() {
     offer(code);
 }
 
-void BarcodeTestInputDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    code_->lineEdit()->setFocus(Qt::OtherFocusReason);
-}

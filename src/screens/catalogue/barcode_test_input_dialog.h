@@ -20,9 +20,6 @@ public:
     QPushButton* analyseButton() const { return analyse_; }
     QPushButton* cancelButton() const { return cancel_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     AppTextField* code_ = nullptr;
     QPushButton* analyse_ = nullptr;

@@ -65,6 +65,7 @@ SupplierDialog::SupplierDialog(const std::optional<Supplier>& supplier, QWidget*
     save_->setObjectName(QStringLiteral("supplierSave"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_, &QPushButton::clicked, this, &SupplierDialog::submit);
+    setInitialFocus(name_);
 }
 
 void SupplierDialog::submit() {
@@ -78,7 +79,3 @@ void SupplierDialog::submit() {
     offer(*draft);
 }
 
-void SupplierDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    name_->setFocus(Qt::OtherFocusReason);
-}

@@ -29,9 +29,6 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* saveButton() const { return save_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     AppTextField* name_ = nullptr;
     AppTextField* phone_ = nullptr;

@@ -93,6 +93,7 @@ SupplierPaymentDialog::SupplierPaymentDialog(const Supplier& supplier, bool cash
     confirm_->setObjectName(QStringLiteral("paymentConfirm"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &SupplierPaymentDialog::submit);
+    setInitialFocus(amount_);
 }
 
 bool SupplierPaymentDialog::isOffered(SupplierPaymentMethod method) const {
@@ -121,7 +122,3 @@ void SupplierPaymentDialog::submit() {
                                .supplierId = supplier_.id});
 }
 
-void SupplierPaymentDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    amount_->setFocus(Qt::OtherFocusReason);
-}

@@ -33,9 +33,6 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* confirmButton() const { return confirm_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     Supplier supplier_;
     bool cashAllowed_;

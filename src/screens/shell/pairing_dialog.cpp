@@ -69,6 +69,7 @@ PairingDialog::PairingDialog(QWidget* parent) : FormDialog(parent) {
         addButton(QStringLiteral("اقتران"), AppTheme::ButtonKind::Filled, QStringLiteral("link"));
     pair->setObjectName(QStringLiteral("pairingConfirmButton"));
     connect(pair, &QPushButton::clicked, this, &PairingDialog::confirm);
+    setInitialFocus(codeField_);
 }
 
 void PairingDialog::confirm() {
@@ -82,7 +83,3 @@ void PairingDialog::confirm() {
     offer(code);
 }
 
-void PairingDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    codeField_->setFocus(Qt::OtherFocusReason);
-}

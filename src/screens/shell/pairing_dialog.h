@@ -20,9 +20,6 @@ public:
 
     AppTextField* codeField() const { return codeField_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     AppTextField* codeField_ = nullptr;
 };

@@ -36,6 +36,7 @@ CloseCashDialog::CloseCashDialog(QWidget* parent) : FormDialog(parent) {
     confirm_->setObjectName(QStringLiteral("closeCashConfirm"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &CloseCashDialog::submit);
+    setInitialFocus(countedField_);
 }
 
 void CloseCashDialog::submit() {
@@ -49,7 +50,3 @@ void CloseCashDialog::submit() {
                           .note = note.isEmpty() ? std::nullopt : std::optional(note)});
 }
 
-void CloseCashDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    countedField_->setFocus(Qt::OtherFocusReason);
-}

@@ -114,6 +114,8 @@ ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
 
     updateLabel();
     updateSummary();
+    // The preset minimum is there to be typed over.
+    setInitialFocus(field_, /*selectText=*/true);
 }
 
 std::optional<double> ManualWeightDialog::typedWeight() const {
@@ -173,13 +175,6 @@ QString ManualWeightDialog::netText() const {
 
 QString ManualWeightDialog::totalText() const {
     return total_->text();
-}
-
-void ManualWeightDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    field_->setFocus(Qt::OtherFocusReason);
-    // The preset minimum is there to be typed over.
-    field_->lineEdit()->selectAll();
 }
 
 void ManualWeightDialog::updateLabel() {

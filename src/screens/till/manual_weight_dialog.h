@@ -50,9 +50,6 @@ public:
     QPushButton* confirmButton() const { return confirm_; }
     QPushButton* cancelButton() const { return cancel_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void updateLabel();
     void updateSummary();

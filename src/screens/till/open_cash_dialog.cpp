@@ -25,6 +25,7 @@ OpenCashDialog::OpenCashDialog(QWidget* parent) : FormDialog(parent) {
     confirm_->setObjectName(QStringLiteral("openCashConfirm"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &OpenCashDialog::submit);
+    setInitialFocus(amountField_);
 }
 
 void OpenCashDialog::submit() {
@@ -36,7 +37,3 @@ void OpenCashDialog::submit() {
     offer(*amount);
 }
 
-void OpenCashDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    amountField_->setFocus(Qt::OtherFocusReason);
-}

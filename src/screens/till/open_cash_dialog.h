@@ -20,9 +20,6 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* confirmButton() const { return confirm_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     AppTextField* amountField_ = nullptr;
     QPushButton* cancel_ = nullptr;

@@ -248,6 +248,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
         });
     }
     refresh();
+    setInitialFocus(receivedField_);
 }
 
 double CheckoutPaymentDialog::subtotal() const {
@@ -300,6 +301,7 @@ void CheckoutPaymentDialog::selectMethod(int method) {
     const bool cashPartAppears = method == mixedMethod && method_ != mixedMethod;
     method_ = method;
     methods_->button(method)->setChecked(true);
+    setInitialFocus(method_ == mixedMethod ? cashPartField_ : receivedField_);
     setErrorText(QString());
     syncTenderToPayableTotal();
     if (cashPartAppears) {
@@ -386,7 +388,3 @@ void CheckoutPaymentDialog::refresh() {
     errorLabel_->setVisible(!errorText_.isEmpty());
 }
 
-void CheckoutPaymentDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    (method_ == mixedMethod ? cashPartField_ : receivedField_)->setFocus(Qt::OtherFocusReason);
-}

@@ -60,9 +60,6 @@ public:
     QLabel* changeLabel() const { return changeValue_; }
     QLabel* errorLabel() const { return errorLabel_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void setErrorText(const QString& text);
     void refresh();

@@ -26,13 +26,10 @@ SuspendCartDialog::SuspendCartDialog(QWidget* parent) : FormDialog(parent) {
     confirm_->setObjectName(QStringLiteral("suspendCartConfirm"));
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &SuspendCartDialog::submit);
+    setInitialFocus(nameField_);
 }
 
 void SuspendCartDialog::submit() {
     offer(trimText(nameField_->text()));
 }
 
-void SuspendCartDialog::showEvent(QShowEvent* event) {
-    AppDialog::showEvent(event);
-    nameField_->setFocus(Qt::OtherFocusReason);
-}

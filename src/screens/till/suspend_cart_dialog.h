@@ -23,9 +23,6 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     QPushButton* confirmButton() const { return confirm_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     AppTextField* nameField_ = nullptr;
     QPushButton* cancel_ = nullptr;
