@@ -1,4 +1,4 @@
-# Build time (docs/architecture.md, "Build time"): a fresh build and every test must stay within
+# Build time (docs/architecture.md, "Build"): a fresh build and every test must stay within
 # minutes on a 2-core machine. Each setting here was kept because a measured build showed it pays.
 
 # Generating a target's moc files does not wait for the libraries it links: nothing here

@@ -1,4 +1,4 @@
-# Checks the naming rule of pages (docs/architecture.md, "Adding a page"): every file of
+# Checks the naming rule of pages (docs/architecture.md, "Pages"): every file of
 # src/screens sits in the folder of its feature (src/screens/<feature>/); a destination of the
 # home screen's navigation is a *Page class in a *_page.h/.cpp pair, its object name
 # <lowerCamel>Page, its test tests/screens/<feature>/test_<name>_page.cpp, beside the page's own
