@@ -200,9 +200,10 @@ QRectF visiblePart(const QRectF& shape, const QRectF& exposed, qreal reach) {
 
 const QPixmap* keptPicture(const QByteArray& key, const QSize& size, qreal pixelRatio,
                            const std::function<void(QPainter&)>& paint) {
-    // The cards and tiles of a window cover about its area once or twice over (4 MB at
-    // 1280 x 800), and pages that are not shown paint nothing: a shown page's pictures stay.
-    static QCache<QByteArray, QPixmap> kept(12 * 1024 * 1024);
+    // The cards and tiles of a shown page cover about its area once over (4 MB at
+    // 1280 x 800), and pages that are not shown paint nothing: half as much again keeps the
+    // shown page's pictures without holding those of every page opened since the login.
+    static QCache<QByteArray, QPixmap> kept(6 * 1024 * 1024);
     // A card larger than this (a long list on a card) is painted where it shows instead.
     constexpr qsizetype largest = 4 * 1024 * 1024;
     const QSize pixels = (QSizeF(size) * pixelRatio).toSize();
