@@ -380,9 +380,9 @@ void OperationsFeatureTest::anEndedRestoreReloadsWhatTheClientShows() {
     QCOMPARE(log.mid(0, 2), statusAndBackups);
     QCOMPARE(log.count(kStatusRequest), 1);
     QCOMPARE(f.server.requestsTo("GET", "/api/users").size(), 1);
-    // The sale page's till, then the tills page's list with the till picked again.
+    // The till state once, with the sale page's list; the tills page's list on its own.
     QCOMPARE(f.server.requestsTo("GET", "/api/admin/registers").size(), 1);
-    QCOMPARE(f.server.requestsTo("GET", "/api/registers").size(), 2);
+    QCOMPARE(f.server.requestsTo("GET", "/api/registers").size(), 1);
     QVERIFY(f.server.requestsTo("POST", "/api/auth/logout").isEmpty());
     QVERIFY(f.controller.session());
     f.forget();
