@@ -43,6 +43,7 @@
 #include "theme/app_icons.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
+#include "widgets/dialog_seam.h"
 #include "changes/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/menu_button.h"
@@ -91,7 +92,8 @@ const QList<HomeDestination>& allDestinations() {
              // The label button opens the barcode label dialog over the page.
              QObject::connect(
                  page, &ProductsPage::labelPrintRequested, page, [page](const Product& product) {
-                     fireAndForget(showOnce(new BarcodeLabelDialog(product, page->window())));
+                     fireAndForget(showOnce(
+                         DialogSeam::make<BarcodeLabelDialog>(product, page->window())));
                  });
              // The bulk import button opens the import as a full page over the home screen.
              QObject::connect(page, &ProductsPage::bulkImportRequested, &home,
@@ -753,14 +755,14 @@ QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
 
 QCoro::Task<void> HomeScreen::openCash() {
     TillFeature* till = &controller_.till();
-    auto opening = runChange(this, controller_, new OpenCashDialog(window()),
+    auto opening = runChange(this, controller_, DialogSeam::make<OpenCashDialog>(window()),
                              cashSessionChange(till, till->openChange()));
     co_await std::move(opening);
 }
 
 QCoro::Task<void> HomeScreen::closeCash() {
     TillFeature* till = &controller_.till();
-    auto closing = runChange(this, controller_, new CloseCashDialog(window()),
+    auto closing = runChange(this, controller_, DialogSeam::make<CloseCashDialog>(window()),
                              cashSessionChange(till, till->closeChange()));
     co_await std::move(closing);
 }
