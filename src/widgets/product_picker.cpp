@@ -12,6 +12,7 @@
 #include "widgets/search_field.h"
 #include "widgets/table_or_cards.h"
 #include "widgets/text_lines.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -224,9 +225,7 @@ ProductPickerDialog::ProductPickerDialog(ProductPageLoader loadPage, QList<Produ
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The tiles lie on the dialog's card, not on the page colour of a scroll area.
-    scroll_->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
-                       " background: transparent; }"));
+    makeTransparent(scroll_);
     results_ = new TableOrCards({{QString(), 1}});
     results_->setObjectName(QStringLiteral("pickerResults"));
     results_->setBreakpoint(INT_MAX);  // tiles at every width

@@ -47,6 +47,7 @@
 #include "changes/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/menu_button.h"
+#include "widgets/transparent_scroll.h"
 #include "screens/till/pos_shortcut_filter.h"
 
 namespace {
@@ -438,8 +439,7 @@ void HomeScreen::buildSidePanel() {
     sideListScroll_->setObjectName(QStringLiteral("sideListScroll"));
     sideListScroll_->setDuration(sideListScrollMs);
     sideListScroll_->setEasingCurve(easeOut());
-    sideList_->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    makeTransparent(sideList_);
     auto* list = new QWidget;
     auto* listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 0, 4, 0);
