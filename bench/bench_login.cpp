@@ -27,6 +27,7 @@
 #include <ctime>
 #include <functional>
 
+#include "bench_app.h"
 #include "bench_report.h"
 #include "screens/till/pos_page.h"
 #include "support/client_under_test.h"
@@ -293,13 +294,10 @@ int runAll(int runs, const QStringList& programs) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the client's own main sets them up.
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    QApplication app(argc, argv);
+    BenchApp app(argc, argv);
     QApplication::setApplicationName(OrvanePosApp::title);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    AppTheme::apply(app);
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 4 && arguments.at(1) == QStringLiteral("one")) {

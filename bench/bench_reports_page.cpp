@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "app/reports_feature.h"
+#include "bench_app.h"
 #include "bench_report.h"
 #include "screens/reports/reports_page.h"
 #include "support/controller_fixture.h"
@@ -118,10 +119,7 @@ void measurePage(const PeriodReport (&reports)[2]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    QApplication app(argc, argv);
-    AppTheme::apply(app);
+    BenchApp app(argc, argv);
 
     const PeriodReport reports[] = {bigReport(0), bigReport(1)};
     measurePage(reports);

@@ -24,6 +24,7 @@
 
 #include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
+#include "bench_app.h"
 #include "bench_report.h"
 #include "models/cart_line.h"
 #include "models/scale_barcode.h"
@@ -127,10 +128,7 @@ struct ScanSeries {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    QApplication app(argc, argv);
-    AppTheme::apply(app);
+    BenchApp app(argc, argv);
 
     const bool scansOnly = argc > 1 && QByteArray(argv[1]) == "scans";
     const int count = scansOnly && argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 60;

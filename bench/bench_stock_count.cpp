@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "bench_app.h"
 #include "bench_report.h"
 #include "models/inventory.h"
 #include "screens/stock/inventory_page.h"
@@ -62,10 +63,7 @@ void settleLayout() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-    QApplication app(argc, argv);
-    AppTheme::apply(app);
+    BenchApp app(argc, argv);
 
     ControllerFixture fixture;
     fixture.server.onJson("GET", "/api/inventory/adjustments/search", "{}");

@@ -62,13 +62,14 @@ public:
     // till switched elsewhere changes both. The devices load nothing unless the session is an
     // administrator's.
     RefreshLoad refreshRegisters(ApiClientPtr client);
+    // The managed tills alone, for a refresh that has just fetched the till state.
+    RefreshLoad loadRegisterList(ApiClientPtr client);
     RefreshLoad refreshUsers(ApiClientPtr client);
     RefreshLoad refreshDevices(ApiClientPtr client);
     RefreshLoad refreshCashMovements(ApiClientPtr client);
     void reset();
 
 private:
-    RefreshLoad loadRegisterList(ApiClientPtr client);
     RefreshLoad loadDeviceList(ApiClientPtr client);
     QCoro::Task<void> reloadManagedRegisters();
     // After a recorded till change: the managed tills, then the active tills with the current

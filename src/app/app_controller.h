@@ -134,6 +134,7 @@ private:
     // load in the present state.
     using RefreshLoader = std::function<RefreshLoad(ApiClientPtr client)>;
     RefreshLoader refreshLoader(DesktopRefreshSection section);
+    QCoro::Task<void> refreshSection(DesktopRefreshSection section, RefreshLoader loader);
     // The sale page: the catalogue's list and the till, applied together.
     RefreshLoad refreshPointOfSale(ApiClientPtr client);
     QCoro::Task<void> refreshStaleSections();

@@ -67,7 +67,11 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
 }
 
 QCoro::Task<void> AppController::refreshDesktopSection(DesktopRefreshSection section) {
-    const RefreshLoader loader = refreshLoader(section);
+    return refreshSection(section, refreshLoader(section));
+}
+
+QCoro::Task<void> AppController::refreshSection(DesktopRefreshSection section,
+                                                RefreshLoader loader) {
     // A stale list is refreshed even while an action runs: it may lack a recorded change.
     const auto mayApply = [this, section] { return !busy_ || staleSections_.contains(section); };
     if (!api_ || !records_->session || !mayApply() || refreshingSections_.contains(section) ||
@@ -135,13 +139,27 @@ void AppController::reloadAfterRestore() {
 
 QCoro::Task<void> AppController::refreshStaleSections() {
     const QPointer<AppController> self(this);
+    bool tillFetched = false;
     for (DesktopRefreshSection section : desktopRefreshSections) {
         if (!self) {
             co_return;
         }
-        if (staleSections_.contains(section)) {
-            auto refreshing = refreshDesktopSection(section);
-            co_await std::move(refreshing);
+        if (!staleSections_.contains(section)) {
+            continue;
+        }
+        RefreshLoader loader = refreshLoader(section);
+        // The sale page's refresh, first, has fetched the till state: the tills page needs its
+        // own list only.
+        if (section == DesktopRefreshSection::registers && tillFetched) {
+            loader = [this](ApiClientPtr client) {
+                return administration_->loadRegisterList(std::move(client));
+            };
+        }
+        auto refreshing = refreshSection(section, std::move(loader));
+        co_await std::move(refreshing);
+        if (self && section == DesktopRefreshSection::pointOfSale &&
+            !staleSections_.contains(section)) {
+            tillFetched = true;
         }
     }
 }

@@ -4,6 +4,14 @@
 #include "app/app_controller.h"
 #include "platform/export_folder.h"
 
+OperationsFeature::OperationsFeature(AppController& controller) : controller_(controller) {
+    restoreFollow_.setInterval(restoreFollowMs);
+    QObject::connect(&restoreFollow_, &QTimer::timeout, &controller_, [this] {
+        // Not awaited: a failed read (the server may be restarting) is tried on the next tick.
+        controller_.refreshDesktopSection(DesktopRefreshSection::operations);
+    });
+}
+
 bool OperationsFeature::isListed(const BackupFile& backup) const {
     for (const BackupFile& known : backups_) {
         if (known.fileName == backup.fileName) {
@@ -18,6 +26,17 @@ RefreshLoad OperationsFeature::loadStatus(ApiClientPtr client) {
     co_return RefreshApply([this, status = std::move(status)]() mutable {
         const bool restoreEnded = status_ && status.reportsRestoreEndedSince(*status_);
         status_ = std::move(status);
+        const std::optional<RestoreStatus>& restore = status_->lastRestore;
+        if (startedRestore_ && restore && restore->jobId == *startedRestore_) {
+            startedRestore_.reset();
+        }
+        if (startedRestore_ || (restore && restore->isRunning())) {
+            if (!restoreFollow_.isActive()) {
+                restoreFollow_.start();
+            }
+        } else {
+            restoreFollow_.stop();
+        }
         if (restoreEnded) {
             controller_.reloadAfterRestore();
         }
@@ -37,6 +56,8 @@ RefreshLoad OperationsFeature::refresh(ApiClientPtr client) {
 void OperationsFeature::reset() {
     status_.reset();
     backups_.clear();
+    startedRestore_.reset();
+    restoreFollow_.stop();
 }
 
 QCoro::Task<void> OperationsFeature::reloadOperations() {
@@ -98,6 +119,8 @@ QCoro::Task<RestoreStarted> OperationsFeature::restoreSteps(BackupFile backup) {
                            QStringLiteral("backup_file_not_found"));
     }
     RestoreStarted started = co_await client->startSafeRestore(backup);
+    startedRestore_ = started.jobId;
+    restoreFollow_.start();
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::operations, [this] {
         return applyWhenLoaded(loadStatus(controller_.requireApi()));
     });

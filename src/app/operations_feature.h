@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -18,7 +19,10 @@ class AppController;
 // run one after the other.
 class OperationsFeature {
 public:
-    explicit OperationsFeature(AppController& controller) : controller_(controller) {}
+    // How often the status is read while a restore runs.
+    static constexpr int restoreFollowMs = 5000;
+
+    explicit OperationsFeature(AppController& controller);
 
     const std::optional<OperationsStatus>& operationsStatus() const { return status_; }
     const QList<BackupFile>& backups() const { return backups_; }
@@ -49,6 +53,13 @@ public:
     RefreshLoad refresh(ApiClientPtr client);
     void reset();
 
+    // From a restore's start, or a status that reports one running, until a status reports it
+    // over, the status is refreshed on a timer of its own, whatever page is open: the client
+    // reloads after the restore even when nobody looks at the operations page.
+    bool followsRestore() const { return restoreFollow_.isActive(); }
+    // Tests shorten the interval.
+    void setRestoreFollowInterval(int ms) { restoreFollow_.setInterval(ms); }
+
 private:
     RefreshLoad loadStatus(ApiClientPtr client);
     RefreshLoad loadBackups(ApiClientPtr client);
@@ -63,4 +74,7 @@ private:
     QList<BackupFile> backups_;
     std::function<QDateTime()> localClock_;
     bool restoreSending_ = false;
+    // The restore this client started, until a status reports it (the server may list it late).
+    std::optional<QString> startedRestore_;
+    QTimer restoreFollow_;
 };

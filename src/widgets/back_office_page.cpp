@@ -10,9 +10,6 @@
 
 #include <QProgressBar>
 
-const QString transparentScrollStyle =
-    QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-
 namespace {
 
 // A page's scroll area that stays where the user was when the focused control turns disabled

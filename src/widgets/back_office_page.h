@@ -6,13 +6,12 @@
 #include <optional>
 
 #include "widgets/controller_page.h"
+#include "widgets/transparent_scroll.h"
 
 class AppPageHeader;
 class QScrollArea;
 class QVBoxLayout;
 
-// The style of a scroll area that shows the page's own background through it.
-extern const QString transparentScrollStyle;
 // A scroll area as the pages use one: no frame, no sideways bar, transparent (the given style,
 // or an unfilled viewport when it is empty).
 QScrollArea* makePageScrollArea(QWidget* parent,

@@ -15,10 +15,17 @@ class FormDialog;
 namespace DialogSeam {
 
 // What stands for a dialog of type `Dialog`: a form dialog offering the same record, or any
-// dialog for one that only shows something.
+// dialog for one that only shows something (which has no record type to name).
+template <typename Dialog, bool = std::is_base_of_v<FormDialogBase, Dialog>>
+struct StandFor {
+    using type = AppDialog;
+};
 template <typename Dialog>
-using Stand = std::conditional_t<std::is_base_of_v<FormDialogBase, Dialog>,
-                                 FormDialog<typename Dialog::Result>, AppDialog>;
+struct StandFor<Dialog, true> {
+    using type = FormDialog<typename Dialog::Result>;
+};
+template <typename Dialog>
+using Stand = typename StandFor<Dialog>::type;
 
 template <typename Dialog>
 std::function<Stand<Dialog>*()>& standIn() {

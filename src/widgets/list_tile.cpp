@@ -8,6 +8,7 @@
 #include "theme/app_icons.h"
 #include "theme/app_theme.h"
 #include "widgets/elided_label.h"
+#include "widgets/transparent_scroll.h"
 #include "widgets/virtual_tile_list.h"
 
 namespace {
@@ -138,6 +139,5 @@ void ListTile::paintEvent(QPaintEvent*) {
 void showAsTileColumn(VirtualTileList* list) {
     list->setGridForWidth(
         [](int) { return VirtualTileList::Grid{.columns = 1, .tileHeight = ListTile::rowHeight}; });
-    list->scrollArea()->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    makeTransparent(list->scrollArea());
 }

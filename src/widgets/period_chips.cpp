@@ -3,9 +3,9 @@
 #include "widgets/app_ui.h"
 #include "widgets/choice_chips.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/flow_layout.h"
 
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -119,16 +119,15 @@ QPushButton* PeriodChips::chip(PeriodPreset preset) const {
 }
 
 QCoro::Task<void> PeriodChips::pickCustomRange() {
-    const QPointer<PeriodChips> self(this);
     DateRangeOptions options = customOptions_ ? customOptions_() : DateRangeOptions{};
     if (!options.initial) {
         options.initial = range_;
     }
     QCoro::Task<std::optional<DateRange>> asking = askOnce<DateRangeDialog>(options, window());
-    const std::optional<DateRange> picked = co_await std::move(asking);
-    // Nothing changes when the picker was cancelled or the page has gone meanwhile.
-    if (self == nullptr || !picked) {
+    const std::optional<DateRange> picked = co_await guarded(this, std::move(asking));
+    // Nothing changes when the picker was cancelled.
+    if (!picked) {
         co_return;
     }
-    emit self->chosen(PeriodPreset::custom, picked);
+    emit chosen(PeriodPreset::custom, picked);
 }

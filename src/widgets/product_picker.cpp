@@ -5,12 +5,14 @@
 #include "models/product_picker.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/pager.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/search_debounce.h"
 #include "widgets/search_field.h"
 #include "widgets/table_or_cards.h"
 #include "widgets/text_lines.h"
+#include "widgets/transparent_scroll.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -223,9 +225,7 @@ ProductPickerDialog::ProductPickerDialog(ProductPageLoader loadPage, QList<Produ
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The tiles lie on the dialog's card, not on the page colour of a scroll area.
-    scroll_->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget {"
-                       " background: transparent; }"));
+    makeTransparent(scroll_);
     results_ = new TableOrCards({{QString(), 1}});
     results_->setObjectName(QStringLiteral("pickerResults"));
     results_->setBreakpoint(INT_MAX);  // tiles at every width
@@ -330,7 +330,6 @@ void ProductPickerDialog::searchChanged(const QString& text) {
 }
 
 QCoro::Task<void> ProductPickerDialog::load(qint64 page) {
-    const QPointer<ProductPickerDialog> self(this);
     const quint64 ticket = ++loadSerial_;
     loading_ = true;
     errorText_.reset();
@@ -341,40 +340,31 @@ QCoro::Task<void> ProductPickerDialog::load(qint64 page) {
         showState();
         co_return;
     }
-    bool failed = false;
-    std::optional<ProductSearchPage> answer;
-    try {
-        QCoro::Task<ProductSearchPage> asking = loadPage_(page, pageSize, trimText(query_));
-        answer = co_await std::move(asking);
-    } catch (...) {
-        failed = true;
-    }
-    if (self == nullptr || !self->isVisible() || self->loadSerial_ != ticket) {
+    QCoro::Task<ProductSearchPage> asking = loadPage_(page, pageSize, trimText(query_));
+    std::optional<ProductSearchPage> answer = co_await guarded(this, orNothing(std::move(asking)));
+    if (!isVisible() || loadSerial_ != ticket) {
         co_return;
     }
-    self->loading_ = false;
-    if (failed) {
+    loading_ = false;
+    if (!answer) {
         // The page shown before stays, behind the failure.
-        self->errorText_ = failureText;
-        self->failedPage_ = page;
+        errorText_ = failureText;
+        failedPage_ = page;
     } else {
-        self->currentPage_ = std::move(answer);
+        currentPage_ = std::move(answer);
     }
-    self->showState();
+    showState();
 }
 
 QCoro::Task<void> ProductPickerDialog::submitSearch() {
-    const QPointer<ProductPickerDialog> self(this);
     if (search_->debounce() != nullptr) {
         search_->debounce()->cancel();
     }
-    QCoro::Task<void> loading = load(1);
-    co_await std::move(loading);
-    if (self == nullptr || !self->isVisible() || self->loading_ || !self->currentPage_ ||
-        self->currentPage_->items.isEmpty()) {
+    co_await guarded(this, load(1));
+    if (!isVisible() || loading_ || !currentPage_ || currentPage_->items.isEmpty()) {
         co_return;
     }
-    self->offer(self->currentPage_->items.front());
+    offer(currentPage_->items.front());
 }
 
 double ProductPickerDialog::tileTint(int row) const {
@@ -620,17 +610,13 @@ QCoro::Task<void> ProductPickerField::choose() {
     if (choosing_ || !isEnabled()) {
         co_return;
     }
-    const QPointer<ProductPickerField> self(this);
     choosing_ = true;
     QCoro::Task<std::optional<Product>> asking =
         askOnce<ProductPickerDialog>(loadPage_, products_, product_, window());
-    const std::optional<Product> picked = co_await std::move(asking);
-    if (self == nullptr) {
-        co_return;
-    }
-    self->choosing_ = false;
+    const std::optional<Product> picked = co_await guarded(this, std::move(asking));
+    choosing_ = false;
     if (picked) {
-        emit self->picked(*picked);
+        emit this->picked(*picked);
     }
 }
 

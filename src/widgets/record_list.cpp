@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "widgets/transparent_scroll.h"
+
 namespace {
 
 constexpr int badgeSide = 44;
@@ -172,8 +174,7 @@ RecordList::RecordList(const QString& emptyIcon, const QString& emptyTitle,
         scroll_->setWidgetResizable(true);
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll_->setStyleSheet(QStringLiteral(
-            "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        makeTransparent(scroll_);
         scroll_->setWidget(body_);
         column_->addWidget(scroll_, 1);
         scroll_->hide();

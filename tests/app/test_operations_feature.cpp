@@ -118,6 +118,7 @@ private slots:
     void refreshAndLogout();
     void anEndedRestoreReloadsWhatTheClientShows_data();
     void anEndedRestoreReloadsWhatTheClientShows();
+    void aStartedRestoreIsFollowedToItsEndWithNoPageOpen();
 };
 
 void OperationsFeatureTest::loadKeepsTheLastErrorAndTheStatusWhenTheListFails() {
@@ -348,6 +349,9 @@ void OperationsFeatureTest::anEndedRestoreReloadsWhatTheClientShows() {
     f.server.onJson("GET", kStatusPath, statusJson(restoreJson("job-0", "completed")));
     f.server.onJson("GET", kBackupsPath, fixtures::array({backupJson("a.json")}));
     f.logIn();
+    // Only the reads below look at the status: the restore's own follow waits longer than the
+    // test runs.
+    f.controller.operations().setRestoreFollowInterval(3600 * 1000);
     awaitTask(f.controller.operations().loadOperations());
     const QStringList statusAndBackups{kStatusRequest, kBackupsRequest};
     QCOMPARE(f.server.log(), statusAndBackups);
@@ -380,9 +384,9 @@ void OperationsFeatureTest::anEndedRestoreReloadsWhatTheClientShows() {
     QCOMPARE(log.mid(0, 2), statusAndBackups);
     QCOMPARE(log.count(kStatusRequest), 1);
     QCOMPARE(f.server.requestsTo("GET", "/api/users").size(), 1);
-    // The sale page's till, then the tills page's list with the till picked again.
+    // The till state once, with the sale page's list; the tills page's list on its own.
     QCOMPARE(f.server.requestsTo("GET", "/api/admin/registers").size(), 1);
-    QCOMPARE(f.server.requestsTo("GET", "/api/registers").size(), 2);
+    QCOMPARE(f.server.requestsTo("GET", "/api/registers").size(), 1);
     QVERIFY(f.server.requestsTo("POST", "/api/auth/logout").isEmpty());
     QVERIFY(f.controller.session());
     f.forget();
@@ -390,6 +394,39 @@ void OperationsFeatureTest::anEndedRestoreReloadsWhatTheClientShows() {
     // The same ended restore read again reloads nothing more.
     readStatus();
     QCOMPARE(f.server.log(), statusAndBackups);
+}
+
+// A restore started here is followed until the server reports it over, with no page open to
+// refresh the status: its end reloads the client once, and the follow stops.
+void OperationsFeatureTest::aStartedRestoreIsFollowedToItsEndWithNoPageOpen() {
+    ControllerFixture f;
+    f.server.onJson("GET", "/api/users", "[]");
+    f.server.onJson("GET", "/api/admin/registers", "[]");
+    logInWithBackups(f, {"a.json"});
+    QVERIFY(!f.controller.operations().followsRestore());
+    f.server.onJson("POST", "/api/admin/operations/backups/a.json/restore",
+                    R"({"jobId":"job-1","status":"started","message":"ok"})", 202);
+    // The server lists the new job only later.
+    f.server.onJson("GET", kStatusPath, statusJson());
+    awaitTask(
+        f.controller.operations().startSafeRestore(f.controller.operations().backups().front()));
+    QVERIFY(f.controller.operations().followsRestore());
+    f.controller.operations().setRestoreFollowInterval(20);
+
+    f.server.onJson("GET", kStatusPath, statusJson(restoreJson("job-1", "restoring")));
+    QTRY_COMPARE(f.controller.operations().operationsStatus()->lastRestore->status,
+                 QStringLiteral("restoring"));
+    QVERIFY(f.controller.operations().followsRestore());
+    QVERIFY(f.server.requestsTo("GET", "/api/users").isEmpty());
+
+    f.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(9, "حليب مستعاد")}));
+    f.server.onJson("GET", kStatusPath, statusJson(restoreJson("job-1", "completed")));
+    QTRY_VERIFY(!f.controller.operations().followsRestore());
+    QTRY_VERIFY(!f.server.requestsTo("GET", "/api/users").isEmpty());
+    QTRY_VERIFY(f.controller.refreshingSections().isEmpty());
+    QCOMPARE(f.controller.catalogue().products().front().name, QStringLiteral("حليب مستعاد"));
+    QCOMPARE(f.server.requestsTo("GET", "/api/users").size(), 1);
+    QVERIFY(f.controller.session());
 }
 
 ORVANE_TEST_GUILESS_MAIN(OperationsFeatureTest)

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,6 +16,7 @@
 #include "models/session.h"
 #include "screens/administration/cash_movement_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/dialog_seam.h"
 #include "changes/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/record_list.h"
@@ -125,11 +125,6 @@ void CashMovementsPage::buildContent() {
 }
 
 QCoro::Task<void> CashMovementsPage::load() {
-    if (loadStarted_) {
-        co_return;
-    }
-    // The flag stays after a failure: the refresh button and the background refresh load.
-    loadStarted_ = true;
     auto loading = controller_.administration().loadCashMovements();
     try {
         co_await std::move(loading);
@@ -143,7 +138,8 @@ QCoro::Task<void> CashMovementsPage::addMovement() {
     PageChange<CashMovementDraft, CashMovement> change =
         controller->administration().cashMovementChange();
     change.reload = [controller] { return controller->administration().loadCashMovements(); };
-    auto changing = runChange(this, controller_, new CashMovementDialog(window()), std::move(change));
+    auto changing = runChange(this, controller_, DialogSeam::make<CashMovementDialog>(window()),
+                              std::move(change));
     co_await std::move(changing);
 }
 

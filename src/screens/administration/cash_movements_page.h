@@ -22,7 +22,7 @@ class CashMovementsPage : public BackOfficePage {
 public:
     explicit CashMovementsPage(AppController& controller, QWidget* parent = nullptr);
 
-    // The first load; later ones come from "تحديث" and the background refresh.
+    // Later loads come from "تحديث" and the background refresh.
     QCoro::Task<void> load();
     // Asks for a movement and records it.
     QCoro::Task<void> addMovement();
@@ -45,7 +45,6 @@ protected:
 private:
     void showMovement(RecordRow* row, const CashMovement& movement);
 
-    bool loadStarted_ = false;
     QPushButton* refresh_ = nullptr;
     QPushButton* new_ = nullptr;
     QWidget* closedCard_ = nullptr;

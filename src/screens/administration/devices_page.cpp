@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -16,7 +15,9 @@
 #include "widgets/app_ui.h"
 #include "changes/change_operation.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
@@ -187,7 +188,6 @@ void DevicesPage::updateFromController() {
 }
 
 QCoro::Task<void> DevicesPage::createPairingCode() {
-    QPointer<DevicesPage> self(this);
     QList<ManagedRegister> active;
     for (const ManagedRegister& till : controller_.administration().managedRegisters()) {
         if (till.isActive) {
@@ -201,13 +201,15 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
     PageChange<qint64, PairingCode> change = controller_.administration().pairingCodeChange(active);
     // No list shows a code: after a lost answer the dialog stays, and a retry makes a new code
     // (one never shown expires unused).
-    auto changing =
-        runChange(this, controller_, new PairingTillDialog(active, window()), std::move(change));
-    const ChangeResult<PairingCode> made = co_await std::move(changing);
-    if (!made.answer || self == nullptr) {
+    auto changing = runChange(this, controller_,
+                              DialogSeam::make<PairingTillDialog>(active, window()),
+                              std::move(change));
+    // The code is shown over this page's window: the wait ends here if the page went.
+    const ChangeResult<PairingCode> made = co_await guarded(this, std::move(changing));
+    if (!made.answer) {
         co_return;
     }
-    auto showing = showOnce(new PairingCodeDialog(*made.answer, self->window()));
+    auto showing = showOnce(DialogSeam::make<PairingCodeDialog>(*made.answer, window()));
     co_await std::move(showing);
 }
 
@@ -222,19 +224,17 @@ QCoro::Task<void> DevicesPage::switchDevice(RegisteredDevice device, bool on) {
 }
 
 QCoro::Task<void> DevicesPage::deleteDevice(RegisteredDevice device) {
-    QPointer<DevicesPage> self(this);
     if (isThisDevice(device)) {
         co_return;
     }
-    auto asking = confirmDeletion(window(), device.deviceName);
-    const bool confirmed = co_await std::move(asking);
-    if (!confirmed || !self) {
+    const bool confirmed = co_await guarded(this, confirmDeletion(window(), device.deviceName));
+    if (!confirmed) {
         co_return;
     }
     AppController* controller = &controller_;
     PageChange<RegisteredDevice, NoAnswer> change =
         controller->administration().deviceDeletionChange();
     change.reload = [controller] { return controller->administration().loadDevices(); };
-    auto changing = runChange(self.data(), controller_, std::move(device), std::move(change));
+    auto changing = runChange(this, controller_, std::move(device), std::move(change));
     co_await std::move(changing);
 }

@@ -1,7 +1,6 @@
 #include "screens/administration/registers_page.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -10,8 +9,9 @@
 #include "core/text.h"
 #include "models/administration_forms.h"
 #include "screens/administration/register_dialog.h"
-#include "widgets/app_ui.h"
 #include "changes/change_operation.h"
+#include "widgets/app_ui.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
@@ -59,10 +59,6 @@ RecordRow* RegistersPage::makeRow() {
 }
 
 QCoro::Task<void> RegistersPage::load() {
-    if (loaded_) {
-        co_return;
-    }
-    loaded_ = true;
     auto loading = controller_.administration().loadManagedRegisters();
     try {
         co_await std::move(loading);
@@ -75,7 +71,8 @@ QCoro::Task<void> RegistersPage::createRegister() {
     AppController* controller = &controller_;
     PageChange<RegisterDraft, NoAnswer> change = controller->administration().registerChange();
     change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
-    auto changing = runChange(this, controller_, new RegisterDialog(window()), std::move(change));
+    auto changing = runChange(this, controller_, DialogSeam::make<RegisterDialog>(window()),
+                              std::move(change));
     co_await std::move(changing);
 }
 

@@ -40,7 +40,6 @@ protected:
 private:
     RecordRow* makeRow();
 
-    bool loaded_ = false;
     QPushButton* new_ = nullptr;
     RecordList* list_ = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "screens/administration/users_page.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -13,8 +12,9 @@
 #include "models/session.h"
 #include "screens/administration/password_reset_dialog.h"
 #include "screens/administration/user_dialog.h"
-#include "widgets/app_ui.h"
 #include "changes/change_operation.h"
+#include "widgets/app_ui.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
@@ -81,10 +81,6 @@ RecordRow* UsersPage::makeRow() {
 }
 
 QCoro::Task<void> UsersPage::load() {
-    if (loaded_) {
-        co_return;
-    }
-    loaded_ = true;
     auto loading = controller_.administration().loadUsers();
     try {
         co_await std::move(loading);
@@ -97,7 +93,7 @@ QCoro::Task<void> UsersPage::createUser() {
     AppController* controller = &controller_;
     PageChange<UserDraft, NoAnswer> change = controller->administration().userChange();
     change.reload = [controller] { return controller->administration().loadUsers(); };
-    auto changing = runChange(this, controller_, new UserDialog(window()), std::move(change));
+    auto changing = runChange(this, controller_, DialogSeam::make<UserDialog>(window()), std::move(change));
     co_await std::move(changing);
 }
 
@@ -106,7 +102,8 @@ QCoro::Task<void> UsersPage::resetPassword(ManagedUser user) {
     // No list shows a password: after a lost answer the dialog stays for a retry, which sets
     // the same password again.
     auto changing =
-        runChange(this, controller_, new PasswordResetDialog(user, window()), std::move(change));
+        runChange(this, controller_, DialogSeam::make<PasswordResetDialog>(user, window()),
+                  std::move(change));
     co_await std::move(changing);
 }
 

@@ -45,7 +45,6 @@ private:
     RecordRow* makeRow();
     std::optional<ManagedUser> userOf(const RecordRow* row) const;
 
-    bool loaded_ = false;
     QPushButton* new_ = nullptr;
     RecordList* list_ = nullptr;
 };

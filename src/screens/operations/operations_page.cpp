@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,7 +19,9 @@
 #include "platform/export_folder.h"
 #include "screens/operations/restore_confirm_dialog.h"
 #include "changes/change_operation.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_to_refresh.h"
@@ -485,25 +486,12 @@ void OperationsPage::updateFromController() {
     }
 }
 
-QCoro::Task<void> OperationsPage::load() {
-    if (loadStarted_) {
-        co_return;
-    }
-    // The flag stays after a failure: the refresh button and the background refresh load.
-    loadStarted_ = true;
-    auto loading = controller_.operations().loadOperations();
-    try {
-        co_await std::move(loading);
-    } catch (...) {
-        // The banner shows what the controller stored.
-    }
-}
-
 QCoro::Task<void> OperationsPage::refresh() {
     auto loading = controller_.operations().loadOperations();
     try {
         co_await std::move(loading);
     } catch (...) {
+        // The banner shows what the controller stored.
     }
 }
 
@@ -516,27 +504,18 @@ QCoro::Task<void> OperationsPage::createBackup() {
 }
 
 QCoro::Task<void> OperationsPage::exportData(QString dataset, QString label) {
-    QPointer<OperationsPage> self(this);
-    std::optional<QString> path;
-    try {
-        auto saving = controller_.operations().exportOperationsData(dataset);
-        path = co_await std::move(saving);
-    } catch (...) {
-    }
-    if (path && self) {
+    // A failure is the controller's to tell: it stored the text the banner shows.
+    const std::optional<QString> path =
+        co_await guarded(this, orNothing(controller_.operations().exportOperationsData(dataset)));
+    if (path) {
         AppNotice::show(window(), dataExportedNotice(label, *path));
     }
 }
 
 QCoro::Task<void> OperationsPage::createSupportBundle() {
-    QPointer<OperationsPage> self(this);
-    std::optional<QString> path;
-    try {
-        auto saving = controller_.operations().createSupportBundle();
-        path = co_await std::move(saving);
-    } catch (...) {
-    }
-    if (path && self) {
+    const std::optional<QString> path =
+        co_await guarded(this, orNothing(controller_.operations().createSupportBundle()));
+    if (path) {
         AppNotice::show(window(), supportBundleSavedNotice(*path));
     }
 }
@@ -546,7 +525,8 @@ QCoro::Task<void> OperationsPage::restore(BackupFile backup) {
     PageChange<BackupFile, RestoreStarted> change = controller->operations().restoreChange();
     change.recordedNoticeMs = restoreNoticeMs;
     change.reload = [controller] { return controller->operations().loadOperations(); };
-    auto restoring =
-        runChange(this, controller_, new RestoreConfirmDialog(backup, window()), std::move(change));
+    auto restoring = runChange(this, controller_,
+                               DialogSeam::make<RestoreConfirmDialog>(backup, window()),
+                               std::move(change));
     co_await std::move(restoring);
 }

@@ -38,9 +38,8 @@ public:
 
     explicit OperationsPage(AppController& controller, QWidget* parent = nullptr);
 
-    // The first load after the first frame, once; later ones come from "تحديث" and the
+    // The status and the backups; loaded first by the frame, then by "تحديث" and the
     // background refresh.
-    QCoro::Task<void> load();
     QCoro::Task<void> refresh();
     QCoro::Task<void> createBackup();
     QCoro::Task<void> exportData(QString dataset, QString label);
@@ -68,10 +67,9 @@ protected:
     void buildContent();
     bool hasFirstAnswer() const override;
     void updateFromController() override;
-    QCoro::Task<void> firstLoad() override { return load(); }
+    QCoro::Task<void> firstLoad() override { return refresh(); }
 
 private:
-    bool loadStarted_ = false;
     QPushButton* refresh_ = nullptr;
     QPushButton* backup_ = nullptr;
     QWidget* content_ = nullptr;

@@ -43,9 +43,11 @@
 #include "theme/app_icons.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
+#include "widgets/dialog_seam.h"
 #include "changes/change_operation.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/menu_button.h"
+#include "widgets/transparent_scroll.h"
 #include "screens/till/pos_shortcut_filter.h"
 
 namespace {
@@ -91,7 +93,8 @@ const QList<HomeDestination>& allDestinations() {
              // The label button opens the barcode label dialog over the page.
              QObject::connect(
                  page, &ProductsPage::labelPrintRequested, page, [page](const Product& product) {
-                     fireAndForget(showOnce(new BarcodeLabelDialog(product, page->window())));
+                     fireAndForget(showOnce(
+                         DialogSeam::make<BarcodeLabelDialog>(product, page->window())));
                  });
              // The bulk import button opens the import as a full page over the home screen.
              QObject::connect(page, &ProductsPage::bulkImportRequested, &home,
@@ -436,8 +439,7 @@ void HomeScreen::buildSidePanel() {
     sideListScroll_->setObjectName(QStringLiteral("sideListScroll"));
     sideListScroll_->setDuration(sideListScrollMs);
     sideListScroll_->setEasingCurve(easeOut());
-    sideList_->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    makeTransparent(sideList_);
     auto* list = new QWidget;
     auto* listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 0, 4, 0);
@@ -753,14 +755,14 @@ QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
 
 QCoro::Task<void> HomeScreen::openCash() {
     TillFeature* till = &controller_.till();
-    auto opening = runChange(this, controller_, new OpenCashDialog(window()),
+    auto opening = runChange(this, controller_, DialogSeam::make<OpenCashDialog>(window()),
                              cashSessionChange(till, till->openChange()));
     co_await std::move(opening);
 }
 
 QCoro::Task<void> HomeScreen::closeCash() {
     TillFeature* till = &controller_.till();
-    auto closing = runChange(this, controller_, new CloseCashDialog(window()),
+    auto closing = runChange(this, controller_, DialogSeam::make<CloseCashDialog>(window()),
                              cashSessionChange(till, till->closeChange()));
     co_await std::move(closing);
 }

@@ -6,7 +6,9 @@
 #include "screens/shell/pairing_dialog.h"
 #include "widgets/app_ui.h"
 #include "changes/change_operation.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/progress_spinner.h"
 
 #include <QApplication>
@@ -403,7 +405,6 @@ QCoro::Task<void> LoginScreen::submit() {
 }
 
 QCoro::Task<void> LoginScreen::pairDevice() {
-    QPointer<LoginScreen> self(this);
     clearFieldFocus();
     AppController* controller = &controller_;
     PageChange<QString, PairDeviceResult> change;
@@ -415,9 +416,11 @@ QCoro::Task<void> LoginScreen::pairDevice() {
         return pairingSuccessPrefix + result.registerName + pairingSuccessSuffix;
     };
     // No list to reload: a code is used once, so a retry after a lost answer may be refused.
-    auto pairing = runChange(this, controller_, new PairingDialog(this), std::move(change));
-    const ChangeResult<PairDeviceResult> paired = co_await std::move(pairing);
-    if (!paired.answer || !self) {
+    auto pairing =
+        runChange(this, controller_, DialogSeam::make<PairingDialog>(this), std::move(change));
+    // The screen shows the pairing and logs in after it: the wait ends here if it went.
+    const ChangeResult<PairDeviceResult> paired = co_await guarded(this, std::move(pairing));
+    if (!paired.answer) {
         co_return;
     }
     const std::optional<PairDeviceResult> result = paired.answer;

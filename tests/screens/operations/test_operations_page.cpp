@@ -15,6 +15,7 @@
 #include "app/operations_feature.h"
 #include "screens/operations/operations_page.h"
 #include "screens/operations/restore_confirm_dialog.h"
+#include "support/answering_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "support/test_main.h"
@@ -133,9 +134,10 @@ void OperationsPageTest::onlyTheSpinnerBeforeTheFirstStatus() {
     QVERIFY(rig.loaded());
     QTRY_VERIFY(rig.page->content()->isVisible());
     QVERIFY(!rig.page->showsBusy());
-    // One load after the first frame; a second call does nothing.
+    // One load, the frame's first: the controller's next notification loads nothing more.
     rig.f.forget();
-    awaitTask(rig.page->load());
+    rig.f.controller.notify();
+    QCoreApplication::processEvents();
     QVERIFY(rig.f.server.log().isEmpty());
 }
 
@@ -449,22 +451,22 @@ void OperationsPageTest::restoreRunsThroughTheConfirmation() {
                         202);
     QTRY_COMPARE(rig.page->backupRows().size(), 1);
 
-    // Cancelled: nothing sent.
-    rig.f.forget();
-    QVERIFY(clickWhenReady(rig.page->backupRows().front()->restoreButton()));
-    QPointer<RestoreConfirmDialog> dialog = waitForModal<RestoreConfirmDialog>();
-    QVERIFY(dialog);
-    QVERIFY(clickWhenReady(dialog->cancelButton()));
-    QTRY_VERIFY(!dialog || !dialog->isVisible());
-    QVERIFY(rig.f.server.log().isEmpty());
+    const BackupFile listed = rig.f.controller.operations().backups().front();
+    {
+        // Cancelled: nothing sent.
+        AnsweringStandIn<RestoreConfirmDialog> cancelling({});
+        rig.f.forget();
+        QVERIFY(clickWhenReady(rig.page->backupRows().front()->restoreButton()));
+        QTRY_VERIFY(cancelling.log->closed);
+        QVERIFY(QTest::qWaitFor([&] { return !rig.f.controller.busy(); }));
+        QVERIFY(rig.f.server.log().isEmpty());
+    }
 
     rig.f.server.onJson("GET", kStatusPath, statusJson({}, restoreJson("started")));
+    AnsweringStandIn<RestoreConfirmDialog> confirming({listed});
     QVERIFY(clickWhenReady(rig.page->backupRows().front()->restoreButton()));
-    dialog = waitForModal<RestoreConfirmDialog>();
-    QVERIFY(dialog);
-    typeText(dialog->field()->lineEdit(), QStringLiteral(" استعادة "));
-    QVERIFY(clickWhenReady(dialog->startButton()));
     QTRY_VERIFY(AppNotice::current(rig.page.get()));
+    QCOMPARE(confirming.log->offered, 1);
     QCOMPARE(AppNotice::current(rig.page.get())->text(),
              QStringLiteral("بدأ التحقق والاستعادة الآمنة (job-5). قد ينقطع الاتصال مؤقتًا ثم "
                             "تعود الخدمة تلقائيًا."));

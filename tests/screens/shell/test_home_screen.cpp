@@ -24,6 +24,7 @@
 #include "screens/till/pos_page.h"
 #include "screens/till/sale_done_dialog.h"
 #include "screens/till/suspended_carts_dialog.h"
+#include "support/answering_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/queued_calls.h"
 #include "support/renders.h"
@@ -323,18 +324,18 @@ void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
     QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
     QVERIFY(!banner->isVisibleTo(&home));
 
-    // Close the cash from the account menu.
-    QTest::mouseClick(home.findChild<QToolButton*>(QStringLiteral("accountButton")),
-                      Qt::LeftButton);
-    QVERIFY(clickMenuEntry(QStringLiteral("close_cash")));
-    QPointer<CloseCashDialog> closing = waitForModal<CloseCashDialog>();
-    QVERIFY(closing);
-    typeInto(closing->findChild<AppTextField*>(QStringLiteral("closeCashCounted"))->lineEdit(),
-             QStringLiteral("5000"));
-    QVERIFY(clickWhenReady(closing->findChild<QPushButton*>(QStringLiteral("closeCashConfirm"))));
-    QVERIFY(QTest::qWaitFor([&] { return banner->isVisibleTo(&home); }));
-    QCOMPARE(bannerText->text(), closeRefused);
-    QVERIFY(fixture.controller.till().cashSession());
+    {
+        // Close the cash from the account menu.
+        AnsweringStandIn<CloseCashDialog> closing({CloseCashResult{5000, std::nullopt}});
+        QTest::mouseClick(home.findChild<QToolButton*>(QStringLiteral("accountButton")),
+                          Qt::LeftButton);
+        QVERIFY(clickMenuEntry(QStringLiteral("close_cash")));
+        QVERIFY(QTest::qWaitFor([&] { return banner->isVisibleTo(&home); }));
+        QCOMPARE(bannerText->text(), closeRefused);
+        QTRY_VERIFY(closing.log->closed);
+        QCOMPARE(closing.log->offered, 1);
+        QVERIFY(fixture.controller.till().cashSession());
+    }
     QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
 
     // Park the cart from the cart panel.

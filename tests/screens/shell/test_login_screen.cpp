@@ -192,18 +192,25 @@ private slots:
     }
 
     void theColumnFitsATillScreenWithItsMessages_data() {
+        QTest::addColumn<QSize>("screen");
         QTest::addColumn<bool>("paired");
-        QTest::newRow("error and pairing hint") << false;
-        QTest::newRow("and the pairing's line") << true;
+        for (const QSize screen : {QSize(1366, 768), QSize(1280, 800)}) {
+            const QByteArray size =
+                QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height());
+            QTest::newRow(size + ": error and pairing hint") << screen << false;
+            QTest::newRow(size + ": and the pairing's line") << screen << true;
+        }
     }
 
     // A device the server does not know: under the fields the error box and the pairing hint,
-    // and the whole column shows on a till screen of 1366 x 768 without scrolling, the footer
-    // included. With a pairing's line as well, the footer may scroll, the buttons may not.
+    // and the whole column shows on a till screen (1366 x 768, 1280 x 800) without scrolling,
+    // the footer included. With a pairing's line as well, the footer may scroll, the buttons
+    // may not.
     void theColumnFitsATillScreenWithItsMessages() {
+        QFETCH(QSize, screen);
         QFETCH(bool, paired);
         LoginFixture f;
-        f.screen->resize(1366, 768);
+        f.screen->resize(screen);
         f.server.onJson("POST", "/api/auth/login", R"({"code":"device_not_registered"})", 403);
         f.server.onJson("POST", "/api/devices/pair", pairAnswer);
         f.password()->setText(QStringLiteral("secret"));
@@ -217,8 +224,10 @@ private slots:
         QVERIFY(f.errorBox()->isVisible() && f.hint()->isVisible());
         QCOMPARE(f.pairingBox()->isVisible(), paired);
         settleLayouts();
-        render(f.screen.get(), paired ? QStringLiteral("login_1366_paired_error_and_hint")
-                                      : QStringLiteral("login_1366_error_and_hint"));
+        render(f.screen.get(), QStringLiteral("login_%1x%2_%3error_and_hint")
+                                   .arg(screen.width())
+                                   .arg(screen.height())
+                                   .arg(paired ? QStringLiteral("paired_") : QString()));
         auto* scroll = f.child<QScrollArea>("loginScroll");
         QCOMPARE(scroll->verticalScrollBar()->value(), 0);
         const QRect view(scroll->viewport()->mapToGlobal(QPoint(0, 0)), scroll->viewport()->size());
