@@ -14,11 +14,13 @@
 #include "screens/purchasing/purchasing_rig.h"
 #include "screens/purchasing/supplier_payment_dialog.h"
 #include "screens/purchasing/supplier_statement_dialog.h"
+#include "support/answering_dialog.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_ui.h"
+#include "widgets/guarded.h"
 #include "widgets/list_tile.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/virtual_tile_list.h"
@@ -85,6 +87,7 @@ private slots:
     void aRefusalBeforeSendingShowsItsOwnText();
     void aLostPaymentIsToldByTheReloadedStatement_data();
     void aLostPaymentIsToldByTheReloadedStatement();
+    void aStatementGoneWhileItsReloadWaitsIsLeftAlone();
     void paymentDialogMethods();
     void paymentDialogAmounts_data();
     void paymentDialogAmounts();
@@ -333,6 +336,33 @@ void SupplierStatementTest::aLostPaymentIsToldByTheReloadedStatement() {
         s.rig.server.requestsTo("POST", "/api/suppliers/2/payments");
     QCOMPARE(sent.size(), 2);
     QCOMPARE(bodyOf(sent.at(1)).at("clientRequestId"), bodyOf(sent.at(0)).at("clientRequestId"));
+}
+
+// The statement is closed and deleted while its reload after a lost payment is with the server:
+// the reload's answer reaches nothing of it, and nothing more is shown.
+void SupplierStatementTest::aStatementGoneWhileItsReloadWaitsIsLeftAlone() {
+    Statement s;
+    s.rig.server.on("POST", "/api/suppliers/2/payments", ScriptedResponse::closeBeforeHead());
+    const qsizetype loadsBefore = s.rig.server.requestsTo("GET", kStatementPath).size();
+    const auto reloading = s.rig.server.hold("GET", kStatementPath);
+    AnsweringStandIn<SupplierPaymentDialog> paying({SupplierPaymentDraft{
+        .method = SupplierPaymentMethod::bank, .amount = 100, .supplierId = 2}});
+    RunningTask<void> adding(s.dialog->addPayment());
+    QTRY_COMPARE(s.rig.server.requestsTo("GET", kStatementPath).size(), loadsBefore + 1);
+    QCOMPARE(paying.log->offered, 1);
+    QVERIFY(s.dialog->isSaving());
+    s.dialog->reject();
+    delete s.dialog;
+    reloading->open();
+    QTRY_VERIFY(adding.done);
+    QTRY_VERIFY(!s.rig.controller.busy());
+    QTRY_VERIFY(paying.log->closed);
+    // The statement's coroutine ended where its dialog went, quietly.
+    if (adding.failure) {
+        QVERIFY_THROWS_EXCEPTION(WidgetGone, std::rethrow_exception(adding.failure));
+    }
+    QVERIFY(AppNotice::current(s.rig.window.get()) == nullptr);
+    QCOMPARE(s.rig.server.requestsTo("POST", "/api/suppliers/2/payments").size(), 1);
 }
 
 void SupplierStatementTest::paymentDialogMethods() {

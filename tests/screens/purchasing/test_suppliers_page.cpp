@@ -12,6 +12,7 @@
 #include "screens/purchasing/supplier_dialog.h"
 #include "screens/purchasing/supplier_statement_dialog.h"
 #include "screens/purchasing/suppliers_page.h"
+#include "support/answering_dialog.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
@@ -28,6 +29,13 @@ using purchasing::Rig;
 
 namespace {
 
+// A new supplier as its dialog gives it: the name alone, active.
+SupplierDraft newSupplier(const QString& name) {
+    SupplierDraft draft;
+    draft.name = name;
+    return draft;
+}
+
 struct Page {
     Rig rig;
     QPointer<SuppliersPage> page;
@@ -36,7 +44,6 @@ struct Page {
         page = new SuppliersPage(rig.controller, rig.window.get());
         page->resize(rig.window->size());
         page->show();
-        QTRY_VERIFY(page->isLoaded());
         QTRY_VERIFY(!rig.controller.busy() && rig.controller.purchasing().suppliers().size() == 3);
         rig.forget();
     }
@@ -74,6 +81,7 @@ private slots:
     void creatingAndEditingGoThroughTheController();
     void theListFollowsTheStatementsPayments();
     void aLostCreationKeepsTheSearchShown();
+    void aPageNeverShownReadsItsSearch();
     void renders();
 };
 
@@ -208,23 +216,26 @@ void SuppliersPageTest::creatingAndEditingGoThroughTheController() {
     Page p;
     p.rig.server.onJson("POST", "/api/suppliers", purchasing::supplier(5, "جديد", 0), 201);
     p.rig.server.onJson("PUT", "/api/suppliers/1", purchasing::supplier(1, "مطاحن", 1700));
-    QVERIFY(clickWhenReady(p.page->newSupplierButton()));
-    QPointer<SupplierDialog> dialog = waitForModal<SupplierDialog>();
-    QVERIFY(dialog);
-    dialog->nameField()->setText(QStringLiteral("جديد"));
-    QVERIFY(clickWhenReady(dialog->saveButton()));
+    {
+        AnsweringStandIn<SupplierDialog> creating({newSupplier(QStringLiteral("جديد"))});
+        QVERIFY(clickWhenReady(p.page->newSupplierButton()));
+        QTRY_VERIFY(creating.log->closed);
+        QCOMPARE(creating.log->offered, 1);
+    }
     QTRY_COMPARE(p.rig.requests(),
                  (QStringList{"POST /api/suppliers", "GET /api/suppliers?search="}));
     QTRY_VERIFY(!p.rig.controller.busy());
 
+    // The row's own supplier is the one edited.
     p.rig.forget();
     QTRY_VERIFY(p.row(0) != nullptr);
-    QVERIFY(clickWhenReady(p.inRow<QToolButton>(0, "supplierEdit")));
-    dialog = waitForModal<SupplierDialog>();
-    QVERIFY(dialog);
-    QCOMPARE(dialog->nameField()->text(), QStringLiteral("مطاحن الهضاب"));
-    QVERIFY(clickWhenReady(dialog->activeSwitch()));
-    QVERIFY(clickWhenReady(dialog->saveButton()));
+    {
+        AnsweringStandIn<SupplierDialog> editing(
+            {SupplierDraft{QStringLiteral("مطاحن الهضاب"), QStringLiteral("0550123456"),
+                           QStringLiteral("سطيف"), std::nullopt, false}});
+        QVERIFY(clickWhenReady(p.inRow<QToolButton>(0, "supplierEdit")));
+        QTRY_VERIFY(editing.log->closed);
+    }
     QTRY_COMPARE(p.rig.requests(),
                  (QStringList{"PUT /api/suppliers/1", "GET /api/suppliers?search="}));
     QCOMPARE(bodyOf(p.rig.server.requestsTo("PUT", "/api/suppliers/1").front()).at("isActive"),
@@ -233,10 +244,11 @@ void SuppliersPageTest::creatingAndEditingGoThroughTheController() {
     // Cancelled: nothing is sent.
     QTRY_VERIFY(!p.rig.controller.busy());
     p.rig.forget();
-    QVERIFY(clickWhenReady(p.page->newSupplierButton()));
-    dialog = waitForModal<SupplierDialog>();
-    QVERIFY(clickWhenReady(dialog->cancelButton()));
-    QTRY_VERIFY(!dialog);
+    {
+        AnsweringStandIn<SupplierDialog> cancelling({});
+        QVERIFY(clickWhenReady(p.page->newSupplierButton()));
+        QTRY_VERIFY(cancelling.log->closed);
+    }
     QVERIFY(p.rig.requests().isEmpty());
 }
 
@@ -287,6 +299,16 @@ void SuppliersPageTest::aLostCreationKeepsTheSearchShown() {
     p.rig.forget();
     awaitTask(p.rig.controller.refreshDesktopSection(DesktopRefreshSection::suppliers));
     QCOMPARE(p.supplierSearches(), QStringList{"GET /api/suppliers?search=m"});
+}
+
+// The page is whole once made: what it reads of its fields needs no first showing.
+void SuppliersPageTest::aPageNeverShownReadsItsSearch() {
+    Rig rig;
+    SuppliersPage page(rig.controller);
+    QCOMPARE(page.searchText(), QString());
+    page.searchField()->setText(QStringLiteral("ملبنة"));
+    QCOMPARE(page.searchText(), QStringLiteral("ملبنة"));
+    QVERIFY(page.list() != nullptr && page.emptyState() != nullptr);
 }
 
 void SuppliersPageTest::renders() {
