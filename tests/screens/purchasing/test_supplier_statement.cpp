@@ -38,6 +38,15 @@ Supplier dairy(double balance = 1500) {
         Json::parse(purchasing::supplier(2, "ملبنة الصومام", balance).toStdString()));
 }
 
+// A payment by bank transfer, as the payment dialog gives it.
+SupplierPaymentDraft bankPayment(double amount) {
+    SupplierPaymentDraft payment;
+    payment.method = SupplierPaymentMethod::bank;
+    payment.amount = amount;
+    payment.supplierId = 2;
+    return payment;
+}
+
 struct Statement {
     Rig rig;
     QPointer<SupplierStatementDialog> dialog;
@@ -194,13 +203,9 @@ void SupplierStatementTest::payingNeedsABalance() {
     QTRY_VERIFY(dialog.statement().has_value() && !dialog.isLoading());
     QCOMPARE(dialog.payButton()->isEnabled(), enabled);
     // Nothing to pay opens nothing, even when asked directly.
-    RunningTask<void> adding(dialog.addPayment());
-    auto* payment = waitForModal<SupplierPaymentDialog>(enabled ? 3000 : 200);
-    QCOMPARE(payment != nullptr, enabled);
-    if (payment) {
-        payment->reject();
-    }
-    QTRY_VERIFY(adding.done);
+    AnsweringStandIn<SupplierPaymentDialog> cancelling({});
+    awaitTask(dialog.addPayment());
+    QCOMPARE(cancelling.log->closed, enabled);
     QVERIFY(rig.server.requestsTo("POST", "/api/suppliers/2/payments").isEmpty());
 }
 
@@ -209,10 +214,10 @@ void SupplierStatementTest::buttonsWaitWhileAPaymentIsRecorded() {
     const auto gate = s.rig.server.hold("POST", "/api/suppliers/2/payments");
     s.rig.server.onJson("GET", kStatementPath,
                         purchasing::statement(purchasing::supplier(2, "ملبنة", 0), 2000, 2000, {}));
-    QPointer<SupplierPaymentDialog> payment = s.pay(2, QStringLiteral("1500"));
-    QVERIFY(payment);
+    AnsweringStandIn<SupplierPaymentDialog> paying({bankPayment(1500)});
+    RunningTask<void> adding(s.dialog->addPayment());
     QTRY_VERIFY(s.dialog->isSaving());
-    QTRY_VERIFY(payment->isSending());
+    QTRY_COMPARE(s.rig.server.requestsTo("POST", "/api/suppliers/2/payments").size(), 1);
     QVERIFY(!s.dialog->closeButton()->isEnabled());
     QVERIFY(!s.dialog->refreshButton()->isEnabled());
     QVERIFY(!s.dialog->payButton()->isEnabled());
@@ -220,8 +225,9 @@ void SupplierStatementTest::buttonsWaitWhileAPaymentIsRecorded() {
     QVERIFY(!s.dialog->dismissOnOutsideClick());
     gate->open();
     // Recorded, reloaded: the figures follow, and nothing is left to pay.
-    QTRY_VERIFY(!payment);
-    QTRY_VERIFY(!s.dialog->isSaving());
+    QTRY_VERIFY(adding.done);
+    QVERIFY(paying.log->closed);
+    QVERIFY(!s.dialog->isSaving());
     QCOMPARE(s.dialog->balanceCard()->value(), QStringLiteral("0.00 دج"));
     QVERIFY(!s.dialog->payButton()->isEnabled());
     QCOMPARE(s.dialog->payButton()->text(), QStringLiteral("تسجيل دفعة"));
