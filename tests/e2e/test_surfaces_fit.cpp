@@ -36,6 +36,7 @@
 #include "screens/product_import/import_row_dialog.h"
 #include "screens/shell/login_screen.h"
 #include "screens/operations/operations_page.h"
+#include "screens/reports/reports_page.h"
 #include "screens/shell/orvane_pos_app.h"
 #include "screens/till/payment_dialog.h"
 #include "screens/till/pos_page.h"
@@ -791,6 +792,55 @@ const QList<DialogRoad>& dialogRoads() {
     return roads;
 }
 
+// The reports page on a till's screen scrolls as a whole, header and filters with the report:
+// scrolling it brings the whole trend chart into view, and two whole rows of figures at once.
+void judgeReportRoom(Rig& rig) {
+    if (rig.size == QStringLiteral("1024x768")) {
+        return;
+    }
+    const QString surface = QStringLiteral("reports page");
+    STEP(rig.openDestination(QStringLiteral("التقارير")));
+    auto* page = rig.client->find<ReportsPage>(QStringLiteral("reportsPage"));
+    QVERIFY(page);
+    QTRY_VERIFY(!page->showsBusy());
+    settle();
+    QScrollArea* area = page->scrollArea();
+    ReportContent* content = page->content();
+    QVERIFY(area && content);
+    if (!area->widget()->isAncestorOf(page->header()) || !area->widget()->isAncestorOf(content) ||
+        !content->findChildren<QScrollArea*>().isEmpty()) {
+        rig.note(surface, {QStringLiteral("the page does not scroll as a whole")});
+    }
+    // In view: inside the scroll area's viewport and inside the window on the screen.
+    const auto shownWhole = [&](const QWidget* widget) {
+        const QRect view =
+            globalRect(area->viewport()) & globalRect(rig.client->app.get()) & rig.area();
+        return widget->isVisible() && view.contains(shownArea(widget));
+    };
+    QScrollBar* bar = area->verticalScrollBar();
+    SalesTrendChart* chart = content->chart();
+    area->ensureWidgetVisible(chart, 0, 0);
+    settle();
+    if (!shownWhole(chart)) {
+        rig.note(surface, {QStringLiteral("the trend chart (%1 px) never shows whole in %2 px")
+                               .arg(chart->height())
+                               .arg(area->viewport()->height())});
+    }
+    const QList<ReportMetricCard*> cards = content->metricCards();
+    QVERIFY(!cards.isEmpty());
+    bar->setValue(cards.first()->mapTo(area->widget(), QPoint(0, 0)).y());
+    settle();
+    const auto secondRow = std::find_if(cards.begin(), cards.end(), [&](const QWidget* card) {
+        return card->y() > cards.first()->y();
+    });
+    if (secondRow == cards.end() || !shownWhole(cards.first()) || !shownWhole(*secondRow)) {
+        rig.note(surface, {QStringLiteral("two rows of figures never show at once")});
+    }
+    QVERIFY(rig.client->app->grab().save(
+        renderPath(QStringLiteral("fit_%1_reports_figures").arg(rig.size))));
+    bar->setValue(0);
+}
+
 }  // namespace
 
 class SurfacesFitTest : public QObject {
@@ -888,6 +938,7 @@ void SurfacesFitTest::everySurfaceFits() {
                    QStringLiteral("0f1e2d3c-0000-4000-8000-00000000005a")));
     STEP(rig.visitPages(QStringLiteral("admin"), true));
     STEP(visitDialogs(rig));
+    STEP(judgeReportRoom(rig));
 
     // Every misfit is listed, not only the first.
     for (const QString& failure : std::as_const(rig.failures)) {

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -14,6 +13,7 @@
 #include "widgets/app_ui.h"
 #include "widgets/date_dialog.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/list_tile.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/virtual_tile_list.h"
@@ -281,7 +281,6 @@ void PurchaseDialog::removeLine(int index) {
 }
 
 QCoro::Task<void> PurchaseDialog::chooseExpiryDate() {
-    const QPointer<PurchaseDialog> self(this);
     const QDate today = QDate::currentDate();
     DateOptions options;
     options.first = today;
@@ -289,12 +288,11 @@ QCoro::Task<void> PurchaseDialog::chooseExpiryDate() {
     options.initial =
         expiryDate_ ? *expiryDate_ : QDateTime::currentDateTime().addSecs(30 * 24 * 3600).date();
     options.helpText = QStringLiteral("تاريخ انتهاء الصلاحية");
-    QCoro::Task<std::optional<QDate>> asking = askOnce<DateDialog>(options, this);
-    const std::optional<QDate> chosen = co_await std::move(asking);
-    if (self == nullptr || !chosen) {
+    const std::optional<QDate> chosen = co_await guarded(this, askOnce<DateDialog>(options, this));
+    if (!chosen) {
         co_return;
     }
-    self->setExpiryDate(chosen);
+    setExpiryDate(chosen);
 }
 
 void PurchaseDialog::setExpiryDate(const std::optional<QDate>& date) {

@@ -1,7 +1,6 @@
 #include "screens/purchasing/purchases_page.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -10,13 +9,15 @@
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/purchasing_feature.h"
+#include "changes/change_operation.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "screens/purchasing/purchase_dialog.h"
 #include "screens/purchasing/purchase_done_dialog.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/list_tile.h"
 #include "widgets/virtual_tile_list.h"
 
@@ -113,27 +114,16 @@ void PurchasesPage::updateFromController() {
 }
 
 QCoro::Task<void> PurchasesPage::load() {
-    const QPointer<PurchasesPage> self(this);
-    if (loaded_) {
-        co_return;
-    }
-    loaded_ = true;
     // All suppliers, which also makes the empty text the remembered supplier search; a failure
     // of either load ends it (the banner shows why).
-    try {
-        auto suppliers = controller_.purchasing().loadSuppliers(QString());
-        co_await std::move(suppliers);
-        if (self == nullptr) {
-            co_return;
-        }
-        auto purchases = controller_.purchasing().loadPurchases();
-        co_await std::move(purchases);
-    } catch (...) {
+    const bool suppliers =
+        co_await guarded(this, succeeded(controller_.purchasing().loadSuppliers(QString())));
+    if (suppliers) {
+        co_await succeeded(controller_.purchasing().loadPurchases());
     }
 }
 
 QCoro::Task<void> PurchasesPage::createPurchase() {
-    const QPointer<PurchasesPage> self(this);
     const QList<Supplier> suppliers = activeSuppliers(controller_.purchasing().suppliers());
     if (suppliers.isEmpty()) {
         AppNotice::show(this, noActiveSupplierText);
@@ -153,14 +143,14 @@ QCoro::Task<void> PurchasesPage::createPurchase() {
     // Its result dialog tells a recorded purchase.
     change.recordedNotice = false;
     change.reload = [purchasing] { return purchasing->loadPurchases(); };
-    auto recording = runChange(
-        this, controller_,
-        new PurchaseDialog(suppliers, controller_.catalogue().products().front(), loader, window()),
-        std::move(change));
-    const ChangeResult<PurchaseResult> recorded = co_await std::move(recording);
-    if (self == nullptr || !recorded.answer) {
+    const ChangeResult<PurchaseResult> recorded = co_await guarded(
+        this,
+        runChange(this, controller_,
+                  DialogSeam::make<PurchaseDialog>(
+                      suppliers, controller_.catalogue().products().front(), loader, window()),
+                  std::move(change)));
+    if (!recorded.answer) {
         co_return;
     }
-    QCoro::Task<void> showing = showOnce(new PurchaseDoneDialog(*recorded.answer, window()));
-    co_await std::move(showing);
+    co_await showOnce(new PurchaseDoneDialog(*recorded.answer, window()));
 }

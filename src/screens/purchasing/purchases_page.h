@@ -24,12 +24,11 @@ public:
 
     explicit PurchasesPage(AppController& controller, QWidget* parent = nullptr);
 
-    // Every supplier, then the purchases; once per page life.
+    // Every supplier, then the purchases.
     QCoro::Task<void> load();
     // Checks that there is something to buy from and to buy, takes the invoice through the
     // dialog, records it and shows its number.
     QCoro::Task<void> createPurchase();
-    bool isLoaded() const { return loaded_; }
 
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* createButton() const { return create_; }
@@ -43,7 +42,6 @@ protected:
     QCoro::Task<void> firstLoad() override { return load(); }
 
 private:
-    bool loaded_ = false;
     QPushButton* refresh_ = nullptr;
     QPushButton* create_ = nullptr;
     QStackedWidget* area_ = nullptr;

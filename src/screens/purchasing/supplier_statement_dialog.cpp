@@ -11,6 +11,7 @@
 #include "app/change_outcome.h"
 #include "app/purchasing_feature.h"
 #include "app/till_feature.h"
+#include "changes/change_operation.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -18,8 +19,9 @@
 #include "models/session.h"
 #include "screens/purchasing/supplier_payment_dialog.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/list_tile.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/progress_spinner.h"
@@ -46,6 +48,22 @@ public:
     QLabel* amount = nullptr;
     QLabel* balance = nullptr;
 };
+
+// What a payment's send came to: the payment recorded, or why it was not.
+struct PaymentSent {
+    std::optional<SupplierPayment> payment;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<PaymentSent> paymentSentOrFailed(QCoro::Task<SupplierPayment> sending) {
+    PaymentSent sent;
+    try {
+        sent.payment = co_await std::move(sending);
+    } catch (...) {
+        sent.failure = std::current_exception();
+    }
+    co_return sent;
+}
 
 AppStatCard* makeMetric(const QString& label, const QString& icon, const QColor& accent,
                         QWidget* parent) {
@@ -227,19 +245,11 @@ void SupplierStatementDialog::showState() {
 }
 
 QCoro::Task<void> SupplierStatementDialog::loadStatement() {
-    const QPointer<SupplierStatementDialog> self(this);
     loading_ = true;
     error_.reset();
     showState();
-    std::optional<SupplierStatement> loaded;
-    try {
-        auto loading = controller_.purchasing().getSupplierStatement(supplier_);
-        loaded = co_await std::move(loading);
-    } catch (...) {
-    }
-    if (self == nullptr) {
-        co_return;
-    }
+    std::optional<SupplierStatement> loaded =
+        co_await guarded(this, orNothing(controller_.purchasing().getSupplierStatement(supplier_)));
     if (loaded) {
         statement_ = std::move(loaded);
     } else {
@@ -251,12 +261,7 @@ QCoro::Task<void> SupplierStatementDialog::loadStatement() {
 }
 
 QCoro::Task<void> SupplierStatementDialog::reloadStatement() {
-    const QPointer<SupplierStatementDialog> self(this);
-    QCoro::Task<void> loading = loadStatement();
-    co_await std::move(loading);
-    if (self == nullptr) {
-        co_return;
-    }
+    co_await guarded(this, loadStatement());
     // The payment dialog is the user's again, whatever the statement now shows.
     setSaving(false);
     if (error_) {
@@ -272,40 +277,32 @@ void SupplierStatementDialog::setSaving(bool saving) {
 QCoro::Task<SupplierPayment> SupplierStatementDialog::sendPayment(
     std::function<QCoro::Task<SupplierPayment>(SupplierPaymentDraft)> send,
     SupplierPaymentDraft draft) {
-    const QPointer<SupplierStatementDialog> self(this);
     setSaving(true);
-    std::exception_ptr failure;
-    std::optional<SupplierPayment> paid;
-    try {
-        auto paying = send(std::move(draft));
-        paid = co_await std::move(paying);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    PaymentSent sent = co_await guarded(this, paymentSentOrFailed(send(std::move(draft))));
     // A refusal gives the payment back to the user; a lost answer keeps the flag through the
     // statement's reload, a recorded payment through the load after it.
-    if (self != nullptr && changeOutcomeOf(failure) == ChangeOutcome::Refused) {
+    if (changeOutcomeOf(sent.failure) == ChangeOutcome::Refused) {
         setSaving(false);
         // The feature stores no text for its own refusal before sending (the cash session
         // closed while the payment was typed): it reads as the statement's failure, with the
         // refusal's reason.
-        const QString reason = describeFailure(failure, FailureDetail::message);
+        const QString reason = describeFailure(sent.failure, FailureDetail::message);
         if (controller_.errorMessage() != reason) {
-            failure = std::make_exception_ptr(ApiException(paymentFailedText + u' ' + reason));
+            sent.failure = std::make_exception_ptr(ApiException(paymentFailedText + u' ' + reason));
         }
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (sent.failure) {
+        std::rethrow_exception(sent.failure);
     }
-    co_return *paid;
+    co_return std::move(*sent.payment);
 }
 
 QCoro::Task<void> SupplierStatementDialog::addPayment() {
-    const QPointer<SupplierStatementDialog> self(this);
     if (!statement_ || statement_->balance <= 0 || saving_) {
         co_return;
     }
     const Supplier supplier = statement_->supplier;
+    const QPointer<SupplierStatementDialog> self(this);
     // The ledger shown tells a payment whose answer was lost.
     PageChange<SupplierPaymentDraft, SupplierPayment> change =
         controller_.purchasing().paymentChange(supplier, [self] {
@@ -321,12 +318,10 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
     change.reload = [self] {
         return self != nullptr ? self->reloadStatement() : nothingToReload();
     };
-    auto paying = runChange(
-        this, controller_,
-        new SupplierPaymentDialog(supplier, controller_.till().cashSession().has_value(), this),
-        std::move(change));
-    co_await std::move(paying);
-    if (self != nullptr) {
-        self->setSaving(false);
-    }
+    co_await guarded(this,
+                     runChange(this, controller_,
+                               DialogSeam::make<SupplierPaymentDialog>(
+                                   supplier, controller_.till().cashSession().has_value(), this),
+                               std::move(change)));
+    setSaving(false);
 }

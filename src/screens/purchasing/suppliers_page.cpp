@@ -11,13 +11,15 @@
 
 #include "app/app_controller.h"
 #include "app/purchasing_feature.h"
+#include "changes/change_operation.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "screens/purchasing/supplier_dialog.h"
 #include "screens/purchasing/supplier_statement_dialog.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/list_tile.h"
 #include "widgets/search_field.h"
 #include "widgets/status_switch.h"
@@ -148,41 +150,24 @@ void SuppliersPage::updateFromController() {
 }
 
 QCoro::Task<void> SuppliersPage::load() {
-    if (loaded_) {
-        co_return;
-    }
-    loaded_ = true;
-    try {
-        auto loading = controller_.purchasing().loadSuppliers(QString());
-        co_await std::move(loading);
-    } catch (...) {
-    }
+    // A failure is the controller's to tell: it stored the text the banner shows.
+    co_await succeeded(controller_.purchasing().loadSuppliers(QString()));
 }
 
 QCoro::Task<void> SuppliersPage::saveSupplier(std::optional<Supplier> supplier) {
     PurchasingFeature* purchasing = &controller_.purchasing();
     PageChange<SupplierDraft, NoAnswer> change = purchasing->supplierChange(supplier);
-    // After a lost answer, the list a recorded change reloads: every supplier, so that a new
-    // one outside the search shown is seen; the search shown stays the remembered one, which
-    // the next refresh brings back.
-    change.reload = [purchasing] { return purchasing->loadAllSuppliers(); };
-    auto changing =
-        runChange(this, controller_, new SupplierDialog(supplier, window()), std::move(change));
+    // After a lost answer, the search shown: the list told of agrees with the field above it.
+    change.reload = [purchasing, page = QPointer<SuppliersPage>(this)] {
+        return purchasing->loadSuppliers(page != nullptr ? page->searchText() : QString());
+    };
+    auto changing = runChange(
+        this, controller_, DialogSeam::make<SupplierDialog>(supplier, window()), std::move(change));
     co_await std::move(changing);
 }
 
 QCoro::Task<void> SuppliersPage::openAccount(Supplier supplier) {
-    const QPointer<SuppliersPage> self(this);
-    QCoro::Task<void> showing =
-        showOnce(new SupplierStatementDialog(controller_, supplier, window()));
-    co_await std::move(showing);
-    if (self == nullptr) {
-        co_return;
-    }
+    co_await guarded(this, showOnce(new SupplierStatementDialog(controller_, supplier, window())));
     // The balances shown follow the payments made in the statement.
-    try {
-        auto loading = controller_.purchasing().loadSuppliers(search_->text());
-        co_await std::move(loading);
-    } catch (...) {
-    }
+    co_await succeeded(controller_.purchasing().loadSuppliers(search_->text()));
 }

@@ -27,13 +27,12 @@ public:
 
     explicit SuppliersPage(AppController& controller, QWidget* parent = nullptr);
 
-    // Every supplier; once per page life.
+    // Every supplier.
     QCoro::Task<void> load();
     // Creates a supplier without one, else edits the one given.
     QCoro::Task<void> saveSupplier(std::optional<Supplier> supplier);
     // Shows the statement, then loads the list again for the balances it changed.
     QCoro::Task<void> openAccount(Supplier supplier);
-    bool isLoaded() const { return loaded_; }
     QString searchText() const;
 
     QPushButton* newSupplierButton() const { return create_; }
@@ -48,7 +47,6 @@ protected:
     QCoro::Task<void> firstLoad() override { return load(); }
 
 private:
-    bool loaded_ = false;
     QPushButton* create_ = nullptr;
     SearchField* search_ = nullptr;
     QStackedWidget* area_ = nullptr;

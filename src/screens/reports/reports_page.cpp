@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -18,12 +17,13 @@
 #include "app/till_feature.h"
 #include "core/trend_geometry.h"
 #include "models/session.h"
+#include "platform_ui/save_file_seam.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/icon_tile.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
-#include "platform_ui/save_file_seam.h"
 #include "widgets/share_bar.h"
 #include "widgets/text_lines.h"
 
@@ -32,6 +32,18 @@ namespace figures = report_figures;
 namespace {
 
 const QString kNoData = QStringLiteral("لا توجد بيانات");
+
+// The report's workbook written to `path`; the words of the failure when it could not be.
+QCoro::Task<std::optional<QString>> savedOrFailure(ReportsFeature& reports, ReportQuery query,
+                                                   QString path) {
+    try {
+        const QByteArray bytes = co_await reports.exportPeriodReportExcel(std::move(query));
+        SaveFileSeam::write(path, bytes);
+    } catch (...) {
+        co_return describeFailure(std::current_exception(), FailureDetail::full);
+    }
+    co_return std::nullopt;
+}
 
 // A figure as it reads in a right-to-left line: a negative number keeps its minus in front.
 QString shownFigure(const QString& figure) {
@@ -818,25 +830,17 @@ QString ReportsPage::suggestedFileName(const DateRange& range) {
            dateValue(range.to) + QStringLiteral(".xlsx");
 }
 
+QCoro::Task<void> ReportsPage::firstLoad() {
+    // The accounts for the cashier filter, once; a cashier gets none.
+    if (controller_.session() && UserRoles::managesShop(controller_.session()->role)) {
+        fireAndForget(controller_.administration().loadUsers());
+    }
+    co_await load();
+}
+
 QCoro::Task<void> ReportsPage::load() {
-    const QPointer<ReportsPage> self(this);
-    if (!usersRequested_) {
-        usersRequested_ = true;
-        if (controller_.session() && UserRoles::managesShop(controller_.session()->role)) {
-            fireAndForget(controller_.administration().loadUsers());
-        }
-    }
-    QCoro::Task<void> loading = controller_.reports().loadPeriodReport(query());
-    try {
-        co_await std::move(loading);
-    } catch (...) {
-        // Stored by the controller; the home screen's banner shows it.
-    }
-    if (self == nullptr) {
-        co_return;
-    }
-    // As a notification would, once the content is made.
-    self->controllerChanged();
+    // Stored by the controller; the home screen's banner shows it.
+    co_await succeeded(controller_.reports().loadPeriodReport(query()));
 }
 
 void ReportsPage::selectPreset(PeriodPreset preset, std::optional<DateRange> range) {
@@ -864,28 +868,16 @@ void ReportsPage::clearFilters() {
 }
 
 QCoro::Task<void> ReportsPage::exportExcel() {
-    const QPointer<ReportsPage> self(this);
     // The filters as they stand now, applied or not, and the current period.
     const ReportQuery asked = query();
-    QCoro::Task<std::optional<QString>> choosing =
-        SaveFileSeam::choosePath(this, suggestedFileName(range_), SaveFileType::excel());
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (!path || self == nullptr) {
+    const std::optional<QString> path = co_await guarded(
+        this, SaveFileSeam::choosePath(this, suggestedFileName(range_), SaveFileType::excel()));
+    if (!path) {
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<QByteArray> downloading = controller_.reports().exportPeriodReportExcel(asked);
-        const QByteArray bytes = co_await std::move(downloading);
-        SaveFileSeam::write(*path, bytes);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self == nullptr) {
-        co_return;
-    }
-    AppNotice::show(this, failure ? describeFailure(failure, FailureDetail::full) : savedNotice,
-                    noticeMs);
+    const std::optional<QString> failure =
+        co_await guarded(this, savedOrFailure(controller_.reports(), asked, *path));
+    AppNotice::show(this, failure.value_or(savedNotice), noticeMs);
 }
 
 void ReportsPage::showPeriod() {

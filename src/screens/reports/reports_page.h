@@ -177,8 +177,8 @@ public:
 
     explicit ReportsPage(AppController& controller, QWidget* parent = nullptr);
 
-    // The report for the current period and filters (the first call also asks once for the
-    // user accounts); failures stay with the controller, which shows them in the banner.
+    // The report for the current period and filters; failures stay with the controller, which
+    // shows them in the banner.
     QCoro::Task<void> load();
     // Sets the period and loads; custom comes with the picked range.
     void selectPreset(PeriodPreset preset, std::optional<DateRange> range);
@@ -207,7 +207,8 @@ protected:
     void buildContent();
     bool hasFirstAnswer() const override;
     void updateFromController() override;
-    QCoro::Task<void> firstLoad() override { return load(); }
+    // The first report, and once the user accounts for the cashier filter.
+    QCoro::Task<void> firstLoad() override;
 
 private:
     void showPeriod();
@@ -217,7 +218,6 @@ private:
     std::optional<qint64> cashierId_;
     std::optional<qint64> registerId_;
     std::optional<qint64> paymentMethod_;
-    bool usersRequested_ = false;
 
     QPushButton* export_ = nullptr;
     QPushButton* refresh_ = nullptr;

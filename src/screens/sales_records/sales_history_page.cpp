@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
@@ -20,23 +19,25 @@
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
 #include "app/till_feature.h"
+#include "changes/change_operation.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "models/sales_history_rules.h"
 #include "models/session.h"
+#include "platform_ui/save_file_seam.h"
 #include "screens/sales_records/sale_details_dialog.h"
 #include "screens/sales_records/sale_return_dialog.h"
 #include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/pager.h"
 #include "widgets/period_chips.h"
-#include "platform_ui/save_file_seam.h"
 #include "widgets/search_field.h"
 
 namespace {
@@ -44,6 +45,21 @@ namespace {
 QCoro::Task<void> fetchSaleInto(AppController* controller, std::shared_ptr<SaleDetails> into) {
     QCoro::Task<SaleDetails> fetching = controller->sale().getSaleDetails(into->id);
     *into = co_await std::move(fetching);
+}
+
+// The words of the task's failure, or none when it succeeded.
+QCoro::Task<std::optional<QString>> failureTextOf(QCoro::Task<void> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        co_return describeFailure(std::current_exception(), FailureDetail::full);
+    }
+    co_return std::nullopt;
+}
+
+// The server's workbook, written to `path`.
+QCoro::Task<void> writeDownload(QCoro::Task<QByteArray> download, QString path) {
+    SaveFileSeam::write(path, co_await std::move(download));
 }
 
 const QColor blue600 = QColor::fromRgba(0xFF1E88E5);
@@ -468,19 +484,15 @@ std::optional<SalesFilters> SalesHistoryPage::checkedFilters() {
     return currentFilters();
 }
 
+QCoro::Task<void> SalesHistoryPage::firstLoad() {
+    // Cashiers get no user list: their cashier filter offers "الكل" alone.
+    if (returnsOffered()) {
+        fireAndForget(controller_.administration().loadUsers());
+    }
+    co_await load();
+}
+
 QCoro::Task<void> SalesHistoryPage::load(bool resetPage) {
-    const QPointer<SalesHistoryPage> self(this);
-    AppController& controller = controller_;
-    if (!usersRequested_) {
-        usersRequested_ = true;
-        // Cashiers get no user list: their cashier filter offers "الكل" alone.
-        if (returnsOffered()) {
-            fireAndForget(controller.administration().loadUsers());
-        }
-    }
-    if (self == nullptr) {
-        co_return;
-    }
     if (resetPage) {
         page_ = 1;
     }
@@ -494,12 +506,8 @@ QCoro::Task<void> SalesHistoryPage::load(bool resetPage) {
     query.filters = *filters;
     query.page = page_;
     query.pageSize = pageSize_;
-    try {
-        auto loading = controller.salesRecords().loadSalesPage(std::move(query));
-        co_await std::move(loading);
-    } catch (...) {
-        // Stored by the controller for the banner; the previous answer stays.
-    }
+    // A failure is stored by the controller for the banner; the previous answer stays.
+    co_await succeeded(controller_.salesRecords().loadSalesPage(std::move(query)));
 }
 
 QCoro::Task<void> SalesHistoryPage::selectPeriod(PeriodPreset preset,
@@ -618,85 +626,51 @@ void SalesHistoryPage::updateFromController() {
 }
 
 QCoro::Task<void> SalesHistoryPage::exportExcel() {
-    const QPointer<SalesHistoryPage> self(this);
-    AppController& controller = controller_;
     // The filters as they stand when the export is asked for, applied or not.
     const std::optional<SalesFilters> checked = checkedFilters();
     if (!checked) {
         co_return;
     }
-    const SalesFilters filters = *checked;
-    std::exception_ptr failure;
-    try {
-        auto choosing = SaveFileSeam::choosePath(window(), salesExportFileName(from_, to_),
-                                                 SaveFileType::excel());
-        const std::optional<QString> path = co_await std::move(choosing);
-        if (!path || self == nullptr) {
-            co_return;
-        }
-        auto downloading = controller.salesRecords().exportSalesExcel(filters);
-        const QByteArray bytes = co_await std::move(downloading);
-        if (self == nullptr) {
-            co_return;
-        }
-        SaveFileSeam::write(*path, bytes);
-        AppNotice::show(self, QStringLiteral("تم حفظ ملف Excel بنجاح."));
-    } catch (...) {
-        failure = std::current_exception();
+    const std::optional<QString> path = co_await guarded(
+        this,
+        SaveFileSeam::choosePath(window(), salesExportFileName(from_, to_), SaveFileType::excel()));
+    if (!path) {
+        co_return;
     }
-    if (failure && self != nullptr) {
-        AppNotice::show(self, describeFailure(failure, FailureDetail::full));
-    }
+    const std::optional<QString> failure = co_await guarded(
+        this,
+        failureTextOf(writeDownload(controller_.salesRecords().exportSalesExcel(*checked), *path)));
+    AppNotice::show(this, failure.value_or(QStringLiteral("تم حفظ ملف Excel بنجاح.")));
 }
 
 QCoro::Task<void> SalesHistoryPage::openSale(SaleHistory sale) {
-    const QPointer<SalesHistoryPage> self(this);
-    AppController& controller = controller_;
-    std::optional<SaleDetails> details;
-    std::optional<SaleAction> action;
-    try {
-        auto fetching = controller.sale().getSaleDetails(sale.id);
-        details = co_await std::move(fetching);
-        if (self == nullptr) {
-            co_return;
-        }
-        auto asking = askOnce<SaleDetailsDialog>(*details, self->returnsOffered(), self->window());
-        action = co_await std::move(asking);
-    } catch (...) {
-        // A failed fetch opens nothing; the row can be tapped again.
+    // A failed fetch opens nothing; the row can be tapped again.
+    const std::optional<SaleDetails> details =
+        co_await guarded(this, orNothing(controller_.sale().getSaleDetails(sale.id)));
+    if (!details) {
         co_return;
     }
-    if (self == nullptr || !action) {
+    const std::optional<SaleAction> action =
+        co_await guarded(this, askOnce<SaleDetailsDialog>(*details, returnsOffered(), window()));
+    if (!action) {
         co_return;
     }
     if (*action == SaleAction::print) {
-        auto printing = self->printSale(*details);
-        co_await std::move(printing);
+        co_await printSale(*details);
     } else {
-        auto returning = self->returnItems(*details);
-        co_await std::move(returning);
+        co_await returnItems(*details);
     }
 }
 
 QCoro::Task<void> SalesHistoryPage::printSale(SaleDetails details) {
-    const QPointer<SalesHistoryPage> self(this);
-    std::exception_ptr failure;
-    try {
-        auto printing = ReceiptPrinter::printSale(std::move(details));
-        co_await std::move(printing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self == nullptr) {
-        co_return;
-    }
+    const std::optional<QString> failure =
+        co_await guarded(this, failureTextOf(ReceiptPrinter::printSale(std::move(details))));
     // A refused print shows as it came: its kind, its message and the receipt file.
-    AppNotice::show(self, failure ? describeFailure(failure, FailureDetail::full)
-                                  : QStringLiteral("تم إرسال الوصل إلى طابعة Windows الافتراضية."));
+    AppNotice::show(
+        this, failure.value_or(QStringLiteral("تم إرسال الوصل إلى طابعة Windows الافتراضية.")));
 }
 
 QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
-    const QPointer<SalesHistoryPage> self(this);
     if (!controller_.till().cashSession()) {
         AppNotice::show(this, QStringLiteral("افتح الصندوق قبل تنفيذ الإرجاع النقدي."));
         co_return;
@@ -707,14 +681,13 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     PageChange<SaleReturnDraft, SaleReturnResult> change =
         controller_.salesRecords().returnChange(details, reloaded);
     change.reload = [controller, reloaded] { return fetchSaleInto(controller, reloaded); };
-    auto returning =
-        runChange(this, controller_, new SaleReturnDialog(details, window()), std::move(change));
-    const ChangeResult<SaleReturnResult> returned = co_await std::move(returning);
+    const ChangeResult<SaleReturnResult> returned = co_await guarded(
+        this, runChange(this, controller_, DialogSeam::make<SaleReturnDialog>(details, window()),
+                        std::move(change)));
     // A return recorded by its answer reloaded the search with it, through the rule of a
     // recorded change; after a lost answer only the sale was read again.
-    if (self == nullptr || returned.outcome == ChangeEnd::cancelled || returned.answer) {
+    if (returned.outcome == ChangeEnd::cancelled || returned.answer) {
         co_return;
     }
-    auto reloading = self->load();
-    co_await std::move(reloading);
+    co_await load();
 }

@@ -126,7 +126,8 @@ protected:
     // The page's content past the header, made by the constructor.
     void buildContent();
     void updateFromController() override;
-    QCoro::Task<void> firstLoad() override { return load(); }
+    // The first search, and once the user accounts for the cashier filter.
+    QCoro::Task<void> firstLoad() override;
 
 private:
     QWidget* buildFilters(QWidget* parent);
@@ -146,7 +147,6 @@ private:
     std::optional<qint64> statusCode_;
     std::optional<qint64> paymentMethod_;
     std::optional<qint64> measureMode_;
-    bool usersRequested_ = false;
 
     QPushButton* export_ = nullptr;
     QPushButton* refresh_ = nullptr;

@@ -11,6 +11,7 @@
 #include "screens/purchasing/purchase_done_dialog.h"
 #include "screens/purchasing/purchases_page.h"
 #include "screens/purchasing/purchasing_rig.h"
+#include "support/answering_dialog.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
@@ -35,7 +36,6 @@ struct Page {
         page->resize(rig.window->size());
         page->show();
         if (load) {
-            QTRY_VERIFY(page->isLoaded());
             QTRY_VERIFY(!rig.controller.busy() &&
                         rig.controller.purchasing().purchases().size() == 2);
             rig.forget();
@@ -46,17 +46,17 @@ struct Page {
         return qobject_cast<ListTile*>(page->list()->tiles().value(index));
     }
 
-    // Opens the purchase dialog from the header, adds one line of the first product and
-    // saves it.
+    // Starts a purchase from the header, its dialog answering one line of the first product
+    // from the first supplier.
     void recordOneLine() {
+        PurchaseDraft draft;
+        draft.supplier = rig.controller.purchasing().suppliers().front();
+        draft.lines = {
+            PurchaseLineDraft{rig.controller.catalogue().products().front(), 40, 121.25}};
+        recording = std::make_unique<AnsweringStandIn<PurchaseDialog>>(QList<PurchaseDraft>{draft});
         QVERIFY(clickWhenReady(page->createButton()));
-        QPointer<PurchaseDialog> dialog = waitForModal<PurchaseDialog>();
-        QVERIFY(dialog);
-        dialog->quantityField()->setText(QStringLiteral("40"));
-        dialog->unitCostField()->setText(QStringLiteral("121.25"));
-        QVERIFY(clickWhenReady(dialog->addLineButton()));
-        QVERIFY(clickWhenReady(dialog->saveButton()));
     }
+    std::unique_ptr<AnsweringStandIn<PurchaseDialog>> recording;
 };
 
 }  // namespace
@@ -78,18 +78,16 @@ private slots:
 
 void PurchasesPageTest::firstLoadTakesEverySupplierThenThePurchases() {
     Page p(false);
-    QTRY_VERIFY(p.page->isLoaded());
     QTRY_COMPARE(p.rig.requests(),
                  (QStringList{"GET /api/suppliers?search=", "GET /api/purchases?limit=200"}));
     QTRY_VERIFY(!p.rig.controller.busy());
-    // Once per page life.
-    awaitTask(p.page->load());
+    // The frame's one first load: nothing more comes on its own.
+    QCoreApplication::processEvents();
     QCOMPARE(p.rig.requests().size(), 2);
 
     // A failed supplier load skips the purchases.
     Page failing(false);
     failing.rig.server.onJson("GET", "/api/suppliers", "{}", 500);
-    QTRY_VERIFY(failing.page->isLoaded());
     QTRY_VERIFY(!failing.rig.controller.busy() && !failing.rig.requests().isEmpty());
     QCOMPARE(failing.rig.requests(), QStringList{"GET /api/suppliers?search="});
     QVERIFY(failing.rig.controller.errorMessage());

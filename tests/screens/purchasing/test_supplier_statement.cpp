@@ -14,11 +14,13 @@
 #include "screens/purchasing/purchasing_rig.h"
 #include "screens/purchasing/supplier_payment_dialog.h"
 #include "screens/purchasing/supplier_statement_dialog.h"
+#include "support/answering_dialog.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_ui.h"
+#include "widgets/guarded.h"
 #include "widgets/list_tile.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/virtual_tile_list.h"
@@ -34,6 +36,15 @@ const QByteArray kStatementPath = "/api/suppliers/2/statement";
 Supplier dairy(double balance = 1500) {
     return Supplier::fromJson(
         Json::parse(purchasing::supplier(2, "ملبنة الصومام", balance).toStdString()));
+}
+
+// A payment by bank transfer, as the payment dialog gives it.
+SupplierPaymentDraft bankPayment(double amount) {
+    SupplierPaymentDraft payment;
+    payment.method = SupplierPaymentMethod::bank;
+    payment.amount = amount;
+    payment.supplierId = 2;
+    return payment;
 }
 
 struct Statement {
@@ -85,6 +96,7 @@ private slots:
     void aRefusalBeforeSendingShowsItsOwnText();
     void aLostPaymentIsToldByTheReloadedStatement_data();
     void aLostPaymentIsToldByTheReloadedStatement();
+    void aStatementGoneWhileItsReloadWaitsIsLeftAlone();
     void paymentDialogMethods();
     void paymentDialogAmounts_data();
     void paymentDialogAmounts();
@@ -191,13 +203,9 @@ void SupplierStatementTest::payingNeedsABalance() {
     QTRY_VERIFY(dialog.statement().has_value() && !dialog.isLoading());
     QCOMPARE(dialog.payButton()->isEnabled(), enabled);
     // Nothing to pay opens nothing, even when asked directly.
-    RunningTask<void> adding(dialog.addPayment());
-    auto* payment = waitForModal<SupplierPaymentDialog>(enabled ? 3000 : 200);
-    QCOMPARE(payment != nullptr, enabled);
-    if (payment) {
-        payment->reject();
-    }
-    QTRY_VERIFY(adding.done);
+    AnsweringStandIn<SupplierPaymentDialog> cancelling({});
+    awaitTask(dialog.addPayment());
+    QCOMPARE(cancelling.log->closed, enabled);
     QVERIFY(rig.server.requestsTo("POST", "/api/suppliers/2/payments").isEmpty());
 }
 
@@ -206,10 +214,10 @@ void SupplierStatementTest::buttonsWaitWhileAPaymentIsRecorded() {
     const auto gate = s.rig.server.hold("POST", "/api/suppliers/2/payments");
     s.rig.server.onJson("GET", kStatementPath,
                         purchasing::statement(purchasing::supplier(2, "ملبنة", 0), 2000, 2000, {}));
-    QPointer<SupplierPaymentDialog> payment = s.pay(2, QStringLiteral("1500"));
-    QVERIFY(payment);
+    AnsweringStandIn<SupplierPaymentDialog> paying({bankPayment(1500)});
+    RunningTask<void> adding(s.dialog->addPayment());
     QTRY_VERIFY(s.dialog->isSaving());
-    QTRY_VERIFY(payment->isSending());
+    QTRY_COMPARE(s.rig.server.requestsTo("POST", "/api/suppliers/2/payments").size(), 1);
     QVERIFY(!s.dialog->closeButton()->isEnabled());
     QVERIFY(!s.dialog->refreshButton()->isEnabled());
     QVERIFY(!s.dialog->payButton()->isEnabled());
@@ -217,8 +225,9 @@ void SupplierStatementTest::buttonsWaitWhileAPaymentIsRecorded() {
     QVERIFY(!s.dialog->dismissOnOutsideClick());
     gate->open();
     // Recorded, reloaded: the figures follow, and nothing is left to pay.
-    QTRY_VERIFY(!payment);
-    QTRY_VERIFY(!s.dialog->isSaving());
+    QTRY_VERIFY(adding.done);
+    QVERIFY(paying.log->closed);
+    QVERIFY(!s.dialog->isSaving());
     QCOMPARE(s.dialog->balanceCard()->value(), QStringLiteral("0.00 دج"));
     QVERIFY(!s.dialog->payButton()->isEnabled());
     QCOMPARE(s.dialog->payButton()->text(), QStringLiteral("تسجيل دفعة"));
@@ -333,6 +342,33 @@ void SupplierStatementTest::aLostPaymentIsToldByTheReloadedStatement() {
         s.rig.server.requestsTo("POST", "/api/suppliers/2/payments");
     QCOMPARE(sent.size(), 2);
     QCOMPARE(bodyOf(sent.at(1)).at("clientRequestId"), bodyOf(sent.at(0)).at("clientRequestId"));
+}
+
+// The statement is closed and deleted while its reload after a lost payment is with the server:
+// the reload's answer reaches nothing of it, and nothing more is shown.
+void SupplierStatementTest::aStatementGoneWhileItsReloadWaitsIsLeftAlone() {
+    Statement s;
+    s.rig.server.on("POST", "/api/suppliers/2/payments", ScriptedResponse::closeBeforeHead());
+    const qsizetype loadsBefore = s.rig.server.requestsTo("GET", kStatementPath).size();
+    const auto reloading = s.rig.server.hold("GET", kStatementPath);
+    AnsweringStandIn<SupplierPaymentDialog> paying({SupplierPaymentDraft{
+        .method = SupplierPaymentMethod::bank, .amount = 100, .supplierId = 2}});
+    RunningTask<void> adding(s.dialog->addPayment());
+    QTRY_COMPARE(s.rig.server.requestsTo("GET", kStatementPath).size(), loadsBefore + 1);
+    QCOMPARE(paying.log->offered, 1);
+    QVERIFY(s.dialog->isSaving());
+    s.dialog->reject();
+    delete s.dialog;
+    reloading->open();
+    QTRY_VERIFY(adding.done);
+    QTRY_VERIFY(!s.rig.controller.busy());
+    QTRY_VERIFY(paying.log->closed);
+    // The statement's coroutine ended where its dialog went, quietly.
+    if (adding.failure) {
+        QVERIFY_THROWS_EXCEPTION(WidgetGone, std::rethrow_exception(adding.failure));
+    }
+    QVERIFY(AppNotice::current(s.rig.window.get()) == nullptr);
+    QCOMPARE(s.rig.server.requestsTo("POST", "/api/suppliers/2/payments").size(), 1);
 }
 
 void SupplierStatementTest::paymentDialogMethods() {

@@ -12,6 +12,7 @@
 #include "screens/purchasing/supplier_dialog.h"
 #include "screens/purchasing/supplier_statement_dialog.h"
 #include "screens/purchasing/suppliers_page.h"
+#include "support/answering_dialog.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
@@ -28,6 +29,13 @@ using purchasing::Rig;
 
 namespace {
 
+// A new supplier as its dialog gives it: the name alone, active.
+SupplierDraft newSupplier(const QString& name) {
+    SupplierDraft draft;
+    draft.name = name;
+    return draft;
+}
+
 struct Page {
     Rig rig;
     QPointer<SuppliersPage> page;
@@ -36,7 +44,6 @@ struct Page {
         page = new SuppliersPage(rig.controller, rig.window.get());
         page->resize(rig.window->size());
         page->show();
-        QTRY_VERIFY(page->isLoaded());
         QTRY_VERIFY(!rig.controller.busy() && rig.controller.purchasing().suppliers().size() == 3);
         rig.forget();
     }
@@ -73,7 +80,9 @@ private slots:
     void dialogChecksTheNameAndTrims();
     void creatingAndEditingGoThroughTheController();
     void theListFollowsTheStatementsPayments();
-    void aLostCreationKeepsTheSearchShown();
+    void aLostCreationReloadsTheSearchShown_data();
+    void aLostCreationReloadsTheSearchShown();
+    void aPageNeverShownReadsItsSearch();
     void renders();
 };
 
@@ -208,23 +217,26 @@ void SuppliersPageTest::creatingAndEditingGoThroughTheController() {
     Page p;
     p.rig.server.onJson("POST", "/api/suppliers", purchasing::supplier(5, "جديد", 0), 201);
     p.rig.server.onJson("PUT", "/api/suppliers/1", purchasing::supplier(1, "مطاحن", 1700));
-    QVERIFY(clickWhenReady(p.page->newSupplierButton()));
-    QPointer<SupplierDialog> dialog = waitForModal<SupplierDialog>();
-    QVERIFY(dialog);
-    dialog->nameField()->setText(QStringLiteral("جديد"));
-    QVERIFY(clickWhenReady(dialog->saveButton()));
+    {
+        AnsweringStandIn<SupplierDialog> creating({newSupplier(QStringLiteral("جديد"))});
+        QVERIFY(clickWhenReady(p.page->newSupplierButton()));
+        QTRY_VERIFY(creating.log->closed);
+        QCOMPARE(creating.log->offered, 1);
+    }
     QTRY_COMPARE(p.rig.requests(),
                  (QStringList{"POST /api/suppliers", "GET /api/suppliers?search="}));
     QTRY_VERIFY(!p.rig.controller.busy());
 
+    // The row's own supplier is the one edited.
     p.rig.forget();
     QTRY_VERIFY(p.row(0) != nullptr);
-    QVERIFY(clickWhenReady(p.inRow<QToolButton>(0, "supplierEdit")));
-    dialog = waitForModal<SupplierDialog>();
-    QVERIFY(dialog);
-    QCOMPARE(dialog->nameField()->text(), QStringLiteral("مطاحن الهضاب"));
-    QVERIFY(clickWhenReady(dialog->activeSwitch()));
-    QVERIFY(clickWhenReady(dialog->saveButton()));
+    {
+        AnsweringStandIn<SupplierDialog> editing(
+            {SupplierDraft{QStringLiteral("مطاحن الهضاب"), QStringLiteral("0550123456"),
+                           QStringLiteral("سطيف"), std::nullopt, false}});
+        QVERIFY(clickWhenReady(p.inRow<QToolButton>(0, "supplierEdit")));
+        QTRY_VERIFY(editing.log->closed);
+    }
     QTRY_COMPARE(p.rig.requests(),
                  (QStringList{"PUT /api/suppliers/1", "GET /api/suppliers?search="}));
     QCOMPARE(bodyOf(p.rig.server.requestsTo("PUT", "/api/suppliers/1").front()).at("isActive"),
@@ -233,10 +245,11 @@ void SuppliersPageTest::creatingAndEditingGoThroughTheController() {
     // Cancelled: nothing is sent.
     QTRY_VERIFY(!p.rig.controller.busy());
     p.rig.forget();
-    QVERIFY(clickWhenReady(p.page->newSupplierButton()));
-    dialog = waitForModal<SupplierDialog>();
-    QVERIFY(clickWhenReady(dialog->cancelButton()));
-    QTRY_VERIFY(!dialog);
+    {
+        AnsweringStandIn<SupplierDialog> cancelling({});
+        QVERIFY(clickWhenReady(p.page->newSupplierButton()));
+        QTRY_VERIFY(cancelling.log->closed);
+    }
     QVERIFY(p.rig.requests().isEmpty());
 }
 
@@ -258,35 +271,63 @@ void SuppliersPageTest::theListFollowsTheStatementsPayments() {
                  (QStringList{"GET /api/suppliers/2/statement", "GET /api/suppliers?search=m"}));
 }
 
-// A supplier created while a search is shown, its answer dropped: the list read to tell is
-// every supplier (the new one may lie outside the search), the remembered search stays the one
-// in the field, and the next refresh brings it back.
-void SuppliersPageTest::aLostCreationKeepsTheSearchShown() {
+// A supplier created while a search is shown, its answer dropped: the list read to tell is the
+// search shown, so that the list and the field agree, and it is told by what that list shows.
+void SuppliersPageTest::aLostCreationReloadsTheSearchShown_data() {
+    QTest::addColumn<bool>("searchFindsIt");
+    QTest::newRow("the search finds the new supplier") << true;
+    QTest::newRow("the new supplier lies outside the search") << false;
+}
+
+void SuppliersPageTest::aLostCreationReloadsTheSearchShown() {
+    QFETCH(bool, searchFindsIt);
     Page p;
     typeInto(p.page->searchField()->lineEdit(), QStringLiteral("m"));
     QTRY_COMPARE(p.supplierSearches().size(), 1);
     QTRY_VERIFY(!p.rig.controller.busy());
     p.rig.server.on("POST", "/api/suppliers", ScriptedResponse::closeBeforeHead());
-    p.rig.server.onJson(
-        "GET", "/api/suppliers",
-        fixtures::array({purchasing::supplier(1, "مطاحن الهضاب", 1700, true, "0550123456", "سطيف"),
-                         purchasing::supplier(5, "جديد", 0)}));
+    QList<QByteArray> found = {
+        purchasing::supplier(1, "مطاحن الهضاب", 1700, true, "0550123456", "سطيف")};
+    if (searchFindsIt) {
+        found.append(purchasing::supplier(5, "مخبزة جديدة", 0));
+    }
+    p.rig.server.onJson("GET", "/api/suppliers", fixtures::array(found));
     p.rig.forget();
-    QVERIFY(clickWhenReady(p.page->newSupplierButton()));
-    QPointer<SupplierDialog> dialog = waitForModal<SupplierDialog>();
-    QVERIFY(dialog);
-    dialog->nameField()->setText(QStringLiteral("جديد"));
-    QVERIFY(clickWhenReady(dialog->saveButton()));
-    QTRY_VERIFY(!dialog);
-    QTRY_VERIFY(AppNotice::current(p.rig.window.get()) != nullptr);
-    QCOMPARE(AppNotice::current(p.rig.window.get())->text(),
-             QStringLiteral("سجّل الخادم إضافة المورد «جديد» وتُظهره القائمة المحدّثة."));
-    QCOMPARE(p.rig.requests(), (QStringList{"POST /api/suppliers", "GET /api/suppliers?search="}));
+    AnsweringStandIn<SupplierDialog> creating({newSupplier(QStringLiteral("مخبزة جديدة"))});
+    awaitTask(p.page->saveSupplier(std::nullopt));
+    QCOMPARE(creating.log->offered, 1);
+    QVERIFY(creating.log->closed);
+    QCOMPARE(p.rig.requests(), (QStringList{"POST /api/suppliers", "GET /api/suppliers?search=m"}));
     QCOMPARE(p.page->searchField()->lineEdit()->text(), QStringLiteral("m"));
     QCOMPARE(p.rig.controller.purchasing().supplierSearch(), QStringLiteral("m"));
+    QCOMPARE(p.page->list()->keys().size(), found.size());
+    const QString change = QStringLiteral("إضافة المورد «مخبزة جديدة»");
+    if (searchFindsIt) {
+        QVERIFY(creating.log->shownAfterOffers.isEmpty());
+        QTRY_VERIFY(AppNotice::current(p.rig.window.get()) != nullptr);
+        QCOMPARE(
+            AppNotice::current(p.rig.window.get())->text(),
+            QStringLiteral("سجّل الخادم ") + change + QStringLiteral(" وتُظهره القائمة المحدّثة."));
+    } else {
+        // The dialog stayed with the words of the list shown, then was closed.
+        QCOMPARE(creating.log->shownAfterOffers.size(), 1);
+        QVERIFY(creating.log->shownAfterOffers.front().contains(change));
+        QVERIFY(creating.log->shownAfterOffers.front().contains(QStringLiteral("ولا تُظهر")));
+    }
+    // The background refresh repeats the same search.
     p.rig.forget();
     awaitTask(p.rig.controller.refreshDesktopSection(DesktopRefreshSection::suppliers));
     QCOMPARE(p.supplierSearches(), QStringList{"GET /api/suppliers?search=m"});
+}
+
+// The page is whole once made: what it reads of its fields needs no first showing.
+void SuppliersPageTest::aPageNeverShownReadsItsSearch() {
+    Rig rig;
+    SuppliersPage page(rig.controller);
+    QCOMPARE(page.searchText(), QString());
+    page.searchField()->setText(QStringLiteral("ملبنة"));
+    QCOMPARE(page.searchText(), QStringLiteral("ملبنة"));
+    QVERIFY(page.list() != nullptr && page.emptyState() != nullptr);
 }
 
 void SuppliersPageTest::renders() {

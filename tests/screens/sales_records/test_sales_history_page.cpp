@@ -17,10 +17,13 @@
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
 #include "app/till_feature.h"
+#include "changes/change_operation.h"
 #include "models/session.h"
+#include "platform_ui/save_file_seam.h"
 #include "screens/sales_records/sale_details_dialog.h"
 #include "screens/sales_records/sale_return_dialog.h"
 #include "screens/sales_records/sales_history_page.h"
+#include "support/answering_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "support/test_main.h"
@@ -29,13 +32,11 @@
 #include "widgets/app_accessibility.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/pager.h"
 #include "widgets/period_chips.h"
-#include "platform_ui/save_file_seam.h"
 #include "widgets/search_field.h"
 
 namespace test_sales_history_page {
@@ -463,22 +464,20 @@ void SalesHistoryPageTest::aSaleOpensThroughTheAccessibilityInterface() {
     QAccessibleActionInterface* actions = row->actionInterface();
     QVERIFY(actions);
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    AnsweringStandIn<SaleDetailsDialog> viewing({});
     actions->doAction(QAccessibleActionInterface::pressAction());
-    QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
-    QVERIFY(details);
+    QTRY_VERIFY(viewing.log->closed);
     QCOMPARE(rig.f.server.requestsTo("GET", "/api/sales/41").size(), 1);
-    details->reject();
 }
 
 void SalesHistoryPageTest::returnWithoutOpenCashShowsItsNotice() {
     PageRig rig(1, /*cashOpen=*/false);
     STEP(rig.firstLoadDone());
     QTRY_VERIFY(!rig.page->rows().isEmpty());
+    AnsweringStandIn<SaleDetailsDialog> choosing({SaleAction::returnItems});
     QTest::mouseClick(rig.page->rows().first(), Qt::LeftButton);
-    QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
-    QVERIFY(details);
-    QVERIFY(clickWhenReady(details->returnButton()));
     QTRY_COMPARE(rig.notice(), QStringLiteral("افتح الصندوق قبل تنفيذ الإرجاع النقدي."));
+    QCOMPARE(choosing.log->offered, 1);
     QVERIFY(!qobject_cast<SaleReturnDialog*>(QApplication::activeModalWidget()));
     QCOMPARE(rig.f.server.requestsTo("POST", "/api/sales/41/returns").size(), 0);
 }
@@ -554,10 +553,8 @@ void SalesHistoryPageTest::reprintFailureShowsTheFullText() {
     PageRig rig;
     STEP(rig.firstLoadDone());
     QTRY_VERIFY(!rig.page->rows().isEmpty());
+    AnsweringStandIn<SaleDetailsDialog> choosing({SaleAction::print});
     QTest::mouseClick(rig.page->rows().first(), Qt::LeftButton);
-    QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
-    QVERIFY(details);
-    QVERIFY(clickWhenReady(details->printButton()));
     // The Arabic message, then its kind and the receipt file, inside the receipt's own folder,
     // on a line of its own that runs left to right.
     const QRegularExpression expected(
