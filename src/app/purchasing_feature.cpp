@@ -21,6 +21,12 @@ QCoro::Task<void> PurchasingFeature::loadSupplierSteps(QString search) {
     co_await applyWhenLoaded(std::move(loading));
 }
 
+QCoro::Task<void> PurchasingFeature::loadAllSuppliers() {
+    auto action = controller_.run<void>([this] { return reloadAllSuppliers(); },
+                                        /*clearLastError=*/false);
+    co_await std::move(action);
+}
+
 QCoro::Task<void> PurchasingFeature::reloadAllSuppliers() {
     auto loading = fetchSuppliers(controller_.requireApi());
     co_await applyWhenLoaded(std::move(loading));

@@ -27,6 +27,9 @@ public:
     // anything is awaited, also when the load then fails: the background refresh repeats the
     // search the page last asked for.
     QCoro::Task<void> loadSuppliers(QString search = {});
+    // Every supplier, as a supplier's change reloads them: the remembered search is kept, and
+    // the next refresh brings it back.
+    QCoro::Task<void> loadAllSuppliers();
     // Create, update and payment reload every supplier (empty search) and leave the remembered
     // search as it was.
     QCoro::Task<void> createSupplier(QString name, std::optional<QString> phone,

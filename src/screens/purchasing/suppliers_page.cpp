@@ -157,10 +157,10 @@ QCoro::Task<void> SuppliersPage::load() {
 QCoro::Task<void> SuppliersPage::saveSupplier(std::optional<Supplier> supplier) {
     PurchasingFeature* purchasing = &controller_.purchasing();
     PageChange<SupplierDraft, NoAnswer> change = purchasing->supplierChange(supplier);
-    // After a lost answer, the search shown: the list told of agrees with the field above it.
-    change.reload = [purchasing, page = QPointer<SuppliersPage>(this)] {
-        return purchasing->loadSuppliers(page != nullptr ? page->searchText() : QString());
-    };
+    // After a lost answer, the list a recorded change reloads: every supplier, so that a new
+    // one outside the search shown is seen; the search shown stays the remembered one, which
+    // the next refresh brings back.
+    change.reload = [purchasing] { return purchasing->loadAllSuppliers(); };
     auto changing = runChange(
         this, controller_, DialogSeam::make<SupplierDialog>(supplier, window()), std::move(change));
     co_await std::move(changing);

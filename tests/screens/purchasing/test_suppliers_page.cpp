@@ -80,8 +80,7 @@ private slots:
     void dialogChecksTheNameAndTrims();
     void creatingAndEditingGoThroughTheController();
     void theListFollowsTheStatementsPayments();
-    void aLostCreationReloadsTheSearchShown_data();
-    void aLostCreationReloadsTheSearchShown();
+    void aLostCreationKeepsTheSearchShown();
     void aPageNeverShownReadsItsSearch();
     void renders();
 };
@@ -271,50 +270,32 @@ void SuppliersPageTest::theListFollowsTheStatementsPayments() {
                  (QStringList{"GET /api/suppliers/2/statement", "GET /api/suppliers?search=m"}));
 }
 
-// A supplier created while a search is shown, its answer dropped: the list read to tell is the
-// search shown, so that the list and the field agree, and it is told by what that list shows.
-void SuppliersPageTest::aLostCreationReloadsTheSearchShown_data() {
-    QTest::addColumn<bool>("searchFindsIt");
-    QTest::newRow("the search finds the new supplier") << true;
-    QTest::newRow("the new supplier lies outside the search") << false;
-}
-
-void SuppliersPageTest::aLostCreationReloadsTheSearchShown() {
-    QFETCH(bool, searchFindsIt);
+// A supplier created while a search is shown, its answer dropped: the list read to tell is
+// every supplier (the new one may lie outside the search), the remembered search stays the one
+// in the field, and the next refresh brings it back.
+void SuppliersPageTest::aLostCreationKeepsTheSearchShown() {
     Page p;
     typeInto(p.page->searchField()->lineEdit(), QStringLiteral("m"));
     QTRY_COMPARE(p.supplierSearches().size(), 1);
     QTRY_VERIFY(!p.rig.controller.busy());
     p.rig.server.on("POST", "/api/suppliers", ScriptedResponse::closeBeforeHead());
-    QList<QByteArray> found = {
-        purchasing::supplier(1, "مطاحن الهضاب", 1700, true, "0550123456", "سطيف")};
-    if (searchFindsIt) {
-        found.append(purchasing::supplier(5, "مخبزة جديدة", 0));
-    }
-    p.rig.server.onJson("GET", "/api/suppliers", fixtures::array(found));
+    p.rig.server.onJson(
+        "GET", "/api/suppliers",
+        fixtures::array({purchasing::supplier(1, "مطاحن الهضاب", 1700, true, "0550123456", "سطيف"),
+                         purchasing::supplier(5, "جديد", 0)}));
     p.rig.forget();
-    AnsweringStandIn<SupplierDialog> creating({newSupplier(QStringLiteral("مخبزة جديدة"))});
-    awaitTask(p.page->saveSupplier(std::nullopt));
-    QCOMPARE(creating.log->offered, 1);
-    QVERIFY(creating.log->closed);
-    QCOMPARE(p.rig.requests(), (QStringList{"POST /api/suppliers", "GET /api/suppliers?search=m"}));
+    QVERIFY(clickWhenReady(p.page->newSupplierButton()));
+    QPointer<SupplierDialog> dialog = waitForModal<SupplierDialog>();
+    QVERIFY(dialog);
+    dialog->nameField()->setText(QStringLiteral("جديد"));
+    QVERIFY(clickWhenReady(dialog->saveButton()));
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY(AppNotice::current(p.rig.window.get()) != nullptr);
+    QCOMPARE(AppNotice::current(p.rig.window.get())->text(),
+             QStringLiteral("سجّل الخادم إضافة المورد «جديد» وتُظهره القائمة المحدّثة."));
+    QCOMPARE(p.rig.requests(), (QStringList{"POST /api/suppliers", "GET /api/suppliers?search="}));
     QCOMPARE(p.page->searchField()->lineEdit()->text(), QStringLiteral("m"));
     QCOMPARE(p.rig.controller.purchasing().supplierSearch(), QStringLiteral("m"));
-    QCOMPARE(p.page->list()->keys().size(), found.size());
-    const QString change = QStringLiteral("إضافة المورد «مخبزة جديدة»");
-    if (searchFindsIt) {
-        QVERIFY(creating.log->shownAfterOffers.isEmpty());
-        QTRY_VERIFY(AppNotice::current(p.rig.window.get()) != nullptr);
-        QCOMPARE(
-            AppNotice::current(p.rig.window.get())->text(),
-            QStringLiteral("سجّل الخادم ") + change + QStringLiteral(" وتُظهره القائمة المحدّثة."));
-    } else {
-        // The dialog stayed with the words of the list shown, then was closed.
-        QCOMPARE(creating.log->shownAfterOffers.size(), 1);
-        QVERIFY(creating.log->shownAfterOffers.front().contains(change));
-        QVERIFY(creating.log->shownAfterOffers.front().contains(QStringLiteral("ولا تُظهر")));
-    }
-    // The background refresh repeats the same search.
     p.rig.forget();
     awaitTask(p.rig.controller.refreshDesktopSection(DesktopRefreshSection::suppliers));
     QCOMPARE(p.supplierSearches(), QStringList{"GET /api/suppliers?search=m"});
