@@ -19,6 +19,7 @@
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
+#include "widgets/guarded.h"
 #include "platform_ui/open_file_seam.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/product_image_view.h"
@@ -501,13 +502,15 @@ void ProductDialogsTest::processingDisablesTheButtonsAndSurvivesDismissal() {
     QVERIFY(dialog->saveButton()->isEnabled());
     QCOMPARE(dialog->imageEditor()->preview()->image().size(), QSize(768, 1024));
 
-    // Dismissed while the next picture is processed: the job ends without touching it.
+    // Dismissed while the next picture is processed: the job ends without touching it, as a
+    // flow whose dialog went, which fireAndForget takes quietly.
     RunningTask<> again(dialog->chooseImage());
     dialog->reject();
     QTRY_VERIFY(running->done);
     QTRY_VERIFY(!dialog);
     QTRY_VERIFY_WITH_TIMEOUT(again.done, 15000);
-    QVERIFY(!again.failure);
+    QVERIFY(again.failure);
+    QVERIFY_THROWS_EXCEPTION(WidgetGone, std::rethrow_exception(again.failure));
 }
 
 void ProductDialogsTest::renders() {
