@@ -21,12 +21,32 @@ namespace {
 const QString duplicatePictureMessage =
     QStringLiteral("يوجد أكثر من ملف صورة يحمل نفس الباركود داخل المجلد.");
 const QString refusedRowMessage = QStringLiteral("رفض الخادم إنشاء هذا المنتج.");
-const QString lostRowMessage =
-    QStringLiteral("انقطع الاتصال قبل وصول رد الخادم، ولم يُنشأ هذا المنتج. أعد تنفيذ الاستيراد.");
-const QString lostBatchNotice =
-    QStringLiteral("انقطع رد الخادم على دفعة من الاستيراد؛ أعيد فحص الباركود لمعرفة ما أُنشئ منها.");
 const QString pictureMissingMessage =
     QStringLiteral("أُنشئ المنتج دون صورة؛ ستُرفع صورته عند تنفيذ الاستيراد.");
+
+// What the user is told of a batch whose outcome only a new analysis could tell: an answer
+// that never came is cut, one that came unread or as the server's failure says so.
+struct DoubtfulBatch {
+    QString notice;      // once for the commit
+    QString rowMessage;  // on each of its rows not made
+};
+
+DoubtfulBatch doubtfulBatch(const std::exception_ptr& failure) {
+    const QString check = QStringLiteral("؛ أعيد فحص الباركود لمعرفة ما أُنشئ منها.");
+    const QString again = QStringLiteral("، ولم يُنشأ هذا المنتج. أعد تنفيذ الاستيراد.");
+    if (answerWasUnreadable(failure)) {
+        return {QStringLiteral("تعذرت قراءة رد الخادم على دفعة من الاستيراد") + check,
+                QStringLiteral("وصل رد الخادم لكن تعذرت قراءته") + again};
+    }
+    if (answerWasServerFailure(failure)) {
+        const QString named =
+            QStringLiteral(" (") + describeFailure(failure, FailureDetail::message) + u')';
+        return {QStringLiteral("أجاب الخادم بخطأ على دفعة من الاستيراد") + named + check,
+                QStringLiteral("أجاب الخادم بخطأ") + named + again};
+    }
+    return {QStringLiteral("انقطع رد الخادم على دفعة من الاستيراد") + check,
+            QStringLiteral("انقطع الاتصال قبل وصول رد الخادم") + again};
+}
 
 QList<ProductImportRowModel> valuesOf(const ProductImportRows& rows) {
     QList<ProductImportRowModel> values;
@@ -427,7 +447,7 @@ QCoro::Task<bool> ProductImportState::uploadPicture(ProductImportCommitItem targ
 }
 
 QCoro::Task<ProductImportCommitResponse> ProductImportState::recoverLostBatch(
-    ProductImportRows batch) {
+    ProductImportRows batch, QString notMade) {
     QStringList barcodes;
     for (const ProductImportRowPtr& row : batch) {
         barcodes.append(row->barcode);
@@ -457,7 +477,7 @@ QCoro::Task<ProductImportCommitResponse> ProductImportState::recoverLostBatch(
         } else {
             result.status = QStringLiteral("failed");
             result.message =
-                item.isValid ? lostRowMessage : item.validationMessage.value_or(lostRowMessage);
+                item.isValid ? notMade : item.validationMessage.value_or(notMade);
             ++recovered.failed;
         }
         recovered.items.append(result);
@@ -507,7 +527,7 @@ QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int 
     setProgress(0, toCreateOrPicture);
     const bool categories = createMissingCategories_;
     ProductImportSummary summary;
-    bool answerLost = false;
+    QStringList doubtNotices;
     QList<ProductImportCommitItem> results;
     for (qsizetype start = 0; start < toSend.size(); start += commitBatchSize) {
         const ProductImportRows sent = toSend.mid(start, commitBatchSize);
@@ -528,9 +548,12 @@ QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int 
             // The notice and the summary say what became of the batch: the raw failure in the
             // banner beside them would read as a refusal of what the server made.
             controller.clearError();
-            auto recovering = recoverLostBatch(sent);
+            const DoubtfulBatch doubt = doubtfulBatch(lost);
+            auto recovering = recoverLostBatch(sent, doubt.rowMessage);
             answer = co_await std::move(recovering);
-            answerLost = true;
+            if (!doubtNotices.contains(doubt.notice)) {
+                doubtNotices.append(doubt.notice);
+            }
         }
         // A refused row shows why, instead of keeping its action without a word.
         for (const ProductImportCommitItem& item : std::as_const(answer->items)) {
@@ -574,8 +597,8 @@ QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int 
     auto refreshing = controller.productImport().refreshProductsAfterImport();
     co_await std::move(refreshing);
 
-    if (answerLost) {
-        message(lostBatchNotice);
+    for (const QString& notice : std::as_const(doubtNotices)) {
+        message(notice);
     }
     if (isShown()) {
         auto showing = view_->showSummary(summary);

@@ -124,8 +124,10 @@ private:
     QCoro::Task<bool> uploadPicture(ProductImportCommitItem target);
     // What a batch whose answer was lost became, read from a new analysis of its barcodes: a
     // row to create whose barcode now has a product was created, one without failed (with its
-    // reason); a picture-only row is still its product's picture target.
-    QCoro::Task<ProductImportCommitResponse> recoverLostBatch(ProductImportRows batch);
+    // reason, `notMade` when the analysis gives none); a picture-only row is still its
+    // product's picture target.
+    QCoro::Task<ProductImportCommitResponse> recoverLostBatch(ProductImportRows batch,
+                                                              QString notMade);
     ProductImportRowPtr rowWithSourceIndex(qint64 sourceIndex) const;
 
     AppController& controller_;

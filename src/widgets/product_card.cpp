@@ -6,6 +6,8 @@
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "widgets/product_image_view.h"
+#include "widgets/text_lines.h"
+#include "widgets/tinted_panel.h"
 #include "widgets/virtual_tile_list.h"
 
 #include <QEvent>
@@ -16,7 +18,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -95,7 +96,9 @@ public:
     QString text() const { return text_; }
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(lines(width).size()) * lineStep(); }
+    int heightForWidth(int width) const override {
+        return wrappedLineCount(text_, font(), width, maxLines_) * lineStep();
+    }
     QSize sizeHint() const override {
         return QSize(120, heightForWidth(width() > 0 ? width() : 120));
     }
@@ -109,11 +112,11 @@ protected:
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const int lineHeight = lineStep();
         int y = 0;
-        for (const QString& line : lines(width())) {
-            painter.drawText(QRect(0, y, width(), lineHeight),
-                             int(Qt::AlignVCenter | Qt::AlignAbsolute |
-                                 (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine),
-                             line);
+        for (const QString& line : wrappedLines(text_, font(), width(), maxLines_)) {
+            drawSingleLine(painter, QRectF(0, y, width(), lineHeight),
+                           Qt::AlignVCenter | Qt::AlignAbsolute |
+                               (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                           line);
             y += lineHeight;
         }
     }
@@ -130,59 +133,8 @@ private:
     // have; two lines of a name sit closer than that.
     int lineStep() const { return int(std::ceil(fontInfo().pixelSize() * 1.6)); }
 
-    QStringList lines(int width) const {
-        QStringList result;
-        if (text_.isEmpty() || width <= 0) {
-            return result;
-        }
-        QTextLayout layout(text_, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTextDirection(layoutDirection());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid()) {
-                break;
-            }
-            line.setLineWidth(width);
-            if (result.size() == maxLines_ - 1) {
-                // The last allowed line takes all that is left, elided.
-                const QString rest = text_.mid(line.textStart()).trimmed();
-                result.append(fontMetrics().elidedText(rest, Qt::ElideRight, width));
-                break;
-            }
-            result.append(text_.mid(line.textStart(), line.textLength()).trimmed());
-        }
-        layout.endLayout();
-        return result;
-    }
-
     QString text_;
     int maxLines_;
-};
-
-// A rounded box filled with one colour.
-class TintBox : public QWidget {
-public:
-    TintBox(qreal radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
-
-    void setFill(const QColor& fill) {
-        fill_ = fill;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(AppPaint::roundedRect(rect(), radius_), fill_);
-    }
-
-private:
-    qreal radius_;
-    QColor fill_;
 };
 
 QString actionButtonStyle(const QColor& background, const QColor& foreground) {
@@ -291,8 +243,9 @@ ProductCard::ProductCard(QWidget* parent) : AppCard(parent) {
 
     column->addStretch(1);
 
-    auto* priceBox = new TintBox(12, this);
-    priceBox_ = priceBox;
+    // Two rounded boxes tinted by the product's kind and stock, without a border.
+    priceBox_ = new TintedPanel(AppTheme::pieceColor, this);
+    priceBox_->setRadius(12);
     auto* priceRow = new QHBoxLayout(priceBox_);
     priceRow->setContentsMargins(12, 7, 12, 7);
     priceRow->setSpacing(8);
@@ -304,8 +257,9 @@ ProductCard::ProductCard(QWidget* parent) : AppCard(parent) {
     priceRow->addWidget(price_, 1);
     column->addWidget(priceBox_);
 
-    auto* stockBar = new TintBox(12, this);
-    stockBar_ = stockBar;
+    stockBar_ = new TintedPanel(AppTheme::mutedText, this);
+    stockBar_->setRadius(12);
+    stockBar_->setAlphas(0.07, 0);
     auto* stockRow = new QHBoxLayout(stockBar_);
     stockRow->setContentsMargins(10, 6, 6, 6);
     stockRow->setSpacing(6);
@@ -399,13 +353,14 @@ void ProductCard::refresh() {
     static_cast<ClampedLabel*>(name_)->setText(isolateNumberRuns(product_.name));
     code_->setText(codeText(product_));
 
-    static_cast<TintBox*>(priceBox_)->setFill(AppTheme::withAlpha(accent, weighted ? 0.14 : 0.08));
+    priceBox_->setColor(accent);
+    priceBox_->setAlphas(weighted ? 0.14 : 0.08, 0);
     priceIcon_->setPixmap(materialPixmap(
         weighted ? QStringLiteral("scale") : QStringLiteral("payments"), 18, accent));
     price_->setText(TillFormat::priceLabel(product_));
     AppTheme::setTextColor(price_, weighted ? AppTheme::ink : AppTheme::primary);
 
-    static_cast<TintBox*>(stockBar_)->setFill(AppTheme::withAlpha(status, 0.07));
+    stockBar_->setColor(status);
     stockIcon_ = isLowStock(product_) && !isOutOfStock(product_) ? QStringLiteral("warning_amber")
                                                                  : QStringLiteral("inventory_2");
     stockIconLabel_->setPixmap(materialPixmap(stockIcon_, 18, status));

@@ -20,6 +20,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
+class TintedPanel;
 class VirtualTileList;
 
 // Number texts of the till's screens.
@@ -107,10 +108,10 @@ private:
     QWidget* lowTag_ = nullptr;
     QWidget* name_ = nullptr;
     ElidedLabel* code_ = nullptr;
-    QWidget* priceBox_ = nullptr;
+    TintedPanel* priceBox_ = nullptr;
     QLabel* priceIcon_ = nullptr;
     ElidedLabel* price_ = nullptr;
-    QWidget* stockBar_ = nullptr;
+    TintedPanel* stockBar_ = nullptr;
     QLabel* stockIconLabel_ = nullptr;
     ElidedLabel* stock_ = nullptr;
     QPushButton* button_ = nullptr;

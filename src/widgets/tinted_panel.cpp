@@ -20,16 +20,22 @@ void TintedPanel::setAlphas(double fill, double border) {
     update();
 }
 
+void TintedPanel::setRadius(qreal radius) {
+    radius_ = radius;
+    update();
+}
+
 void TintedPanel::paintEvent(QPaintEvent* event) {
     const auto paintPanel = [this](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
-        AppPaint::drawCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14,
+        AppPaint::drawCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_,
                            AppTheme::withAlpha(color_, fill_),
                            AppTheme::withAlpha(color_, border_));
     };
     // Painted again under every change of its content: each look is painted once.
     const QByteArray key = "panel/" + QByteArray::number(color_.rgba()) + '/' +
-                           QByteArray::number(fill_) + '/' + QByteArray::number(border_);
+                           QByteArray::number(fill_) + '/' + QByteArray::number(border_) + '/' +
+                           QByteArray::number(radius_);
     QPainter painter(this);
     if (const QPixmap* picture =
             AppPaint::keptPicture(key, size(), devicePixelRatioF(), paintPanel)) {

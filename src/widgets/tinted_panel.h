@@ -17,8 +17,10 @@ public:
 
     void setColor(const QColor& color);
     QColor color() const { return color_; }
-    // 0.07 and 0.2 unless the page says otherwise.
+    // 0.07 and 0.2 unless the page says otherwise; a border of 0 draws none.
     void setAlphas(double fill, double border);
+    // The corners' radius: 14 unless the page says otherwise.
+    void setRadius(qreal radius);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,4 +29,5 @@ private:
     QColor color_;
     double fill_ = 0.07;
     double border_ = 0.2;
+    qreal radius_ = 14;
 };

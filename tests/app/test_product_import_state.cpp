@@ -190,6 +190,7 @@ private slots:
     void commitSendsBatchesOfAHundredAndUploadsPictures();
     void picturesUploadTwoAtATime();
     void aBatchFailureEndsTheCommitWithoutTrace();
+    void aLostCommitAnswerIsReadFromAnotherAnalysis_data();
     void aLostCommitAnswerIsReadFromAnotherAnalysis();
     void refusedRowsSayWhyAndMissingPicturesAreOfferedAgain();
     void commitChecksBeforeAnythingIsSent();
@@ -516,13 +517,43 @@ void ProductImportStateTest::aBatchFailureEndsTheCommitWithoutTrace() {
     QVERIFY(!rig.state->busy());
 }
 
+// Whatever became of the answer, the batch is read from a new analysis; what the user is told
+// names how it went: only an answer that never came is "cut".
+void ProductImportStateTest::aLostCommitAnswerIsReadFromAnotherAnalysis_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("rowMessage");
+    const QString check = QStringLiteral("؛ أعيد فحص الباركود لمعرفة ما أُنشئ منها.");
+    const QString again = QStringLiteral("، ولم يُنشأ هذا المنتج. أعد تنفيذ الاستيراد.");
+    QTest::newRow("no answer") << QStringLiteral("drop")
+                               << QStringLiteral("انقطع رد الخادم على دفعة من الاستيراد") + check
+                               << QStringLiteral("انقطع الاتصال قبل وصول رد الخادم") + again;
+    QTest::newRow("unreadable answer")
+        << QStringLiteral("garbage")
+        << QStringLiteral("تعذرت قراءة رد الخادم على دفعة من الاستيراد") + check
+        << QStringLiteral("وصل رد الخادم لكن تعذرت قراءته") + again;
+    QTest::newRow("server failure")
+        << QStringLiteral("server-error")
+        << QStringLiteral("أجاب الخادم بخطأ على دفعة من الاستيراد (تعطل الخادم.)") + check
+        << QStringLiteral("أجاب الخادم بخطأ (تعطل الخادم.)") + again;
+}
+
 void ProductImportStateTest::aLostCommitAnswerIsReadFromAnotherAnalysis() {
+    QFETCH(QString, fault);
+    QFETCH(QString, notice);
+    QFETCH(QString, rowMessage);
     Rig rig;
     QHash<QString, qint64> catalogue;
     rig.scanNamedPictures({"A1", "A2", "A3"}, catalogue);
-    // The server makes A1 and A2, not A3, and its answer never arrives.
+    // The server makes A1 and A2, not A3, and its answer is lost, unreadable or a failure.
     rig.server.on("POST", "/api/product-import/commit", [&](const RecordedRequest&) {
         catalogue = {{QStringLiteral("A1"), 501}, {QStringLiteral("A2"), 502}};
+        if (fault == u"garbage") {
+            return ScriptedResponse::text(200, "<html><body>Gateway</body></html>");
+        }
+        if (fault == u"server-error") {
+            return ScriptedResponse::json(500, R"({"code":"internal_error","message":"تعطل الخادم."})");
+        }
         return ScriptedResponse::closeBeforeHead();
     });
     rig.routeUploads(501, 502);
@@ -537,14 +568,14 @@ void ProductImportStateTest::aLostCommitAnswerIsReadFromAnotherAnalysis() {
     QCOMPARE(summary.uploaded, 2);
     QCOMPARE(rig.server.requestsTo("PUT", "/api/products/501/image").size(), 1);
     QCOMPARE(rig.server.requestsTo("PUT", "/api/products/502/image").size(), 1);
-    QCOMPARE(rig.view.notices.size(), 1);
-    QVERIFY(rig.view.notices.front().startsWith(QStringLiteral("انقطع رد الخادم")));
+    QCOMPARE(rig.view.notices, QStringList{notice});
+    QVERIFY(!rig.controller.errorMessage());
     // The analysis after the summary marks the made products; the row not made says why.
     const ProductImportRows rows = rig.state->rows();
     QCOMPARE(rows.at(0)->action, ProductImportAction::skip);
     QCOMPARE(rows.at(1)->action, ProductImportAction::skip);
     QCOMPARE(rows.at(2)->action, ProductImportAction::create);
-    QVERIFY(rows.at(2)->issueMessage.value_or(QString()).startsWith(QStringLiteral("انقطع")));
+    QCOMPARE(rows.at(2)->issueMessage, std::optional(rowMessage));
     QVERIFY(!rig.state->busy());
 }
 

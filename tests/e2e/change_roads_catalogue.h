@@ -341,8 +341,13 @@ inline Road importCommitRoad() {
         QVERIFY2(text.contains(QStringLiteral("تم إنشاء المنتجات: 1")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("فشل بيانات المنتج: 1")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("الصور المرفوعة: 1")), qPrintable(text));
-        const bool saysLost = text.contains(QStringLiteral("انقطع رد الخادم"));
-        QVERIFY2(saysLost == (expected == Told::answerLostListShowsIt), qPrintable(text));
+        // A batch whose answer was lost, came unread or came as a failure is told as one of
+        // these alone; an answer read is told none.
+        const bool saysCut = text.contains(QStringLiteral("انقطع رد الخادم على دفعة"));
+        const bool saysUnread = text.contains(QStringLiteral("تعذرت قراءة رد الخادم على دفعة"));
+        const bool saysFailure = text.contains(QStringLiteral("أجاب الخادم بخطأ على دفعة"));
+        const int doubts = int(saysCut) + int(saysUnread) + int(saysFailure);
+        QVERIFY2(doubts == (expected == Told::answerLostListShowsIt ? 1 : 0), qPrintable(text));
     };
     road.reload = [](AppController& c) { return c.catalogue().refreshProducts(); };
     road.count = [](const AppController& c, const QString& name) {

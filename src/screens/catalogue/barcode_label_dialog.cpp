@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/progress_spinner.h"
 
@@ -42,6 +43,26 @@ QLabel* centredNote(const QString& text, QWidget* parent) {
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;
+}
+
+// The task's result, or none with its failure kept in `failure`: the dialog shows a failure in
+// its own words, and only while it lives.
+template <typename T>
+QCoro::Task<std::optional<T>> keepingFailure(QCoro::Task<T> task, std::exception_ptr* failure) {
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        *failure = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> keepingFailure(QCoro::Task<void> task, std::exception_ptr* failure) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *failure = std::current_exception();
+    }
 }
 
 }  // namespace
@@ -306,33 +327,27 @@ void BarcodeLabelDialog::rebuildPreview() {
 
 QCoro::Task<void> BarcodeLabelDialog::buildPreview(quint64 generation,
                                                     BarcodeLabelOptions options) {
-    const QPointer<BarcodeLabelDialog> self(this);
     // The build starts from the event loop, never inside the key press that asked for it, and
     // not at all when a newer change came meanwhile.
-    auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await std::move(yielding);
-    if (!self || generation != self->generation_) {
+    co_await guarded(this, QCoro::sleepFor(std::chrono::milliseconds(0)));
+    if (generation != generation_) {
         co_return;
     }
-    std::optional<QByteArray> pdf;
     std::exception_ptr failure;
-    try {
-        auto building = BarcodeLabelPrinter::buildPdf(self->product_, options);
-        pdf = co_await std::move(building);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::optional<QByteArray> pdf =
+        co_await guarded(this, keepingFailure(BarcodeLabelPrinter::buildPdf(product_, options),
+                                              &failure));
     // A newer build owns the preview: this one's document is dropped unseen.
-    if (!self || generation != self->generation_) {
+    if (generation != generation_) {
         co_return;
     }
     if (pdf) {
-        self->showDocument(*pdf, options);
+        showDocument(*pdf, options);
     } else {
-        self->buildFailure_->setText(QChar(0x200F) + failureText(failure));
-        self->preview_->setCurrentWidget(self->buildFailure_);
+        buildFailure_->setText(QChar(0x200F) + failureText(failure));
+        preview_->setCurrentWidget(buildFailure_);
     }
-    emit self->previewShown();
+    emit previewShown();
 }
 
 void BarcodeLabelDialog::showDocument(const QByteArray& pdf, BarcodeLabelOptions) {
@@ -361,24 +376,15 @@ void BarcodeLabelDialog::showDocument(const QByteArray& pdf, BarcodeLabelOptions
 }
 
 QCoro::Task<void> BarcodeLabelDialog::printLabels(BarcodeLabelOptions options) {
-    const QPointer<BarcodeLabelDialog> self(this);
     printing_ = true;
     setErrorText(std::nullopt);
     updateControls();
+    // Dismissed meanwhile: the flow runs to its end and its failure is shown nowhere.
     std::exception_ptr failure;
-    try {
-        auto printing = BarcodeLabelPrinter::print(product_, options);
-        co_await std::move(printing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // Dismissed meanwhile: the flow ran to its end and its failure is shown nowhere.
-    if (!self) {
-        co_return;
-    }
+    co_await guarded(this, keepingFailure(BarcodeLabelPrinter::print(product_, options), &failure));
     if (failure) {
-        self->setErrorText(failureText(failure));
+        setErrorText(failureText(failure));
     }
-    self->printing_ = false;
-    self->updateControls();
+    printing_ = false;
+    updateControls();
 }

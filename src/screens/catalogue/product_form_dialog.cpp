@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -18,6 +17,7 @@
 #include "services/product_image_processor.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "platform_ui/open_file_seam.h"
 #include "widgets/switch_tile.h"
 
@@ -35,6 +35,17 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
         layout->addWidget(widget, 1, Qt::AlignTop);
     }
     return layout;
+}
+
+// The picture made ready to send, or none with the failure's words in `failureText`.
+QCoro::Task<std::optional<ProductImagePayload>> normalisedPicture(QString path,
+                                                                  QString* failureText) {
+    try {
+        co_return co_await ProductImageProcessor::fromFile(path);
+    } catch (...) {
+        *failureText = describeFailure(std::current_exception(), FailureDetail::message);
+    }
+    co_return std::nullopt;
 }
 
 }  // namespace
@@ -225,20 +236,12 @@ void ProductFormDialog::submit() {
 }
 
 QCoro::Task<void> ProductFormDialog::generateBarcode() {
-    const QPointer<ProductFormDialog> self(this);
     generating_ = true;
     barcode_->setGenerating(true);
     updateButtons();
-    std::optional<QString> barcode;
-    try {
-        auto generating = controller_.catalogue().generateProductBarcode();
-        barcode = co_await std::move(generating);
-    } catch (...) {
-        // The banner behind the dialog shows what the controller stored.
-    }
-    if (self == nullptr) {
-        co_return;
-    }
+    // A failure: the banner behind the dialog shows what the controller stored.
+    const std::optional<QString> barcode =
+        co_await guarded(this, orNothing(controller_.catalogue().generateProductBarcode()));
     if (barcode) {
         barcode_->field()->setText(*barcode);
     }
@@ -248,7 +251,6 @@ QCoro::Task<void> ProductFormDialog::generateBarcode() {
 }
 
 QCoro::Task<void> ProductFormDialog::chooseImage() {
-    const QPointer<ProductFormDialog> self(this);
     processing_ = true;
     imageError_.reset();
     showPicture();
@@ -260,29 +262,18 @@ QCoro::Task<void> ProductFormDialog::chooseImage() {
         .extensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                        QStringLiteral("webp")},
     };
-    auto choosing = OpenFileSeam::choosePath(this, request);
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (self == nullptr) {
-        co_return;
-    }
+    const std::optional<QString> path =
+        co_await guarded(this, OpenFileSeam::choosePath(this, request));
     if (path) {
-        std::optional<ProductImagePayload> payload;
-        std::exception_ptr failure;
-        try {
-            auto normalising = ProductImageProcessor::fromFile(*path);
-            payload = co_await std::move(normalising);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (self == nullptr) {
-            co_return;
-        }
+        QString failure;
+        std::optional<ProductImagePayload> payload =
+            co_await guarded(this, normalisedPicture(*path, &failure));
         if (payload) {
             chosen_ = std::move(payload);
             chosenPreview_ = QImage::fromData(chosen_->bytes, "JPEG");
             removalRequested_ = false;
         } else {
-            imageError_ = describeFailure(failure, FailureDetail::message);
+            imageError_ = failure;
         }
     }
     processing_ = false;

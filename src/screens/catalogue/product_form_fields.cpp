@@ -88,8 +88,10 @@ void BarcodeField::setGenerating(bool generating) {
 
 WeightedProductEditor::WeightedProductEditor(const QList<ScaleBarcodeProfile>& profiles,
                                              QWidget* parent)
-    : QWidget(parent) {
+    : TintedPanel(AppTheme::gold, parent) {
     setObjectName(QStringLiteral("weightedProductEditor"));
+    setAlphas(0.06, 0.35);
+    setRadius(16);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -199,14 +201,6 @@ QString WeightedProductEditor::unlistedProfileLabel(qint64 id) {
 void WeightedProductEditor::setModeChangeable(bool changeable) {
     mode_->setEnabled(changeable);
     modeNote_->setVisible(!changeable);
-}
-
-void WeightedProductEditor::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    AppPaint::drawCard(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16,
-                       AppTheme::withAlpha(AppTheme::gold, 0.06),
-                       AppTheme::withAlpha(AppTheme::gold, 0.35));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "models/product_form.h"
 #include "models/scale_barcode.h"
 #include "widgets/option_dropdown.h"
+#include "widgets/tinted_panel.h"
 
 class AppTextField;
 class ButtonBusyIcon;
@@ -52,7 +53,7 @@ private:
 
 // The card of how a product is sold: the measure mode and, for a weighed product, its scale
 // settings (PLU, scale profile, the five weight numbers, manual weighing).
-class WeightedProductEditor : public QWidget {
+class WeightedProductEditor : public TintedPanel {
     Q_OBJECT
 
 public:
@@ -78,9 +79,6 @@ signals:
     void modeChosen(ProductMeasureMode mode);
     void manualWeightChanged(bool allowed);
     void profileChosen(std::optional<qint64> profileId);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     OptionDropdown* mode_ = nullptr;

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -19,6 +18,7 @@
 #include "widgets/app_ui.h"
 #include "changes/change_operation.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/product_card.h"
 #include "widgets/product_image_view.h"
 #include "widgets/search_field.h"
@@ -237,7 +237,7 @@ ProductRowTile* ProductsPage::tileFor(qint64 productId) const {
 }
 
 bool ProductsPage::isSearchPending() const {
-    return search_ != nullptr && search_->isSearchPending();
+    return search_->isSearchPending();
 }
 
 void ProductsPage::updateFromController() {
@@ -280,25 +280,19 @@ void ProductsPage::printLabels(const Product& product) {
 }
 
 QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
-    const QPointer<ProductsPage> self(this);
     AppController* controller = &controller_;
-    try {
-        // The dialog offers the current scale profiles; without them it does not open.
-        auto loading = controller->catalogue().loadScaleBarcodeProfiles();
-        co_await std::move(loading);
-    } catch (...) {
-        co_return;
-    }
-    if (self == nullptr || !self->isVisible()) {
+    // The dialog offers the current scale profiles; without them it does not open.
+    const bool offered =
+        co_await guarded(this, succeeded(controller->catalogue().loadScaleBarcodeProfiles()));
+    if (!offered || !isVisible()) {
         co_return;
     }
     PageChange<ProductDialogResult, NoAnswer> change =
         controller->catalogue().productChange(edited);
     change.reload = [controller] { return controller->catalogue().refreshProducts(); };
-    ProductFormDialog* dialog =
-        edited
-            ? static_cast<ProductFormDialog*>(new EditProductDialog(*controller, *edited, window()))
-            : new AddProductDialog(*controller, window());
+    FormDialog<ProductDialogResult>* dialog =
+        edited ? DialogSeam::make<EditProductDialog>(*controller, *edited, window())
+               : DialogSeam::make<AddProductDialog>(*controller, window());
     auto saving = runChange(this, *controller, dialog, std::move(change));
     co_await std::move(saving);
 }

@@ -21,6 +21,7 @@
 #include "changes/change_operation.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/status_switch.h"
 
@@ -117,7 +118,7 @@ ScaleBarcodeProfilesPage::ScaleBarcodeProfilesPage(AppController& controller, QW
     create_ =
         makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("ملف جديد"), QStringLiteral("add"));
     create_->setObjectName(QStringLiteral("profilesNew"));
-    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
     connect(create_, &QPushButton::clicked, this, [this] { fireAndForget(edit()); });
     setHeader(
         QStringLiteral("موازين وباركودات الوزن"),
@@ -228,21 +229,12 @@ void ScaleBarcodeProfilesPage::updateFromController() {
     body_->setCurrentWidget(profiles.isEmpty() ? static_cast<QWidget*>(empty_) : scroll_);
 }
 
-QCoro::Task<void> ScaleBarcodeProfilesPage::load(bool force) {
-    if ((!force && loaded_) || controller_.busy()) {
+QCoro::Task<void> ScaleBarcodeProfilesPage::load() {
+    if (controller_.busy()) {
         co_return;
     }
-    const QPointer<ScaleBarcodeProfilesPage> self(this);
-    loaded_ = true;
-    try {
-        auto loading = controller_.catalogue().loadScaleBarcodeProfiles();
-        co_await std::move(loading);
-    } catch (...) {
-        // The banner shows what the controller stored; a later call tries again.
-        if (self) {
-            self->loaded_ = false;
-        }
-    }
+    // The banner shows what the controller stored; a later call tries again.
+    co_await succeeded(controller_.catalogue().loadScaleBarcodeProfiles());
 }
 
 QCoro::Task<void> ScaleBarcodeProfilesPage::edit(std::optional<ScaleBarcodeProfile> profile) {
@@ -251,13 +243,15 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::edit(std::optional<ScaleBarcodeProfi
     PageChange<ScaleBarcodeProfileDraft, NoAnswer> change =
         controller->catalogue().scaleProfileChange(id);
     change.reload = [controller] { return controller->catalogue().loadScaleBarcodeProfiles(); };
-    auto saving =
-        runChange(this, controller_, new ScaleProfileDialog(profile, window()), std::move(change));
+    auto saving = runChange(this, controller_,
+                            DialogSeam::make<ScaleProfileDialog>(profile, window()),
+                            std::move(change));
     co_await std::move(saving);
 }
 
 QCoro::Task<void> ScaleBarcodeProfilesPage::remove(ScaleBarcodeProfile profile) {
-    const QPointer<ScaleBarcodeProfilesPage> self(this);
+    // Made apart from the wait: this compiler frees a braced temporary of an awaited
+    // expression twice.
     QCoro::Task<bool> asking =
         askToConfirm(window(), {.objectName = QStringLiteral("profileDeleteConfirm"),
                                 .icon = QStringLiteral("delete_outline"),
@@ -269,35 +263,30 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::remove(ScaleBarcodeProfile profile) 
                                 .confirmText = QStringLiteral("حذف"),
                                 .confirmObjectName = QStringLiteral("profileDeleteConfirmButton"),
                                 .noDefaultButton = true});
-    const bool confirmed = co_await std::move(asking);
-    if (!self || !confirmed) {
+    const bool confirmed = co_await guarded(this, std::move(asking));
+    if (!confirmed) {
         co_return;
     }
-    AppController* controller = &self->controller_;
+    AppController* controller = &controller_;
     PageChange<ScaleBarcodeProfile, NoAnswer> change =
         controller->catalogue().scaleProfileDeletion();
     change.reload = [controller] { return controller->catalogue().loadScaleBarcodeProfiles(); };
-    auto deleting = runChange(self.data(), *controller, std::move(profile), std::move(change));
+    auto deleting = runChange(this, *controller, std::move(profile), std::move(change));
     co_await std::move(deleting);
 }
 
 QCoro::Task<void> ScaleBarcodeProfilesPage::test(ScaleBarcodeProfile profile) {
-    const QPointer<ScaleBarcodeProfilesPage> self(this);
-    auto asking = askOnce<BarcodeTestInputDialog>(window());
-    const std::optional<QString> code = co_await std::move(asking);
-    if (!self || !code) {
+    const std::optional<QString> code =
+        co_await guarded(this, askOnce<BarcodeTestInputDialog>(window()));
+    if (!code) {
         co_return;
     }
-    std::optional<ScaleBarcodeResolution> resolution;
-    try {
-        auto testing = self->controller_.catalogue().testScaleBarcodeProfile(profile.id, *code);
-        resolution = co_await std::move(testing);
-    } catch (...) {
-        // The controller stored the failure for the banner.
-    }
-    if (!self || !resolution) {
+    // A failure is the controller's, stored for the banner.
+    const std::optional<ScaleBarcodeResolution> resolution = co_await guarded(
+        this, orNothing(controller_.catalogue().testScaleBarcodeProfile(profile.id, *code)));
+    if (!resolution) {
         co_return;
     }
-    auto showing = showOnce(new BarcodeTestResultDialog(*resolution, profile, self->window()));
+    auto showing = showOnce(new BarcodeTestResultDialog(*resolution, profile, window()));
     co_await std::move(showing);
 }

@@ -25,8 +25,8 @@ public:
     explicit ScaleBarcodeProfilesPage(AppController& controller, QWidget* parent = nullptr);
     ~ScaleBarcodeProfilesPage() override;
 
-    // Loads unless loaded already (force: always), and only while nothing else runs.
-    QCoro::Task<void> load(bool force = false);
+    // Loads the profiles, only while nothing else runs.
+    QCoro::Task<void> load();
     QCoro::Task<void> edit(std::optional<ScaleBarcodeProfile> profile = std::nullopt);
     QCoro::Task<void> remove(ScaleBarcodeProfile profile);
     QCoro::Task<void> test(ScaleBarcodeProfile profile);
@@ -36,7 +36,6 @@ public:
     // The row's subtitle.
     static QString rowSubtitle(const ScaleBarcodeProfile& profile);
 
-    bool isLoaded() const { return loaded_; }
     bool isShowingEmptyState() const;
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* newButton() const { return create_; }
@@ -53,7 +52,6 @@ protected:
 private:
     class Row;
 
-    bool loaded_ = false;
     QPushButton* refresh_ = nullptr;
     QPushButton* create_ = nullptr;
     QStackedWidget* body_ = nullptr;

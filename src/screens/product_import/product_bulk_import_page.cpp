@@ -26,6 +26,7 @@
 #include "widgets/app_ui.h"
 #include "widgets/choice_chips.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "platform_ui/open_file_seam.h"
 #include "widgets/option_dropdown.h"
 #include "platform_ui/save_file_seam.h"
@@ -589,10 +590,9 @@ QCoro::Task<void> ProductBulkImportPage::scanFolder() {
     if (state_->busy()) {
         co_return;
     }
-    QPointer<ProductBulkImportPage> self(this);
-    auto choosing = OpenFileSeam::chooseFolder(this, QStringLiteral("اختيار مجلد الصور"));
-    const std::optional<QString> folder = co_await std::move(choosing);
-    if (!self || !folder) {
+    const std::optional<QString> folder = co_await guarded(
+        this, OpenFileSeam::chooseFolder(this, QStringLiteral("اختيار مجلد الصور")));
+    if (!folder) {
         co_return;
     }
     const std::shared_ptr<ProductImportState> state = state_;
@@ -604,12 +604,11 @@ QCoro::Task<void> ProductBulkImportPage::importExcel() {
     if (state_->busy()) {
         co_return;
     }
-    QPointer<ProductBulkImportPage> self(this);
     auto choosing = OpenFileSeam::choosePath(this, OpenFileRequest{QStringLiteral("قراءة Excel"),
                                                                    QStringLiteral("Excel"),
                                                                    {QStringLiteral("xlsx")}});
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (!self || !path) {
+    const std::optional<QString> path = co_await guarded(this, std::move(choosing));
+    if (!path) {
         co_return;
     }
     const std::shared_ptr<ProductImportState> state = state_;
@@ -621,10 +620,9 @@ QCoro::Task<void> ProductBulkImportPage::exportExcel() {
     if (state_->busy() || state_->rows().isEmpty()) {
         co_return;
     }
-    QPointer<ProductBulkImportPage> self(this);
-    auto choosing = SaveFileSeam::choosePath(this, suggestedFileName, SaveFileType::excel());
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (!self || !path) {
+    const std::optional<QString> path = co_await guarded(
+        this, SaveFileSeam::choosePath(this, suggestedFileName, SaveFileType::excel()));
+    if (!path) {
         co_return;
     }
     const std::shared_ptr<ProductImportState> state = state_;
@@ -633,10 +631,8 @@ QCoro::Task<void> ProductBulkImportPage::exportExcel() {
 }
 
 QCoro::Task<void> ProductBulkImportPage::editRow(ProductImportRowPtr row) {
-    QPointer<ProductBulkImportPage> self(this);
-    auto editing = ImportRowDialog::edit(this, row);
-    const bool saved = co_await std::move(editing);
-    if (self && saved) {
+    const bool saved = co_await guarded(this, ImportRowDialog::edit(this, row));
+    if (saved) {
         state_->rowEdited();
     }
 }

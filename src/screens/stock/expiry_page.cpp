@@ -12,6 +12,7 @@
 #include "widgets/choice_chips.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/pager.h"
@@ -208,7 +209,7 @@ ExpiryPage::ExpiryPage(AppController& controller, QWidget* parent)
     refresh_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("تحديث"),
                           QStringLiteral("refresh"));
     refresh_->setObjectName(QStringLiteral("expiryRefresh"));
-    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load(true)); });
+    connect(refresh_, &QPushButton::clicked, this, [this] { fireAndForget(load()); });
     record_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تسجيل تالف"),
                          QStringLiteral("delete_outline"));
     record_->setObjectName(QStringLiteral("expiryRecordDamage"));
@@ -494,24 +495,14 @@ void ExpiryPage::takeSearchTexts() {
     filters_.damageSearch = damageSearch_->text();
 }
 
-QCoro::Task<void> ExpiryPage::load(bool force) {
-    if (loaded_ && !force) {
-        co_return;
-    }
-    loaded_ = true;
+QCoro::Task<void> ExpiryPage::load() {
     takeSearchTexts();
-    const ExpiryDashboardQuery query = filters_.query();
-    AppController& controller = controller_;
-    try {
-        auto loading = controller.expiry().loadExpiryDashboard(query);
-        co_await std::move(loading);
-    } catch (...) {
-        // The controller stored the failure for the banner.
-    }
+    // A failure is the controller's to tell: it stored the text the banner shows.
+    co_await succeeded(controller_.expiry().loadExpiryDashboard(filters_.query()));
 }
 
 QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatch) {
-    const QPointer<ExpiryPage> self(this);
+    const QPointer<ExpiryPage> page(this);
     AppController& controller = controller_;
     const QList<Product> offered = damageProductsOffered(controller.catalogue().products());
     if (offered.isEmpty()) {
@@ -526,70 +517,70 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
     PageChange<DamageDraft, NoAnswer> change = expiry->damageChange();
     // The feature reloaded for the default query; the page's own filters come back before
     // the notice.
-    change.afterRecorded = [self] { return self != nullptr ? self->load(true) : nothingToReload(); };
+    change.afterRecorded = [page] { return page != nullptr ? page->load() : nothingToReload(); };
     // The page's own filters, as the list shows them.
-    change.reload = [self, expiry] {
-        if (self == nullptr) {
+    change.reload = [page, expiry] {
+        if (page == nullptr) {
             return nothingToReload();
         }
-        self->takeSearchTexts();
-        return expiry->loadExpiryDashboard(self->filters_.query());
+        page->takeSearchTexts();
+        return expiry->loadExpiryDashboard(page->filters_.query());
     };
-    auto recording =
-        runChange(this, controller, new DamageDialog(offered, batches, initialBatch, window()),
-                  std::move(change));
+    auto recording = runChange(
+        this, controller,
+        DialogSeam::make<DamageDialog>(offered, batches, initialBatch, window()),
+        std::move(change));
     co_await std::move(recording);
 }
 
 void ExpiryPage::applyBatchFilters() {
     filters_.batchPage = 1;
-    fireAndForget(load(true));
+    fireAndForget(load());
 }
 
 void ExpiryPage::clearBatchFilters() {
     batchSearch_->clearSearch();
     filters_.clearBatch();
     showFilters();
-    fireAndForget(load(true));
+    fireAndForget(load());
 }
 
 void ExpiryPage::applyDamageFilters() {
     filters_.damagePage = 1;
-    fireAndForget(load(true));
+    fireAndForget(load());
 }
 
 void ExpiryPage::clearDamageFilters() {
     damageSearch_->clearSearch();
     filters_.clearDamage();
     showFilters();
-    fireAndForget(load(true));
+    fireAndForget(load());
 }
 
 QCoro::Task<void> ExpiryPage::pickBatchRange() {
-    const QPointer<ExpiryPage> self(this);
     const QDate today = QDate::currentDate();
     DateRangeOptions options{
         ExpiryPageFilters::firstPickableDay(), ExpiryPageFilters::lastExpiryDay(today),
         filters_.batchRangeStart(today), QStringLiteral("اختر فترة انتهاء الصلاحية")};
-    auto asking = askOnce<DateRangeDialog>(options, window());
-    const std::optional<DateRange> range = co_await std::move(asking);
-    if (!range || self == nullptr) {
+    const std::optional<DateRange> range =
+        co_await guarded(this, askOnce<DateRangeDialog>(options, window()));
+    if (!range) {
         co_return;
     }
     // No request until the filters are applied.
-    self->filters_.pickBatchRange(*range);
-    self->showFilters();
+    filters_.pickBatchRange(*range);
+    showFilters();
 }
 
 void ExpiryPage::goBatchPage(qint64 page) {
     if (filters_.goBatchPage(page)) {
-        fireAndForget(load(true));
+        fireAndForget(load());
     }
 }
 
 void ExpiryPage::goDamagePage(qint64 page) {
     if (filters_.goDamagePage(page)) {
-        fireAndForget(load(true));
+        fireAndForget(load());
     }
 }
 

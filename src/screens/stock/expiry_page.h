@@ -99,8 +99,9 @@ public:
 
     explicit ExpiryPage(AppController& controller, QWidget* parent = nullptr);
 
-    // Loads once unless forced; failures are dropped (the controller keeps them for the banner).
-    QCoro::Task<void> load(bool force = false);
+    // Loads the dashboard for the filters; failures are dropped (the controller keeps them for
+    // the banner).
+    QCoro::Task<void> load();
     // Opens the damage dialog, for a batch when given, records its draft, then reloads the
     // page's own query and shows the notice.
     QCoro::Task<void> recordDamage(std::optional<StockBatch> initialBatch = std::nullopt);
@@ -115,7 +116,6 @@ public:
     void selectTab(int tab);
 
     const ExpiryPageFilters& filters() const { return filters_; }
-    bool isLoaded() const { return loaded_; }
     // Whether the dashboard has its first answer (the busy area stands in for it until then).
     bool hasFirstAnswer() const override;
     int selectedTab() const;
@@ -163,7 +163,6 @@ private:
     void takeSearchTexts();
 
     ExpiryPageFilters filters_;
-    bool loaded_ = false;
     QList<StockBatch> batchesShown_;
 
     QPushButton* refresh_ = nullptr;

@@ -19,6 +19,7 @@
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
+#include "widgets/guarded.h"
 #include "platform_ui/open_file_seam.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/product_image_view.h"
@@ -121,6 +122,13 @@ void chooseMode(ProductFormDialog* dialog, ProductMeasureMode mode) {
     chooseIn(box, box->findData(QVariant::fromValue(qint64(wireCode(mode)))));
 }
 
+// Whether the whole of `widget` shows in the dialog's scrolling content.
+bool wholeInView(const AppDialog* dialog, const QWidget* widget) {
+    const auto* area = dialog->findChild<QScrollArea*>(QStringLiteral("appDialogContent"));
+    const QRect view(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+    return view.contains(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+}
+
 // A tap on a form switch, as the user gives it.
 void tap(SwitchTile* tile) {
     QTest::mouseClick(tile->toggle(), Qt::LeftButton);
@@ -138,6 +146,8 @@ private slots:
     void expiryTrackingResetsTheOpeningStock();
     void weightShowsTheScaleCardAndSwitchesExpiryOff();
     void savingShowsEveryMessageAndStaysOpen();
+    void aRefusedFieldBelowTheFoldIsBroughtIntoView_data();
+    void aRefusedFieldBelowTheFoldIsBroughtIntoView();
     void pieceProductIsSavedWithTheFixedSaleSettings();
     void stockLocksModeAndExpiry_data();
     void stockLocksModeAndExpiry();
@@ -270,6 +280,57 @@ void ProductDialogsTest::savingShowsEveryMessageAndStaysOpen() {
     QVERIFY(!running->done);
     dialog->reject();
     QTRY_VERIFY(running->done);
+}
+
+void ProductDialogsTest::aRefusedFieldBelowTheFoldIsBroughtIntoView_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<Field>("refused");
+    QTest::addColumn<QString>("text");
+    for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
+        const QByteArray name = QByteArray::number(size.width()) + 'x' +
+                                QByteArray::number(size.height());
+        QTest::newRow(name + " weight step") << size << Field::weightStep << QStringLiteral("0.0005");
+        QTest::newRow(name + " empty cost") << size << Field::costPrice << QString();
+    }
+}
+
+// On a till's screen the weighed product's form runs past the dialog's view: a refusal below
+// it is brought into view and focused, so the save button does not look dead.
+void ProductDialogsTest::aRefusedFieldBelowTheFoldIsBroughtIntoView() {
+    QFETCH(QSize, window);
+    QFETCH(Field, refused);
+    QFETCH(QString, text);
+    DialogRig rig;
+    rig.window.resize(window);
+    QTRY_COMPARE(rig.window.size(), window);
+    auto [dialog, running] = rig.open<AddProductDialog>();
+    QVERIFY(dialog);
+    chooseMode(dialog, ProductMeasureMode::weight);
+    dialog->field(Field::name)->setText(QStringLiteral("جبن"));
+    dialog->field(Field::sku)->setText(QStringLiteral("CHS-1"));
+    dialog->field(Field::salePrice)->setText(QStringLiteral("2400"));
+    dialog->field(Field::costPrice)->setText(QStringLiteral("1800"));
+    dialog->field(Field::plu)->setText(QStringLiteral("00031"));
+    dialog->field(refused)->setText(text);
+    // The user is at the top of the form.
+    QLineEdit* top = dialog->field(Field::name)->lineEdit();
+    top->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(top->hasFocus());
+    settleLayouts();
+    AppTextField* field = dialog->field(refused);
+    QVERIFY(!wholeInView(dialog, field));
+    QVERIFY(wholeInView(dialog, dialog->field(Field::name)));
+
+    QVERIFY(clickWhenReady(dialog->saveButton()));
+    QVERIFY(field->hasError());
+    QTRY_VERIFY(field->lineEdit()->hasFocus());
+    QTRY_VERIFY(wholeInView(dialog, field));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!running->done);
+    // The only refusal: nothing else is marked.
+    for (const Field other : {Field::name, Field::sku, Field::salePrice, Field::plu}) {
+        QVERIFY(!dialog->field(other)->hasError());
+    }
 }
 
 void ProductDialogsTest::pieceProductIsSavedWithTheFixedSaleSettings() {
@@ -501,13 +562,15 @@ void ProductDialogsTest::processingDisablesTheButtonsAndSurvivesDismissal() {
     QVERIFY(dialog->saveButton()->isEnabled());
     QCOMPARE(dialog->imageEditor()->preview()->image().size(), QSize(768, 1024));
 
-    // Dismissed while the next picture is processed: the job ends without touching it.
+    // Dismissed while the next picture is processed: the job ends without touching it, as a
+    // flow whose dialog went, which fireAndForget takes quietly.
     RunningTask<> again(dialog->chooseImage());
     dialog->reject();
     QTRY_VERIFY(running->done);
     QTRY_VERIFY(!dialog);
     QTRY_VERIFY_WITH_TIMEOUT(again.done, 15000);
-    QVERIFY(!again.failure);
+    QVERIFY(again.failure);
+    QVERIFY_THROWS_EXCEPTION(WidgetGone, std::rethrow_exception(again.failure));
 }
 
 void ProductDialogsTest::renders() {

@@ -15,6 +15,8 @@
 #include "screens/catalogue/product_form_dialog.h"
 #include "screens/catalogue/product_form_fields.h"
 #include "screens/catalogue/products_page.h"
+#include "services/product_image_processor.h"
+#include "support/answering_dialog.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "support/test_main.h"
@@ -306,24 +308,18 @@ void ProductsPageTest::addSendsTheProductThenItsPictureThenReloads() {
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(test_pictures::encode(test_pictures::photo(QSize(1600, 1200)), "png"));
     }
-    OpenFileSeam::setChooser([photo](const OpenFileRequest& request) {
-        return request.extensions == QStringList{"jpg", "jpeg", "png", "webp"}
-                   ? std::optional(photo)
-                   : std::nullopt;
-    });
+    // The dialog's record: the new product and its picture as the dialog makes it ready.
+    ProductDialogResult tea;
+    tea.draft.name = QStringLiteral("شاي");
+    tea.draft.sku = QStringLiteral("TEA-1");
+    tea.draft.salePrice = 320;
+    tea.draft.costPrice = 260.5;
+    tea.image = awaitTask(ProductImageProcessor::fromFile(photo));
+    AnsweringStandIn<AddProductDialog> adding({tea});
 
-    RunningTask<> adding(rig.page->addProduct());
-    QPointer<AddProductDialog> dialog = waitForModal<AddProductDialog>();
-    QVERIFY(dialog);
-    dialog->field(ProductForm::Field::name)->setText(QStringLiteral("شاي"));
-    dialog->field(ProductForm::Field::sku)->setText(QStringLiteral("TEA-1"));
-    dialog->field(ProductForm::Field::salePrice)->setText(QStringLiteral("320"));
-    dialog->field(ProductForm::Field::costPrice)->setText(QStringLiteral("260,5"));
-    QTest::mouseClick(dialog->imageEditor()->chooseButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->chosenImage().has_value(), 10000);
-    QVERIFY(!dialog->isProcessingImage());
-    QVERIFY(clickWhenReady(dialog->saveButton()));
-    QTRY_VERIFY(adding.done);
+    awaitTask(rig.page->addProduct());
+    QCOMPARE(adding.log->offered, 1);
+    QVERIFY(adding.log->closed);
     QTRY_VERIFY(!rig.f.controller.busy());
 
     QCOMPARE(rig.f.server.log(),

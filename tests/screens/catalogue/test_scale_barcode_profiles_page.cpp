@@ -56,12 +56,12 @@ struct Rig {
         column->addWidget(page);
         window.show();
     }
-    // The page marks itself loaded when its load starts: done once the served rows are listed.
+    // The page's first load asked for and answered: done once the served rows are listed.
     bool loaded() {
         return QTest::qWaitFor(
             [&] {
-                return page->isLoaded() && !f.controller.busy() &&
-                       page->listedIds().size() == served;
+                return !f.server.requestsTo("GET", "/api/scale-barcode-profiles").isEmpty() &&
+                       !f.controller.busy() && page->listedIds().size() == served;
             },
             15000);
     }
@@ -136,10 +136,9 @@ void ScaleBarcodeProfilesPageTest::busyControllerDisablesEverythingAndSkipsTheFi
     // controller busy.
     QVERIFY(queuedCallsHaveRun(&page));
     QVERIFY(!page.refreshButton()->isEnabled() && !page.newButton()->isEnabled());
-    QVERIFY(!page.isLoaded());
     gate->open();
     QTRY_VERIFY(other.done);
-    QVERIFY(!page.isLoaded());
+    QVERIFY(queuedCallsHaveRun(&page));
     QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), 1);
     QVERIFY(page.refreshButton()->isEnabled());
     // The other load filled the list all the same; "تحديث" loads again although it is there.
@@ -147,7 +146,7 @@ void ScaleBarcodeProfilesPageTest::busyControllerDisablesEverythingAndSkipsTheFi
     QVERIFY(child<QToolButton>(page.rowFor(2), "profileEdit")->isEnabled());
     QVERIFY(clickWhenReady(page.refreshButton()));
     QTRY_COMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), 2);
-    QTRY_VERIFY(page.isLoaded() && !f.controller.busy());
+    QTRY_VERIFY(!f.controller.busy());
 }
 
 void ScaleBarcodeProfilesPageTest::cancellingSendsNothing() {

@@ -13,6 +13,7 @@
 #include "screens/stock/damage_dialog.h"
 #include "screens/stock/expiry_page.h"
 #include "support/controller_fixture.h"
+#include "support/answering_dialog.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
@@ -148,10 +149,15 @@ private slots:
 void ExpiryPageTest::firstLoadShowsTheFiguresAndColours() {
     PageRig rig;
     QCOMPARE(rig.expiryRequests(), QStringList{expiryLine()});
-    QVERIFY(rig.page->isLoaded());
-    // A load that is not forced runs once.
-    awaitTask(rig.page->load());
+    // Shown again, the page keeps what it has; the refresh button loads again.
+    rig.page->hide();
+    rig.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.page.get()));
+    QVERIFY(rig.settled());
     QCOMPARE(rig.expiryRequests().size(), 1);
+    QVERIFY(clickWhenReady(rig.page->refreshButton()));
+    QTRY_COMPARE(rig.expiryRequests().size(), 2);
+    QVERIFY(rig.settled());
 
     const QList<AppStatCard*> cards = rig.page->metricCards();
     QCOMPARE(cards.at(0)->value(), QStringLiteral("2"));
@@ -302,8 +308,10 @@ void ExpiryPageTest::dialogChecksAndDefaults() {
     QCOMPARE(offered.size(), 4);  // bread tracks no stock
     const QList<StockBatch> batches = rig.f.controller.expiry().expiryDashboard()->batches;
 
-    // Opened on the expired batch: selected, type 2, the expiry reason.
+    // Opened on the expired batch: selected, type 2, the expiry reason; a click outside does
+    // not close it.
     DamageDialog expired(offered, batches, batches.at(0));
+    QVERIFY(!expired.dismissOnOutsideClick());
     QCOMPARE(expired.product().id, 9);
     QCOMPARE(expired.batch()->id, 1);
     QCOMPARE(expired.reasonType(), DamageReason::expired);
@@ -371,16 +379,24 @@ void ExpiryPageTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
     });
     rig.f.forget();
 
-    RunningTask<> recording(
-        rig.page->recordDamage(rig.f.controller.expiry().expiryDashboard()->batches.at(0)));
-    QPointer<DamageDialog> dialog = waitForModal<DamageDialog>();
-    QVERIFY(dialog);
-    // A click outside does not close it.
-    QVERIFY(!dialog->dismissOnOutsideClick());
-    dialog->quantityField()->setText(QStringLiteral("1,5"));
-    QVERIFY(clickWhenReady(dialog->confirmButton()));
+    const StockBatch expired = rig.f.controller.expiry().expiryDashboard()->batches.at(0);
+    DamageDraft draft;
+    for (const Product& product : rig.f.controller.catalogue().products()) {
+        if (product.id == expired.productId) {
+            draft.product = product;
+        }
+    }
+    QCOMPARE(draft.product.id, expired.productId);
+    draft.batch = expired;
+    draft.quantity = 1.5;
+    draft.reasonType = DamageReason::expired;
+    draft.reason = QStringLiteral("انتهاء الصلاحية");
+    AnsweringStandIn<DamageDialog> writingOff({draft});
+    RunningTask<> recording(rig.page->recordDamage(expired));
     QTRY_VERIFY(recording.done);
     QVERIFY(!recording.failure);
+    QCOMPARE(writingOff.log->offered, 1);
+    QVERIFY(writingOff.log->closed);
     // Recorded once, reloaded for the default query (the failed product reload tried twice),
     // then the page's own filters came back.
     QCOMPARE(rig.f.server.log(),
