@@ -14,6 +14,7 @@
 #include "screens/till/pos_page.h"
 #include "screens/till/sale_done_dialog.h"
 #include "services/receipt_printer.h"
+#include "support/answering_dialog.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_print_program.h"
@@ -373,16 +374,16 @@ void SaleFlowTest::aReceiptThatIsNotPrintedIsTold() {
     controller.sale().addToCart(controller.catalogue().products().at(0));
     QCOMPARE(controller.sale().cart().size(), 1);
 
-    RunningTask selling(page->completeSale());
-    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
-    QVERIFY(paying);
-    QTest::mouseClick(paying->confirmButton(), Qt::LeftButton);
-    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>();
-    QVERIFY(done);
-    QTest::mouseClick(done->findChild<QPushButton*>(QStringLiteral("saleDonePrint")),
-                      Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return selling.done; }, 10000));
-    QVERIFY(!selling.failure);
+    {
+        // Paid in cash, then the receipt asked for.
+        AnsweringStandIn<CheckoutPaymentDialog> paying(
+            {CheckoutPayment{.payments = {SalePaymentDraft{SalePaymentMethod::cash, 120}},
+                             .cashReceived = 120}});
+        AnsweringStandIn<SaleDoneDialog> printing({true});
+        awaitTask(page->completeSale());
+        QCOMPARE(paying.log->offered, 1);
+        QCOMPARE(printing.log->offered, 1);
+    }
     qputenv("ORVANE_PRINT_COMMAND", copying);
 
     QTRY_VERIFY(AppNotice::current(&home));
