@@ -584,6 +584,7 @@ QCoro::Task<void> PosPage::completeSale() {
     // No list shows the sale: only its own retry, which carries the same identifier, tells
     // whether the server has it, and the dialog stays for it.
     change.retryIsSafe = true;
+    change.ownRetry = QStringLiteral("تأكيد البيع من جديد من هذه النافذة لا يسجّله مرتين.");
     const ChangeResult<SaleResult> sold = co_await guarded(
         this, runChange(this, controller_,
                         DialogSeam::make<CheckoutPaymentDialog>(controller_.sale().subtotal(),

@@ -124,6 +124,7 @@ private slots:
     void aScanMovesNothingElseOnThePage();
     void aReceiptThatIsNotPrintedIsTold_data();
     void aReceiptThatIsNotPrintedIsTold();
+    void aLostSaleAnswerSaysConfirmingAgainIsSafe();
 };
 
 void SaleFlowTest::scanWeighPayAndPrint() {
@@ -395,6 +396,42 @@ void SaleFlowTest::aReceiptThatIsNotPrintedIsTold() {
     QVERIFY(!controller.sale().pendingSaleRequestId());
     QVERIFY(!printer.printedText());
     QVERIFY(printer.leftoverFiles().isEmpty());
+}
+
+// The sale's answer is cut off: no list shows a sale, so the dialog's words say only that it
+// may be recorded and that confirming it again from there cannot record it twice; confirming
+// again sends the same sale.
+void SaleFlowTest::aLostSaleAnswerSaysConfirmingAgainIsSafe() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products", fixtures::array({pieceProduct()}));
+    auto sent = std::make_shared<int>(0);
+    fixture.server.on("POST", "/api/sales", [sent](const RecordedRequest&) {
+        return ++*sent == 1 ? ScriptedResponse::closeBeforeHead()
+                            : ScriptedResponse::json(200, saleResultJson(900));
+    });
+    fixture.logIn(true);
+    AppController& controller = fixture.controller;
+    ShownHome shown(controller);
+    QVERIFY(shown.exposed);
+    PosPage* page = shown.home.posPage();
+    QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 5000));
+    controller.sale().addToCart(controller.catalogue().products().at(0));
+
+    const CheckoutPayment cash{.payments = {SalePaymentDraft{SalePaymentMethod::cash, 120}},
+                               .cashReceived = 200};
+    AnsweringStandIn<CheckoutPaymentDialog> paying({cash, cash});
+    AnsweringStandIn<SaleDoneDialog> done({});
+    awaitTask(page->completeSale());
+    QCOMPARE(paying.log->offered, 2);
+    QCOMPARE(paying.log->shownAfterOffers,
+             QStringList{QStringLiteral("لم يصل رد الخادم، وقد يكون سجّل البيع بمبلغ 120.00 دج. "
+                                        "تأكيد البيع من جديد من هذه النافذة لا يسجّله مرتين.")});
+    QVERIFY(done.log->closed);
+    const QList<RecordedRequest> sales = fixture.server.requestsTo("POST", "/api/sales");
+    QCOMPARE(sales.size(), 2);
+    QCOMPARE(bodyOf(sales.at(1))["clientRequestId"], bodyOf(sales.at(0))["clientRequestId"]);
+    QVERIFY(controller.sale().cart().isEmpty());
+    QVERIFY(!controller.sale().pendingSaleRequestId());
 }
 
 ORVANE_TEST_MAIN(SaleFlowTest)
