@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
@@ -50,6 +51,9 @@ bool isPrintableAscii(const QString& code) {
 const QString scaleOnlyText = QStringLiteral("هذا المنتج يُباع بملصق الميزان فقط.");
 const QString receiptNotPrintedText = QStringLiteral("تعذرت طباعة الوصل، والبيع مسجل.");
 constexpr int receiptNoticeMs = 6000;
+const QString parkedCopyMayExistText =
+    QStringLiteral("قد يكون الخادم علّق هذه السلة؛ راجع السلال المعلقة قبل البيع.");
+constexpr int parkedCopyNoticeMs = 9000;
 
 constexpr int pageMargin = 18;
 constexpr int headingLineGap = 2;
@@ -609,13 +613,31 @@ QCoro::Task<void> PosPage::completeSale() {
     clearScanField();
 }
 
+namespace {
+
+// The list read after a lost answer, noting whether it could not be read.
+QCoro::Task<void> readNotingFailure(QCoro::Task<void> reading, std::shared_ptr<bool> failed) {
+    try {
+        co_await std::move(reading);
+    } catch (...) {
+        *failed = true;
+        throw;
+    }
+    *failed = false;
+}
+
+}  // namespace
+
 QCoro::Task<void> PosPage::suspendCart() {
     if (!cartChangeable()) {
         co_return;
     }
     ParkedCartsFeature* parked = &controller_.parkedCarts();
     PageChange<QString, SuspendedCartSummary> change = parked->parkingChange();
-    change.reload = [parked] { return parked->loadSuspendedCarts(); };
+    auto listUnread = std::make_shared<bool>(false);
+    change.reload = [parked, listUnread] {
+        return readNotingFailure(parked->loadSuspendedCarts(), listUnread);
+    };
     // The feature parks the same cart again under the same request identifier.
     change.retryIsSafe = true;
     const ChangeResult<SuspendedCartSummary> suspended = co_await guarded(
@@ -631,6 +653,12 @@ QCoro::Task<void> PosPage::suspendCart() {
     }
     if ((suspended.recorded() || parkedUnanswered) && isShown()) {
         clearScanField();
+    }
+    // Closed after a lost answer that no list could settle: the cart stays in the till, while
+    // a parked copy may be on the server, to be restored and sold a second time.
+    if (suspended.outcome == ChangeEnd::cancelled && *listUnread &&
+        controller_.parkedCarts().parkingInDoubt()) {
+        AppNotice::show(window(), parkedCopyMayExistText, parkedCopyNoticeMs);
     }
 }
 
