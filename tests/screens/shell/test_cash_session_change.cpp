@@ -5,6 +5,7 @@
 #include "app/till_feature.h"
 #include "changes/change_operation.h"
 #include "screens/shell/home_screen.h"
+#include "screens/till/close_cash_dialog.h"
 #include "screens/till/open_cash_dialog.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
@@ -19,63 +20,84 @@ class CashSessionChangeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void aLostOpeningIsToldByTheTillReadAgain_data();
-    void aLostOpeningIsToldByTheTillReadAgain();
+    void aLostCashChangeIsToldByTheTillReadAgain_data();
+    void aLostCashChangeIsToldByTheTillReadAgain();
 };
 
-void CashSessionChangeTest::aLostOpeningIsToldByTheTillReadAgain_data() {
+void CashSessionChangeTest::aLostCashChangeIsToldByTheTillReadAgain_data() {
+    QTest::addColumn<bool>("opens");
     QTest::addColumn<bool>("tillReads");
     QTest::addColumn<QString>("told");
-    const QString change = QStringLiteral("فتح الصندوق برصيد 1000.00 دج");
-    QTest::newRow("the till unreadable: in doubt, the amount kept")
-        << false
-        << ChangeTexts::answerLost(change, ChangeTexts::ReloadedList::failed,
-                                   QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."));
-    QTest::newRow("the till read with the cash open: recorded")
-        << true << QStringLiteral("سجّل الخادم فتح الصندوق برصيد 1000.00 دج وتُظهره القائمة المحدّثة.");
+    const QString opening = QStringLiteral("فتح الصندوق برصيد 1000.00 دج");
+    const QString closing = QStringLiteral("إغلاق الصندوق");
+    const QString http500 = QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).");
+    QTest::newRow("opening, the till unreadable: in doubt, the amount kept")
+        << true << false
+        << ChangeTexts::answerLost(opening, ChangeTexts::ReloadedList::failed, http500);
+    QTest::newRow("opening, the till read with the cash open: recorded")
+        << true << true << ChangeTexts::recordedAfterLostAnswer(opening);
+    QTest::newRow("closing, the till unreadable: in doubt, the amount kept")
+        << false << false
+        << ChangeTexts::answerLost(closing, ChangeTexts::ReloadedList::failed, http500);
+    QTest::newRow("closing, the till read with the cash closed: recorded")
+        << false << true << ChangeTexts::recordedAfterLostAnswer(closing);
 }
 
-// The answer to opening the cash is lost, and the till is read again to tell what became of
-// it: when it cannot be read, the dialog stays with the doubt and the amount typed, for a
-// retry; when it shows the cash open, the opening is told as recorded.
-void CashSessionChangeTest::aLostOpeningIsToldByTheTillReadAgain() {
+// The answer to opening or closing the cash is lost, and the till is read again to tell what
+// became of it: when it cannot be read, the dialog stays with the doubt and the amount typed,
+// for a retry; when it shows the cash as asked, the change is told as recorded.
+void CashSessionChangeTest::aLostCashChangeIsToldByTheTillReadAgain() {
+    QFETCH(bool, opens);
     QFETCH(bool, tillReads);
     QFETCH(QString, told);
     ControllerFixture fixture;
-    fixture.logIn(false);
+    fixture.logIn(!opens);
     AppController& controller = fixture.controller;
     ShownHome shown(controller);
     QVERIFY(shown.exposed);
     QTRY_VERIFY(!controller.busy());
-    fixture.server.on("POST", "/api/cash-sessions/open", ScriptedResponse::closeBeforeHead());
-    if (tillReads) {
+    const QByteArray route =
+        opens ? QByteArray("/api/cash-sessions/open")
+              : "/api/cash-sessions/" + QByteArray::number(ControllerFixture::cashSessionId) +
+                    "/close";
+    fixture.server.on("POST", route, ScriptedResponse::closeBeforeHead());
+    if (!tillReads) {
+        fixture.server.on("GET", "/api/registers", ScriptedResponse::empty(500));
+    } else if (opens) {
         fixture.server.onJson(
             "GET", "/api/cash-sessions/current",
             fixtures::cashSession(ControllerFixture::cashSessionId, ControllerFixture::registerId));
     } else {
-        fixture.server.on("GET", "/api/registers", ScriptedResponse::empty(500));
+        fixture.server.on("GET", "/api/cash-sessions/current", ScriptedResponse::empty(204));
     }
 
-    RunningTask<void> opening(shown.home.openCash());
-    QPointer<OpenCashDialog> dialog = waitForModal<OpenCashDialog>(5000);
+    RunningTask<void> changing(opens ? shown.home.openCash() : shown.home.closeCash());
+    QPointer<FormDialogBase> dialog;
+    const char* amountField = opens ? "openCashAmount" : "closeCashCounted";
+    if (opens) {
+        dialog = waitForModal<OpenCashDialog>(5000);
+    } else {
+        dialog = waitForModal<CloseCashDialog>(5000);
+    }
     QVERIFY(dialog);
-    typeInto(editorOf(dialog, "openCashAmount"), QStringLiteral("1000"));
-    QVERIFY(clickWhenReady(dialog->findChild<QPushButton*>(QStringLiteral("openCashConfirm"))));
+    typeInto(editorOf(dialog, amountField), QStringLiteral("1000"));
+    QVERIFY(clickWhenReady(dialog->findChild<QPushButton*>(
+        QLatin1String(opens ? "openCashConfirm" : "closeCashConfirm"))));
     if (tillReads) {
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QTRY_VERIFY(AppNotice::current(&shown.home));
         QCOMPARE(AppNotice::current(&shown.home)->text(), told);
-        QVERIFY(controller.till().cashSession());
+        QCOMPARE(controller.till().cashSession().has_value(), opens);
     } else {
         QTRY_VERIFY(!dialog->isSending() && !dialog->submitMessage().isEmpty());
         QCOMPARE(dialog->submitMessage(), told);
-        QCOMPARE(editorOf(dialog, "openCashAmount")->text(), QStringLiteral("1000"));
-        QVERIFY(!controller.till().cashSession());
+        QCOMPARE(editorOf(dialog, amountField)->text(), QStringLiteral("1000"));
+        QCOMPARE(controller.till().cashSession().has_value(), !opens);
         dialog->reject();
     }
-    QTRY_VERIFY(opening.done);
-    QVERIFY(!opening.failure);
-    QCOMPARE(fixture.server.requestsTo("POST", "/api/cash-sessions/open").size(), 1);
+    QTRY_VERIFY(changing.done);
+    QVERIFY(!changing.failure);
+    QCOMPARE(fixture.server.requestsTo("POST", route).size(), 1);
 }
 
 ORVANE_TEST_MAIN(CashSessionChangeTest)
