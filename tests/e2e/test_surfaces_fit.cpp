@@ -509,12 +509,12 @@ struct Rig {
             QTRY_COMPARE(client->controller().sale().cart().size(), 6);
             QVERIFY(client->settled());
             QVERIFY(client->controller().sale().cart().last()->isScaleLabel());
-            QTRY_COMPARE(cart->findChildren<QWidget*>(QStringLiteral("cartLineTile")).size(), 6);
+            // The cart's lines in order (it keeps spare tiles hidden beside them).
+            QTRY_COMPARE(cart->tiles().size(), 6);
             settle();
-            const QList<ElidedLabel*> details =
-                cart->findChildren<ElidedLabel*>(QStringLiteral("cartLineDetail"));
-            QCOMPARE(details.size(), 6);
-            for (ElidedLabel* detail : details) {
+            for (CartLineTile* tile : cart->tiles()) {
+                auto* detail = tile->findChild<ElidedLabel*>(QStringLiteral("cartLineDetail"));
+                QVERIFY(detail && detail->isVisible());
                 if (detail->isElided()) {
                     note(surface, {QStringLiteral("the line detail \"") + detail->text() +
                                    QStringLiteral("\" is elided at ") +
