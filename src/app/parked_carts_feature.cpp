@@ -9,6 +9,7 @@
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "core/local_failure.h"
+#include "core/text.h"
 
 namespace {
 
@@ -220,7 +221,10 @@ ChangeDescription<QString, SuspendedCartSummary> ParkedCartsFeature::parkingChan
     ChangeDescription<QString, SuspendedCartSummary> change;
     change.send = [this](QString title) { return suspendCurrentCart(std::move(title)); };
     change.changeName = [](const QString& title) {
-        return QStringLiteral("تعليق السلة ") + ChangeNames::quoted(title);
+        // A cart sent without a name has none yet (the server names it): no empty quotes.
+        const QString name = trimText(title);
+        return name.isEmpty() ? QStringLiteral("تعليق السلة")
+                              : QStringLiteral("تعليق السلة ") + ChangeNames::quoted(name);
     };
     change.recordedText = [](const QString&, const SuspendedCartSummary& summary) {
         return QStringLiteral("تم تعليق ") + u'"' + summary.title + u'"' +

@@ -28,6 +28,8 @@ public:
     // The list shows the cart parked although the answer was lost: the cart is emptied as a
     // recorded parking empties it, and the parking's identifier is forgotten.
     void takeCartAsParked();
+    // A parking whose answer was lost is kept for its retry: the server may hold it.
+    bool parkingInDoubt() const { return parking_.kept().has_value(); }
     // When deleting the parked cart fails once its lines are in the cart, the cart keeps them,
     // the parked cart stays listed, and the stored failure tells the cashier to discard it,
     // unless a list read since shows the delete went through.

@@ -32,8 +32,9 @@ double quantityInCart(const Cart& cart, qint64 productId, const CartLine* except
     return sum;
 }
 
+// After no answer or a server failure alike: the same sale is checked once the server answers.
 const QString retrySentence = QStringLiteral(
-    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع عندما يستجيب الخادم للتحقق من نفس العملية.");
 
 // Whether the server refused the sale for certain (a 4xx): only then may its identifier go.
 // No answer, an answer that cannot be read and a server failure all keep it: a server or a

@@ -62,8 +62,12 @@ QString recorded(const QString& recordedText, const std::optional<QString>& relo
 const QString safeRetry = QStringLiteral(" إعادة الحفظ من هذه النافذة لا تسجّله مرتين.");
 
 QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure,
-                   bool retryIsSafe, const QString& opening) {
+                   bool retryIsSafe, const QString& opening, const QString& ownRetry) {
     QString text = opening + change + QStringLiteral(". ");
+    if (list == ReloadedList::none && retryIsSafe && !ownRetry.isEmpty()) {
+        // No list to check: the retry itself finds what the server holds.
+        return text + ownRetry;
+    }
     switch (list) {
         case ReloadedList::shows:
             return recordedAfterLostAnswer(change);
@@ -292,8 +296,9 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
         if (dialog != nullptr) {
             // The same draft stays for the retry, which the server then recognises.
             dialog->setSending(false);
-            dialog->setSubmitMessage(ChangeTexts::answerLost(
-                steps.changeName(), list, reloadFailure, steps.retryIsSafe, opening));
+            dialog->setSubmitMessage(ChangeTexts::answerLost(steps.changeName(), list,
+                                                             reloadFailure, steps.retryIsSafe,
+                                                             opening, steps.ownRetry));
             continue;
         }
         // Without a dialog there is no draft left to save again.

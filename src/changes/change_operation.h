@@ -58,9 +58,12 @@ enum class ReloadedList { shows, doesNotShow, failed, none };
 // `change` is the change as the user knows it ("الإيداع 1000.00 دج", "حذف الجهاز POS-2");
 // `reloadFailure` is the reload's failure text when it failed. `retryIsSafe`, for a dialog
 // still open with a draft that carries its request identifier, adds that saving it again from
-// there records it once. Where the list shows the change: `recordedAfterLostAnswer`.
+// there records it once; `ownRetry`, where no list shows the change, says that in the dialog's
+// own words in place of the check and the re-save. Where the list shows the change:
+// `recordedAfterLostAnswer`.
 QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure = {},
-                   bool retryIsSafe = false, const QString& opening = answerLostOpening);
+                   bool retryIsSafe = false, const QString& opening = answerLostOpening,
+                   const QString& ownRetry = {});
 extern const QString safeRetry;
 // A change whose answer was lost, shown by the list reloaded after it: told as recorded, with
 // nothing to check or repeat.
@@ -96,6 +99,9 @@ struct PageChange : ChangeDescription<Draft, Answer> {
     std::function<void(const QString&)> showProblem;
     // The draft carries a request identifier the server recognises on a retry.
     bool retryIsSafe = false;
+    // Where no list shows the change, what a lost answer's words say of sending it again from
+    // the dialog, named as its button does; none: the general words.
+    QString ownRetry;
 };
 
 template <typename Answer>
@@ -126,6 +132,7 @@ struct ChangeSteps {
     bool recordedNotice = true;
     std::function<void(const QString&)> showProblem;
     bool retryIsSafe = false;
+    QString ownRetry;
     // Whether the draft about to be sent has the values of the one sent last; none where the
     // draft is not retried by value.
     std::function<bool()> repeatsLastDraft;
@@ -227,6 +234,7 @@ ChangeSteps steps(QWidget* page, AppController* controller,
     steps.recordedNotice = run->change.recordedNotice;
     steps.showProblem = run->change.showProblem;
     steps.retryIsSafe = run->change.retryIsSafe || CarriesRequestId<Draft>;
+    steps.ownRetry = run->change.ownRetry;
     steps.timesShown = [run] {
         return run->change.timesShown ? run->change.timesShown(*run->draft) : qsizetype(0);
     };

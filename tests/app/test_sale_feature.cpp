@@ -99,7 +99,7 @@ struct Till {
 };
 
 const QString kRetry = QStringLiteral(
-    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع عندما يستجيب الخادم للتحقق من نفس العملية.");
 const QString kPendingClose =
     QStringLiteral("لا يمكن إغلاق الصندوق قبل التحقق من عملية البيع السابقة.");
 const QString kOpenCashFirst = QStringLiteral("افتح الصندوق أولًا.");

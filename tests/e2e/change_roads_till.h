@@ -99,6 +99,21 @@ inline void checkSeen(const TillSeen& seen, Told told) {
     }
 }
 
+// A parking sent without a name is named by the change alone, word for word: the server names
+// the cart, and the words quote no empty title.
+inline void checkUnnamedParkingWords(const TillSeen& seen, Told told) {
+    for (const QString& text : seen.lost + QStringList{seen.endedWith}) {
+        QVERIFY2(!text.contains(QStringLiteral("«»")), qPrintable(text));
+    }
+    for (const QString& text : seen.lost) {
+        QVERIFY2(text.contains(QStringLiteral("قد يكون سجّل تعليق السلة. ")), qPrintable(text));
+    }
+    if (told == Told::answerLostListShowsIt) {
+        QCOMPARE(seen.endedWith,
+                 QStringLiteral("سجّل الخادم تعليق السلة وتُظهره القائمة المحدّثة."));
+    }
+}
+
 // Sends a change from its dialog with `save`; while the dialog stays with a message, does what
 // the user does: saves again from it or, given `reopen`, cancels it and asks again in a new
 // dialog that `reopen` opens and fills (it gives the new dialog's save button). The messages
@@ -328,7 +343,12 @@ inline Road suspendRoad(bool named, bool reenter) {
         // However it ended, the cart left the till: it is parked.
         QTRY_VERIFY(client.controller().sale().cart().isEmpty());
     };
-    road.checkTold = [seen](Told told) { checkSeen(*seen, told); };
+    road.checkTold = [seen, named](Told told) {
+        STEP(checkSeen(*seen, told));
+        if (!named) {
+            STEP(checkUnnamedParkingWords(*seen, told));
+        }
+    };
     road.reload = [](AppController& c) { return c.parkedCarts().loadSuspendedCarts(); };
     road.count = [named, parkedBefore](const AppController& c, const QString& name) -> qsizetype {
         if (!c.sale().cart().isEmpty()) {

@@ -48,6 +48,8 @@
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_paint.h"
+#include "widgets/app_text_field.h"
+#include "widgets/elided_label.h"
 #include "widgets/app_dialog.h"
 #include "screens/till/cart_panel.h"
 #include "platform_ui/open_file_seam.h"
@@ -498,6 +500,26 @@ struct Rig {
                 if (card->y() == firstRow && !view.contains(shown)) {
                     note(surface, {QStringLiteral("a card of the grid's first row at ") +
                                    describe(shown) + QStringLiteral(" is cut")});
+                }
+            }
+            // A scale label's line, scanned as the cashier does: its detail (weight, price per
+            // kilogram) reads whole beside the pieces'.
+            QLineEdit* scan = salePage()->scanField()->lineEdit();
+            typeInto(scan, QStringLiteral("2100031012343"));
+            QTest::keyClick(scan, Qt::Key_Return);
+            QTRY_COMPARE(client->controller().sale().cart().size(), 6);
+            QVERIFY(client->settled());
+            QVERIFY(client->controller().sale().cart().last()->isScaleLabel());
+            // The cart's lines in order (it keeps spare tiles hidden beside them).
+            QTRY_COMPARE(cart->tiles().size(), 6);
+            settle();
+            for (CartLineTile* tile : cart->tiles()) {
+                auto* detail = tile->findChild<ElidedLabel*>(QStringLiteral("cartLineDetail"));
+                QVERIFY(detail && detail->isVisible());
+                if (detail->isElided()) {
+                    note(surface, {QStringLiteral("the line detail \"") + detail->text() +
+                                   QStringLiteral("\" is elided at ") +
+                                   QString::number(detail->width()) + QStringLiteral(" px")});
                 }
             }
         }

@@ -93,6 +93,7 @@ private slots:
     void scaleLabelsAreReadAndSold();
     void scaleProfilesAreCreatedChangedAndDeleted();
     void suspendedCartRoundTrip();
+    void aRepeatedParkingIsAnsweredWithTheFirstCart();
     void stockStreamSendsReadyThenStock();
     void droppedFirstSaleIsRecordedOnceOnRetry();
     void controllerPairsSellsAndRetries();
@@ -924,6 +925,34 @@ void StoreServerTest::suspendedCartRoundTrip() {
     QCOMPARE(awaitTask(api->getSuspendedCarts(1)).size(), 1);
     QCOMPARE(refusalOf(api->discardSuspendedCart(parked.id)).statusCode(), 404);
     QCOMPARE(refusalOf(api->getSuspendedCart(parked.id)).statusCode(), 404);
+}
+
+// A parking sent again with its request identifier (its answer was lost) is answered with the
+// cart parked the first time, and parks nothing more.
+void StoreServerTest::aRepeatedParkingIsAnsweredWithTheFirstCart() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn();
+    awaitTask(api->openCashSession(1, 0));
+    const Product milk = productById(*api, 1);
+    const QString requestId = QStringLiteral("7d3f2c1a-0000-4000-8000-000000000031");
+
+    const SuspendedCartSummary first =
+        awaitTask(api->suspendCart({line(milk, 2)}, 1, QString(), requestId));
+    const SuspendedCartSummary again =
+        awaitTask(api->suspendCart({line(milk, 2)}, 1, QString(), requestId));
+    QCOMPARE(again.id, first.id);
+    QCOMPARE(again.title, first.title);
+    QCOMPARE(again.itemCount, first.itemCount);
+    QCOMPARE(again.totalAmount, first.totalAmount);
+    const QList<SuspendedCartSummary> listed = awaitTask(api->getSuspendedCarts(1));
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().id, first.id);
+
+    // Another identifier is another parking.
+    const SuspendedCartSummary other = awaitTask(api->suspendCart({line(milk, 2)}, 1, QString()));
+    QVERIFY(other.id != first.id);
+    QCOMPARE(awaitTask(api->getSuspendedCarts(1)).size(), 2);
 }
 
 void StoreServerTest::stockStreamSendsReadyThenStock() {

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -379,7 +378,6 @@ void CheckoutPaymentDialog::refresh() {
     payableValue_->setText(TillFormat::amount(payable));
     cashPartArea_->setVisible(method_ == mixedMethod);
     receivedArea_->setVisible(method_ != cardMethod);
-    // Beside the cash part the column is narrow: the change goes under its caption.
     cardNote_->setVisible(method_ == cardMethod);
     cardPartLabel_->setText(QStringLiteral("الجزء بالبطاقة: ") +
                             fieldText(std::clamp(cardPart(), 0.0, payable)) +

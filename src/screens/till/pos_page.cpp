@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
@@ -30,7 +31,9 @@
 #include "screens/till/cart_panel.h"
 #include "changes/change_operation.h"
 #include "widgets/elided_label.h"
+#include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/product_card.h"
 #include "widgets/search_debounce.h"
 
@@ -48,6 +51,9 @@ bool isPrintableAscii(const QString& code) {
 const QString scaleOnlyText = QStringLiteral("هذا المنتج يُباع بملصق الميزان فقط.");
 const QString receiptNotPrintedText = QStringLiteral("تعذرت طباعة الوصل، والبيع مسجل.");
 constexpr int receiptNoticeMs = 6000;
+const QString parkedCopyMayExistText =
+    QStringLiteral("قد يكون الخادم علّق هذه السلة؛ راجع السلال المعلقة قبل البيع.");
+constexpr int parkedCopyNoticeMs = 9000;
 
 constexpr int pageMargin = 18;
 constexpr int headingLineGap = 2;
@@ -486,7 +492,6 @@ void PosPage::search(const QString& text) {
 }
 
 QCoro::Task<void> PosPage::processBarcode(QString text) {
-    QPointer<PosPage> self(this);
     const QString code = trimText(text);
     if (code.isEmpty() || !cashOpen()) {
         co_return;
@@ -496,61 +501,45 @@ QCoro::Task<void> PosPage::processBarcode(QString text) {
     searchDebounce_->cancel();
     std::optional<ScaleBarcodeResolution> resolution;
     if (isPrintableAscii(code)) {
-        try {
-            auto resolving = controller_.catalogue().resolveScaleBarcode(code);
-            resolution = co_await std::move(resolving);
-        } catch (...) {
-            // The look-up failing is no error here: the code falls back to the text search.
-        }
+        // The look-up failing is no error here: the code falls back to the text search.
+        resolution = co_await guarded(
+            this, orNothing(controller_.catalogue().resolveScaleBarcode(code)));
     }
-    if (!self || !isShown()) {
+    if (!isShown()) {
         co_return;
     }
-    try {
-        if (resolution && resolution->matched && resolution->product) {
-            if (resolution->isScaleBarcode && resolution->quantity) {
-                controller_.sale().addMeasuredToCart(*resolution->product, *resolution->quantity,
-                                                     resolution->barcode, resolution->profileId,
-                                                     resolution->embeddedTotal);
-            } else {
-                auto adding = addProductToCart(*resolution->product);
-                co_await std::move(adding);
-                if (!self) {
-                    co_return;
-                }
-            }
-            scanField_->setText(QString());
-            auto reloading = controller_.catalogue().refreshProducts();
-            co_await std::move(reloading);
+    // A failed search or refresh is the controller's to tell: it stored the text the banner
+    // shows.
+    if (resolution && resolution->matched && resolution->product) {
+        if (resolution->isScaleBarcode && resolution->quantity) {
+            controller_.sale().addMeasuredToCart(*resolution->product, *resolution->quantity,
+                                                 resolution->barcode, resolution->profileId,
+                                                 resolution->embeddedTotal);
         } else {
-            auto searching = controller_.catalogue().searchProducts(code);
-            co_await std::move(searching);
-            if (!self || !isShown()) {
-                co_return;
-            }
-            if (controller_.catalogue().products().size() == 1) {
-                auto adding = addProductToCart(controller_.catalogue().products().front());
-                co_await std::move(adding);
-                if (!self) {
-                    co_return;
-                }
-                scanField_->setText(QString());
-                auto reloading = controller_.catalogue().refreshProducts();
-                co_await std::move(reloading);
-            } else if (resolution && resolution->message) {
-                AppNotice::show(window(), *resolution->message);
-            }
+            co_await guarded(this, addProductToCart(*resolution->product));
         }
-    } catch (...) {
-        // The controller stored the failure's text; the banner shows it.
+        scanField_->setText(QString());
+        co_await guarded(this, succeeded(controller_.catalogue().refreshProducts()));
+    } else {
+        const bool searched =
+            co_await guarded(this, succeeded(controller_.catalogue().searchProducts(code)));
+        if (!isShown()) {
+            co_return;
+        }
+        if (searched && controller_.catalogue().products().size() == 1) {
+            co_await guarded(this, addProductToCart(controller_.catalogue().products().front()));
+            scanField_->setText(QString());
+            co_await guarded(this, succeeded(controller_.catalogue().refreshProducts()));
+        } else if (searched && resolution && resolution->message) {
+            AppNotice::show(window(), *resolution->message);
+        }
     }
-    if (self && isShown()) {
+    if (isShown()) {
         focusSearch();
     }
 }
 
 QCoro::Task<void> PosPage::addProductToCart(Product product) {
-    QPointer<PosPage> self(this);
     if (!cashOpen() || controller_.busy()) {
         co_return;
     }
@@ -562,9 +551,9 @@ QCoro::Task<void> PosPage::addProductToCart(Product product) {
         AppNotice::show(window(), scaleOnlyText, 4000);
         co_return;
     }
-    auto asking = askOnce<ManualWeightDialog>(product, window());
-    const std::optional<double> weight = co_await std::move(asking);
-    if (!self || !weight || !isShown()) {
+    const std::optional<double> weight =
+        co_await guarded(this, askOnce<ManualWeightDialog>(product, window()));
+    if (!weight || !isShown()) {
         co_return;
     }
     controller_.sale().addMeasuredToCart(product, *weight);
@@ -574,8 +563,24 @@ bool PosPage::cartChangeable() const {
     return !controller_.sale().cart().isEmpty() && cashOpen() && !controller_.busy();
 }
 
+namespace {
+
+// The receipt of a recorded sale printed; what stopped it, none once it printed.
+QCoro::Task<std::optional<QString>> printReceipt(SaleFeature& sale, qint64 saleId) {
+    try {
+        auto fetching = sale.getSaleDetails(saleId);
+        const SaleDetails details = co_await std::move(fetching);
+        auto printing = ReceiptPrinter::printSale(details);
+        co_await std::move(printing);
+    } catch (...) {
+        co_return describeFailure(std::current_exception(), FailureDetail::message);
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace
+
 QCoro::Task<void> PosPage::completeSale() {
-    QPointer<PosPage> self(this);
     if (!cartChangeable()) {
         co_return;
     }
@@ -583,62 +588,64 @@ QCoro::Task<void> PosPage::completeSale() {
     // No list shows the sale: only its own retry, which carries the same identifier, tells
     // whether the server has it, and the dialog stays for it.
     change.retryIsSafe = true;
-    auto selling = runChange(this, controller_,
-                             new CheckoutPaymentDialog(controller_.sale().subtotal(), window()),
-                             std::move(change));
-    const ChangeResult<SaleResult> sold = co_await std::move(selling);
-    if (!self || !sold.answer || !isShown()) {
+    change.ownRetry = QStringLiteral("تأكيد البيع من جديد من هذه النافذة لا يسجّله مرتين.");
+    const ChangeResult<SaleResult> sold = co_await guarded(
+        this, runChange(this, controller_,
+                        DialogSeam::make<CheckoutPaymentDialog>(controller_.sale().subtotal(),
+                                                                window()),
+                        std::move(change)));
+    if (!sold.answer || !isShown()) {
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        const SaleResult result = *sold.answer;
-        auto choosing = SaleDoneDialog::askToPrint(window(), result);
-        const bool print = co_await std::move(choosing);
-        if (!self) {
+    const SaleResult result = *sold.answer;
+    const bool print = co_await guarded(this, SaleDoneDialog::askToPrint(window(), result));
+    if (print) {
+        const std::optional<QString> notPrinted =
+            co_await guarded(this, printReceipt(controller_.sale(), result.id));
+        // The sale stays recorded; the cashier who asked for a receipt hears that none came,
+        // and why.
+        if (notPrinted) {
+            AppNotice::show(window(), receiptNotPrintedText + u'\n' + *notPrinted,
+                            receiptNoticeMs);
             co_return;
         }
-        if (print) {
-            auto fetching = controller_.sale().getSaleDetails(result.id);
-            const SaleDetails details = co_await std::move(fetching);
-            auto printing = ReceiptPrinter::printSale(details);
-            co_await std::move(printing);
-            if (!self) {
-                co_return;
-            }
-        }
-        clearScanField();
-    } catch (...) {
-        failure = std::current_exception();
     }
-    // The sale stays recorded; the cashier who asked for a receipt hears that none came, and why.
-    if (failure && self) {
-        AppNotice::show(
-            window(),
-            receiptNotPrintedText + u'\n' + describeFailure(failure, FailureDetail::message),
-            receiptNoticeMs);
-    }
+    clearScanField();
 }
 
+namespace {
+
+// The list read after a lost answer, noting whether it could not be read.
+QCoro::Task<void> readNotingFailure(QCoro::Task<void> reading, std::shared_ptr<bool> failed) {
+    try {
+        co_await std::move(reading);
+    } catch (...) {
+        *failed = true;
+        throw;
+    }
+    *failed = false;
+}
+
+}  // namespace
+
 QCoro::Task<void> PosPage::suspendCart() {
-    QPointer<PosPage> self(this);
     if (!cartChangeable()) {
         co_return;
     }
     ParkedCartsFeature* parked = &controller_.parkedCarts();
     PageChange<QString, SuspendedCartSummary> change = parked->parkingChange();
-    change.reload = [parked] { return parked->loadSuspendedCarts(); };
+    auto listUnread = std::make_shared<bool>(false);
+    change.reload = [parked, listUnread] {
+        return readNotingFailure(parked->loadSuspendedCarts(), listUnread);
+    };
     // The feature parks the same cart again under the same request identifier.
     change.retryIsSafe = true;
-    auto suspending =
-        runChange(this, controller_, new SuspendCartDialog(window()), std::move(change));
-    const ChangeResult<SuspendedCartSummary> suspended = co_await std::move(suspending);
+    const ChangeResult<SuspendedCartSummary> suspended = co_await guarded(
+        this, runChange(this, controller_, DialogSeam::make<SuspendCartDialog>(window()),
+                        std::move(change)));
     // A lost answer ends the operation only once the list shows the cart parked, as does a
     // retry that found it there: it is parked all the same, and leaves the cart as a recorded
     // parking does (else it could be sold now and restored later).
-    if (!self) {
-        co_return;
-    }
     const bool parkedUnanswered =
         suspended.outcome == ChangeEnd::answerLost || (suspended.recorded() && !suspended.answer);
     if (parkedUnanswered) {
@@ -647,16 +654,20 @@ QCoro::Task<void> PosPage::suspendCart() {
     if ((suspended.recorded() || parkedUnanswered) && isShown()) {
         clearScanField();
     }
+    // Closed after a lost answer that no list could settle: the cart stays in the till, while
+    // a parked copy may be on the server, to be restored and sold a second time.
+    if (suspended.outcome == ChangeEnd::cancelled && *listUnread &&
+        controller_.parkedCarts().parkingInDoubt()) {
+        AppNotice::show(window(), parkedCopyMayExistText, parkedCopyNoticeMs);
+    }
 }
 
 QCoro::Task<void> PosPage::openSuspendedCarts() {
-    QPointer<PosPage> self(this);
     if (!cashOpen() || controller_.busy()) {
         co_return;
     }
-    auto asking = showSuspendedCartsDialog(window(), controller_);
-    const bool restored = co_await std::move(asking);
-    if (self && restored && isShown()) {
+    const bool restored = co_await guarded(this, showSuspendedCartsDialog(window(), controller_));
+    if (restored && isShown()) {
         clearScanField();
     }
 }

@@ -11,6 +11,7 @@
 #include "changes/change_operation.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/fire_and_forget.h"
+#include "widgets/guarded.h"
 #include "widgets/progress_spinner.h"
 
 #include <QHBoxLayout>
@@ -194,24 +195,18 @@ QString SuspendedCartsDialog::failureText(const QString& fallback) const {
 }
 
 QCoro::Task<void> SuspendedCartsDialog::load() {
-    const QPointer<SuspendedCartsDialog> self(this);
     if (controller_ == nullptr) {
         co_return;
     }
     loading_ = true;
     errorText_.reset();
     updateView();
-    bool failed = false;
-    try {
-        QCoro::Task<void> loading = controller_->parkedCarts().loadSuspendedCarts();
-        co_await std::move(loading);
-    } catch (...) {
-        failed = true;
-    }
-    if (self == nullptr || !self->stillShown()) {
+    const bool loaded =
+        co_await guarded(this, succeeded(controller_->parkedCarts().loadSuspendedCarts()));
+    if (!stillShown()) {
         co_return;
     }
-    if (failed) {
+    if (!loaded) {
         errorText_ = failureText(QStringLiteral("تعذر تحميل السلال المعلقة."));
     }
     loading_ = false;
@@ -224,8 +219,25 @@ void SuspendedCartsDialog::showProblem(const QString& text) {
     updateView();
 }
 
+namespace {
+
+// Restoring reads the parked cart and fills the cart before it deletes the parked one; the
+// controller tells which of these failed (a failed delete says the parked copy may remain and
+// is to be discarded), so its words are given as they are. None once it is restored.
+QCoro::Task<std::optional<QString>> restoreFailure(ParkedCartsFeature& parked,
+                                                   SuspendedCartSummary summary) {
+    try {
+        QCoro::Task<void> restoring = parked.restoreSuspendedCart(std::move(summary));
+        co_await std::move(restoring);
+    } catch (...) {
+        co_return ownWordsOr(std::current_exception(), QStringLiteral("تعذر استعادة السلة."));
+    }
+    co_return std::nullopt;
+}
+
+}  // namespace
+
 QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
-    const QPointer<SuspendedCartsDialog> self(this);
     if (controller_ == nullptr) {
         co_return;
     }
@@ -237,32 +249,21 @@ QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     loading_ = true;
     errorText_.reset();
     updateView();
-    // Restoring reads the parked cart and fills the cart before it deletes the parked one; the
-    // controller tells which of these failed (a failed delete says the parked copy may remain
-    // and is to be discarded), so its words are shown as they are, never cleared.
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> restoring =
-            controller_->parkedCarts().restoreSuspendedCart(std::move(summary));
-        co_await std::move(restoring);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self == nullptr || !self->stillShown()) {
+    const std::optional<QString> failure =
+        co_await guarded(this, restoreFailure(controller_->parkedCarts(), std::move(summary)));
+    if (!stillShown()) {
         co_return;
     }
     if (!failure) {
         offer(true);
         co_return;
     }
-    showProblem(ownWordsOr(failure, QStringLiteral("تعذر استعادة السلة.")));
+    showProblem(*failure);
 }
 
 QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
-    const QPointer<SuspendedCartsDialog> self(this);
-    QCoro::Task<bool> confirming = confirmDiscard(this, summary.title);
-    const bool confirmed = co_await std::move(confirming);
-    if (!confirmed || self == nullptr || !self->stillShown() || controller_ == nullptr) {
+    const bool confirmed = co_await guarded(this, confirmDiscard(this, summary.title));
+    if (!confirmed || !stillShown() || controller_ == nullptr) {
         co_return;
     }
     loading_ = true;
@@ -271,14 +272,13 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     ParkedCartsFeature* parked = &controller->parkedCarts();
     PageChange<SuspendedCartSummary, NoAnswer> change = parked->discardChange();
     change.reload = [parked] { return parked->loadSuspendedCarts(); };
-    change.showProblem = [self](const QString& text) {
-        if (self != nullptr) {
-            self->showProblem(text);
+    change.showProblem = [dialog = QPointer<SuspendedCartsDialog>(this)](const QString& text) {
+        if (dialog != nullptr) {
+            dialog->showProblem(text);
         }
     };
-    auto discarding = runChange(this, *controller, std::move(summary), std::move(change));
-    co_await std::move(discarding);
-    if (self == nullptr || !self->stillShown()) {
+    co_await guarded(this, runChange(this, *controller, std::move(summary), std::move(change)));
+    if (!stillShown()) {
         co_return;
     }
     loading_ = false;

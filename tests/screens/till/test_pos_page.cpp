@@ -14,10 +14,15 @@
 #include "screens/shell/home_screen.h"
 #include "screens/till/payment_dialog.h"
 #include "screens/till/pos_page.h"
+#include "screens/till/suspend_cart_dialog.h"
+#include "support/answering_dialog.h"
+#include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
+#include "changes/change_operation.h"
+#include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "screens/till/bottom_sheet.h"
 #include "screens/till/cart_panel.h"
@@ -109,6 +114,8 @@ private slots:
     void cartSheetClosesOnADragDown_data();
     void cartSheetClosesOnADragDown();
     void cartSheetButtonsActWithTheSheetOpen();
+    void aParkingInDoubtIsToldWhenItsDialogCloses_data();
+    void aParkingInDoubtIsToldWhenItsDialogCloses();
 };
 
 void PosPageTest::layoutByWidthAndHeight_data() {
@@ -351,6 +358,50 @@ void PosPageTest::cartSheetButtonsActWithTheSheetOpen() {
     controller.sale().addToCart(controller.catalogue().products().value(4));
     QCOMPARE(panel->tiles().size(), 1);
     sheet->reject();
+}
+
+void PosPageTest::aParkingInDoubtIsToldWhenItsDialogCloses_data() {
+    QTest::addColumn<bool>("listReads");
+    QTest::addColumn<QString>("lostWords");
+    QTest::addColumn<QString>("notice");
+    // A cart parked without a name is named by the change alone.
+    const QString change = QStringLiteral("تعليق السلة");
+    QTest::newRow("the list unreadable: a parked copy may be on the server")
+        << false
+        << ChangeTexts::answerLost(change, ChangeTexts::ReloadedList::failed,
+                                   QStringLiteral("فشل الطلب إلى الخادم (HTTP 500)."), true)
+        << QStringLiteral("قد يكون الخادم علّق هذه السلة؛ راجع السلال المعلقة قبل البيع.");
+    QTest::newRow("the list read without it: nothing more to tell")
+        << true << ChangeTexts::answerLost(change, ChangeTexts::ReloadedList::doesNotShow, {}, true)
+        << QString();
+}
+
+// The answer to parking the cart is lost and the cashier closes the dialog: the cart stays in
+// the till. Where no list could show whether the server parked it, a notice says a parked copy
+// may be there, to be checked before the cart is sold.
+void PosPageTest::aParkingInDoubtIsToldWhenItsDialogCloses() {
+    QFETCH(bool, listReads);
+    QFETCH(QString, lostWords);
+    QFETCH(QString, notice);
+    TillRig rig(QSize(1366, 768), 1);
+    AppController& controller = rig.fixture.controller;
+    QTRY_VERIFY(!controller.busy());
+    rig.fixture.server.on("POST", "/api/suspended-carts", ScriptedResponse::closeBeforeHead());
+    if (listReads) {
+        rig.fixture.server.onJson("GET", "/api/suspended-carts", fixtures::array({}));
+    } else {
+        rig.fixture.server.on("GET", "/api/suspended-carts", ScriptedResponse::empty(500));
+    }
+
+    AnsweringStandIn<SuspendCartDialog> naming({QString()});
+    awaitTask(rig.page()->suspendCart());
+    QCOMPARE(naming.log->offered, 1);
+    QCOMPARE(naming.log->shownAfterOffers, QStringList{lostWords});
+    QVERIFY(naming.log->closed);
+    QCOMPARE(rig.fixture.server.requestsTo("POST", "/api/suspended-carts").size(), 1);
+    QCOMPARE(controller.sale().cart().size(), 1);
+    AppNotice* shown = AppNotice::current(rig.home.get());
+    QCOMPARE(shown != nullptr ? shown->text() : QString(), notice);
 }
 
 ORVANE_TEST_MAIN(PosPageTest)

@@ -14,6 +14,7 @@
 #include "screens/till/pos_page.h"
 #include "screens/till/sale_done_dialog.h"
 #include "services/receipt_printer.h"
+#include "support/answering_dialog.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_print_program.h"
@@ -123,6 +124,7 @@ private slots:
     void aScanMovesNothingElseOnThePage();
     void aReceiptThatIsNotPrintedIsTold_data();
     void aReceiptThatIsNotPrintedIsTold();
+    void aLostSaleAnswerSaysConfirmingAgainIsSafe();
 };
 
 void SaleFlowTest::scanWeighPayAndPrint() {
@@ -373,16 +375,16 @@ void SaleFlowTest::aReceiptThatIsNotPrintedIsTold() {
     controller.sale().addToCart(controller.catalogue().products().at(0));
     QCOMPARE(controller.sale().cart().size(), 1);
 
-    RunningTask selling(page->completeSale());
-    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
-    QVERIFY(paying);
-    QTest::mouseClick(paying->confirmButton(), Qt::LeftButton);
-    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>();
-    QVERIFY(done);
-    QTest::mouseClick(done->findChild<QPushButton*>(QStringLiteral("saleDonePrint")),
-                      Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return selling.done; }, 10000));
-    QVERIFY(!selling.failure);
+    {
+        // Paid in cash, then the receipt asked for.
+        AnsweringStandIn<CheckoutPaymentDialog> paying(
+            {CheckoutPayment{.payments = {SalePaymentDraft{SalePaymentMethod::cash, 120}},
+                             .cashReceived = 120}});
+        AnsweringStandIn<SaleDoneDialog> printing({true});
+        awaitTask(page->completeSale());
+        QCOMPARE(paying.log->offered, 1);
+        QCOMPARE(printing.log->offered, 1);
+    }
     qputenv("ORVANE_PRINT_COMMAND", copying);
 
     QTRY_VERIFY(AppNotice::current(&home));
@@ -394,6 +396,42 @@ void SaleFlowTest::aReceiptThatIsNotPrintedIsTold() {
     QVERIFY(!controller.sale().pendingSaleRequestId());
     QVERIFY(!printer.printedText());
     QVERIFY(printer.leftoverFiles().isEmpty());
+}
+
+// The sale's answer is cut off: no list shows a sale, so the dialog's words say only that it
+// may be recorded and that confirming it again from there cannot record it twice; confirming
+// again sends the same sale.
+void SaleFlowTest::aLostSaleAnswerSaysConfirmingAgainIsSafe() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products", fixtures::array({pieceProduct()}));
+    auto sent = std::make_shared<int>(0);
+    fixture.server.on("POST", "/api/sales", [sent](const RecordedRequest&) {
+        return ++*sent == 1 ? ScriptedResponse::closeBeforeHead()
+                            : ScriptedResponse::json(200, saleResultJson(900));
+    });
+    fixture.logIn(true);
+    AppController& controller = fixture.controller;
+    ShownHome shown(controller);
+    QVERIFY(shown.exposed);
+    PosPage* page = shown.home.posPage();
+    QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 5000));
+    controller.sale().addToCart(controller.catalogue().products().at(0));
+
+    const CheckoutPayment cash{.payments = {SalePaymentDraft{SalePaymentMethod::cash, 120}},
+                               .cashReceived = 200};
+    AnsweringStandIn<CheckoutPaymentDialog> paying({cash, cash});
+    AnsweringStandIn<SaleDoneDialog> done({});
+    awaitTask(page->completeSale());
+    QCOMPARE(paying.log->offered, 2);
+    QCOMPARE(paying.log->shownAfterOffers,
+             QStringList{QStringLiteral("لم يصل رد الخادم، وقد يكون سجّل البيع بمبلغ 120.00 دج. "
+                                        "تأكيد البيع من جديد من هذه النافذة لا يسجّله مرتين.")});
+    QVERIFY(done.log->closed);
+    const QList<RecordedRequest> sales = fixture.server.requestsTo("POST", "/api/sales");
+    QCOMPARE(sales.size(), 2);
+    QCOMPARE(bodyOf(sales.at(1))["clientRequestId"], bodyOf(sales.at(0))["clientRequestId"]);
+    QVERIFY(controller.sale().cart().isEmpty());
+    QVERIFY(!controller.sale().pendingSaleRequestId());
 }
 
 ORVANE_TEST_MAIN(SaleFlowTest)
