@@ -13,12 +13,12 @@
 
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
+#include "changes/change_operation.h"
 #include "core/text.h"
 #include "screens/catalogue/barcode_test_input_dialog.h"
 #include "screens/catalogue/barcode_test_result_dialog.h"
 #include "screens/catalogue/scale_profile_dialog.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/guarded.h"
@@ -243,9 +243,9 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::edit(std::optional<ScaleBarcodeProfi
     PageChange<ScaleBarcodeProfileDraft, NoAnswer> change =
         controller->catalogue().scaleProfileChange(id);
     change.reload = [controller] { return controller->catalogue().loadScaleBarcodeProfiles(); };
-    auto saving = runChange(this, controller_,
-                            DialogSeam::make<ScaleProfileDialog>(profile, window()),
-                            std::move(change));
+    auto saving =
+        runChange(this, controller_, DialogSeam::make<ScaleProfileDialog>(profile, window()),
+                  std::move(change));
     co_await std::move(saving);
 }
 
@@ -287,6 +287,7 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::test(ScaleBarcodeProfile profile) {
     if (!resolution) {
         co_return;
     }
-    auto showing = showOnce(new BarcodeTestResultDialog(*resolution, profile, window()));
+    auto showing =
+        showOnce(DialogSeam::make<BarcodeTestResultDialog>(*resolution, profile, window()));
     co_await std::move(showing);
 }

@@ -152,5 +152,5 @@ QCoro::Task<void> PurchasesPage::createPurchase() {
     if (!recorded.answer) {
         co_return;
     }
-    co_await showOnce(new PurchaseDoneDialog(*recorded.answer, window()));
+    co_await showOnce(DialogSeam::make<PurchaseDoneDialog>(*recorded.answer, window()));
 }

@@ -167,7 +167,8 @@ QCoro::Task<void> SuppliersPage::saveSupplier(std::optional<Supplier> supplier) 
 }
 
 QCoro::Task<void> SuppliersPage::openAccount(Supplier supplier) {
-    co_await guarded(this, showOnce(new SupplierStatementDialog(controller_, supplier, window())));
+    co_await guarded(
+        this, showOnce(DialogSeam::make<SupplierStatementDialog>(controller_, supplier, window())));
     // The balances shown follow the payments made in the statement.
     co_await succeeded(controller_.purchasing().loadSuppliers(search_->text()));
 }
