@@ -1,20 +1,7 @@
 #include "app/app_controller.h"
 
 #include "api/api_client.h"
-#include "app/app_controller_records.h"
-
-#include "app/administration_feature.h"
-#include "app/catalogue_feature.h"
-#include "app/expiry_feature.h"
-#include "app/inventory_feature.h"
-#include "app/operations_feature.h"
-#include "app/parked_carts_feature.h"
-#include "app/product_import_feature.h"
-#include "app/purchasing_feature.h"
-#include "app/reports_feature.h"
-#include "app/sale_feature.h"
-#include "app/sales_records_feature.h"
-#include "app/till_feature.h"
+#include "app/app_controller_parts.h"
 
 #include "core/local_failure.h"
 #include "platform/settings_store.h"
@@ -22,28 +9,14 @@
 const QString AppController::unexpectedErrorText = QStringLiteral("حدث خطأ غير متوقع.");
 
 AppController::AppController(SettingsStore& settingsStore, QObject* parent)
-    : QObject(parent),
-      settingsStore_(settingsStore),
-      records_(std::make_unique<Records>()),
-      administration_(std::make_unique<AdministrationFeature>(*this)),
-      catalogue_(std::make_unique<CatalogueFeature>(*this)),
-      productImport_(std::make_unique<ProductImportFeature>(*this)),
-      purchasing_(std::make_unique<PurchasingFeature>(*this)),
-      salesRecords_(std::make_unique<SalesRecordsFeature>(*this)),
-      reports_(std::make_unique<ReportsFeature>(*this)),
-      inventory_(std::make_unique<InventoryFeature>(*this)),
-      expiry_(std::make_unique<ExpiryFeature>(*this)),
-      till_(std::make_unique<TillFeature>(*this)),
-      sale_(std::make_unique<SaleFeature>(*this)),
-      parkedCarts_(std::make_unique<ParkedCartsFeature>(*this)),
-      operations_(std::make_unique<OperationsFeature>(*this)) {}
+    : QObject(parent), settingsStore_(settingsStore), parts_(std::make_unique<Parts>(*this)) {}
 
 AppController::~AppController() {
     dispose();
 }
 
 const std::optional<UserSession>& AppController::session() const {
-    return records_->session;
+    return parts_->session;
 }
 
 QCoro::Task<void> AppController::initialize() {
@@ -57,7 +30,7 @@ void AppController::dispose() {
     if (disposed_) {
         return;
     }
-    catalogue_->stopProductStockSync();
+    parts_->catalogue.stopProductStockSync();
     if (api_) {
         api_->close();
     }
@@ -196,49 +169,49 @@ QCoro::Task<bool> AppController::reloadBestEffort(DesktopRefreshSection section,
 }
 
 CatalogueFeature& AppController::catalogue() const {
-    return *catalogue_;
+    return parts_->catalogue;
 }
 
 ProductImportFeature& AppController::productImport() const {
-    return *productImport_;
+    return parts_->productImport;
 }
 
 InventoryFeature& AppController::inventory() const {
-    return *inventory_;
+    return parts_->inventory;
 }
 
 PurchasingFeature& AppController::purchasing() const {
-    return *purchasing_;
+    return parts_->purchasing;
 }
 
 SalesRecordsFeature& AppController::salesRecords() const {
-    return *salesRecords_;
+    return parts_->salesRecords;
 }
 
 ExpiryFeature& AppController::expiry() const {
-    return *expiry_;
+    return parts_->expiry;
 }
 
 TillFeature& AppController::till() const {
-    return *till_;
+    return parts_->till;
 }
 
 SaleFeature& AppController::sale() const {
-    return *sale_;
+    return parts_->sale;
 }
 
 ParkedCartsFeature& AppController::parkedCarts() const {
-    return *parkedCarts_;
+    return parts_->parkedCarts;
 }
 
 ReportsFeature& AppController::reports() const {
-    return *reports_;
+    return parts_->reports;
 }
 
 OperationsFeature& AppController::operations() const {
-    return *operations_;
+    return parts_->operations;
 }
 
 AdministrationFeature& AppController::administration() const {
-    return *administration_;
+    return parts_->administration;
 }

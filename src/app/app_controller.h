@@ -53,9 +53,8 @@ public:
     QCoro::Task<PairDeviceResult> pairThisDevice(QString code, QString serverUrl);
     bool shouldOfferDevicePairing() const;
 
-    // Background refresh of the visible page (app_controller_refresh.cpp): no busy flag, no
-    // stored error, one notification when it applied new data. It applies only while the same
-    // login is current and no action started or ended meanwhile, unless the section is stale.
+    // Background refresh of the visible page: no busy flag, no stored error; it applies only
+    // while the same login is current and no action ran meanwhile, unless the section is stale.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
     // A list that may miss a change the server recorded: its reloads failed.
     bool isSectionStale(DesktopRefreshSection section) const {
@@ -88,34 +87,28 @@ public:
     // Tests shrink every server time-out of the clients this controller makes.
     void setApiTimeouts(const ApiTimeouts& timeouts) { apiTimeouts_ = timeouts; }
 
-    // What the features share; pages never call these.
-    //
-    // The action wrapper: raises the one busy flag, clears the last error unless told to keep
-    // it, stores a failure, lowers the flag and rethrows. Callers name the task before awaiting
+    // What the features share; pages never call these. The action wrapper: busy flag up, last
+    // error cleared unless kept, a failure stored and rethrown. Name the task before awaiting
     // it: a lambda written inside co_await is destroyed twice (g++ 12, docs/architecture.md).
     template <typename T>
     QCoro::Task<T> run(std::function<QCoro::Task<T>()> action, bool clearLastError = true);
     // The current login's client; "سجل الدخول أولًا." when logged out.
     ApiClientPtr requireApi() const;
     void notify();
-    // Record, then reload: a failed reload must not make a recorded change look failed (the
-    // user would record it again). It marks its section stale and is tried once more; when that
-    // fails too, its failure is stored, and the section stays stale until a reload succeeds.
+    // Record, then reload: a failed reload never makes a recorded change look failed. It marks
+    // the section stale and is tried once more; then its failure is stored for the banner.
     QCoro::Task<void> reloadAfterChange(DesktopRefreshSection section,
                                         std::function<QCoro::Task<void>()> reload);
-    // After a change reported done whatever happens: one load (the section's refresh unless
-    // given), applied while `client` is the login's; a failure only marks the section stale.
-    // True when the list or its mark changed; the caller notifies.
+    // One load after a change told done whatever happens; a failure only marks the section
+    // stale. True when the list or its mark changed; the caller notifies.
     QCoro::Task<bool> reloadBestEffort(DesktopRefreshSection section, ApiClientPtr client,
                                        RefreshLoad loading);
     QCoro::Task<bool> reloadBestEffort(DesktopRefreshSection section, ApiClientPtr client);
     // An ApiException's own text and code, any other failure the unexpected text.
     void storeFailure(std::exception_ptr failure);
-    // A refusal that sends nothing, or a failure in the feature's own words, in place of the
-    // last error's text (its code stays); notifies.
+    // A refusal before sending, or a failure in the feature's words, as the last error's text.
     void showError(const QString& text);
-    // A restore ended on the server: every list loaded before may show data it no longer holds.
-    // They are marked stale and refreshed, in turn, once no action runs.
+    // A restore ended: every list is marked stale and refreshed in turn once no action runs.
     void reloadAfterRestore();
 
 signals:
@@ -130,8 +123,7 @@ private:
     QCoro::Task<PairDeviceResult> pairingSteps(QString code, QString serverUrl);
     void resetSessionState();
 
-    // What to apply, fetched with the given client; nothing when the section has nothing to
-    // load in the present state.
+    // What to apply, fetched with the given client; nothing when there is nothing to load.
     using RefreshLoader = std::function<RefreshLoad(ApiClientPtr client)>;
     RefreshLoader refreshLoader(DesktopRefreshSection section);
     QCoro::Task<void> refreshSection(DesktopRefreshSection section, RefreshLoader loader);
@@ -149,22 +141,9 @@ private:
     std::optional<QString> errorCode_;
     LocalSettings settings_ = LocalSettings::placeholder();
     ApiClientPtr api_;
-    // The session, behind a pointer so that this header names its record only.
-    struct Records;
-    std::unique_ptr<Records> records_;
-
-    std::unique_ptr<AdministrationFeature> administration_;
-    std::unique_ptr<CatalogueFeature> catalogue_;
-    std::unique_ptr<ProductImportFeature> productImport_;
-    std::unique_ptr<PurchasingFeature> purchasing_;
-    std::unique_ptr<SalesRecordsFeature> salesRecords_;
-    std::unique_ptr<ReportsFeature> reports_;
-    std::unique_ptr<InventoryFeature> inventory_;
-    std::unique_ptr<ExpiryFeature> expiry_;
-    std::unique_ptr<TillFeature> till_;
-    std::unique_ptr<SaleFeature> sale_;
-    std::unique_ptr<ParkedCartsFeature> parkedCarts_;
-    std::unique_ptr<OperationsFeature> operations_;
+    // The session and the features, behind a pointer so that this header only names them.
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
 
     QSet<DesktopRefreshSection> refreshingSections_;
     QSet<DesktopRefreshSection> staleSections_;

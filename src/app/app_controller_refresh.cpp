@@ -1,18 +1,7 @@
 #include "app/app_controller.h"
 
 #include "api/api_client.h"
-#include "app/app_controller_records.h"
-
-#include "app/administration_feature.h"
-#include "app/catalogue_feature.h"
-#include "app/expiry_feature.h"
-#include "app/inventory_feature.h"
-#include "app/operations_feature.h"
-#include "app/purchasing_feature.h"
-#include "app/reports_feature.h"
-#include "app/sale_feature.h"
-#include "app/sales_records_feature.h"
-#include "app/till_feature.h"
+#include "app/app_controller_parts.h"
 
 AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection section) {
     switch (section) {
@@ -20,47 +9,54 @@ AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection 
             return [this](ApiClientPtr client) { return refreshPointOfSale(std::move(client)); };
         case DesktopRefreshSection::products:
             return [this](ApiClientPtr client) {
-                return catalogue_->refreshProductList(std::move(client));
+                return parts_->catalogue.refreshProductList(std::move(client));
             };
         case DesktopRefreshSection::scaleBarcodeProfiles:
             return [this](ApiClientPtr client) {
-                return catalogue_->refreshScaleBarcodeProfiles(std::move(client));
+                return parts_->catalogue.refreshScaleBarcodeProfiles(std::move(client));
             };
         case DesktopRefreshSection::suppliers:
             return [this](ApiClientPtr client) {
-                return purchasing_->refreshSuppliers(std::move(client));
+                return parts_->purchasing.refreshSuppliers(std::move(client));
             };
         case DesktopRefreshSection::purchases:
             return [this](ApiClientPtr client) {
-                return purchasing_->refreshPurchases(std::move(client));
+                return parts_->purchasing.refreshPurchases(std::move(client));
             };
         case DesktopRefreshSection::cashMovements:
             return [this](ApiClientPtr client) {
-                return administration_->refreshCashMovements(std::move(client));
+                return parts_->administration.refreshCashMovements(std::move(client));
             };
         case DesktopRefreshSection::registers:
             return [this](ApiClientPtr client) {
-                return administration_->refreshRegisters(std::move(client));
+                return parts_->administration.refreshRegisters(std::move(client));
             };
         case DesktopRefreshSection::users:
             return [this](ApiClientPtr client) {
-                return administration_->refreshUsers(std::move(client));
+                return parts_->administration.refreshUsers(std::move(client));
             };
         case DesktopRefreshSection::devices:
             return [this](ApiClientPtr client) {
-                return administration_->refreshDevices(std::move(client));
+                return parts_->administration.refreshDevices(std::move(client));
             };
         case DesktopRefreshSection::operations:
-            return [this](ApiClientPtr client) { return operations_->refresh(std::move(client)); };
+            return [this](ApiClientPtr client) {
+                return parts_->operations.refresh(std::move(client));
+            };
         case DesktopRefreshSection::expiry:
-            return [this](ApiClientPtr client) { return expiry_->refresh(std::move(client)); };
-        case DesktopRefreshSection::inventory:
-            return [this](ApiClientPtr client) { return inventory_->refresh(std::move(client)); };
-        case DesktopRefreshSection::salesHistory:
             return
-                [this](ApiClientPtr client) { return salesRecords_->refresh(std::move(client)); };
+                [this](ApiClientPtr client) { return parts_->expiry.refresh(std::move(client)); };
+        case DesktopRefreshSection::inventory:
+            return [this](ApiClientPtr client) {
+                return parts_->inventory.refresh(std::move(client));
+            };
+        case DesktopRefreshSection::salesHistory:
+            return [this](ApiClientPtr client) {
+                return parts_->salesRecords.refresh(std::move(client));
+            };
         case DesktopRefreshSection::reports:
-            return [this](ApiClientPtr client) { return reports_->refresh(std::move(client)); };
+            return
+                [this](ApiClientPtr client) { return parts_->reports.refresh(std::move(client)); };
         default:
             return nullptr;
     }
@@ -74,7 +70,7 @@ QCoro::Task<void> AppController::refreshSection(DesktopRefreshSection section,
                                                 RefreshLoader loader) {
     // A stale list is refreshed even while an action runs: it may lack a recorded change.
     const auto mayApply = [this, section] { return !busy_ || staleSections_.contains(section); };
-    if (!api_ || !records_->session || !mayApply() || refreshingSections_.contains(section) ||
+    if (!api_ || !parts_->session || !mayApply() || refreshingSections_.contains(section) ||
         !loader) {
         co_return;
     }
@@ -89,7 +85,7 @@ QCoro::Task<void> AppController::refreshSection(DesktopRefreshSection section,
         const std::optional<RefreshApply> apply = co_await std::move(loading);
         // An action that ran meanwhile (a search, a page, a change and its reload) may have
         // stored newer data than this answer, loaded before it.
-        if (self && apply && client == api_ && records_->session && mayApply() &&
+        if (self && apply && client == api_ && parts_->session && mayApply() &&
             actionGeneration_ == generation) {
             (*apply)();
             applied = true;
@@ -109,7 +105,7 @@ QCoro::Task<void> AppController::refreshSection(DesktopRefreshSection section,
     if (client == api_) {
         refreshingSections_.remove(section);
     }
-    if (applied && client == api_ && records_->session) {
+    if (applied && client == api_ && parts_->session) {
         notify();
     }
 }
@@ -152,7 +148,7 @@ QCoro::Task<void> AppController::refreshStaleSections() {
         // own list only.
         if (section == DesktopRefreshSection::registers && tillFetched) {
             loader = [this](ApiClientPtr client) {
-                return administration_->loadRegisterList(std::move(client));
+                return parts_->administration.loadRegisterList(std::move(client));
             };
         }
         auto refreshing = refreshSection(section, std::move(loader));
@@ -167,12 +163,12 @@ QCoro::Task<void> AppController::refreshStaleSections() {
 RefreshLoad AppController::refreshPointOfSale(ApiClientPtr client) {
     // The catalogue's half, the remembered search's list with the cart's snapshots, is applied
     // together with the till's.
-    RefreshLoad products = catalogue_->refreshProductList(client);
+    RefreshLoad products = parts_->catalogue.refreshProductList(client);
     std::optional<RefreshApply> applyProducts = co_await std::move(products);
-    TillFeature::TillState till = co_await till_->loadTillState(client);
+    TillFeature::TillState till = co_await parts_->till.loadTillState(client);
     co_return RefreshApply(
         [this, applyProducts = std::move(applyProducts), till = std::move(till)]() mutable {
             (*applyProducts)();
-            till_->applyTillState(std::move(till));
+            parts_->till.applyTillState(std::move(till));
         });
 }

@@ -1,17 +1,6 @@
 #include "api/api_client.h"
-#include "app/administration_feature.h"
 #include "app/app_controller.h"
-#include "app/app_controller_records.h"
-#include "app/catalogue_feature.h"
-#include "app/expiry_feature.h"
-#include "app/inventory_feature.h"
-#include "app/operations_feature.h"
-#include "app/parked_carts_feature.h"
-#include "app/purchasing_feature.h"
-#include "app/reports_feature.h"
-#include "app/sale_feature.h"
-#include "app/sales_records_feature.h"
-#include "app/till_feature.h"
+#include "app/app_controller_parts.h"
 #include "core/text.h"
 
 namespace {
@@ -52,7 +41,7 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     const qint64 chosen = till.current->id;
     till.cashSession = co_await client.getCurrentCashSession(chosen);
 
-    RefreshLoad productList = catalogue_->loginProductList(fresh.client);
+    RefreshLoad productList = parts_->catalogue.loginProductList(fresh.client);
     const std::optional<RefreshApply> applyProductList = co_await std::move(productList);
     if (till.cashSession) {
         till.suspendedCarts = co_await client.getSuspendedCarts(chosen);
@@ -68,11 +57,11 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     // The refreshes still in flight belong to the closed client.
     refreshingSections_.clear();
     api_ = std::exchange(fresh.client, nullptr);
-    records_->session = std::move(session);
-    till_->applyTillState(std::move(till));
+    parts_->session = std::move(session);
+    parts_->till.applyTillState(std::move(till));
     (*applyProductList)();
     settings_ = saved;
-    catalogue_->startProductStockSync();
+    parts_->catalogue.startProductStockSync();
 }
 
 QCoro::Task<PairDeviceResult> AppController::pairThisDevice(QString code, QString serverUrl) {
@@ -100,7 +89,7 @@ bool AppController::shouldOfferDevicePairing() const {
 }
 
 QCoro::Task<void> AppController::logout() {
-    catalogue_->stopProductStockSync();
+    parts_->catalogue.stopProductStockSync();
     const ApiClientPtr client = api_;
     ++actionGeneration_;
     busy_ = true;
@@ -121,18 +110,18 @@ QCoro::Task<void> AppController::logout() {
 
 void AppController::resetSessionState() {
     api_.reset();
-    records_->session.reset();
-    till_->reset();
-    sale_->reset();
-    parkedCarts_->reset();
+    parts_->session.reset();
+    parts_->till.reset();
+    parts_->sale.reset();
+    parts_->parkedCarts.reset();
     staleSections_.clear();
-    catalogue_->reset();
-    purchasing_->reset();
-    administration_->reset();
-    operations_->reset();
-    expiry_->reset();
-    inventory_->reset();
-    salesRecords_->reset();
-    reports_->reset();
+    parts_->catalogue.reset();
+    parts_->purchasing.reset();
+    parts_->administration.reset();
+    parts_->operations.reset();
+    parts_->expiry.reset();
+    parts_->inventory.reset();
+    parts_->salesRecords.reset();
+    parts_->reports.reset();
     refreshingSections_.clear();
 }
