@@ -266,7 +266,7 @@ int wholeCartLines(CartPanel* cart) {
     settle();
     const QRect view = globalRect(lines->viewport());
     int whole = 0;
-    for (QWidget* tile : cart->findChildren<QWidget*>(QStringLiteral("cartLineTile"))) {
+    for (QWidget* tile : cart->tiles()) {
         whole += tile->isVisible() && view.contains(globalRect(tile)) ? 1 : 0;
     }
     return whole;
@@ -471,7 +471,8 @@ struct Rig {
         QCOMPARE(added, 5);
         QVERIFY2(client->controller().sale().cart().size() == 5,
                  qPrintable(client->controller().errorMessage().value_or(QString())));
-        QTRY_COMPARE(cart->findChildren<QWidget*>(QStringLiteral("cartLineTile")).size(), 5);
+        // A spare tile made while the till stands idle is not a line.
+        QTRY_COMPARE(cart->tiles().size(), qsizetype(5));
         grid->scrollArea()->verticalScrollBar()->setValue(0);
         settle();
         QVERIFY(client->app->grab().save(
