@@ -1,9 +1,10 @@
 // Changes made through the widgets while the stand-in store server, run as its own program,
 // plays a fault on the change's route: the answer dropped after the record, a success that is
-// not JSON, the reload after the change failing, an answer later than the client waits. After
-// each the user does what the screen invites: presses save again where the dialog stayed open.
-// Whatever the fault, the server holds the change once, the user is told the truth in the right
-// kind of notice, and never sees a refusal of what was recorded.
+// not JSON, a server failure after the record (a 500, a proxy's 502), the reload after the change
+// failing, an answer later than the client waits. After each the user does what the screen
+// invites: presses save again where the dialog stayed open, then enters the same values again
+// through a new dialog. Whatever the fault, the server holds the change once, the user is told
+// the truth in the right kind of notice, and never sees a refusal of what was recorded.
 #include <QApplication>
 #include <QPointer>
 #include <QPushButton>
@@ -199,31 +200,42 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<Road>("road");
         QTest::addColumn<Told>("told");
-        const QList<std::pair<const char*, Road>> roads = {
-            {"cash movement", cashMovementRoad()},
-            {"till", tillRoad()},
-            {"user", userRoad()},
-            {"supplier", supplierRoad()},
-            {"damage write-off", damageRoad()},
-            {"purchase", purchaseRoad()},
-            {"sale return", saleReturnRoad()},
-            {"stock count", stockCountRoad()},
-            {"supplier payment", supplierPaymentRoad()},
-            {"product with its picture", productRoad()},
-            {"scale profile", scaleProfileRoad()},
-            {"device switch", deviceSwitchRoad()},
-            {"backup", backupRoad()},
-            {"import commit", importCommitRoad()},
+        // Each road with the group of roads its late answer runs in (partOf). A row starts from
+        // the client as the row before it in its part left it; the import commit keeps the
+        // banner's stored failure, so it follows the backup as in the whole table (after a
+        // refused re-entry the banner would still hold that refusal).
+        const QList<std::tuple<const char*, Road, const char*>> roads = {
+            {"cash movement", cashMovementRoad(), "cash"},
+            {"till", tillRoad(), "administration"},
+            {"user", userRoad(), "administration"},
+            {"supplier", supplierRoad(), "suppliers"},
+            {"damage write-off", damageRoad(), "stock"},
+            {"purchase", purchaseRoad(), "suppliers"},
+            {"sale return", saleReturnRoad(), "cash"},
+            {"stock count", stockCountRoad(), "stock"},
+            {"supplier payment", supplierPaymentRoad(), "suppliers"},
+            {"product with its picture", productRoad(), "catalogue"},
+            {"scale profile", scaleProfileRoad(), "catalogue"},
+            {"device switch", deviceSwitchRoad(), "administration"},
+            {"backup", backupRoad(), "operations"},
+            {"import commit", importCommitRoad(), "operations"},
         };
+        // A server failure after the record (a 500 with a problem body, a proxy's 502 page) is
+        // a lost answer too: the reloaded list shows the change.
         const QList<std::pair<QString, Told>> faults = {
             {QStringLiteral("drop"), Told::answerLostListShowsIt},
             {QStringLiteral("garbage"), Told::answerLostListShowsIt},
             {QStringLiteral("reload-fails"), Told::recorded},
+            {QStringLiteral("server-error"), Told::answerLostListShowsIt},
+            {QStringLiteral("server-error:502"), Told::answerLostListShowsIt},
             {QStringLiteral("slow:9000"), Told::answerLostListShowsIt},
         };
+        test_main::PartRows part;
         for (const auto& [fault, told] : faults) {
-            for (const auto& [name, road] : roads) {
-                QTest::addRow("%s: %s", qPrintable(fault), name) << fault << road << told;
+            for (const auto& [name, road, slowGroup] : roads) {
+                if (part.keeps(partOf(fault, slowGroup))) {
+                    QTest::addRow("%s: %s", qPrintable(fault), name) << fault << road << told;
+                }
             }
         }
     }
@@ -274,7 +286,7 @@ private slots:
         }
 
         // Told that the change is recorded, the user who enters it again does so knowingly.
-        if (fault == QStringLiteral("drop") && road.fill) {
+        if (road.fill) {
             STEP(enterAgain(road, name));
         }
     }
@@ -294,10 +306,13 @@ private slots:
             {"damage write-off", damageRoad(), true},
             {"purchase", purchaseRoad(), true},
         };
+        test_main::PartRows part;
         for (const QString& fault : {QStringLiteral("drop"), QStringLiteral("garbage")}) {
             for (const auto& [name, road, carries] : roads) {
-                QTest::addRow("%s: %s", qPrintable(fault), name)
-                    << fault + QStringLiteral("+reload-fails") << road << carries;
+                if (part.keeps(fault)) {
+                    QTest::addRow("%s: %s", qPrintable(fault), name)
+                        << fault + QStringLiteral("+reload-fails") << road << carries;
+                }
             }
         }
     }

@@ -62,44 +62,60 @@ private slots:
         const QStringList faults = {QStringLiteral("drop"), QStringLiteral("garbage"),
                                     QStringLiteral("server-error:502"),
                                     QStringLiteral("reload-fails"), QStringLiteral("slow:9000")};
-        // What each road tells under each fault above, in their order. A sale has no list: its
-        // lost answer is retried. A delete's body is never read, nor a closing's.
+        // What each road tells under each fault above, in their order, and the group of roads
+        // its late answer runs in (partOf). A sale has no list: its lost answer is retried. A
+        // delete's body is never read, nor a closing's.
         struct Row {
             const char* name;
             Road road;
             QList<Told> told;
+            const char* slowGroup;
         };
         const QList<Row> rows = {
-            {"sale", saleRoad(server, false), {retried, retried, retried, recorded, retried}},
-            {"suspend, named", suspendRoad(true, false), {shows, shows, shows, recorded, shows}},
-            {"suspend, unnamed", suspendRoad(false, false), {shows, shows, shows, recorded, shows}},
-            {"restore", restoreRoad(), {recorded, recorded, recorded, recorded, recorded}},
-            {"discard", discardRoad(), {shows, recorded, shows, recorded, shows}},
-            {"open cash", openCashRoad(), {shows, shows, shows, recorded, shows}},
-            {"close cash", closeCashRoad(), {shows, recorded, shows, recorded, shows}},
+            {"sale",
+             saleRoad(server, false),
+             {retried, retried, retried, recorded, retried},
+             "sale"},
+            {"suspend, named",
+             suspendRoad(true, false),
+             {shows, shows, shows, recorded, shows},
+             "sale"},
+            {"suspend, unnamed",
+             suspendRoad(false, false),
+             {shows, shows, shows, recorded, shows},
+             "sale"},
+            {"restore",
+             restoreRoad(),
+             {recorded, recorded, recorded, recorded, recorded},
+             "parked"},
+            {"discard", discardRoad(), {shows, recorded, shows, recorded, shows}, "parked"},
+            {"open cash", openCashRoad(), {shows, shows, shows, recorded, shows}, "cash"},
+            {"close cash", closeCashRoad(), {shows, recorded, shows, recorded, shows}, "cash"},
+        };
+        test_main::PartRows part;
+        const auto add = [&part](const QString& fault, const char* name, const Road& road,
+                                 Told told, const char* slowGroup) {
+            if (part.keeps(partOf(fault, slowGroup))) {
+                QTest::addRow("%s: %s", qPrintable(fault), name) << fault << road << told;
+            }
         };
         for (qsizetype i = 0; i < faults.size(); ++i) {
             for (const Row& row : rows) {
-                QTest::addRow("%s: %s", qPrintable(faults.at(i)), row.name)
-                    << faults.at(i) << row.road << row.told.at(i);
+                add(faults.at(i), row.name, row.road, row.told.at(i), row.slowGroup);
             }
         }
         // A server failure with a problem body, and the user checking out again in a new
         // dialog after the lost answer.
-        QTest::newRow("server-error: sale")
-            << QStringLiteral("server-error") << saleRoad(server, false) << retried;
-        QTest::newRow("drop: sale, entered again")
-            << QStringLiteral("drop") << saleRoad(server, true) << retried;
-        QTest::newRow("server-error:502: sale, entered again")
-            << QStringLiteral("server-error:502") << saleRoad(server, true) << retried;
+        add(QStringLiteral("server-error"), "sale", saleRoad(server, false), retried, "");
+        add(QStringLiteral("drop"), "sale, entered again", saleRoad(server, true), retried, "");
+        add(QStringLiteral("server-error:502"), "sale, entered again", saleRoad(server, true),
+            retried, "");
         // The list cannot tell at once: the user's retry finds the change recorded.
         const QString unread = QStringLiteral("drop+reload-fails");
-        QTest::newRow("drop+reload-fails: suspend, named")
-            << unread << suspendRoad(true, false) << retried;
-        QTest::newRow("drop+reload-fails: suspend, unnamed, entered again")
-            << unread << suspendRoad(false, true) << retried;
-        QTest::newRow("drop+reload-fails: open cash") << unread << openCashRoad() << retried;
-        QTest::newRow("drop+reload-fails: close cash") << unread << closeCashRoad() << retried;
+        add(unread, "suspend, named", suspendRoad(true, false), retried, "");
+        add(unread, "suspend, unnamed, entered again", suspendRoad(false, true), retried, "");
+        add(unread, "open cash", openCashRoad(), retried, "");
+        add(unread, "close cash", closeCashRoad(), retried, "");
     }
 
     void aTillChangeUnderAFault() {
