@@ -74,4 +74,9 @@ void write(const QString& path, const QByteArray& bytes) {
     }
 }
 
+QCoro::Task<void> writeDownloaded(QCoro::Task<QByteArray> download, QString path) {
+    const QByteArray bytes = co_await std::move(download);
+    write(path, bytes);
+}
+
 }  // namespace SaveFileSeam

@@ -56,5 +56,7 @@ void setChooser(Chooser chooser);
 
 // Writes the bytes as the whole file, replacing one already there.
 void write(const QString& path, const QByteArray& bytes);
+// Writes what `download` gives, once it has all come.
+QCoro::Task<void> writeDownloaded(QCoro::Task<QByteArray> download, QString path);
 
 }  // namespace SaveFileSeam

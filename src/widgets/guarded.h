@@ -52,6 +52,19 @@ QCoro::Task<std::optional<T>> orNothing(QCoro::Task<T> task) {
         co_return std::nullopt;
     }
 }
+// The failure of a task without a result, or none once it succeeded: for a page that tells
+// either in its own words after the wait. (A task cannot give an exception_ptr itself: QCoro
+// keeps its own failure in the same place.)
+inline QCoro::Task<std::optional<std::exception_ptr>> failureOf(QCoro::Task<void> task) {
+    std::optional<std::exception_ptr> failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return failure;
+}
+
 // Whether a task without a result succeeded.
 inline QCoro::Task<bool> succeeded(QCoro::Task<void> task) {
     try {

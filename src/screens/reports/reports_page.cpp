@@ -33,18 +33,6 @@ namespace {
 
 const QString kNoData = QStringLiteral("لا توجد بيانات");
 
-// The report's workbook written to `path`; the words of the failure when it could not be.
-QCoro::Task<std::optional<QString>> savedOrFailure(ReportsFeature& reports, ReportQuery query,
-                                                   QString path) {
-    try {
-        const QByteArray bytes = co_await reports.exportPeriodReportExcel(std::move(query));
-        SaveFileSeam::write(path, bytes);
-    } catch (...) {
-        co_return describeFailure(std::current_exception(), FailureDetail::full);
-    }
-    co_return std::nullopt;
-}
-
 // A figure as it reads in a right-to-left line: a negative number keeps its minus in front.
 QString shownFigure(const QString& figure) {
     if (!figure.startsWith(QLatin1Char('-'))) {
@@ -875,9 +863,11 @@ QCoro::Task<void> ReportsPage::exportExcel() {
     if (!path) {
         co_return;
     }
-    const std::optional<QString> failure =
-        co_await guarded(this, savedOrFailure(controller_.reports(), asked, *path));
-    AppNotice::show(this, failure.value_or(savedNotice), noticeMs);
+    const std::optional<std::exception_ptr> failure =
+        co_await guarded(this, failureOf(SaveFileSeam::writeDownloaded(
+                                   controller_.reports().exportPeriodReportExcel(asked), *path)));
+    AppNotice::show(this, failure ? describeFailure(*failure, FailureDetail::full) : savedNotice,
+                    noticeMs);
 }
 
 void ReportsPage::showPeriod() {

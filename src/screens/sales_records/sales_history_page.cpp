@@ -47,21 +47,6 @@ QCoro::Task<void> fetchSaleInto(AppController* controller, std::shared_ptr<SaleD
     *into = co_await std::move(fetching);
 }
 
-// The words of the task's failure, or none when it succeeded.
-QCoro::Task<std::optional<QString>> failureTextOf(QCoro::Task<void> task) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        co_return describeFailure(std::current_exception(), FailureDetail::full);
-    }
-    co_return std::nullopt;
-}
-
-// The server's workbook, written to `path`.
-QCoro::Task<void> writeDownload(QCoro::Task<QByteArray> download, QString path) {
-    SaveFileSeam::write(path, co_await std::move(download));
-}
-
 const QColor blue600 = QColor::fromRgba(0xFF1E88E5);
 const QColor green800 = QColor::fromRgba(0xFF2E7D32);
 const QColor indigo600 = QColor::fromRgba(0xFF3949AB);
@@ -637,10 +622,11 @@ QCoro::Task<void> SalesHistoryPage::exportExcel() {
     if (!path) {
         co_return;
     }
-    const std::optional<QString> failure = co_await guarded(
-        this,
-        failureTextOf(writeDownload(controller_.salesRecords().exportSalesExcel(*checked), *path)));
-    AppNotice::show(this, failure.value_or(QStringLiteral("تم حفظ ملف Excel بنجاح.")));
+    const std::optional<std::exception_ptr> failure =
+        co_await guarded(this, failureOf(SaveFileSeam::writeDownloaded(
+                                   controller_.salesRecords().exportSalesExcel(*checked), *path)));
+    AppNotice::show(this, failure ? describeFailure(*failure, FailureDetail::full)
+                                  : QStringLiteral("تم حفظ ملف Excel بنجاح."));
 }
 
 QCoro::Task<void> SalesHistoryPage::openSale(SaleHistory sale) {
@@ -663,11 +649,11 @@ QCoro::Task<void> SalesHistoryPage::openSale(SaleHistory sale) {
 }
 
 QCoro::Task<void> SalesHistoryPage::printSale(SaleDetails details) {
-    const std::optional<QString> failure =
-        co_await guarded(this, failureTextOf(ReceiptPrinter::printSale(std::move(details))));
+    const std::optional<std::exception_ptr> failure =
+        co_await guarded(this, failureOf(ReceiptPrinter::printSale(std::move(details))));
     // A refused print shows as it came: its kind, its message and the receipt file.
-    AppNotice::show(
-        this, failure.value_or(QStringLiteral("تم إرسال الوصل إلى طابعة Windows الافتراضية.")));
+    AppNotice::show(this, failure ? describeFailure(*failure, FailureDetail::full)
+                                  : QStringLiteral("تم إرسال الوصل إلى طابعة Windows الافتراضية."));
 }
 
 QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {

@@ -17,9 +17,12 @@
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
+#include "changes/change_operation.h"
 #include "core/local_failure.h"
 #include "core/text.h"
 #include "models/session.h"
+#include "screens/till/bottom_sheet.h"
+#include "screens/till/cart_panel.h"
 #include "screens/till/manual_weight_dialog.h"
 #include "screens/till/payment_dialog.h"
 #include "screens/till/sale_done_dialog.h"
@@ -27,11 +30,8 @@
 #include "screens/till/suspended_carts_dialog.h"
 #include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
-#include "screens/till/bottom_sheet.h"
-#include "screens/till/cart_panel.h"
-#include "changes/change_operation.h"
-#include "widgets/elided_label.h"
 #include "widgets/dialog_seam.h"
+#include "widgets/elided_label.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/guarded.h"
 #include "widgets/product_card.h"
@@ -502,8 +502,8 @@ QCoro::Task<void> PosPage::processBarcode(QString text) {
     std::optional<ScaleBarcodeResolution> resolution;
     if (isPrintableAscii(code)) {
         // The look-up failing is no error here: the code falls back to the text search.
-        resolution = co_await guarded(
-            this, orNothing(controller_.catalogue().resolveScaleBarcode(code)));
+        resolution =
+            co_await guarded(this, orNothing(controller_.catalogue().resolveScaleBarcode(code)));
     }
     if (!isShown()) {
         co_return;
@@ -565,17 +565,12 @@ bool PosPage::cartChangeable() const {
 
 namespace {
 
-// The receipt of a recorded sale printed; what stopped it, none once it printed.
-QCoro::Task<std::optional<QString>> printReceipt(SaleFeature& sale, qint64 saleId) {
-    try {
-        auto fetching = sale.getSaleDetails(saleId);
-        const SaleDetails details = co_await std::move(fetching);
-        auto printing = ReceiptPrinter::printSale(details);
-        co_await std::move(printing);
-    } catch (...) {
-        co_return describeFailure(std::current_exception(), FailureDetail::message);
-    }
-    co_return std::nullopt;
+// The receipt of a recorded sale, fetched and printed.
+QCoro::Task<void> printReceipt(SaleFeature& sale, qint64 saleId) {
+    auto fetching = sale.getSaleDetails(saleId);
+    const SaleDetails details = co_await std::move(fetching);
+    auto printing = ReceiptPrinter::printSale(details);
+    co_await std::move(printing);
 }
 
 }  // namespace
@@ -590,22 +585,24 @@ QCoro::Task<void> PosPage::completeSale() {
     change.retryIsSafe = true;
     change.ownRetry = QStringLiteral("تأكيد البيع من جديد من هذه النافذة لا يسجّله مرتين.");
     const ChangeResult<SaleResult> sold = co_await guarded(
-        this, runChange(this, controller_,
-                        DialogSeam::make<CheckoutPaymentDialog>(controller_.sale().subtotal(),
-                                                                window()),
-                        std::move(change)));
+        this,
+        runChange(this, controller_,
+                  DialogSeam::make<CheckoutPaymentDialog>(controller_.sale().subtotal(), window()),
+                  std::move(change)));
     if (!sold.answer || !isShown()) {
         co_return;
     }
     const SaleResult result = *sold.answer;
     const bool print = co_await guarded(this, SaleDoneDialog::askToPrint(window(), result));
     if (print) {
-        const std::optional<QString> notPrinted =
-            co_await guarded(this, printReceipt(controller_.sale(), result.id));
+        const std::optional<std::exception_ptr> notPrinted =
+            co_await guarded(this, failureOf(printReceipt(controller_.sale(), result.id)));
         // The sale stays recorded; the cashier who asked for a receipt hears that none came,
         // and why.
         if (notPrinted) {
-            AppNotice::show(window(), receiptNotPrintedText + u'\n' + *notPrinted,
+            AppNotice::show(window(),
+                            receiptNotPrintedText + u'\n' +
+                                describeFailure(*notPrinted, FailureDetail::message),
                             receiptNoticeMs);
             co_return;
         }

@@ -3,12 +3,12 @@
 #include "app/app_controller.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
+#include "changes/change_operation.h"
 #include "core/api_exception.h"
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "models/cart_line.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/guarded.h"
@@ -219,24 +219,6 @@ void SuspendedCartsDialog::showProblem(const QString& text) {
     updateView();
 }
 
-namespace {
-
-// Restoring reads the parked cart and fills the cart before it deletes the parked one; the
-// controller tells which of these failed (a failed delete says the parked copy may remain and
-// is to be discarded), so its words are given as they are. None once it is restored.
-QCoro::Task<std::optional<QString>> restoreFailure(ParkedCartsFeature& parked,
-                                                   SuspendedCartSummary summary) {
-    try {
-        QCoro::Task<void> restoring = parked.restoreSuspendedCart(std::move(summary));
-        co_await std::move(restoring);
-    } catch (...) {
-        co_return ownWordsOr(std::current_exception(), QStringLiteral("تعذر استعادة السلة."));
-    }
-    co_return std::nullopt;
-}
-
-}  // namespace
-
 QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     if (controller_ == nullptr) {
         co_return;
@@ -249,8 +231,11 @@ QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
     loading_ = true;
     errorText_.reset();
     updateView();
-    const std::optional<QString> failure =
-        co_await guarded(this, restoreFailure(controller_->parkedCarts(), std::move(summary)));
+    // Restoring reads the parked cart and fills the cart before it deletes the parked one; the
+    // feature tells which of these failed (a failed delete says the parked copy may remain and
+    // is to be discarded), so its words are shown as they are.
+    const std::optional<std::exception_ptr> failure = co_await guarded(
+        this, failureOf(controller_->parkedCarts().restoreSuspendedCart(std::move(summary))));
     if (!stillShown()) {
         co_return;
     }
@@ -258,7 +243,7 @@ QCoro::Task<void> SuspendedCartsDialog::restore(SuspendedCartSummary summary) {
         offer(true);
         co_return;
     }
-    showProblem(*failure);
+    showProblem(ownWordsOr(*failure, QStringLiteral("تعذر استعادة السلة.")));
 }
 
 QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
