@@ -52,6 +52,7 @@ QCoro::Task<std::optional<T>> orNothing(QCoro::Task<T> task) {
         co_return std::nullopt;
     }
 }
+
 // The failure of a task without a result, or none once it succeeded: for a page that tells
 // either in its own words after the wait. (A task cannot give an exception_ptr itself: QCoro
 // keeps its own failure in the same place.)
