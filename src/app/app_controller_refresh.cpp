@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller_parts.h"
+#include "core/guarded.h"
 
 AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection section) {
     switch (section) {
@@ -77,28 +78,28 @@ QCoro::Task<void> AppController::refreshSection(DesktopRefreshSection section,
     refreshingSections_.insert(section);
     const ApiClientPtr client = api_;
     const quint64 generation = actionGeneration_;
-    // Closing the client resumes a refresh only later, when the controller may be gone.
-    const QPointer<AppController> self(this);
+    // Closing the client resumes a refresh only later, when the controller may be gone. A
+    // failed load shows nothing: the next tick tries again.
+    const std::optional<std::optional<RefreshApply>> loaded =
+        co_await guarded(this, orNothing(loader(client)));
     bool applied = false;
-    try {
-        RefreshLoad loading = loader(client);
-        const std::optional<RefreshApply> apply = co_await std::move(loading);
+    if (loaded) {
+        const std::optional<RefreshApply>& apply = *loaded;
         // An action that ran meanwhile (a search, a page, a change and its reload) may have
         // stored newer data than this answer, loaded before it.
-        if (self && apply && client == api_ && parts_->session && mayApply() &&
+        if (apply && client == api_ && parts_->session && mayApply() &&
             actionGeneration_ == generation) {
-            (*apply)();
-            applied = true;
-            staleSections_.remove(section);
-        } else if (self && !apply && client == api_) {
+            try {
+                (*apply)();
+                applied = true;
+                staleSections_.remove(section);
+            } catch (...) {
+                // Quiet like a failed load: the next tick tries again.
+            }
+        } else if (!apply && client == api_) {
             // Nothing loaded yet (a page not opened since login): nothing there can be stale.
             staleSections_.remove(section);
         }
-    } catch (...) {
-        // A quiet refresh shows nothing: the next tick tries again.
-    }
-    if (!self) {
-        co_return;
     }
     // After a logout the set was emptied, and a new login's refresh of this section may be in
     // it now: only the refresh of the current client takes its section out.
@@ -134,12 +135,8 @@ void AppController::reloadAfterRestore() {
 }
 
 QCoro::Task<void> AppController::refreshStaleSections() {
-    const QPointer<AppController> self(this);
     bool tillFetched = false;
     for (DesktopRefreshSection section : desktopRefreshSections) {
-        if (!self) {
-            co_return;
-        }
         if (!staleSections_.contains(section)) {
             continue;
         }
@@ -151,10 +148,8 @@ QCoro::Task<void> AppController::refreshStaleSections() {
                 return parts_->administration.loadRegisterList(std::move(client));
             };
         }
-        auto refreshing = refreshSection(section, std::move(loader));
-        co_await std::move(refreshing);
-        if (self && section == DesktopRefreshSection::pointOfSale &&
-            !staleSections_.contains(section)) {
+        co_await guarded(this, refreshSection(section, std::move(loader)));
+        if (section == DesktopRefreshSection::pointOfSale && !staleSections_.contains(section)) {
             tillFetched = true;
         }
     }

@@ -1,9 +1,9 @@
 #include "widgets/period_chips.h"
 
+#include "core/guarded.h"
 #include "widgets/app_ui.h"
 #include "widgets/choice_chips.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/flow_layout.h"
 
 #include <QPushButton>

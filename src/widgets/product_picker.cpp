@@ -1,11 +1,11 @@
 #include "widgets/product_picker.h"
 
+#include "core/guarded.h"
 #include "core/layout_rules.h"
 #include "core/text.h"
 #include "models/product_picker.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/pager.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/search_debounce.h"

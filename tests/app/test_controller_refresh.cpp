@@ -12,6 +12,7 @@
 #include "app/purchasing_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
+#include "core/guarded.h"
 #include "models/cart_line.h"
 #include "models/scale_barcode.h"
 #include "models/session.h"
@@ -336,7 +337,8 @@ void ControllerRefreshTest::controllerGoneBeforeTheAnswer() {
     QVERIFY(QTest::qWaitFor([&] { return !requestLog().isEmpty(); }));
     doomed->~AppController();
     storage.fill(std::byte{0xA5});
-    awaitTask(std::move(loading));
+    // It ends as a coroutine of a gone object does, before it reads anything of the controller.
+    QVERIFY_THROWS_EXCEPTION(ObjectGone, awaitTask(std::move(loading)));
     gate->open();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QMetaObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 
@@ -32,19 +32,25 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         FormDialog<Record>::showEvent(event);
-        QTimer::singleShot(0, this, [this] { answerNext(); });
+        answerOnNextTurn();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         // The page has answered the record sent: the card takes input again.
         if (watched == this->card() && event->type() == QEvent::EnabledChange &&
             this->card()->isEnabled() && this->isVisible()) {
-            QTimer::singleShot(0, this, [this] { answerNext(); });
+            answerOnNextTurn();
         }
         return FormDialog<Record>::eventFilter(watched, event);
     }
 
 private:
+    // Once the event that showed the dialog or enabled its card has been handled.
+    void answerOnNextTurn() {
+        QMetaObject::invokeMethod(
+            this, [this] { answerNext(); }, Qt::QueuedConnection);
+    }
+
     void answerNext() {
         if (this->isSending() || !this->isVisible()) {
             return;

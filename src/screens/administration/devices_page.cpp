@@ -8,16 +8,16 @@
 
 #include "app/administration_feature.h"
 #include "app/app_controller.h"
+#include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "core/text.h"
 #include "models/session.h"
 #include "screens/administration/pairing_code_dialog.h"
 #include "screens/shell/pairing_till_dialog.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/pull_to_refresh.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
@@ -201,9 +201,9 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
     PageChange<qint64, PairingCode> change = controller_.administration().pairingCodeChange(active);
     // No list shows a code: after a lost answer the dialog stays, and a retry makes a new code
     // (one never shown expires unused).
-    auto changing = runChange(this, controller_,
-                              DialogSeam::make<PairingTillDialog>(active, window()),
-                              std::move(change));
+    auto changing =
+        runChange(this, controller_, DialogSeam::make<PairingTillDialog>(active, window()),
+                  std::move(change));
     // The code is shown over this page's window: the wait ends here if the page went.
     const ChangeResult<PairingCode> made = co_await guarded(this, std::move(changing));
     if (!made.answer) {

@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 
 #include "core/api_exception.h"
+#include "core/guarded.h"
 #include "core/local_failure.h"
 #include "core/text.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/progress_spinner.h"
 
@@ -106,8 +106,8 @@ BarcodeLabelDialog::BarcodeLabelDialog(Product product, QWidget* parent)
         setErrorText(std::nullopt);
         rebuildPreview();
     });
-    nameChip_ = makeButton(AppTheme::ButtonKind::Chip, QStringLiteral("اسم المنتج"), QString(),
-                           controls);
+    nameChip_ =
+        makeButton(AppTheme::ButtonKind::Chip, QStringLiteral("اسم المنتج"), QString(), controls);
     nameChip_->setObjectName(QStringLiteral("labelNameChip"));
     priceChip_ =
         makeButton(AppTheme::ButtonKind::Chip, QStringLiteral("السعر"), QString(), controls);
@@ -155,8 +155,8 @@ BarcodeLabelDialog::BarcodeLabelDialog(Product product, QWidget* parent)
     buildFailure_ = centredNote(QString(), preview_);
     buildFailure_->setObjectName(QStringLiteral("labelPreviewFailure"));
     AppTheme::setTextColor(buildFailure_, AppTheme::error);
-    for (QWidget* page : {static_cast<QWidget*>(hint_), buildingPage,
-                          static_cast<QWidget*>(buildFailure_)}) {
+    for (QWidget* page :
+         {static_cast<QWidget*>(hint_), buildingPage, static_cast<QWidget*>(buildFailure_)}) {
         preview_->addWidget(page);
     }
     column->addWidget(preview_, 1);
@@ -164,7 +164,8 @@ BarcodeLabelDialog::BarcodeLabelDialog(Product product, QWidget* parent)
 
     close_ = addButton(QStringLiteral("إغلاق"), AppTheme::ButtonKind::Text);
     close_->setObjectName(QStringLiteral("labelClose"));
-    print_ = addButton(QStringLiteral("طباعة"), AppTheme::ButtonKind::Filled, QStringLiteral("print"));
+    print_ =
+        addButton(QStringLiteral("طباعة"), AppTheme::ButtonKind::Filled, QStringLiteral("print"));
     print_->setObjectName(QStringLiteral("labelPrint"));
     for (QPushButton* button : {close_, print_}) {
         button->setAutoDefault(false);
@@ -326,7 +327,7 @@ void BarcodeLabelDialog::rebuildPreview() {
 }
 
 QCoro::Task<void> BarcodeLabelDialog::buildPreview(quint64 generation,
-                                                    BarcodeLabelOptions options) {
+                                                   BarcodeLabelOptions options) {
     // The build starts from the event loop, never inside the key press that asked for it, and
     // not at all when a newer change came meanwhile.
     co_await guarded(this, QCoro::sleepFor(std::chrono::milliseconds(0)));
@@ -334,9 +335,8 @@ QCoro::Task<void> BarcodeLabelDialog::buildPreview(quint64 generation,
         co_return;
     }
     std::exception_ptr failure;
-    const std::optional<QByteArray> pdf =
-        co_await guarded(this, keepingFailure(BarcodeLabelPrinter::buildPdf(product_, options),
-                                              &failure));
+    const std::optional<QByteArray> pdf = co_await guarded(
+        this, keepingFailure(BarcodeLabelPrinter::buildPdf(product_, options), &failure));
     // A newer build owns the preview: this one's document is dropped unseen.
     if (generation != generation_) {
         co_return;

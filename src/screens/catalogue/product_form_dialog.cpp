@@ -12,13 +12,13 @@
 
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
+#include "core/guarded.h"
 #include "core/local_failure.h"
+#include "platform_ui/open_file_seam.h"
 #include "screens/catalogue/product_form_fields.h"
 #include "services/product_image_processor.h"
 #include "widgets/app_ui.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
-#include "platform_ui/open_file_seam.h"
 #include "widgets/switch_tile.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "core/text.h"
 #include "screens/catalogue/barcode_test_input_dialog.h"
 #include "screens/catalogue/barcode_test_result_dialog.h"
@@ -21,7 +22,6 @@
 #include "widgets/app_ui.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/status_switch.h"
 

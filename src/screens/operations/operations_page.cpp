@@ -14,14 +14,14 @@
 
 #include "app/app_controller.h"
 #include "app/operations_feature.h"
+#include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "platform/export_folder.h"
 #include "screens/operations/restore_confirm_dialog.h"
-#include "changes/change_operation.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/pull_to_refresh.h"
@@ -525,8 +525,8 @@ QCoro::Task<void> OperationsPage::restore(BackupFile backup) {
     PageChange<BackupFile, RestoreStarted> change = controller->operations().restoreChange();
     change.recordedNoticeMs = restoreNoticeMs;
     change.reload = [controller] { return controller->operations().loadOperations(); };
-    auto restoring = runChange(this, controller_,
-                               DialogSeam::make<RestoreConfirmDialog>(backup, window()),
-                               std::move(change));
+    auto restoring =
+        runChange(this, controller_, DialogSeam::make<RestoreConfirmDialog>(backup, window()),
+                  std::move(change));
     co_await std::move(restoring);
 }

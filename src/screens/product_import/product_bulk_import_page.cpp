@@ -21,15 +21,15 @@
 #include <cmath>
 
 #include "app/app_controller.h"
+#include "core/guarded.h"
 #include "core/text.h"
+#include "platform_ui/open_file_seam.h"
+#include "platform_ui/save_file_seam.h"
 #include "screens/product_import/import_row_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/choice_chips.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
-#include "platform_ui/open_file_seam.h"
 #include "widgets/option_dropdown.h"
-#include "platform_ui/save_file_seam.h"
 #include "widgets/switch_tile.h"
 #include "widgets/virtual_tile_list.h"
 

@@ -8,12 +8,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/guarded.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "widgets/app_ui.h"
 #include "widgets/date_dialog.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/list_tile.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/virtual_tile_list.h"

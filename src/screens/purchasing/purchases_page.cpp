@@ -10,6 +10,7 @@
 #include "app/catalogue_feature.h"
 #include "app/purchasing_feature.h"
 #include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "screens/purchasing/purchase_dialog.h"
@@ -17,7 +18,6 @@
 #include "widgets/app_ui.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/list_tile.h"
 #include "widgets/virtual_tile_list.h"
 

@@ -12,6 +12,7 @@
 #include "app/purchasing_feature.h"
 #include "app/till_feature.h"
 #include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -21,7 +22,6 @@
 #include "widgets/app_ui.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/list_tile.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/progress_spinner.h"
@@ -302,6 +302,9 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
         co_return;
     }
     const Supplier supplier = statement_->supplier;
+    // The change operation calls these back after waits of its own, when the statement may be
+    // gone (callbacks, not this coroutine's continuation, so guarded() does not serve them); a
+    // draft is sent only from the payment dialog, which goes with the statement.
     const QPointer<SupplierStatementDialog> self(this);
     // The ledger shown tells a payment whose answer was lost.
     PageChange<SupplierPaymentDraft, SupplierPayment> change =

@@ -1,14 +1,14 @@
 #include "screens/shell/login_screen.h"
 
 #include "app/app_controller.h"
+#include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "core/text.h"
 #include "models/session.h"
 #include "screens/shell/pairing_dialog.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/progress_spinner.h"
 
 #include <QApplication>

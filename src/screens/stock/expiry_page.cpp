@@ -3,16 +3,16 @@
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
+#include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "core/number_text.h"
 #include "core/timestamp.h"
 #include "models/damage_draft.h"
 #include "screens/stock/damage_dialog.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
 #include "widgets/choice_chips.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/pager.h"
@@ -527,8 +527,7 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
         return expiry->loadExpiryDashboard(page->filters_.query());
     };
     auto recording = runChange(
-        this, controller,
-        DialogSeam::make<DamageDialog>(offered, batches, initialBatch, window()),
+        this, controller, DialogSeam::make<DamageDialog>(offered, batches, initialBatch, window()),
         std::move(change));
     co_await std::move(recording);
 }

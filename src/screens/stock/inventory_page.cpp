@@ -3,15 +3,15 @@
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/inventory_feature.h"
+#include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "core/number_text.h"
 #include "core/paging.h"
 #include "core/timestamp.h"
 #include "screens/stock/inventory_dialog.h"
 #include "widgets/app_ui.h"
-#include "changes/change_operation.h"
 #include "widgets/choice_chips.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/pager.h"
@@ -396,9 +396,9 @@ void InventoryPage::scrollToTop() {
 QCoro::Task<void> InventoryPage::adjust() {
     AppController* controller = &controller_;
     // 1. A first product that can be counted here; a direct call, no busy flag.
-    const std::optional<ProductSearchPage> first = co_await guarded(
-        this, orNothing(controller->catalogue().loadProductPickerPage(1, 10, QString(), true,
-                                                                      true, true)));
+    const std::optional<ProductSearchPage> first =
+        co_await guarded(this, orNothing(controller->catalogue().loadProductPickerPage(
+                                   1, 10, QString(), true, true, true)));
     if (!first) {
         AppNotice::show(this, QStringLiteral("تعذر تحميل المنتجات المتاحة للجرد."));
         co_return;
@@ -429,10 +429,10 @@ QCoro::Task<void> InventoryPage::adjust() {
     change.reload = [controller, firstPage, onFirstPage] {
         return thenRun(controller->inventory().loadInventoryAdjustments(firstPage), onFirstPage);
     };
-    auto counting = runChange(
-        this, *controller,
-        DialogSeam::make<InventoryDialog>(first->items.front(), std::move(loader), this),
-        std::move(change));
+    auto counting =
+        runChange(this, *controller,
+                  DialogSeam::make<InventoryDialog>(first->items.front(), std::move(loader), this),
+                  std::move(change));
     co_await std::move(counting);
 }
 

@@ -18,6 +18,7 @@
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "core/local_failure.h"
 #include "core/text.h"
 #include "models/session.h"
@@ -33,7 +34,6 @@
 #include "widgets/dialog_seam.h"
 #include "widgets/elided_label.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/product_card.h"
 #include "widgets/search_debounce.h"
 

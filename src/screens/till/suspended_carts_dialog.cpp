@@ -5,13 +5,13 @@
 #include "app/sale_feature.h"
 #include "changes/change_operation.h"
 #include "core/api_exception.h"
+#include "core/guarded.h"
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "models/cart_line.h"
 #include "widgets/app_ui.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/fire_and_forget.h"
-#include "widgets/guarded.h"
 #include "widgets/progress_spinner.h"
 
 #include <QHBoxLayout>

@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include "app/catalogue_feature.h"
+#include "core/guarded.h"
+#include "platform_ui/open_file_seam.h"
 #include "screens/catalogue/product_form_dialog.h"
 #include "screens/catalogue/product_form_fields.h"
 #include "support/controller_fixture.h"
@@ -19,8 +21,6 @@
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
-#include "widgets/guarded.h"
-#include "platform_ui/open_file_seam.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/product_image_view.h"
 #include "widgets/status_switch.h"
@@ -287,9 +287,10 @@ void ProductDialogsTest::aRefusedFieldBelowTheFoldIsBroughtIntoView_data() {
     QTest::addColumn<Field>("refused");
     QTest::addColumn<QString>("text");
     for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
-        const QByteArray name = QByteArray::number(size.width()) + 'x' +
-                                QByteArray::number(size.height());
-        QTest::newRow(name + " weight step") << size << Field::weightStep << QStringLiteral("0.0005");
+        const QByteArray name =
+            QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+        QTest::newRow(name + " weight step")
+            << size << Field::weightStep << QStringLiteral("0.0005");
         QTest::newRow(name + " empty cost") << size << Field::costPrice << QString();
     }
 }
@@ -570,7 +571,7 @@ void ProductDialogsTest::processingDisablesTheButtonsAndSurvivesDismissal() {
     QTRY_VERIFY(!dialog);
     QTRY_VERIFY_WITH_TIMEOUT(again.done, 15000);
     QVERIFY(again.failure);
-    QVERIFY_THROWS_EXCEPTION(WidgetGone, std::rethrow_exception(again.failure));
+    QVERIFY_THROWS_EXCEPTION(ObjectGone, std::rethrow_exception(again.failure));
 }
 
 void ProductDialogsTest::renders() {

@@ -11,6 +11,7 @@
 
 #include "app/purchasing_feature.h"
 #include "app/till_feature.h"
+#include "core/guarded.h"
 #include "screens/purchasing/purchasing_rig.h"
 #include "screens/purchasing/supplier_payment_dialog.h"
 #include "screens/purchasing/supplier_statement_dialog.h"
@@ -20,7 +21,6 @@
 #include "support/widget_driving.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_ui.h"
-#include "widgets/guarded.h"
 #include "widgets/list_tile.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/virtual_tile_list.h"
@@ -365,7 +365,7 @@ void SupplierStatementTest::aStatementGoneWhileItsReloadWaitsIsLeftAlone() {
     QTRY_VERIFY(paying.log->closed);
     // The statement's coroutine ended where its dialog went, quietly.
     if (adding.failure) {
-        QVERIFY_THROWS_EXCEPTION(WidgetGone, std::rethrow_exception(adding.failure));
+        QVERIFY_THROWS_EXCEPTION(ObjectGone, std::rethrow_exception(adding.failure));
     }
     QVERIFY(AppNotice::current(s.rig.window.get()) == nullptr);
     QCOMPARE(s.rig.server.requestsTo("POST", "/api/suppliers/2/payments").size(), 1);

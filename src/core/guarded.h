@@ -8,18 +8,19 @@
 #include <optional>
 #include <type_traits>
 
-// What a widget's coroutine meets when the widget went while it waited: the coroutine ends
-// there, its callers of the same widget with it, and fireAndForget takes it quietly.
-struct WidgetGone {};
+// What an object's coroutine meets when the object (a page, a dialog, the controller) went
+// while it waited: the coroutine ends there, its callers of the same object with it, and
+// fireAndForget takes it quietly.
+struct ObjectGone {};
 
-// Awaits `task` for `widget`, then goes on only while the widget lives; a failure of the task
-// reaches the widget's code only while it lives too. After a wait a widget reaches itself only
+// Awaits `task` for `object`, then goes on only while the object lives; a failure of the task
+// reaches the object's code only while it lives too. After a wait an object reaches itself only
 // through this: code after `co_await guarded(this, …)` may use `this`. A `catch (...)` must
-// never stand around a guarded wait (it would take the widget's end for a failure): swallow a
+// never stand around a guarded wait (it would take the object's end for a failure): swallow a
 // failure inside with `orNothing`.
 template <typename T>
-QCoro::Task<T> guarded(const QObject* widget, QCoro::Task<T> task) {
-    const QPointer<const QObject> alive(widget);
+QCoro::Task<T> guarded(const QObject* object, QCoro::Task<T> task) {
+    const QPointer<const QObject> alive(object);
     std::exception_ptr failure;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> result{};
     try {
@@ -32,7 +33,7 @@ QCoro::Task<T> guarded(const QObject* widget, QCoro::Task<T> task) {
         failure = std::current_exception();
     }
     if (alive == nullptr) {
-        throw WidgetGone{};
+        throw ObjectGone{};
     }
     if (failure) {
         std::rethrow_exception(failure);
