@@ -34,7 +34,7 @@ struct CashMovementDraft {
     double amount = 0;
     QString category;
     std::optional<QString> note;
-    std::optional<QString> clientRequestId;
+    std::optional<QString> clientRequestId = std::nullopt;
 };
 
 // What of a draft travels, without its request identifier: two drafts with the same key are

@@ -14,7 +14,7 @@ struct DamageDraft {
     double quantity = 0;  // above 0, finite, within what is left
     qint64 reasonType = DamageReason::damaged;
     QString reason;                          // trimmed, never empty
-    std::optional<QString> clientRequestId;  // kept while the draft is retried
+    std::optional<QString> clientRequestId = std::nullopt;  // kept while the draft is retried
 };
 
 // The product, batch, quantity and reason: the product's other fields (its stock after a

@@ -28,8 +28,8 @@ struct PurchaseLineDraft {
     double quantity = 0;
     // Cost of one price-basis quantity of the product, as typed.
     double unitCost = 0;
-    std::optional<QString> batchNumber;
-    std::optional<QDate> expiryDate;
+    std::optional<QString> batchNumber = std::nullopt;
+    std::optional<QDate> expiryDate = std::nullopt;
 
     // quantity × unitCost ÷ the price basis, in dinars with two decimals (halves away from
     // zero). A price basis of 0 or less counts as 1: a broken product record must not put a
@@ -71,10 +71,10 @@ QString purchaseRowDetail(const PurchaseSummary& purchase);
 // What the purchase dialog returns.
 struct PurchaseDraft {
     Supplier supplier;
-    std::optional<QString> supplierInvoice;
-    std::optional<QString> notes;
-    QList<PurchaseLineDraft> lines;          // at least one
-    std::optional<QString> clientRequestId;  // kept while the draft is retried
+    std::optional<QString> supplierInvoice = std::nullopt;
+    std::optional<QString> notes = std::nullopt;
+    QList<PurchaseLineDraft> lines;                         // at least one
+    std::optional<QString> clientRequestId = std::nullopt;  // kept while the draft is retried
 };
 
 // The supplier's id, the invoice, the notes and the lines as they travel.

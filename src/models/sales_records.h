@@ -87,7 +87,7 @@ struct SaleReturnDraft {
     QString reason;
     QList<SaleReturnLineDraft> items;
     qint64 saleId = 0;
-    std::optional<QString> clientRequestId;  // kept while the draft is retried
+    std::optional<QString> clientRequestId = std::nullopt;  // kept while the draft is retried
 
     friend bool operator==(const SaleReturnDraft&, const SaleReturnDraft&) = default;
 };

@@ -87,10 +87,10 @@ struct SupplierDraft {
 struct SupplierPaymentDraft {
     SupplierPaymentMethod method = SupplierPaymentMethod::bank;
     double amount = 0;  // as typed, not rounded
-    std::optional<QString> reference;
-    std::optional<QString> note;
-    qint64 supplierId = 0;                   // the supplier paid
-    std::optional<QString> clientRequestId;  // kept while the draft is retried
+    std::optional<QString> reference = std::nullopt;
+    std::optional<QString> note = std::nullopt;
+    qint64 supplierId = 0;                                  // the supplier paid
+    std::optional<QString> clientRequestId = std::nullopt;  // kept while the draft is retried
 
     static constexpr int referenceMaxLength = 120;
     static constexpr int noteMaxLength = 500;

@@ -52,7 +52,7 @@ public:
         int spinner = 40;
         bool onCard = false;
         // Around the mark (inside the card); none keeps the layout's own margins.
-        std::optional<QMargins> padding;
+        std::optional<QMargins> padding = std::nullopt;
         int minimumHeight = 0;
         // The box takes a share of the free height, the mark in its middle.
         bool grows = false;

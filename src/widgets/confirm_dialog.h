@@ -23,16 +23,16 @@ public:
         QString icon;
         QString title;
         QString text;
-        QString textObjectName;
+        QString textObjectName{};
         AppTheme::TextRole textRole = AppTheme::TextRole::BodyMedium;
-        QColor textColor;  // none: the role's
+        QColor textColor{};  // none: the role's
         int textMinimumWidth = 0;
         int cardWidth = 0;  // none: as wide as the text asks
         QString cancelText = QStringLiteral("إلغاء");
         AppTheme::ButtonKind cancelKind = AppTheme::ButtonKind::Text;
         QString cancelObjectName;
         QString confirmText;
-        QString confirmIcon;
+        QString confirmIcon{};
         QString confirmObjectName;
         // Enter presses neither button.
         bool noDefaultButton = false;

@@ -19,7 +19,7 @@ class QPushButton;
 struct DateRangeOptions {
     QDate first;
     QDate last;
-    std::optional<DateRange> initial;
+    std::optional<DateRange> initial = std::nullopt;
     QString helpText = QStringLiteral("اختر الفترة");
 };
 

@@ -21,8 +21,8 @@ struct TableColumn {
 // type; both end in an ellipsis when cut. An invalid colour keeps the body colour.
 struct TableCell {
     QString text;
-    QString detail;
-    QColor color;
+    QString detail{};
+    QColor color{};
     bool bold = false;
 };
 
@@ -50,7 +50,7 @@ public:
         std::function<void(QPainter& painter, const QRect& content, int row)> paint;
         // Optional: the card's frame, when the page marks some cards (a selected one);
         // otherwise a light card with a soft outline.
-        std::function<void(QPainter& painter, const QRectF& card, int row)> frame;
+        std::function<void(QPainter& painter, const QRectF& card, int row)> frame{};
     };
 
     explicit TableOrCards(const QList<TableColumn>& columns, QWidget* parent = nullptr);

@@ -381,7 +381,8 @@ void PurchasingFeatureTest::loggedOutOperationsAskForALogin() {
         },
         [&] { return outcomeOf(c.purchasing().loadPurchases()); },
         [&] {
-            return outcomeOf(c.purchasing().createPurchase(PurchaseDraft{.supplier = supplier2()}));
+            return outcomeOf(
+                c.purchasing().createPurchase(PurchaseDraft{.supplier = supplier2(), .lines = {}}));
         },
     };
     for (const auto& operation : operations) {

@@ -63,7 +63,7 @@ struct Rig {
     Rig() {
         window.resize(900, 700);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         f.logIn();
         listing(false);
     }

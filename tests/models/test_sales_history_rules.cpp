@@ -115,7 +115,9 @@ void SalesHistoryRulesTest::returnChecks() {
         QVERIFY2(checkSaleReturn(sale(), c.typed, c.reason) == c.outcome, c.name);
     }
 
-    QVERIFY(!hasQuantityLeft(SaleDetails{.items = {piece(1, 2, 2), weighed(2, 0.5, 0.5)}}));
+    SaleDetails allReturned;
+    allReturned.items = {piece(1, 2, 2), weighed(2, 0.5, 0.5)};
+    QVERIFY(!hasQuantityLeft(allReturned));
     QVERIFY(hasQuantityLeft(sale()));
     // What is left after earlier returns, without the remainder of a subtraction.
     SaleDetails tenths;

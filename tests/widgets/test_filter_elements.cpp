@@ -44,7 +44,9 @@ std::unique_ptr<QWidget> shownWindow(QWidget* content = nullptr) {
         column->addStretch(1);
     }
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        QTest::qFail("the window was never exposed", __FILE__, __LINE__);
+    }
     return window;
 }
 

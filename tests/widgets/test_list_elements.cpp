@@ -39,7 +39,9 @@ std::unique_ptr<QWidget> shownWindow(QWidget* content, int width = 1000) {
     column->addStretch(1);
     window->resize(width, 700);
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        QTest::qFail("the window was never exposed", __FILE__, __LINE__);
+    }
     return window;
 }
 

@@ -109,7 +109,9 @@ std::unique_ptr<QWidget> shownWindow(QSize size = QSize(1200, 860)) {
     window->setAutoFillBackground(true);
     window->resize(size);
     window->show();
-    QTest::qWaitForWindowExposed(window.get());
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        QTest::qFail("the window was never exposed", __FILE__, __LINE__);
+    }
     return window;
 }
 
@@ -129,7 +131,7 @@ struct OpenPicker {
         if (dialog != nullptr) {
             dialog->reject();
         }
-        QTest::qWaitFor([&] { return asking->done; }, 3000);
+        QVERIFY(QTest::qWaitFor([&] { return asking->done; }, 3000));
     }
     bool settled() const {
         return QTest::qWaitFor([&] { return dialog != nullptr && !dialog->isLoading(); }, 5000);

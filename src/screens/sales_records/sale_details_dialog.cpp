@@ -64,12 +64,15 @@ SaleDetailsDialog::SaleDetailsDialog(const SaleDetails& details, bool returnsOff
 }
 
 QWidget* SaleDetailsDialog::buildLines(const SaleDetails& details) {
-    SaleLineRows rows{.objectName = QStringLiteral("saleDetailsLines")};
-    rows.detail = [](const SaleDetailLine& line) { return saleLineDescription(line); };
-    rows.trailing = [this](const SaleDetailLine& line, QWidget* row) {
-        const QString total = formatMoney(line.lineTotal);
-        lines_.push_back({line.productName, saleLineDescription(line), total});
-        return amountLabel(total, AppTheme::TextRole::TitleSmall, row);
+    const SaleLineRows rows{
+        .objectName = QStringLiteral("saleDetailsLines"),
+        .detail = [](const SaleDetailLine& line) { return saleLineDescription(line); },
+        .trailing =
+            [this](const SaleDetailLine& line, QWidget* row) {
+                const QString total = formatMoney(line.lineTotal);
+                lines_.push_back({line.productName, saleLineDescription(line), total});
+                return amountLabel(total, AppTheme::TextRole::TitleSmall, row);
+            },
     };
     return makeSaleLineRows(rows, details.items, this);
 }

@@ -32,19 +32,24 @@ SaleReturnDialog::SaleReturnDialog(const SaleDetails& details, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    SaleLineRows rows{
-        .objectName = QStringLiteral("saleReturnLines"), .rowPadding = 8, .wrapDetail = false};
-    rows.detail = [](const SaleDetailLine& line) { return returnableText(line); };
-    rows.trailing = [this](const SaleDetailLine& line, QWidget* row) {
-        auto* quantity = new AppTextField(QStringLiteral("الكمية"), row);
-        quantity->setObjectName(QStringLiteral("saleReturnQuantity%1").arg(line.saleItemId));
-        quantity->setFixedWidth(quantityWidth);
-        quantity->setText(QStringLiteral("0"));
-        quantity->lineEdit()->setLayoutDirection(Qt::LeftToRight);
-        quantity->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        quantities_.insert(line.saleItemId, quantity);
-        order_.push_back(line.saleItemId);
-        return quantity;
+    const SaleLineRows rows{
+        .objectName = QStringLiteral("saleReturnLines"),
+        .rowPadding = 8,
+        .wrapDetail = false,
+        .detail = [](const SaleDetailLine& line) { return returnableText(line); },
+        .trailing =
+            [this](const SaleDetailLine& line, QWidget* row) {
+                auto* quantity = new AppTextField(QStringLiteral("الكمية"), row);
+                quantity->setObjectName(
+                    QStringLiteral("saleReturnQuantity%1").arg(line.saleItemId));
+                quantity->setFixedWidth(quantityWidth);
+                quantity->setText(QStringLiteral("0"));
+                quantity->lineEdit()->setLayoutDirection(Qt::LeftToRight);
+                quantity->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+                quantities_.insert(line.saleItemId, quantity);
+                order_.push_back(line.saleItemId);
+                return quantity;
+            },
     };
     // Lines returned in full have nothing left to ask for.
     QScrollArea* scroll =

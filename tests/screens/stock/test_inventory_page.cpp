@@ -77,7 +77,7 @@ struct Page {
         screen = std::make_unique<InventoryPage>(fixture.controller);
         screen->resize(width, 900);
         screen->show();
-        QTest::qWaitForWindowExposed(screen.get());
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
     }
     QStringList searches() const {
         QStringList queries;
