@@ -9,6 +9,7 @@
 #include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/till_feature.h"
+#include "core/guarded.h"
 #include "core/number_text.h"
 #include "core/text.h"
 #include "core/timestamp.h"
@@ -125,12 +126,8 @@ void CashMovementsPage::buildContent() {
 }
 
 QCoro::Task<void> CashMovementsPage::load() {
-    auto loading = controller_.administration().loadCashMovements();
-    try {
-        co_await std::move(loading);
-    } catch (...) {
-        // The banner shows what the controller stored.
-    }
+    // The banner shows what the controller stored.
+    co_await succeeded(controller_.administration().loadCashMovements());
 }
 
 QCoro::Task<void> CashMovementsPage::addMovement() {

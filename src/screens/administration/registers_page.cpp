@@ -6,6 +6,7 @@
 
 #include "app/administration_feature.h"
 #include "app/app_controller.h"
+#include "core/guarded.h"
 #include "core/text.h"
 #include "models/administration_forms.h"
 #include "screens/administration/register_dialog.h"
@@ -59,12 +60,8 @@ RecordRow* RegistersPage::makeRow() {
 }
 
 QCoro::Task<void> RegistersPage::load() {
-    auto loading = controller_.administration().loadManagedRegisters();
-    try {
-        co_await std::move(loading);
-    } catch (...) {
-        // Shown by the banner; later loads come from the reloads and the background refresh.
-    }
+    // Shown by the banner; later loads come from the reloads and the background refresh.
+    co_await succeeded(controller_.administration().loadManagedRegisters());
 }
 
 QCoro::Task<void> RegistersPage::createRegister() {

@@ -7,6 +7,7 @@
 
 #include "app/administration_feature.h"
 #include "app/app_controller.h"
+#include "core/guarded.h"
 #include "core/text.h"
 #include "models/administration_forms.h"
 #include "models/session.h"
@@ -81,12 +82,8 @@ RecordRow* UsersPage::makeRow() {
 }
 
 QCoro::Task<void> UsersPage::load() {
-    auto loading = controller_.administration().loadUsers();
-    try {
-        co_await std::move(loading);
-    } catch (...) {
-        // Shown by the banner.
-    }
+    // Shown by the banner.
+    co_await succeeded(controller_.administration().loadUsers());
 }
 
 QCoro::Task<void> UsersPage::createUser() {

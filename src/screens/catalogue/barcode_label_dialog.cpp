@@ -45,26 +45,6 @@ QLabel* centredNote(const QString& text, QWidget* parent) {
     return label;
 }
 
-// The task's result, or none with its failure kept in `failure`: the dialog shows a failure in
-// its own words, and only while it lives.
-template <typename T>
-QCoro::Task<std::optional<T>> keepingFailure(QCoro::Task<T> task, std::exception_ptr* failure) {
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        *failure = std::current_exception();
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<void> keepingFailure(QCoro::Task<void> task, std::exception_ptr* failure) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *failure = std::current_exception();
-    }
-}
-
 }  // namespace
 
 BarcodeLabelDialog::BarcodeLabelDialog(Product product, QWidget* parent)
@@ -334,17 +314,17 @@ QCoro::Task<void> BarcodeLabelDialog::buildPreview(quint64 generation,
     if (generation != generation_) {
         co_return;
     }
-    std::exception_ptr failure;
-    const std::optional<QByteArray> pdf = co_await guarded(
-        this, keepingFailure(BarcodeLabelPrinter::buildPdf(product_, options), &failure));
+    // The dialog shows a failure in its own words.
+    const ResultOrFailure<QByteArray> pdf =
+        co_await guarded(this, resultOrFailure(BarcodeLabelPrinter::buildPdf(product_, options)));
     // A newer build owns the preview: this one's document is dropped unseen.
     if (generation != generation_) {
         co_return;
     }
-    if (pdf) {
-        showDocument(*pdf, options);
+    if (pdf.result) {
+        showDocument(*pdf.result, options);
     } else {
-        buildFailure_->setText(QChar(0x200F) + failureText(failure));
+        buildFailure_->setText(QChar(0x200F) + failureText(pdf.failure));
         preview_->setCurrentWidget(buildFailure_);
     }
     emit previewShown();
@@ -380,10 +360,10 @@ QCoro::Task<void> BarcodeLabelDialog::printLabels(BarcodeLabelOptions options) {
     setErrorText(std::nullopt);
     updateControls();
     // Dismissed meanwhile: the flow runs to its end and its failure is shown nowhere.
-    std::exception_ptr failure;
-    co_await guarded(this, keepingFailure(BarcodeLabelPrinter::print(product_, options), &failure));
+    const std::optional<std::exception_ptr> failure =
+        co_await guarded(this, failureOf(BarcodeLabelPrinter::print(product_, options)));
     if (failure) {
-        setErrorText(failureText(failure));
+        setErrorText(failureText(*failure));
     }
     printing_ = false;
     updateControls();

@@ -37,17 +37,6 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets) {
     return layout;
 }
 
-// The picture made ready to send, or none with the failure's words in `failureText`.
-QCoro::Task<std::optional<ProductImagePayload>> normalisedPicture(QString path,
-                                                                  QString* failureText) {
-    try {
-        co_return co_await ProductImageProcessor::fromFile(path);
-    } catch (...) {
-        *failureText = describeFailure(std::current_exception(), FailureDetail::message);
-    }
-    co_return std::nullopt;
-}
-
 }  // namespace
 
 ProductFormDialog::ProductFormDialog(AppController& controller, std::optional<Product> edited,
@@ -265,15 +254,14 @@ QCoro::Task<void> ProductFormDialog::chooseImage() {
     const std::optional<QString> path =
         co_await guarded(this, OpenFileSeam::choosePath(this, request));
     if (path) {
-        QString failure;
-        std::optional<ProductImagePayload> payload =
-            co_await guarded(this, normalisedPicture(*path, &failure));
-        if (payload) {
-            chosen_ = std::move(payload);
+        ResultOrFailure<ProductImagePayload> payload =
+            co_await guarded(this, resultOrFailure(ProductImageProcessor::fromFile(*path)));
+        if (payload.result) {
+            chosen_ = std::move(payload.result);
             chosenPreview_ = QImage::fromData(chosen_->bytes, "JPEG");
             removalRequested_ = false;
         } else {
-            imageError_ = failure;
+            imageError_ = describeFailure(payload.failure, FailureDetail::message);
         }
     }
     processing_ = false;

@@ -487,12 +487,8 @@ void OperationsPage::updateFromController() {
 }
 
 QCoro::Task<void> OperationsPage::refresh() {
-    auto loading = controller_.operations().loadOperations();
-    try {
-        co_await std::move(loading);
-    } catch (...) {
-        // The banner shows what the controller stored.
-    }
+    // The banner shows what the controller stored.
+    co_await succeeded(controller_.operations().loadOperations());
 }
 
 QCoro::Task<void> OperationsPage::createBackup() {

@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -48,22 +47,6 @@ public:
     QLabel* amount = nullptr;
     QLabel* balance = nullptr;
 };
-
-// What a payment's send came to: the payment recorded, or why it was not.
-struct PaymentSent {
-    std::optional<SupplierPayment> payment;
-    std::exception_ptr failure;
-};
-
-QCoro::Task<PaymentSent> paymentSentOrFailed(QCoro::Task<SupplierPayment> sending) {
-    PaymentSent sent;
-    try {
-        sent.payment = co_await std::move(sending);
-    } catch (...) {
-        sent.failure = std::current_exception();
-    }
-    co_return sent;
-}
 
 AppStatCard* makeMetric(const QString& label, const QString& icon, const QColor& accent,
                         QWidget* parent) {
@@ -278,7 +261,9 @@ QCoro::Task<SupplierPayment> SupplierStatementDialog::sendPayment(
     std::function<QCoro::Task<SupplierPayment>(SupplierPaymentDraft)> send,
     SupplierPaymentDraft draft) {
     setSaving(true);
-    PaymentSent sent = co_await guarded(this, paymentSentOrFailed(send(std::move(draft))));
+    // The payment recorded, or why it was not.
+    ResultOrFailure<SupplierPayment> sent =
+        co_await guarded(this, resultOrFailure(send(std::move(draft))));
     // A refusal gives the payment back to the user; a lost answer keeps the flag through the
     // statement's reload, a recorded payment through the load after it.
     if (changeOutcomeOf(sent.failure) == ChangeOutcome::Refused) {
@@ -294,7 +279,7 @@ QCoro::Task<SupplierPayment> SupplierStatementDialog::sendPayment(
     if (sent.failure) {
         std::rethrow_exception(sent.failure);
     }
-    co_return std::move(*sent.payment);
+    co_return std::move(*sent.result);
 }
 
 QCoro::Task<void> SupplierStatementDialog::addPayment() {
@@ -303,24 +288,22 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
     }
     const Supplier supplier = statement_->supplier;
     // The change operation calls these back after waits of its own, when the statement may be
-    // gone (callbacks, not this coroutine's continuation, so guarded() does not serve them); a
-    // draft is sent only from the payment dialog, which goes with the statement.
-    const QPointer<SupplierStatementDialog> self(this);
+    // gone (callbacks, not this coroutine's continuation, so guarded() does not serve them).
     // The ledger shown tells a payment whose answer was lost.
     PageChange<SupplierPaymentDraft, SupplierPayment> change =
-        controller_.purchasing().paymentChange(supplier, [self] {
-            return self != nullptr && self->statement_ ? self->statement_->entries
-                                                       : QList<SupplierLedgerEntry>();
+        controller_.purchasing().paymentChange(
+            supplier, whileAlive(this, [](const SupplierStatementDialog& dialog) {
+                return dialog.statement_ ? dialog.statement_->entries
+                                         : QList<SupplierLedgerEntry>();
+            }));
+    change.send = whileAlive(
+        this, [send = change.send](SupplierStatementDialog& dialog, SupplierPaymentDraft draft) {
+            return dialog.sendPayment(send, std::move(draft));
         });
-    change.send = [self, send = change.send](SupplierPaymentDraft draft) {
-        return self->sendPayment(send, std::move(draft));
-    };
-    change.afterRecorded = [self] {
-        return self != nullptr ? self->loadStatement() : nothingToReload();
-    };
-    change.reload = [self] {
-        return self != nullptr ? self->reloadStatement() : nothingToReload();
-    };
+    change.afterRecorded =
+        whileAlive(this, [](SupplierStatementDialog& dialog) { return dialog.loadStatement(); });
+    change.reload =
+        whileAlive(this, [](SupplierStatementDialog& dialog) { return dialog.reloadStatement(); });
     co_await guarded(this,
                      runChange(this, controller_,
                                DialogSeam::make<SupplierPaymentDialog>(

@@ -395,13 +395,9 @@ QCoro::Task<void> LoginScreen::submit() {
     clearFieldFocus();
     // Exactly as typed: the controller trims the user name and the client normalises the
     // address; empty fields are sent as they are.
-    QCoro::Task<void> login =
-        controller_.login(serverField_->text(), usernameField_->text(), passwordField_->text());
-    try {
-        co_await std::move(login);
-    } catch (...) {
-        // The controller has stored the failure's text; the error box shows it.
-    }
+    // The controller has stored a failure's text; the error box shows it.
+    co_await succeeded(
+        controller_.login(serverField_->text(), usernameField_->text(), passwordField_->text()));
 }
 
 QCoro::Task<void> LoginScreen::pairDevice() {

@@ -502,7 +502,6 @@ QCoro::Task<void> ExpiryPage::load() {
 }
 
 QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatch) {
-    const QPointer<ExpiryPage> page(this);
     AppController& controller = controller_;
     const QList<Product> offered = damageProductsOffered(controller.catalogue().products());
     if (offered.isEmpty()) {
@@ -517,15 +516,12 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
     PageChange<DamageDraft, NoAnswer> change = expiry->damageChange();
     // The feature reloaded for the default query; the page's own filters come back before
     // the notice.
-    change.afterRecorded = [page] { return page != nullptr ? page->load() : nothingToReload(); };
+    change.afterRecorded = whileAlive(this, [](ExpiryPage& page) { return page.load(); });
     // The page's own filters, as the list shows them.
-    change.reload = [page, expiry] {
-        if (page == nullptr) {
-            return nothingToReload();
-        }
-        page->takeSearchTexts();
-        return expiry->loadExpiryDashboard(page->filters_.query());
-    };
+    change.reload = whileAlive(this, [expiry](ExpiryPage& page) {
+        page.takeSearchTexts();
+        return expiry->loadExpiryDashboard(page.filters_.query());
+    });
     auto recording = runChange(
         this, controller, DialogSeam::make<DamageDialog>(offered, batches, initialBatch, window()),
         std::move(change));

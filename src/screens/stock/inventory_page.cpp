@@ -23,7 +23,6 @@
 #include <QEasingCurve>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -340,11 +339,7 @@ InventoryAdjustmentQuery InventoryPage::query(std::optional<qint64> pageOverride
 
 QCoro::Task<void> InventoryPage::load() {
     // A failure is the controller's to tell: it stored the text the banner shows.
-    QCoro::Task<void> loading = controller_.inventory().loadInventoryAdjustments(query());
-    try {
-        co_await std::move(loading);
-    } catch (...) {
-    }
+    co_await succeeded(controller_.inventory().loadInventoryAdjustments(query()));
 }
 
 QCoro::Task<void> InventoryPage::selectPeriod(PeriodPreset preset, std::optional<DateRange> range) {
@@ -417,11 +412,8 @@ QCoro::Task<void> InventoryPage::adjust() {
     // count is recorded (or a lost answer's reload brought page 1): a cancelled count leaves
     // the user where they were.
     const InventoryAdjustmentQuery firstPage = query(1);
-    const std::function<void()> onFirstPage = [page = QPointer<InventoryPage>(this)] {
-        if (page != nullptr) {
-            page->pageNumber_ = 1;
-        }
-    };
+    const std::function<void()> onFirstPage =
+        whileAlive(this, [](InventoryPage& page) { page.pageNumber_ = 1; });
     PageChange<InventoryDraft, NoAnswer> change = controller->inventory().countChange(firstPage);
     change.send = [send = change.send, onFirstPage](InventoryDraft draft) {
         return thenRun(send(std::move(draft)), onFirstPage);

@@ -257,11 +257,8 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     ParkedCartsFeature* parked = &controller->parkedCarts();
     PageChange<SuspendedCartSummary, NoAnswer> change = parked->discardChange();
     change.reload = [parked] { return parked->loadSuspendedCarts(); };
-    change.showProblem = [dialog = QPointer<SuspendedCartsDialog>(this)](const QString& text) {
-        if (dialog != nullptr) {
-            dialog->showProblem(text);
-        }
-    };
+    change.showProblem = whileAlive(
+        this, [](SuspendedCartsDialog& dialog, const QString& text) { dialog.showProblem(text); });
     co_await guarded(this, runChange(this, *controller, std::move(summary), std::move(change)));
     if (!stillShown()) {
         co_return;
