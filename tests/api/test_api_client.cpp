@@ -431,7 +431,7 @@ void ApiClientTest::unsafeHeaderValueSendsNothing() {
         const Outcome outcome = perform(client, "GET", QStringLiteral("/api/health"));
         QCOMPARE(outcome.failure->code(), QStringLiteral("invalid_request_headers"));
     }
-    QTest::qWait(50);
+    QVERIFY(nothingHappensWithin(50, [&] { return server.connectionCount() == 0; }));
     QCOMPARE(server.connectionCount(), 0);
 }
 

@@ -326,7 +326,7 @@ void ApiTransfersTest::pictureSizeLimit() {
         QCOMPARE(e.code(), QStringLiteral("invalid_product_image_size"));
         QCOMPARE(e.message(), QStringLiteral("يجب أن يكون حجم صورة المنتج أقل من 4 ميغابايت."));
         QVERIFY(!e.statusCode());
-        QTest::qWait(20);
+        QVERIFY(nothingHappensWithin(20, [&] { return server.connectionCount() == 0; }));
         QCOMPARE(server.connectionCount(), 0);
     }
 }
@@ -718,7 +718,7 @@ void ApiTransfersTest::unsafeHeaderSendsNothing() {
     }
     // A refused download makes no file either.
     QCOMPARE(outcome.leftBehind, QStringList());
-    QTest::qWait(20);
+    QVERIFY(nothingHappensWithin(20, [&] { return server.connectionCount() == 0; }));
     QCOMPARE(server.connectionCount(), 0);
 }
 

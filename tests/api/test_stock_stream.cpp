@@ -7,6 +7,7 @@
 #include "api/api_client.h"
 #include "core/api_exception.h"
 #include "api/stock_stream.h"
+#include "support/await.h"
 #include "support/peak_memory.h"
 #include "support/queued_calls.h"
 #include "support/scripted_http_server.h"
@@ -275,7 +276,7 @@ void StockStreamTest::sendsHeadersInOrderAndReadsAsItArrives() {
     // Each event comes out as soon as its line is complete, while the answer stays open.
     server.pushHeld("event: ready\ndata:\n\nevent: stock\ndata: " + stockData(3, 4));
     QVERIFY(listener.waitEvents(1));
-    QTest::qWait(50);
+    QVERIFY(nothingHappensWithin(50, [&] { return listener.events.size() == 1; }));
     QCOMPARE(listener.events, QStringList{"ready"});
     server.pushHeld("\n");
     QVERIFY(listener.waitEvents(2));
@@ -306,7 +307,7 @@ void StockStreamTest::refusesWithoutTokenBeforeSending() {
     QCOMPARE(failure->message(), QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد."));
     QCOMPARE(failure->statusCode(), 401);
     QCOMPARE(failure->code(), QStringLiteral("authentication_required"));
-    QTest::qWait(50);
+    QVERIFY(nothingHappensWithin(50, [&] { return server.connectionCount() == 0; }));
     QCOMPARE(server.connectionCount(), 0);
 }
 
@@ -329,7 +330,7 @@ void StockStreamTest::unsafeHeaderValueSendsNothing() {
         QCOMPARE(failure->message(), invalidEventText);
         QVERIFY(!failure->statusCode());
     }
-    QTest::qWait(50);
+    QVERIFY(nothingHappensWithin(50, [&] { return server.connectionCount() == 0; }));
     QCOMPARE(server.connectionCount(), 0);
 }
 
@@ -399,7 +400,7 @@ void StockStreamTest::headTimeoutThenNoLimit() {
         Listener listener(stream);
         stream.start();
         QVERIFY(server.waitForHeld(1));
-        QTest::qWait(400);
+        QVERIFY(nothingHappensWithin(400, [&] { return !listener.ended; }));
         QVERIFY(!listener.ended);
         server.pushHeld("event: ready\ndata:\n");
         QVERIFY(listener.waitEvents(1));

@@ -9,6 +9,7 @@
 #include "models/cart_line.h"
 #include "models/product.h"
 #include "models/product_draft.h"
+#include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
@@ -739,7 +740,7 @@ void CatalogueFeatureEditingTest::loggedOutSendsNothing() {
     QCOMPARE(failure->message(), kLoginFirst);
     QCOMPARE(failure->statusCode(), std::optional<int>());
     QCOMPARE(failure->code(), std::optional<QString>());
-    QTest::qWait(50);
+    QVERIFY(nothingHappensWithin(50, [&] { return f.server.logIncludingStream().isEmpty(); }));
     QCOMPARE(f.server.logIncludingStream(), QStringList());
     checkWrapped(f, kLoginFirst, std::nullopt);
 }

@@ -211,7 +211,10 @@ void CatalogueFeatureStockSyncTest::readyReloadsForRememberedSearch() {
     server->pushHeld(readyEvent);
     QVERIFY(
         QTest::qWaitFor([&] { return server->requestsTo("GET", "/api/products").size() == 2; }));
-    QTest::qWait(100);
+    QVERIFY(nothingHappensWithin(100, [&] {
+        return notifications == 1 && !controller->errorMessage() &&
+               controller->catalogue().products().size() == 1;
+    }));
     QCOMPARE(notifications, 1);
     QVERIFY(!controller->errorMessage());
     QCOMPARE(controller->catalogue().products().size(), 1);
@@ -302,7 +305,10 @@ void CatalogueFeatureStockSyncTest::logoutSilencesTheOldStreamAndReload() {
     QVERIFY(QTest::qWaitFor([&] { return server->heldCount() == 0; }));  // the client hung up
     notifications = 0;
     gate->open();
-    QTest::qWait(reconnectMs * 2);
+    QVERIFY(nothingHappensWithin(reconnectMs * 2, [&] {
+        return notifications == 0 && controller->catalogue().products().isEmpty() &&
+               streamRequests() == 1;
+    }));
     QCOMPARE(notifications, 0);
     QVERIFY(controller->catalogue().products().isEmpty());
     QCOMPARE(streamRequests(), 1);

@@ -6,6 +6,7 @@
 #include "models/session.h"
 #include "models/suspended_cart.h"
 #include "models/user_role.h"
+#include "support/await.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 
@@ -377,7 +378,7 @@ void ControllerSessionTest::loginRefusesBadAddressWithoutSending() {
     QCOMPARE(rig.controller.errorMessage(), message);
     QCOMPARE(recorder.seen.size(), 2);
     QVERIFY(!rig.controller.session());
-    QTest::qWait(20);
+    QVERIFY(nothingHappensWithin(20, [&] { return rig.log().isEmpty(); }));
     QCOMPARE(rig.log(), QStringList());
     QCOMPARE(rig.store.writes, QStringList());
 }
@@ -598,13 +599,13 @@ void ControllerSessionTest::logoutTellsServerOnlyWithToken() {
     QVERIFY(!rig.controller.session());
     QVERIFY(!rig.controller.api());
     QVERIFY(!rig.controller.errorMessage());
-    QTest::qWait(20);
     if (loggedIn) {
-        QCOMPARE(rig.log(), QStringList{"POST /api/auth/logout"});
+        QTRY_COMPARE(rig.log(), QStringList{"POST /api/auth/logout"});
         const RecordedRequest& sent = rig.sent().at(0);
         QCOMPARE(sent.header("authorization"), QByteArray("Bearer token-1"));
         QVERIFY(sent.body.isEmpty());
     } else {
+        QVERIFY(nothingHappensWithin(20, [&] { return rig.log().isEmpty(); }));
         QCOMPARE(rig.log(), QStringList());
     }
 }

@@ -1,6 +1,7 @@
 #include "app/catalogue_feature.h"
 #include "app/till_feature.h"
 #include "models/session.h"
+#include "support/await.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 
@@ -219,7 +220,7 @@ void ControllerWrapperTest::preconditionsChangeNothing() {
     QVERIFY(!rig.controller.busy());
     QCOMPARE(rig.controller.errorMessage(), message);
     QCOMPARE(rig.controller.errorCode(), code);
-    QTest::qWait(20);
+    QVERIFY(nothingHappensWithin(20, [&] { return rig.log().isEmpty(); }));
     QCOMPARE(rig.log(), QStringList());
 }
 

@@ -5,6 +5,7 @@
 #include "app/till_feature.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
+#include "support/await.h"
 #include "support/session_rig.h"
 #include "support/test_main.h"
 
@@ -295,7 +296,7 @@ void TillFeatureTest::noTillLeftRefusesOpeningCash() {
     QCOMPARE(outcome.apiFailure->message(), QStringLiteral("اختر الكاشير أولًا."));
     QCOMPARE(rig.changes.size(), 0);
     QVERIFY(!rig.controller.errorMessage());
-    QTest::qWait(20);
+    QVERIFY(nothingHappensWithin(20, [&] { return rig.log().isEmpty(); }));
     QCOMPARE(rig.log(), QStringList());
 }
 

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -85,4 +86,12 @@ std::exception_ptr failureOf(QCoro::Task<T>&& task) {
         return std::current_exception();
     }
     return nullptr;
+}
+
+// The one wait for a time in the tests: a check that something does not happen (no request, no
+// notification, no change of state) gives the event loop `windowMs` to do it, and fails as soon
+// as `nothingYet` turns false. Every other wait waits for its condition.
+[[nodiscard]] inline bool nothingHappensWithin(int windowMs,
+                                               const std::function<bool()>& nothingYet) {
+    return !QTest::qWaitFor([&] { return !nothingYet(); }, windowMs);
 }

@@ -2,6 +2,7 @@
 // HTTP/2, no proxy, manual redirects), a client apart from the transport under test, and, for
 // what Qt never sends (a chunked request body, pipelined requests), a raw QTcpSocket.
 
+#include "support/await.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -379,14 +380,14 @@ void ScriptedHttpServerTest::survivesTheClientAbortingMidAnswer() {
 
     auto silent = get("/silent");
     QVERIFY(server_->waitForRequests(3));
-    QTest::qWait(300);
+    QVERIFY(nothingHappensWithin(300, [&] { return silent->finishedAtMs == -1; }));
     QCOMPARE(silent->finishedAtMs, -1);  // still waiting: nothing was said
     QCOMPARE(server_->openConnectionCount(), 1);
     silent->reply()->abort();
 
     // The pending timers fire into closed connections without harm.
     QTRY_COMPARE(server_->openConnectionCount(), 0);
-    QTest::qWait(700);
+    QVERIFY(nothingHappensWithin(700, [&] { return server_->requests().size() == 3; }));
     QCOMPARE(server_->requests().size(), 3);
     server_->enqueue(ScriptedResponse::text(200, "still serving"));
     auto after = get("/after");
@@ -434,7 +435,7 @@ void ScriptedHttpServerTest::holdPushAndClose() {
     QTRY_COMPARE(watch.body, ready);
     server_->pushHeld(stock, 0);
     QTRY_COMPARE(watch.body, ready + stock);
-    QTest::qWait(100);
+    QVERIFY(nothingHappensWithin(100, [&] { return watch.finishedAtMs == -1; }));
     QCOMPARE(watch.finishedAtMs, -1);  // held open
 
     if (cut) {
@@ -449,7 +450,7 @@ void ScriptedHttpServerTest::holdPushAndClose() {
     QCOMPARE(watch.pieces.size(), 2);
     QCOMPARE(server_->heldCount(), 0);
     QCOMPARE(ended.count(), 1);
-    QTest::qWait(100);
+    QVERIFY(nothingHappensWithin(100, [&] { return server_->requests().size() == 1; }));
     QCOMPARE(server_->requests().size(), 1);  // nothing resent behind our back
 }
 
@@ -521,7 +522,7 @@ void ScriptedHttpServerTest::gateHoldsTheAnswerUntilOpened() {
     server_->enqueue(ScriptedResponse::text(200, "released").heldBy(gate));
     auto watch = get("/api/gated");
     QVERIFY(server_->waitForRequests(1));
-    QTest::qWait(200);
+    QVERIFY(nothingHappensWithin(200, [&] { return watch->headAtMs == -1; }));
     QCOMPARE(watch->headAtMs, -1);
     gate->open();
     QVERIFY(watch->waitFinished());
@@ -543,7 +544,7 @@ void ScriptedHttpServerTest::gateHoldsTheAnswerUntilOpened() {
     abandoned->reply()->abort();
     QTRY_COMPARE(server_->openConnectionCount(), 1);  // the keep-alive one of nam_
     closed->open();
-    QTest::qWait(50);
+    QVERIFY(nothingHappensWithin(50, [&] { return server_->requests().size() == 3; }));
     QCOMPARE(server_->requests().size(), 3);
 }
 
@@ -592,7 +593,7 @@ void ScriptedHttpServerTest::chunkedAndPipelinedRequestsFromARawClient() {
         "POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\ntransfer-encoding: chunked\r\n"
         "Content-Type: application/octet-stream\r\n\r\n5\r\nhel");
     QTRY_VERIFY(socket.bytesToWrite() == 0);
-    QTest::qWait(50);
+    QVERIFY(nothingHappensWithin(50, [&] { return server_->requests().isEmpty(); }));
     QVERIFY(server_->requests().isEmpty());
     socket.write(
         "lo\r\n7;ext=1\r\n, world\r\n0\r\nX-Checksum: 42\r\n\r\n"

@@ -4,6 +4,7 @@
 #include "widgets/product_image_view.h"
 
 #include "services/product_image_processor.h"
+#include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/peak_memory.h"
 #include "support/scripted_http_server.h"
@@ -118,7 +119,7 @@ private slots:
         view.setSource(emptyText ? std::optional<QString>(QString()) : std::nullopt,
                        {{"X-Device-Id", "d"}});
         QCOMPARE(view.state(), ProductImageView::State::Fallback);
-        QTest::qWait(50);
+        QVERIFY(nothingHappensWithin(50, [&] { return server.requests().isEmpty(); }));
         QCOMPARE(server.requests().size(), 0);
         QVERIFY(view.image().isNull());
     }
@@ -192,7 +193,9 @@ private slots:
         view.setSource(server.baseUrl() + QStringLiteral("/p.png"), {});
         QVERIFY(server.waitForHeld(1));
         server.pushHeld(bytes.left(bytes.size() / 2));
-        QTest::qWait(100);
+        QVERIFY(nothingHappensWithin(100, [&] {
+            return view.state() == ProductImageView::State::Loading && !view.progress();
+        }));
         QCOMPARE(view.state(), ProductImageView::State::Loading);
         QVERIFY(!view.progress().has_value());
         server.pushHeld(bytes.mid(bytes.size() / 2));
@@ -209,8 +212,6 @@ private slots:
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
         view.setSource(server.baseUrl() + QStringLiteral("/p.png"), {});
         QVERIFY(server.waitForHeld(1));
-        // Qt reports download progress at most every 150 ms from the start of the request.
-        QTest::qWait(200);
         server.pushHeld(bytes.left(bytes.size() / 2));
         QVERIFY(QTest::qWaitFor([&] { return view.progress().has_value(); }, 3000));
         QVERIFY(std::abs(*view.progress() - 0.5) < 0.01);
@@ -238,7 +239,9 @@ private slots:
 
         view.setSource(server.baseUrl() + QStringLiteral("/img?v=2"), {});
         QVERIFY(server.waitForHeld(1));
-        QTest::qWait(100);
+        QVERIFY(nothingHappensWithin(100, [&] {
+            return view.state() == ProductImageView::State::Picture && view.image() == first;
+        }));
         QCOMPARE(view.state(), ProductImageView::State::Picture);
         QCOMPARE(view.image(), first);
 
@@ -286,7 +289,7 @@ private slots:
         const auto expected =
             sameOrigin ? ProductImageView::State::Picture : ProductImageView::State::Fallback;
         QVERIFY(waitForState(view, expected));
-        QTest::qWait(50);
+        QVERIFY(nothingHappensWithin(50, [&] { return elsewhere.requests().isEmpty(); }));
         QCOMPARE(elsewhere.requests().size(), 0);
         if (sameOrigin) {
             QCOMPARE(server.requests().size(), 2);
@@ -303,7 +306,7 @@ private slots:
         view.setSource(server.baseUrl() + QStringLiteral("/img"),
                        {{"X-Device-Name", "Till\r\nX-Injected: 1"}});
         QCOMPARE(view.state(), ProductImageView::State::Fallback);
-        QTest::qWait(100);
+        QVERIFY(nothingHappensWithin(100, [&] { return server.requests().isEmpty(); }));
         QCOMPARE(server.requests().size(), 0);
     }
 
@@ -391,14 +394,12 @@ private slots:
         QVERIFY(waitForState(*picture, ProductImageView::State::Picture));
         measured->setSource(server.baseUrl() + QStringLiteral("/b"), {});
         QVERIFY(server.waitForHeld(1));
-        QTest::qWait(200);
         server.pushHeld(QByteArray(350, 'x'), 0);
         QVERIFY(QTest::qWaitFor([&] { return measured->progress().has_value(); }, 3000));
         spinning->setSource(server.baseUrl() + QStringLiteral("/c"), {});
         QVERIFY(server.waitForHeld(2));
         row.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row));
-        QTest::qWait(60);
         QVERIFY(row.grab().save(renderPath(QStringLiteral("product_image_view"))));
         server.closeAllConnections();
     }

@@ -428,7 +428,7 @@ private slots:
         }
         QVERIFY(QTest::qWaitFor([&] { return f.screen->findChild<PairingDialog*>() == nullptr; },
                                 3000));
-        QTest::qWait(50);
+        QVERIFY(nothingHappensWithin(50, [&] { return f.server.requests().isEmpty(); }));
         QVERIFY(f.server.requests().isEmpty());
         QCOMPARE(f.server_()->text(), QStringLiteral("10.0.0.7:5088"));
         QVERIFY(!f.pairingBox()->isVisible());
@@ -482,7 +482,7 @@ private slots:
             const Json body = bodyOf(f.server.requestsTo("POST", "/api/auth/login").first());
             QCOMPARE(QString::fromStdString(body["password"].get<std::string>()), password);
         } else {
-            QTest::qWait(100);
+            QVERIFY(nothingHappensWithin(100, [&] { return !f.loginRequested(); }));
             QVERIFY(!f.loginRequested());
             QVERIFY(!f.controller.session().has_value());
             QCOMPARE(f.controller.settings().registerId(), 2);
@@ -533,9 +533,9 @@ private slots:
         f.screen.reset();
         gate->open();
         f.waitIdle();
-        QTest::qWait(100);
         // The pairing completed in the controller; nobody was left to log in.
-        QCOMPARE(f.controller.settings().registerId(), 2);
+        QTRY_COMPARE(f.controller.settings().registerId(), 2);
+        QVERIFY(nothingHappensWithin(100, [&] { return !f.loginRequested(); }));
         QVERIFY(!f.loginRequested());
     }
 };

@@ -173,7 +173,7 @@ private slots:
         // The home screen, with its refresh timer, is gone once the event loop has run.
         QVERIFY(QTest::qWaitFor([&] { return home.isNull(); }, 3000));
         f.server.clearLog();
-        QTest::qWait(200);
+        QVERIFY(nothingHappensWithin(200, [&] { return f.server.log().isEmpty(); }));
         QVERIFY(f.server.log().isEmpty());
     }
 

@@ -417,7 +417,8 @@ private slots:
             QTRY_VERIFY(f.listed());
             QCOMPARE(f.dialog()->restoreButtons().size(), 1);
         } else {
-            QTest::qWait(100);
+            QVERIFY(
+                nothingHappensWithin(100, [&] { return f.requests() == QStringList{listPath}; }));
             QCOMPARE(f.requests(), QStringList{listPath});
             QVERIFY(f.listed());
             QCOMPARE(f.dialog()->restoreButtons().size(), 2);
