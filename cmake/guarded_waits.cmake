@@ -21,7 +21,7 @@ cmake_minimum_required(VERSION 3.25)
 set(core_library_floors core models platform services api app)
 # guarded.h and fireAndForget are the forms themselves; the change operation holds its page and
 # dialog in pointers of its own and looks at them after every step it awaits, so a step that
-# ended with ObjectGone ends the change there.
+# ended because its page went ends the change there.
 set(own_forms core/guarded.h widgets/fire_and_forget.h
   changes/change_operation.h changes/change_operation.cpp)
 
