@@ -23,6 +23,7 @@ class ExpiryFeature;
 class InventoryFeature;
 class OperationsFeature;
 class ParkedCartsFeature;
+class PendingSaleStore;
 class ProductImportFeature;
 class PurchasingFeature;
 class ReportsFeature;
@@ -40,7 +41,9 @@ class AppController : public QObject {
 public:
     static const QString unexpectedErrorText;  // "حدث خطأ غير متوقع."
 
-    explicit AppController(SettingsStore& settingsStore, QObject* parent = nullptr);
+    // `pendingSales` keeps the sales whose answers were lost across logouts and restarts.
+    AppController(SettingsStore& settingsStore, PendingSaleStore& pendingSales,
+                  QObject* parent = nullptr);
     ~AppController() override;
 
     QCoro::Task<void> initialize();

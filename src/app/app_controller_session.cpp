@@ -61,6 +61,10 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     parts_->till.applyTillState(std::move(till));
     (*applyProductList)();
     settings_ = saved;
+    // A sale of this till whose answer an earlier login never read comes back for its retry.
+    if (UserRoles::canSell(parts_->session->role)) {
+        parts_->sale.restorePendingSale();
+    }
     parts_->catalogue.startProductStockSync();
 }
 

@@ -16,6 +16,7 @@
 #include "support/await.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 #include "support/test_main.h"
 
 namespace test_catalogue_feature_stock_sync {
@@ -97,6 +98,7 @@ private:
 
     std::unique_ptr<FakeStoreServer> server;
     std::unique_ptr<MemorySettingsStore> store;
+    TemporaryPendingSales pendingSales;
     std::unique_ptr<AppController> controller;
     ScriptedResponse streamAnswer;
     QList<qint64> streamRequestTimes;
@@ -122,7 +124,7 @@ void CatalogueFeatureStockSyncTest::init() {
     });
 
     store = std::make_unique<MemorySettingsStore>();
-    controller = std::make_unique<AppController>(*store);
+    controller = std::make_unique<AppController>(*store, pendingSales.store);
     controller->catalogue().setStockReconnectDelay(std::chrono::milliseconds(reconnectMs));
     awaitTask(controller->initialize());
     login();

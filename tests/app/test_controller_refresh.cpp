@@ -21,6 +21,7 @@
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 #include "support/test_main.h"
 
 namespace test_controller_refresh {
@@ -122,6 +123,7 @@ class ControllerRefreshTest : public QObject {
 private:
     std::unique_ptr<FakeStoreServer> server;
     std::unique_ptr<MemorySettingsStore> store;
+    TemporaryPendingSales pendingSales;
     std::unique_ptr<AppController> controller;
 
     void loginWithCashOpen() {
@@ -150,7 +152,7 @@ private slots:
         QVERIFY(server->listen());
         server->seedStore();
         store = std::make_unique<MemorySettingsStore>();
-        controller = std::make_unique<AppController>(*store);
+        controller = std::make_unique<AppController>(*store, pendingSales.store);
         controller->setApiTimeouts({.connect = std::chrono::milliseconds(5000),
                                     .opening = std::chrono::milliseconds(8000),
                                     .scale = 0.01});
@@ -326,7 +328,7 @@ void ControllerRefreshTest::controllerGoneBeforeTheAnswer() {
     loginWithCashOpen();
     controller.reset();
     alignas(AppController) std::array<std::byte, sizeof(AppController)> storage;
-    auto* doomed = new (storage.data()) AppController(*store);
+    auto* doomed = new (storage.data()) AppController(*store, pendingSales.store);
     doomed->setApiTimeouts(
         {.connect = std::chrono::milliseconds(5000), .opening = std::chrono::milliseconds(8000)});
     awaitTask(doomed->initialize());
