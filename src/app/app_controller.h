@@ -113,6 +113,12 @@ public:
     void showError(const QString& text);
     // A restore ended: every list is marked stale and refreshed in turn once no action runs.
     void reloadAfterRestore();
+    // The server no longer knows this login's session (a 401 to the stock stream or to a
+    // background refresh, as after the server restarted): told once in the banner in the
+    // session's own words, and the stock stream waits for the next login. Nothing logs out by
+    // itself, and nothing kept is dropped.
+    void sessionRefused();
+    static bool refusesTheSession(const std::exception_ptr& failure);
 
 signals:
     void changed();
@@ -139,6 +145,7 @@ private:
     ApiTimeouts apiTimeouts_;
     bool disposed_ = false;
     bool initializing_ = true;
+    bool sessionRefused_ = false;
     bool busy_ = false;
     std::optional<QString> errorMessage_;
     std::optional<QString> errorCode_;

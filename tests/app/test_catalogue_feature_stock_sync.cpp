@@ -90,6 +90,7 @@ private slots:
     void logoutWhileReconnectPendingSendsNothing();
     void logoutSilencesTheOldStreamAndReload();
     void newLoginReplacesTheStream();
+    void aRefusedSessionStopsTheStreamUntilTheNextLogin();
 
 private:
     // Counted as they arrive, so that clearing the server's log does not forget them.
@@ -324,6 +325,30 @@ void CatalogueFeatureStockSyncTest::newLoginReplacesTheStream() {
     QVERIFY(oneStreamLeft(*controller));
     QVERIFY(!pendingReconnect(*controller));
     QCOMPARE(streamRequests(), 2);
+}
+
+// The server restarted and no longer knows the token: the cashier is told in the session's own
+// words, once, and the stream asks nothing more until the next login. Nothing logs out.
+void CatalogueFeatureStockSyncTest::aRefusedSessionStopsTheStreamUntilTheNextLogin() {
+    streamAnswer = ScriptedResponse::empty(401);
+    server->pushHeld(":\n\n");
+    server->closeHeld();
+    QVERIFY(QTest::qWaitFor([&] { return controller->errorMessage().has_value(); }, 15000));
+    QCOMPARE(*controller->errorMessage(), QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد."));
+    QCOMPARE(controller->errorCode(), QStringLiteral("authentication_required"));
+    QCOMPARE(notifications, 1);
+    QVERIFY(controller->session());
+    // No stream left and no reconnect waiting: nothing will ask again.
+    QVERIFY(QTest::qWaitFor([&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).isEmpty();
+    }));
+    QVERIFY(!pendingReconnect(*controller));
+    QCOMPARE(streamRequests(), 2);
+
+    streamAnswer = ScriptedResponse::hold();
+    login();
+    QVERIFY(QTest::qWaitFor([&] { return streamRequests() == 3 && server->heldCount() == 1; }));
+    QVERIFY(!controller->errorMessage());
 }
 
 ORVANE_TEST_MAIN(CatalogueFeatureStockSyncTest)

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/administration_feature.h"
+#include "api/stock_stream.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
@@ -169,6 +170,7 @@ private slots:
     void guardSendsNothing();
     void secondRequestForSameSectionReturnsAtOnce();
     void failuresAreSwallowed();
+    void aRefusedSessionIsToldOnceAndStopsTheStream();
     void resultDroppedAfterLogoutOrWhileBusy();
     void sectionsWithoutDataYetDoNothing();
     void controllerGoneBeforeTheAnswer();
@@ -293,6 +295,34 @@ void ControllerRefreshTest::failuresAreSwallowed() {
     QVERIFY(!controller->errorMessage());
     QCOMPARE(controller->catalogue().products(), before);
     QVERIFY(controller->refreshingSections().isEmpty());
+}
+
+// A refresh refused for the session (the server restarted and knows the token no more) is the
+// one failure it tells: in the session's words, once, with the stock stream stopped until the
+// next login. Nothing logs out, and nothing the refresh held is dropped.
+void ControllerRefreshTest::aRefusedSessionIsToldOnceAndStopsTheStream() {
+    loginWithCashOpen();
+    QVERIFY(QTest::qWaitFor([&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).size() == 1;
+    }));
+    const QList<Product> before = controller->catalogue().products();
+    server->on("GET", "/api/products", ScriptedResponse::empty(401));
+    QSignalSpy changes(controller.get(), &AppController::changed);
+    refresh(Section::products);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(controller->errorMessage(), QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد."));
+    QCOMPARE(controller->errorCode(), QStringLiteral("authentication_required"));
+    QVERIFY(controller->session());
+    QCOMPARE(controller->catalogue().products(), before);
+    QVERIFY(QTest::qWaitFor([&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).isEmpty();
+    }));
+
+    // Closed by the cashier, it does not come back with every refused refresh.
+    controller->clearError();
+    refresh(Section::pointOfSale);
+    QVERIFY(!controller->errorMessage());
+    QCOMPARE(changes.count(), 2);
 }
 
 void ControllerRefreshTest::resultDroppedAfterLogoutOrWhileBusy() {
