@@ -343,11 +343,17 @@ void CheckoutPaymentDialog::holdPayment(const CheckoutPayment& payment) {
         method_ = cash == parts.cend() ? cardMethod : cashMethod;
     }
     methods_->button(method_)->setChecked(true);
-    discountField_->setText(fieldText(payment.discountAmount));
+    // What the cashier typed stays as typed where it reads as the value sent.
+    const auto show = [](AppTextField* field, double value) {
+        if (readMoney(field->text()) != roundMoney(value)) {
+            field->setText(fieldText(value));
+        }
+    };
+    show(discountField_, payment.discountAmount);
     if (method_ == mixedMethod && cash != parts.cend()) {
-        cashPartField_->setText(fieldText(cash->amount));
+        show(cashPartField_, cash->amount);
     }
-    receivedField_->setText(fieldText(payment.cashReceived));
+    show(receivedField_, payment.cashReceived);
     for (QAbstractButton* button : methods_->buttons()) {
         button->setEnabled(false);
     }

@@ -462,7 +462,8 @@ void SaleFlowTest::aDialogLeftInDoubtRepeatsThePaymentItSent() {
         [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
         10000));
     QVERIFY(paying->isHeld());
-    QCOMPARE(paying->receivedField()->text(), QStringLiteral("500.00"));
+    // As typed: nothing of it is lost.
+    QCOMPARE(paying->receivedField()->text(), QStringLiteral("500"));
     QVERIFY(!paying->receivedField()->isEnabled());
     QVERIFY(!paying->methodButton(CheckoutPaymentDialog::cardMethod)->isEnabled());
 
