@@ -14,9 +14,9 @@
 struct CartLine {
     Product product;
     double quantity = 0;
-    std::optional<QString> sourceScaleBarcode;
-    std::optional<qint64> scaleBarcodeProfileId;
-    std::optional<double> embeddedTotal;
+    std::optional<QString> sourceScaleBarcode = std::nullopt;
+    std::optional<qint64> scaleBarcodeProfileId = std::nullopt;
+    std::optional<double> embeddedTotal = std::nullopt;
 
     bool isScaleLabel() const { return sourceScaleBarcode.has_value(); }
     friend bool operator==(const CartLine&, const CartLine&) = default;
