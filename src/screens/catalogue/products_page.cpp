@@ -289,7 +289,6 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     }
     PageChange<ProductDialogResult, NoAnswer> change =
         controller->catalogue().productChange(edited);
-    change.reload = [controller] { return controller->catalogue().refreshProducts(); };
     FormDialog<ProductDialogResult>* dialog =
         edited ? DialogSeam::make<EditProductDialog>(*controller, *edited, window())
                : DialogSeam::make<AddProductDialog>(*controller, window());
