@@ -25,8 +25,7 @@ class ProductPictureFetch : public QObject {
     Q_OBJECT
 
 public:
-    // The fetch of that picture in flight, or a new one, which starts from the event loop so
-    // that whoever asked is listening by then.
+    // The fetch of that picture in flight, or a new one.
     static ProductPictureFetch* obtain(const ProductPicture& picture);
 
     qint64 received() const { return received_; }
@@ -35,7 +34,8 @@ public:
 signals:
     // A total of -1 when the answer announced none.
     void progressed(qint64 received, qint64 total);
-    // A null image when the fetch or decoding failed.
+    // A null image when the fetch or decoding failed. Told from the event loop, so that a fetch
+    // refused before anything was sent, which ends inside obtain(), reaches its views too.
     void done(const QImage& image);
 
 private:
@@ -86,8 +86,7 @@ ProductPictureFetch* ProductPictureFetch::obtain(const ProductPicture& picture) 
     }
     auto* fetch = new ProductPictureFetch(address);
     fetches.insert(address, fetch);
-    QMetaObject::invokeMethod(
-        fetch, [fetch, picture] { fireAndForget(fetch->run(picture)); }, Qt::QueuedConnection);
+    fireAndForget(fetch->run(picture));
     return fetch;
 }
 
@@ -116,8 +115,13 @@ void ProductPictureFetch::complete(const QImage& image) {
     if (fetches.value(address_) == this) {
         fetches.remove(address_);
     }
-    emit done(image);
-    deleteLater();
+    QMetaObject::invokeMethod(
+        this,
+        [this, image] {
+            emit done(image);
+            deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------
