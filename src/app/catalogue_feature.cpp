@@ -113,17 +113,12 @@ QCoro::Task<ProductSearchPage> CatalogueFeature::loadProductPickerPage(qint64 pa
                                                     trackStockOnly, excludeTrackExpiry);
 }
 
-std::optional<QString> CatalogueFeature::productImageUrl(const Product& product) const {
+std::optional<ProductPicture> CatalogueFeature::productPicture(const Product& product) const {
     const ApiClientPtr& api = controller_.api();
     if (!api || !product.hasImage) {
         return std::nullopt;
     }
-    return api->productImageUrl(product);
-}
-
-HeaderList CatalogueFeature::productImageHeaders() const {
-    const ApiClientPtr& api = controller_.api();
-    return api ? api->imageRequestHeaders() : HeaderList{};
+    return ProductPicture{api, ApiClient::productImagePath(product)};
 }
 
 RefreshLoad CatalogueFeature::refreshProductList(ApiClientPtr client) {
