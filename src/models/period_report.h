@@ -121,10 +121,10 @@ struct PeriodReport {
 // The five values of one report request: the period (both days included) and the optional
 // cashier, till and payment method (1 cash, 2 card, 3 mixed).
 struct ReportQuery {
-    std::optional<qint64> cashierId;
+    std::optional<qint64> cashierId = std::nullopt;
     QDate from;
-    std::optional<qint64> paymentMethod;
-    std::optional<qint64> registerId;
+    std::optional<qint64> paymentMethod = std::nullopt;
+    std::optional<qint64> registerId = std::nullopt;
     QDate to;
 
     friend bool operator==(const ReportQuery&, const ReportQuery&) = default;
