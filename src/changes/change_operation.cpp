@@ -59,42 +59,44 @@ QString recorded(const QString& recordedText, const std::optional<QString>& relo
     return recordedText + u'\n' + listNotUpdated + *reloadFailure;
 }
 
-const QString safeRetry = QStringLiteral(" إعادة الحفظ من هذه النافذة لا تسجّله مرتين.");
+const QString safeRetry = QStringLiteral("إعادة الحفظ من هذه النافذة لا تسجّله مرتين.");
 
 QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure,
                    bool retryIsSafe, const QString& opening, const QString& ownRetry) {
+    if (list == ReloadedList::shows) {
+        return recordedAfterLostAnswer(change);
+    }
     QString text = opening + change + QStringLiteral(". ");
-    if (list == ReloadedList::none && retryIsSafe && !ownRetry.isEmpty()) {
-        // No list to check: the retry itself finds what the server holds.
-        return text + ownRetry;
+    if (list == ReloadedList::doesNotShow) {
+        text += QStringLiteral("أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ ");
+    } else if (list == ReloadedList::failed) {
+        text +=
+            QStringLiteral("تعذر تحميل القائمة من جديد (") + reloadFailure + QStringLiteral(")؛ ");
     }
-    switch (list) {
-        case ReloadedList::shows:
-            return recordedAfterLostAnswer(change);
-        case ReloadedList::doesNotShow:
-            text +=
-                QStringLiteral("أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل التكرار.");
-            break;
-        case ReloadedList::failed:
-            text += QStringLiteral("تعذر تحميل القائمة من جديد (") + reloadFailure +
-                    QStringLiteral(")؛ تحقّق منها قبل التكرار.");
-            break;
-        case ReloadedList::none:
-            text += QStringLiteral("تحقّق من ذلك قبل التكرار.");
-            break;
+    if (!retryIsSafe) {
+        return text + (list == ReloadedList::none ? QStringLiteral("تحقّق من ذلك قبل التكرار.")
+                                                  : QStringLiteral("تحقّق منها قبل التكرار."));
     }
-    return retryIsSafe ? text + safeRetry : text;
+    // The same draft and its request id wait in the dialog: saving again is the check, and
+    // asking to check first as well would say two things. Where no list shows the change, the
+    // dialog's own words say it.
+    return text + (list == ReloadedList::none && !ownRetry.isEmpty() ? ownRetry : safeRetry);
 }
 
 QString recordedAfterLostAnswer(const QString& change) {
     return QStringLiteral("سجّل الخادم ") + change + QStringLiteral(" وتُظهره القائمة المحدّثة.");
 }
 
-QString recordedEarlier(const QString& change) {
+QString recordedEarlier(const QString& change, const std::exception_ptr& earlierFailure) {
+    QString earlier = QStringLiteral("التي لم يصل ردها");
+    if (answerWasUnreadable(earlierFailure)) {
+        earlier = QStringLiteral("التي تعذرت قراءة ردها");
+    } else if (answerWasServerFailure(earlierFailure)) {
+        earlier = QStringLiteral("التي أجاب عنها بخطأ");
+    }
     return ChangeNames::done(change) +
-           QStringLiteral(
-               ". سجّل الخادم هذا التغيير في المحاولة السابقة التي لم يصل ردها، "
-               "وأُعيد تحميل القائمة وهي تُظهره.");
+           QStringLiteral(". سجّل الخادم هذا التغيير في المحاولة السابقة ") + earlier +
+           QStringLiteral("، وأُعيد تحميل القائمة وهي تُظهره.");
 }
 
 }  // namespace ChangeTexts
@@ -142,13 +144,15 @@ bool answeredByServer(const std::exception_ptr& failure) {
 
 // The list read at a retry shows the change whose answer was lost: the earlier send recorded it.
 ChangeEnd endRecordedEarlier(const ChangeSteps& steps, QWidget* page,
-                             const QPointer<FormDialogBase>& dialog, AppController* controller) {
+                             const QPointer<FormDialogBase>& dialog, AppController* controller,
+                             const std::exception_ptr& earlierFailure) {
     closeDialog(dialog, true);
     // A refusal of the retry stored for the banner would read as a refusal of the record.
     if (controller != nullptr) {
         controller->clearError();
     }
-    AppNotice::show(page->window(), ChangeTexts::recordedEarlier(steps.changeName()),
+    AppNotice::show(page->window(),
+                    ChangeTexts::recordedEarlier(steps.changeName(), earlierFailure),
                     lostAnswerNoticeMs);
     return ChangeEnd::recorded;
 }
@@ -165,6 +169,8 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
     // since (then the retry need not read it before sending).
     std::optional<qsizetype> lostShownBefore;
     bool lostListRead = false;
+    // How that earlier send's answer was lost, as the words of a record it made tell it.
+    std::exception_ptr lostFailure;
     for (;;) {
         // 1. The dialog's next draft.
         if (asked) {
@@ -190,7 +196,7 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
                 co_return ChangeEnd::cancelled;
             }
             if (*list == ChangeTexts::ReloadedList::shows) {
-                co_return endRecordedEarlier(steps, page, dialog, controller);
+                co_return endRecordedEarlier(steps, page, dialog, controller, lostFailure);
             }
             lostListRead = *list != ChangeTexts::ReloadedList::failed;
         }
@@ -245,7 +251,7 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
                     co_return ChangeEnd::refused;
                 }
                 if (*list == ChangeTexts::ReloadedList::shows) {
-                    co_return endRecordedEarlier(steps, page, dialog, controller);
+                    co_return endRecordedEarlier(steps, page, dialog, controller, lostFailure);
                 }
                 if (*list == ChangeTexts::ReloadedList::failed) {
                     refusal += u'\n' + ChangeTexts::listNotUpdated + reloadFailure;
@@ -291,6 +297,7 @@ QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps) {
             co_return ChangeEnd::recorded;
         }
         lostShownBefore = shownBefore;
+        lostFailure = failure;
         lostListRead = list != ChangeTexts::ReloadedList::failed;
         const QString& opening = ChangeTexts::doubtOpening(failure);
         if (dialog != nullptr) {

@@ -56,11 +56,11 @@ QString recorded(const QString& recordedText, const std::optional<QString>& relo
 // What the list reloaded after a lost answer says about the change.
 enum class ReloadedList { shows, doesNotShow, failed, none };
 // `change` is the change as the user knows it ("الإيداع 1000.00 دج", "حذف الجهاز POS-2");
-// `reloadFailure` is the reload's failure text when it failed. `retryIsSafe`, for a dialog
-// still open with a draft that carries its request identifier, adds that saving it again from
-// there records it once; `ownRetry`, where no list shows the change, says that in the dialog's
-// own words in place of the check and the re-save. Where the list shows the change:
-// `recordedAfterLostAnswer`.
+// `reloadFailure` is the reload's failure text when it failed. Without `retryIsSafe` the words
+// ask to check before repeating; with it (a dialog still open with a draft the server knows
+// again on a retry) they say instead that saving again from there records it once, or where no
+// list shows the change, `ownRetry` says so in the dialog's own words. Where the list shows the
+// change: `recordedAfterLostAnswer`.
 QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure = {},
                    bool retryIsSafe = false, const QString& opening = answerLostOpening,
                    const QString& ownRetry = {});
@@ -68,8 +68,10 @@ extern const QString safeRetry;
 // A change whose answer was lost, shown by the list reloaded after it: told as recorded, with
 // nothing to check or repeat.
 QString recordedAfterLostAnswer(const QString& change);
-// A change whose answer was lost, found recorded in the list read at its retry.
-QString recordedEarlier(const QString& change);
+// A change whose answer was lost, found recorded in the list read at its retry; the earlier
+// send's failure tells how that answer was lost (none came, one could not be read, or the
+// server answered with a failure).
+QString recordedEarlier(const QString& change, const std::exception_ptr& earlierFailure);
 
 }  // namespace ChangeTexts
 

@@ -210,7 +210,7 @@ private slots:
     // The first answer decides what the user sees; where the dialog stays, the user presses
     // "حفظ" again on the same values and the server now records them. A lost answer whose
     // change the list shows is told as recorded, with nothing to check or save again; only the
-    // dialog that stays calls its re-save safe.
+    // dialog that stays calls its re-save safe, and then asks for no check before it.
     void aDraftEndsAsTheServersAnswerSays_data() {
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<bool>("serverHasIt");  // the list reloaded after a lost answer
@@ -235,11 +235,14 @@ private slots:
             << Answer::dropped << false << false << ChangeEnd::recorded << true
             << QStringLiteral(
                    "لم يصل رد الخادم، وقد يكون سجّل الإيداع 1000.00 دج. أُعيد تحميل "
-                   "القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل التكرار. إعادة "
-                   "الحفظ من هذه النافذة لا تسجّله مرتين.");
+                   "القائمة ولا تُظهر هذا التغيير؛ إعادة الحفظ من هذه النافذة لا "
+                   "تسجّله مرتين.");
         QTest::newRow("answer dropped, the reload failing")
             << Answer::dropped << false << true << ChangeEnd::recorded << true
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::failed, http500, true);
+            << QStringLiteral(
+                   "لم يصل رد الخادم، وقد يكون سجّل الإيداع 1000.00 دج. تعذر تحميل القائمة "
+                   "من جديد (فشل الطلب إلى الخادم (HTTP 500).)؛ إعادة الحفظ من هذه النافذة لا "
+                   "تسجّله مرتين.");
         QTest::newRow("a success that cannot be read, the list shows it")
             << Answer::garbled << true << false << ChangeEnd::recorded << false
             << ChangeTexts::recordedAfterLostAnswer(kDeposit);
@@ -247,8 +250,8 @@ private slots:
             << Answer::garbled << false << false << ChangeEnd::recorded << true
             << QStringLiteral(
                    "وصل رد الخادم لكن تعذرت قراءته، وقد يكون سجّل الإيداع 1000.00 دج. "
-                   "أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل "
-                   "التكرار. إعادة الحفظ من هذه النافذة لا تسجّله مرتين.");
+                   "أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ إعادة الحفظ من هذه "
+                   "النافذة لا تسجّله مرتين.");
         QTest::newRow("a success that cannot be read, the reload failing")
             << Answer::garbled << false << true << ChangeEnd::recorded << true
             << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::failed, http500, true,
@@ -257,8 +260,8 @@ private slots:
             << Answer::serverFailure << false << false << ChangeEnd::recorded << true
             << QStringLiteral(
                    "أجاب الخادم بخطأ، وقد يكون سجّل الإيداع 1000.00 دج. أُعيد تحميل "
-                   "القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل التكرار. إعادة "
-                   "الحفظ من هذه النافذة لا تسجّله مرتين.");
+                   "القائمة ولا تُظهر هذا التغيير؛ إعادة الحفظ من هذه النافذة لا "
+                   "تسجّله مرتين.");
     }
 
     void aDraftEndsAsTheServersAnswerSays() {
@@ -405,8 +408,10 @@ private slots:
     // A till's creation, whose answer was lost and whose list could not be read after it, is
     // retried from the dialog on the same values. The list is read before it goes again, and a
     // refusal of the retry is read against the list: the server may refuse a code already used
-    // by the lost send's own record.
+    // by the lost send's own record. Where the list shows it, the words say how that earlier
+    // answer was lost: none came, one that could not be read, or a server failure.
     void aRetryOfAnUncheckedLostAnswerReadsTheList_data() {
+        QTest::addColumn<Answer>("lost");          // how the first send's answer was lost
         QTest::addColumn<TillList>("atRetry");     // the list read before the retry is sent
         QTest::addColumn<bool>("retryRefused");    // else recorded
         QTest::addColumn<TillList>("afterRetry");  // the list read after the retry's answer
@@ -414,22 +419,40 @@ private slots:
         QTest::addColumn<QString>("shown");  // the notice, or the dialog's message
         QTest::addColumn<int>("posts");
 
-        const QString earlier = ChangeTexts::recordedEarlier(kTillCreation);
+        const QString done = ChangeNames::done(kTillCreation);
+        const auto earlier = [&done](const char* how) {
+            return done + QStringLiteral(". سجّل الخادم هذا التغيير في المحاولة السابقة ") +
+                   QString::fromUtf8(how) + QStringLiteral("، وأُعيد تحميل القائمة وهي تُظهره.");
+        };
+        const QString unanswered = earlier("التي لم يصل ردها");
         QTest::newRow("the list shows it: nothing sent again")
-            << TillList::withIt << false << TillList::withIt << true << earlier << 1;
+            << Answer::dropped << TillList::withIt << false << TillList::withIt << true
+            << unanswered << 1;
+        QTest::newRow("a server failure, the list shows it: nothing sent again")
+            << Answer::serverFailure << TillList::withIt << false << TillList::withIt << true
+            << earlier("التي أجاب عنها بخطأ") << 1;
+        QTest::newRow("an unreadable answer, the list shows it: nothing sent again")
+            << Answer::garbled << TillList::withIt << false << TillList::withIt << true
+            << earlier("التي تعذرت قراءة ردها") << 1;
         QTest::newRow("the list lacks it: sent again and recorded")
-            << TillList::withoutIt << false << TillList::withIt << true
-            << ChangeNames::done(kTillCreation) << 2;
+            << Answer::dropped << TillList::withoutIt << false << TillList::withIt << true << done
+            << 2;
         QTest::newRow("unread again; refused, and the list then shows it")
-            << TillList::fails << true << TillList::withIt << true << earlier << 2;
+            << Answer::dropped << TillList::fails << true << TillList::withIt << true << unanswered
+            << 2;
+        QTest::newRow("a server failure, unread again; refused, and the list then shows it")
+            << Answer::serverFailure << TillList::fails << true << TillList::withIt << true
+            << earlier("التي أجاب عنها بخطأ") << 2;
         QTest::newRow("unread again; refused, and the list lacks it")
-            << TillList::fails << true << TillList::withoutIt << false << kDuplicateCode << 2;
+            << Answer::dropped << TillList::fails << true << TillList::withoutIt << false
+            << kDuplicateCode << 2;
         QTest::newRow("unread again; refused, and the list still unread")
-            << TillList::fails << true << TillList::fails << false
+            << Answer::dropped << TillList::fails << true << TillList::fails << false
             << kDuplicateCode + u'\n' + ChangeTexts::listNotUpdated + kHttp500 << 2;
     }
 
     void aRetryOfAnUncheckedLostAnswerReadsTheList() {
+        QFETCH(Answer, lost);
         QFETCH(TillList, atRetry);
         QFETCH(bool, retryRefused);
         QFETCH(TillList, afterRetry);
@@ -437,9 +460,12 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, posts);
         Rig rig;
+        const ScriptedResponse firstAnswer = lost == Answer::garbled
+                                                 ? ScriptedResponse::text(201, "<html>ok</html>")
+                                                 : answerOf(lost);
         rig.f.server.on(
             "POST", kTills,
-            inTurn({ScriptedResponse::closeBeforeHead(),
+            inTurn({firstAnswer,
                     retryRefused ? duplicateCode() : ScriptedResponse::json(201, tillJson(4))}));
         rig.f.server.on(
             "GET", kTills,
@@ -449,9 +475,11 @@ private slots:
         const QPointer<TillDialog> dialog = run.dialog;
         const RunningTask<ChangeResult<NoAnswer>>& running = run.running;
         QVERIFY(run.save(QStringLiteral("POS-04")));
-        const QString unread =
-            ChangeTexts::answerLost(kTillCreation, ChangeTexts::ReloadedList::failed, kHttp500);
-        QTRY_COMPARE(dialog->submitMessage(), unread);
+        QTRY_VERIFY(!dialog->isSending() && !dialog->submitMessage().isEmpty());
+        const QString unread = dialog->submitMessage();
+        QVERIFY2(unread.endsWith(QStringLiteral("كاشير 4». تعذر تحميل القائمة من جديد (") +
+                                 kHttp500 + QStringLiteral(")؛ تحقّق منها قبل التكرار.")),
+                 qPrintable(unread));
 
         QVERIFY(clickWhenReady(dialog->save));
         // Over, or back in the dialog with another message (it is emptied when the draft goes).

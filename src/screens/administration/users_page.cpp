@@ -100,7 +100,11 @@ QCoro::Task<void> UsersPage::createUser() {
 QCoro::Task<void> UsersPage::resetPassword(ManagedUser user) {
     PageChange<QString, NoAnswer> change = controller_.administration().passwordChange(user);
     // No list shows a password: after a lost answer the dialog stays for a retry, which sets
-    // the same password again.
+    // the same password again, so the words offer that rather than a check nobody can make.
+    change.retryIsSafe = true;
+    change.ownRetry = QStringLiteral(
+        "لا تُعرض كلمة المرور في أي قائمة للتحقق منها؛ تعيينها من جديد من هذه "
+        "النافذة آمن.");
     auto changing =
         runChange(this, controller_, DialogSeam::make<PasswordResetDialog>(user, window()),
                   std::move(change));
