@@ -75,6 +75,15 @@ QCoro::Task<void> TillFeature::refreshActiveRegisters() {
     }
 }
 
+QCoro::Task<void> TillFeature::loadTillAfterClose() {
+    auto loading = loadTill();
+    co_await std::move(loading);
+    if (!cashSession_) {
+        controller_.sale().emptyCart();
+        controller_.notify();
+    }
+}
+
 template <typename Draft>
 ChangeDescription<Draft, NoAnswer> TillFeature::cashChange(
     bool opens, std::function<QCoro::Task<void>(Draft)> send,

@@ -30,6 +30,9 @@ public:
     QCoro::Task<void> loadTill();
     // The same reads without the action wrapper, for a reload after a change.
     QCoro::Task<void> refreshActiveRegisters();
+    // The till read again after a close whose answer was lost: where it shows the cash closed,
+    // the close was recorded, and the cart is emptied as a recorded close empties it.
+    QCoro::Task<void> loadTillAfterClose();
 
     // The opening and the closing as every page names them; the till read again shows the
     // cash open or closed.

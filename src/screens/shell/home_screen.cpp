@@ -762,7 +762,9 @@ QCoro::Task<void> HomeScreen::openCash() {
 
 QCoro::Task<void> HomeScreen::closeCash() {
     TillFeature* till = &controller_.till();
+    PageChange<CloseCashResult, NoAnswer> change = cashSessionChange(till, till->closeChange());
+    change.reload = [till] { return till->loadTillAfterClose(); };
     auto closing = runChange(this, controller_, DialogSeam::make<CloseCashDialog>(window()),
-                             cashSessionChange(till, till->closeChange()));
+                             std::move(change));
     co_await std::move(closing);
 }
