@@ -221,13 +221,15 @@ ChangeDescription<QString, SuspendedCartSummary> ParkedCartsFeature::parkingChan
     ChangeDescription<QString, SuspendedCartSummary> change;
     change.send = [this](QString title) { return suspendCurrentCart(std::move(title)); };
     change.changeName = [](const QString& title) {
-        // A cart sent without a name has none yet (the server names it): no empty quotes.
+        // A cart sent without a name has none yet (the server names it): no empty quotes. A
+        // typed title reads in the words as the list shows it ("طلبية 0661 22 33 44").
         const QString name = trimText(title);
-        return name.isEmpty() ? QStringLiteral("تعليق السلة")
-                              : QStringLiteral("تعليق السلة ") + ChangeNames::quoted(name);
+        return name.isEmpty()
+                   ? QStringLiteral("تعليق السلة")
+                   : QStringLiteral("تعليق السلة ") + ChangeNames::quoted(isolateNumberRuns(name));
     };
     change.recordedText = [](const QString&, const SuspendedCartSummary& summary) {
-        return QStringLiteral("تم تعليق ") + u'"' + summary.title + u'"' +
+        return QStringLiteral("تم تعليق ") + u'"' + isolateNumberRuns(summary.title) + u'"' +
                QStringLiteral(" دون تغيير المخزون.");
     };
     // The list shows the parked cart by what was sent: the server names a cart sent without a
@@ -239,7 +241,7 @@ ChangeDescription<QString, SuspendedCartSummary> ParkedCartsFeature::parkingChan
 ChangeDescription<SuspendedCartSummary, NoAnswer> ParkedCartsFeature::discardChange() {
     return deletionChange<SuspendedCartSummary>(
         [](const SuspendedCartSummary& cart) {
-            return QStringLiteral("السلة ") + ChangeNames::quoted(cart.title);
+            return QStringLiteral("السلة ") + ChangeNames::quoted(isolateNumberRuns(cart.title));
         },
         [this](SuspendedCartSummary cart) { return discardSuspendedCart(std::move(cart)); },
         [this]() -> const QList<SuspendedCartSummary>& { return carts_; });

@@ -127,6 +127,7 @@ private slots:
     void discardWithoutTillSendsNothing();
     void loadWithoutTillEmptiesAndNotifiesOnce();
     void loadKeepsTheLastError();
+    void wordsKeepATitlesNumbersInOrder();
 };
 
 void ParkedCartsFeatureTest::suspendSendsTheCartAndReloads() {
@@ -741,6 +742,25 @@ void ParkedCartsFeatureTest::loadKeepsTheLastError() {
     QVERIFY(outcomeOf(c.parkedCarts().loadSuspendedCarts()).otherFailure);
     QCOMPARE(c.errorMessage(), AppController::unexpectedErrorText);
     QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6}));
+}
+
+// A phone number typed in a cart's title reads in the parking's and the discard's words as the
+// list shows it: its groups isolated left to right, not drawn "44 33 22 0661".
+void ParkedCartsFeatureTest::wordsKeepATitlesNumbersInOrder() {
+    ControllerFixture f;
+    ParkedCartsFeature& parked = f.controller.parkedCarts();
+    const QString title = QStringLiteral("طلبية 0661 22 33 44");
+    const QString inOrder =
+        QStringLiteral("طلبية ") + QChar(0x2066) + QStringLiteral("0661 22 33 44") + QChar(0x2069);
+    const SuspendedCartSummary cart = SuspendedCartSummary::fromJson(
+        Json::parse(fixtures::suspendedCartSummary(8, 1, title.toUtf8()).toStdString()));
+    const auto parking = parked.parkingChange();
+    const auto discard = parked.discardChange();
+    const QStringList words = {parking.changeName(title), parking.recordedText(title, cart),
+                               discard.changeName(cart)};
+    for (const QString& text : words) {
+        QVERIFY2(text.contains(inOrder), qPrintable(text));
+    }
 }
 
 ORVANE_TEST_GUILESS_MAIN(ParkedCartsFeatureTest)

@@ -90,7 +90,7 @@ QCoro::Task<bool> confirmDiscard(QWidget* parent, QString title) {
     return askToConfirm(parent, {.objectName = QStringLiteral("discardConfirmDialog"),
                                  .icon = QStringLiteral("delete_outline"),
                                  .title = QStringLiteral("حذف السلة المعلقة؟"),
-                                 .text = QStringLiteral("سيتم حذف ") + u'"' + title + u'"' +
+                                 .text = QStringLiteral("سيتم حذف ") + u'"' + isolateNumberRuns(title) + u'"' +
                                          QStringLiteral(" من قائمة السلال المعلقة."),
                                  .textObjectName = QStringLiteral("discardConfirmText"),
                                  .textColor = AppTheme::onSurfaceVariant,
