@@ -285,7 +285,11 @@ QCoro::Task<SaleResult> SaleFeature::saleSteps(CheckoutPayment payment,
     auto reloading = controller_.reloadAfterChange(DesktopRefreshSection::pointOfSale, [this] {
         return controller_.catalogue().reloadEveryProduct();
     });
-    co_await std::move(reloading);
+    // The sale keeps its reload's failure for the banner.
+    const Reloaded reloaded = co_await std::move(reloading);
+    if (reloaded.failure) {
+        controller_.storeFailure(reloaded.failure);
+    }
     co_return result;
 }
 
@@ -296,7 +300,9 @@ QCoro::Task<SaleDetails> SaleFeature::getSaleDetails(qint64 saleId) {
 
 ChangeDescription<CheckoutPayment, SaleResult> SaleFeature::saleChange() {
     ChangeDescription<CheckoutPayment, SaleResult> change;
-    change.send = [this](CheckoutPayment payment) { return completeSale(std::move(payment)); };
+    change.send = [this](CheckoutPayment payment) {
+        return withoutReload(completeSale(std::move(payment)));
+    };
     change.changeName = [total = subtotal()](const CheckoutPayment& payment) {
         return QStringLiteral("البيع بمبلغ ") + formatMoney(total - payment.discountAmount);
     };

@@ -254,9 +254,8 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     loading_ = true;
     updateView();
     AppController* controller = controller_;
-    ParkedCartsFeature* parked = &controller->parkedCarts();
-    PageChange<SuspendedCartSummary, NoAnswer> change = parked->discardChange();
-    change.reload = [parked] { return parked->loadSuspendedCarts(); };
+    ChangeDescription<SuspendedCartSummary, NoAnswer> change =
+        controller->parkedCarts().discardChange();
     change.showProblem = [dialog = QPointer<SuspendedCartsDialog>(this)](const QString& text) {
         if (dialog != nullptr) {
             dialog->showProblem(text);
