@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -23,6 +24,7 @@ class ExpiryFeature;
 class InventoryFeature;
 class OperationsFeature;
 class ParkedCartsFeature;
+class PendingSaleStore;
 class ProductImportFeature;
 class PurchasingFeature;
 class ReportsFeature;
@@ -40,7 +42,9 @@ class AppController : public QObject {
 public:
     static const QString unexpectedErrorText;  // "حدث خطأ غير متوقع."
 
-    explicit AppController(SettingsStore& settingsStore, QObject* parent = nullptr);
+    // `pendingSales` keeps the sales whose answers were lost across logouts and restarts.
+    AppController(SettingsStore& settingsStore, PendingSaleStore& pendingSales,
+                  QObject* parent = nullptr);
     ~AppController() override;
 
     QCoro::Task<void> initialize();
@@ -56,6 +60,12 @@ public:
     // Background refresh of the visible page: no busy flag, no stored error; it applies only
     // while the same login is current and no action ran meanwhile, unless the section is stale.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
+    // Every section given loaded in turn, as the background refresh loads it, whether its page
+    // is shown or made yet: each page of the role has its data when it is first opened. Quiet
+    // like the refresh (no busy flag, no stored error: a page's first load tells its own
+    // failure once the page is shown); a section is skipped while an action runs. The login
+    // brought the till's and the products' lists.
+    QCoro::Task<void> loadSectionsAfterLogin(QList<DesktopRefreshSection> sections);
     // A list that may miss a change the server recorded: its reloads failed.
     bool isSectionStale(DesktopRefreshSection section) const {
         return staleSections_.contains(section);
@@ -114,6 +124,12 @@ public:
     void withdrawFailure(const std::exception_ptr& failure);
     // A restore ended: every list is marked stale and refreshed in turn once no action runs.
     void reloadAfterRestore();
+    // The server no longer knows this login's session (a 401 to the stock stream or to a
+    // background refresh, as after the server restarted): told once in the banner in the
+    // session's own words, and the stock stream waits for the next login. Nothing logs out by
+    // itself, and nothing kept is dropped.
+    void sessionRefused();
+    static bool refusesTheSession(const std::exception_ptr& failure);
 
 signals:
     void changed();
@@ -140,6 +156,7 @@ private:
     ApiTimeouts apiTimeouts_;
     bool disposed_ = false;
     bool initializing_ = true;
+    bool sessionRefused_ = false;
     bool busy_ = false;
     std::optional<QString> errorMessage_;
     std::optional<QString> errorCode_;

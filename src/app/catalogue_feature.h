@@ -57,8 +57,8 @@ public:
         Product product, ProductDraft draft,
         std::optional<ProductImagePayload> image = std::nullopt, bool removeImage = false);
     QCoro::Task<QString> generateProductBarcode();
-    // A product's create (no `edited`) or update as every page names it and finds it in the
-    // list, read again for the empty search after a lost answer.
+    // A product's create (no `edited`) or update as every page names it; after a lost answer
+    // it is looked up on the server by what identifies it.
     ChangeDescription<ProductDialogResult, NoAnswer> productChange(std::optional<Product> edited);
 
     // Scale labels and profiles.

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/administration_feature.h"
+#include "api/stock_stream.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
@@ -21,6 +22,7 @@
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 #include "support/test_main.h"
 
 namespace test_controller_refresh {
@@ -122,6 +124,7 @@ class ControllerRefreshTest : public QObject {
 private:
     std::unique_ptr<FakeStoreServer> server;
     std::unique_ptr<MemorySettingsStore> store;
+    TemporaryPendingSales pendingSales;
     std::unique_ptr<AppController> controller;
 
     void loginWithCashOpen() {
@@ -150,7 +153,7 @@ private slots:
         QVERIFY(server->listen());
         server->seedStore();
         store = std::make_unique<MemorySettingsStore>();
-        controller = std::make_unique<AppController>(*store);
+        controller = std::make_unique<AppController>(*store, pendingSales.store);
         controller->setApiTimeouts({.connect = std::chrono::milliseconds(5000),
                                     .opening = std::chrono::milliseconds(8000),
                                     .scale = 0.01});
@@ -167,9 +170,12 @@ private slots:
     void guardSendsNothing();
     void secondRequestForSameSectionReturnsAtOnce();
     void failuresAreSwallowed();
+    void aRefusedSessionIsToldOnceAndStopsTheStream();
     void resultDroppedAfterLogoutOrWhileBusy();
     void sectionsWithoutDataYetDoNothing();
     void controllerGoneBeforeTheAnswer();
+    void sectionsAfterLoginLoadInTurnUntilTheLoginEnds();
+    void sectionsAfterLoginSkipWhileAnActionRuns();
     void anActionDuringTheRefreshKeepsItsNewerData();
     void aQuickNewLoginRefreshesThePage();
 };
@@ -293,6 +299,34 @@ void ControllerRefreshTest::failuresAreSwallowed() {
     QVERIFY(controller->refreshingSections().isEmpty());
 }
 
+// A refresh refused for the session (the server restarted and knows the token no more) is the
+// one failure it tells: in the session's words, once, with the stock stream stopped until the
+// next login. Nothing logs out, and nothing the refresh held is dropped.
+void ControllerRefreshTest::aRefusedSessionIsToldOnceAndStopsTheStream() {
+    loginWithCashOpen();
+    QVERIFY(QTest::qWaitFor([&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).size() == 1;
+    }));
+    const QList<Product> before = controller->catalogue().products();
+    server->on("GET", "/api/products", ScriptedResponse::empty(401));
+    QSignalSpy changes(controller.get(), &AppController::changed);
+    refresh(Section::products);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(controller->errorMessage(), QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد."));
+    QCOMPARE(controller->errorCode(), QStringLiteral("authentication_required"));
+    QVERIFY(controller->session());
+    QCOMPARE(controller->catalogue().products(), before);
+    QVERIFY(QTest::qWaitFor([&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).isEmpty();
+    }));
+
+    // Closed by the cashier, it does not come back with every refused refresh.
+    controller->clearError();
+    refresh(Section::pointOfSale);
+    QVERIFY(!controller->errorMessage());
+    QCOMPARE(changes.count(), 2);
+}
+
 void ControllerRefreshTest::resultDroppedAfterLogoutOrWhileBusy() {
     loginWithCashOpen();
     {
@@ -310,12 +344,63 @@ void ControllerRefreshTest::resultDroppedAfterLogoutOrWhileBusy() {
     }
 }
 
+// Before its page has asked for anything, a section loads what the page asks for first: today's
+// sales and today's report. The devices are the administrator's alone.
 void ControllerRefreshTest::sectionsWithoutDataYetDoNothing() {
     loginWithCashOpen();
-    for (Section section : {Section::salesHistory, Section::reports, Section::devices}) {
-        refresh(section);
-    }
+    refresh(Section::devices);
     QCOMPARE(requestLog().size(), 0);
+    refresh(Section::salesHistory);
+    refresh(Section::reports);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QStringList log = requestLog();
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log.at(0).startsWith(QStringLiteral("GET /api/sales/search?")) &&
+                 log.at(0).count(today) == 2,
+             qPrintable(log.at(0)));
+    QVERIFY2(log.at(1).startsWith(QStringLiteral("GET /api/reports/period?")) &&
+                 log.at(1).count(today) == 2,
+             qPrintable(log.at(1)));
+}
+
+// The loads after login go one after the other, not all at once, and stop with the login: a
+// logout while one is out applies nothing and starts no other.
+void ControllerRefreshTest::sectionsAfterLoginLoadInTurnUntilTheLoginEnds() {
+    loginWithCashOpen();
+    server->onJson("GET", "/api/scale-barcode-profiles", "[]");
+    server->onJson("GET", "/api/suppliers", "[]");
+    server->onJson("GET", "/api/cash-movements", "[]");
+    auto gate = server->hold("GET", "/api/suppliers");
+    RunningTask<> loading(controller->loadSectionsAfterLogin(
+        {Section::pointOfSale, Section::products, Section::scaleBarcodeProfiles, Section::suppliers,
+         Section::cashMovements}));
+    QVERIFY(QTest::qWaitFor([&] { return requestLog().size() == 2; }));
+    // The till's and the products' lists came with the login.
+    QCOMPARE(requestLog(),
+             (QStringList{"GET /api/scale-barcode-profiles", "GET /api/suppliers?search="}));
+    QVERIFY(!controller->busy());
+    awaitTask(controller->logout());
+    server->clearLog();
+    gate->open();
+    QTRY_VERIFY(loading.done);
+    QVERIFY(!loading.failure);
+    QVERIFY(requestLog().filter(QStringLiteral("cash-movements")).isEmpty());
+    QVERIFY(controller->purchasing().suppliers().isEmpty());
+}
+
+// A section whose turn comes while an action runs is skipped: the action may bring newer data,
+// and the page's first load asks for it when it is opened.
+void ControllerRefreshTest::sectionsAfterLoginSkipWhileAnActionRuns() {
+    loginWithCashOpen();
+    server->onJson("GET", "/api/suppliers", "[]");
+    auto gate = server->hold("GET", "/api/products");
+    RunningTask<> searching(controller->catalogue().searchProducts(QStringLiteral("خبز")));
+    QVERIFY(controller->busy());
+    awaitTask(controller->loadSectionsAfterLogin({Section::suppliers}));
+    gate->open();
+    QTRY_VERIFY(searching.done);
+    QVERIFY(requestLog().filter(QStringLiteral("suppliers")).isEmpty());
+    QVERIFY(!controller->errorMessage());
 }
 
 void ControllerRefreshTest::controllerGoneBeforeTheAnswer() {
@@ -326,7 +411,7 @@ void ControllerRefreshTest::controllerGoneBeforeTheAnswer() {
     loginWithCashOpen();
     controller.reset();
     alignas(AppController) std::array<std::byte, sizeof(AppController)> storage;
-    auto* doomed = new (storage.data()) AppController(*store);
+    auto* doomed = new (storage.data()) AppController(*store, pendingSales.store);
     doomed->setApiTimeouts(
         {.connect = std::chrono::milliseconds(5000), .opening = std::chrono::milliseconds(8000)});
     awaitTask(doomed->initialize());

@@ -23,6 +23,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QPropertyAnimation;
 class QScrollArea;
 class QStackedWidget;
@@ -74,8 +75,15 @@ public:
 
     QCoro::Task<void> openCash();
     QCoro::Task<void> closeCash();
+    // Logs out; while a sale awaits its answer, only once the user agreed that it stays kept
+    // for the next login on this till.
+    QCoro::Task<void> logOut();
     // Runs the background refresh of the visible page when nothing stands in its way.
     QCoro::Task<void> refreshActiveDesktopPage();
+    // Once the first page is on screen: its refresh, then every page of the role's data.
+    QCoro::Task<void> loadAfterFirstFrame();
+    // Those loads are over (each done, skipped or failed).
+    bool loadedAfterLogin() const { return loadedAfterLogin_; }
     bool canRefresh() const;
 
     // A full page over the whole frame (the bulk import): shown until it is deleted; while it
@@ -96,6 +104,9 @@ private:
     QToolButton* makeNavigationButton(int index, const QString& name, Qt::ToolButtonStyle style,
                                       QWidget* parent);
     void updateFromController();
+    // The last error, which its button closes, and the words of a sale awaiting its answer,
+    // which stay until the server has answered it.
+    void updateBanner();
     void updateNavigation();
     // The destination's page, made when it is first asked for.
     QWidget* pageAt(int index);
@@ -119,6 +130,7 @@ private:
     QProgressBar* busyBar_ = nullptr;
     QWidget* errorBanner_ = nullptr;
     QLabel* errorText_ = nullptr;
+    QPushButton* dismissError_ = nullptr;
     QLabel* staleMarker_ = nullptr;
     // Everything of the home screen but a pushed page, hidden while one covers it.
     QWidget* content_ = nullptr;
@@ -145,5 +157,6 @@ private:
     // The pages made so far, by destination; each stays once made.
     QHash<int, QWidget*> pages_;
     bool firstFrameRefreshed_ = false;
+    bool loadedAfterLogin_ = false;
     QPointer<QWidget> pushed_;
 };
