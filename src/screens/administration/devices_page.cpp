@@ -198,12 +198,11 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
         AppNotice::show(window(), noActiveTillText, 4000);
         co_return;
     }
-    PageChange<qint64, PairingCode> change = controller_.administration().pairingCodeChange(active);
     // No list shows a code: after a lost answer the dialog stays, and a retry makes a new code
     // (one never shown expires unused).
     auto changing =
         runChange(this, controller_, DialogSeam::make<PairingTillDialog>(active, window()),
-                  std::move(change));
+                  controller_.administration().pairingCodeChange(active));
     // The code is shown over this page's window: the wait ends here if the page went.
     const ChangeResult<PairingCode> made = co_await guarded(this, std::move(changing));
     if (!made.answer) {
@@ -214,12 +213,9 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
 }
 
 QCoro::Task<void> DevicesPage::switchDevice(RegisteredDevice device, bool on) {
-    AppController* controller = &controller_;
-    PageChange<StatusChange<RegisteredDevice>, NoAnswer> change =
-        controller->administration().deviceSwitchChange();
-    change.reload = [controller] { return controller->administration().loadDevices(); };
     StatusChange<RegisteredDevice> asked{std::move(device), on};
-    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
+    auto changing = runChange(this, controller_, std::move(asked),
+                              controller_.administration().deviceSwitchChange());
     co_await std::move(changing);
 }
 
@@ -231,10 +227,7 @@ QCoro::Task<void> DevicesPage::deleteDevice(RegisteredDevice device) {
     if (!confirmed) {
         co_return;
     }
-    AppController* controller = &controller_;
-    PageChange<RegisteredDevice, NoAnswer> change =
-        controller->administration().deviceDeletionChange();
-    change.reload = [controller] { return controller->administration().loadDevices(); };
-    auto changing = runChange(this, controller_, std::move(device), std::move(change));
+    auto changing = runChange(this, controller_, std::move(device),
+                              controller_.administration().deviceDeletionChange());
     co_await std::move(changing);
 }

@@ -65,21 +65,15 @@ QCoro::Task<void> RegistersPage::load() {
 }
 
 QCoro::Task<void> RegistersPage::createRegister() {
-    AppController* controller = &controller_;
-    PageChange<RegisterDraft, NoAnswer> change = controller->administration().registerChange();
-    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
     auto changing = runChange(this, controller_, DialogSeam::make<RegisterDialog>(window()),
-                              std::move(change));
+                              controller_.administration().registerChange());
     co_await std::move(changing);
 }
 
 QCoro::Task<void> RegistersPage::switchTill(ManagedRegister till, bool on) {
-    AppController* controller = &controller_;
-    PageChange<StatusChange<ManagedRegister>, NoAnswer> change =
-        controller->administration().registerSwitchChange();
-    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
     StatusChange<ManagedRegister> asked{std::move(till), on};
-    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
+    auto changing = runChange(this, controller_, std::move(asked),
+                              controller_.administration().registerSwitchChange());
     co_await std::move(changing);
 }
 

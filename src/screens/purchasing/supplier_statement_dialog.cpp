@@ -257,12 +257,12 @@ void SupplierStatementDialog::setSaving(bool saving) {
     showState();
 }
 
-QCoro::Task<SupplierPayment> SupplierStatementDialog::sendPayment(
-    std::function<QCoro::Task<SupplierPayment>(SupplierPaymentDraft)> send,
+QCoro::Task<Recorded<SupplierPayment>> SupplierStatementDialog::sendPayment(
+    std::function<QCoro::Task<Recorded<SupplierPayment>>(SupplierPaymentDraft)> send,
     SupplierPaymentDraft draft) {
     setSaving(true);
     // The payment recorded, or why it was not.
-    ResultOrFailure<SupplierPayment> sent =
+    ResultOrFailure<Recorded<SupplierPayment>> sent =
         co_await guarded(this, resultOrFailure(send(std::move(draft))));
     // A refusal gives the payment back to the user; a lost answer keeps the flag through the
     // statement's reload, a recorded payment through the load after it.
@@ -290,7 +290,7 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
     // The change operation calls these back after waits of its own, when the statement may be
     // gone (callbacks, not this coroutine's continuation, so guarded() does not serve them).
     // The ledger shown tells a payment whose answer was lost.
-    PageChange<SupplierPaymentDraft, SupplierPayment> change =
+    ChangeDescription<SupplierPaymentDraft, SupplierPayment> change =
         controller_.purchasing().paymentChange(
             supplier, whileAlive(this, [](const SupplierStatementDialog& dialog) {
                 return dialog.statement_ ? dialog.statement_->entries

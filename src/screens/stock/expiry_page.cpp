@@ -543,15 +543,10 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
     const QList<StockBatch> batches = controller.expiry().expiryDashboard()
                                           ? controller.expiry().expiryDashboard()->batches
                                           : QList<StockBatch>();
-    PageChange<DamageDraft, NoAnswer> change = expiry->damageChange();
+    ChangeDescription<DamageDraft, NoAnswer> change = expiry->damageChange();
     // The feature reloaded for the default query; the page's own filters come back before
     // the notice.
     change.afterRecorded = whileAlive(this, [](ExpiryPage& page) { return page.load(); });
-    // The page's own filters, as the list shows them.
-    change.reload = whileAlive(this, [expiry](ExpiryPage& page) {
-        page.takeSearchTexts();
-        return expiry->loadExpiryDashboard(page.filters_.query());
-    });
     auto recording = runChange(this, controller,
                                DialogSeam::make<DamageDialog>(*product, std::move(loader), batches,
                                                               initialBatch, window()),
