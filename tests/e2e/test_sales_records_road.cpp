@@ -195,7 +195,7 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
 
     details = openFirstRow(shop);
     QVERIFY(details);
-    QCOMPARE(details->lineTexts().first().at(1), QStringLiteral("2.0 × 120.00 دج • مرجع 1.0"));
+    QCOMPARE(details->lineTexts().first().at(1), QStringLiteral("2 × 120.00 دج • مرجع 1"));
     QVERIFY(details->returnButton());
     renderOver(shop.app.get(), details, QStringLiteral("sales_road_details"));
     QVERIFY(clickWhenReady(details->closeButton()));
