@@ -369,6 +369,38 @@ private slots:
     }
 
     // The switch shows the loaded state: a tap asks for the other one and changes nothing.
+    // An empty state given less room than it asks for drops its tile before its words
+    // overlap or are cut, and takes the tile back once the room is there.
+    void anEmptyStateKeepsItsWordsWholeInAShortRoom() {
+        QWidget window;
+        window.resize(356, 400);
+        auto* empty = new AppEmptyState(
+            QStringLiteral("shopping_cart_checkout"), QStringLiteral("السلة فارغة"),
+            QStringLiteral("امسح الباركود أو اختر منتجًا من الشبكة ليظهر هنا."), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QList<QLabel*> words = empty->findChildren<QLabel*>();
+        QCOMPARE(words.size(), 2);
+        const auto wordsWhole = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (QLabel* label : words) {
+                if (!empty->rect().contains(label->geometry()) ||
+                    label->height() < label->heightForWidth(label->width())) {
+                    return false;
+                }
+            }
+            return !words.at(0)->geometry().intersects(words.at(1)->geometry());
+        };
+        const int asked = empty->heightForWidth(356);
+        for (const int height : {asked, asked - 30, 70, asked + 40}) {
+            empty->setGeometry(0, 0, 356, height);
+            QVERIFY2(wordsWhole(), qPrintable(QString::number(height)));
+            QCOMPARE(empty->showsIcon(), height >= asked);
+        }
+        // What it asks for stays the room of all three, the tile gone or not.
+        QCOMPARE(empty->heightForWidth(356), asked);
+    }
+
     void switchAsksAndWaitsForTheReload() {
         auto* toggle = new StatusSwitch;
         auto window = shownWindow(toggle);
