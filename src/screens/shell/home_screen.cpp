@@ -20,6 +20,7 @@
 #include <QWidgetAction>
 
 #include "app/app_controller.h"
+#include "app/operations_feature.h"
 #include "app/till_feature.h"
 #include "models/session.h"
 #include "screens/catalogue/barcode_label_dialog.h"
@@ -222,6 +223,8 @@ QString HomeScreen::roleLabel(UserRole role) {
 HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("homeScreen"));
+    // Restores that ended before this login are not news.
+    toldRestoreEnds_ = controller_.operations().restoreEndsSeen();
     const UserRole role = controller_.session() ? controller_.session()->role : UserRole{};
     destinations_ = destinationsFor(role);
 
@@ -640,10 +643,32 @@ void HomeScreen::updateFromController() {
     cashBoxText_->setText(cashOpen ? QStringLiteral("جلسة صندوق مفتوحة")
                                    : QStringLiteral("الصندوق مغلق"));
     busyBar_->setVisible(controller_.busy());
-    errorBanner_->setVisible(controller_.errorMessage().has_value());
-    errorText_->setText(controller_.errorMessage().value_or(QString()));
+    const std::optional<QString>& error = controller_.errorMessage();
+    errorBanner_->setVisible(error.has_value());
+    if (error != shownError_) {
+        shownError_ = error;
+        errorText_->setText(error.value_or(QString()));
+        errorBanner_->setAccessibleName(error.value_or(QString()));
+        // Read out wherever the reader's focus is, as a notice is.
+        if (error) {
+            AppNotice::announce(errorBanner_, *error);
+        }
+    }
     updateStaleMarker();
     updateAccountMenu();
+    tellRestoreEnd();
+}
+
+void HomeScreen::tellRestoreEnd() {
+    const OperationsFeature& operations = controller_.operations();
+    if (operations.restoreEndsSeen() == toldRestoreEnds_) {
+        return;
+    }
+    toldRestoreEnds_ = operations.restoreEndsSeen();
+    if (operations.endedRestore()) {
+        AppNotice::show(window(), OperationsPage::restoreEndNotice(*operations.endedRestore()),
+                        OperationsPage::restoreNoticeMs);
+    }
 }
 
 void HomeScreen::updateStaleMarker() {

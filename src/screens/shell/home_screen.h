@@ -102,6 +102,8 @@ private:
     void updateLayoutForWidth();
     void buildAccountMenu();
     void updateAccountMenu();
+    // A restore's end, seen whatever page is shown, in a notice.
+    void tellRestoreEnd();
 
     AppController& controller_;
     QList<const HomeDestination*> destinations_;
@@ -119,6 +121,8 @@ private:
     QProgressBar* busyBar_ = nullptr;
     QWidget* errorBanner_ = nullptr;
     QLabel* errorText_ = nullptr;
+    std::optional<QString> shownError_;
+    quint64 toldRestoreEnds_ = 0;
     QLabel* staleMarker_ = nullptr;
     // Everything of the home screen but a pushed page, hidden while one covers it.
     QWidget* content_ = nullptr;
