@@ -25,6 +25,7 @@
 namespace {
 
 const QString noActiveTillText = QStringLiteral("أنشئ كاشيرًا مفعّلًا أولًا.");
+const QString ownDeviceSwitchText = QStringLiteral("لا يمكن إيقاف الجهاز المستخدم حاليًا");
 
 // Asks before a trusted device is deleted for good.
 QCoro::Task<bool> confirmDeletion(QWidget* parent, QString deviceName) {
@@ -180,7 +181,10 @@ void DevicesPage::updateFromController() {
                              : QStringLiteral("جهاز إدارة المالك"));
         StatusSwitch* active = switchOf(row);
         active->setOn(device.isActive);
+        active->setUnknown(
+            inDoubt_.isUnknown(device.id, controller_.administration().devicesRead()));
         active->setEnabled(!busy && !own);
+        active->setDisabledReason(own ? ownDeviceSwitchText : QString());
         ownDeviceButtonOf(row)->setVisible(own);
         deleteButtonOf(row)->setVisible(!own);
         deleteButtonOf(row)->setEnabled(!busy);
@@ -199,6 +203,8 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
         co_return;
     }
     PageChange<qint64, PairingCode> change = controller_.administration().pairingCodeChange(active);
+    // The code dialog that follows tells it.
+    change.recordedNotice = false;
     // No list shows a code: after a lost answer the dialog stays, and a retry makes a new code
     // (one never shown expires unused).
     auto changing =
@@ -218,9 +224,14 @@ QCoro::Task<void> DevicesPage::switchDevice(RegisteredDevice device, bool on) {
     PageChange<StatusChange<RegisteredDevice>, NoAnswer> change =
         controller->administration().deviceSwitchChange();
     change.reload = [controller] { return controller->administration().loadDevices(); };
+    const qint64 id = device.id;
+    const quint64 readBefore = controller->administration().devicesRead();
     StatusChange<RegisteredDevice> asked{std::move(device), on};
     auto changing = runChange(this, controller_, std::move(asked), std::move(change));
-    co_await std::move(changing);
+    const ChangeResult<NoAnswer> end = co_await guarded(this, std::move(changing));
+    inDoubt_.settle(id, end.recorded(), end.outcome == ChangeEnd::answerLost, readBefore,
+                    controller_.administration().devicesRead());
+    updateFromController();
 }
 
 QCoro::Task<void> DevicesPage::deleteDevice(RegisteredDevice device) {
