@@ -163,7 +163,7 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
     // Its details, then a reprint to the print program.
     QPointer<SaleDetailsDialog> details = openFirstRow(shop);
     QVERIFY(details);
-    QCOMPARE(details->lineTexts().first(), (QStringList{milkName, QStringLiteral("2.0 × 120.00 دج"),
+    QCOMPARE(details->lineTexts().first(), (QStringList{milkName, QStringLiteral("2 × 120.00 دج"),
                                                         QStringLiteral("240.00 دج")}));
     QVERIFY(clickWhenReady(details->printButton()));
     QTRY_VERIFY_WITH_TIMEOUT(printer.printedText().has_value(), 8000);
