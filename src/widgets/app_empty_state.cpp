@@ -17,6 +17,7 @@ constexpr int tileSide = 74;
 constexpr int tileGap = 14;
 constexpr int wordsGap = 6;
 constexpr int margin = 24;
+constexpr int leastTileMargin = 8;
 
 IconTile::Look emptyTileLook() {
     return {tileSide, 18, AppTheme::emptyStateTile, AppTheme::outline, 34, AppTheme::primary,
@@ -114,10 +115,11 @@ void AppEmptyState::resizeEvent(QResizeEvent* event) {
 }
 
 void AppEmptyState::fitTile() {
-    const bool room = height() >= wholeHeight(width());
-    // Without the tile the words keep what is left of the margins above and under them.
-    const int vertical =
-        room ? margin : std::clamp((height() - wordsHeight(width())) / 2, 0, margin);
+    // The margins above and under give way first, then the tile.
+    const int words = wordsHeight(width());
+    const bool room = height() >= 2 * leastTileMargin + tileSide + tileGap + words;
+    const int content = room ? tileSide + tileGap + words : words;
+    const int vertical = std::clamp((height() - content) / 2, 0, margin);
     const QMargins margins(margin, vertical, margin, vertical);
     if (room == showsIcon() && margins == layout()->contentsMargins()) {
         return;

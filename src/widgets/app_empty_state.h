@@ -8,8 +8,8 @@ class QLabel;
 class QSpacerItem;
 
 // The placeholder where a list is empty: an icon tile, a title and a message, centred. Given
-// less room than all three need (a short cart under a banner), the tile gives way and the words
-// stand alone, whole, with what is left of the margins; it asks for the room of all three.
+// less room than all three need (a short cart under a banner), the margins give way, then the
+// tile, and the words stand alone, whole; it asks for the room of all three.
 class AppEmptyState : public QWidget {
     Q_OBJECT
 

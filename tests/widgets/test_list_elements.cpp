@@ -4,6 +4,7 @@
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "widgets/app_ui.h"
+#include "widgets/icon_tile.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/pull_to_refresh.h"
 #include "platform_ui/save_file_seam.h"
@@ -392,10 +393,18 @@ private slots:
             return !words.at(0)->geometry().intersects(words.at(1)->geometry());
         };
         const int asked = empty->heightForWidth(356);
-        for (const int height : {asked, asked - 30, 70, asked + 40}) {
+        // Its margins give way first, then the tile.
+        const QList<std::pair<int, bool>> rooms = {
+            {asked, true}, {asked - 30, true}, {asked - 60, false}, {70, false}, {asked + 40, true}};
+        for (const auto& [height, tile] : rooms) {
             empty->setGeometry(0, 0, 356, height);
             QVERIFY2(wordsWhole(), qPrintable(QString::number(height)));
-            QCOMPARE(empty->showsIcon(), height >= asked);
+            QCOMPARE(empty->showsIcon(), tile);
+            if (tile) {
+                auto* shown = empty->findChild<IconTile*>();
+                QVERIFY(empty->rect().contains(shown->geometry()));
+                QVERIFY(shown->geometry().bottom() < words.at(0)->geometry().top());
+            }
         }
         // What it asks for stays the room of all three, the tile gone or not.
         QCOMPARE(empty->heightForWidth(356), asked);
