@@ -1,3 +1,4 @@
+#include "platform/pending_sale_store.h"
 #include "platform/settings_store.h"
 #include "screens/shell/home_screen.h"
 #include "screens/shell/orvane_pos_app.h"
@@ -25,11 +26,13 @@ int main(int argc, char* argv[]) {
     SystemLabelPrintService labelPrinting;
     LabelPrintService::install(&labelPrinting);
 
-    // Outlives the root, which owns the controller that reads and writes it.
+    // Outlive the root, which owns the controller that reads and writes them.
     const std::unique_ptr<SettingsStore> settings = makePlatformSettingsStore();
-    OrvanePosApp root(*settings, [](AppController& controller, QWidget* parent) -> QWidget* {
-        return new HomeScreen(controller, parent);
-    });
+    PendingSaleStore pendingSales(PendingSaleStore::platformFolder());
+    OrvanePosApp root(*settings, pendingSales,
+                      [](AppController& controller, QWidget* parent) -> QWidget* {
+                          return new HomeScreen(controller, parent);
+                      });
     root.showOn(QGuiApplication::primaryScreen());
     return app.exec();
 }

@@ -8,8 +8,11 @@
 
 const QString AppController::unexpectedErrorText = QStringLiteral("حدث خطأ غير متوقع.");
 
-AppController::AppController(SettingsStore& settingsStore, QObject* parent)
-    : QObject(parent), settingsStore_(settingsStore), parts_(std::make_unique<Parts>(*this)) {}
+AppController::AppController(SettingsStore& settingsStore, PendingSaleStore& pendingSales,
+                             QObject* parent)
+    : QObject(parent),
+      settingsStore_(settingsStore),
+      parts_(std::make_unique<Parts>(*this, pendingSales)) {}
 
 AppController::~AppController() {
     dispose();

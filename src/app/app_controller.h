@@ -23,6 +23,7 @@ class ExpiryFeature;
 class InventoryFeature;
 class OperationsFeature;
 class ParkedCartsFeature;
+class PendingSaleStore;
 class ProductImportFeature;
 class PurchasingFeature;
 class ReportsFeature;
@@ -40,7 +41,9 @@ class AppController : public QObject {
 public:
     static const QString unexpectedErrorText;  // "حدث خطأ غير متوقع."
 
-    explicit AppController(SettingsStore& settingsStore, QObject* parent = nullptr);
+    // `pendingSales` keeps the sales whose answers were lost across logouts and restarts.
+    AppController(SettingsStore& settingsStore, PendingSaleStore& pendingSales,
+                  QObject* parent = nullptr);
     ~AppController() override;
 
     QCoro::Task<void> initialize();
@@ -110,6 +113,12 @@ public:
     void showError(const QString& text);
     // A restore ended: every list is marked stale and refreshed in turn once no action runs.
     void reloadAfterRestore();
+    // The server no longer knows this login's session (a 401 to the stock stream or to a
+    // background refresh, as after the server restarted): told once in the banner in the
+    // session's own words, and the stock stream waits for the next login. Nothing logs out by
+    // itself, and nothing kept is dropped.
+    void sessionRefused();
+    static bool refusesTheSession(const std::exception_ptr& failure);
 
 signals:
     void changed();
@@ -136,6 +145,7 @@ private:
     ApiTimeouts apiTimeouts_;
     bool disposed_ = false;
     bool initializing_ = true;
+    bool sessionRefused_ = false;
     bool busy_ = false;
     std::optional<QString> errorMessage_;
     std::optional<QString> errorCode_;

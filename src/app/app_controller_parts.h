@@ -19,7 +19,7 @@
 #include "models/session.h"
 
 struct AppController::Parts {
-    explicit Parts(AppController& controller)
+    Parts(AppController& controller, PendingSaleStore& pendingSales)
         : administration(controller),
           catalogue(controller),
           productImport(controller),
@@ -29,7 +29,7 @@ struct AppController::Parts {
           inventory(controller),
           expiry(controller),
           till(controller),
-          sale(controller),
+          sale(controller, pendingSales),
           parkedCarts(controller),
           operations(controller) {}
 

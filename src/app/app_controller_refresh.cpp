@@ -4,6 +4,22 @@
 #include "app/app_controller_parts.h"
 #include "core/guarded.h"
 
+namespace {
+
+// What a refresh loaded, or none when it failed: a failure shows nothing, but one that says the
+// server no longer knows the session is noted in `sessionRefused`.
+QCoro::Task<std::optional<std::optional<RefreshApply>>> loadNotingRefusal(RefreshLoad load,
+                                                                         bool* sessionRefused) {
+    try {
+        co_return co_await std::move(load);
+    } catch (...) {
+        *sessionRefused = AppController::refusesTheSession(std::current_exception());
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace
+
 AppController::RefreshLoader AppController::refreshLoader(DesktopRefreshSection section) {
     switch (section) {
         case DesktopRefreshSection::pointOfSale:
@@ -79,9 +95,13 @@ QCoro::Task<void> AppController::refreshSection(DesktopRefreshSection section,
     const ApiClientPtr client = api_;
     const quint64 generation = actionGeneration_;
     // Closing the client resumes a refresh only later, when the controller may be gone. A
-    // failed load shows nothing: the next tick tries again.
+    // failed load shows nothing, but a refused session: the next tick tries again.
+    bool refused = false;
     const std::optional<std::optional<RefreshApply>> loaded =
-        co_await guarded(this, orNothing(loader(client)));
+        co_await guarded(this, loadNotingRefusal(loader(client), &refused));
+    if (refused && client == api_) {
+        sessionRefused();
+    }
     bool applied = false;
     if (loaded) {
         const std::optional<RefreshApply>& apply = *loaded;

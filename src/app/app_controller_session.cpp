@@ -1,6 +1,7 @@
 #include "api/api_client.h"
 #include "app/app_controller.h"
 #include "app/app_controller_parts.h"
+#include "core/problem_messages.h"
 #include "core/text.h"
 
 namespace {
@@ -61,6 +62,11 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     parts_->till.applyTillState(std::move(till));
     (*applyProductList)();
     settings_ = saved;
+    sessionRefused_ = false;
+    // A sale of this till whose answer an earlier login never read comes back for its retry.
+    if (UserRoles::canSell(parts_->session->role)) {
+        parts_->sale.restorePendingSale();
+    }
     parts_->catalogue.startProductStockSync();
 }
 
@@ -108,8 +114,33 @@ QCoro::Task<void> AppController::logout() {
     notify();
 }
 
+void AppController::sessionRefused() {
+    if (sessionRefused_ || !parts_->session) {
+        return;
+    }
+    sessionRefused_ = true;
+    parts_->catalogue.stopProductStockSync();
+    errorCode_ = QStringLiteral("authentication_required");
+    errorMessage_ = friendlyMessage(errorCode_, QString());
+    notify();
+}
+
+bool AppController::refusesTheSession(const std::exception_ptr& failure) {
+    if (!failure) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        return error.reach() == RequestReach::Answered && error.statusCode() == 401;
+    } catch (...) {
+        return false;
+    }
+}
+
 void AppController::resetSessionState() {
     api_.reset();
+    sessionRefused_ = false;
     parts_->session.reset();
     parts_->till.reset();
     parts_->sale.reset();

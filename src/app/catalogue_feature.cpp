@@ -385,13 +385,19 @@ void CatalogueFeature::connectProductStockSync(quint64 generation) {
                          }
                      });
     QObject::connect(stream, &StockEventStream::ended, &controller_,
-                     [this, generation, stream](std::exception_ptr) {
-                         // Whatever ended the stream, it is not shown: the next connection
-                         // tries again.
+                     [this, generation, stream](std::exception_ptr failure) {
                          if (stockStream_ == stream) {
                              stockStream_ = nullptr;
                          }
                          stream->deleteLater();
+                         // A session the server no longer knows stays refused: told, and no
+                         // connection follows until the next login. Any other end is not
+                         // shown: the next connection tries again.
+                         if (generation == stockSyncGeneration_ &&
+                             AppController::refusesTheSession(failure)) {
+                             controller_.sessionRefused();
+                             return;
+                         }
                          scheduleProductStockReconnect(generation);
                      });
     stream->start();

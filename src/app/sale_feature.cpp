@@ -2,11 +2,17 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include "api/api_client.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/till_feature.h"
+#include "core/local_failure.h"
 #include "core/number_text.h"
+#include "core/text.h"
+#include "models/session.h"
+#include "platform/pending_sale_store.h"
 
 namespace {
 
@@ -32,11 +38,25 @@ double quantityInCart(const Cart& cart, qint64 productId, const CartLine* except
     return sum;
 }
 
-// After no answer or a server failure alike: the same sale is checked once the server answers.
-const QString retrySentence = QStringLiteral(
+// The retry sentences: after no answer, and after an answer that was no sale (a server
+// failure, or one that could not be read).
+const QString retryOnceTheNetworkIsBack = QStringLiteral(
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
+const QString retryWhenTheServerAnswers = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع عندما يستجيب الخادم للتحقق من نفس العملية.");
+const QString keptForTheNextLogin = QStringLiteral(
+    " البيع محفوظ على هذا الجهاز: أعد الضغط على إتمام البيع لاحقًا، أو سجّل الخروج وسيُعرض من "
+    "جديد عند الدخول التالي على هذا الكاشير.");
+const QString serverKeepsFailing =
+    QStringLiteral(" يفشل الخادم في كل محاولة لهذا البيع، ولم تُكرر الفاتورة.");
 
-// Whether the server refused the sale for certain (a 4xx): only then may its identifier go.
+// A refusal of who asks (the session, the device), not of the sale: the server may not have
+// looked for the sale an earlier send recorded.
+bool refusesTheAsker(int status) {
+    return status == 401 || status == 403;
+}
+
+// Whether the server refused the sale for certain (a 4xx about the sale): only then may it go.
 // No answer, an answer that cannot be read and a server failure all keep it: a server or a
 // proxy in front of it may fail its answer after the sale was committed (a 500 or 502), and
 // the retry must repeat that sale, not record a second one.
@@ -46,24 +66,43 @@ bool refusedForCertain(const std::exception_ptr& failure) {
     } catch (const ApiException& error) {
         const std::optional<int> status = error.statusCode();
         return error.reach() == RequestReach::Answered && status && *status >= 400 &&
-               *status <= 499;
+               *status <= 499 && !refusesTheAsker(*status);
     } catch (...) {
         return false;
     }
 }
 
-// The failure's text when the retry sentence follows it: a sale that got no answer, or whose
-// answer was a server failure.
-std::optional<QString> retriedAfter(const std::exception_ptr& failure) {
+// Why a sale stays in doubt.
+enum class Doubt { noAnswer, serverFailure, askerRefused, notASale };
+
+Doubt doubtOf(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& error) {
-        if (!error.statusCode() || *error.statusCode() >= 500) {
-            return error.message();
+        const std::optional<int> status = error.statusCode();
+        if (!status) {
+            return Doubt::noAnswer;
         }
+        if (*status >= 500) {
+            return Doubt::serverFailure;
+        }
+        return refusesTheAsker(*status) ? Doubt::askerRefused : Doubt::notASale;
     } catch (...) {
+        return Doubt::notASale;
     }
-    return std::nullopt;
+}
+
+QString couldNotBeReadText(const PendingSaleStore::Contents& kept) {
+    QString text = QStringLiteral("تعذرت قراءة بيع محفوظ على هذا الجهاز لم يصل رد الخادم عليه");
+    if (!kept.setAside.isEmpty()) {
+        text += QStringLiteral("، فنُقل ملفه جانبًا إلى ") +
+                leftToRightIsolate(kept.setAside.join(QStringLiteral(", ")));
+    }
+    if (!kept.leftInPlace.isEmpty()) {
+        text += QStringLiteral("، وتعذر نقل الملف جانبًا: ") +
+                leftToRightIsolate(kept.leftInPlace.join(QStringLiteral(", ")));
+    }
+    return text + QStringLiteral(". راجع سجل البيع قبل بيع البضاعة نفسها من جديد.");
 }
 
 }  // namespace
@@ -73,7 +112,7 @@ void SaleFeature::refuseCartChange(const QString& text) {
 }
 
 void SaleFeature::addToCart(const Product& product) {
-    if (pendingSaleRequestId_) {
+    if (pendingSale_) {
         return refuseCartChange(addWhilePendingText);
     }
     if (!product.isActive) {
@@ -109,7 +148,7 @@ void SaleFeature::addMeasuredToCart(const Product& product, double weight,
                                     std::optional<QString> sourceScaleBarcode,
                                     std::optional<qint64> scaleBarcodeProfileId,
                                     std::optional<double> embeddedTotal) {
-    if (pendingSaleRequestId_) {
+    if (pendingSale_) {
         return refuseCartChange(addWhilePendingText);
     }
     if (!product.isActive || !product.isWeighed() || !(weight > 0)) {
@@ -155,7 +194,7 @@ void SaleFeature::addMeasuredToCart(const Product& product, double weight,
 }
 
 void SaleFeature::changeQuantity(const CartLinePtr& line, double delta) {
-    if (pendingSaleRequestId_) {
+    if (pendingSale_) {
         return refuseCartChange(editWhilePendingText);
     }
     if (line->isScaleLabel()) {
@@ -189,7 +228,7 @@ void SaleFeature::changeQuantity(const CartLinePtr& line, double delta) {
 }
 
 void SaleFeature::removeLine(const CartLinePtr& line) {
-    if (pendingSaleRequestId_) {
+    if (pendingSale_) {
         return refuseCartChange(editWhilePendingText);
     }
     cart_.removeIf([&](const CartLinePtr& candidate) { return candidate == line; });
@@ -197,7 +236,7 @@ void SaleFeature::removeLine(const CartLinePtr& line) {
 }
 
 void SaleFeature::clearCart() {
-    if (pendingSaleRequestId_) {
+    if (pendingSale_) {
         return refuseCartChange(
             QStringLiteral("لا يمكن تفريغ السلة قبل التحقق من عملية البيع السابقة."));
     }
@@ -223,10 +262,14 @@ double SaleFeature::subtotal() const {
 
 void SaleFeature::refuseWhileSalePending(const QString& text) {
     // The pending sale's identifier must never travel with another cart.
-    if (pendingSaleRequestId_) {
+    if (pendingSale_) {
         controller_.showError(text);
         throw ApiException(text);
     }
+}
+
+std::optional<QString> SaleFeature::pendingSaleRequestId() const {
+    return pendingSale_ ? std::optional(pendingSale_->clientRequestId) : std::nullopt;
 }
 
 QCoro::Task<SaleResult> SaleFeature::completeSale(CheckoutPayment payment) {
@@ -237,17 +280,36 @@ QCoro::Task<SaleResult> SaleFeature::completeSale(CheckoutPayment payment) {
     if (cart_.isEmpty()) {
         throw ApiException(QStringLiteral("السلة فارغة."));
     }
-    // Stored before anything is sent, so a retry after a lost answer repeats the same sale.
-    if (!pendingSaleRequestId_) {
-        pendingSaleRequestId_ = ApiClient::newGuid();
+    if (!pendingSale_) {
+        PendingSale sale{
+            .clientRequestId = ApiClient::newGuid(),
+            .serverUrl = controller_.requireApi()->baseUrl(),
+            .registerId = till.currentRegister()->id,
+            .cashSessionId = till.cashSession()->id,
+            .lines = cartLines(),
+            .payment = std::move(payment),
+        };
+        // Kept before anything is sent, so that a retry after a lost answer, a logout or a
+        // restart repeats the same sale. A sale that could not be kept is not sent.
+        try {
+            pendingSales_.save(sale);
+        } catch (const PendingSaleStoreError&) {
+            throw ApiException(
+                QStringLiteral("تعذر حفظ البيع على هذا الجهاز قبل إرساله، فلم يُرسل. تحقق من ") +
+                QStringLiteral("المساحة الفارغة وصلاحيات المجلد ") +
+                leftToRightIsolate(pendingSales_.folder()) + QStringLiteral(" ثم أعد المحاولة."));
+        }
+        pendingSale_ = std::move(sale);
+        serverFailuresInARow_ = 0;
     }
+    const PendingSale sale = *pendingSale_;
 
     auto answered = std::make_shared<bool>(false);
     std::exception_ptr failure;
     std::optional<SaleResult> result;
     try {
-        auto action = controller_.run<SaleResult>(
-            [this, payment, answered] { return saleSteps(payment, answered); });
+        auto action =
+            controller_.run<SaleResult>([this, sale, answered] { return saleSteps(sale, answered); });
         result = co_await std::move(action);
     } catch (...) {
         failure = std::current_exception();
@@ -255,38 +317,97 @@ QCoro::Task<SaleResult> SaleFeature::completeSale(CheckoutPayment payment) {
     if (!failure) {
         co_return std::move(*result);
     }
-    if (!*answered) {
+    // After a logout meanwhile the sale is no longer this session's to tell; it stays kept.
+    if (!*answered && pendingSale_ && pendingSale_->clientRequestId == sale.clientRequestId) {
         if (refusedForCertain(failure)) {
-            pendingSaleRequestId_.reset();
-        } else if (const std::optional<QString> told = retriedAfter(failure)) {
-            controller_.showError(*told + retrySentence);
+            settlePendingSale();
+        } else {
+            tellPendingAfter(failure);
         }
     }
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<SaleResult> SaleFeature::saleSteps(CheckoutPayment payment,
-                                               std::shared_ptr<bool> answered) {
+void SaleFeature::tellPendingAfter(const std::exception_ptr& failure) {
+    const QString told = describeFailure(failure, FailureDetail::message);
+    const Doubt doubt = doubtOf(failure);
+    serverFailuresInARow_ = doubt == Doubt::serverFailure ? serverFailuresInARow_ + 1 : 0;
+    switch (doubt) {
+        case Doubt::noAnswer:
+            pendingSaleWords_ = told + retryOnceTheNetworkIsBack;
+            break;
+        case Doubt::serverFailure:
+            pendingSaleWords_ = serverFailuresInARow_ > 1
+                                    ? told + serverKeepsFailing + keptForTheNextLogin
+                                    : told + retryWhenTheServerAnswers;
+            break;
+        case Doubt::askerRefused:
+            pendingSaleWords_ = told + keptForTheNextLogin;
+            break;
+        case Doubt::notASale:
+            pendingSaleWords_ = told + retryWhenTheServerAnswers;
+            break;
+    }
+    controller_.showError(*pendingSaleWords_);
+}
+
+void SaleFeature::settlePendingSale() {
+    if (pendingSale_) {
+        // A file that stays is met again at the next login, whose retry the server answers
+        // with the sale it holds: nothing is sold twice.
+        (void)pendingSales_.remove(pendingSale_->clientRequestId);
+    }
+    pendingSale_.reset();
+    pendingSaleWords_.reset();
+    serverFailuresInARow_ = 0;
+}
+
+QCoro::Task<SaleResult> SaleFeature::saleSteps(PendingSale sale, std::shared_ptr<bool> answered) {
     const ApiClientPtr client = controller_.requireApi();
-    const TillFeature& till = controller_.till();
-    ApiClient::SaleRequest sale{
-        .clientRequestId = *pendingSaleRequestId_,
-        .registerId = till.currentRegister()->id,
-        .cashSessionId = till.cashSession()->id,
-        .lines = cartLines(),
-        .payments = payment.payments,
-        .cashReceived = payment.cashReceived,
-        .discountAmount = payment.discountAmount,
+    ApiClient::SaleRequest request{
+        .clientRequestId = sale.clientRequestId,
+        .registerId = sale.registerId,
+        .cashSessionId = sale.cashSessionId,
+        .lines = sale.lines,
+        .payments = sale.payment.payments,
+        .cashReceived = sale.payment.cashReceived,
+        .discountAmount = sale.payment.discountAmount,
     };
-    SaleResult result = co_await client->createSale(std::move(sale));
+    SaleResult result = co_await client->createSale(std::move(request));
     *answered = true;
-    pendingSaleRequestId_.reset();
+    settlePendingSale();
     cart_.clear();
     auto reloading = controller_.reloadAfterChange(DesktopRefreshSection::pointOfSale, [this] {
         return controller_.catalogue().reloadEveryProduct();
     });
     co_await std::move(reloading);
     co_return result;
+}
+
+void SaleFeature::restorePendingSale() {
+    const ApiClientPtr& client = controller_.api();
+    const std::optional<RegisterInfo>& till = controller_.till().currentRegister();
+    if (pendingSale_ || !client || !till) {
+        return;
+    }
+    const PendingSaleStore::Contents kept = pendingSales_.read();
+    if (!kept.setAside.isEmpty() || !kept.leftInPlace.isEmpty()) {
+        controller_.showError(couldNotBeReadText(kept));
+    }
+    const auto found =
+        std::find_if(kept.sales.cbegin(), kept.sales.cend(), [&](const PendingSale& sale) {
+            return sale.isFor(client->baseUrl(), till->id);
+        });
+    if (found == kept.sales.cend()) {
+        return;
+    }
+    pendingSale_ = *found;
+    serverFailuresInARow_ = 0;
+    fillCart(found->lines);
+    pendingSaleWords_ = QStringLiteral("قد يكون بيع سابق بمبلغ ") +
+                        formatMoney(found->payableTotal()) +
+                        QStringLiteral(" سُجّل على هذا الكاشير دون أن يصل رد الخادم. اضغط إتمام "
+                                       "البيع للتحقق منه دون تسجيله مرتين.");
 }
 
 QCoro::Task<SaleDetails> SaleFeature::getSaleDetails(qint64 saleId) {
@@ -297,11 +418,10 @@ QCoro::Task<SaleDetails> SaleFeature::getSaleDetails(qint64 saleId) {
 ChangeDescription<CheckoutPayment, SaleResult> SaleFeature::saleChange() {
     ChangeDescription<CheckoutPayment, SaleResult> change;
     change.send = [this](CheckoutPayment payment) { return completeSale(std::move(payment)); };
-    change.changeName = [total = subtotal()](const CheckoutPayment& payment) {
-        return QStringLiteral("البيع بمبلغ ") + formatMoney(total - payment.discountAmount);
-    };
-    change.recordedText = [](const CheckoutPayment&, const SaleResult& result) {
-        return QStringLiteral("تم تسجيل البيع ") + result.saleNumber;
+    // The pending sale is sent as it was, whatever the dialog offers.
+    change.changeName = [this](const CheckoutPayment& payment) {
+        const CheckoutPayment& sent = pendingSale_ ? pendingSale_->payment : payment;
+        return QStringLiteral("البيع بمبلغ ") + formatMoney(sent.payableTotal());
     };
     return change;
 }
@@ -347,5 +467,8 @@ bool SaleFeature::applyStockQuantity(qint64 productId, double quantity) {
 
 void SaleFeature::reset() {
     cart_.clear();
-    pendingSaleRequestId_.reset();
+    // Its file stays: the next login on this till and server brings it back.
+    pendingSale_.reset();
+    pendingSaleWords_.reset();
+    serverFailuresInARow_ = 0;
 }

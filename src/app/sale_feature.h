@@ -8,18 +8,30 @@
 
 #include "app/change_description.h"
 #include "models/cart_line.h"
+#include "models/pending_sale.h"
 #include "models/sale.h"
 
 class AppController;
+class PendingSaleStore;
 
 // The till's cart, its rules, and the sale that records it.
 class SaleFeature {
 public:
-    explicit SaleFeature(AppController& controller) : controller_(controller) {}
+    SaleFeature(AppController& controller, PendingSaleStore& pendingSales)
+        : controller_(controller), pendingSales_(pendingSales) {}
 
     const Cart& cart() const { return cart_; }
-    // The identifier of a sale whose answer was lost, kept until its retry is answered.
-    const std::optional<QString>& pendingSaleRequestId() const { return pendingSaleRequestId_; }
+    // The sale sent whose answer has not been read, kept until the server answers it. It is on
+    // this PC's storage from before it is sent, so that a logout or a restart keeps it for the
+    // next login on the same till and server.
+    const std::optional<PendingSale>& pendingSale() const { return pendingSale_; }
+    std::optional<QString> pendingSaleRequestId() const;
+    // What the till tells of the pending sale for as long as it waits, whatever else the
+    // banner shows or the user closes there; none without one.
+    const std::optional<QString>& pendingSaleWords() const { return pendingSaleWords_; }
+    // At a login of a role that sells: the sale this PC kept for this server and till comes
+    // back into the cart, its retry armed. A kept file that cannot be read is set aside and told.
+    void restorePendingSale();
 
     // The cart's rules. Synchronous and never throwing: a refusal stores its text in
     // errorMessage; every call notifies exactly once.
@@ -33,12 +45,13 @@ public:
     void clearCart();
     double subtotal() const;
 
-    // Records the cart as a sale. The sale's identifier is kept while its answer is unknown, so
-    // that a retry repeats the same sale and the cart cannot change meanwhile.
+    // Records the cart as a sale. The sale is kept while its answer is unknown, so that a retry
+    // repeats it as it was sent (its lines and payment, whatever is offered then) and the cart
+    // cannot change meanwhile.
     QCoro::Task<SaleResult> completeSale(CheckoutPayment payment);
     QCoro::Task<SaleDetails> getSaleDetails(qint64 saleId);
-    // The sale of the cart as it is now, named by its payable total and recorded by its
-    // number. No list shows a sale.
+    // The sale of the cart as it is now (or the pending one), named by its payable total. No
+    // list shows a sale.
     ChangeDescription<CheckoutPayment, SaleResult> saleChange();
 
     // Refuses, like a cart change, while a sale awaits verification: the text is stored for the
@@ -58,9 +71,16 @@ public:
 
 private:
     void refuseCartChange(const QString& text);
-    QCoro::Task<SaleResult> saleSteps(CheckoutPayment payment, std::shared_ptr<bool> answered);
+    QCoro::Task<SaleResult> saleSteps(PendingSale sale, std::shared_ptr<bool> answered);
+    // The pending sale is over: the server answered it.
+    void settlePendingSale();
+    void tellPendingAfter(const std::exception_ptr& failure);
 
     AppController& controller_;
+    PendingSaleStore& pendingSales_;
     Cart cart_;
-    std::optional<QString> pendingSaleRequestId_;
+    std::optional<PendingSale> pendingSale_;
+    std::optional<QString> pendingSaleWords_;
+    // Server failures in a row of the pending sale's sends.
+    int serverFailuresInARow_ = 0;
 };

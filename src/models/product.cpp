@@ -60,6 +60,35 @@ Product Product::fromJson(const Json& value) {
     return product;
 }
 
+Json Product::toJson() const {
+    return Json{
+        {"id", id},
+        {"sku", toStd(sku)},
+        {"barcode", optionalText(barcode)},
+        {"name", toStd(name)},
+        {"unitName", toStd(unitName)},
+        {"salePrice", salePrice},
+        {"costPrice", costPrice},
+        {"stockQuantity", stockQuantity},
+        {"minimumStock", minimumStock},
+        {"trackStock", trackStock},
+        {"trackExpiry", trackExpiry},
+        {"isActive", isActive},
+        {"hasImage", hasImage},
+        {"imageUpdatedAtUtc",
+         imageUpdatedAtUtc ? Json(toStd(imageUpdatedAtUtc->toUtcIsoString())) : Json()},
+        {"measureMode", wireCode(measureMode)},
+        {"scalePlu", optionalText(scalePlu)},
+        {"priceBasisQuantity", priceBasisQuantity},
+        {"roundingIncrement", roundingIncrement},
+        {"tareWeight", tareWeight},
+        {"minimumSaleQuantity", minimumSaleQuantity},
+        {"maximumSaleQuantity", maximumSaleQuantity ? Json(*maximumSaleQuantity) : Json()},
+        {"allowManualMeasure", allowManualMeasure},
+        {"scaleBarcodeProfileId", scaleBarcodeProfileId ? Json(*scaleBarcodeProfileId) : Json()},
+    };
+}
+
 Product Product::copyWith(double newStockQuantity) const {
     Product copy = *this;
     copy.stockQuantity = newStockQuantity;

@@ -41,6 +41,8 @@ struct Product {
     std::optional<qint64> scaleBarcodeProfileId;
 
     static Product fromJson(const Json& value);
+    // The record in the form fromJson reads, every field written.
+    Json toJson() const;
     Product copyWith(double newStockQuantity) const;
 
     bool isWeighed() const { return measureMode == ProductMeasureMode::weight; }

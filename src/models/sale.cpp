@@ -24,6 +24,14 @@ QString label(SalePaymentMethod method) {
     return QString::fromUtf8(enumEntry(salePaymentMethods, method).label);
 }
 
+double CheckoutPayment::payableTotal() const {
+    double sum = 0;
+    for (const SalePaymentDraft& part : payments) {
+        sum += part.amount;
+    }
+    return sum;
+}
+
 SalePayment SalePayment::fromJson(const Json& value) {
     const JsonReader json(value);
     SalePayment payment;

@@ -25,6 +25,9 @@ struct CheckoutPayment {
     QList<SalePaymentDraft> payments;
     double cashReceived = 0;
     double discountAmount = 0;
+
+    // What the customer pays: the payment lines together.
+    double payableTotal() const;
 };
 
 // A payment of a recorded sale.

@@ -16,6 +16,7 @@
 #include "support/await.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 #include "support/test_main.h"
 
 namespace test_catalogue_feature_stock_sync {
@@ -89,6 +90,7 @@ private slots:
     void logoutWhileReconnectPendingSendsNothing();
     void logoutSilencesTheOldStreamAndReload();
     void newLoginReplacesTheStream();
+    void aRefusedSessionStopsTheStreamUntilTheNextLogin();
 
 private:
     // Counted as they arrive, so that clearing the server's log does not forget them.
@@ -97,6 +99,7 @@ private:
 
     std::unique_ptr<FakeStoreServer> server;
     std::unique_ptr<MemorySettingsStore> store;
+    TemporaryPendingSales pendingSales;
     std::unique_ptr<AppController> controller;
     ScriptedResponse streamAnswer;
     QList<qint64> streamRequestTimes;
@@ -122,7 +125,7 @@ void CatalogueFeatureStockSyncTest::init() {
     });
 
     store = std::make_unique<MemorySettingsStore>();
-    controller = std::make_unique<AppController>(*store);
+    controller = std::make_unique<AppController>(*store, pendingSales.store);
     controller->catalogue().setStockReconnectDelay(std::chrono::milliseconds(reconnectMs));
     awaitTask(controller->initialize());
     login();
@@ -322,6 +325,30 @@ void CatalogueFeatureStockSyncTest::newLoginReplacesTheStream() {
     QVERIFY(oneStreamLeft(*controller));
     QVERIFY(!pendingReconnect(*controller));
     QCOMPARE(streamRequests(), 2);
+}
+
+// The server restarted and no longer knows the token: the cashier is told in the session's own
+// words, once, and the stream asks nothing more until the next login. Nothing logs out.
+void CatalogueFeatureStockSyncTest::aRefusedSessionStopsTheStreamUntilTheNextLogin() {
+    streamAnswer = ScriptedResponse::empty(401);
+    server->pushHeld(":\n\n");
+    server->closeHeld();
+    QVERIFY(QTest::qWaitFor([&] { return controller->errorMessage().has_value(); }, 15000));
+    QCOMPARE(*controller->errorMessage(), QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد."));
+    QCOMPARE(controller->errorCode(), QStringLiteral("authentication_required"));
+    QCOMPARE(notifications, 1);
+    QVERIFY(controller->session());
+    // No stream left and no reconnect waiting: nothing will ask again.
+    QVERIFY(QTest::qWaitFor([&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).isEmpty();
+    }));
+    QVERIFY(!pendingReconnect(*controller));
+    QCOMPARE(streamRequests(), 2);
+
+    streamAnswer = ScriptedResponse::hold();
+    login();
+    QVERIFY(QTest::qWaitFor([&] { return streamRequests() == 3 && server->heldCount() == 1; }));
+    QVERIFY(!controller->errorMessage());
 }
 
 ORVANE_TEST_MAIN(CatalogueFeatureStockSyncTest)

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/administration_feature.h"
+#include "api/stock_stream.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
@@ -21,6 +22,7 @@
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 #include "support/test_main.h"
 
 namespace test_controller_refresh {
@@ -122,6 +124,7 @@ class ControllerRefreshTest : public QObject {
 private:
     std::unique_ptr<FakeStoreServer> server;
     std::unique_ptr<MemorySettingsStore> store;
+    TemporaryPendingSales pendingSales;
     std::unique_ptr<AppController> controller;
 
     void loginWithCashOpen() {
@@ -150,7 +153,7 @@ private slots:
         QVERIFY(server->listen());
         server->seedStore();
         store = std::make_unique<MemorySettingsStore>();
-        controller = std::make_unique<AppController>(*store);
+        controller = std::make_unique<AppController>(*store, pendingSales.store);
         controller->setApiTimeouts({.connect = std::chrono::milliseconds(5000),
                                     .opening = std::chrono::milliseconds(8000),
                                     .scale = 0.01});
@@ -167,6 +170,7 @@ private slots:
     void guardSendsNothing();
     void secondRequestForSameSectionReturnsAtOnce();
     void failuresAreSwallowed();
+    void aRefusedSessionIsToldOnceAndStopsTheStream();
     void resultDroppedAfterLogoutOrWhileBusy();
     void sectionsWithoutDataYetDoNothing();
     void controllerGoneBeforeTheAnswer();
@@ -293,6 +297,34 @@ void ControllerRefreshTest::failuresAreSwallowed() {
     QVERIFY(controller->refreshingSections().isEmpty());
 }
 
+// A refresh refused for the session (the server restarted and knows the token no more) is the
+// one failure it tells: in the session's words, once, with the stock stream stopped until the
+// next login. Nothing logs out, and nothing the refresh held is dropped.
+void ControllerRefreshTest::aRefusedSessionIsToldOnceAndStopsTheStream() {
+    loginWithCashOpen();
+    QVERIFY(QTest::qWaitFor([&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).size() == 1;
+    }));
+    const QList<Product> before = controller->catalogue().products();
+    server->on("GET", "/api/products", ScriptedResponse::empty(401));
+    QSignalSpy changes(controller.get(), &AppController::changed);
+    refresh(Section::products);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(controller->errorMessage(), QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد."));
+    QCOMPARE(controller->errorCode(), QStringLiteral("authentication_required"));
+    QVERIFY(controller->session());
+    QCOMPARE(controller->catalogue().products(), before);
+    QVERIFY(QTest::qWaitFor([&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).isEmpty();
+    }));
+
+    // Closed by the cashier, it does not come back with every refused refresh.
+    controller->clearError();
+    refresh(Section::pointOfSale);
+    QVERIFY(!controller->errorMessage());
+    QCOMPARE(changes.count(), 2);
+}
+
 void ControllerRefreshTest::resultDroppedAfterLogoutOrWhileBusy() {
     loginWithCashOpen();
     {
@@ -326,7 +358,7 @@ void ControllerRefreshTest::controllerGoneBeforeTheAnswer() {
     loginWithCashOpen();
     controller.reset();
     alignas(AppController) std::array<std::byte, sizeof(AppController)> storage;
-    auto* doomed = new (storage.data()) AppController(*store);
+    auto* doomed = new (storage.data()) AppController(*store, pendingSales.store);
     doomed->setApiTimeouts(
         {.connect = std::chrono::milliseconds(5000), .opening = std::chrono::milliseconds(8000)});
     awaitTask(doomed->initialize());

@@ -42,7 +42,8 @@ void ControllerWrapperTest::initializeLoadsSettingsAndNotifiesOnce() {
                     {QStringLiteral("username"), QStringLiteral("sara")},
                     {QStringLiteral("registerId"), qint64(4)},
                     {QStringLiteral("deviceName"), QStringLiteral("Till PC")}};
-    AppController controller(store);
+    TemporaryPendingSales pendingSales;
+    AppController controller(store, pendingSales.store);
     QVERIFY(controller.initializing());
     QCOMPARE(controller.settings(), LocalSettings::placeholder());
     Recorder recorder(controller);

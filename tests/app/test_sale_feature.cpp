@@ -18,6 +18,8 @@
 #include "models/session.h"
 #include "models/suspended_cart.h"
 #include "support/controller_fixture.h"
+#include "support/sale_desk.h"
+#include "support/temporary_pending_sales.h"
 #include "support/test_main.h"
 
 namespace test_sale_feature {
@@ -95,9 +97,13 @@ QList<double> quantities(const Cart& cart) {
 // A bare controller: cart operations need no login and no server.
 struct Till {
     MemorySettingsStore store;
-    AppController controller{store};
+    TemporaryPendingSales pendingSales;
+    AppController controller{store, pendingSales.store};
 };
 
+// The retry sentences: after no answer at all, and after an answer that was no sale.
+const QString kRetryOnceTheNetworkIsBack = QStringLiteral(
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
 const QString kRetry = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع عندما يستجيب الخادم للتحقق من نفس العملية.");
 const QString kPendingClose =
@@ -108,68 +114,6 @@ const QString kLoginFirst = QStringLiteral("سجل الدخول أولًا.");
 const QString kUnexpected = QStringLiteral("حدث خطأ غير متوقع.");
 const QString kTransportPrefix = QStringLiteral("فشل طلب الخادم للمسار /api/sales: ");
 const QString kSaleTimeout = QStringLiteral("انتهت مهلة الاتصال بالمسار /api/sales.");
-
-CheckoutPayment cashPayment(double amount = 500) {
-    return CheckoutPayment{.payments = {{SalePaymentMethod::cash, amount}},
-                           .cashReceived = amount,
-                           .discountAmount = 0};
-}
-
-QString requestIdOf(const RecordedRequest& request) {
-    return QString::fromStdString(bodyOf(request).at("clientRequestId").get<std::string>());
-}
-
-// The store's side of recording sales: a sale is recorded once per request identifier; a
-// repeated identifier is answered with the sale already recorded. The first answers can be
-// scripted (a lost answer, a refusal); every answer after the script is a success.
-class SaleDesk {
-public:
-    explicit SaleDesk(FakeStoreServer& server) : state_(std::make_shared<State>()) {
-        server.on("POST", "/api/sales", [state = state_](const RecordedRequest& request) {
-            const QString id = requestIdOf(request);
-            state->received.push_back(id);
-            ScriptedResponse answer;
-            if (!state->script.isEmpty()) {
-                answer = state->script.takeFirst();
-            } else {
-                const bool again = state->recorded.contains(id);
-                answer = ScriptedResponse::json(200, saleResultJson(41, "S-000041", again));
-            }
-            // A sale the server refused (4xx) is not recorded; any other answer follows the
-            // commit, a server failure's too.
-            const bool refused = answer.status >= 400 && answer.status <= 499 &&
-                                 answer.behaviour == ScriptedResponse::Behaviour::Normal;
-            if (!refused && !state->recorded.contains(id)) {
-                state->recorded.push_back(id);
-            }
-            return answer;
-        });
-    }
-
-    void script(const ScriptedResponse& answer) { state_->script.push_back(answer); }
-    const QStringList& received() const { return state_->received; }
-    const QStringList& recorded() const { return state_->recorded; }
-
-private:
-    struct State {
-        QList<ScriptedResponse> script;
-        QStringList received;  // every clientRequestId, in arrival order
-        QStringList recorded;  // distinct identifiers the store recorded a sale for
-    };
-    std::shared_ptr<State> state_;
-};
-
-// Milk (piece, 120) and cheese (weighed, 1800 per kg) in the catalogue.
-void seedCatalogue(FakeStoreServer& server) {
-    server.onJson("GET", "/api/products",
-                  fixtures::array({fixtures::product(1, "حليب", 120, 10),
-                                   fixtures::product(7, "جبن", 1800, 20, R"("measureMode":1)")}));
-}
-
-void fillCart(AppController& controller) {
-    controller.sale().addToCart(controller.catalogue().products().at(0));
-    controller.sale().addMeasuredToCart(controller.catalogue().products().at(1), 0.3335);
-}
 
 }  // namespace
 
@@ -900,10 +844,11 @@ void SaleFeatureTest::lostAnswerKeepsTheIdentifier() {
     QVERIFY(!outcome.apiFailure->statusCode());
     const QString thrown = outcome.apiFailure->message();
     QVERIFY2(exact ? thrown == message : thrown.startsWith(message), qPrintable(thrown));
-    QVERIFY(!thrown.endsWith(kRetry));  // the caller gets the failure as it was
+    QVERIFY(!thrown.endsWith(kRetryOnceTheNetworkIsBack));  // the caller gets it as it was
 
     QCOMPARE(c.sale().pendingSaleRequestId(), desk.received().front());
-    QCOMPARE(c.errorMessage(), thrown + kRetry);
+    QCOMPARE(c.errorMessage(), thrown + kRetryOnceTheNetworkIsBack);
+    QCOMPARE(c.sale().pendingSaleWords(), c.errorMessage());
     QCOMPARE(c.errorCode(), code.isEmpty() ? std::nullopt : std::optional(code));
     QCOMPARE(c.sale().cart(), lines);
     QCOMPARE(c.sale().cart().at(0)->quantity, 1.0);
@@ -913,7 +858,7 @@ void SaleFeatureTest::lostAnswerKeepsTheIdentifier() {
     QVERIFY(f.seen.at(0).busy);
     QVERIFY(!f.seen.at(1).busy);
     QCOMPARE(f.seen.at(1).message, thrown);
-    QCOMPARE(f.seen.at(2).message, thrown + kRetry);
+    QCOMPARE(f.seen.at(2).message, thrown + kRetryOnceTheNetworkIsBack);
     QCOMPARE(f.server.requestsTo("GET", "/api/products").size(), 0);
 
     c.sale().addToCart(c.catalogue().products().at(0));
@@ -1055,11 +1000,13 @@ void SaleFeatureTest::failureClasses() {
         QCOMPARE(outcome.apiFailure->message(), message);
         QCOMPARE(outcome.apiFailure->statusCode(), status);
     }
-    // The stored text is the wrapper's alone: only a sale without any answer, or answered with
-    // a server failure, gets the retry sentence.
-    QCOMPARE(c.errorMessage(), message);
+    // A refused sale is told in the wrapper's words alone; a sale kept pending is told so,
+    // with the sentence of an answer that was no sale.
+    QCOMPARE(c.errorMessage(), keepsIdentifier ? message + kRetry : message);
+    QCOMPARE(c.sale().pendingSaleWords(),
+             keepsIdentifier ? std::optional(message + kRetry) : std::nullopt);
     QCOMPARE(c.errorCode(), code.isEmpty() ? std::nullopt : std::optional(code));
-    QCOMPARE(f.notifications(), 2);
+    QCOMPARE(f.notifications(), keepsIdentifier ? 3 : 2);
     QCOMPARE(c.sale().cart(), lines);
     QCOMPARE(c.sale().pendingSaleRequestId().has_value(), keepsIdentifier);
     if (keepsIdentifier) {
@@ -1110,7 +1057,8 @@ void SaleFeatureTest::preconditionsChangeNothing() {
     // Not logged in at all: no till.
     {
         MemorySettingsStore store;
-        AppController bare(store);
+        TemporaryPendingSales pendingSales;
+        AppController bare(store, pendingSales.store);
         const TaskOutcome outcome = outcomeOf(bare.sale().completeSale(cashPayment()));
         QCOMPARE(outcome.failureText(), kOpenCashFirst);
         QVERIFY(!bare.sale().pendingSaleRequestId());
@@ -1219,7 +1167,8 @@ void SaleFeatureTest::saleDetailsAreReadDirectly() {
 
 void SaleFeatureTest::saleDetailsWhenLoggedOut() {
     MemorySettingsStore store;
-    AppController c(store);
+    TemporaryPendingSales pendingSales;
+    AppController c(store, pendingSales.store);
     int notifications = 0;
     QObject::connect(&c, &AppController::changed, [&] { ++notifications; });
     const TaskOutcome outcome = outcomeOf(c.sale().getSaleDetails(41));

@@ -1,6 +1,7 @@
 // The fault table's roads of the till: the sale (retried in its dialog, or entered again in a
-// new one), parking the cart (under a name, and without one so that the server names it),
-// restoring and discarding a parked cart, and opening and closing the cash. Each tells what the
+// new one, or left in doubt and met again at a later login), parking the cart (under a name,
+// and without one so that the server names it), restoring and discarding a parked cart, and
+// opening and closing the cash. Each tells what the
 // user read from the till's own surfaces (the payment dialog, the list of parked carts, the
 // notices) and counts its one record on the server.
 #pragma once
@@ -28,6 +29,7 @@
 #include "models/product.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
+#include "screens/shell/orvane_pos_app.h"
 #include "screens/till/close_cash_dialog.h"
 #include "screens/till/open_cash_dialog.h"
 #include "screens/till/payment_dialog.h"
@@ -302,6 +304,79 @@ inline Road saleRoad(const StandInServer* server, bool reenter) {
         return *server->salesCount() - *salesBefore;
     };
     return road;
+}
+
+// How the cashier leaves a sale whose answer was lost, once its payment dialog is cancelled.
+enum class WayOut {
+    logoutAndLogin,  // logs out (agreeing that the sale is kept) and in again on the same till
+    restart,         // the client ends and starts again on the same storage
+    anotherTill,     // the PC is set for another till, then for this one again
+};
+
+// What the home screen's banner reads; empty while it is hidden.
+inline QString bannerText(ClientUnderTest& client) {
+    auto* banner = client.find<QWidget>(QStringLiteral("errorBanner"));
+    auto* text = client.find<QLabel>(QStringLiteral("errorText"));
+    return banner != nullptr && text != nullptr && banner->isVisible() ? text->text() : QString();
+}
+
+// The words of a sale that a login brought back, for a sale of `amount` ("120.00 دج").
+inline QString saleFromBeforeWords(const QString& amount) {
+    return QStringLiteral("قد يكون بيع سابق بمبلغ ") + amount +
+           QStringLiteral(" سُجّل على هذا الكاشير دون أن يصل رد الخادم. اضغط إتمام البيع "
+                          "للتحقق منه دون تسجيله مرتين.");
+}
+
+// Logs out through the account menu; with `pendingAmount`, the question asked first names it
+// and is agreed to.
+inline void logOutKeepingTheSale(ClientUnderTest& client, const QString& pendingAmount) {
+    QVERIFY(clickWhenReady(client.find<QWidget>(QStringLiteral("accountButton"))));
+    QVERIFY(clickMenuEntry(QStringLiteral("logout")));
+    if (!pendingAmount.isEmpty()) {
+        QPointer<QDialog> asking =
+            waitForModalNamed<QDialog>(QStringLiteral("logoutWithPendingSaleDialog"), 5000);
+        QVERIFY(asking);
+        auto* text = child<QLabel>(asking, "logoutWithPendingSaleText");
+        QVERIFY(text);
+        QVERIFY2(text->text().contains(pendingAmount) &&
+                     text->text().contains(QStringLiteral("عند الدخول التالي على هذا الكاشير")),
+                 qPrintable(text->text()));
+        QVERIFY(clickWhenReady(child<QPushButton>(asking, "logoutWithPendingSaleConfirm")));
+    }
+    QTRY_COMPARE(client.app->route(), OrvanePosApp::Route::Login);
+}
+
+// Ends the client and starts it again on the same storage, its settings naming `till`, with
+// the fault table's limits, and logs the cashier in.
+inline void restartOnTill(ClientUnderTest& client, const StandInServer& server, qint64 till) {
+    client.restart();
+    client.store.values.insert(QStringLiteral("registerId"), till);
+    client.controller().setApiTimeouts(ApiTimeouts{.scale = 0.4});
+    STEP(client.logIn(server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
+    QCOMPARE(client.controller().till().currentRegister()->id, till);
+}
+
+// Checks out the sale the till brought back: its dialog shows the payment it was sent with and
+// takes no other; the server's answer ends it with the sale-done dialog.
+inline void checkOutTheKeptSale(ClientUnderTest& client, const QString& received) {
+    QVERIFY(client.settled());
+    closeNotices();
+    QVERIFY(clickWhenReady(client.find<QPushButton>(QStringLiteral("checkoutButton"))));
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>(5000);
+    QVERIFY(paying);
+    QVERIFY(paying->isHeld());
+    QCOMPARE(paying->receivedField()->text(), received);
+    QVERIFY(!paying->receivedField()->isEnabled());
+    QVERIFY(clickWhenReady(paying->confirmButton()));
+    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
+    QVERIFY2(done, qPrintable(client.controller().errorMessage().value_or(QString())));
+    QVERIFY(!done->saleNumberLabel()->text().isEmpty());
+    // Told once, by that dialog.
+    const AppNotice* notice = shownNotice();
+    QVERIFY2(notice == nullptr, qPrintable(notice ? notice->text() : QString()));
+    QVERIFY(clickWhenReady(done->newSaleButton()));
+    QTRY_VERIFY(!done);
+    QVERIFY(client.settled());
 }
 
 // Parking one milk from the cart panel: under the row's name, or without a name (the server

@@ -4,14 +4,20 @@
 // failing, an answer later than the client waits, and a lost answer whose list fails to reload
 // too. After each the user does what the screen invites: checks out or saves again, in the same
 // dialog or in a new one. Whatever the fault, the server holds the change once, and the user is
-// told in the kind the row expects, never that the list lacks what the server recorded.
+// told in the kind the row expects, never that the list lacks what the server recorded. A sale
+// in doubt whose dialog the cashier cancels is followed through a logout, a restart and another
+// till, and the next login meets what the PC kept: a sale never sent, a file it cannot read.
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
+#include "api/api_client.h"
 #include "app/app_controller.h"
+#include "models/pending_sale.h"
 #include "change_road.h"
 #include "change_roads_till.h"
 #include "support/await.h"
@@ -25,6 +31,7 @@ namespace test_till_faults {
 using test_change_faults::closeNotices;
 using test_change_faults::Road;
 using test_change_faults::Told;
+using test_change_faults::WayOut;
 
 class TillFaultsTest : public QObject {
     Q_OBJECT
@@ -145,6 +152,170 @@ private slots:
         QVERIFY2(!controller.errorMessage(),
                  qPrintable(controller.errorMessage().value_or(QString())));
         QCOMPARE(road.count(controller, name), 1);
+    }
+
+    // A sale whose answer was lost, its dialog cancelled: however the cashier leaves it, the
+    // till says so until the server has answered it, the next login on the same till brings it
+    // back, and the server holds it once.
+    void aSaleInDoubtOutlivesTheCashier_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<WayOut>("way");
+        using test_change_faults::partOf;
+        test_main::PartRows part;
+        const auto add = [&part](const QString& fault, const char* name, WayOut way) {
+            if (part.keeps(partOf(fault, ""))) {
+                QTest::addRow("%s: %s", qPrintable(fault), name) << fault << way;
+            }
+        };
+        const QString drop = QStringLiteral("drop");
+        add(drop, "a sale in doubt, then logout and login", WayOut::logoutAndLogin);
+        add(drop, "a sale in doubt, then a restart", WayOut::restart);
+        add(drop, "a sale in doubt, then another till", WayOut::anotherTill);
+        add(QStringLiteral("server-error:502"), "a sale in doubt, then logout and login",
+            WayOut::logoutAndLogin);
+    }
+
+    void aSaleInDoubtOutlivesTheCashier() {
+        QFETCH(QString, fault);
+        QFETCH(WayOut, way);
+        using namespace test_change_faults;
+        ClientUnderTest& client = *client_;
+        STEP(setCash(client, true));
+        STEP(setCart(client, true));
+        const int before = server_->salesCount().value_or(-1);
+        QVERIFY(before >= 0);
+        QVERIFY(server_->setFault(QStringLiteral("POST /api/sales"), fault));
+
+        // Sent, its answer lost, and the dialog cancelled.
+        QVERIFY(clickWhenReady(client.find<QPushButton>(QStringLiteral("checkoutButton"))));
+        QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>(5000);
+        QVERIFY(paying);
+        typeInto(editorOf(paying, "checkoutReceived"), QStringLiteral("200"));
+        QVERIFY(clickWhenReady(paying->confirmButton()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
+            20000));
+        QVERIFY2(leavesInDoubt(paying->submitMessage()), qPrintable(paying->submitMessage()));
+        QVERIFY(clickWhenReady(paying->cancelButton()));
+        QTRY_VERIFY(!paying);
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 1);
+
+        // The banner keeps the sale's words, also past its button.
+        const std::optional<QString> words = client.controller().sale().pendingSaleWords();
+        QVERIFY(words);
+        const QString sentence =
+            fault == u"drop"
+                ? QStringLiteral(" لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة "
+                                 "للتحقق من نفس العملية.")
+                : QStringLiteral(" لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع عندما يستجيب "
+                                 "الخادم للتحقق من نفس العملية.");
+        QVERIFY2(words->endsWith(sentence), qPrintable(*words));
+        QCOMPARE(bannerText(client), *words);
+        auto* dismiss = client.find<QPushButton>(QStringLiteral("dismissError"));
+        if (dismiss->isVisible()) {
+            QVERIFY(clickWhenReady(dismiss));
+        }
+        QCOMPARE(bannerText(client), *words);
+
+        const QString amount = QStringLiteral("120.00 دج");
+        switch (way) {
+            case WayOut::logoutAndLogin:
+                STEP(logOutKeepingTheSale(client, amount));
+                STEP(client.logIn(server_->baseUrl(), QStringLiteral("cashier"),
+                                  QStringLiteral("cashier1234")));
+                break;
+            case WayOut::restart:
+                STEP(restartOnTill(client, *server_, 1));
+                break;
+            case WayOut::anotherTill:
+                // Another till leaves the sale where it is, and says nothing of it.
+                STEP(restartOnTill(client, *server_, 2));
+                QCOMPARE(bannerText(client), QString());
+                QVERIFY(client.controller().sale().cart().isEmpty());
+                QVERIFY(!client.controller().sale().pendingSale());
+                QCOMPARE(client.pendingSales.store.read().sales.size(), 1);
+                STEP(restartOnTill(client, *server_, 1));
+                break;
+        }
+        QCOMPARE(bannerText(client), saleFromBeforeWords(amount));
+        QCOMPARE(client.controller().sale().cart().size(), 1);
+        QCOMPARE(client.controller().sale().cart().front()->product.id, tillMilkId);
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 1);
+
+        STEP(checkOutTheKeptSale(client, QStringLiteral("200.00")));
+        QCOMPARE(bannerText(client), QString());
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 1);
+        QVERIFY(client.controller().sale().cart().isEmpty());
+        QVERIFY(client.pendingSales.store.read().sales.isEmpty());
+    }
+
+    // What the PC kept from before meets the next login: a sale kept but never sent (the
+    // client ended between the two) is recorded by its checkout, and a file that cannot be
+    // read is told and set aside, the till selling as usual. Rows without a fault of their
+    // own, in the lost answers' part.
+    void aSaleKeptOnThisPcMeetsTheNextLogin_data() {
+        QTest::addColumn<bool>("damaged");
+        test_main::PartRows part;
+        if (part.keeps(QStringLiteral("drop"))) {
+            QTest::newRow("drop: kept, never sent") << false;
+            QTest::newRow("drop: a kept file that cannot be read") << true;
+        }
+    }
+
+    void aSaleKeptOnThisPcMeetsTheNextLogin() {
+        QFETCH(bool, damaged);
+        using namespace test_change_faults;
+        ClientUnderTest& client = *client_;
+        STEP(setCash(client, true));
+        STEP(setCart(client, false));
+        const int before = server_->salesCount().value_or(-1);
+        AppController& controller = client.controller();
+        const QString id = ApiClient::newGuid();
+        const QString file = client.pendingSales.folder.filePath(
+            QStringLiteral("pending-sale-") + id + QStringLiteral(".json"));
+        if (damaged) {
+            QFile junk(file);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("{\"clientRequestId\":");
+        } else {
+            const QList<Product>& products = controller.catalogue().products();
+            const auto milk = std::find_if(products.cbegin(), products.cend(),
+                                           [](const Product& p) { return p.id == tillMilkId; });
+            QVERIFY(milk != products.cend());
+            client.pendingSales.store.save(PendingSale{
+                .clientRequestId = id,
+                .serverUrl = controller.api()->baseUrl(),
+                .registerId = controller.till().currentRegister()->id,
+                .cashSessionId = controller.till().cashSession()->id,
+                .lines = {CartLine{.product = *milk, .quantity = 1}},
+                .payment = CheckoutPayment{.payments = {{SalePaymentMethod::cash, 120}},
+                                           .cashReceived = 200}});
+        }
+
+        STEP(logOutKeepingTheSale(client, QString()));
+        STEP(client.logIn(server_->baseUrl(), QStringLiteral("cashier"),
+                          QStringLiteral("cashier1234")));
+        if (damaged) {
+            const QString told = bannerText(client);
+            QVERIFY2(told.startsWith(QStringLiteral("تعذرت قراءة بيع محفوظ على هذا الجهاز")) &&
+                         told.contains(file + QStringLiteral(".damaged")),
+                     qPrintable(told));
+            QVERIFY(!QFile::exists(file));
+            QVERIFY(QFile::exists(file + QStringLiteral(".damaged")));
+            QVERIFY(!client.controller().sale().pendingSale());
+            QVERIFY(clickWhenReady(client.find<QPushButton>(QStringLiteral("dismissError"))));
+            QCOMPARE(bannerText(client), QString());
+            STEP(setCart(client, true));
+            STEP(client.checkOut(QStringLiteral("200")));
+        } else {
+            QCOMPARE(bannerText(client), saleFromBeforeWords(QStringLiteral("120.00 دج")));
+            QCOMPARE(client.controller().sale().pendingSaleRequestId(), id);
+            QCOMPARE(server_->salesCount().value_or(-1) - before, 0);
+            STEP(checkOutTheKeptSale(client, QStringLiteral("200.00")));
+            QVERIFY(!QFile::exists(file));
+        }
+        QCOMPARE(bannerText(client), QString());
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 1);
     }
 
 private:

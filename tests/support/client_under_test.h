@@ -24,6 +24,7 @@
 #include "screens/till/payment_dialog.h"
 #include "screens/till/sale_done_dialog.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 #include "support/queued_calls.h"
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
@@ -92,19 +93,21 @@ T* child(QWidget* parent, const char* name) {
 class ClientUnderTest {
 public:
     // On `screen` the window opens as the client opens it; without one, at 1400 x 900.
-    ClientUnderTest(const QString& deviceId, const QString& deviceName, QScreen* screen = nullptr) {
+    ClientUnderTest(const QString& deviceId, const QString& deviceName, QScreen* screen = nullptr)
+        : screen_(screen) {
         store.values = {
             {QStringLiteral("legacySettingsMigrated"), true},
             {QStringLiteral("deviceId"), deviceId},
             {QStringLiteral("deviceName"), deviceName},
         };
-        app = std::make_unique<OrvanePosApp>(store);
-        if (screen != nullptr) {
-            app->showOn(screen);
-        } else {
-            app->resize(1400, 900);
-            app->show();
-        }
+        start();
+    }
+
+    // Ends the client without a logout, as closing its window (or a power cut) would, and
+    // starts it again on the same settings and the same storage.
+    void restart() {
+        app.reset();
+        start();
     }
 
     AppController& controller() const { return app->controller(); }
@@ -213,5 +216,19 @@ public:
     }
 
     MemorySettingsStore store;
+    TemporaryPendingSales pendingSales;
     std::unique_ptr<OrvanePosApp> app;
+
+private:
+    void start() {
+        app = std::make_unique<OrvanePosApp>(store, pendingSales.store);
+        if (screen_ != nullptr) {
+            app->showOn(screen_);
+        } else {
+            app->resize(1400, 900);
+            app->show();
+        }
+    }
+
+    QScreen* screen_ = nullptr;
 };

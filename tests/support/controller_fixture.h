@@ -15,6 +15,7 @@
 #include "support/await.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 
 // Readable failure output for the optional texts the controller keeps (found by argument lookup).
 inline char* toString(const std::optional<QString>& value) {
@@ -89,7 +90,8 @@ public:
 
     FakeStoreServer server;
     MemorySettingsStore store;
-    AppController controller{store};
+    TemporaryPendingSales pendingSales;
+    AppController controller{store, pendingSales.store};
     QList<SeenState> seen;
 
 private:

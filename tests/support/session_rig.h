@@ -14,6 +14,7 @@
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 
 
 using namespace std::chrono_literals;
@@ -55,7 +56,8 @@ template <typename Controller>
 struct SessionRigFor {
     FakeStoreServer server;
     MemorySettingsStore store;
-    Controller controller{store};
+    TemporaryPendingSales pendingSales;
+    Controller controller{store, pendingSales.store};
 
     explicit SessionRigFor(qint64 savedRegister = 1) {
         if (!server.listen()) {

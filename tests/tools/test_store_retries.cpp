@@ -16,6 +16,7 @@
 #include "store_server.h"
 #include "support/await.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 #include "support/test_main.h"
 #include "tools/demo_shop.h"
 
@@ -29,7 +30,8 @@ namespace {
 struct Rig {
     Shop shop;
     MemorySettingsStore store;
-    AppController controller{store};
+    TemporaryPendingSales pendingSales;
+    AppController controller{store, pendingSales.store};
 
     Rig() {
         controller.setApiTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.1});

@@ -14,6 +14,7 @@
 #include "store_server.h"
 #include "support/await.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 #include "support/test_main.h"
 #include "support/test_pictures.h"
 #include "tools/demo_shop.h"
@@ -1027,7 +1028,8 @@ void StoreServerTest::controllerPairsSellsAndRetries() {
     Shop shop(options);
     QVERIFY(shop.started);
     MemorySettingsStore store;
-    AppController controller(store);
+    TemporaryPendingSales pendingSales;
+    AppController controller(store, pendingSales.store);
     awaitTask(controller.initialize());
     const QString address = QStringLiteral(" 127.0.0.1:%1/ ").arg(shop.server->port());
 

@@ -148,7 +148,8 @@ private slots:
     void initTestCase() {
         // The client's root installs the fixed interfaces before it builds any widget.
         MemorySettingsStore rootStore;
-        OrvanePosApp root(rootStore);
+        TemporaryPendingSales pendingSales;
+        OrvanePosApp root(rootStore, pendingSales.store);
         QAccessible::installUpdateHandler(readerUpdateHandler);
     }
 

@@ -21,7 +21,10 @@
 
 #include "app/app_controller.h"
 #include "app/operations_feature.h"
+#include "app/sale_feature.h"
 #include "app/till_feature.h"
+#include "core/guarded.h"
+#include "core/number_text.h"
 #include "models/session.h"
 #include "screens/catalogue/barcode_label_dialog.h"
 #include "screens/administration/cash_movements_page.h"
@@ -44,6 +47,7 @@
 #include "theme/app_icons.h"
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_ui.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/dialog_seam.h"
 #include "changes/change_operation.h"
 #include "widgets/fire_and_forget.h"
@@ -350,13 +354,13 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
                            AppTheme::onErrorContainer);
     errorText_->setObjectName(QStringLiteral("errorText"));
     errorText_->setWordWrap(true);
-    auto* dismiss =
+    dismissError_ =
         makeButton(AppTheme::ButtonKind::Text, QStringLiteral("إغلاق"), QString(), errorBanner_);
-    dismiss->setObjectName(QStringLiteral("dismissError"));
-    connect(dismiss, &QPushButton::clicked, this, [this] { controller_.clearError(); });
+    dismissError_->setObjectName(QStringLiteral("dismissError"));
+    connect(dismissError_, &QPushButton::clicked, this, [this] { controller_.clearError(); });
     bannerRow->addWidget(errorIcon);
     bannerRow->addWidget(errorText_, 1);
-    bannerRow->addWidget(dismiss);
+    bannerRow->addWidget(dismissError_);
     column->addWidget(errorBanner_);
 
     body_ = new QWidget(content_);
@@ -643,17 +647,7 @@ void HomeScreen::updateFromController() {
     cashBoxText_->setText(cashOpen ? QStringLiteral("جلسة صندوق مفتوحة")
                                    : QStringLiteral("الصندوق مغلق"));
     busyBar_->setVisible(controller_.busy());
-    const std::optional<QString>& error = controller_.errorMessage();
-    errorBanner_->setVisible(error.has_value());
-    if (error != shownError_) {
-        shownError_ = error;
-        errorText_->setText(error.value_or(QString()));
-        errorBanner_->setAccessibleName(error.value_or(QString()));
-        // Read out wherever the reader's focus is, as a notice is.
-        if (error) {
-            AppNotice::announce(errorBanner_, *error);
-        }
-    }
+    updateBanner();
     updateStaleMarker();
     updateAccountMenu();
     tellRestoreEnd();
@@ -668,6 +662,30 @@ void HomeScreen::tellRestoreEnd() {
     if (operations.endedRestore()) {
         AppNotice::show(window(), OperationsPage::restoreEndNotice(*operations.endedRestore()),
                         OperationsPage::restoreNoticeMs);
+    }
+}
+
+void HomeScreen::updateBanner() {
+    const std::optional<QString>& error = controller_.errorMessage();
+    const std::optional<QString>& pending = controller_.sale().pendingSaleWords();
+    QStringList lines;
+    if (error) {
+        lines.push_back(*error);
+    }
+    if (pending && pending != error) {
+        lines.push_back(*pending);
+    }
+    const QString text = lines.join(u'\n');
+    errorBanner_->setVisible(!lines.isEmpty());
+    dismissError_->setVisible(error.has_value());
+    if (text != shownBanner_) {
+        shownBanner_ = text;
+        errorText_->setText(text);
+        errorBanner_->setAccessibleName(text);
+        // Read out wherever the reader's focus is, as a notice is.
+        if (!text.isEmpty()) {
+            AppNotice::announce(errorBanner_, text);
+        }
     }
 }
 
@@ -737,8 +755,7 @@ void HomeScreen::buildAccountMenu() {
     logoutAction_ = accountMenu_->addAction(
         materialIcon(QStringLiteral("logout"), 20, AppTheme::text), QStringLiteral("تسجيل الخروج"));
     logoutAction_->setData(QStringLiteral("logout"));
-    connect(logoutAction_, &QAction::triggered, this,
-            [this] { fireAndForget(controller_.logout()); });
+    connect(logoutAction_, &QAction::triggered, this, [this] { fireAndForget(logOut()); });
     accountButton_->setPopupMenu(accountMenu_);
 }
 
@@ -776,6 +793,32 @@ QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
     const DesktopRefreshSection section = destinations_.at(shownIndex())->section;
     auto refreshing = controller_.refreshDesktopSection(section);
     co_await std::move(refreshing);
+}
+
+QCoro::Task<void> HomeScreen::logOut() {
+    if (const std::optional<PendingSale>& pending = controller_.sale().pendingSale()) {
+        ConfirmDialog::Question question;
+        question.objectName = QStringLiteral("logoutWithPendingSaleDialog");
+        question.icon = QStringLiteral("logout");
+        question.title = QStringLiteral("بيع ينتظر رد الخادم");
+        question.text = QStringLiteral("لم يصل رد الخادم على البيع بمبلغ ") +
+                        formatMoney(pending->payableTotal()) +
+                        QStringLiteral(
+                            ". يبقى محفوظًا على هذا الجهاز، وسيُعرض من جديد عند الدخول التالي على "
+                            "هذا الكاشير للتحقق منه دون تسجيله مرتين.");
+        question.textObjectName = QStringLiteral("logoutWithPendingSaleText");
+        question.cardWidth = 460;
+        question.confirmText = QStringLiteral("تسجيل الخروج");
+        question.confirmIcon = QStringLiteral("logout");
+        question.confirmObjectName = QStringLiteral("logoutWithPendingSaleConfirm");
+        question.cancelObjectName = QStringLiteral("logoutWithPendingSaleCancel");
+        const bool agreed = co_await guarded(this, askToConfirm(window(), question));
+        if (!agreed) {
+            co_return;
+        }
+    }
+    auto leaving = controller_.logout();
+    co_await std::move(leaving);
 }
 
 QCoro::Task<void> HomeScreen::openCash() {

@@ -23,6 +23,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QPropertyAnimation;
 class QScrollArea;
 class QStackedWidget;
@@ -74,6 +75,9 @@ public:
 
     QCoro::Task<void> openCash();
     QCoro::Task<void> closeCash();
+    // Logs out; while a sale awaits its answer, only once the user agreed that it stays kept
+    // for the next login on this till.
+    QCoro::Task<void> logOut();
     // Runs the background refresh of the visible page when nothing stands in its way.
     QCoro::Task<void> refreshActiveDesktopPage();
     bool canRefresh() const;
@@ -96,6 +100,9 @@ private:
     QToolButton* makeNavigationButton(int index, const QString& name, Qt::ToolButtonStyle style,
                                       QWidget* parent);
     void updateFromController();
+    // The last error, which its button closes, and the words of a sale awaiting its answer,
+    // which stay until the server has answered it.
+    void updateBanner();
     void updateNavigation();
     // The destination's page, made when it is first asked for.
     QWidget* pageAt(int index);
@@ -121,7 +128,9 @@ private:
     QProgressBar* busyBar_ = nullptr;
     QWidget* errorBanner_ = nullptr;
     QLabel* errorText_ = nullptr;
-    std::optional<QString> shownError_;
+    QPushButton* dismissError_ = nullptr;
+    // What the banner reads out; a new text is told again.
+    QString shownBanner_;
     quint64 toldRestoreEnds_ = 0;
     QLabel* staleMarker_ = nullptr;
     // Everything of the home screen but a pushed page, hidden while one covers it.

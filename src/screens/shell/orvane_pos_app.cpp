@@ -41,10 +41,10 @@ protected:
 
 }  // namespace
 
-OrvanePosApp::OrvanePosApp(SettingsStore& settingsStore, HomeScreenFactory homeScreenFactory,
-                           QWidget* parent)
+OrvanePosApp::OrvanePosApp(SettingsStore& settingsStore, PendingSaleStore& pendingSales,
+                           HomeScreenFactory homeScreenFactory, QWidget* parent)
     : QWidget(parent),
-      controller_(std::make_unique<AppController>(settingsStore)),
+      controller_(std::make_unique<AppController>(settingsStore, pendingSales)),
       homeScreenFactory_(std::move(homeScreenFactory)) {
     // Before any widget has an accessibility interface: screen readers get the fixed ones.
     AppAccessibility::install();

@@ -7,6 +7,7 @@
 #include <memory>
 
 class AppController;
+class PendingSaleStore;
 class SettingsStore;
 class QScreen;
 class QVBoxLayout;
@@ -30,8 +31,8 @@ public:
 
     // Starts AppController::initialize on the next turn of the event loop, so the first frame
     // always shows the spinner and callers may still adjust the controller.
-    explicit OrvanePosApp(SettingsStore& settingsStore, HomeScreenFactory homeScreenFactory = {},
-                          QWidget* parent = nullptr);
+    OrvanePosApp(SettingsStore& settingsStore, PendingSaleStore& pendingSales,
+                 HomeScreenFactory homeScreenFactory = {}, QWidget* parent = nullptr);
     ~OrvanePosApp() override;
 
     // Shows the window on `screen` as the client starts: inside its free area, maximised on a

@@ -218,6 +218,14 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     cardNoteRow->addLayout(cardNoteTexts, 1);
     column->addWidget(cardNote_);
 
+    heldNote_ = makeLabel(
+        QStringLiteral("هذا البيع ينتظر رد الخادم: يُعاد كما أُرسل، بالدفع نفسه، ولا يُسجَّل مرتين."),
+        AppTheme::TextRole::BodyMedium, content, AppTheme::primary);
+    heldNote_->setObjectName(QStringLiteral("checkoutHeldNote"));
+    heldNote_->setWordWrap(true);
+    heldNote_->hide();
+    column->addWidget(heldNote_);
+
     errorLabel_ = makeLabel(QString(), AppTheme::TextRole::BodyMedium, content, AppTheme::error);
     errorLabel_->setObjectName(QStringLiteral("checkoutError"));
     errorLabel_->setFont(checkoutFont(AppTheme::TextRole::BodyMedium, 600));
@@ -320,7 +328,49 @@ void CheckoutPaymentDialog::syncTenderToPayableTotal() {
     refresh();
 }
 
+void CheckoutPaymentDialog::holdPayment(const CheckoutPayment& payment) {
+    if (held_) {
+        return;
+    }
+    held_ = payment;
+    const QList<SalePaymentDraft>& parts = payment.payments;
+    const auto cash = std::find_if(parts.cbegin(), parts.cend(), [](const SalePaymentDraft& part) {
+        return part.method == SalePaymentMethod::cash;
+    });
+    if (parts.size() > 1) {
+        method_ = mixedMethod;
+    } else {
+        method_ = cash == parts.cend() ? cardMethod : cashMethod;
+    }
+    methods_->button(method_)->setChecked(true);
+    // What the cashier typed stays as typed where it reads as the value sent.
+    const auto show = [](AppTextField* field, double value) {
+        if (readMoney(field->text()) != roundMoney(value)) {
+            field->setText(fieldText(value));
+        }
+    };
+    show(discountField_, payment.discountAmount);
+    if (method_ == mixedMethod && cash != parts.cend()) {
+        show(cashPartField_, cash->amount);
+    }
+    show(receivedField_, payment.cashReceived);
+    for (QAbstractButton* button : methods_->buttons()) {
+        button->setEnabled(false);
+    }
+    for (AppTextField* field : {discountField_, cashPartField_, receivedField_}) {
+        field->setEnabled(false);
+    }
+    heldNote_->show();
+    setErrorText(QString());
+    setInitialFocus(confirm_);
+    refresh();
+}
+
 void CheckoutPaymentDialog::submit() {
+    if (held_) {
+        offer(*held_);
+        return;
+    }
     const double subtotalAmount = subtotal();
     const double discount = discountAmount();
     if (discount < 0) {

@@ -33,6 +33,10 @@ public:
     void selectMethod(int method);
     // Puts the proposed tender for the payable total into the fields.
     void syncTenderToPayableTotal();
+    // Shows the payment a sale awaiting its answer was sent with and offers only it: the retry
+    // must be the same sale. Nothing can be changed afterwards.
+    void holdPayment(const CheckoutPayment& payment);
+    bool isHeld() const { return held_.has_value(); }
 
     int method() const { return method_; }
     // Readings of the fields, all money rounded to two decimals; a field that holds no finite
@@ -59,6 +63,7 @@ public:
     QLabel* cardPartLabel() const { return cardPartLabel_; }
     QLabel* changeLabel() const { return changeValue_; }
     QLabel* errorLabel() const { return errorLabel_; }
+    QLabel* heldNote() const { return heldNote_; }
 
 private:
     void setErrorText(const QString& text);
@@ -67,6 +72,7 @@ private:
     double subtotal_;
     int method_ = cashMethod;
     QString errorText_;
+    std::optional<CheckoutPayment> held_;
 
     QLabel* subtotalValue_ = nullptr;
     AppTextField* discountField_ = nullptr;
@@ -80,6 +86,7 @@ private:
     QLabel* changeValue_ = nullptr;
     QWidget* cardNote_ = nullptr;
     QLabel* errorLabel_ = nullptr;
+    QLabel* heldNote_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* confirm_ = nullptr;
 };

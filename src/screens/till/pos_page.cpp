@@ -579,16 +579,30 @@ QCoro::Task<void> PosPage::completeSale() {
     if (!cartChangeable()) {
         co_return;
     }
-    PageChange<CheckoutPayment, SaleResult> change = controller_.sale().saleChange();
+    SaleFeature& sale = controller_.sale();
+    PageChange<CheckoutPayment, SaleResult> change = sale.saleChange();
     // No list shows the sale: only its own retry, which carries the same identifier, tells
     // whether the server has it, and the dialog stays for it.
     change.retryIsSafe = true;
     change.ownRetry = QStringLiteral("تأكيد البيع من جديد من هذه النافذة لا يسجّله مرتين.");
-    const ChangeResult<SaleResult> sold = co_await guarded(
-        this,
-        runChange(this, controller_,
-                  DialogSeam::make<CheckoutPaymentDialog>(controller_.sale().subtotal(), window()),
-                  std::move(change)));
+    // The sale-done dialog tells it.
+    change.recordedNotice = false;
+    const std::optional<PendingSale>& pending = sale.pendingSale();
+    FormDialog<CheckoutPayment>* dialog = DialogSeam::make<CheckoutPaymentDialog>(
+        pending ? pending->subtotal() : sale.subtotal(), window());
+    // A sale awaiting its answer is repeated as it was sent: the dialog shows its payment and
+    // takes no other, also once a send from it is left in doubt.
+    if (auto* paying = qobject_cast<CheckoutPaymentDialog*>(dialog)) {
+        const auto holdPending = [paying, feature = &sale] {
+            if (const std::optional<PendingSale>& held = feature->pendingSale()) {
+                paying->holdPayment(held->payment);
+            }
+        };
+        holdPending();
+        connect(&controller_, &AppController::changed, paying, holdPending);
+    }
+    const ChangeResult<SaleResult> sold =
+        co_await guarded(this, runChange(this, controller_, dialog, std::move(change)));
     if (!sold.answer || !isShown()) {
         co_return;
     }

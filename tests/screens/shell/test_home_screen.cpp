@@ -16,6 +16,7 @@
 #include "app/sales_records_feature.h"
 #include "app/till_feature.h"
 #include "models/cart_line.h"
+#include "models/pending_sale.h"
 #include "models/session.h"
 #include "screens/till/close_cash_dialog.h"
 #include "screens/reports/reports_page.h"
@@ -35,6 +36,7 @@
 #include "widgets/app_lifecycle.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
+#include "widgets/confirm_dialog.h"
 #include "widgets/fire_and_forget.h"
 
 namespace test_home_screen {
@@ -54,6 +56,7 @@ private slots:
     void scanAddsPieceProductAndClosedCashDoesNothing();
     void enterCancelsTheTypingSearch();
     void refusalsWhileASaleAwaitsVerificationReachTheBanner();
+    void loggingOutWithAPendingSaleAsksFirst();
     void recordedSaleWhoseReloadFailsShowsItsNumber();
     void aRestoreEndIsToldOnWhateverPageIsShown();
 };
@@ -307,7 +310,8 @@ void HomeScreenTest::enterCancelsTheTypingSearch() {
 }
 
 // Closing the cash and parking the cart are refused while a sale awaits verification; the
-// cashier reads why in the banner instead of seeing the dialog close on nothing.
+// cashier reads why in the banner instead of seeing the dialog close on nothing. The sale's own
+// words stay beneath whatever the banner's button closes.
 void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
     const QString closeRefused =
         QStringLiteral("لا يمكن إغلاق الصندوق قبل التحقق من عملية البيع السابقة.");
@@ -317,14 +321,23 @@ void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
     fixture.logIn(true);
     fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
     (void)fixture.leaveSalePending();
+    const QString pendingWords = *fixture.controller.sale().pendingSaleWords();
+    QVERIFY(pendingWords.endsWith(QStringLiteral(
+        " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.")));
     HomeScreen home(fixture.controller);
     home.resize(1400, 900);
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
     auto* banner = home.findChild<QWidget*>(QStringLiteral("errorBanner"));
     auto* bannerText = home.findChild<QLabel*>(QStringLiteral("errorText"));
-    QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
-    QVERIFY(!banner->isVisibleTo(&home));
+    auto* dismiss = home.findChild<QPushButton*>(QStringLiteral("dismissError"));
+    QCOMPARE(bannerText->text(), pendingWords);
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    QVERIFY(!fixture.controller.errorMessage());
+    QVERIFY(banner->isVisibleTo(&home));
+    QCOMPARE(bannerText->text(), pendingWords);
+    // Nothing left there that the button could close.
+    QVERIFY(!dismiss->isVisibleTo(&home));
 
     {
         // Close the cash from the account menu.
@@ -332,22 +345,65 @@ void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
         QTest::mouseClick(home.findChild<QToolButton*>(QStringLiteral("accountButton")),
                           Qt::LeftButton);
         QVERIFY(clickMenuEntry(QStringLiteral("close_cash")));
-        QVERIFY(QTest::qWaitFor([&] { return banner->isVisibleTo(&home); }));
-        QCOMPARE(bannerText->text(), closeRefused);
+        QVERIFY(QTest::qWaitFor([&] { return dismiss->isVisibleTo(&home); }));
+        QCOMPARE(bannerText->text(), closeRefused + u'\n' + pendingWords);
         QTRY_VERIFY(closing.log->closed);
         QCOMPARE(closing.log->offered, 1);
         QVERIFY(fixture.controller.till().cashSession());
     }
-    QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    QCOMPARE(bannerText->text(), pendingWords);
 
     // Park the cart from the cart panel.
     QVERIFY(clickWhenReady(home.findChild<QPushButton*>(QStringLiteral("suspendCartButton"))));
     QPointer<AppDialog> naming = waitForModal<AppDialog>();
     QVERIFY(naming);
     QVERIFY(clickWhenReady(naming->findChild<QPushButton*>(QStringLiteral("suspendCartConfirm"))));
-    QVERIFY(QTest::qWaitFor([&] { return banner->isVisibleTo(&home); }));
-    QCOMPARE(bannerText->text(), suspendRefused);
+    QVERIFY(QTest::qWaitFor([&] { return dismiss->isVisibleTo(&home); }));
+    QCOMPARE(bannerText->text(), suspendRefused + u'\n' + pendingWords);
     QCOMPARE(fixture.controller.sale().cart().size(), 1);
+}
+
+// Logging out while a sale awaits its answer asks first, naming its amount and where it will
+// be offered again; agreed, the logout keeps the sale on the PC.
+void HomeScreenTest::loggingOutWithAPendingSaleAsksFirst() {
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
+    const QString pending = fixture.leaveSalePending();
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    const auto askToLeave = [&]() -> QPointer<ConfirmDialog> {
+        QTest::mouseClick(home.findChild<QToolButton*>(QStringLiteral("accountButton")),
+                          Qt::LeftButton);
+        if (!clickMenuEntry(QStringLiteral("logout"))) {
+            return nullptr;
+        }
+        return waitForModal<ConfirmDialog>();
+    };
+
+    QPointer<ConfirmDialog> asking = askToLeave();
+    QVERIFY(asking);
+    QCOMPARE(asking->objectName(), QStringLiteral("logoutWithPendingSaleDialog"));
+    QCOMPARE(asking->textLabel()->text(),
+             QStringLiteral("لم يصل رد الخادم على البيع بمبلغ 100.00 دج. يبقى محفوظًا على هذا "
+                            "الجهاز، وسيُعرض من جديد عند الدخول التالي على هذا الكاشير للتحقق منه "
+                            "دون تسجيله مرتين."));
+    QVERIFY(clickWhenReady(asking->cancelButton()));
+    QTRY_VERIFY(!asking);
+    QVERIFY(fixture.controller.session());
+    QVERIFY(fixture.server.requestsTo("POST", "/api/auth/logout").isEmpty());
+
+    asking = askToLeave();
+    QVERIFY(asking);
+    QVERIFY(clickWhenReady(asking->confirmButton()));
+    QTRY_VERIFY(!fixture.controller.session());
+    QCOMPARE(fixture.server.requestsTo("POST", "/api/auth/logout").size(), 1);
+    const QList<PendingSale> kept = fixture.pendingSales.store.read().sales;
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.front().clientRequestId, pending);
 }
 
 // Record, then reload: the list failing to reload after the sale leaves the sale done, with its

@@ -11,6 +11,7 @@
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
@@ -58,7 +59,8 @@ void render(QWidget* widget, const QString& name) {
 struct LoginFixture {
     FakeStoreServer server;
     MemorySettingsStore store;
-    AppController controller{store};
+    TemporaryPendingSales pendingSales;
+    AppController controller{store, pendingSales.store};
     std::unique_ptr<LoginScreen> screen;
 
     LoginFixture() {

@@ -43,6 +43,7 @@ struct HomeStub {
 struct RootFixture {
     FakeStoreServer server;
     MemorySettingsStore store;
+    TemporaryPendingSales pendingSales;
     HomeStub home;
     std::unique_ptr<OrvanePosApp> app;
 
@@ -59,7 +60,7 @@ struct RootFixture {
             {QStringLiteral("deviceName"), QStringLiteral("Till PC")},
         };
         app = std::make_unique<OrvanePosApp>(
-            store, realHomeScreen ? OrvanePosApp::HomeScreenFactory() : home.factory());
+            store, pendingSales.store, realHomeScreen ? OrvanePosApp::HomeScreenFactory() : home.factory());
         app->controller().setApiTimeouts(ControllerFixture::fastTimeouts());
         app->resize(1280, 800);
         app->show();

@@ -192,6 +192,64 @@ private slots:
         QCOMPARE(answer->discountAmount, discountAmount);
     }
 
+    // A sale awaiting its answer is repeated as it was sent: the dialog shows that payment,
+    // lets nothing change it, and offers it whatever the fields would compute.
+    void aHeldPaymentIsShownAndOfferedAsSent_data() {
+        QTest::addColumn<CheckoutPayment>("sent");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("cashPart");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("cash") << CheckoutPayment{{{SalePaymentMethod::cash, 720.3}}, 1000, 0}
+                              << int(CheckoutPaymentDialog::cashMethod) << QString()
+                              << QStringLiteral("1000.00");
+        QTest::newRow("card, with a discount")
+            << CheckoutPayment{{{SalePaymentMethod::card, 700}}, 0, 20.3}
+            << int(CheckoutPaymentDialog::cardMethod) << QString() << QString();
+        QTest::newRow("mixed") << CheckoutPayment{{{SalePaymentMethod::cash, 300.3},
+                                                   {SalePaymentMethod::card, 400}},
+                                                  500,
+                                                  20}
+                               << int(CheckoutPaymentDialog::mixedMethod)
+                               << QStringLiteral("300.30") << QStringLiteral("500.00");
+    }
+
+    void aHeldPaymentIsShownAndOfferedAsSent() {
+        QFETCH(CheckoutPayment, sent);
+        QFETCH(int, method);
+        QFETCH(QString, cashPart);
+        QFETCH(QString, received);
+        PaymentFixture f(720.3);
+        CheckoutPaymentDialog& d = *f.dialog;
+        d.holdPayment(sent);
+        QVERIFY(d.isHeld());
+        QCOMPARE(d.method(), method);
+        QCOMPARE(d.discountField()->text(), QString::number(sent.discountAmount, 'f', 2));
+        QCOMPARE(d.payableLabel()->text(),
+                 QString::number(sent.payableTotal(), 'f', 2) + QStringLiteral(" دج"));
+        if (!cashPart.isEmpty()) {
+            QCOMPARE(d.cashPartField()->text(), cashPart);
+        }
+        if (!received.isEmpty()) {
+            QCOMPARE(d.receivedField()->text(), received);
+        }
+        QVERIFY(d.heldNote()->isVisible());
+        for (QWidget* control :
+             QList<QWidget*>{d.discountField(), d.cashPartField(), d.receivedField(),
+                             d.methodButton(1), d.methodButton(2), d.methodButton(3)}) {
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        }
+        QVERIFY(d.confirmButton()->isEnabled() && d.cancelButton()->isEnabled());
+
+        QSignalSpy finished(&d, &QDialog::finished);
+        QTest::mouseClick(d.confirmButton(), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        const std::optional<CheckoutPayment> answer = d.offered();
+        QVERIFY(answer.has_value());
+        QCOMPARE(paymentsText(answer->payments), paymentsText(sent.payments));
+        QCOMPARE(answer->cashReceived, sent.cashReceived);
+        QCOMPARE(answer->discountAmount, sent.discountAmount);
+    }
+
     void proposesTheTenderFromTheSubtotal() {
         PaymentFixture f(1234.567);
         CheckoutPaymentDialog& d = *f.dialog;

@@ -125,6 +125,7 @@ private slots:
     void aReceiptThatIsNotPrintedIsTold_data();
     void aReceiptThatIsNotPrintedIsTold();
     void aLostSaleAnswerSaysConfirmingAgainIsSafe();
+    void aDialogLeftInDoubtRepeatsThePaymentItSent();
 };
 
 void SaleFlowTest::scanWeighPayAndPrint() {
@@ -432,6 +433,51 @@ void SaleFlowTest::aLostSaleAnswerSaysConfirmingAgainIsSafe() {
     QCOMPARE(bodyOf(sales.at(1))["clientRequestId"], bodyOf(sales.at(0))["clientRequestId"]);
     QVERIFY(controller.sale().cart().isEmpty());
     QVERIFY(!controller.sale().pendingSaleRequestId());
+}
+
+// After a lost answer the open dialog keeps the payment it sent and takes no other: confirming
+// again sends the same sale, byte for byte.
+void SaleFlowTest::aDialogLeftInDoubtRepeatsThePaymentItSent() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products", fixtures::array({pieceProduct()}));
+    auto sent = std::make_shared<int>(0);
+    fixture.server.on("POST", "/api/sales", [sent](const RecordedRequest&) {
+        return ++*sent == 1 ? ScriptedResponse::closeBeforeHead()
+                            : ScriptedResponse::json(200, saleResultJson(900));
+    });
+    fixture.logIn(true);
+    AppController& controller = fixture.controller;
+    ShownHome shown(controller);
+    QVERIFY(shown.exposed);
+    QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 5000));
+    controller.sale().addToCart(controller.catalogue().products().at(0));
+
+    QVERIFY(clickWhenReady(shown.home.findChild<QPushButton*>(QStringLiteral("checkoutButton"))));
+    QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>();
+    QVERIFY(paying);
+    QVERIFY(!paying->isHeld());
+    typeInto(paying->receivedField()->lineEdit(), QStringLiteral("500"));
+    QVERIFY(clickWhenReady(paying->confirmButton()));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
+        10000));
+    QVERIFY(paying->isHeld());
+    // As typed: nothing of it is lost.
+    QCOMPARE(paying->receivedField()->text(), QStringLiteral("500"));
+    QVERIFY(!paying->receivedField()->isEnabled());
+    QVERIFY(!paying->methodButton(CheckoutPaymentDialog::cardMethod)->isEnabled());
+
+    QVERIFY(clickWhenReady(paying->confirmButton()));
+    QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
+    QVERIFY(done);
+    // Told once: by the sale-done dialog, not by a notice beside it.
+    QVERIFY(AppNotice::current(shown.home.window()) == nullptr);
+    const QList<RecordedRequest> sales = fixture.server.requestsTo("POST", "/api/sales");
+    QCOMPARE(sales.size(), 2);
+    QCOMPARE(sales.at(1).body, sales.at(0).body);
+    QCOMPARE(bodyOf(sales.at(0))["cashReceived"], Json(500));
+    done->reject();
+    QTRY_VERIFY(!done);
 }
 
 ORVANE_TEST_MAIN(SaleFlowTest)

@@ -10,6 +10,7 @@
 #include "support/await.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
+#include "support/temporary_pending_sales.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "widgets/app_ui.h"
@@ -50,7 +51,8 @@ QByteArray detailJson(int id) {
 struct TillFixture {
     FakeStoreServer server;
     MemorySettingsStore store;
-    AppController controller{store};
+    TemporaryPendingSales pendingSales;
+    AppController controller{store, pendingSales.store};
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
 
     TillFixture() {
