@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -59,6 +60,12 @@ public:
     // Background refresh of the visible page: no busy flag, no stored error; it applies only
     // while the same login is current and no action ran meanwhile, unless the section is stale.
     QCoro::Task<void> refreshDesktopSection(DesktopRefreshSection section);
+    // Every section given loaded in turn, as the background refresh loads it, whether its page
+    // is shown or made yet: each page of the role has its data when it is first opened. Quiet
+    // like the refresh (no busy flag, no stored error: a page's first load tells its own
+    // failure once the page is shown); a section is skipped while an action runs. The login
+    // brought the till's and the products' lists.
+    QCoro::Task<void> loadSectionsAfterLogin(QList<DesktopRefreshSection> sections);
     // A list that may miss a change the server recorded: its reloads failed.
     bool isSectionStale(DesktopRefreshSection section) const {
         return staleSections_.contains(section);

@@ -131,6 +131,21 @@ QCoro::Task<void> AppController::refreshSection(DesktopRefreshSection section,
     }
 }
 
+QCoro::Task<void> AppController::loadSectionsAfterLogin(QList<DesktopRefreshSection> sections) {
+    const ApiClientPtr login = api_;
+    for (DesktopRefreshSection section : sections) {
+        if (section == DesktopRefreshSection::pointOfSale ||
+            section == DesktopRefreshSection::products) {
+            continue;
+        }
+        // Another login's, or none now: its pages load their own.
+        if (!login || api_ != login || !parts_->session) {
+            co_return;
+        }
+        co_await guarded(this, refreshSection(section, refreshLoader(section)));
+    }
+}
+
 void AppController::reloadAfterRestore() {
     for (DesktopRefreshSection section : desktopRefreshSections) {
         // The status that told of the restore has just been stored.

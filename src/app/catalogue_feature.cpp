@@ -2,6 +2,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 #include "api/api_client.h"
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
@@ -27,6 +30,33 @@ std::optional<Product> createdProductIn(const QList<Product>& products, const Pr
         }
     }
     return std::nullopt;
+}
+
+// What identifies a product the draft saves, as the server's search finds it: its barcode, or
+// its code without one.
+QString identifyingText(const ProductDraft& draft) {
+    return draft.barcode && !isBlank(*draft.barcode) ? trimText(*draft.barcode)
+                                                     : trimText(draft.sku);
+}
+
+// A product save as its change reads the server after a lost answer: the products listed under
+// what identifies the last draft sent, whatever the remembered search or the 200 of the list
+// hold.
+struct ProductLookup {
+    std::optional<ProductDraft> sent;
+    QString key;  // what `found` was looked up by
+    std::optional<QList<Product>> found;
+};
+
+QCoro::Task<void> lookUpProduct(AppController& controller, std::shared_ptr<ProductLookup> lookup) {
+    if (!lookup->sent) {
+        co_return;
+    }
+    const QString key = identifyingText(*lookup->sent);
+    const ApiClientPtr client = controller.requireApi();
+    QList<Product> found = co_await client->getProducts(key);
+    lookup->key = key;
+    lookup->found = std::move(found);
 }
 
 }  // namespace
@@ -83,17 +113,12 @@ QCoro::Task<ProductSearchPage> CatalogueFeature::loadProductPickerPage(qint64 pa
                                                     trackStockOnly, excludeTrackExpiry);
 }
 
-std::optional<QString> CatalogueFeature::productImageUrl(const Product& product) const {
+std::optional<ProductPicture> CatalogueFeature::productPicture(const Product& product) const {
     const ApiClientPtr& api = controller_.api();
     if (!api || !product.hasImage) {
         return std::nullopt;
     }
-    return api->productImageUrl(product);
-}
-
-HeaderList CatalogueFeature::productImageHeaders() const {
-    const ApiClientPtr& api = controller_.api();
-    return api ? api->imageRequestHeaders() : HeaderList{};
+    return ProductPicture{api, ApiClient::productImagePath(product)};
 }
 
 RefreshLoad CatalogueFeature::refreshProductList(ApiClientPtr client) {
@@ -125,10 +150,8 @@ void CatalogueFeature::reset() {
 
 QCoro::Task<std::optional<Product>> CatalogueFeature::findCreatedProduct(ApiClientPtr client,
                                                                          ProductDraft draft) {
-    const QString key =
-        draft.barcode && !isBlank(*draft.barcode) ? trimText(*draft.barcode) : trimText(draft.sku);
     try {
-        const QList<Product> found = co_await client->getProducts(key);
+        const QList<Product> found = co_await client->getProducts(identifyingText(draft));
         co_return createdProductIn(found, draft);
     } catch (...) {
         co_return std::nullopt;
@@ -236,7 +259,9 @@ QCoro::Task<QString> CatalogueFeature::generateBarcodeSteps() {
 ChangeDescription<ProductDialogResult, NoAnswer> CatalogueFeature::productChange(
     std::optional<Product> edited) {
     ChangeDescription<ProductDialogResult, NoAnswer> change;
-    change.send = [this, edited](ProductDialogResult result) {
+    const auto lookup = std::make_shared<ProductLookup>();
+    change.send = [this, edited, lookup](ProductDialogResult result) {
+        lookup->sent = result.draft;
         if (edited) {
             return withoutAnswer(
                 updateProduct(*edited, result.draft, result.image, result.removeImage));
@@ -247,9 +272,25 @@ ChangeDescription<ProductDialogResult, NoAnswer> CatalogueFeature::productChange
         return (editing ? QStringLiteral("تعديل المنتج ") : QStringLiteral("إنشاء المنتج ")) +
                ChangeNames::quoted(result.draft.name);
     };
-    change.timesShown = [this, id = edited ? std::optional(edited->id)
-                                           : std::nullopt](const ProductDialogResult& result) {
-        return countProductsLike(products_, result.draft, id);
+    // The save itself reloaded the remembered search's list; what tells whether the server
+    // holds the product is the search for what identifies it.
+    change.reload = [this, lookup] {
+        return controller_.run<void>([this, lookup] { return lookUpProduct(controller_, lookup); },
+                                     /*clearLastError=*/false);
+    };
+    change.timesShown = [this, edited, lookup](const ProductDialogResult& result) {
+        const std::optional<qint64> id = edited ? std::optional(edited->id) : std::nullopt;
+        if (lookup->found && lookup->key == identifyingText(result.draft)) {
+            return countProductsLike(*lookup->found, result.draft, id);
+        }
+        // Before anything was looked up for this draft: the list shown, the edited product as
+        // it was when the list does not hold it.
+        QList<Product> known = products_;
+        if (edited && std::none_of(known.cbegin(), known.cend(),
+                                   [&](const Product& p) { return p.id == edited->id; })) {
+            known.append(*edited);
+        }
+        return countProductsLike(known, result.draft, id);
     };
     return change;
 }

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <optional>
 
+#include "api/product_picture.h"
 #include "app/change_description.h"
 #include "app/refresh_load.h"
-#include "core/header_list.h"
 #include "models/product.h"
 #include "models/product_form.h"
 #include "models/scale_barcode.h"
@@ -46,8 +46,9 @@ public:
                                                          bool activeOnly = false,
                                                          bool trackStockOnly = false,
                                                          bool excludeTrackExpiry = false);
-    std::optional<QString> productImageUrl(const Product& product) const;
-    HeaderList productImageHeaders() const;
+    // The product's picture for a view, through the login's client; none without a login or
+    // a picture.
+    std::optional<ProductPicture> productPicture(const Product& product) const;
 
     // Product editing. The product list is reloaded after every save, also when the save or
     // its picture step failed.

@@ -23,6 +23,9 @@ struct ChangeDescription {
     std::function<QString(const Draft&, const Answer&)> recordedText;
     // None where no list shows the change.
     std::function<qsizetype(const Draft&)> timesShown;
+    // After a lost answer: reads again what timesShown counts (none where no list shows the
+    // change); a page may give its own.
+    std::function<QCoro::Task<void>()> reload;
 };
 
 // What a change without an answer of its own gives back.

@@ -4,6 +4,7 @@
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "core/number_text.h"
+#include "core/text.h"
 
 QCoro::Task<void> ExpiryFeature::loadExpiryDashboard(ExpiryDashboardQuery query) {
     // Remembered first: the background refresh repeats it even when this load fails.
@@ -54,6 +55,31 @@ ChangeDescription<DamageDraft, NoAnswer> ExpiryFeature::damageChange() {
         return dashboard_ ? countDamagesLike(dashboard_->recentDamageRecords, draft) : qsizetype(0);
     };
     return change;
+}
+
+QCoro::Task<ProductSearchPage> ExpiryFeature::loadDamageProductPage(qint64 page, qint64 pageSize,
+                                                                    QString search) {
+    return controller_.catalogue().loadProductPickerPage(page, pageSize, std::move(search),
+                                                         /*activeOnly=*/true,
+                                                         /*trackStockOnly=*/true);
+}
+
+QCoro::Task<std::optional<Product>> ExpiryFeature::productOfBatch(StockBatch batch) {
+    const QString key = isBlank(batch.sku) ? batch.productName : batch.sku;
+    constexpr qint64 pageSize = 50;
+    // A code is part of other codes at most a few times: its pages end soon.
+    for (qint64 page = 1;; ++page) {
+        auto loading = loadDamageProductPage(page, pageSize, key);
+        const ProductSearchPage found = co_await std::move(loading);
+        for (const Product& product : found.items) {
+            if (product.id == batch.productId) {
+                co_return product;
+            }
+        }
+        if (found.items.isEmpty() || page >= found.totalPages) {
+            co_return std::nullopt;
+        }
+    }
 }
 
 RefreshLoad ExpiryFeature::fetchDashboard(ApiClientPtr client, ExpiryDashboardQuery query) {

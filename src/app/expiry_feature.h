@@ -7,6 +7,7 @@
 #include "app/refresh_load.h"
 #include "models/damage_draft.h"
 #include "models/expiry.h"
+#include "models/product.h"
 
 class AppController;
 
@@ -27,6 +28,13 @@ public:
     QCoro::Task<void> recordDamage(DamageDraft draft);
     // The damage as every page names it and finds it among the dashboard's recent records.
     ChangeDescription<DamageDraft, NoAnswer> damageChange();
+    // A page of the products a damage can be recorded for, whatever the product list shows:
+    // the server's active products that track stock. Sent directly, without the busy flag.
+    QCoro::Task<ProductSearchPage> loadDamageProductPage(qint64 page, qint64 pageSize,
+                                                         QString search);
+    // A batch's product among them, looked up by its code (its name without one); none when
+    // the server no longer offers it.
+    QCoro::Task<std::optional<Product>> productOfBatch(StockBatch batch);
 
     // The remembered query's dashboard.
     RefreshLoad refresh(ApiClientPtr client);

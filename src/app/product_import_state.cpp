@@ -29,23 +29,45 @@ const QString pictureMissingMessage =
 struct DoubtfulBatch {
     QString notice;      // once for the commit
     QString rowMessage;  // on each of its rows not made
+    QString why;         // how the answer went, for the words of an analysis that failed too
+    QString rowWhy;
 };
 
 DoubtfulBatch doubtfulBatch(const std::exception_ptr& failure) {
     const QString check = QStringLiteral("؛ أعيد فحص الباركود لمعرفة ما أُنشئ منها.");
     const QString again = QStringLiteral("، ولم يُنشأ هذا المنتج. أعد تنفيذ الاستيراد.");
+    DoubtfulBatch doubt;
     if (answerWasUnreadable(failure)) {
-        return {QStringLiteral("تعذرت قراءة رد الخادم على دفعة من الاستيراد") + check,
-                QStringLiteral("وصل رد الخادم لكن تعذرت قراءته") + again};
-    }
-    if (answerWasServerFailure(failure)) {
+        doubt.why = QStringLiteral("تعذرت قراءة رد الخادم على دفعة من الاستيراد");
+        doubt.rowWhy = QStringLiteral("وصل رد الخادم لكن تعذرت قراءته");
+    } else if (answerWasServerFailure(failure)) {
         const QString named =
             QStringLiteral(" (") + describeFailure(failure, FailureDetail::message) + u')';
-        return {QStringLiteral("أجاب الخادم بخطأ على دفعة من الاستيراد") + named + check,
-                QStringLiteral("أجاب الخادم بخطأ") + named + again};
+        doubt.why = QStringLiteral("أجاب الخادم بخطأ على دفعة من الاستيراد") + named;
+        doubt.rowWhy = QStringLiteral("أجاب الخادم بخطأ") + named;
+    } else {
+        doubt.why = QStringLiteral("انقطع رد الخادم على دفعة من الاستيراد");
+        doubt.rowWhy = QStringLiteral("انقطع الاتصال قبل وصول رد الخادم");
     }
-    return {QStringLiteral("انقطع رد الخادم على دفعة من الاستيراد") + check,
-            QStringLiteral("انقطع الاتصال قبل وصول رد الخادم") + again};
+    doubt.notice = doubt.why + check;
+    doubt.rowMessage = doubt.rowWhy + again;
+    return doubt;
+}
+
+// The words of a doubtful batch whose barcodes could not be analysed after it either: its
+// products may be on the server, without their pictures.
+QString uncheckedBatchNotice(const DoubtfulBatch& doubt, const std::exception_ptr& checkFailure) {
+    return doubt.why + QStringLiteral("، وتعذر فحص الباركود بعدها (") +
+           describeFailure(checkFailure, FailureDetail::message) +
+           QStringLiteral(
+               ")؛ قد يكون الخادم أنشأ منتجات منها دون صورها. أعد تنفيذ الاستيراد: "
+               "يُنشأ ما لم يُنشأ منها وتُرفع صور ما أُنشئ.");
+}
+
+QString uncheckedRowMessage(const DoubtfulBatch& doubt) {
+    return doubt.rowWhy + QStringLiteral(
+                              "، ولا يُعرف هل أُنشئ هذا المنتج. أعد تنفيذ الاستيراد: يُنشأ إن لم "
+                              "يكن، وتُرفع صورته إن كان.");
 }
 
 QList<ProductImportRowModel> valuesOf(const ProductImportRows& rows) {
@@ -282,11 +304,15 @@ QCoro::Task<void> ProductImportState::analyzeBatches() {
                                        .arg(answer.items.size())
                                        .arg(batch.size()));
             }
+            QStringList settled;
             for (qsizetype i = 0; i < batch.size(); ++i) {
                 ProductImportRowModel& row = *batch.at(i);
                 const ProductImportAnalyzeItem& item = answer.items.at(i);
                 row.existingProductId = item.existingProductId;
                 row.existingProductName = item.existingProductName;
+                if (settleDoubt(row, item.existingProductId)) {
+                    settled.append(row.barcode.toLower());
+                }
                 if (!item.isValid) {
                     // Only a message the item has: a duplicate picture keeps its own.
                     if (item.validationMessage) {
@@ -303,6 +329,10 @@ QCoro::Task<void> ProductImportState::analyzeBatches() {
                         row.issueMessage = pictureMissingMessage;
                     }
                 }
+            }
+            // Every row of a barcode is settled before its doubt is forgotten.
+            for (const QString& key : std::as_const(settled)) {
+                rowsInDoubt_.remove(key);
             }
             setProgress(int(start + batch.size()), int(rows.size()));
         }
@@ -485,6 +515,45 @@ QCoro::Task<ProductImportCommitResponse> ProductImportState::recoverLostBatch(
     co_return recovered;
 }
 
+std::pair<ProductImportCommitResponse, qint64> ProductImportState::keepInDoubt(
+    const ProductImportRows& batch, const QString& inDoubt, const QString& notMade) {
+    ProductImportCommitResponse kept;
+    qint64 doubtful = 0;
+    for (const ProductImportRowPtr& row : batch) {
+        if (row->action == ProductImportAction::imageOnly) {
+            if (row->existingProductId) {
+                ProductImportCommitItem target;
+                target.sourceIndex = row->sourceIndex;
+                target.status = QStringLiteral("existing_image_target");
+                target.productId = row->existingProductId;
+                kept.items.append(target);
+            }
+            continue;
+        }
+        row->issueMessage = inDoubt;
+        rowsInDoubt_.insert(row->barcode.toLower(), RowInDoubt{inDoubt, notMade});
+        ++doubtful;
+    }
+    return {kept, doubtful};
+}
+
+bool ProductImportState::settleDoubt(ProductImportRowModel& row, std::optional<qint64> productId) {
+    const auto doubt = rowsInDoubt_.constFind(row.barcode.toLower());
+    if (doubt == rowsInDoubt_.constEnd()) {
+        return false;
+    }
+    if (row.issueMessage == doubt->inDoubt) {
+        row.issueMessage.reset();
+    }
+    if (productId) {
+        // Made by the lost batch, without its picture: offered for it like any such product.
+        picturesMissing_.insert(*productId);
+    } else if (!row.issueMessage) {
+        row.issueMessage = doubt->notMade;
+    }
+    return true;
+}
+
 QCoro::Task<void> ProductImportState::commitImport() {
     if (busy_ || rows_.isEmpty()) {
         co_return;
@@ -549,17 +618,48 @@ QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int 
             // banner beside them would read as a refusal of what the server made.
             controller.clearError();
             const DoubtfulBatch doubt = doubtfulBatch(lost);
-            auto recovering = recoverLostBatch(sent, doubt.rowMessage);
-            answer = co_await std::move(recovering);
-            if (!doubtNotices.contains(doubt.notice)) {
-                doubtNotices.append(doubt.notice);
+            std::exception_ptr unchecked;
+            try {
+                auto recovering = recoverLostBatch(sent, doubt.rowMessage);
+                answer = co_await std::move(recovering);
+            } catch (...) {
+                unchecked = std::current_exception();
+            }
+            QString notice = doubt.notice;
+            if (unchecked) {
+                // Nothing tells what the batch made: its rows stay marked, and their pictures
+                // wait for a later run instead of ending the commit without a summary.
+                controller.clearError();
+                notice = uncheckedBatchNotice(doubt, unchecked);
+                auto [kept, doubtful] =
+                    keepInDoubt(sent, uncheckedRowMessage(doubt), doubt.rowMessage);
+                answer = std::move(kept);
+                summary.needRetry += doubtful;
+            }
+            if (!doubtNotices.contains(notice)) {
+                doubtNotices.append(notice);
             }
         }
-        // A refused row shows why, instead of keeping its action without a word.
-        for (const ProductImportCommitItem& item : std::as_const(answer->items)) {
+        for (ProductImportCommitItem& item : answer->items) {
             const ProductImportRowPtr row = rowWithSourceIndex(item.sourceIndex);
-            if (row && item.isFailure()) {
+            if (!row) {
+                continue;
+            }
+            const bool wasInDoubt =
+                settleDoubt(*row, item.isFailure() ? std::nullopt : item.productId);
+            if (wasInDoubt) {
+                rowsInDoubt_.remove(row->barcode.toLower());
+                // The product an earlier lost batch made is this row's: its picture goes to it.
+                if (item.productId && !item.isFailure() && !item.isUploadTarget()) {
+                    item.status = QStringLiteral("existing_image_target");
+                }
+            }
+            // A refused row shows why, instead of keeping its action without a word; a row
+            // made at last no longer says why it was not.
+            if (item.isFailure()) {
                 row->issueMessage = item.message.value_or(refusedRowMessage);
+            } else if (item.status == u"created") {
+                row->issueMessage.reset();
             }
         }
         results.append(answer->items);

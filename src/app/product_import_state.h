@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "models/product_import.h"
 #include "services/product_import_ocr.h"
@@ -128,6 +130,15 @@ private:
     // product's picture target.
     QCoro::Task<ProductImportCommitResponse> recoverLostBatch(ProductImportRows batch,
                                                               QString notMade);
+    // A lost batch that no analysis could read: its picture-only rows are still their
+    // products' targets; its other rows stay in doubt, marked, until an analysis or a commit
+    // tells what became of them. The second is the number of rows left in doubt.
+    std::pair<ProductImportCommitResponse, qint64> keepInDoubt(const ProductImportRows& batch,
+                                                               const QString& inDoubt,
+                                                               const QString& notMade);
+    // What an analysis or a commit told of a row in doubt: its product exists (its picture is
+    // then missing) or not. False for a row in no doubt; the caller forgets the doubt.
+    bool settleDoubt(ProductImportRowModel& row, std::optional<qint64> productId);
     ProductImportRowPtr rowWithSourceIndex(qint64 sourceIndex) const;
 
     AppController& controller_;
@@ -148,6 +159,13 @@ private:
     // Products this import created or chose for a picture whose upload failed: an analysis
     // offers their rows for the picture again instead of skipping them as existing.
     QSet<qint64> picturesMissing_;
+    // Rows of a lost batch that no analysis could read after it, by lower-cased barcode: the
+    // words they show while in doubt, and those once they are found not made.
+    struct RowInDoubt {
+        QString inDoubt;
+        QString notMade;
+    };
+    QHash<QString, RowInDoubt> rowsInDoubt_;
 };
 
 // The pictures of one folder as import rows: direct entries only, links judged by what they

@@ -28,7 +28,7 @@ QCoro::Task<void> PurchasingFeature::loadAllSuppliers() {
 }
 
 QCoro::Task<void> PurchasingFeature::reloadAllSuppliers() {
-    auto loading = fetchSuppliers(controller_.requireApi());
+    auto loading = fetchEverySupplier(controller_.requireApi());
     co_await applyWhenLoaded(std::move(loading));
 }
 
@@ -123,7 +123,7 @@ QCoro::Task<void> PurchasingFeature::reloadAfterSupplierPayment(SupplierPaymentM
     const ApiClientPtr client = controller_.api();
     // A failure leaves the balance shown the one before the payment: its list is marked stale.
     auto suppliers = controller_.reloadBestEffort(DesktopRefreshSection::suppliers, client,
-                                                  fetchSuppliers(client));
+                                                  fetchEverySupplier(client));
     bool replaced = co_await std::move(suppliers);
     const bool cashOfManager = method == SupplierPaymentMethod::cash && controller_.session() &&
                                UserRoles::managesShop(controller_.session()->role);
@@ -145,6 +145,13 @@ QCoro::Task<void> PurchasingFeature::loadPurchases() {
 QCoro::Task<void> PurchasingFeature::loadPurchaseSteps() {
     auto loading = fetchPurchases(controller_.requireApi());
     co_await applyWhenLoaded(std::move(loading));
+}
+
+QCoro::Task<void> PurchasingFeature::loadPurchaseSuppliers() {
+    auto action = controller_.run<void>(
+        [this] { return applyWhenLoaded(fetchPurchaseSuppliers(controller_.requireApi())); },
+        /*clearLastError=*/false);
+    co_await std::move(action);
 }
 
 QCoro::Task<PurchaseResult> PurchasingFeature::createPurchase(PurchaseDraft purchase) {
@@ -229,6 +236,19 @@ RefreshLoad PurchasingFeature::fetchSuppliers(ApiClientPtr client, QString searc
     co_return replaceWith(suppliers_, std::move(suppliers));
 }
 
+RefreshLoad PurchasingFeature::fetchEverySupplier(ApiClientPtr client) {
+    QList<Supplier> suppliers = co_await client->getSuppliers(QString());
+    co_return RefreshApply([this, suppliers = std::move(suppliers)] {
+        suppliers_ = suppliers;
+        purchaseSuppliers_ = suppliers;
+    });
+}
+
+RefreshLoad PurchasingFeature::fetchPurchaseSuppliers(ApiClientPtr client) {
+    QList<Supplier> suppliers = co_await client->getSuppliers(QString());
+    co_return replaceWith(purchaseSuppliers_, std::move(suppliers));
+}
+
 RefreshLoad PurchasingFeature::fetchPurchases(ApiClientPtr client) {
     QList<PurchaseSummary> purchases = co_await client->getPurchases();
     co_return replaceWith(purchases_, std::move(purchases));
@@ -240,11 +260,12 @@ RefreshLoad PurchasingFeature::refreshSuppliers(ApiClientPtr client) {
 
 RefreshLoad PurchasingFeature::refreshPurchases(ApiClientPtr client) {
     return inTurn([this, client] { return fetchPurchases(client); },
-                  [this, client] { return fetchSuppliers(client); });
+                  [this, client] { return fetchPurchaseSuppliers(client); });
 }
 
 void PurchasingFeature::reset() {
     suppliers_.clear();
     supplierSearch_.clear();
     purchases_.clear();
+    purchaseSuppliers_.clear();
 }

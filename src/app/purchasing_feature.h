@@ -22,6 +22,8 @@ public:
     const QList<Supplier>& suppliers() const { return suppliers_; }
     const QString& supplierSearch() const { return supplierSearch_; }
     const QList<PurchaseSummary>& purchases() const { return purchases_; }
+    // Every supplier, as the purchases page offers them, whatever the suppliers page searched.
+    const QList<Supplier>& purchaseSuppliers() const { return purchaseSuppliers_; }
 
     // Loads the suppliers of a search, keeping the last error. The search is remembered before
     // anything is awaited, also when the load then fails: the background refresh repeats the
@@ -46,6 +48,9 @@ public:
 
     // The purchases, keeping the last error.
     QCoro::Task<void> loadPurchases();
+    // Every supplier for the purchases page, keeping the last error; the suppliers page's list
+    // and remembered search stay as they are.
+    QCoro::Task<void> loadPurchaseSuppliers();
     // Records a purchase, then reloads the purchases and the product list of the empty search.
     QCoro::Task<PurchaseResult> createPurchase(PurchaseDraft purchase);
 
@@ -60,13 +65,15 @@ public:
 
     // The remembered search's suppliers.
     RefreshLoad refreshSuppliers(ApiClientPtr client);
-    // The purchases page offers every active supplier, whatever the suppliers page last
-    // searched.
+    // The purchases and the purchases page's suppliers.
     RefreshLoad refreshPurchases(ApiClientPtr client);
     void reset();
 
 private:
-    RefreshLoad fetchSuppliers(ApiClientPtr client, QString search = {});
+    RefreshLoad fetchSuppliers(ApiClientPtr client, QString search);
+    // Every supplier, for both pages' lists.
+    RefreshLoad fetchEverySupplier(ApiClientPtr client);
+    RefreshLoad fetchPurchaseSuppliers(ApiClientPtr client);
     RefreshLoad fetchPurchases(ApiClientPtr client);
     QCoro::Task<void> loadSupplierSteps(QString search);
     QCoro::Task<void> reloadAllSuppliers();
@@ -86,4 +93,5 @@ private:
     QList<Supplier> suppliers_;
     QString supplierSearch_;
     QList<PurchaseSummary> purchases_;
+    QList<Supplier> purchaseSuppliers_;
 };

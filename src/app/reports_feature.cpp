@@ -2,6 +2,7 @@
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
+#include "core/period.h"
 
 QCoro::Task<void> ReportsFeature::loadPeriodReport(ReportQuery query) {
     // Remembered before anything is sent: the background refresh repeats it even when this
@@ -25,10 +26,9 @@ RefreshLoad ReportsFeature::loadReport(ApiClientPtr client, ReportQuery query) {
 }
 
 RefreshLoad ReportsFeature::refresh(ApiClientPtr client) {
-    if (!lastReportQuery_) {
-        return nothingToLoad();
-    }
-    return loadReport(std::move(client), *lastReportQuery_);
+    const DateRange today = *resolvePeriod(PeriodPreset::today, QDateTime::currentDateTime());
+    return loadReport(std::move(client),
+                      lastReportQuery_.value_or(ReportQuery{.from = today.from, .to = today.to}));
 }
 
 void ReportsFeature::reset() {

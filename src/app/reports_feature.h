@@ -25,7 +25,8 @@ public:
     // A direct call: no busy flag, no stored error.
     QCoro::Task<QByteArray> exportPeriodReportExcel(ReportQuery query);
 
-    // The remembered query's report; nothing before the page has asked for one.
+    // The remembered query's report; before the page has asked for one, the report it asks
+    // for first (today's, unfiltered).
     RefreshLoad refresh(ApiClientPtr client);
     void reset();
 

@@ -6,6 +6,7 @@
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/till_feature.h"
+#include "core/period.h"
 #include "models/sales_history_rules.h"
 #include "models/session.h"
 
@@ -90,10 +91,11 @@ RefreshLoad SalesRecordsFeature::fetchSalesPage(ApiClientPtr client, SalesQuery 
 }
 
 RefreshLoad SalesRecordsFeature::refresh(ApiClientPtr client) {
-    if (!lastSalesQuery_) {
-        return nothingToLoad();
-    }
-    return fetchSalesPage(std::move(client), *lastSalesQuery_);
+    SalesQuery today;
+    const DateRange range = *resolvePeriod(PeriodPreset::today, QDateTime::currentDateTime());
+    today.filters.from = range.from;
+    today.filters.to = range.to;
+    return fetchSalesPage(std::move(client), lastSalesQuery_.value_or(today));
 }
 
 void SalesRecordsFeature::reset() {

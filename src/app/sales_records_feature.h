@@ -38,7 +38,8 @@ public:
     ChangeDescription<SaleReturnDraft, SaleReturnResult> returnChange(
         SaleDetails sale, std::shared_ptr<const SaleDetails> shown);
 
-    // The remembered query's page; nothing before the page has asked for one.
+    // The remembered query's page; before the page has asked for one, the page it asks for
+    // first (today's sales, newest first).
     RefreshLoad refresh(ApiClientPtr client);
     void reset();
 

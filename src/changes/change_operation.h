@@ -76,17 +76,14 @@ QString recordedEarlier(const QString& change);
 // A reload with nothing left to load (its page has gone).
 QCoro::Task<void> nothingToReload();
 
-// A change as its page runs it: what its feature says of it (how to send it, name it and count
-// it in the list), and how the page reloads and tells it.
+// A change as its page runs it: what its feature says of it (how to send it, name it, count it
+// in the list and read that list again), and how the page reloads and tells it.
 template <typename Draft, typename Answer>
 struct PageChange : ChangeDescription<Draft, Answer> {
     PageChange() = default;
     PageChange(ChangeDescription<Draft, Answer> description)
         : ChangeDescription<Draft, Answer>(std::move(description)) {}
 
-    // After a lost answer: reloads what the page shows (none where no list shows the change),
-    // before the description's timesShown counts it.
-    std::function<QCoro::Task<void>()> reload;
     // Once this send is recorded and its dialog closed: what the page does before the notice
     // tells it (its own reload). A failure there is the page's own to store for the banner.
     std::function<QCoro::Task<void>()> afterRecorded;

@@ -6,16 +6,6 @@
 const QString damageInputErrorText =
     QStringLiteral("اختر المنتج والدفعة عند الحاجة، ثم أدخل كمية وسببًا صحيحين.");
 
-QList<Product> damageProductsOffered(const QList<Product>& products) {
-    QList<Product> offered;
-    for (const Product& product : products) {
-        if (product.trackStock && product.isActive) {
-            offered.append(product);
-        }
-    }
-    return offered;
-}
-
 QList<StockBatch> batchesOfProduct(const QList<StockBatch>& batches, qint64 productId) {
     QList<StockBatch> own;
     for (const StockBatch& batch : batches) {
@@ -26,20 +16,10 @@ QList<StockBatch> batchesOfProduct(const QList<StockBatch>& batches, qint64 prod
     return own;
 }
 
-DamageDialogStart damageDialogStart(const QList<Product>& offered,
-                                    const std::optional<StockBatch>& initialBatch) {
+DamageDialogStart damageDialogStart(const std::optional<StockBatch>& initialBatch) {
     DamageDialogStart start;
-    if (!initialBatch) {
-        return start;
-    }
-    for (qsizetype i = 0; i < offered.size(); ++i) {
-        if (offered.at(i).id == initialBatch->productId) {
-            start.productIndex = i;
-            start.batch = initialBatch;
-            break;
-        }
-    }
-    if (initialBatch->isExpired()) {
+    start.batch = initialBatch;
+    if (initialBatch && initialBatch->isExpired()) {
         start.reasonType = DamageReason::expired;
         start.reason = QStringLiteral("انتهاء الصلاحية");
     }

@@ -28,21 +28,17 @@ inline bool sentWithCashSession(const DamageDraft&) {
 // The one refusal of the damage dialog.
 extern const QString damageInputErrorText;
 
-// The products a damage can be recorded for: active ones that track stock, in list order.
-QList<Product> damageProductsOffered(const QList<Product>& products);
 // The given batches of one product, in the given order.
 QList<StockBatch> batchesOfProduct(const QList<StockBatch>& batches, qint64 productId);
 
-// How the dialog opens: for a batch, its product (when offered) and the batch; an expired
-// batch brings the loss type "expired" and its reason text.
+// How the dialog opens: for a batch, the batch selected; an expired batch brings the loss type
+// "expired" and its reason text.
 struct DamageDialogStart {
-    qsizetype productIndex = 0;
     std::optional<StockBatch> batch;
     qint64 reasonType = DamageReason::damaged;
     QString reason;
 };
-DamageDialogStart damageDialogStart(const QList<Product>& offered,
-                                    const std::optional<StockBatch>& initialBatch);
+DamageDialogStart damageDialogStart(const std::optional<StockBatch>& initialBatch);
 
 // The draft when the input is acceptable: a number (a "," read as the decimal point, finite)
 // above 0 and not above what is left (the batch's remaining quantity, else the product's

@@ -661,14 +661,16 @@ void ProductPickerField::paintEvent(QPaintEvent*) {
     drawLine(p, labelRect.toRect(), label_, direction);
 
     const QRect inner = border.toRect().adjusted(fieldPadding, 0, -fieldPadding, 0);
-    // At the far end the search icon, before it the expand icon.
+    // At the far end the search icon, before it the expand icon; a fixed product offers none.
     const int icon = 22;
     const int iconTop = int(border.center().y()) - icon / 2;
-    AppIcons::paint(p, fromStart(inner, inner.width() - icon, icon, iconTop, icon, direction),
-                    QStringLiteral("search"), AppTheme::fieldIcon);
-    AppIcons::paint(p,
-                    fromStart(inner, inner.width() - 2 * icon - 8, icon, iconTop, icon, direction),
-                    QStringLiteral("expand_more"), AppTheme::fieldIcon);
+    if (isEnabled()) {
+        AppIcons::paint(p, fromStart(inner, inner.width() - icon, icon, iconTop, icon, direction),
+                        QStringLiteral("search"), AppTheme::fieldIcon);
+        AppIcons::paint(
+            p, fromStart(inner, inner.width() - 2 * icon - 8, icon, iconTop, icon, direction),
+            QStringLiteral("expand_more"), AppTheme::fieldIcon);
+    }
     const int textWidth = inner.width() - 2 * icon - 20;
     const int nameStep = TableOrCards::lineStep(nameFont());
     const int smallStep = TableOrCards::lineStep(smallFont());

@@ -174,6 +174,8 @@ private slots:
     void resultDroppedAfterLogoutOrWhileBusy();
     void sectionsWithoutDataYetDoNothing();
     void controllerGoneBeforeTheAnswer();
+    void sectionsAfterLoginLoadInTurnUntilTheLoginEnds();
+    void sectionsAfterLoginSkipWhileAnActionRuns();
     void anActionDuringTheRefreshKeepsItsNewerData();
     void aQuickNewLoginRefreshesThePage();
 };
@@ -342,12 +344,63 @@ void ControllerRefreshTest::resultDroppedAfterLogoutOrWhileBusy() {
     }
 }
 
+// Before its page has asked for anything, a section loads what the page asks for first: today's
+// sales and today's report. The devices are the administrator's alone.
 void ControllerRefreshTest::sectionsWithoutDataYetDoNothing() {
     loginWithCashOpen();
-    for (Section section : {Section::salesHistory, Section::reports, Section::devices}) {
-        refresh(section);
-    }
+    refresh(Section::devices);
     QCOMPARE(requestLog().size(), 0);
+    refresh(Section::salesHistory);
+    refresh(Section::reports);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QStringList log = requestLog();
+    QCOMPARE(log.size(), 2);
+    QVERIFY2(log.at(0).startsWith(QStringLiteral("GET /api/sales/search?")) &&
+                 log.at(0).count(today) == 2,
+             qPrintable(log.at(0)));
+    QVERIFY2(log.at(1).startsWith(QStringLiteral("GET /api/reports/period?")) &&
+                 log.at(1).count(today) == 2,
+             qPrintable(log.at(1)));
+}
+
+// The loads after login go one after the other, not all at once, and stop with the login: a
+// logout while one is out applies nothing and starts no other.
+void ControllerRefreshTest::sectionsAfterLoginLoadInTurnUntilTheLoginEnds() {
+    loginWithCashOpen();
+    server->onJson("GET", "/api/scale-barcode-profiles", "[]");
+    server->onJson("GET", "/api/suppliers", "[]");
+    server->onJson("GET", "/api/cash-movements", "[]");
+    auto gate = server->hold("GET", "/api/suppliers");
+    RunningTask<> loading(controller->loadSectionsAfterLogin(
+        {Section::pointOfSale, Section::products, Section::scaleBarcodeProfiles, Section::suppliers,
+         Section::cashMovements}));
+    QVERIFY(QTest::qWaitFor([&] { return requestLog().size() == 2; }));
+    // The till's and the products' lists came with the login.
+    QCOMPARE(requestLog(),
+             (QStringList{"GET /api/scale-barcode-profiles", "GET /api/suppliers?search="}));
+    QVERIFY(!controller->busy());
+    awaitTask(controller->logout());
+    server->clearLog();
+    gate->open();
+    QTRY_VERIFY(loading.done);
+    QVERIFY(!loading.failure);
+    QVERIFY(requestLog().filter(QStringLiteral("cash-movements")).isEmpty());
+    QVERIFY(controller->purchasing().suppliers().isEmpty());
+}
+
+// A section whose turn comes while an action runs is skipped: the action may bring newer data,
+// and the page's first load asks for it when it is opened.
+void ControllerRefreshTest::sectionsAfterLoginSkipWhileAnActionRuns() {
+    loginWithCashOpen();
+    server->onJson("GET", "/api/suppliers", "[]");
+    auto gate = server->hold("GET", "/api/products");
+    RunningTask<> searching(controller->catalogue().searchProducts(QStringLiteral("خبز")));
+    QVERIFY(controller->busy());
+    awaitTask(controller->loadSectionsAfterLogin({Section::suppliers}));
+    gate->open();
+    QTRY_VERIFY(searching.done);
+    QVERIFY(requestLog().filter(QStringLiteral("suppliers")).isEmpty());
+    QVERIFY(!controller->errorMessage());
 }
 
 void ControllerRefreshTest::controllerGoneBeforeTheAnswer() {

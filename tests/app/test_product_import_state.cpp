@@ -113,6 +113,36 @@ ScriptedResponse commit(const RecordedRequest& request) {
     return ScriptedResponse::json(200, toJsonBytes(answer));
 }
 
+// Commit answers from a catalogue: a barcode it has is an existing product (a picture target
+// when the row asks for its picture), any other is created as product 500 + its source index.
+ScriptedResponse commitAgainst(QHash<QString, qint64>& catalogue, const RecordedRequest& request) {
+    Json items = Json::array();
+    int created = 0;
+    const Json body = bodyOf(request);
+    for (const Json& row : body.at("items")) {
+        const qint64 index = row.at("sourceIndex").get<qint64>();
+        const QString barcode = QString::fromStdString(row.at("barcode").get<std::string>());
+        const auto found = catalogue.constFind(barcode);
+        if (found != catalogue.constEnd()) {
+            items.push_back(
+                {{"sourceIndex", index},
+                 {"barcode", row.at("barcode")},
+                 {"status", row.at("action") == 3 ? "existing_image_target" : "existing"},
+                 {"productId", *found}});
+            continue;
+        }
+        catalogue.insert(barcode, 500 + index);
+        ++created;
+        items.push_back({{"sourceIndex", index},
+                         {"barcode", row.at("barcode")},
+                         {"status", "created"},
+                         {"productId", 500 + index}});
+    }
+    const Json answer = {{"total", items.size()}, {"created", created}, {"existing", 0},
+                         {"skipped", 0},          {"failed", 0},        {"items", items}};
+    return ScriptedResponse::json(200, toJsonBytes(answer));
+}
+
 struct Rig : ControllerFixture {
     std::shared_ptr<ProductImportState> state = ProductImportState::create(controller);
     FakeView view;
@@ -192,6 +222,8 @@ private slots:
     void aBatchFailureEndsTheCommitWithoutTrace();
     void aLostCommitAnswerIsReadFromAnotherAnalysis_data();
     void aLostCommitAnswerIsReadFromAnotherAnalysis();
+    void aLostBatchThatNoAnalysisReadsStaysInDoubt_data();
+    void aLostBatchThatNoAnalysisReadsStaysInDoubt();
     void refusedRowsSayWhyAndMissingPicturesAreOfferedAgain();
     void commitChecksBeforeAnythingIsSent();
     void leavingThePageDoesNotStopTheCommit();
@@ -577,6 +609,86 @@ void ProductImportStateTest::aLostCommitAnswerIsReadFromAnotherAnalysis() {
     QCOMPARE(rows.at(2)->action, ProductImportAction::create);
     QCOMPARE(rows.at(2)->issueMessage, std::optional(rowMessage));
     QVERIFY(!rig.state->busy());
+}
+
+// The answer to the commit is lost and the analysis that would tell what it made fails too:
+// the summary counts the batch's pictures as waiting, the rows say that their products may
+// exist, and a later run, with or without an analysis first, uploads the picture of the
+// product made and creates the one not made.
+void ProductImportStateTest::aLostBatchThatNoAnalysisReadsStaysInDoubt_data() {
+    QTest::addColumn<bool>("analyseFirst");
+    QTest::newRow("commit again") << false;
+    QTest::newRow("analyse, then commit") << true;
+}
+
+void ProductImportStateTest::aLostBatchThatNoAnalysisReadsStaysInDoubt() {
+    QFETCH(bool, analyseFirst);
+    Rig rig;
+    QHash<QString, qint64> catalogue;
+    rig.scanNamedPictures({"D1", "D2"}, catalogue);
+    bool analysisFails = true;
+    rig.server.on("POST", "/api/product-import/analyze", [&](const RecordedRequest& request) {
+        return analysisFails ? ScriptedResponse::json(503, R"({"code":"database_unavailable"})")
+                             : analyzeAgainst(catalogue, request);
+    });
+    // The server makes D1 and loses the answer; D2 is not made.
+    rig.server.on("POST", "/api/product-import/commit", [&](const RecordedRequest&) {
+        catalogue = {{QStringLiteral("D1"), 501}};
+        return ScriptedResponse::closeBeforeHead();
+    });
+    rig.routeUploads(501, 502);
+
+    awaitTask(rig.state->commitImport());
+    QCOMPARE(rig.view.summaries.size(), 1);
+    const ProductImportSummary summary = rig.view.summaries.front();
+    QCOMPARE(summary.created, 0);
+    QCOMPARE(summary.failed, 0);
+    QCOMPARE(summary.uploaded, 0);
+    QCOMPARE(summary.needRetry, 2);
+    const QString unavailable = QStringLiteral("قاعدة البيانات المحلية غير متاحة.");
+    QCOMPARE(rig.view.notices.front(),
+             QStringLiteral("انقطع رد الخادم على دفعة من الاستيراد، وتعذر فحص الباركود بعدها (") +
+                 unavailable +
+                 QStringLiteral(")؛ قد يكون الخادم أنشأ منتجات منها دون صورها. أعد تنفيذ "
+                                "الاستيراد: يُنشأ ما لم يُنشأ منها وتُرفع صور ما أُنشئ."));
+    // The analysis after the summary fails as well and says so; nothing else is told.
+    QCOMPARE(rig.view.notices.size(), 2);
+    QCOMPARE(rig.view.notices.back(), unavailable);
+    const QString inDoubt = QStringLiteral(
+        "انقطع الاتصال قبل وصول رد الخادم، ولا يُعرف هل أُنشئ هذا المنتج. أعد تنفيذ الاستيراد: "
+        "يُنشأ إن لم يكن، وتُرفع صورته إن كان.");
+    for (const ProductImportRowPtr& row : rig.state->rows()) {
+        QCOMPARE(row->action, ProductImportAction::create);
+        QCOMPARE(row->issueMessage, std::optional(inDoubt));
+    }
+
+    // The server is back.
+    analysisFails = false;
+    rig.server.on("POST", "/api/product-import/commit",
+                  [&](const RecordedRequest& r) { return commitAgainst(catalogue, r); });
+    if (analyseFirst) {
+        awaitTask(rig.state->analyzeRows());
+        QCOMPARE(rig.state->rows().at(0)->action, ProductImportAction::imageOnly);
+        QCOMPARE(rig.state->rows().at(1)->action, ProductImportAction::create);
+        QCOMPARE(
+            rig.state->rows().at(1)->issueMessage,
+            std::optional(QStringLiteral(
+                "انقطع الاتصال قبل وصول رد الخادم، ولم يُنشأ هذا المنتج. أعد تنفيذ الاستيراد.")));
+    }
+    rig.view.summaries.clear();
+    rig.server.clearLog();
+    awaitTask(rig.state->commitImport());
+    QCOMPARE(rig.server.requestsTo("PUT", "/api/products/501/image").size(), 1);
+    QCOMPARE(rig.server.requestsTo("PUT", "/api/products/502/image").size(), 1);
+    QCOMPARE(rig.view.summaries.size(), 1);
+    QCOMPARE(rig.view.summaries.front().created, 1);
+    QCOMPARE(rig.view.summaries.front().uploaded, 2);
+    QCOMPARE(rig.view.summaries.front().needRetry, 0);
+    // Both pictures are there: the analysis after it skips both as existing, without a word.
+    for (const ProductImportRowPtr& row : rig.state->rows()) {
+        QCOMPARE(row->action, ProductImportAction::skip);
+        QVERIFY2(!row->issueMessage, qPrintable(row->issueMessage.value_or(QString())));
+    }
 }
 
 void ProductImportStateTest::refusedRowsSayWhyAndMissingPicturesAreOfferedAgain() {

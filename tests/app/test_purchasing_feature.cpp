@@ -526,7 +526,9 @@ void PurchasingFeatureTest::refreshReloadsPurchasesAndEverySupplier() {
     awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::purchases));
     QCOMPARE(rig.server.log(), (QStringList{kReloadPurchases, "GET /api/suppliers?search="}));
     QCOMPARE(rig.controller.purchasing().purchases().size(), 1);
-    QCOMPARE(rig.controller.purchasing().suppliers().size(), 1);
+    QCOMPARE(rig.controller.purchasing().purchaseSuppliers().size(), 1);
+    // The suppliers page's search and its answer stay.
+    QCOMPARE(rig.controller.purchasing().suppliers().size(), 0);
     QCOMPARE(rig.controller.purchasing().supplierSearch(), QStringLiteral("لا أحد"));
     QCOMPARE(rig.notifications(), 1);
 

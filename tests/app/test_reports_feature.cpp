@@ -119,15 +119,20 @@ private slots:
         QCOMPARE(f.controller.reports().lastReportQuery(), std::optional(query()));
     }
 
-    void refreshBeforeAnyLoadSendsNothing() {
+    void refreshBeforeAnyLoadAsksForToday() {
         ControllerFixture f;
         f.logIn();
         seedReport(f);
         f.forget();
         awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::reports));
-        QVERIFY(f.server.log().isEmpty());
-        QVERIFY(!f.controller.reports().periodReport());
-        QCOMPARE(f.notifications(), 0);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QCOMPARE(f.server.log().size(), 1);
+        QVERIFY2(f.server.log().front().startsWith(QStringLiteral("GET /api/reports/period?")) &&
+                     f.server.log().front().count(today) == 2,
+                 qPrintable(f.server.log().front()));
+        QVERIFY(f.controller.reports().periodReport());
+        QVERIFY(!f.controller.reports().lastReportQuery());
+        QCOMPARE(f.notifications(), 1);
 
         // A failing refresh shows nothing and keeps the report.
         awaitTask(f.controller.reports().loadPeriodReport(query()));

@@ -421,9 +421,14 @@ void SalesRecordsFeatureTest::refreshRepeatsTheLastSearchOnly() {
     ControllerFixture f;
     f.logIn();
     f.server.onJson("GET", "/api/sales/search", salesPageJson({saleRow(41)}));
+    // Before the page asked: its first page, today's sales, without remembering it.
     awaitTask(f.controller.refreshDesktopSection(DesktopRefreshSection::salesHistory));
-    QVERIFY(f.server.log().isEmpty());
-    QCOMPARE(f.notifications(), 0);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(f.server.log().size(), 1);
+    QVERIFY2(f.server.log().front().count(today) == 2, qPrintable(f.server.log().front()));
+    QCOMPARE(f.controller.salesRecords().salesPage().items.size(), 1);
+    QVERIFY(!f.controller.salesRecords().lastSalesQuery());
+    f.forget();
 
     SalesQuery query = dayQuery();
     query.filters.search = QStringLiteral("S");

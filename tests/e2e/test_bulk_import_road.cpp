@@ -25,6 +25,7 @@
 #include "screens/product_import/product_bulk_import_page.h"
 #include "screens/catalogue/products_page.h"
 #include "services/product_import_ocr.h"
+#include "support/await.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
@@ -97,6 +98,7 @@ private slots:
     }
 
     void aManagerImportsAFolderOfPhotos();
+    void aLostBatchNoCheckCouldReadIsFinishedByTheNextRun();
 };
 
 void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
@@ -218,6 +220,99 @@ void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
     }
     QCOMPARE(withPictures, 2);
     QVERIFY(office.app->grab().save(renderPath(QStringLiteral("bulk_import_road_products"))));
+}
+
+// The commit's answer is lost and every analysis after it fails: the summary counts the
+// picture as waiting and the row says its product may exist. The next run, as the user would
+// start it (the row still to create), uploads the picture of the product the lost batch made.
+void BulkImportRoadTest::aLostBatchNoCheckCouldReadIsFinishedByTheNextRun() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
+                         {QStringLiteral("--test-endpoints")});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    QTemporaryDir folder;
+    writeLabel(folder.filePath(oilBarcode + ".png"), QStringLiteral("Huile de tournesol"),
+               QStringLiteral("1 L"));
+
+    BackOffice office;
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
+    STEP(office.openDestination(QStringLiteral("المنتجات")));
+    ProductsPage* products = office.app->findChild<ProductsPage*>();
+    QVERIFY(products);
+    QVERIFY(clickWhenReady(products->importButton()));
+    QPointer<ProductBulkImportPage> page =
+        qobject_cast<ProductBulkImportPage*>(office.home()->pushedPage());
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible());
+    const QString chosen = folder.path();
+    OpenFileSeam::setFolderChooser([chosen](const QString&) { return chosen; });
+    QVERIFY(clickWhenReady(page->scanButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy() && page->state().rows().size() == 1, 15000);
+    ImportRowTile* tile = page->tileFor(oilBarcode);
+    QVERIFY(tile);
+    QVERIFY(clickWhenReady(tile->editButton()));
+    QPointer<ImportRowDialog> naming = waitForModal<ImportRowDialog>(5000);
+    QVERIFY(naming);
+    typeText(editorOf(naming, "importRowName"), QStringLiteral("زيت دوار الشمس"));
+    QVERIFY(clickWhenReady(naming->saveButton()));
+    QTRY_VERIFY(!naming);
+
+    QVERIFY(
+        server.setFault(QStringLiteral("POST /api/product-import/commit"), QStringLiteral("drop")));
+    for (int check = 0; check < 2; ++check) {
+        QVERIFY(server.setFault(QStringLiteral("POST /api/product-import/analyze"),
+                                QStringLiteral("server-error:503")));
+    }
+    // Confirms the commit when its question holds `confirmation`; the summary's lines.
+    const auto commit = [&](const QString& confirmation) -> QString {
+        if (!clickWhenReady(page->commitButton())) {
+            return QStringLiteral("no commit button");
+        }
+        QPointer<QDialog> asking =
+            waitForModalNamed<QDialog>(QStringLiteral("commitConfirmation"), 5000);
+        QStringList asked;
+        for (const QLabel* label : asking ? asking->findChildren<QLabel*>() : QList<QLabel*>()) {
+            asked << label->text();
+        }
+        if (!asked.join(u'\n').contains(confirmation) ||
+            !clickWhenReady(buttonLabelled(asking, QStringLiteral("بدء الاستيراد")))) {
+            return QStringLiteral("not confirmed: ") + asked.join(u'\n');
+        }
+        QPointer<AppDialog> summary =
+            waitForModalNamed<AppDialog>(QStringLiteral("importSummary"), 30000);
+        if (!summary) {
+            return QStringLiteral("no summary: ") + page->notices().join(u'\n');
+        }
+        const QString lines = summary->findChild<QLabel*>(QStringLiteral("summaryLines"))->text();
+        clickWhenReady(buttonLabelled(summary, QStringLiteral("تم")));
+        return QTest::qWaitFor([&] { return !summary && !page->state().busy(); }, 15000)
+                   ? lines
+                   : QStringLiteral("still busy");
+    };
+
+    const qsizetype noticesBefore = page->notices().size();
+    const QString first = commit(QStringLiteral("سيتم إنشاء 1 منتج"));
+    QVERIFY2(first.contains(QStringLiteral("تم إنشاء المنتجات: 0")), qPrintable(first));
+    QVERIFY2(first.contains(QStringLiteral("صور تحتاج إعادة محاولة: 1")), qPrintable(first));
+    const QString told = page->notices().mid(noticesBefore).join(u'\n');
+    QVERIFY2(told.contains(QStringLiteral("وتعذر فحص الباركود بعدها")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("قد يكون الخادم أنشأ منتجات منها دون صورها")),
+             qPrintable(told));
+    const ProductImportRowPtr oil = page->state().rows().front();
+    QCOMPARE(oil->action, ProductImportAction::create);
+    QVERIFY(oil->issueMessage && oil->issueMessage->contains(QStringLiteral("لا يُعرف هل أُنشئ")));
+
+    // Run again as the row stands: the server has the product; its picture goes to it.
+    const QString second = commit(QStringLiteral("سيتم إنشاء 1 منتج"));
+    QVERIFY2(second.contains(QStringLiteral("الصور المرفوعة: 1")), qPrintable(second));
+    QVERIFY2(second.contains(QStringLiteral("صور تحتاج إعادة محاولة: 0")), qPrintable(second));
+    QCOMPARE(page->state().rows().front()->action, ProductImportAction::skip);
+    QVERIFY(clickWhenReady(page->backButton()));
+    QTRY_VERIFY(!page);
+    QVERIFY(office.settled());
+    awaitTask(office.controller().catalogue().searchProducts(oilBarcode));
+    QCOMPARE(office.controller().catalogue().products().size(), 1);
+    QVERIFY(office.controller().catalogue().products().front().hasImage);
 }
 
 ORVANE_TEST_MAIN(BulkImportRoadTest)

@@ -10,13 +10,17 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
+#include "app/product_import_feature.h"
+#include "models/product_import.h"
 #include "screens/shell/home_screen.h"
 #include "screens/shell/login_screen.h"
 #include "screens/shell/orvane_pos_app.h"
+#include "platform_ui/open_file_seam.h"
 #include "screens/catalogue/product_form_dialog.h"
 #include "screens/catalogue/product_form_fields.h"
 #include "screens/catalogue/products_page.h"
@@ -27,9 +31,9 @@
 #include "support/test_main.h"
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
+#include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
-#include "platform_ui/open_file_seam.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/product_image_view.h"
 #include "widgets/search_field.h"
@@ -71,6 +75,7 @@ private slots:
     void cleanup() { OpenFileSeam::setChooser({}); }
 
     void aManagerKeepsTheCatalogueAndACashierOnlyLooks();
+    void aLostSaveInALargeCatalogueIsFoundByItsBarcode();
 
 private:
     void openProductsPage(BackOffice& office);
@@ -145,12 +150,19 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
     QVERIFY(cheese->hasImage);
     QCOMPARE(cheese->stockQuantity, 12.5);
 
-    // Its tile shows the picture the stand-in serves back: upright, 768 x 1024.
+    // Its tile shows the picture the stand-in serves back, upright: the photo's red, which grew
+    // from left to right as it was taken, grows from top to bottom once turned.
     STEP(searchFor(office, cheeseSku));
     ProductRowTile* tile = nullptr;
     QTRY_VERIFY((tile = page->tileFor(cheese->id)) != nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(tile->imageView()->state(), ProductImageView::State::Picture, 8000);
-    QCOMPARE(tile->imageView()->image().size(), QSize(768, 1024));
+    const QImage drawn = tile->imageView()->image();
+    const auto red = [&drawn](int x, int y) { return drawn.pixelColor(x, y).red(); };
+    const int side = drawn.width();
+    QVERIFY2(
+        red(side / 2, side - 4) - red(side / 2, 3) > 100,
+        qPrintable(QStringLiteral("%1 %2").arg(red(side / 2, 3)).arg(red(side / 2, side - 4))));
+    QVERIFY(std::abs(red(3, side / 2) - red(side - 4, side / 2)) < 30);
     QCOMPARE(tile->priceLabel()->text(), QStringLiteral("950.00 دج / 1 كغ"));
     QCOMPARE(tile->nameLabel()->text(), QStringLiteral("جبن طري"));
 
@@ -195,6 +207,62 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
     QTest::mouseClick(tile, Qt::LeftButton);
     QVERIFY(office.settled());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+// In a shop of more than 200 products, a new product whose answer is lost after the server made
+// it is looked up by its barcode: told recorded though neither the search shown nor the first
+// 200 products hold it, the page keeps its search, and the server has it once.
+void CatalogueRoadTest::aLostSaveInALargeCatalogueIsFoundByItsBarcode() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
+                         {QStringLiteral("--test-endpoints")});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    BackOffice office;
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
+    // Two hundred more products, as a bulk import makes them.
+    QList<ProductImportRowModel> rows;
+    for (int i = 1; i <= 200; ++i) {
+        ProductImportRowModel row;
+        row.sourceIndex = i;
+        row.barcode = QStringLiteral("6137%1").arg(i, 9, 10, QLatin1Char('0'));
+        row.sku = QStringLiteral("BULK-%1").arg(i, 3, 10, QLatin1Char('0'));
+        row.name = QStringLiteral("صنف رقم %1").arg(i);
+        row.salePrice = 50;
+        rows.append(row);
+    }
+    for (int start = 0; start < rows.size(); start += 100) {
+        const ProductImportCommitResponse made =
+            awaitTask(office.controller().productImport().commitProductImportBatch(
+                false, rows.mid(start, 100)));
+        QCOMPARE(made.created, 100);
+    }
+    STEP(openProductsPage(office));
+    STEP(searchFor(office, QStringLiteral("OIL")));
+
+    const QString name = QStringLiteral("صابون سائل 1 لتر");
+    const QString barcode = QStringLiteral("6135873000797");
+    QVERIFY(server.setFault(QStringLiteral("POST /api/products"), QStringLiteral("drop")));
+    QVERIFY(clickWhenReady(office.page()->newProductButton()));
+    QPointer<AddProductDialog> dialog = waitForModal<AddProductDialog>(8000);
+    QVERIFY(dialog);
+    editorOf(dialog, "productName")->setText(name);
+    typeInto(editorOf(dialog, "productSku"), QStringLiteral("SOAP-1"));
+    typeInto(editorOf(dialog, "productBarcode"), barcode);
+    typeInto(editorOf(dialog, "productSalePrice"), QStringLiteral("260"));
+    typeInto(editorOf(dialog, "productCostPrice"), QStringLiteral("200"));
+    QVERIFY(clickWhenReady(dialog->saveButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
+    QTRY_VERIFY(AppNotice::current(office.app.get()) != nullptr);
+    QCOMPARE(AppNotice::current(office.app.get())->text(),
+             QStringLiteral("سجّل الخادم إنشاء المنتج «") + name +
+                 QStringLiteral("» وتُظهره القائمة المحدّثة."));
+    QVERIFY(office.settled());
+    QVERIFY(!office.controller().errorMessage());
+    QCOMPARE(office.controller().catalogue().productSearch(), QStringLiteral("OIL"));
+    QCOMPARE(office.page()->searchField()->text(), QStringLiteral("OIL"));
+    STEP(searchFor(office, barcode));
+    QCOMPARE(office.controller().catalogue().products().size(), 1);
+    QCOMPARE(office.controller().catalogue().products().front().name, name);
 }
 
 ORVANE_TEST_MAIN(CatalogueRoadTest)

@@ -14,6 +14,7 @@
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
+#include "screens/catalogue/products_page.h"
 #include "screens/stock/damage_dialog.h"
 #include "screens/stock/expiry_page.h"
 #include "screens/shell/home_screen.h"
@@ -29,6 +30,8 @@
 #include "widgets/app_ui.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
+#include "widgets/product_picker.h"
+#include "widgets/search_field.h"
 
 namespace test_expiry_road {
 
@@ -88,6 +91,7 @@ class ExpiryRoadTest : public QObject {
 
 private slots:
     void aStockManagerWritesOffAnExpiredBatch();
+    void aFreeWriteOffPicksAnyTrackedProduct();
 
 private:
     void openExpiryPage(BackOffice& office);
@@ -190,6 +194,72 @@ void ExpiryRoadTest::aStockManagerWritesOffAnExpiredBatch() {
     }
     QCOMPARE(page->damageList()->rows().size(), filtered->recentDamageRecords.size());
     QVERIFY(office.app->grab().save(renderPath(QStringLiteral("expiry_road_damage_log"))));
+}
+
+// The products page's last search found only bread, which tracks no stock: the write-off still
+// offers the shop's tracked products, searched on the server, and records one of them.
+void ExpiryRoadTest::aFreeWriteOffPicksAnyTrackedProduct() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM), {});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    BackOffice office;
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("stock"), QStringLiteral("stock1234")));
+    STEP(office.openDestination(QStringLiteral("المنتجات")));
+    auto* products = office.app->findChild<ProductsPage*>();
+    QVERIFY(products);
+    typeText(products->searchField()->lineEdit(), QStringLiteral("خبز"));
+    QTRY_COMPARE_WITH_TIMEOUT(office.controller().catalogue().productSearch(),
+                              QStringLiteral("خبز"), 8000);
+    QVERIFY(office.settled());
+    QCOMPARE(office.controller().catalogue().products().size(), 1);
+    QVERIFY(!office.controller().catalogue().products().front().trackStock);
+
+    STEP(openExpiryPage(office));
+    ExpiryPage* page = office.page();
+    int row = -1;
+    QTRY_VERIFY((row = office.batchRow(expiredBatch)) >= 0);
+    const StockBatch batch = office.controller().expiry().expiryDashboard()->batches.at(row);
+    QVERIFY(clickWhenReady(reveal(page->recordButton())));
+    QPointer<DamageDialog> dialog = waitForModal<DamageDialog>(8000);
+    QVERIFY2(dialog, qPrintable(AppNotice::current(office.app.get())
+                                    ? AppNotice::current(office.app.get())->text()
+                                    : QString()));
+    QVERIFY(dialog->product().trackStock && dialog->product().isActive);
+
+    // The picker searches the server: laban, with its expired batch on the page.
+    QVERIFY(clickWhenReady(dialog->productField()));
+    QPointer<ProductPickerDialog> picker = waitForModal<ProductPickerDialog>(8000);
+    QVERIFY(picker);
+    typeText(picker->searchField()->lineEdit(), QStringLiteral("لبن"));
+    int laban = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            if (picker->isLoading() || !picker->currentPage()) {
+                return false;
+            }
+            const QList<Product>& items = picker->currentPage()->items;
+            for (int i = 0; i < items.size(); ++i) {
+                laban = items.at(i).id == batch.productId ? i : laban;
+            }
+            return laban >= 0;
+        }(),
+        8000);
+    picker->pickRow(laban);
+    QTRY_VERIFY(!picker);
+    QTRY_COMPARE(dialog->product().id, batch.productId);
+    choose(dialog->batchDropdown(), batch.id);
+    QCOMPARE(dialog->reasonType(), DamageReason::expired);
+    dialog->reasonField()->setText(QStringLiteral("علبة منتفخة"));
+    QVERIFY(clickWhenReady(dialog->confirmButton()));
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY(AppNotice::current(office.app.get()) != nullptr &&
+                AppNotice::current(office.app.get())->text() ==
+                    QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح."));
+    QVERIFY(office.settled());
+    // One taken off the batch; the products page keeps its search.
+    QTRY_VERIFY((row = office.batchRow(expiredBatch)) >= 0 &&
+                page->batchList()->rows().at(row)->content().amount == QStringLiteral("1.0"));
+    QCOMPARE(office.controller().catalogue().productSearch(), QStringLiteral("خبز"));
 }
 
 ORVANE_TEST_MAIN(ExpiryRoadTest)

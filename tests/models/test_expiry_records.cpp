@@ -76,7 +76,7 @@ private slots:
     void damageChecks_data();
     void damageChecks();
     void dialogStart();
-    void offeredProductsAndTheirBatches();
+    void batchesOfOneProduct();
     void bothTabsTravelInEveryQuery();
     void statusChipsAndTheCustomRange();
     void damagePeriodsAndClears();
@@ -274,46 +274,29 @@ void ExpiryRecordsTest::damageChecks() {
 }
 
 void ExpiryRecordsTest::dialogStart() {
-    const QList<Product> offered{product(false, 5, 1), product(true, 5, 9)};
-    const DamageDialogStart free = damageDialogStart(offered, std::nullopt);
-    QCOMPARE(free.productIndex, 0);
+    const DamageDialogStart free = damageDialogStart(std::nullopt);
     QVERIFY(!free.batch);
     QCOMPARE(free.reasonType, DamageReason::damaged);
     QVERIFY(free.reason.isEmpty());
 
-    const DamageDialogStart expired = damageDialogStart(offered, batch(5, 9, 2, -1));
-    QCOMPARE(expired.productIndex, 1);
+    const DamageDialogStart expired = damageDialogStart(batch(5, 9, 2, -1));
     QCOMPARE(expired.batch->id, 5);
     QCOMPARE(expired.reasonType, DamageReason::expired);
     QCOMPARE(expired.reason, QStringLiteral("انتهاء الصلاحية"));
 
-    const DamageDialogStart today = damageDialogStart(offered, batch(6, 9, 2, 0));
+    const DamageDialogStart today = damageDialogStart(batch(6, 9, 2, 0));
+    QCOMPARE(today.batch->id, 6);
     QCOMPARE(today.reasonType, DamageReason::damaged);
     QVERIFY(today.reason.isEmpty());
 
-    // A batch of a product not offered: the first product, no batch, the expiry defaults.
-    const DamageDialogStart stranger = damageDialogStart(offered, batch(7, 42, 2, -5));
-    QCOMPARE(stranger.productIndex, 0);
-    QVERIFY(!stranger.batch);
-    QCOMPARE(stranger.reasonType, DamageReason::expired);
-
     // A batch whose product no longer tracks expiry stays selected and is its limit.
     const std::optional<DamageDraft> kept =
-        checkDamageDraft(offered.front(), batch(8, 1, 3, 10), QStringLiteral("3"),
+        checkDamageDraft(product(false, 5, 1), batch(8, 1, 3, 10), QStringLiteral("3"),
                          DamageReason::damaged, QStringLiteral("كسر"));
     QVERIFY(kept && kept->batch && kept->batch->id == 8);
 }
 
-void ExpiryRecordsTest::offeredProductsAndTheirBatches() {
-    Product untracked = product(false, 5, 2);
-    untracked.trackStock = false;
-    Product inactive = product(false, 5, 3);
-    inactive.isActive = false;
-    const QList<Product> offered =
-        damageProductsOffered({untracked, product(false, 5, 1), inactive, product(true, 0, 9)});
-    QCOMPARE(offered.size(), 2);
-    QCOMPARE(offered.at(0).id, 1);
-    QCOMPARE(offered.at(1).id, 9);
+void ExpiryRecordsTest::batchesOfOneProduct() {
     const QList<StockBatch> own =
         batchesOfProduct({batch(3, 9, 1, 1), batch(4, 1, 1, 1), batch(2, 9, 1, 1)}, 9);
     QCOMPARE(own.size(), 2);

@@ -151,6 +151,8 @@ public:
         QVERIFY(clickWhenReady(button));
         QVERIFY2(QTest::qWaitFor([&] { return app->route() == OrvanePosApp::Route::Home; }, 10000),
                  qPrintable(controller().errorMessage().value_or(QString())));
+        // The role's pages load their data right after the first frame.
+        QVERIFY(QTest::qWaitFor([&] { return home() && home()->loadedAfterLogin(); }, 20000));
         QVERIFY(settled());
     }
 

@@ -114,17 +114,17 @@ void PurchasesPage::updateFromController() {
 }
 
 QCoro::Task<void> PurchasesPage::load() {
-    // All suppliers, which also makes the empty text the remembered supplier search; a failure
-    // of either load ends it (the banner shows why).
+    // Every supplier, in the list of this page's own: the suppliers page's list and search stay
+    // as they were. A failure of either load ends it (the banner shows why).
     const bool suppliers =
-        co_await guarded(this, succeeded(controller_.purchasing().loadSuppliers(QString())));
+        co_await guarded(this, succeeded(controller_.purchasing().loadPurchaseSuppliers()));
     if (suppliers) {
         co_await succeeded(controller_.purchasing().loadPurchases());
     }
 }
 
 QCoro::Task<void> PurchasesPage::createPurchase() {
-    const QList<Supplier> suppliers = activeSuppliers(controller_.purchasing().suppliers());
+    const QList<Supplier> suppliers = activeSuppliers(controller_.purchasing().purchaseSuppliers());
     if (suppliers.isEmpty()) {
         AppNotice::show(this, noActiveSupplierText);
         co_return;

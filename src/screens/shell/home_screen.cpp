@@ -729,8 +729,19 @@ void HomeScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!firstFrameRefreshed_) {
         firstFrameRefreshed_ = true;
-        QTimer::singleShot(0, this, [this] { fireAndForget(refreshActiveDesktopPage()); });
+        QTimer::singleShot(0, this, [this] { fireAndForget(loadAfterFirstFrame()); });
     }
+}
+
+QCoro::Task<void> HomeScreen::loadAfterFirstFrame() {
+    co_await guarded(this, refreshActiveDesktopPage());
+    // The other pages are made when first opened; their data is there by then.
+    QList<DesktopRefreshSection> sections;
+    for (const HomeDestination* destination : std::as_const(destinations_)) {
+        sections.append(destination->section);
+    }
+    co_await guarded(this, controller_.loadSectionsAfterLogin(sections));
+    loadedAfterLogin_ = true;
 }
 
 void HomeScreen::buildAccountMenu() {

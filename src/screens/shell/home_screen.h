@@ -80,6 +80,10 @@ public:
     QCoro::Task<void> logOut();
     // Runs the background refresh of the visible page when nothing stands in its way.
     QCoro::Task<void> refreshActiveDesktopPage();
+    // Once the first page is on screen: its refresh, then every page of the role's data.
+    QCoro::Task<void> loadAfterFirstFrame();
+    // Those loads are over (each done, skipped or failed).
+    bool loadedAfterLogin() const { return loadedAfterLogin_; }
     bool canRefresh() const;
 
     // A full page over the whole frame (the bulk import): shown until it is deleted; while it
@@ -158,5 +162,6 @@ private:
     // The pages made so far, by destination; each stays once made.
     QHash<int, QWidget*> pages_;
     bool firstFrameRefreshed_ = false;
+    bool loadedAfterLogin_ = false;
     QPointer<QWidget> pushed_;
 };

@@ -2,23 +2,21 @@
 
 #include "widgets/app_ui.h"
 #include "widgets/option_dropdown.h"
-#include "widgets/product_picker.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DamageDialog::DamageDialog(QList<Product> offered, QList<StockBatch> batches,
+DamageDialog::DamageDialog(Product product, ProductPageLoader loadPage, QList<StockBatch> batches,
                            std::optional<StockBatch> initialBatch, QWidget* parent)
-    : FormDialog(parent), offered_(std::move(offered)), batches_(std::move(batches)) {
+    : FormDialog(parent), batches_(std::move(batches)), product_(std::move(product)) {
     setObjectName(QStringLiteral("damageDialog"));
     setIcon(QStringLiteral("delete_outline"));
     setTitle(QStringLiteral("تسجيل مخزون تالف أو منتهي"));
     setDismissOnOutsideClick(false);
 
-    const DamageDialogStart start = damageDialogStart(offered_, initialBatch);
-    product_ = offered_.value(start.productIndex);
+    const DamageDialogStart start = damageDialogStart(initialBatch);
     batch_ = start.batch;
     reasonType_ = start.reasonType;
 
@@ -28,10 +26,11 @@ DamageDialog::DamageDialog(QList<Product> offered, QList<StockBatch> batches,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    // The picker searches the products offered only, never the server.
-    productField_ = new ProductPickerField(QStringLiteral("المنتج"), product_, ProductPageLoader(),
-                                           offered_, column);
+    productField_ =
+        new ProductPickerField(QStringLiteral("المنتج"), product_, std::move(loadPage), {}, column);
     productField_->setObjectName(QStringLiteral("damageProduct"));
+    // A batch's write-off is that batch's product's.
+    productField_->setEnabled(!initialBatch);
     connect(productField_, &ProductPickerField::picked, this, &DamageDialog::selectProduct);
     layout->addWidget(productField_);
 

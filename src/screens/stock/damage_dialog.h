@@ -2,6 +2,7 @@
 
 #include "models/damage_draft.h"
 #include "widgets/app_dialog.h"
+#include "widgets/product_picker.h"
 
 #include <QList>
 
@@ -11,19 +12,19 @@
 
 class AppTextField;
 class OptionDropdown;
-class ProductPickerField;
 class QPushButton;
 
-// Collects one write-off ("تسجيل مخزون تالف أو منتهي"): the product among those offered, for an
-// expiry-tracked product one of its batches on the page, the quantity, the loss type and the
-// reason. It sends nothing; it offers a DamageDraft that checkDamageDraft accepted. A click
-// outside does not close it.
+// Collects one write-off ("تسجيل مخزون تالف أو منتهي"): the product, picked from the server's
+// pages, for an expiry-tracked product one of its batches on the page, the quantity, the loss
+// type and the reason. Opened for a batch, the product is the batch's and cannot be changed.
+// It sends nothing; it offers a DamageDraft that checkDamageDraft accepted. A click outside
+// does not close it.
 class DamageDialog : public FormDialog<DamageDraft> {
     Q_OBJECT
 
 public:
-    // `offered` is never empty (the page does not open the dialog without a product).
-    DamageDialog(QList<Product> offered, QList<StockBatch> batches,
+    // `product` is the first one offered, or the initial batch's own.
+    DamageDialog(Product product, ProductPageLoader loadPage, QList<StockBatch> batches,
                  std::optional<StockBatch> initialBatch, QWidget* parent = nullptr);
 
     // Offers the draft when the input is accepted; otherwise shows the one error.
@@ -50,7 +51,6 @@ public:
 private:
     void showProduct();
 
-    QList<Product> offered_;
     QList<StockBatch> batches_;
     Product product_;
     std::optional<StockBatch> batch_;

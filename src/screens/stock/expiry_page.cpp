@@ -42,6 +42,10 @@ const QColor green = QColor::fromRgba(0xFF2E7D32);
 
 constexpr int leadSide = 40;
 
+// The products to write off come from the server; a failure to read them opens no dialog.
+const QString damageProductsFailedText =
+    QStringLiteral("تعذر تحميل المنتجات المتاحة لتسجيل التالف.");
+
 QString filterRangeText(const DateRange& range) {
     return dateRangeText(range, QStringLiteral(" ← "));
 }
@@ -504,16 +508,42 @@ QCoro::Task<void> ExpiryPage::load() {
 QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatch) {
     const QPointer<ExpiryPage> page(this);
     AppController& controller = controller_;
-    const QList<Product> offered = damageProductsOffered(controller.catalogue().products());
-    if (offered.isEmpty()) {
-        AppNotice::show(this, QStringLiteral("لا يوجد منتج مفعل يتتبع المخزون."));
-        co_return;
+    ExpiryFeature* expiry = &controller.expiry();
+    // The product from the server, whatever the product list shows: a batch's own, else the
+    // first one that can be written off.
+    std::optional<Product> product;
+    if (initialBatch) {
+        const std::optional<std::optional<Product>> found =
+            co_await guarded(this, orNothing(expiry->productOfBatch(*initialBatch)));
+        if (!found) {
+            AppNotice::show(this, damageProductsFailedText);
+            co_return;
+        }
+        if (!*found) {
+            AppNotice::show(this, QStringLiteral("منتج هذه الدفعة غير مفعل أو لا يتتبع المخزون."));
+            co_return;
+        }
+        product = **found;
+    } else {
+        const std::optional<ProductSearchPage> first =
+            co_await guarded(this, orNothing(expiry->loadDamageProductPage(1, 1, QString())));
+        if (!first) {
+            AppNotice::show(this, damageProductsFailedText);
+            co_return;
+        }
+        if (first->items.isEmpty()) {
+            AppNotice::show(this, QStringLiteral("لا يوجد منتج مفعل يتتبع المخزون."));
+            co_return;
+        }
+        product = first->items.front();
     }
+    ProductPageLoader loader = [expiry](qint64 pageNumber, qint64 size, QString search) {
+        return expiry->loadDamageProductPage(pageNumber, size, std::move(search));
+    };
     // The batches of the page on screen, with its filters.
     const QList<StockBatch> batches = controller.expiry().expiryDashboard()
                                           ? controller.expiry().expiryDashboard()->batches
                                           : QList<StockBatch>();
-    ExpiryFeature* expiry = &controller.expiry();
     PageChange<DamageDraft, NoAnswer> change = expiry->damageChange();
     // The feature reloaded for the default query; the page's own filters come back before
     // the notice.
@@ -526,9 +556,10 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
         page->takeSearchTexts();
         return expiry->loadExpiryDashboard(page->filters_.query());
     };
-    auto recording = runChange(
-        this, controller, DialogSeam::make<DamageDialog>(offered, batches, initialBatch, window()),
-        std::move(change));
+    auto recording = runChange(this, controller,
+                               DialogSeam::make<DamageDialog>(*product, std::move(loader), batches,
+                                                              initialBatch, window()),
+                               std::move(change));
     co_await std::move(recording);
 }
 

@@ -518,7 +518,7 @@ void ProductDialogsTest::pictureFailuresShowInTheCard() {
     QVERIFY(clickWhenReady(card->chooseButton()));
     QTRY_VERIFY(dialog->chosenImage().has_value() && !dialog->isProcessingImage());
     QCOMPARE(card->preview()->state(), ProductImageView::State::Picture);
-    QCOMPARE(card->preview()->image().size(), QSize(640, 480));
+    QCOMPARE(QImage::fromData(dialog->chosenImage()->bytes).size(), QSize(640, 480));
     QVERIFY(card->removeButton()->isVisibleTo(dialog));
     const QByteArray chosen = dialog->chosenImage()->bytes;
 
@@ -566,7 +566,8 @@ void ProductDialogsTest::processingDisablesTheButtonsAndSurvivesDismissal() {
     QVERIFY(!dialog->imageEditor()->chooseButton()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(choosing.done, 15000);
     QVERIFY(dialog->saveButton()->isEnabled());
-    QCOMPARE(dialog->imageEditor()->preview()->image().size(), QSize(768, 1024));
+    QCOMPARE(dialog->imageEditor()->preview()->state(), ProductImageView::State::Picture);
+    QCOMPARE(QImage::fromData(dialog->chosenImage()->bytes).size(), QSize(768, 1024));
 
     // Dismissed while the next picture is processed: the job ends without touching it, as a
     // flow whose dialog went, which fireAndForget takes quietly.

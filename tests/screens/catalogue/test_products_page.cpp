@@ -9,9 +9,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include "app/catalogue_feature.h"
+#include "changes/change_operation.h"
 #include "screens/catalogue/product_form_dialog.h"
 #include "screens/catalogue/product_form_fields.h"
 #include "screens/catalogue/products_page.h"
@@ -23,6 +25,7 @@
 #include "support/test_pictures.h"
 #include "support/widget_driving.h"
 #include "widgets/app_text_field.h"
+#include "widgets/app_notice.h"
 #include "widgets/app_ui.h"
 #include "platform_ui/open_file_seam.h"
 #include "widgets/product_image_view.h"
@@ -68,6 +71,78 @@ QByteArray catalogue() {
                            R"("isActive":false,"trackExpiry":true,"barcode":null)")});
 }
 
+// A shop of 250 products on the server: the list is searched as the server does (a name, code
+// or barcode that contains the text, at most 200), a create adds one, an update changes one.
+struct LargeCatalogue {
+    QList<Json> products;
+
+    LargeCatalogue() {
+        for (int id = 1; id <= 250; ++id) {
+            const QString name =
+                (id <= 3 ? QStringLiteral("حليب %1") : QStringLiteral("منتج %1")).arg(id);
+            const QString sku = QStringLiteral("P-%1").arg(id, 3, 10, QLatin1Char('0'));
+            const QString barcode = QStringLiteral("6130%1").arg(id, 8, 10, QLatin1Char('0'));
+            products.append(Json{{"id", id},
+                                 {"sku", sku.toStdString()},
+                                 {"barcode", barcode.toStdString()},
+                                 {"name", name.toStdString()},
+                                 {"unitName", "قطعة"},
+                                 {"salePrice", 100},
+                                 {"costPrice", 80},
+                                 {"stockQuantity", 10},
+                                 {"minimumStock", 1},
+                                 {"trackStock", true},
+                                 {"isActive", true}});
+        }
+    }
+    ScriptedResponse search(const RecordedRequest& request) const {
+        const QString text = QUrlQuery(QString::fromUtf8(request.query()))
+                                 .queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded);
+        Json found = Json::array();
+        for (const Json& product : products) {
+            const auto has = [&](const char* key) {
+                return product.at(key).is_string() &&
+                       QString::fromStdString(product.at(key).get<std::string>()).contains(text);
+            };
+            if (found.size() < 200 &&
+                (text.isEmpty() || has("name") || has("sku") || has("barcode"))) {
+                found.push_back(product);
+            }
+        }
+        return ScriptedResponse::json(200, toJsonBytes(found));
+    }
+    // The body's values in the product with that id, added when there is none.
+    Json save(qint64 id, const RecordedRequest& request) {
+        const Json body = bodyOf(request);
+        for (Json& product : products) {
+            if (product.at("id") == id) {
+                for (const char* key : {"sku", "barcode", "name", "salePrice"}) {
+                    product[key] = body.at(key);
+                }
+                return product;
+            }
+        }
+        Json made = products.front();
+        made["id"] = id;
+        for (const char* key : {"sku", "barcode", "name", "salePrice"}) {
+            made[key] = body.at(key);
+        }
+        products.append(made);
+        return made;
+    }
+};
+
+ProductDialogResult productResult(const QString& name, const QString& sku,
+                                  const std::optional<QString>& barcode) {
+    ProductDialogResult result;
+    result.draft.name = name;
+    result.draft.sku = sku;
+    result.draft.barcode = barcode;
+    result.draft.salePrice = 150;
+    result.draft.costPrice = 90;
+    return result;
+}
+
 }  // namespace
 
 class ProductsPageTest : public QObject {
@@ -91,6 +166,9 @@ private slots:
     void addSendsTheProductThenItsPictureThenReloads();
     void editPictureSteps_data();
     void editPictureSteps();
+    void aLostSaveIsLookedUpByWhatIdentifiesIt_data();
+    void aLostSaveIsLookedUpByWhatIdentifiesIt();
+    void aLostSaveTheServerDidNotMakeIsSentOnceMore();
     void renders();
 };
 
@@ -407,6 +485,106 @@ void ProductsPageTest::editPictureSteps() {
     };
     QTRY_COMPARE(saved(), log);
     QTRY_VERIFY(!rig.f.controller.busy());
+}
+
+// In a shop of 250 products, a save whose answer is lost is looked for under its barcode (its
+// code without one): the product the server made or changed beyond the first 200 is told
+// recorded, and the search the page shows stays the remembered one.
+void ProductsPageTest::aLostSaveIsLookedUpByWhatIdentifiesIt_data() {
+    QTest::addColumn<qint64>("edited");  // 0: a new product
+    QTest::addColumn<std::optional<QString>>("barcode");
+    QTest::addColumn<QString>("lookedUpBy");
+    QTest::newRow("new, by its barcode")
+        << qint64(0) << std::optional(QStringLiteral("6139000000017")) << "6139000000017";
+    QTest::newRow("new, by its code") << qint64(0) << std::optional<QString>() << "NEW-251";
+    QTest::newRow("the 250th, edited")
+        << qint64(250) << std::optional(QStringLiteral("6130000000250")) << "6130000000250";
+}
+
+void ProductsPageTest::aLostSaveIsLookedUpByWhatIdentifiesIt() {
+    QFETCH(qint64, edited);
+    QFETCH(std::optional<QString>, barcode);
+    QFETCH(QString, lookedUpBy);
+    PageRig rig(2);
+    LargeCatalogue shop;
+    rig.f.server.on("GET", "/api/products",
+                    [&](const RecordedRequest& r) { return shop.search(r); });
+    const QByteArray path =
+        edited ? "/api/products/" + QByteArray::number(edited) : QByteArray("/api/products");
+    // Recorded, and the answer lost.
+    rig.f.server.on(edited ? "PUT" : "POST", path, [&](const RecordedRequest& r) {
+        shop.save(edited ? edited : 251, r);
+        return ScriptedResponse::closeBeforeHead();
+    });
+    typeText(rig.page->searchField()->lineEdit(), QStringLiteral("حليب"));
+    QTRY_COMPARE(rig.f.controller.catalogue().productSearch(), QStringLiteral("حليب"));
+    QTRY_VERIFY(!rig.f.controller.busy());
+    QCOMPARE(rig.f.controller.catalogue().products().size(), 3);
+    rig.f.forget();
+
+    const QString name = edited ? QStringLiteral("منتج 250 معدل") : QStringLiteral("زيت جديد");
+    const ProductDialogResult saved =
+        productResult(name, edited ? QStringLiteral("P-250") : QStringLiteral("NEW-251"), barcode);
+    if (edited) {
+        const Product before = productFromJson(toJsonBytes(shop.products.at(249)));
+        AnsweringStandIn<EditProductDialog> editing({saved});
+        awaitTask(rig.page->editProduct(before));
+        QCOMPARE(editing.log->offered, 1);
+        QVERIFY(editing.log->closed);
+    } else {
+        AnsweringStandIn<AddProductDialog> adding({saved});
+        awaitTask(rig.page->addProduct());
+        QCOMPARE(adding.log->offered, 1);
+        QVERIFY(adding.log->closed);
+    }
+    QTRY_VERIFY(!rig.f.controller.busy());
+    QVERIFY(AppNotice::current(rig.page.get()));
+    QCOMPARE(AppNotice::current(rig.page.get())->text(),
+             ChangeTexts::recordedAfterLostAnswer(
+                 (edited ? QStringLiteral("تعديل المنتج «") : QStringLiteral("إنشاء المنتج «")) +
+                 name + QStringLiteral("»")));
+    QVERIFY(!rig.f.controller.errorMessage());
+    // The remembered search is the one the field shows, and the list is its answer.
+    QCOMPARE(rig.f.controller.catalogue().productSearch(), QStringLiteral("حليب"));
+    QCOMPARE(rig.page->searchField()->text(), QStringLiteral("حليب"));
+    QCOMPARE(rig.f.controller.catalogue().products().size(), 3);
+    const QStringList lists = rig.f.server.log().filter(QStringLiteral("GET /api/products?"));
+    QCOMPARE(
+        lists,
+        (QStringList{QStringLiteral("GET /api/products?search=%D8%AD%D9%84%D9%8A%D8%A8&limit=200"),
+                     QStringLiteral("GET /api/products?search=") + lookedUpBy +
+                         QStringLiteral("&limit=200")}));
+    QCOMPARE(shop.products.size(), qsizetype(edited ? 250 : 251));
+}
+
+// The answer is lost and the server made nothing: the look-up finds no product, the dialog keeps
+// the draft, and saving it again sends it once more.
+void ProductsPageTest::aLostSaveTheServerDidNotMakeIsSentOnceMore() {
+    PageRig rig(2);
+    LargeCatalogue shop;
+    rig.f.server.on("GET", "/api/products",
+                    [&](const RecordedRequest& r) { return shop.search(r); });
+    int sent = 0;
+    rig.f.server.on("POST", "/api/products", [&](const RecordedRequest& r) {
+        if (++sent == 1) {
+            return ScriptedResponse::closeBeforeHead();
+        }
+        return ScriptedResponse::json(201, toJsonBytes(shop.save(251, r)));
+    });
+    rig.f.forget();
+    const ProductDialogResult saved = productResult(
+        QStringLiteral("زيت جديد"), QStringLiteral("NEW-251"), QStringLiteral("6139000000017"));
+    AnsweringStandIn<AddProductDialog> adding({saved, saved});
+    awaitTask(rig.page->addProduct());
+    QCOMPARE(adding.log->offered, 2);
+    QVERIFY(adding.log->shownAfterOffers.front().contains(
+        QStringLiteral("أُعيد تحميل القائمة ولا تُظهر هذا التغيير")));
+    QTRY_VERIFY(!rig.f.controller.busy());
+    QCOMPARE(sent, 2);
+    QCOMPARE(shop.products.size(), qsizetype(251));
+    QCOMPARE(rig.f.server.log().count(
+                 QStringLiteral("GET /api/products?search=6139000000017&limit=200")),
+             qsizetype(1));
 }
 
 void ProductsPageTest::renders() {

@@ -50,7 +50,7 @@ struct Page {
     // from the first supplier.
     void recordOneLine() {
         PurchaseDraft draft;
-        draft.supplier = rig.controller.purchasing().suppliers().front();
+        draft.supplier = rig.controller.purchasing().purchaseSuppliers().front();
         draft.lines = {
             PurchaseLineDraft{rig.controller.catalogue().products().front(), 40, 121.25}};
         recording = std::make_unique<AnsweringStandIn<PurchaseDialog>>(QList<PurchaseDraft>{draft});
@@ -66,6 +66,7 @@ class PurchasesPageTest : public QObject {
 
 private slots:
     void firstLoadTakesEverySupplierThenThePurchases();
+    void theFirstLoadLeavesTheSuppliersPageSearch();
     void rowsShowTheServersPurchases();
     void headerActionsWaitForTheController();
     void refreshReloadsThePurchasesOnly();
@@ -91,6 +92,46 @@ void PurchasesPageTest::firstLoadTakesEverySupplierThenThePurchases() {
     QTRY_VERIFY(!failing.rig.controller.busy() && !failing.rig.requests().isEmpty());
     QCOMPARE(failing.rig.requests(), QStringList{"GET /api/suppliers?search="});
     QVERIFY(failing.rig.controller.errorMessage());
+}
+
+// Pages are made when first opened: a search on the suppliers page may come first. The
+// purchases page's first load takes every supplier for itself and leaves that search, its list
+// and its refresh as they were.
+void PurchasesPageTest::theFirstLoadLeavesTheSuppliersPageSearch() {
+    Rig rig;
+    const QByteArray found = fixtures::array({purchasing::supplier(2, "ملبنة الصومام", 1500)});
+    const QByteArray every =
+        fixtures::array({purchasing::supplier(1, "مطاحن الهضاب", 1700),
+                         purchasing::supplier(2, "ملبنة الصومام", 1500),
+                         purchasing::supplier(4, "شركة التوابل القديمة", 0, false)});
+    rig.server.on("GET", "/api/suppliers", [&](const RecordedRequest& request) {
+        return ScriptedResponse::json(200, request.query() == "search=" ? every : found);
+    });
+    awaitTask(rig.controller.purchasing().loadSuppliers(QStringLiteral("ملبنة")));
+    rig.forget();
+
+    QPointer<PurchasesPage> page = new PurchasesPage(rig.controller, rig.window.get());
+    page->show();
+    QTRY_VERIFY(!rig.controller.busy() && rig.controller.purchasing().purchases().size() == 2);
+    QCOMPARE(rig.requests(),
+             (QStringList{"GET /api/suppliers?search=", "GET /api/purchases?limit=200"}));
+    QCOMPARE(rig.controller.purchasing().supplierSearch(), QStringLiteral("ملبنة"));
+    QCOMPARE(rig.controller.purchasing().suppliers().size(), 1);
+    QCOMPARE(rig.controller.purchasing().purchaseSuppliers().size(), 3);
+    // The suppliers page's refresh still asks for its own search.
+    rig.forget();
+    awaitTask(rig.controller.refreshDesktopSection(DesktopRefreshSection::suppliers));
+    QCOMPARE(rig.requests(),
+             QStringList{"GET /api/suppliers?search=%D9%85%D9%84%D8%A8%D9%86%D8%A9"});
+    QCOMPARE(rig.controller.purchasing().suppliers().size(), 1);
+    // The purchase dialog offers every active supplier.
+    QVERIFY(clickWhenReady(page->createButton()));
+    QPointer<PurchaseDialog> dialog = waitForModal<PurchaseDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->supplierField()->count(), 2);
+    dialog->reject();
+    QTRY_VERIFY(!dialog);
+    delete page;
 }
 
 void PurchasesPageTest::rowsShowTheServersPurchases() {
@@ -135,7 +176,7 @@ void PurchasesPageTest::nothingToBuyFromOrNothingToBuy() {
     // Only inactive suppliers and no products: the supplier check comes first.
     p.rig.server.onJson("GET", "/api/suppliers",
                         fixtures::array({purchasing::supplier(4, "قديم", 600, false)}));
-    awaitTask(p.rig.controller.purchasing().loadSuppliers());
+    awaitTask(p.rig.controller.purchasing().loadPurchaseSuppliers());
     p.rig.server.onJson("GET", "/api/products", "[]");
     awaitTask(p.rig.controller.catalogue().searchProducts(QStringLiteral("لا شيء")));
     QVERIFY(clickWhenReady(p.page->createButton()));
@@ -145,10 +186,9 @@ void PurchasesPageTest::nothingToBuyFromOrNothingToBuy() {
 
     // An active supplier, but the controller's product list is empty (a search on another
     // page found nothing), although the dialog would search the whole catalogue.
-    awaitTask(p.rig.controller.purchasing().loadSuppliers(QStringLiteral("x")));
     p.rig.server.onJson("GET", "/api/suppliers",
                         fixtures::array({purchasing::supplier(2, "ملبنة", 0)}));
-    awaitTask(p.rig.controller.purchasing().loadSuppliers());
+    awaitTask(p.rig.controller.purchasing().loadPurchaseSuppliers());
     QVERIFY(clickWhenReady(p.page->createButton()));
     QTRY_COMPARE(AppNotice::current(p.rig.window.get())->text(), PurchasesPage::noProductsText);
     QVERIFY(QApplication::activeModalWidget() == nullptr);

@@ -47,7 +47,8 @@ class HomeScreenTest : public QObject {
 private slots:
     void destinationsPerRole_data();
     void destinationsPerRole();
-    void pagesAreMadeAndLoadWhenFirstOpened();
+    void pagesAreMadeWhenOpenedAndTheirDataLoadsAfterLogin();
+    void aCashiersTillIsNotCoveredByTheLoadsAfterLogin();
     void sidePanelFromWidth720();
     void frameFollowsCashState();
     void closeCashIsOfferedToRolesThatSell_data();
@@ -89,44 +90,110 @@ void HomeScreenTest::destinationsPerRole() {
     QCOMPARE(HomeScreen::destinationsFor(UserRole::administrator).size(), 14);
 }
 
-// A page is made, whole, when it is first opened, and loads then: after login only the sale
-// page, which shows, exists; the sales history and the reports ask for nothing until opened,
-// and each asks for the account list it filters by once it is.
-void HomeScreenTest::pagesAreMadeAndLoadWhenFirstOpened() {
+// Requests that load a page's data, in the order sent: lists and reports, not the till's or
+// the stream's.
+QStringList pageLoads(const FakeStoreServer& server) {
+    QStringList loads;
+    for (const QString& line : server.log()) {
+        if (line.startsWith(u"GET ") && !line.contains(u"stock-events") &&
+            !line.contains(u"/api/registers") && !line.contains(u"/api/cash-sessions") &&
+            !line.contains(u"/api/products") && !line.contains(u"/api/suspended-carts")) {
+            loads.append(line);
+        }
+    }
+    return loads;
+}
+
+// A page is made, whole, when it is first opened; the data of every page of the role is loaded
+// once the sale page is on screen, in turn, without the busy flag and without a banner for a
+// page not shown. Opened, a page asks for the same as was loaded for it, and tells its own
+// failure.
+void HomeScreenTest::pagesAreMadeWhenOpenedAndTheirDataLoadsAfterLogin() {
     ControllerFixture fixture;
     fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(2));
     fixture.server.onJson("GET", "/api/users", "[]");
-    fixture.server.onJson("GET", "/api/reports/period",
-                          report_fixtures::body(report_fixtures::report()));
+    fixture.server.onJson("GET", "/api/sales/search",
+                          R"({"items":[],"totalCount":7,"page":1,"pageSize":50,"totalPages":1,)"
+                          R"("summary":{"invoiceCount":7,"salesTotal":0,"returnedTotal":0,)"
+                          R"("netTotal":0,"averageTicket":0,"cashTotal":0,"cardTotal":0}})");
+    for (const QByteArray path : {"/api/scale-barcode-profiles", "/api/suppliers",
+                                  "/api/purchases", "/api/cash-movements"}) {
+        fixture.server.onJson("GET", path, "[]");
+    }
+    // The stock pages' lists are not served: those loads fail as quietly.
+    fixture.server.onJson("GET", "/api/reports/period", "{}", 500);
+    fixture.logIn(true);
+    fixture.forget();
+    bool busySeen = false;
+    QObject::connect(&fixture.controller, &AppController::changed, &fixture.controller,
+                     [&] { busySeen = busySeen || fixture.controller.busy(); });
+    HomeScreen home(fixture.controller);
+    home.resize(1300, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QTRY_VERIFY_WITH_TIMEOUT(home.loadedAfterLogin(), 15000);
+    QVERIFY(!busySeen);
+    // The report failed: nothing on screen says so while its page is not shown.
+    QVERIFY(!fixture.controller.errorMessage());
+    QVERIFY(home.posPage());
+    QVERIFY(home.findChild<SalesHistoryPage*>() == nullptr);
+    QVERIFY(home.findChild<ReportsPage*>() == nullptr);
+    QCOMPARE(fixture.controller.salesRecords().salesPage().totalCount, 7);
+    const QStringList afterLogin = pageLoads(fixture.server);
+    // One load per page of a manager, in the navigation's order; the purchases bring every
+    // supplier with them.
+    const QStringList paths = {"/api/sales/search?",     "/api/scale-barcode-profiles",
+                               "/api/suppliers?search=", "/api/purchases?",
+                               "/api/suppliers?search=", "/api/inventory/adjustments/search?",
+                               "/api/inventory/expiry?", "/api/cash-movements?",
+                               "/api/reports/period?"};
+    QVERIFY2(afterLogin.size() == paths.size(), qPrintable(afterLogin.join(u'\n')));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        QVERIFY2(afterLogin.at(i).startsWith(QStringLiteral("GET ") + paths.at(i)),
+                 qPrintable(afterLogin.at(i)));
+    }
+
+    // Every page, opened, asks for what was loaded for it.
+    fixture.forget();
+    for (const QString& label : home.destinationLabels()) {
+        home.selectDestination(int(home.destinationLabels().indexOf(label)));
+        QVERIFY(queuedCallsHaveRun(&home));
+        QTRY_VERIFY(!fixture.controller.busy() &&
+                    fixture.controller.refreshingSections().isEmpty());
+    }
+    const QStringList opened = pageLoads(fixture.server);
+    for (const QString& load : afterLogin) {
+        QVERIFY2(opened.contains(load), qPrintable(load));
+    }
+    // The reports page, opened last, tells its own load's failure now that it is shown.
+    QCOMPARE(fixture.controller.errorMessage(),
+             std::optional(QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).")));
+    // The two pages that filter by account asked for the list when opened, once each.
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/users").size(), 2);
+    // Opened again, a page is the one made before.
+    home.selectDestination(int(home.destinationLabels().indexOf(QStringLiteral("سجل البيع"))));
+    QCOMPARE(home.findChildren<SalesHistoryPage*>().size(), 1);
+}
+
+// A cashier's till is ready at once: the sales history loads behind it without the busy flag,
+// and its failure reaches no banner.
+void HomeScreenTest::aCashiersTillIsNotCoveredByTheLoadsAfterLogin() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/sales/search", "{}", 500);
+    const auto gate = fixture.server.hold("GET", "/api/sales/search");
     fixture.logIn(true);
     HomeScreen home(fixture.controller);
     home.resize(1300, 800);
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
-    QVERIFY(queuedCallsHaveRun(&home));
-    QVERIFY(home.posPage());
-    QVERIFY(home.findChild<SalesHistoryPage*>() == nullptr);
-    QVERIFY(home.findChild<ReportsPage*>() == nullptr);
-    QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 0);
-    QCOMPARE(fixture.server.requestsTo("GET", "/api/users").size(), 0);
-
-    home.selectDestination(int(home.destinationLabels().indexOf(QStringLiteral("سجل البيع"))));
-    QTRY_VERIFY(home.findChild<SalesHistoryPage*>() != nullptr);
-    QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 1);
-    QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/users").size(), 1);
-    home.selectDestination(int(home.destinationLabels().indexOf(QStringLiteral("التقارير"))));
-    QTRY_VERIFY(fixture.controller.reports().periodReport());
-    QCOMPARE(fixture.server.requestsTo("GET", "/api/reports/period").size(), 1);
-    QTRY_COMPARE(fixture.server.requestsTo("GET", "/api/users").size(), 2);
-    // Opened again, a page is the one made before, and does not load again of itself.
-    home.selectDestination(int(home.destinationLabels().indexOf(QStringLiteral("سجل البيع"))));
-    QCOMPARE(home.findChildren<SalesHistoryPage*>().size(), 1);
-    QVERIFY(fixture.controller.salesRecords().lastSalesQuery());
-
-    QTRY_VERIFY(fixture.controller.refreshingSections().isEmpty());
-    const qsizetype searches = fixture.server.requestsTo("GET", "/api/sales/search").size();
-    awaitTask(fixture.controller.refreshDesktopSection(DesktopRefreshSection::salesHistory));
-    QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), searches + 1);
+    QTRY_VERIFY(!fixture.server.requestsTo("GET", "/api/sales/search").isEmpty());
+    // While the load is out, nothing covers the till: its actions stay enabled.
+    QVERIFY(!fixture.controller.busy());
+    gate->open();
+    QTRY_VERIFY(home.loadedAfterLogin());
+    QVERIFY(!fixture.controller.busy());
+    QVERIFY(!fixture.controller.errorMessage());
+    QCOMPARE(fixture.server.requestsTo("GET", "/api/sales/search").size(), 1);
 }
 
 void HomeScreenTest::sidePanelFromWidth720() {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
+#include <QUrlQuery>
 #include <QToolButton>
 #include <QtTest>
 
@@ -34,7 +35,7 @@ namespace {
 
 QByteArray batchJson(int id, int productId, const QByteArray& name, double remaining, int days) {
     return R"({"id":)" + QByteArray::number(id) + R"(,"productId":)" +
-           QByteArray::number(productId) + R"(,"productName":")" + name + R"(","sku":"SKU-)" +
+           QByteArray::number(productId) + R"(,"productName":")" + name + R"(","sku":"SKU)" +
            QByteArray::number(productId) + R"(","batchNumber":"B-)" + QByteArray::number(id) +
            R"(","expiryDate":")" +
            QDate::currentDate().addDays(days).toString(Qt::ISODate).toUtf8() +
@@ -79,6 +80,32 @@ QByteArray products() {
          fixtures::product(4, "سكر أبيض 1 كغ", 110, 0, R"("trackStock":true)")});
 }
 
+// The product picker's pages over a catalogue, as the server reads its flags and search (a
+// name or code that contains it).
+ScriptedResponse pickerOver(const QByteArray& catalogue, const RecordedRequest& request) {
+    const QUrlQuery query(QString::fromUtf8(request.query()));
+    const QString search = query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded);
+    const bool activeOnly = query.queryItemValue(QStringLiteral("activeOnly")) == u"true";
+    const bool trackStockOnly = query.queryItemValue(QStringLiteral("trackStockOnly")) == u"true";
+    const qint64 pageSize = query.queryItemValue(QStringLiteral("pageSize")).toLongLong();
+    Json items = Json::array();
+    for (const Json& product : Json::parse(catalogue.toStdString())) {
+        const QString name = QString::fromStdString(product.at("name").get<std::string>());
+        const QString sku = QString::fromStdString(product.at("sku").get<std::string>());
+        if ((activeOnly && !product.at("isActive").get<bool>()) ||
+            (trackStockOnly && !product.at("trackStock").get<bool>()) ||
+            (!search.isEmpty() && !name.contains(search) && !sku.contains(search))) {
+            continue;
+        }
+        if (qint64(items.size()) < pageSize) {
+            items.push_back(product);
+        }
+    }
+    const Json page = {
+        {"items", items}, {"totalCount", items.size()}, {"page", 1}, {"totalPages", 1}};
+    return ScriptedResponse::json(200, toJsonBytes(page));
+}
+
 QString expiryLine(const QByteArray& extra = {}) {
     return QStringLiteral(
                "GET /api/inventory/expiry?days=90&batchStatus=all&batchPage=1&"
@@ -96,6 +123,8 @@ struct PageRig {
         f.server.onJson("GET", "/api/products", productList);
         f.server.onJson("GET", "/api/inventory/expiry", demoDashboard());
         f.server.onJson("POST", "/api/inventory/damages", kDamage, 201);
+        f.server.on("GET", "/api/products/picker",
+                    [productList](const RecordedRequest& r) { return pickerOver(productList, r); });
         f.logIn();
         f.forget();
         page = std::make_unique<ExpiryPage>(f.controller);
@@ -140,7 +169,11 @@ private slots:
     void everyRequestCarriesBothTabs();
     void customRangeAndStatusChips();
     void aLaterAnswerWithFewerPages();
+    void noProductToWriteOff_data();
     void noProductToWriteOff();
+    void writeOffPicksFromTheServer_data();
+    void writeOffPicksFromTheServer();
+    void aBatchWriteOffKeepsItsProduct();
     void dialogChecksAndDefaults();
     void aRecordedDamageWhoseReloadFailsStillSucceeds();
     void rendersOfBothTabsAndTheDialog();
@@ -182,7 +215,7 @@ void ExpiryPageTest::firstLoadShowsTheFiguresAndColours() {
         // The damage button stays at hand while an action runs.
         QCOMPARE(rows.at(i)->actionButton()->toolTip(), QStringLiteral("تسجيل تالف من هذه الدفعة"));
     }
-    QCOMPARE(rows.at(0)->content().subtitle, QStringLiteral("SKU-9 • الدفعة B-1 • ") +
+    QCOMPARE(rows.at(0)->content().subtitle, QStringLiteral("SKU9 • الدفعة B-1 • ") +
                                                  dateValue(QDate::currentDate().addDays(-3)) +
                                                  QStringLiteral(" • منتهية منذ 3 يوم"));
     QCOMPARE(ExpiryPage::toneColor(ExpiryTone::expired), QColor::fromRgba(0xFFC62828));
@@ -291,26 +324,146 @@ void ExpiryPageTest::aLaterAnswerWithFewerPages() {
     QCOMPARE(rig.page->filters().batchPage, 3);
 }
 
+// What the server offers to write off opens no dialog when there is nothing, the batch's
+// product is no longer offered, or the products cannot be read; each is told.
+void ExpiryPageTest::noProductToWriteOff_data() {
+    QTest::addColumn<QByteArray>("catalogue");
+    QTest::addColumn<int>("pickerStatus");
+    QTest::addColumn<bool>("fromBatch");
+    QTest::addColumn<QString>("notice");
+    const QByteArray untracked = fixtures::product(2, "خبز", 20, 0, R"("trackStock":false)");
+    const QByteArray inactiveLaban =
+        fixtures::product(9, "لبن رائب", 100, 5, R"("trackExpiry":true,"isActive":false)");
+    const QString unreadable = QStringLiteral("تعذر تحميل المنتجات المتاحة لتسجيل التالف.");
+    QTest::newRow("nothing tracked") << fixtures::array({untracked}) << 200 << false
+                                     << QStringLiteral("لا يوجد منتج مفعل يتتبع المخزون.");
+    QTest::newRow("the batch's product switched off")
+        << fixtures::array({untracked, inactiveLaban}) << 200 << true
+        << QStringLiteral("منتج هذه الدفعة غير مفعل أو لا يتتبع المخزون.");
+    QTest::newRow("products unreadable") << products() << 500 << false << unreadable;
+    QTest::newRow("batch's product unreadable") << products() << 500 << true << unreadable;
+}
+
 void ExpiryPageTest::noProductToWriteOff() {
-    PageRig rig(fixtures::array({fixtures::product(2, "خبز", 20, 0, R"("trackStock":false)")}));
+    QFETCH(QByteArray, catalogue);
+    QFETCH(int, pickerStatus);
+    QFETCH(bool, fromBatch);
+    QFETCH(QString, notice);
+    PageRig rig(catalogue);
+    if (pickerStatus != 200) {
+        rig.f.server.onJson("GET", "/api/products/picker", "{}", pickerStatus);
+    }
     rig.f.forget();
-    awaitTask(rig.page->recordDamage());
+    const std::optional<StockBatch> batch =
+        fromBatch ? std::optional(rig.f.controller.expiry().expiryDashboard()->batches.at(0))
+                  : std::nullopt;
+    awaitTask(rig.page->recordDamage(batch));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(AppNotice::current(rig.page.get()));
-    QCOMPARE(AppNotice::current(rig.page.get())->text(),
-             QStringLiteral("لا يوجد منتج مفعل يتتبع المخزون."));
-    QVERIFY(rig.f.server.log().isEmpty());
+    QCOMPARE(AppNotice::current(rig.page.get())->text(), notice);
+    for (const QString& line : rig.f.server.log()) {
+        QVERIFY2(line.startsWith(QStringLiteral("GET /api/products/picker?")), qPrintable(line));
+    }
+    QVERIFY(!rig.f.controller.busy());
+}
+
+// The products to write off come from the server, whatever the product list of the last search
+// holds: after a search for an untracked product, and after one for a single tracked product,
+// the dialog starts on the server's first and its picker offers every tracked product.
+void ExpiryPageTest::writeOffPicksFromTheServer_data() {
+    QTest::addColumn<QByteArray>("listed");
+    QTest::newRow("bread listed, tracking no stock")
+        << fixtures::array({fixtures::product(2, "خبز تقليدي", 20, 0, R"("trackStock":false)")});
+    QTest::newRow("only pasta listed") << fixtures::array(
+        {fixtures::product(8, "معكرونة 500 غ", 90, 66, R"("trackStock":true,"trackExpiry":true)")});
+}
+
+void ExpiryPageTest::writeOffPicksFromTheServer() {
+    QFETCH(QByteArray, listed);
+    PageRig rig;
+    rig.f.server.onJson("GET", "/api/products", listed);
+    awaitTask(rig.f.controller.catalogue().searchProducts(QStringLiteral("بحث")));
+    QCOMPARE(rig.f.controller.catalogue().products().size(), 1);
+    rig.f.forget();
+
+    RunningTask<> recording(rig.page->recordDamage());
+    QPointer<DamageDialog> dialog = waitForModal<DamageDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->product().id, 1);  // the server's first tracked product, milk
+    QVERIFY(dialog->productField()->isEnabled());
+    QCOMPARE(rig.f.server.log(),
+             QStringList{QStringLiteral("GET /api/products/picker?search&page=1&pageSize=1&"
+                                        "activeOnly=true&trackStockOnly=true&"
+                                        "excludeTrackExpiry=false")});
+    // The picker pages through the same products: laban is there, with its batch on the page.
+    RunningTask<> choosing(dialog->productField()->choose());
+    QPointer<ProductPickerDialog> picker = waitForModal<ProductPickerDialog>();
+    QVERIFY(picker);
+    QTRY_VERIFY(picker->currentPage().has_value());
+    QCOMPARE(picker->currentPage()->items.size(), 4);
+    QVERIFY(rig.f.server.log().last().endsWith(
+        QStringLiteral("activeOnly=true&trackStockOnly=true&excludeTrackExpiry=false")));
+    int laban = -1;
+    for (int row = 0; row < picker->currentPage()->items.size(); ++row) {
+        laban = picker->currentPage()->items.at(row).id == 9 ? row : laban;
+    }
+    QVERIFY(laban >= 0);
+    picker->pickRow(laban);
+    QTRY_VERIFY(choosing.done);
+    QCOMPARE(dialog->product().id, 9);
+    QVERIFY(!dialog->batchDropdown()->isHidden());
+    QCOMPARE(dialog->productBatches().size(), 1);
+    QVERIFY(clickWhenReady(dialog->cancelButton()));
+    QTRY_VERIFY(recording.done);
+    QVERIFY(rig.f.server.requestsTo("POST", "/api/inventory/damages").isEmpty());
+}
+
+// From a batch's row the product is the batch's own, looked up by its code, and stays fixed.
+void ExpiryPageTest::aBatchWriteOffKeepsItsProduct() {
+    PageRig rig;
+    rig.f.server.onJson("GET", "/api/products", "[]");
+    awaitTask(rig.f.controller.catalogue().searchProducts(QStringLiteral("لا شيء")));
+    rig.f.forget();
+    const StockBatch expired = rig.f.controller.expiry().expiryDashboard()->batches.at(0);
+    RunningTask<> recording(rig.page->recordDamage(expired));
+    QPointer<DamageDialog> dialog = waitForModal<DamageDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(rig.f.server.log(),
+             QStringList{QStringLiteral("GET /api/products/picker?search=SKU9&page=1&pageSize=50&"
+                                        "activeOnly=true&trackStockOnly=true&"
+                                        "excludeTrackExpiry=false")});
+    QCOMPARE(dialog->product().id, 9);
+    QCOMPARE(dialog->product().stockQuantity, 5.0);
+    QVERIFY(!dialog->productField()->isEnabled());
+    QCOMPARE(dialog->batch()->id, expired.id);
+    // A tap on the fixed field opens nothing.
+    QTest::mouseClick(dialog->productField(), Qt::LeftButton);
+    QCOMPARE(QApplication::activeModalWidget(), dialog.data());
+    dialog->quantityField()->setText(QStringLiteral("1,5"));
+    dialog->submit();
+    QTRY_VERIFY(recording.done);
+    const Json body = bodyOf(rig.f.server.requestsTo("POST", "/api/inventory/damages").front());
+    QCOMPARE(body.at("productId"), Json(9));
+    QCOMPARE(body.at("stockBatchId"), Json(expired.id));
+    QCOMPARE(body.at("quantity").get<double>(), 1.5);
 }
 
 void ExpiryPageTest::dialogChecksAndDefaults() {
     PageRig rig;
-    const QList<Product> offered = damageProductsOffered(rig.f.controller.catalogue().products());
-    QCOMPARE(offered.size(), 4);  // bread tracks no stock
+    const QList<Product> listed = rig.f.controller.catalogue().products();
+    const auto productWithId = [&listed](qint64 id) {
+        for (const Product& product : listed) {
+            if (product.id == id) {
+                return product;
+            }
+        }
+        return Product();
+    };
     const QList<StockBatch> batches = rig.f.controller.expiry().expiryDashboard()->batches;
 
     // Opened on the expired batch: selected, type 2, the expiry reason; a click outside does
     // not close it.
-    DamageDialog expired(offered, batches, batches.at(0));
+    DamageDialog expired(productWithId(9), {}, batches, batches.at(0));
     QVERIFY(!expired.dismissOnOutsideClick());
     QCOMPARE(expired.product().id, 9);
     QCOMPARE(expired.batch()->id, 1);
@@ -327,37 +480,40 @@ void ExpiryPageTest::dialogChecksAndDefaults() {
     expired.submit();
     QCOMPARE(expired.result(), int(QDialog::Accepted));
 
-    // Another product clears the batch and keeps type 2 and the reason.
-    DamageDialog changed(offered, batches, batches.at(0));
-    changed.selectProduct(offered.at(2));  // pasta
-    QVERIFY(!changed.batch());
-    QCOMPARE(changed.reasonType(), DamageReason::expired);
-    QCOMPARE(changed.reasonField()->text(), QStringLiteral("انتهاء الصلاحية"));
-    QCOMPARE(changed.batchDropdown()->count(), 3);  // none, B-3, B-4
-    changed.submit();
-    QVERIFY(changed.reasonField()->hasError());
-    QCOMPARE(changed.reasonField()->errorText(), damageInputErrorText);
-    // Choosing a batch that has not expired leaves the type alone.
-    changed.selectReasonType(DamageReason::damaged);
-    changed.selectBatch(3);
-    QCOMPARE(changed.reasonType(), DamageReason::damaged);
-    changed.submit();
-    QCOMPARE(changed.result(), int(QDialog::Accepted));
-
-    // Milk tracks no expiry: no batch field, the stock is the limit; sugar has none in stock.
-    DamageDialog free(offered, batches, std::nullopt);
+    // Milk tracks no expiry: no batch field, the stock is the limit.
+    DamageDialog free(productWithId(1), {}, batches, std::nullopt);
     QCOMPARE(free.product().id, 1);
     QVERIFY(free.batchDropdown()->isHidden());
     QCOMPARE(free.quantityField()->text(), QStringLiteral("1"));
     QCOMPARE(free.reasonType(), DamageReason::damaged);
-    free.selectProduct(offered.at(3));
+    // An expired batch chosen brings type 2; another product then clears the batch and keeps
+    // the type.
+    free.selectProduct(productWithId(9));  // laban
+    free.selectBatch(1);
+    QCOMPARE(free.reasonType(), DamageReason::expired);
+    free.selectProduct(productWithId(8));  // pasta
+    QVERIFY(!free.batch());
+    QCOMPARE(free.reasonType(), DamageReason::expired);
+    QCOMPARE(free.batchDropdown()->count(), 3);  // none, B-3, B-4
     free.reasonField()->setText(QStringLiteral("كسر"));
     free.submit();
     QVERIFY(free.reasonField()->hasError());
-    QCOMPARE(free.result(), int(QDialog::Rejected));
+    QCOMPARE(free.reasonField()->errorText(), damageInputErrorText);
+    // Choosing a batch that has not expired leaves the type alone.
+    free.selectReasonType(DamageReason::damaged);
+    free.selectBatch(3);
+    QCOMPARE(free.reasonType(), DamageReason::damaged);
+    free.submit();
+    QCOMPARE(free.result(), int(QDialog::Accepted));
+
+    // Sugar has none in stock.
+    DamageDialog sugar(productWithId(4), {}, batches, std::nullopt);
+    sugar.reasonField()->setText(QStringLiteral("كسر"));
+    sugar.submit();
+    QVERIFY(sugar.reasonField()->hasError());
+    QCOMPARE(sugar.result(), int(QDialog::Rejected));
     // An expiry product none of whose batches is on the page cannot be recorded here.
-    DamageDialog stranger(offered, {batches.at(2)}, std::nullopt);
-    stranger.selectProduct(offered.at(1));  // laban
+    DamageDialog stranger(productWithId(9), {}, {batches.at(2)}, std::nullopt);
     QCOMPARE(stranger.productBatches().size(), 0);
     stranger.reasonField()->setText(QStringLiteral("كسر"));
     stranger.submit();
@@ -397,10 +553,13 @@ void ExpiryPageTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
     QVERIFY(!recording.failure);
     QCOMPARE(writingOff.log->offered, 1);
     QVERIFY(writingOff.log->closed);
-    // Recorded once, reloaded for the default query (the failed product reload tried twice),
-    // then the page's own filters came back.
+    // The batch's product looked up, recorded once, reloaded for the default query (the failed
+    // product reload tried twice), then the page's own filters came back.
     QCOMPARE(rig.f.server.log(),
-             (QStringList{QStringLiteral("POST /api/inventory/damages"), expiryLine(),
+             (QStringList{QStringLiteral("GET /api/products/picker?search=SKU9&page=1&pageSize=50&"
+                                         "activeOnly=true&trackStockOnly=true&"
+                                         "excludeTrackExpiry=false"),
+                          QStringLiteral("POST /api/inventory/damages"), expiryLine(),
                           QStringLiteral("GET /api/products?search=&limit=200"),
                           QStringLiteral("GET /api/products?search=&limit=200"),
                           QStringLiteral("GET /api/inventory/expiry?days=90&batchStatus=expired&"
