@@ -38,8 +38,8 @@ public:
     // for a listed backup; exports and bundles are saved into the export folder and their full
     // path returned.
     QCoro::Task<void> loadOperations();
-    QCoro::Task<BackupFile> createManualBackup();
-    QCoro::Task<RestoreStarted> startSafeRestore(BackupFile backup);
+    QCoro::Task<Recorded<BackupFile>> createManualBackup();
+    QCoro::Task<Recorded<RestoreStarted>> startSafeRestore(BackupFile backup);
     QCoro::Task<QString> exportOperationsData(QString dataset);
     QCoro::Task<QString> createSupportBundle();
     // The local time as yyyyMMdd_HHmmss, which names the saved files.
@@ -47,7 +47,8 @@ public:
     // Tests fix the local time that names saved files.
     void setLocalClock(std::function<QDateTime()> clock) { localClock_ = std::move(clock); }
 
-    // A manual backup; the backup list shows one more backup once it is made.
+    // A manual backup; the backup list shows one more backup once it is made. Both are read
+    // again with the status after a lost answer.
     ChangeDescription<NoAnswer, BackupFile> backupChange();
     // A safe restore from a listed backup; a restore under way shows in the server's status.
     ChangeDescription<BackupFile, RestoreStarted> restoreChange();
@@ -69,8 +70,8 @@ private:
     RefreshLoad loadStatus(ApiClientPtr client);
     RefreshLoad loadBackups(ApiClientPtr client);
     QCoro::Task<void> reloadOperations();
-    QCoro::Task<BackupFile> manualBackupSteps();
-    QCoro::Task<RestoreStarted> restoreSteps(BackupFile backup);
+    QCoro::Task<Recorded<BackupFile>> manualBackupSteps();
+    QCoro::Task<Recorded<RestoreStarted>> restoreSteps(BackupFile backup);
     QCoro::Task<QString> exportSteps(QString dataset);
     QCoro::Task<QString> supportBundleSteps();
 

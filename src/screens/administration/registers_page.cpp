@@ -69,25 +69,19 @@ QCoro::Task<void> RegistersPage::load() {
 }
 
 QCoro::Task<void> RegistersPage::createRegister() {
-    AppController* controller = &controller_;
-    PageChange<RegisterDraft, NoAnswer> change = controller->administration().registerChange();
-    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
     auto changing = runChange(this, controller_, DialogSeam::make<RegisterDialog>(window()),
-                              std::move(change));
+                              controller_.administration().registerChange());
     co_await std::move(changing);
 }
 
 QCoro::Task<void> RegistersPage::switchTill(ManagedRegister till, bool on) {
-    AppController* controller = &controller_;
-    PageChange<StatusChange<ManagedRegister>, NoAnswer> change =
-        controller->administration().registerSwitchChange();
-    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
     const qint64 id = till.id;
-    const quint64 readBefore = controller->administration().registersRead();
+    const quint64 readBefore = controller_.administration().registersRead();
     StatusChange<ManagedRegister> asked{std::move(till), on};
-    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
+    auto changing = runChange(this, controller_, std::move(asked),
+                              controller_.administration().registerSwitchChange());
     const ChangeResult<NoAnswer> end = co_await guarded(this, std::move(changing));
-    inDoubt_.settle(id, end.recorded(), end.outcome == ChangeEnd::answerLost, readBefore,
+    inDoubt_.settle(id, end.recorded(), end.outcome == ChangeOutcome::Unknown, readBefore,
                     controller_.administration().registersRead());
     updateFromController();
 }

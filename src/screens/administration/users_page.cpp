@@ -91,34 +91,26 @@ QCoro::Task<void> UsersPage::load() {
 }
 
 QCoro::Task<void> UsersPage::createUser() {
-    AppController* controller = &controller_;
-    PageChange<UserDraft, NoAnswer> change = controller->administration().userChange();
-    change.reload = [controller] { return controller->administration().loadUsers(); };
-    auto changing = runChange(this, controller_, DialogSeam::make<UserDialog>(window()), std::move(change));
+    auto changing = runChange(this, controller_, DialogSeam::make<UserDialog>(window()),
+                              controller_.administration().userChange());
     co_await std::move(changing);
 }
 
 QCoro::Task<void> UsersPage::resetPassword(ManagedUser user) {
-    PageChange<QString, NoAnswer> change = controller_.administration().passwordChange(user);
-    // No list shows a password: after a lost answer the dialog stays for a retry, which sets
-    // the same password again.
     auto changing =
         runChange(this, controller_, DialogSeam::make<PasswordResetDialog>(user, window()),
-                  std::move(change));
+                  controller_.administration().passwordChange(user));
     co_await std::move(changing);
 }
 
 QCoro::Task<void> UsersPage::switchUser(ManagedUser user, bool on) {
-    AppController* controller = &controller_;
-    PageChange<StatusChange<ManagedUser>, NoAnswer> change =
-        controller->administration().userSwitchChange();
-    change.reload = [controller] { return controller->administration().loadUsers(); };
     const qint64 id = user.id;
-    const quint64 readBefore = controller->administration().usersRead();
+    const quint64 readBefore = controller_.administration().usersRead();
     StatusChange<ManagedUser> asked{std::move(user), on};
-    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
+    auto changing = runChange(this, controller_, std::move(asked),
+                              controller_.administration().userSwitchChange());
     const ChangeResult<NoAnswer> end = co_await guarded(this, std::move(changing));
-    inDoubt_.settle(id, end.recorded(), end.outcome == ChangeEnd::answerLost, readBefore,
+    inDoubt_.settle(id, end.recorded(), end.outcome == ChangeOutcome::Unknown, readBefore,
                     controller_.administration().usersRead());
     updateFromController();
 }

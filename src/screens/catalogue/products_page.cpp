@@ -286,12 +286,11 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     if (!offered || !isVisible()) {
         co_return;
     }
-    PageChange<ProductDialogResult, NoAnswer> change =
-        controller->catalogue().productChange(edited);
     FormDialog<ProductDialogResult>* dialog =
         edited ? DialogSeam::make<EditProductDialog>(*controller, *edited, window())
                : DialogSeam::make<AddProductDialog>(*controller, window());
-    auto saving = runChange(this, *controller, dialog, std::move(change));
+    auto saving =
+        runChange(this, *controller, dialog, controller->catalogue().productChange(edited));
     co_await std::move(saving);
 }
 

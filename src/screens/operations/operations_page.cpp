@@ -502,10 +502,7 @@ QCoro::Task<void> OperationsPage::refresh() {
 }
 
 QCoro::Task<void> OperationsPage::createBackup() {
-    AppController* controller = &controller_;
-    PageChange<NoAnswer, BackupFile> change = controller->operations().backupChange();
-    change.reload = [controller] { return controller->operations().loadOperations(); };
-    auto making = runChange(this, controller_, NoAnswer{}, std::move(change));
+    auto making = runChange(this, controller_, NoAnswer{}, controller_.operations().backupChange());
     co_await std::move(making);
 }
 
@@ -527,10 +524,8 @@ QCoro::Task<void> OperationsPage::createSupportBundle() {
 }
 
 QCoro::Task<void> OperationsPage::restore(BackupFile backup) {
-    AppController* controller = &controller_;
-    PageChange<BackupFile, RestoreStarted> change = controller->operations().restoreChange();
+    ChangeDescription<BackupFile, RestoreStarted> change = controller_.operations().restoreChange();
     change.recordedNoticeMs = restoreNoticeMs;
-    change.reload = [controller] { return controller->operations().loadOperations(); };
     auto restoring =
         runChange(this, controller_, DialogSeam::make<RestoreConfirmDialog>(backup, window()),
                   std::move(change));

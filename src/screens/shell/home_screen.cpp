@@ -196,18 +196,6 @@ const QString navigationStyle = QStringLiteral(
     " background: rgba(199,164,98,0.16); border: 1px solid rgba(199,164,98,0.7); }"
     "QToolButton#navigationItem:hover:!checked { background: rgba(255,255,255,0.06); }");
 
-// The opening or closing of the till's cash, checked after a lost answer by the till read again.
-// It is read through the till's own load, which fails when it cannot read: the quiet
-// background refresh may skip a read or swallow its failure, and the notice would then speak
-// of a list that was never read.
-template <typename Draft>
-PageChange<Draft, NoAnswer> cashSessionChange(TillFeature* till,
-                                              ChangeDescription<Draft, NoAnswer> description) {
-    PageChange<Draft, NoAnswer> change(std::move(description));
-    change.reload = [till] { return till->loadTill(); };
-    return change;
-}
-
 }  // namespace
 
 QList<const HomeDestination*> HomeScreen::destinationsFor(UserRole role) {
@@ -833,15 +821,13 @@ QCoro::Task<void> HomeScreen::logOut() {
 }
 
 QCoro::Task<void> HomeScreen::openCash() {
-    TillFeature* till = &controller_.till();
     auto opening = runChange(this, controller_, DialogSeam::make<OpenCashDialog>(window()),
-                             cashSessionChange(till, till->openChange()));
+                             controller_.till().openChange());
     co_await std::move(opening);
 }
 
 QCoro::Task<void> HomeScreen::closeCash() {
-    TillFeature* till = &controller_.till();
     auto closing = runChange(this, controller_, DialogSeam::make<CloseCashDialog>(window()),
-                             cashSessionChange(till, till->closeChange()));
+                             controller_.till().closeChange());
     co_await std::move(closing);
 }

@@ -506,13 +506,13 @@ void SalesHistoryPageTest::recordedReturnWhoseReloadFailsIsShownDone() {
     QTRY_VERIFY(!returning);
 
     // Recorded: the notice says so with the reload's failure beside it, the page reloads the
-    // same page, the banner has the reload's failure.
+    // same page, and the banner reads no failure of it.
     QTRY_VERIFY(rig.notice().startsWith(
         QStringLiteral("تم الإرجاع R-0007 بقيمة 120.00 دج، وتم تحديث المخزون.\n") +
         ChangeTexts::listNotUpdated));
     QTRY_COMPARE(rig.searches().size(), 1);
     QVERIFY(rig.settled());
-    QVERIFY(rig.f.controller.errorMessage().has_value());
+    QVERIFY(!rig.f.controller.errorMessage());
     const QList<RecordedRequest> posted = rig.f.server.requestsTo("POST", "/api/sales/41/returns");
     QCOMPARE(posted.size(), 1);
     const Json body = bodyOf(posted.first());
