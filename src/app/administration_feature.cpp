@@ -9,7 +9,10 @@
 
 RefreshLoad AdministrationFeature::loadRegisterList(ApiClientPtr client) {
     QList<ManagedRegister> managed = co_await client->getManagedRegisters();
-    co_return replaceWith(managedRegisters_, std::move(managed));
+    co_return RefreshApply([this, managed = std::move(managed)]() mutable {
+        managedRegisters_ = std::move(managed);
+        ++registersRead_;
+    });
 }
 
 RefreshLoad AdministrationFeature::refreshRegisters(ApiClientPtr client) {
@@ -24,12 +27,18 @@ RefreshLoad AdministrationFeature::refreshRegisters(ApiClientPtr client) {
 
 RefreshLoad AdministrationFeature::refreshUsers(ApiClientPtr client) {
     QList<ManagedUser> users = co_await client->getUsers();
-    co_return replaceWith(users_, std::move(users));
+    co_return RefreshApply([this, users = std::move(users)]() mutable {
+        users_ = std::move(users);
+        ++usersRead_;
+    });
 }
 
 RefreshLoad AdministrationFeature::loadDeviceList(ApiClientPtr client) {
     QList<RegisteredDevice> devices = co_await client->getRegisteredDevices();
-    co_return replaceWith(registeredDevices_, std::move(devices));
+    co_return RefreshApply([this, devices = std::move(devices)]() mutable {
+        registeredDevices_ = std::move(devices);
+        ++devicesRead_;
+    });
 }
 
 RefreshLoad AdministrationFeature::refreshDevices(ApiClientPtr client) {
@@ -339,9 +348,6 @@ ChangeDescription<qint64, PairingCode> AdministrationFeature::pairingCodeChange(
     change.send = [this](qint64 registerId) {
         return withoutReload(createPairingCode(registerId));
     };
-    change.recordedText = [](const qint64&, const PairingCode& code) {
-        return QStringLiteral("تم إنشاء رمز اقتران للكاشير ") + code.registerName;
-    };
     change.changeName = [offered](const qint64& registerId) {
         QString name;
         for (const ManagedRegister& till : offered) {
@@ -368,7 +374,7 @@ AdministrationFeature::deviceSwitchChange() {
 }
 
 ChangeDescription<RegisteredDevice, NoAnswer> AdministrationFeature::deviceDeletionChange() {
-    return deletionChange<RegisteredDevice>(
+    ChangeDescription<RegisteredDevice, NoAnswer> change = deletionChange<RegisteredDevice>(
         [](const RegisteredDevice& record) {
             return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName) +
                    QStringLiteral(" من الأجهزة الموثوقة");
@@ -376,6 +382,11 @@ ChangeDescription<RegisteredDevice, NoAnswer> AdministrationFeature::deviceDelet
         [this](RegisteredDevice record) { return deleteRegisteredDevice(std::move(record)); },
         [this]() -> const QList<RegisteredDevice>& { return registeredDevices_; },
         [this] { return reloadDevices(); });
+    change.recordedText = [](const RegisteredDevice& record, const NoAnswer&) {
+        return QStringLiteral("تم حذف ") + record.deviceName +
+               QStringLiteral(" من الأجهزة الموثوقة.");
+    };
+    return change;
 }
 
 ChangeDescription<CashMovementDraft, CashMovement> AdministrationFeature::cashMovementChange() {

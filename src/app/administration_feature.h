@@ -24,6 +24,11 @@ public:
     const QList<ManagedUser>& users() const { return users_; }
     const QList<RegisteredDevice>& registeredDevices() const { return registeredDevices_; }
     const QList<CashMovement>& cashMovements() const { return cashMovements_; }
+    // How often each list has been read from the server, by any load: a page tells by it that
+    // a list was read since a moment (a switch in doubt until then).
+    quint64 registersRead() const { return registersRead_; }
+    quint64 usersRead() const { return usersRead_; }
+    quint64 devicesRead() const { return devicesRead_; }
 
     // The loads keep the last error.
     QCoro::Task<void> loadManagedRegisters();
@@ -105,5 +110,9 @@ private:
     QList<ManagedRegister> managedRegisters_;
     QList<ManagedUser> users_;
     QList<RegisteredDevice> registeredDevices_;
+    // They go on growing across logouts: a page shown before one is redrawn.
+    quint64 registersRead_ = 0;
+    quint64 usersRead_ = 0;
+    quint64 devicesRead_ = 0;
     QList<CashMovement> cashMovements_;
 };

@@ -38,6 +38,8 @@ RefreshLoad OperationsFeature::loadStatus(ApiClientPtr client) {
             restoreFollow_.stop();
         }
         if (restoreEnded) {
+            ++restoreEnds_;
+            endedRestore_ = restore;
             controller_.reloadAfterRestore();
         }
     });
@@ -57,6 +59,7 @@ void OperationsFeature::reset() {
     status_.reset();
     backups_.clear();
     startedRestore_.reset();
+    endedRestore_.reset();
     restoreFollow_.stop();
 }
 

@@ -26,6 +26,11 @@ public:
 
     const std::optional<OperationsStatus>& operationsStatus() const { return status_; }
     const QList<BackupFile>& backups() const { return backups_; }
+    // How many restores a status has reported over since another showed them running (or
+    // did not show them), and the last of them: the screen tells each end once, whatever page
+    // is shown.
+    quint64 restoreEndsSeen() const { return restoreEnds_; }
+    const std::optional<RestoreStatus>& endedRestore() const { return endedRestore_; }
     bool isListed(const BackupFile& backup) const;
 
     // The status, then the backups, keeping the last error. A recorded backup or restore is
@@ -77,5 +82,8 @@ private:
     bool restoreSending_ = false;
     // The restore this client started, until a status reports it (the server may list it late).
     std::optional<QString> startedRestore_;
+    // Goes on growing across logouts: a frame made after one starts from it.
+    quint64 restoreEnds_ = 0;
+    std::optional<RestoreStatus> endedRestore_;
     QTimer restoreFollow_;
 };

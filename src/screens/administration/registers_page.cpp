@@ -11,6 +11,7 @@
 #include "models/administration_forms.h"
 #include "screens/administration/register_dialog.h"
 #include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "widgets/app_ui.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
@@ -71,10 +72,15 @@ QCoro::Task<void> RegistersPage::createRegister() {
 }
 
 QCoro::Task<void> RegistersPage::switchTill(ManagedRegister till, bool on) {
+    const qint64 id = till.id;
+    const quint64 readBefore = controller_.administration().registersRead();
     StatusChange<ManagedRegister> asked{std::move(till), on};
     auto changing = runChange(this, controller_, std::move(asked),
                               controller_.administration().registerSwitchChange());
-    co_await std::move(changing);
+    const ChangeResult<NoAnswer> end = co_await guarded(this, std::move(changing));
+    inDoubt_.settle(id, end.recorded(), end.outcome == ChangeOutcome::Unknown, readBefore,
+                    controller_.administration().registersRead());
+    updateFromController();
 }
 
 void RegistersPage::updateFromController() {
@@ -93,7 +99,12 @@ void RegistersPage::updateFromController() {
                          Qt::LeftToRight);
         StatusSwitch* active = switchOf(row);
         active->setOn(till.isActive);
+        active->setUnknown(
+            inDoubt_.isUnknown(till.id, controller_.administration().registersRead()));
         // A till with an open cash session keeps its state, whatever it is.
         active->setEnabled(!busy && !till.hasOpenCashSession);
+        active->setDisabledReason(till.hasOpenCashSession
+                                      ? QStringLiteral("لا يمكن تغيير حالة الكاشية وصندوقها مفتوح")
+                                      : QString());
     }
 }

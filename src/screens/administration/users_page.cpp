@@ -14,6 +14,7 @@
 #include "screens/administration/password_reset_dialog.h"
 #include "screens/administration/user_dialog.h"
 #include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "widgets/app_ui.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
@@ -100,10 +101,15 @@ QCoro::Task<void> UsersPage::resetPassword(ManagedUser user) {
 }
 
 QCoro::Task<void> UsersPage::switchUser(ManagedUser user, bool on) {
+    const qint64 id = user.id;
+    const quint64 readBefore = controller_.administration().usersRead();
     StatusChange<ManagedUser> asked{std::move(user), on};
     auto changing = runChange(this, controller_, std::move(asked),
                               controller_.administration().userSwitchChange());
-    co_await std::move(changing);
+    const ChangeResult<NoAnswer> end = co_await guarded(this, std::move(changing));
+    inDoubt_.settle(id, end.recorded(), end.outcome == ChangeOutcome::Unknown, readBefore,
+                    controller_.administration().usersRead());
+    updateFromController();
 }
 
 void UsersPage::updateFromController() {
@@ -126,8 +132,11 @@ void UsersPage::updateFromController() {
                          userRoleLabel(user.role));
         StatusSwitch* active = switchOf(row);
         active->setOn(user.isActive);
+        active->setUnknown(inDoubt_.isUnknown(user.id, controller_.administration().usersRead()));
         // Nobody switches off the account they are signed in with.
         active->setEnabled(!busy && !own);
+        active->setDisabledReason(own ? QStringLiteral("لا يمكن إيقاف الحساب المستخدم حاليًا")
+                                      : QString());
         passwordButtonOf(row)->setEnabled(!busy);
     }
 }

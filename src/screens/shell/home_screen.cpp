@@ -20,6 +20,7 @@
 #include <QWidgetAction>
 
 #include "app/app_controller.h"
+#include "app/operations_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "core/guarded.h"
@@ -214,6 +215,8 @@ QString HomeScreen::roleLabel(UserRole role) {
 HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("homeScreen"));
+    // Restores that ended before this login are not news.
+    toldRestoreEnds_ = controller_.operations().restoreEndsSeen();
     const UserRole role = controller_.session() ? controller_.session()->role : UserRole{};
     destinations_ = destinationsFor(role);
 
@@ -635,6 +638,19 @@ void HomeScreen::updateFromController() {
     updateBanner();
     updateStaleMarker();
     updateAccountMenu();
+    tellRestoreEnd();
+}
+
+void HomeScreen::tellRestoreEnd() {
+    const OperationsFeature& operations = controller_.operations();
+    if (operations.restoreEndsSeen() == toldRestoreEnds_) {
+        return;
+    }
+    toldRestoreEnds_ = operations.restoreEndsSeen();
+    if (operations.endedRestore()) {
+        AppNotice::show(window(), OperationsPage::restoreEndNotice(*operations.endedRestore()),
+                        OperationsPage::restoreNoticeMs);
+    }
 }
 
 void HomeScreen::updateBanner() {
@@ -647,9 +663,18 @@ void HomeScreen::updateBanner() {
     if (pending && pending != error) {
         lines.push_back(*pending);
     }
+    const QString text = lines.join(u'\n');
     errorBanner_->setVisible(!lines.isEmpty());
-    errorText_->setText(lines.join(u'\n'));
     dismissError_->setVisible(error.has_value());
+    if (text != shownBanner_) {
+        shownBanner_ = text;
+        errorText_->setText(text);
+        errorBanner_->setAccessibleName(text);
+        // Read out wherever the reader's focus is, as a notice is.
+        if (!text.isEmpty()) {
+            AppNotice::announce(errorBanner_, text);
+        }
+    }
 }
 
 void HomeScreen::updateStaleMarker() {

@@ -1,5 +1,6 @@
 // The add and edit product dialogs through their widgets: the rules between the fields, the
 // messages under them, the stock locks, barcode generation and the picture card.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -386,6 +387,10 @@ void ProductDialogsTest::stockLocksModeAndExpiry() {
     QCOMPARE(dialog->expirySwitch()->subtitle(),
              locked ? QStringLiteral("يمكن تغيير هذا الخيار فقط عندما يصبح الرصيد صفرًا.")
                     : QStringLiteral("سيُطلب رقم الدفعة وتاريخ الانتهاء عند الشراء."));
+    // A reader on the switch hears why it cannot change, as the eye reads it beside it.
+    QCOMPARE(QAccessible::queryAccessibleInterface(dialog->expirySwitch()->toggle())
+                 ->text(QAccessible::Description),
+             dialog->expirySwitch()->subtitle());
     QVERIFY(dialog->activeSwitch()->isEnabled());
     QVERIFY(dialog->field(Field::name)->lineEdit()->isEnabled());
     QVERIFY(dialog->field(Field::plu)->lineEdit()->isEnabled());

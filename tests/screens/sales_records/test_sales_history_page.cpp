@@ -425,7 +425,7 @@ void SalesHistoryPageTest::detailsDialogTextsAndOffers() {
     QCOMPARE(
         dialog.lineTexts(),
         (QList<QStringList>{
-            {QStringLiteral("حليب"), QStringLiteral("2.0 × 120.00 دج • مرجع 1.0"),
+            {QStringLiteral("حليب"), QStringLiteral("2 × 120.00 دج • مرجع 1"),
              QStringLiteral("240.00 دج")},
             {QStringLiteral("جبن"), QStringLiteral("1.500 كغ × 300.00 دج / 1.000 كغ • ملصق ميزان"),
              QStringLiteral("450.00 دج")},
