@@ -30,7 +30,7 @@ set(ORVANE_PCH_QT_CORE
   <algorithm> <chrono> <cmath> <functional> <memory> <optional> <stdexcept> <utility> <vector>
   <QByteArray> <QDate> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject>
   <QPointer> <QRegularExpression> <QSet> <QString> <QStringList> <QTimer> <QUrl>
-  <QNetworkAccessManager> <QNetworkReply> <QNetworkRequest> <nlohmann/json.hpp>)
+  <nlohmann/json.hpp>)
 set(ORVANE_PCH_CORE ${ORVANE_PCH_QT_CORE}
   <QImage> <QColor> <QFont> <qcoro/qcorotask.h> <qcoro/qcorosignal.h>)
 set(ORVANE_PCH_WIDGETS ${ORVANE_PCH_CORE}

@@ -181,10 +181,11 @@ ApiException ApiClient::refusal(const HttpAnswer& answer, const QString& shownPa
                         problem.code);
 }
 
-QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString path,
-                                                    RequestOptions options) {
+QCoro::Task<HttpAnswer> ApiClient::send(QByteArray method, QString path, QByteArray accept,
+                                        RequestOptions options, AnswerLimits limits,
+                                        BodyProgress progress) {
     const QString shownPath = displayPath(path);
-    OutgoingRequest request{method, requestUri(path), {{"accept", "application/json"}}, {}};
+    OutgoingRequest request{method, requestUri(path), {{"accept", accept}}, {}};
     checkHeaders(shownPath);
 
     request.headers += identityHeaders();
@@ -192,19 +193,26 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
         request.headers.push_back({"content-type", "application/json; charset=utf-8"});
         request.body = toJsonBytes(*options.body);
     }
-
-    HttpAnswer answer;
     try {
-        answer = co_await exchanger_.send(std::move(request), options.responseTimeout,
-                                          AnswerLimits::json());
+        co_return co_await exchanger_.send(std::move(request), options.responseTimeout, limits,
+                                           nullptr, std::move(progress));
     } catch (const TransportException& failure) {
         throw transportFailure(failure, shownPath);
     }
+}
 
+QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString path,
+                                                    RequestOptions options) {
+    const bool allowNoContent = options.allowNoContent;
+    const bool ignoreBody = options.ignoreBody;
+    const HttpAnswer answer =
+        co_await send(std::move(method), path, "application/json", std::move(options),
+                      AnswerLimits::json(), BodyProgress());
+    const QString shownPath = displayPath(path);
     const QString text = QString::fromUtf8(answer.body);
     if (answer.status >= 200 && answer.status <= 299) {
-        if (answer.status == 204 || options.ignoreBody || isBlank(text)) {
-            if (options.allowNoContent) {
+        if (answer.status == 204 || ignoreBody || isBlank(text)) {
+            if (allowNoContent) {
                 co_return std::nullopt;
             }
             co_return Json::object();
@@ -220,6 +228,15 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
         }
     }
     throw refusal(answer, shownPath);
+}
+
+QCoro::Task<QByteArray> ApiClient::fetchPicture(QString path, BodyProgress progress) {
+    const HttpAnswer answer = co_await send("GET", path, "image/*", RequestOptions(),
+                                            AnswerLimits::picture(), std::move(progress));
+    if (answer.status < 200 || answer.status > 299) {
+        throw refusal(answer, displayPath(path));
+    }
+    co_return answer.body;
 }
 
 QCoro::Task<void> ApiClient::checkHealth() {

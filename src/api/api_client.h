@@ -85,13 +85,17 @@ public:
     QString deviceNameHeader() const;
 
     // The device headers and, when logged in, the bearer token, in the order every request
-    // sends them; also given to the picture loader, the transfers and the stock stream.
+    // sends them; also given to the transfers and the stock stream.
     HeaderList identityHeaders() const;
 
     // The decoded JSON answer; for an empty answer, nothing when allowNoContent is set and an
     // empty object otherwise.
     QCoro::Task<std::optional<Json>> request(QByteArray method, QString path,
                                              RequestOptions options = {});
+    // A picture's bytes by GET, the same way: within AnswerLimits::pictureBytes, no redirect
+    // followed (a 3xx fails as any refusal does), the same failures. `progress` hears of the
+    // body as it comes.
+    QCoro::Task<QByteArray> fetchPicture(QString path, BodyProgress progress = {});
     QCoro::Task<void> checkHealth();
 
     // Aborts every request in flight, the stock stream included; the client is not used
@@ -129,6 +133,9 @@ public:
                                                         bool activeOnly = false,
                                                         bool trackStockOnly = false,
                                                         bool excludeTrackExpiry = false);
+    // The picture's path, which carries its version (a replaced picture has a new one), and
+    // its address on this client's server.
+    static QString productImagePath(const Product& product);
     QString productImageUrl(const Product& product) const;
 
     // Product editing (api_product_editing.cpp).
@@ -136,7 +143,6 @@ public:
     QCoro::Task<Product> updateProduct(qint64 productId, ProductDraft draft);
     QCoro::Task<Json> generateProductBarcode();
     QCoro::Task<void> deleteProductImage(qint64 productId);
-    HeaderList imageRequestHeaders() const { return identityHeaders(); }
 
     // Suspended carts (api_suspended_carts.cpp).
     QCoro::Task<QList<SuspendedCartSummary>> getSuspendedCarts(qint64 registerId);
@@ -310,6 +316,11 @@ public:
     static ApiException refusal(const HttpAnswer& answer, const QString& displayPath);
 
 private:
+    // What request and fetchPicture share: the address, the headers (`accept` first), the
+    // exchange and its failures. Any status is an answer.
+    QCoro::Task<HttpAnswer> send(QByteArray method, QString path, QByteArray accept,
+                                 RequestOptions options, AnswerLimits limits,
+                                 BodyProgress progress);
     ApiException transportFailureText(const TransportException& failure,
                                       const QString& displayPath) const;
     // A download's request, refused (ApiException) when its path or headers cannot be sent.

@@ -1,4 +1,5 @@
 #include "api/api_client.h"
+#include "api/product_picture.h"
 #include "core/json_reader.h"
 #include "core/query_string.h"
 #include "core/text.h"
@@ -27,8 +28,16 @@ QCoro::Task<ProductSearchPage> ApiClient::getProductPickerPage(qint64 page, qint
     co_return ProductSearchPage::fromJson(*answer);
 }
 
-QString ApiClient::productImageUrl(const Product& product) const {
+QString ApiClient::productImagePath(const Product& product) {
     const qint64 version =
         product.imageUpdatedAtUtc ? product.imageUpdatedAtUtc->microsecondsSinceEpoch() : 0;
-    return baseUrl_ + QStringLiteral("/api/products/%1/image?v=%2").arg(product.id).arg(version);
+    return QStringLiteral("/api/products/%1/image?v=%2").arg(product.id).arg(version);
+}
+
+QString ApiClient::productImageUrl(const Product& product) const {
+    return baseUrl_ + productImagePath(product);
+}
+
+QString ProductPicture::address() const {
+    return client ? client->baseUrl() + path : path;
 }

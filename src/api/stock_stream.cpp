@@ -162,7 +162,7 @@ void StockEventStream::open() {
     }
     if (client_->isClosed()) {
         throw TransportException(TransportFailureKind::Socket,
-                                 QStringLiteral("The client was closed."));
+                                 QStringLiteral("أُغلق الاتصال بالخادم."));
     }
 
     const HeaderList headers =

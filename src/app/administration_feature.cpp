@@ -9,7 +9,10 @@
 
 RefreshLoad AdministrationFeature::loadRegisterList(ApiClientPtr client) {
     QList<ManagedRegister> managed = co_await client->getManagedRegisters();
-    co_return replaceWith(managedRegisters_, std::move(managed));
+    co_return RefreshApply([this, managed = std::move(managed)]() mutable {
+        managedRegisters_ = std::move(managed);
+        ++registersRead_;
+    });
 }
 
 RefreshLoad AdministrationFeature::refreshRegisters(ApiClientPtr client) {
@@ -24,12 +27,18 @@ RefreshLoad AdministrationFeature::refreshRegisters(ApiClientPtr client) {
 
 RefreshLoad AdministrationFeature::refreshUsers(ApiClientPtr client) {
     QList<ManagedUser> users = co_await client->getUsers();
-    co_return replaceWith(users_, std::move(users));
+    co_return RefreshApply([this, users = std::move(users)]() mutable {
+        users_ = std::move(users);
+        ++usersRead_;
+    });
 }
 
 RefreshLoad AdministrationFeature::loadDeviceList(ApiClientPtr client) {
     QList<RegisteredDevice> devices = co_await client->getRegisteredDevices();
-    co_return replaceWith(registeredDevices_, std::move(devices));
+    co_return RefreshApply([this, devices = std::move(devices)]() mutable {
+        registeredDevices_ = std::move(devices);
+        ++devicesRead_;
+    });
 }
 
 RefreshLoad AdministrationFeature::refreshDevices(ApiClientPtr client) {
@@ -56,17 +65,18 @@ QCoro::Task<void> AdministrationFeature::reloadManagedRegisters() {
     co_await applyWhenLoaded(std::move(loading));
 }
 
-QCoro::Task<void> AdministrationFeature::reloadAfterRegisterChange() {
+QCoro::Task<Reloaded> AdministrationFeature::reloadAfterRegisterChange() {
     // Each list is tried again on its own: a failed till of the sale page does not fetch the
     // tills page's list a second time.
     auto managed = controller_.reloadAfterChange(DesktopRefreshSection::registers,
                                                  [this] { return reloadManagedRegisters(); });
-    co_await std::move(managed);
+    const Reloaded managedReload = co_await std::move(managed);
     // A till switched off here stops being this client's till at once.
     auto active = controller_.reloadAfterChange(DesktopRefreshSection::pointOfSale, [this] {
         return controller_.till().refreshActiveRegisters();
     });
-    co_await std::move(active);
+    const Reloaded activeReload = co_await std::move(active);
+    co_return activeReload.failure ? activeReload : managedReload;
 }
 
 QCoro::Task<void> AdministrationFeature::loadManagedRegisters() {
@@ -75,28 +85,32 @@ QCoro::Task<void> AdministrationFeature::loadManagedRegisters() {
     co_await std::move(action);
 }
 
-QCoro::Task<void> AdministrationFeature::createRegister(RegisterDraft till) {
-    auto action = controller_.run<void>([this, till] { return registerSteps(till); });
-    co_await std::move(action);
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::createRegister(RegisterDraft till) {
+    auto action = controller_.run<Recorded<NoAnswer>>([this, till] { return registerSteps(till); });
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> AdministrationFeature::registerSteps(RegisterDraft till) {
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::registerSteps(RegisterDraft till) {
     auto creating = controller_.requireApi()->createRegister(till.name, till.deviceCode);
     (void)co_await std::move(creating);
-    co_await reloadAfterRegisterChange();
+    const Reloaded reloaded = co_await reloadAfterRegisterChange();
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
-QCoro::Task<void> AdministrationFeature::setRegisterStatus(ManagedRegister till, bool isActive) {
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::setRegisterStatus(ManagedRegister till,
+                                                                         bool isActive) {
     const qint64 registerId = till.id;
-    auto action = controller_.run<void>(
+    auto action = controller_.run<Recorded<NoAnswer>>(
         [this, registerId, isActive] { return registerStatusSteps(registerId, isActive); });
-    co_await std::move(action);
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> AdministrationFeature::registerStatusSteps(qint64 registerId, bool isActive) {
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::registerStatusSteps(qint64 registerId,
+                                                                           bool isActive) {
     co_await controller_.requireApi()->setRegisterStatus(registerId, isActive);
     showSwitched(managedRegisters_, registerId, isActive);
-    co_await reloadAfterRegisterChange();
+    const Reloaded reloaded = co_await reloadAfterRegisterChange();
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
 QCoro::Task<void> AdministrationFeature::reloadUsers() {
@@ -109,17 +123,18 @@ QCoro::Task<void> AdministrationFeature::loadUsers() {
     co_await std::move(action);
 }
 
-QCoro::Task<void> AdministrationFeature::createUser(UserDraft user) {
-    auto action = controller_.run<void>([this, user] { return userSteps(user); });
-    co_await std::move(action);
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::createUser(UserDraft user) {
+    auto action = controller_.run<Recorded<NoAnswer>>([this, user] { return userSteps(user); });
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> AdministrationFeature::userSteps(UserDraft user) {
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::userSteps(UserDraft user) {
     auto creating = controller_.requireApi()->createUser(std::move(user));
     (void)co_await std::move(creating);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::users,
                                                 [this] { return reloadUsers(); });
-    co_await std::move(reload);
+    const Reloaded reloaded = co_await std::move(reload);
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
 QCoro::Task<void> AdministrationFeature::resetUserPassword(ManagedUser user, QString newPassword) {
@@ -130,19 +145,22 @@ QCoro::Task<void> AdministrationFeature::resetUserPassword(ManagedUser user, QSt
     co_await std::move(action);
 }
 
-QCoro::Task<void> AdministrationFeature::setUserStatus(ManagedUser user, bool isActive) {
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::setUserStatus(ManagedUser user,
+                                                                     bool isActive) {
     const qint64 userId = user.id;
-    auto action = controller_.run<void>(
+    auto action = controller_.run<Recorded<NoAnswer>>(
         [this, userId, isActive] { return userStatusSteps(userId, isActive); });
-    co_await std::move(action);
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> AdministrationFeature::userStatusSteps(qint64 userId, bool isActive) {
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::userStatusSteps(qint64 userId,
+                                                                       bool isActive) {
     co_await controller_.requireApi()->setUserStatus(userId, isActive);
     showSwitched(users_, userId, isActive);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::users,
                                                 [this] { return reloadUsers(); });
-    co_await std::move(reload);
+    const Reloaded reloaded = co_await std::move(reload);
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
 QCoro::Task<void> AdministrationFeature::reloadDevices() {
@@ -175,32 +193,38 @@ QCoro::Task<PairingCode> AdministrationFeature::createPairingCode(qint64 registe
     co_return co_await std::move(action);
 }
 
-QCoro::Task<void> AdministrationFeature::setDeviceStatus(RegisteredDevice device, bool isActive) {
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::setDeviceStatus(RegisteredDevice device,
+                                                                       bool isActive) {
     const qint64 deviceId = device.id;
-    auto action = controller_.run<void>(
+    auto action = controller_.run<Recorded<NoAnswer>>(
         [this, deviceId, isActive] { return deviceStatusSteps(deviceId, isActive); });
-    co_await std::move(action);
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> AdministrationFeature::deviceStatusSteps(qint64 deviceId, bool isActive) {
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::deviceStatusSteps(qint64 deviceId,
+                                                                         bool isActive) {
     co_await controller_.requireApi()->setDeviceStatus(deviceId, isActive);
     showSwitched(registeredDevices_, deviceId, isActive);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::devices,
                                                 [this] { return reloadDevices(); });
-    co_await std::move(reload);
+    const Reloaded reloaded = co_await std::move(reload);
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
-QCoro::Task<void> AdministrationFeature::deleteRegisteredDevice(RegisteredDevice device) {
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::deleteRegisteredDevice(
+    RegisteredDevice device) {
     const qint64 deviceId = device.id;
-    auto action = controller_.run<void>([this, deviceId] { return deviceDeletionSteps(deviceId); });
-    co_await std::move(action);
+    auto action = controller_.run<Recorded<NoAnswer>>(
+        [this, deviceId] { return deviceDeletionSteps(deviceId); });
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> AdministrationFeature::deviceDeletionSteps(qint64 deviceId) {
+QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::deviceDeletionSteps(qint64 deviceId) {
     co_await controller_.requireApi()->deleteRegisteredDevice(deviceId);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::devices,
                                                 [this] { return reloadDevices(); });
-    co_await std::move(reload);
+    const Reloaded reloaded = co_await std::move(reload);
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
 // Cash movements of the open cash session.
@@ -221,7 +245,8 @@ QCoro::Task<void> AdministrationFeature::loadCashMovements() {
     co_await std::move(action);
 }
 
-QCoro::Task<CashMovement> AdministrationFeature::createCashMovement(CashMovementDraft movement) {
+QCoro::Task<Recorded<CashMovement>> AdministrationFeature::createCashMovement(
+    CashMovementDraft movement) {
     const std::optional<RegisterInfo>& till = controller_.till().currentRegister();
     const std::optional<CashSession>& cashSession = controller_.till().cashSession();
     if (!till || !cashSession) {
@@ -230,37 +255,36 @@ QCoro::Task<CashMovement> AdministrationFeature::createCashMovement(CashMovement
     // The till and the session as they are now, whatever a refresh does meanwhile.
     const qint64 registerId = till->id;
     const qint64 cashSessionId = cashSession->id;
-    auto action = controller_.run<CashMovement>([this, movement, registerId, cashSessionId] {
-        return cashMovementSteps(movement, registerId, cashSessionId);
-    });
+    auto action =
+        controller_.run<Recorded<CashMovement>>([this, movement, registerId, cashSessionId] {
+            return cashMovementSteps(movement, registerId, cashSessionId);
+        });
     co_return co_await std::move(action);
 }
 
-QCoro::Task<CashMovement> AdministrationFeature::cashMovementSteps(CashMovementDraft movement,
-                                                                   qint64 registerId,
-                                                                   qint64 cashSessionId) {
+QCoro::Task<Recorded<CashMovement>> AdministrationFeature::cashMovementSteps(
+    CashMovementDraft movement, qint64 registerId, qint64 cashSessionId) {
     auto posting =
         controller_.requireApi()->createCashMovement(registerId, cashSessionId, movement);
     CashMovement recorded = co_await std::move(posting);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::cashMovements,
                                                 [this] { return reloadCashMovements(); });
-    co_await std::move(reload);
-    co_return recorded;
+    const Reloaded reloaded = co_await std::move(reload);
+    co_return Recorded<CashMovement>{std::move(recorded), reloaded.failure};
 }
 
 // The changes.
 
 ChangeDescription<RegisterDraft, NoAnswer> AdministrationFeature::registerChange() {
     ChangeDescription<RegisterDraft, NoAnswer> change;
-    change.send = [this](RegisterDraft draft) {
-        return withoutAnswer(createRegister(std::move(draft)));
-    };
+    change.send = [this](RegisterDraft draft) { return createRegister(std::move(draft)); };
     change.changeName = [](const RegisterDraft& draft) {
         return QStringLiteral("إنشاء الكاشية ") + ChangeNames::quoted(draft.name);
     };
     change.timesShown = [this](const RegisterDraft& draft) {
         return countTillsLike(managedRegisters_, draft);
     };
+    change.reload = [this] { return reloadManagedRegisters(); };
     return change;
 }
 
@@ -273,16 +297,18 @@ AdministrationFeature::registerSwitchChange() {
         [this](ManagedRegister record, bool isActive) {
             return setRegisterStatus(std::move(record), isActive);
         },
-        [this]() -> const QList<ManagedRegister>& { return managedRegisters_; });
+        [this]() -> const QList<ManagedRegister>& { return managedRegisters_; },
+        [this] { return reloadManagedRegisters(); });
 }
 
 ChangeDescription<UserDraft, NoAnswer> AdministrationFeature::userChange() {
     ChangeDescription<UserDraft, NoAnswer> change;
-    change.send = [this](UserDraft draft) { return withoutAnswer(createUser(std::move(draft))); };
+    change.send = [this](UserDraft draft) { return createUser(std::move(draft)); };
     change.changeName = [](const UserDraft& draft) {
         return QStringLiteral("إنشاء حساب ") + ChangeNames::quoted(draft.username);
     };
     change.timesShown = [this](const UserDraft& draft) { return countUsersLike(users_, draft); };
+    change.reload = [this] { return reloadUsers(); };
     return change;
 }
 
@@ -294,9 +320,14 @@ ChangeDescription<QString, NoAnswer> AdministrationFeature::passwordChange(Manag
     change.changeName = [user](const QString&) {
         return QStringLiteral("تغيير كلمة مرور ") + user.displayName;
     };
-    change.recordedText = [name = change.changeName](const QString& password, const NoAnswer&) {
-        return ChangeNames::done(name(password)) + u'.';
+    change.recordedText = [user](const QString&, const NoAnswer&) {
+        return ChangeNames::done(QStringLiteral("تغيير كلمة مرور ") + user.displayName) + u'.';
     };
+    // No list shows a password, so after a lost answer the dialog stays for a retry, which sets
+    // the same password again: the words offer that rather than a check nobody can make.
+    change.retryIsSafe = true;
+    change.ownRetry = QStringLiteral(
+        "لا تُعرض كلمة المرور في أي قائمة للتحقق منها؛ تعيينها من جديد من هذه النافذة آمن.");
     return change;
 }
 
@@ -308,15 +339,14 @@ ChangeDescription<StatusChange<ManagedUser>, NoAnswer> AdministrationFeature::us
         [this](ManagedUser record, bool isActive) {
             return setUserStatus(std::move(record), isActive);
         },
-        [this]() -> const QList<ManagedUser>& { return users_; });
+        [this]() -> const QList<ManagedUser>& { return users_; }, [this] { return reloadUsers(); });
 }
 
 ChangeDescription<qint64, PairingCode> AdministrationFeature::pairingCodeChange(
     QList<ManagedRegister> offered) {
     ChangeDescription<qint64, PairingCode> change;
-    change.send = [this](qint64 registerId) { return createPairingCode(registerId); };
-    change.recordedText = [](const qint64&, const PairingCode& code) {
-        return QStringLiteral("تم إنشاء رمز اقتران للكاشير ") + code.registerName;
+    change.send = [this](qint64 registerId) {
+        return withoutReload(createPairingCode(registerId));
     };
     change.changeName = [offered](const qint64& registerId) {
         QString name;
@@ -339,17 +369,24 @@ AdministrationFeature::deviceSwitchChange() {
         [this](RegisteredDevice record, bool isActive) {
             return setDeviceStatus(std::move(record), isActive);
         },
-        [this]() -> const QList<RegisteredDevice>& { return registeredDevices_; });
+        [this]() -> const QList<RegisteredDevice>& { return registeredDevices_; },
+        [this] { return reloadDevices(); });
 }
 
 ChangeDescription<RegisteredDevice, NoAnswer> AdministrationFeature::deviceDeletionChange() {
-    return deletionChange<RegisteredDevice>(
+    ChangeDescription<RegisteredDevice, NoAnswer> change = deletionChange<RegisteredDevice>(
         [](const RegisteredDevice& record) {
             return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName) +
                    QStringLiteral(" من الأجهزة الموثوقة");
         },
         [this](RegisteredDevice record) { return deleteRegisteredDevice(std::move(record)); },
-        [this]() -> const QList<RegisteredDevice>& { return registeredDevices_; });
+        [this]() -> const QList<RegisteredDevice>& { return registeredDevices_; },
+        [this] { return reloadDevices(); });
+    change.recordedText = [](const RegisteredDevice& record, const NoAnswer&) {
+        return QStringLiteral("تم حذف ") + record.deviceName +
+               QStringLiteral(" من الأجهزة الموثوقة.");
+    };
+    return change;
 }
 
 ChangeDescription<CashMovementDraft, CashMovement> AdministrationFeature::cashMovementChange() {
@@ -358,12 +395,13 @@ ChangeDescription<CashMovementDraft, CashMovement> AdministrationFeature::cashMo
     change.changeName = [](const CashMovementDraft& draft) {
         return ChangeNames::cashMovement(draft.movementType, draft.amount);
     };
-    change.recordedText = [name = change.changeName](const CashMovementDraft& draft,
-                                                     const CashMovement&) {
-        return QStringLiteral("تم تسجيل ") + name(draft);
+    change.recordedText = [](const CashMovementDraft& draft, const CashMovement&) {
+        return QStringLiteral("تم تسجيل ") +
+               ChangeNames::cashMovement(draft.movementType, draft.amount);
     };
     change.timesShown = [this](const CashMovementDraft& draft) {
         return countMovementsLike(cashMovements_, draft);
     };
+    change.reload = [this] { return reloadCashMovements(); };
     return change;
 }

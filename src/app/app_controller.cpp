@@ -104,17 +104,32 @@ QCoro::Task<void> AppController::runAction(std::function<QCoro::Task<void>()> ac
     }
 }
 
-void AppController::storeFailure(std::exception_ptr failure) {
+namespace {
+
+// What the last error reads for a failure: an ApiException's own text, local work's sentence
+// with what failed and where, anything else the unexpected text.
+QString storedTextOf(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& error) {
-        errorMessage_ = error.message();
-        errorCode_ = error.code();
+        return error.message();
     } catch (const LocalOperationException&) {
-        // Local work (an export saved in the export folder) tells what failed and where.
-        errorMessage_ = describeFailure(failure, FailureDetail::full);
+        return describeFailure(failure, FailureDetail::full);
     } catch (...) {
-        errorMessage_ = unexpectedErrorText;
+        return AppController::unexpectedErrorText;
+    }
+}
+
+}  // namespace
+
+void AppController::storeFailure(std::exception_ptr failure) {
+    errorMessage_ = storedTextOf(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        errorCode_ = error.code();
+    } catch (...) {
+        // The code of an earlier failure stays.
     }
 }
 
@@ -123,10 +138,19 @@ void AppController::showError(const QString& text) {
     notify();
 }
 
-QCoro::Task<void> AppController::reloadAfterChange(DesktopRefreshSection section,
-                                                   std::function<QCoro::Task<void>()> reload) {
+void AppController::withdrawFailure(const std::exception_ptr& failure) {
+    if (!failure || errorMessage_ != storedTextOf(failure)) {
+        return;
+    }
+    errorMessage_.reset();
+    errorCode_.reset();
+    notify();
+}
+
+QCoro::Task<Reloaded> AppController::reloadAfterChange(DesktopRefreshSection section,
+                                                       std::function<QCoro::Task<void>()> reload) {
     // The reload may end after the controller has gone (its client aborted on the way out):
-    // then its failure is stored nowhere.
+    // then nobody is left to tell.
     const QPointer<AppController> alive(this);
     std::exception_ptr failure;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -138,15 +162,15 @@ QCoro::Task<void> AppController::reloadAfterChange(DesktopRefreshSection section
             failure = std::current_exception();
         }
         if (!alive) {
-            co_return;
+            co_return Reloaded();
         }
         if (!failure) {
             staleSections_.remove(section);
-            co_return;
+            co_return Reloaded();
         }
         staleSections_.insert(section);
     }
-    storeFailure(failure);
+    co_return Reloaded{failure};
 }
 
 QCoro::Task<bool> AppController::reloadBestEffort(DesktopRefreshSection section,

@@ -106,9 +106,10 @@ public:
     ApiClientPtr requireApi() const;
     void notify();
     // Record, then reload: a failed reload never makes a recorded change look failed. It marks
-    // the section stale and is tried once more; then its failure is stored for the banner.
-    QCoro::Task<void> reloadAfterChange(DesktopRefreshSection section,
-                                        std::function<QCoro::Task<void>()> reload);
+    // the section stale and is tried once more; then its failure is given back (none once it
+    // read), for the change to tell beside its record.
+    QCoro::Task<Reloaded> reloadAfterChange(DesktopRefreshSection section,
+                                            std::function<QCoro::Task<void>()> reload);
     // One load after a change told done whatever happens; a failure only marks the section
     // stale. True when the list or its mark changed; the caller notifies.
     QCoro::Task<bool> reloadBestEffort(DesktopRefreshSection section, ApiClientPtr client,
@@ -118,6 +119,9 @@ public:
     void storeFailure(std::exception_ptr failure);
     // A refusal before sending, or a failure in the feature's words, as the last error's text.
     void showError(const QString& text);
+    // The change operation tells the failure of its own send in its words: the last error
+    // stops showing it, when it is still that failure's text. Any other error stays.
+    void withdrawFailure(const std::exception_ptr& failure);
     // A restore ended: every list is marked stale and refreshed in turn once no action runs.
     void reloadAfterRestore();
     // The server no longer knows this login's session (a 401 to the stock stream or to a

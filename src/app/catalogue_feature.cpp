@@ -113,17 +113,12 @@ QCoro::Task<ProductSearchPage> CatalogueFeature::loadProductPickerPage(qint64 pa
                                                     trackStockOnly, excludeTrackExpiry);
 }
 
-std::optional<QString> CatalogueFeature::productImageUrl(const Product& product) const {
+std::optional<ProductPicture> CatalogueFeature::productPicture(const Product& product) const {
     const ApiClientPtr& api = controller_.api();
     if (!api || !product.hasImage) {
         return std::nullopt;
     }
-    return api->productImageUrl(product);
-}
-
-HeaderList CatalogueFeature::productImageHeaders() const {
-    const ApiClientPtr& api = controller_.api();
-    return api ? api->imageRequestHeaders() : HeaderList{};
+    return ProductPicture{api, ApiClient::productImagePath(product)};
 }
 
 RefreshLoad CatalogueFeature::refreshProductList(ApiClientPtr client) {
@@ -163,26 +158,25 @@ QCoro::Task<std::optional<Product>> CatalogueFeature::findCreatedProduct(ApiClie
     }
 }
 
-QCoro::Task<void> CatalogueFeature::createProduct(ProductDraft draft,
-                                                  std::optional<ProductImagePayload> image) {
-    auto action = controller_.run<void>(
+QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::createProduct(
+    ProductDraft draft, std::optional<ProductImagePayload> image) {
+    auto action = controller_.run<Recorded<NoAnswer>>(
         [this, draft, image] { return saveProductSteps(std::nullopt, draft, image, false); });
-    co_await std::move(action);
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> CatalogueFeature::updateProduct(Product product, ProductDraft draft,
-                                                  std::optional<ProductImagePayload> image,
-                                                  bool removeImage) {
-    auto action = controller_.run<void>([this, product, draft, image, removeImage] {
+QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::updateProduct(
+    Product product, ProductDraft draft, std::optional<ProductImagePayload> image,
+    bool removeImage) {
+    auto action = controller_.run<Recorded<NoAnswer>>([this, product, draft, image, removeImage] {
         return saveProductSteps(product, draft, image, removeImage);
     });
-    co_await std::move(action);
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> CatalogueFeature::saveProductSteps(std::optional<Product> edited,
-                                                     ProductDraft draft,
-                                                     std::optional<ProductImagePayload> image,
-                                                     bool removeImage) {
+QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::saveProductSteps(
+    std::optional<Product> edited, ProductDraft draft, std::optional<ProductImagePayload> image,
+    bool removeImage) {
     const ApiClientPtr client = controller_.requireApi();
     std::exception_ptr failure;
     bool saved = false;
@@ -231,8 +225,8 @@ QCoro::Task<void> CatalogueFeature::saveProductSteps(std::optional<Product> edit
         auto reload = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
             return reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
         });
-        co_await std::move(reload);
-        co_return;
+        const Reloaded reloaded = co_await std::move(reload);
+        co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
     }
     // The save already failed: a failed reload reports instead, as the last thing that happened.
     auto reload = reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
@@ -268,10 +262,9 @@ ChangeDescription<ProductDialogResult, NoAnswer> CatalogueFeature::productChange
     change.send = [this, edited, lookup](ProductDialogResult result) {
         lookup->sent = result.draft;
         if (edited) {
-            return withoutAnswer(
-                updateProduct(*edited, result.draft, result.image, result.removeImage));
+            return updateProduct(*edited, result.draft, result.image, result.removeImage);
         }
-        return withoutAnswer(createProduct(result.draft, result.image));
+        return createProduct(result.draft, result.image);
     };
     change.changeName = [editing = edited.has_value()](const ProductDialogResult& result) {
         return (editing ? QStringLiteral("تعديل المنتج ") : QStringLiteral("إنشاء المنتج ")) +
@@ -279,10 +272,7 @@ ChangeDescription<ProductDialogResult, NoAnswer> CatalogueFeature::productChange
     };
     // The save itself reloaded the remembered search's list; what tells whether the server
     // holds the product is the search for what identifies it.
-    change.reload = [this, lookup] {
-        return controller_.run<void>([this, lookup] { return lookUpProduct(controller_, lookup); },
-                                     /*clearLastError=*/false);
-    };
+    change.reload = [this, lookup] { return lookUpProduct(controller_, lookup); };
     change.timesShown = [this, edited, lookup](const ProductDialogResult& result) {
         const std::optional<qint64> id = edited ? std::optional(edited->id) : std::nullopt;
         if (lookup->found && lookup->key == identifyingText(result.draft)) {
@@ -319,16 +309,19 @@ QCoro::Task<void> CatalogueFeature::loadScaleBarcodeProfiles() {
     co_await std::move(action);
 }
 
-QCoro::Task<void> CatalogueFeature::saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile) {
-    auto action = controller_.run<void>([this, profile] { return saveProfileSteps(profile); });
-    co_await std::move(action);
+QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::saveScaleBarcodeProfile(
+    ScaleBarcodeProfileDraft profile) {
+    auto action =
+        controller_.run<Recorded<NoAnswer>>([this, profile] { return saveProfileSteps(profile); });
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> CatalogueFeature::saveProfileSteps(ScaleBarcodeProfileDraft draft) {
+QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::saveProfileSteps(ScaleBarcodeProfileDraft draft) {
     (void)co_await controller_.requireApi()->saveScaleBarcodeProfile(draft);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::scaleBarcodeProfiles,
                                                 [this] { return reloadScaleBarcodeProfiles(); });
-    co_await std::move(reload);
+    const Reloaded reloaded = co_await std::move(reload);
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
 QCoro::Task<ScaleBarcodeResolution> CatalogueFeature::testScaleBarcodeProfile(qint64 id,
@@ -341,16 +334,18 @@ QCoro::Task<ScaleBarcodeResolution> CatalogueFeature::testScaleBarcodeProfile(qi
     co_return co_await std::move(action);
 }
 
-QCoro::Task<void> CatalogueFeature::deleteScaleBarcodeProfile(qint64 id) {
-    auto action = controller_.run<void>([this, id] { return deleteProfileSteps(id); });
-    co_await std::move(action);
+QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::deleteScaleBarcodeProfile(qint64 id) {
+    auto action =
+        controller_.run<Recorded<NoAnswer>>([this, id] { return deleteProfileSteps(id); });
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> CatalogueFeature::deleteProfileSteps(qint64 profileId) {
+QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::deleteProfileSteps(qint64 profileId) {
     co_await controller_.requireApi()->deleteScaleBarcodeProfile(profileId);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::scaleBarcodeProfiles,
                                                 [this] { return reloadScaleBarcodeProfiles(); });
-    co_await std::move(reload);
+    const Reloaded reloaded = co_await std::move(reload);
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
 ChangeDescription<ScaleBarcodeProfileDraft, NoAnswer> CatalogueFeature::scaleProfileChange(
@@ -358,7 +353,7 @@ ChangeDescription<ScaleBarcodeProfileDraft, NoAnswer> CatalogueFeature::scalePro
     ChangeDescription<ScaleBarcodeProfileDraft, NoAnswer> change;
     change.send = [this, id](ScaleBarcodeProfileDraft draft) {
         draft.id = id;
-        return withoutAnswer(saveScaleBarcodeProfile(std::move(draft)));
+        return saveScaleBarcodeProfile(std::move(draft));
     };
     change.changeName = [editing = id.has_value()](const ScaleBarcodeProfileDraft& draft) {
         return (editing ? QStringLiteral("تعديل ملف الباركود ")
@@ -368,6 +363,7 @@ ChangeDescription<ScaleBarcodeProfileDraft, NoAnswer> CatalogueFeature::scalePro
     change.timesShown = [this, id](const ScaleBarcodeProfileDraft& draft) {
         return countProfilesLike(profiles_, draft, id);
     };
+    change.reload = [this] { return reloadScaleBarcodeProfiles(); };
     return change;
 }
 
@@ -377,7 +373,8 @@ ChangeDescription<ScaleBarcodeProfile, NoAnswer> CatalogueFeature::scaleProfileD
             return QStringLiteral("ملف الباركود ") + ChangeNames::quoted(record.name);
         },
         [this](ScaleBarcodeProfile record) { return deleteScaleBarcodeProfile(record.id); },
-        [this]() -> const QList<ScaleBarcodeProfile>& { return profiles_; });
+        [this]() -> const QList<ScaleBarcodeProfile>& { return profiles_; },
+        [this] { return reloadScaleBarcodeProfiles(); });
 }
 
 RefreshLoad CatalogueFeature::refreshScaleBarcodeProfiles(ApiClientPtr client) {

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <optional>
 
+#include "api/product_picture.h"
 #include "app/change_description.h"
 #include "app/refresh_load.h"
-#include "core/header_list.h"
 #include "models/product.h"
 #include "models/product_form.h"
 #include "models/scale_barcode.h"
@@ -46,27 +46,28 @@ public:
                                                          bool activeOnly = false,
                                                          bool trackStockOnly = false,
                                                          bool excludeTrackExpiry = false);
-    std::optional<QString> productImageUrl(const Product& product) const;
-    HeaderList productImageHeaders() const;
+    // The product's picture for a view, through the login's client; none without a login or
+    // a picture.
+    std::optional<ProductPicture> productPicture(const Product& product) const;
 
     // Product editing. The product list is reloaded after every save, also when the save or
     // its picture step failed.
-    QCoro::Task<void> createProduct(ProductDraft draft,
-                                    std::optional<ProductImagePayload> image = std::nullopt);
-    QCoro::Task<void> updateProduct(Product product, ProductDraft draft,
-                                    std::optional<ProductImagePayload> image = std::nullopt,
-                                    bool removeImage = false);
+    QCoro::Task<Recorded<NoAnswer>> createProduct(
+        ProductDraft draft, std::optional<ProductImagePayload> image = std::nullopt);
+    QCoro::Task<Recorded<NoAnswer>> updateProduct(
+        Product product, ProductDraft draft,
+        std::optional<ProductImagePayload> image = std::nullopt, bool removeImage = false);
     QCoro::Task<QString> generateProductBarcode();
-    // A product's create (no `edited`) or update as every page names it and finds it in the
-    // list.
+    // A product's create (no `edited`) or update as every page names it; after a lost answer
+    // it is looked up on the server by what identifies it.
     ChangeDescription<ProductDialogResult, NoAnswer> productChange(std::optional<Product> edited);
 
     // Scale labels and profiles.
     QCoro::Task<ScaleBarcodeResolution> resolveScaleBarcode(QString barcode);
     QCoro::Task<void> loadScaleBarcodeProfiles();
-    QCoro::Task<void> saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile);
+    QCoro::Task<Recorded<NoAnswer>> saveScaleBarcodeProfile(ScaleBarcodeProfileDraft profile);
     QCoro::Task<ScaleBarcodeResolution> testScaleBarcodeProfile(qint64 id, QString barcode);
-    QCoro::Task<void> deleteScaleBarcodeProfile(qint64 id);
+    QCoro::Task<Recorded<NoAnswer>> deleteScaleBarcodeProfile(qint64 id);
     // A profile's create (no `id`) or update, and its deletion, as every page names them and
     // finds them in the list.
     ChangeDescription<ScaleBarcodeProfileDraft, NoAnswer> scaleProfileChange(
@@ -91,15 +92,17 @@ public:
     void reset();
 
 private:
-    QCoro::Task<void> saveProductSteps(std::optional<Product> edited, ProductDraft draft,
-                                       std::optional<ProductImagePayload> image, bool removeImage);
+    QCoro::Task<Recorded<NoAnswer>> saveProductSteps(std::optional<Product> edited,
+                                                     ProductDraft draft,
+                                                     std::optional<ProductImagePayload> image,
+                                                     bool removeImage);
     // The product a create whose answer was lost made, when the server lists it; nothing on
     // any failure of the search.
     QCoro::Task<std::optional<Product>> findCreatedProduct(ApiClientPtr client, ProductDraft draft);
     QCoro::Task<QString> generateBarcodeSteps();
     QCoro::Task<void> reloadScaleBarcodeProfiles();
-    QCoro::Task<void> saveProfileSteps(ScaleBarcodeProfileDraft draft);
-    QCoro::Task<void> deleteProfileSteps(qint64 profileId);
+    QCoro::Task<Recorded<NoAnswer>> saveProfileSteps(ScaleBarcodeProfileDraft draft);
+    QCoro::Task<Recorded<NoAnswer>> deleteProfileSteps(qint64 profileId);
     // Applies a product list answer unless an answer to a later request was applied already.
     bool applyProductList(quint64 request, QList<Product> products);
 

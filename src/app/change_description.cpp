@@ -1,6 +1,6 @@
 #include "app/change_description.h"
 
-QCoro::Task<NoAnswer> withoutAnswer(QCoro::Task<void> operation) {
+QCoro::Task<Recorded<NoAnswer>> withoutAnswer(QCoro::Task<void> operation) {
     co_await std::move(operation);
-    co_return NoAnswer{};
+    co_return Recorded<NoAnswer>();
 }

@@ -4,14 +4,17 @@
 
 #include "core/api_exception.h"
 
-// What a change's end tells the user about the server's records.
-// - Recorded: the server answered with success and the answer was read.
+// How a change ended, as it tells the user about the server's records.
+// - Recorded: the server answered with success and the answer was read, or a list read after a
+//   lost answer shows the change.
 // - Refused: nothing was recorded: the server refused it (4xx), or it was refused or failed
 //   before anything left the client. The user may correct the draft and send it again.
 // - Unknown: the server may have recorded it: no answer after the request went out, an answer
 //   that could not be read, or a server failure (5xx). The user checks the reloaded list before
 //   repeating it, and a retry of the same draft keeps its request identifier.
-enum class ChangeOutcome { Recorded, Refused, Unknown };
+// - Cancelled: the user closed its dialog (or its page went) before the server settled it.
+//   Only the change operation ends so; a failure is never Cancelled.
+enum class ChangeOutcome { Recorded, Refused, Unknown, Cancelled };
 
 // Refused or Unknown: a failure is never Recorded.
 ChangeOutcome changeOutcomeOf(const ApiException& failure);

@@ -15,12 +15,12 @@ QCoro::Task<void> ExpiryFeature::loadExpiryDashboard(ExpiryDashboardQuery query)
     co_await std::move(action);
 }
 
-QCoro::Task<void> ExpiryFeature::recordDamage(DamageDraft draft) {
-    auto action = controller_.run<void>([this, draft] { return damageSteps(draft); });
-    co_await std::move(action);
+QCoro::Task<Recorded<NoAnswer>> ExpiryFeature::recordDamage(DamageDraft draft) {
+    auto action = controller_.run<Recorded<NoAnswer>>([this, draft] { return damageSteps(draft); });
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> ExpiryFeature::damageSteps(DamageDraft draft) {
+QCoro::Task<Recorded<NoAnswer>> ExpiryFeature::damageSteps(DamageDraft draft) {
     const ApiClientPtr client = controller_.requireApi();
     const std::optional<qint64> batchId =
         draft.batch ? std::optional(draft.batch->id) : std::nullopt;
@@ -32,18 +32,18 @@ QCoro::Task<void> ExpiryFeature::damageSteps(DamageDraft draft) {
     auto dashboard = controller_.reloadAfterChange(DesktopRefreshSection::expiry, [this] {
         return applyWhenLoaded(fetchDashboard(controller_.requireApi(), ExpiryDashboardQuery()));
     });
-    co_await std::move(dashboard);
+    const Reloaded dashboardReload = co_await std::move(dashboard);
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
         return controller_.catalogue().reloadEveryProduct();
     });
-    co_await std::move(products);
+    const Reloaded productsReload = co_await std::move(products);
+    co_return Recorded<NoAnswer>{
+        NoAnswer{}, productsReload.failure ? productsReload.failure : dashboardReload.failure};
 }
 
 ChangeDescription<DamageDraft, NoAnswer> ExpiryFeature::damageChange() {
     ChangeDescription<DamageDraft, NoAnswer> change;
-    change.send = [this](DamageDraft draft) {
-        return withoutAnswer(recordDamage(std::move(draft)));
-    };
+    change.send = [this](DamageDraft draft) { return recordDamage(std::move(draft)); };
     change.changeName = [](const DamageDraft& draft) {
         return QStringLiteral("تلف ") + formatQuantity(draft.quantity) + QStringLiteral(" من ") +
                ChangeNames::quoted(draft.product.name);
@@ -53,6 +53,9 @@ ChangeDescription<DamageDraft, NoAnswer> ExpiryFeature::damageChange() {
     };
     change.timesShown = [this](const DamageDraft& draft) {
         return dashboard_ ? countDamagesLike(dashboard_->recentDamageRecords, draft) : qsizetype(0);
+    };
+    change.reload = [this] {
+        return applyWhenLoaded(fetchDashboard(controller_.requireApi(), query_));
     };
     return change;
 }

@@ -23,10 +23,11 @@ public:
     // remembered before anything is sent, also when the load then fails.
     QCoro::Task<void> loadExpiryDashboard(ExpiryDashboardQuery query);
     // Records a damage, then reloads the dashboard for the default query and the product list
-    // for the empty search; once the server has recorded it, a failed reload is stored for the
-    // banner and does not fail it.
-    QCoro::Task<void> recordDamage(DamageDraft draft);
-    // The damage as every page names it and finds it among the dashboard's recent records.
+    // for the empty search; once the server has recorded it, a failed reload does not fail it
+    // and comes back beside the record.
+    QCoro::Task<Recorded<NoAnswer>> recordDamage(DamageDraft draft);
+    // The damage as every page names it and finds it among the dashboard's recent records,
+    // read again for the remembered query after a lost answer.
     ChangeDescription<DamageDraft, NoAnswer> damageChange();
     // A page of the products a damage can be recorded for, whatever the product list shows:
     // the server's active products that track stock. Sent directly, without the busy flag.
@@ -42,7 +43,7 @@ public:
 
 private:
     RefreshLoad fetchDashboard(ApiClientPtr client, ExpiryDashboardQuery query);
-    QCoro::Task<void> damageSteps(DamageDraft draft);
+    QCoro::Task<Recorded<NoAnswer>> damageSteps(DamageDraft draft);
 
     AppController& controller_;
     ExpiryDashboardQuery query_;

@@ -14,35 +14,40 @@ QCoro::Task<void> InventoryFeature::loadInventoryAdjustments(InventoryAdjustment
     co_await std::move(action);
 }
 
-QCoro::Task<void> InventoryFeature::adjustInventory(Product product, InventoryAdjustmentQuery query,
-                                                    QString reason, double actualQuantity) {
-    auto action = controller_.run<void>([this, product, query, reason, actualQuantity] {
-        return countSteps(product.id, query, reason, actualQuantity);
-    });
-    co_await std::move(action);
+QCoro::Task<Recorded<NoAnswer>> InventoryFeature::adjustInventory(Product product,
+                                                                  InventoryAdjustmentQuery query,
+                                                                  QString reason,
+                                                                  double actualQuantity) {
+    auto action =
+        controller_.run<Recorded<NoAnswer>>([this, product, query, reason, actualQuantity] {
+            return countSteps(product.id, query, reason, actualQuantity);
+        });
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> InventoryFeature::countSteps(qint64 productId, InventoryAdjustmentQuery shown,
-                                               QString reason, double counted) {
+QCoro::Task<Recorded<NoAnswer>> InventoryFeature::countSteps(qint64 productId,
+                                                             InventoryAdjustmentQuery shown,
+                                                             QString reason, double counted) {
     const ApiClientPtr client = controller_.requireApi();
     (void)co_await client->createInventoryAdjustment(productId, reason, counted);
     // Recorded: from here on nothing may report the count as failed.
     auto page = controller_.reloadAfterChange(DesktopRefreshSection::inventory, [this, client, shown] {
         return applyWhenLoaded(loadPage(client, shown));
     });
-    co_await std::move(page);
+    const Reloaded pageReload = co_await std::move(page);
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
         return controller_.catalogue().reloadEveryProduct();
     });
-    co_await std::move(products);
+    const Reloaded productsReload = co_await std::move(products);
+    co_return Recorded<NoAnswer>{
+        NoAnswer{}, productsReload.failure ? productsReload.failure : pageReload.failure};
 }
 
 ChangeDescription<InventoryDraft, NoAnswer> InventoryFeature::countChange(
     InventoryAdjustmentQuery shownAfter) {
     ChangeDescription<InventoryDraft, NoAnswer> change;
     change.send = [this, shownAfter](InventoryDraft draft) {
-        return withoutAnswer(
-            adjustInventory(draft.product, shownAfter, draft.reason, draft.actualQuantity));
+        return adjustInventory(draft.product, shownAfter, draft.reason, draft.actualQuantity);
     };
     change.changeName = [](const InventoryDraft& draft) {
         return QStringLiteral("جرد ") + ChangeNames::quoted(draft.product.name) +
@@ -53,6 +58,11 @@ ChangeDescription<InventoryDraft, NoAnswer> InventoryFeature::countChange(
     };
     change.timesShown = [this](const InventoryDraft& draft) {
         return page_ ? countAdjustmentsLike(page_->items, draft) : qsizetype(0);
+    };
+    change.reload = [this, shownAfter] {
+        // What the list shows from now on, as a load of it would remember.
+        query_ = shownAfter;
+        return applyWhenLoaded(loadPage(controller_.requireApi(), shownAfter));
     };
     return change;
 }

@@ -28,11 +28,12 @@ public:
     // failed.
     QCoro::Task<void> loadInventoryAdjustments(InventoryAdjustmentQuery query);
     // Records a count, then reloads the given page of the log and the product list of the empty
-    // search; once the count is recorded, a failed reload no longer fails it (its text becomes
-    // the stored error).
-    QCoro::Task<void> adjustInventory(Product product, InventoryAdjustmentQuery query,
-                                      QString reason, double actualQuantity);
-    // The count as every page names it and finds it in the log; it reloads `shownAfter`.
+    // search; once the count is recorded, a failed reload no longer fails it and comes back
+    // beside the record.
+    QCoro::Task<Recorded<NoAnswer>> adjustInventory(Product product, InventoryAdjustmentQuery query,
+                                                    QString reason, double actualQuantity);
+    // The count as every page names it and finds it in the log; it reloads `shownAfter`, also
+    // after a lost answer, and then remembers it.
     ChangeDescription<InventoryDraft, NoAnswer> countChange(InventoryAdjustmentQuery shownAfter);
 
     // The remembered query's page, for the background refresh.
@@ -42,8 +43,8 @@ public:
 
 private:
     RefreshLoad loadPage(ApiClientPtr client, InventoryAdjustmentQuery query);
-    QCoro::Task<void> countSteps(qint64 productId, InventoryAdjustmentQuery shown, QString reason,
-                                 double counted);
+    QCoro::Task<Recorded<NoAnswer>> countSteps(qint64 productId, InventoryAdjustmentQuery shown,
+                                               QString reason, double counted);
     void setPage(std::optional<InventoryAdjustmentPage> page);
 
     AppController& controller_;

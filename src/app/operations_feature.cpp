@@ -38,6 +38,8 @@ RefreshLoad OperationsFeature::loadStatus(ApiClientPtr client) {
             restoreFollow_.stop();
         }
         if (restoreEnded) {
+            ++restoreEnds_;
+            endedRestore_ = restore;
             controller_.reloadAfterRestore();
         }
     });
@@ -57,6 +59,7 @@ void OperationsFeature::reset() {
     status_.reset();
     backups_.clear();
     startedRestore_.reset();
+    endedRestore_.reset();
     restoreFollow_.stop();
 }
 
@@ -75,20 +78,20 @@ QCoro::Task<void> OperationsFeature::loadOperations() {
     co_await std::move(action);
 }
 
-QCoro::Task<BackupFile> OperationsFeature::createManualBackup() {
-    auto action = controller_.run<BackupFile>([this] { return manualBackupSteps(); });
+QCoro::Task<Recorded<BackupFile>> OperationsFeature::createManualBackup() {
+    auto action = controller_.run<Recorded<BackupFile>>([this] { return manualBackupSteps(); });
     co_return co_await std::move(action);
 }
 
-QCoro::Task<BackupFile> OperationsFeature::manualBackupSteps() {
+QCoro::Task<Recorded<BackupFile>> OperationsFeature::manualBackupSteps() {
     BackupFile backup = co_await controller_.requireApi()->createManualBackup();
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::operations,
                                                 [this] { return reloadOperations(); });
-    co_await std::move(reload);
-    co_return backup;
+    const Reloaded reloaded = co_await std::move(reload);
+    co_return Recorded<BackupFile>{std::move(backup), reloaded.failure};
 }
 
-QCoro::Task<RestoreStarted> OperationsFeature::startSafeRestore(BackupFile backup) {
+QCoro::Task<Recorded<RestoreStarted>> OperationsFeature::startSafeRestore(BackupFile backup) {
     // One confirmation, one request: a second call while the first is unanswered sends nothing.
     if (restoreSending_) {
         throw ApiException(QStringLiteral("توجد عملية استعادة قيد التنفيذ."), std::nullopt,
@@ -96,10 +99,10 @@ QCoro::Task<RestoreStarted> OperationsFeature::startSafeRestore(BackupFile backu
     }
     restoreSending_ = true;
     std::exception_ptr failure;
-    std::optional<RestoreStarted> started;
+    std::optional<Recorded<RestoreStarted>> started;
     try {
-        auto action =
-            controller_.run<RestoreStarted>([this, backup] { return restoreSteps(backup); });
+        auto action = controller_.run<Recorded<RestoreStarted>>(
+            [this, backup] { return restoreSteps(backup); });
         started = co_await std::move(action);
     } catch (...) {
         failure = std::current_exception();
@@ -111,7 +114,7 @@ QCoro::Task<RestoreStarted> OperationsFeature::startSafeRestore(BackupFile backu
     co_return std::move(*started);
 }
 
-QCoro::Task<RestoreStarted> OperationsFeature::restoreSteps(BackupFile backup) {
+QCoro::Task<Recorded<RestoreStarted>> OperationsFeature::restoreSteps(BackupFile backup) {
     ApiClientPtr client = controller_.requireApi();
     // The confirmation names a backup the server listed, never a name typed or made up here.
     if (!isListed(backup)) {
@@ -124,8 +127,8 @@ QCoro::Task<RestoreStarted> OperationsFeature::restoreSteps(BackupFile backup) {
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::operations, [this] {
         return applyWhenLoaded(loadStatus(controller_.requireApi()));
     });
-    co_await std::move(reload);
-    co_return started;
+    const Reloaded reloaded = co_await std::move(reload);
+    co_return Recorded<RestoreStarted>{std::move(started), reloaded.failure};
 }
 
 QCoro::Task<QString> OperationsFeature::exportOperationsData(QString dataset) {
@@ -163,6 +166,7 @@ ChangeDescription<NoAnswer, BackupFile> OperationsFeature::backupChange() {
         return backupCreatedNotice(made.fileName);
     };
     change.timesShown = [this](const NoAnswer&) { return backups_.size(); };
+    change.reload = [this] { return reloadOperations(); };
     return change;
 }
 
@@ -181,5 +185,6 @@ ChangeDescription<BackupFile, RestoreStarted> OperationsFeature::restoreChange()
         return status_ && status_->lastRestore && status_->lastRestore->isRunning() ? qsizetype(1)
                                                                                     : qsizetype(0);
     };
+    change.reload = [this] { return reloadOperations(); };
     return change;
 }

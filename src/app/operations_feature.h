@@ -26,6 +26,11 @@ public:
 
     const std::optional<OperationsStatus>& operationsStatus() const { return status_; }
     const QList<BackupFile>& backups() const { return backups_; }
+    // How many restores a status has reported over since another showed them running (or
+    // did not show them), and the last of them: the screen tells each end once, whatever page
+    // is shown.
+    quint64 restoreEndsSeen() const { return restoreEnds_; }
+    const std::optional<RestoreStatus>& endedRestore() const { return endedRestore_; }
     bool isListed(const BackupFile& backup) const;
 
     // The status, then the backups, keeping the last error. A recorded backup or restore is
@@ -33,8 +38,8 @@ public:
     // for a listed backup; exports and bundles are saved into the export folder and their full
     // path returned.
     QCoro::Task<void> loadOperations();
-    QCoro::Task<BackupFile> createManualBackup();
-    QCoro::Task<RestoreStarted> startSafeRestore(BackupFile backup);
+    QCoro::Task<Recorded<BackupFile>> createManualBackup();
+    QCoro::Task<Recorded<RestoreStarted>> startSafeRestore(BackupFile backup);
     QCoro::Task<QString> exportOperationsData(QString dataset);
     QCoro::Task<QString> createSupportBundle();
     // The local time as yyyyMMdd_HHmmss, which names the saved files.
@@ -42,7 +47,8 @@ public:
     // Tests fix the local time that names saved files.
     void setLocalClock(std::function<QDateTime()> clock) { localClock_ = std::move(clock); }
 
-    // A manual backup; the backup list shows one more backup once it is made.
+    // A manual backup; the backup list shows one more backup once it is made. Both are read
+    // again with the status after a lost answer.
     ChangeDescription<NoAnswer, BackupFile> backupChange();
     // A safe restore from a listed backup; a restore under way shows in the server's status.
     ChangeDescription<BackupFile, RestoreStarted> restoreChange();
@@ -64,8 +70,8 @@ private:
     RefreshLoad loadStatus(ApiClientPtr client);
     RefreshLoad loadBackups(ApiClientPtr client);
     QCoro::Task<void> reloadOperations();
-    QCoro::Task<BackupFile> manualBackupSteps();
-    QCoro::Task<RestoreStarted> restoreSteps(BackupFile backup);
+    QCoro::Task<Recorded<BackupFile>> manualBackupSteps();
+    QCoro::Task<Recorded<RestoreStarted>> restoreSteps(BackupFile backup);
     QCoro::Task<QString> exportSteps(QString dataset);
     QCoro::Task<QString> supportBundleSteps();
 
@@ -76,5 +82,8 @@ private:
     bool restoreSending_ = false;
     // The restore this client started, until a status reports it (the server may list it late).
     std::optional<QString> startedRestore_;
+    // Goes on growing across logouts: a frame made after one starts from it.
+    quint64 restoreEnds_ = 0;
+    std::optional<RestoreStatus> endedRestore_;
     QTimer restoreFollow_;
 };

@@ -32,6 +32,15 @@ QCoro::Task<void> ParkedCartsFeature::reloadSuspendedCarts(qint64 registerId) {
     carts_ = co_await controller_.requireApi()->getSuspendedCarts(registerId);
 }
 
+QCoro::Task<void> ParkedCartsFeature::reloadCurrentTill() {
+    const std::optional<RegisterInfo>& till = controller_.till().currentRegister();
+    if (!till) {
+        carts_.clear();
+        co_return;
+    }
+    co_await reloadSuspendedCarts(till->id);
+}
+
 QCoro::Task<void> ParkedCartsFeature::loadSuspendedCarts() {
     const std::optional<RegisterInfo>& till = controller_.till().currentRegister();
     if (!till) {
@@ -46,7 +55,7 @@ QCoro::Task<void> ParkedCartsFeature::loadSuspendedCarts() {
     co_await std::move(action);
 }
 
-QCoro::Task<SuspendedCartSummary> ParkedCartsFeature::suspendCurrentCart(QString title) {
+QCoro::Task<Recorded<SuspendedCartSummary>> ParkedCartsFeature::suspendCurrentCart(QString title) {
     const TillFeature& till = controller_.till();
     SaleFeature& sale = controller_.sale();
     if (!till.currentRegister() || !till.cashSession()) {
@@ -57,13 +66,13 @@ QCoro::Task<SuspendedCartSummary> ParkedCartsFeature::suspendCurrentCart(QString
     }
     sale.refuseWhileSalePending(pendingCartText);
     const qint64 registerId = till.currentRegister()->id;
-    auto action = controller_.run<SuspendedCartSummary>(
+    auto action = controller_.run<Recorded<SuspendedCartSummary>>(
         [this, title, registerId] { return suspendSteps(title, registerId); });
     co_return co_await std::move(action);
 }
 
-QCoro::Task<SuspendedCartSummary> ParkedCartsFeature::suspendSteps(QString title,
-                                                                   qint64 registerId) {
+QCoro::Task<Recorded<SuspendedCartSummary>> ParkedCartsFeature::suspendSteps(QString title,
+                                                                             qint64 registerId) {
     const TillFeature& till = controller_.till();
     SaleFeature& sale = controller_.sale();
     SuspendCartDraft draft{.clientRequestId = std::nullopt,
@@ -86,8 +95,8 @@ QCoro::Task<SuspendedCartSummary> ParkedCartsFeature::suspendSteps(QString title
     auto reloading = controller_.reloadAfterChange(
         DesktopRefreshSection::pointOfSale,
         [this, registerId] { return reloadSuspendedCarts(registerId); });
-    co_await std::move(reloading);
-    co_return std::move(*parked);
+    const Reloaded reloaded = co_await std::move(reloading);
+    co_return Recorded<SuspendedCartSummary>{std::move(*parked), reloaded.failure};
 }
 
 qsizetype ParkedCartsFeature::parkedCartsHolding(const QString& title) const {
@@ -172,8 +181,11 @@ QCoro::Task<void> ParkedCartsFeature::restoreSteps(SuspendedCartSummary summary,
     auto reloading = controller_.reloadAfterChange(
         DesktopRefreshSection::pointOfSale,
         [this, registerId] { return reloadSuspendedCarts(registerId); });
-    co_await std::move(reloading);
+    const Reloaded reloaded = co_await std::move(reloading);
     if (!deleteFailure) {
+        if (reloaded.failure) {
+            controller_.storeFailure(reloaded.failure);
+        }
         co_return;
     }
     // A delete whose answer was lost may have gone through: a list read since that no longer
@@ -197,52 +209,60 @@ QCoro::Task<void> ParkedCartsFeature::restoreSteps(SuspendedCartSummary summary,
     }
 }
 
-QCoro::Task<void> ParkedCartsFeature::discardSuspendedCart(SuspendedCartSummary summary) {
+QCoro::Task<Recorded<NoAnswer>> ParkedCartsFeature::discardSuspendedCart(
+    SuspendedCartSummary summary) {
     const TillFeature& till = controller_.till();
     if (!till.currentRegister()) {
-        co_return;
+        co_return Recorded<NoAnswer>();
     }
     const qint64 registerId = till.currentRegister()->id;
-    auto action = controller_.run<void>(
+    auto action = controller_.run<Recorded<NoAnswer>>(
         [this, summary, registerId] { return discardSteps(summary, registerId); });
-    co_await std::move(action);
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> ParkedCartsFeature::discardSteps(SuspendedCartSummary summary,
-                                                   qint64 registerId) {
+QCoro::Task<Recorded<NoAnswer>> ParkedCartsFeature::discardSteps(SuspendedCartSummary summary,
+                                                                 qint64 registerId) {
     co_await controller_.requireApi()->discardSuspendedCart(summary.id);
     auto reloading = controller_.reloadAfterChange(
         DesktopRefreshSection::pointOfSale,
         [this, registerId] { return reloadSuspendedCarts(registerId); });
-    co_await std::move(reloading);
+    const Reloaded reloaded = co_await std::move(reloading);
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
 ChangeDescription<QString, SuspendedCartSummary> ParkedCartsFeature::parkingChange() {
     ChangeDescription<QString, SuspendedCartSummary> change;
     change.send = [this](QString title) { return suspendCurrentCart(std::move(title)); };
     change.changeName = [](const QString& title) {
-        // A cart sent without a name has none yet (the server names it): no empty quotes.
+        // A cart sent without a name has none yet (the server names it): no empty quotes. A
+        // typed title reads in the words as the list shows it ("طلبية 0661 22 33 44").
         const QString name = trimText(title);
-        return name.isEmpty() ? QStringLiteral("تعليق السلة")
-                              : QStringLiteral("تعليق السلة ") + ChangeNames::quoted(name);
+        return name.isEmpty()
+                   ? QStringLiteral("تعليق السلة")
+                   : QStringLiteral("تعليق السلة ") + ChangeNames::quoted(isolateNumberRuns(name));
     };
     change.recordedText = [](const QString&, const SuspendedCartSummary& summary) {
-        return QStringLiteral("تم تعليق ") + u'"' + summary.title + u'"' +
+        return QStringLiteral("تم تعليق ") + u'"' + isolateNumberRuns(summary.title) + u'"' +
                QStringLiteral(" دون تغيير المخزون.");
     };
     // The list shows the parked cart by what was sent: the server names a cart sent without a
     // title, so a title alone would not find it.
     change.timesShown = [this](const QString& title) { return parkedCartsHolding(title); };
+    change.reload = [this] { return reloadCurrentTill(); };
+    // The same cart parked again goes under the same request identifier (suspendSteps).
+    change.retryIsSafe = true;
     return change;
 }
 
 ChangeDescription<SuspendedCartSummary, NoAnswer> ParkedCartsFeature::discardChange() {
     return deletionChange<SuspendedCartSummary>(
         [](const SuspendedCartSummary& cart) {
-            return QStringLiteral("السلة ") + ChangeNames::quoted(cart.title);
+            return QStringLiteral("السلة ") + ChangeNames::quoted(isolateNumberRuns(cart.title));
         },
         [this](SuspendedCartSummary cart) { return discardSuspendedCart(std::move(cart)); },
-        [this]() -> const QList<SuspendedCartSummary>& { return carts_; });
+        [this]() -> const QList<SuspendedCartSummary>& { return carts_; },
+        [this] { return reloadCurrentTill(); });
 }
 
 void ParkedCartsFeature::setCarts(QList<SuspendedCartSummary> carts) {

@@ -21,7 +21,7 @@ public:
     QCoro::Task<void> loadSuspendedCarts();
     // A parking of the same cart retried in the same cash session after its answer was lost
     // goes with the same request identifier.
-    QCoro::Task<SuspendedCartSummary> suspendCurrentCart(QString title);
+    QCoro::Task<Recorded<SuspendedCartSummary>> suspendCurrentCart(QString title);
     // How many listed parked carts may hold the cart as parking it under `title` sends it
     // (mayHoldParking): after a lost answer, the list shows the parking by what was sent.
     qsizetype parkedCartsHolding(const QString& title) const;
@@ -32,14 +32,16 @@ public:
     bool parkingInDoubt() const { return parking_.kept().has_value(); }
     // When deleting the parked cart fails once its lines are in the cart, the cart keeps them,
     // the parked cart stays listed, and the stored failure tells the cashier to discard it,
-    // unless a list read since shows the delete went through.
+    // unless a list read since shows the delete went through. A restore is no change the
+    // operation tells: a failed reload of the list after it is stored for the banner.
     QCoro::Task<void> restoreSuspendedCart(SuspendedCartSummary summary);
-    QCoro::Task<void> discardSuspendedCart(SuspendedCartSummary summary);
+    QCoro::Task<Recorded<NoAnswer>> discardSuspendedCart(SuspendedCartSummary summary);
 
     // The parking of the cart under a title, as every page names it; the list shows it by
     // what was sent (parkedCartsHolding).
     ChangeDescription<QString, SuspendedCartSummary> parkingChange();
-    // The discarding of a parked cart; the list shows it once the cart is gone.
+    // The discarding of a parked cart; the list shows it once the cart is gone. Both read the
+    // current till's list again after a lost answer.
     ChangeDescription<SuspendedCartSummary, NoAnswer> discardChange();
 
     // The till's reads: its list reloaded, or replaced by what the till read (none for a
@@ -49,9 +51,11 @@ public:
     void reset();
 
 private:
-    QCoro::Task<SuspendedCartSummary> suspendSteps(QString title, qint64 registerId);
+    QCoro::Task<Recorded<SuspendedCartSummary>> suspendSteps(QString title, qint64 registerId);
     QCoro::Task<void> restoreSteps(SuspendedCartSummary summary, qint64 registerId);
-    QCoro::Task<void> discardSteps(SuspendedCartSummary summary, qint64 registerId);
+    QCoro::Task<Recorded<NoAnswer>> discardSteps(SuspendedCartSummary summary, qint64 registerId);
+    // The current till's list, none without a till.
+    QCoro::Task<void> reloadCurrentTill();
 
     AppController& controller_;
     QList<SuspendedCartSummary> carts_;

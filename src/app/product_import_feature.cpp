@@ -66,6 +66,9 @@ QCoro::Task<void> ProductImportFeature::refreshProductsAfterImport() {
         return catalogue.reloadProducts(catalogue.productSearch(), /*keepSearchText=*/true,
                                         /*syncCart=*/true);
     });
-    co_await std::move(reload);
+    const Reloaded reloaded = co_await std::move(reload);
+    if (reloaded.failure) {
+        controller_.storeFailure(reloaded.failure);
+    }
     controller_.notify();
 }

@@ -21,41 +21,36 @@ QCoro::Task<void> PurchasingFeature::loadSupplierSteps(QString search) {
     co_await applyWhenLoaded(std::move(loading));
 }
 
-QCoro::Task<void> PurchasingFeature::loadAllSuppliers() {
-    auto action = controller_.run<void>([this] { return reloadAllSuppliers(); },
-                                        /*clearLastError=*/false);
-    co_await std::move(action);
-}
-
 QCoro::Task<void> PurchasingFeature::reloadAllSuppliers() {
     auto loading = fetchEverySupplier(controller_.requireApi());
     co_await applyWhenLoaded(std::move(loading));
 }
 
-QCoro::Task<void> PurchasingFeature::createSupplier(QString name, std::optional<QString> phone,
-                                                    std::optional<QString> address,
-                                                    std::optional<QString> notes) {
-    auto action = controller_.run<void>([this, name, phone, address, notes] {
+QCoro::Task<Recorded<NoAnswer>> PurchasingFeature::createSupplier(QString name,
+                                                                  std::optional<QString> phone,
+                                                                  std::optional<QString> address,
+                                                                  std::optional<QString> notes) {
+    auto action = controller_.run<Recorded<NoAnswer>>([this, name, phone, address, notes] {
         return saveSupplierSteps(std::nullopt, name, phone, address, notes, true);
     });
-    co_await std::move(action);
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> PurchasingFeature::updateSupplier(Supplier supplier, QString name,
-                                                    std::optional<QString> phone,
-                                                    std::optional<QString> address,
-                                                    std::optional<QString> notes, bool isActive) {
-    auto action = controller_.run<void>([this, supplier, name, phone, address, notes, isActive] {
-        return saveSupplierSteps(supplier, name, phone, address, notes, isActive);
-    });
-    co_await std::move(action);
+QCoro::Task<Recorded<NoAnswer>> PurchasingFeature::updateSupplier(Supplier supplier, QString name,
+                                                                  std::optional<QString> phone,
+                                                                  std::optional<QString> address,
+                                                                  std::optional<QString> notes,
+                                                                  bool isActive) {
+    auto action = controller_.run<Recorded<NoAnswer>>(
+        [this, supplier, name, phone, address, notes, isActive] {
+            return saveSupplierSteps(supplier, name, phone, address, notes, isActive);
+        });
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> PurchasingFeature::saveSupplierSteps(std::optional<Supplier> edited, QString name,
-                                                       std::optional<QString> phone,
-                                                       std::optional<QString> address,
-                                                       std::optional<QString> notes,
-                                                       bool isActive) {
+QCoro::Task<Recorded<NoAnswer>> PurchasingFeature::saveSupplierSteps(
+    std::optional<Supplier> edited, QString name, std::optional<QString> phone,
+    std::optional<QString> address, std::optional<QString> notes, bool isActive) {
     const ApiClientPtr client = controller_.requireApi();
     // The answer is read in full (a malformed one fails the save) and then dropped: the list
     // reloaded below shows the supplier as the server keeps it.
@@ -68,7 +63,8 @@ QCoro::Task<void> PurchasingFeature::saveSupplierSteps(std::optional<Supplier> e
     }
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::suppliers,
                                                 [this] { return reloadAllSuppliers(); });
-    co_await std::move(reload);
+    const Reloaded reloaded = co_await std::move(reload);
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
 QCoro::Task<SupplierStatement> PurchasingFeature::getSupplierStatement(Supplier supplier) {
@@ -154,13 +150,13 @@ QCoro::Task<void> PurchasingFeature::loadPurchaseSuppliers() {
     co_await std::move(action);
 }
 
-QCoro::Task<PurchaseResult> PurchasingFeature::createPurchase(PurchaseDraft purchase) {
-    auto action =
-        controller_.run<PurchaseResult>([this, purchase] { return purchaseSteps(purchase); });
+QCoro::Task<Recorded<PurchaseResult>> PurchasingFeature::createPurchase(PurchaseDraft purchase) {
+    auto action = controller_.run<Recorded<PurchaseResult>>(
+        [this, purchase] { return purchaseSteps(purchase); });
     co_return co_await std::move(action);
 }
 
-QCoro::Task<PurchaseResult> PurchasingFeature::purchaseSteps(PurchaseDraft purchase) {
+QCoro::Task<Recorded<PurchaseResult>> PurchasingFeature::purchaseSteps(PurchaseDraft purchase) {
     const ApiClientPtr client = controller_.requireApi();
     auto recording = client->createPurchase(purchase.lines, purchase.notes, purchase.supplier.id,
                                             purchase.supplierInvoice, purchase.clientRequestId);
@@ -168,13 +164,14 @@ QCoro::Task<PurchaseResult> PurchasingFeature::purchaseSteps(PurchaseDraft purch
     // Recorded: from here on the purchase is reported as done, whatever the reloads meet.
     auto purchases = controller_.reloadAfterChange(DesktopRefreshSection::purchases,
                                                    [this] { return loadPurchaseSteps(); });
-    co_await std::move(purchases);
+    const Reloaded purchasesReload = co_await std::move(purchases);
     // Stock went up.
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
         return controller_.catalogue().reloadEveryProduct();
     });
-    co_await std::move(products);
-    co_return result;
+    const Reloaded productsReload = co_await std::move(products);
+    co_return Recorded<PurchaseResult>{
+        result, productsReload.failure ? productsReload.failure : purchasesReload.failure};
 }
 
 ChangeDescription<SupplierDraft, NoAnswer> PurchasingFeature::supplierChange(
@@ -182,10 +179,10 @@ ChangeDescription<SupplierDraft, NoAnswer> PurchasingFeature::supplierChange(
     ChangeDescription<SupplierDraft, NoAnswer> change;
     change.send = [this, edited](SupplierDraft draft) {
         if (edited) {
-            return withoutAnswer(updateSupplier(*edited, draft.name, draft.phone, draft.address,
-                                                draft.notes, draft.isActive));
+            return updateSupplier(*edited, draft.name, draft.phone, draft.address, draft.notes,
+                                  draft.isActive);
         }
-        return withoutAnswer(createSupplier(draft.name, draft.phone, draft.address, draft.notes));
+        return createSupplier(draft.name, draft.phone, draft.address, draft.notes);
     };
     change.changeName = [editing = edited.has_value()](const SupplierDraft& draft) {
         return (editing ? QStringLiteral("تعديل المورد ") : QStringLiteral("إضافة المورد ")) +
@@ -195,14 +192,16 @@ ChangeDescription<SupplierDraft, NoAnswer> PurchasingFeature::supplierChange(
                                            : std::nullopt](const SupplierDraft& draft) {
         return countSuppliersLike(suppliers_, draft, id);
     };
+    change.reload = [this] { return reloadAllSuppliers(); };
     return change;
 }
 
 ChangeDescription<SupplierPaymentDraft, SupplierPayment> PurchasingFeature::paymentChange(
     Supplier supplier, std::function<QList<SupplierLedgerEntry>()> shownEntries) {
     ChangeDescription<SupplierPaymentDraft, SupplierPayment> change;
+    // Its reloads are best effort and store nothing: no failure of theirs comes back.
     change.send = [this, supplier](SupplierPaymentDraft draft) {
-        return createSupplierPayment(supplier, std::move(draft));
+        return withoutReload(createSupplierPayment(supplier, std::move(draft)));
     };
     change.changeName = [name = supplier.name](const SupplierPaymentDraft& draft) {
         return QStringLiteral("دفعة ") + formatMoney(draft.amount) + QStringLiteral(" إلى ") + name;
@@ -228,6 +227,7 @@ ChangeDescription<PurchaseDraft, PurchaseResult> PurchasingFeature::purchaseChan
     change.timesShown = [this](const PurchaseDraft& draft) {
         return countPurchasesLike(purchases_, draft);
     };
+    change.reload = [this] { return loadPurchaseSteps(); };
     return change;
 }
 

@@ -29,16 +29,15 @@ public:
     // anything is awaited, also when the load then fails: the background refresh repeats the
     // search the page last asked for.
     QCoro::Task<void> loadSuppliers(QString search = {});
-    // Every supplier, as a supplier's change reloads them: the remembered search is kept, and
-    // the next refresh brings it back.
-    QCoro::Task<void> loadAllSuppliers();
     // Create, update and payment reload every supplier (empty search) and leave the remembered
     // search as it was.
-    QCoro::Task<void> createSupplier(QString name, std::optional<QString> phone,
-                                     std::optional<QString> address, std::optional<QString> notes);
-    QCoro::Task<void> updateSupplier(Supplier supplier, QString name, std::optional<QString> phone,
-                                     std::optional<QString> address, std::optional<QString> notes,
-                                     bool isActive);
+    QCoro::Task<Recorded<NoAnswer>> createSupplier(QString name, std::optional<QString> phone,
+                                                   std::optional<QString> address,
+                                                   std::optional<QString> notes);
+    QCoro::Task<Recorded<NoAnswer>> updateSupplier(Supplier supplier, QString name,
+                                                   std::optional<QString> phone,
+                                                   std::optional<QString> address,
+                                                   std::optional<QString> notes, bool isActive);
     QCoro::Task<SupplierStatement> getSupplierStatement(Supplier supplier);
     // A cash payment needs the till's open cash session; it is refused before anything is sent.
     // The payment goes with the draft's request identifier (a new one when it has none), as
@@ -52,10 +51,11 @@ public:
     // and remembered search stay as they are.
     QCoro::Task<void> loadPurchaseSuppliers();
     // Records a purchase, then reloads the purchases and the product list of the empty search.
-    QCoro::Task<PurchaseResult> createPurchase(PurchaseDraft purchase);
+    QCoro::Task<Recorded<PurchaseResult>> createPurchase(PurchaseDraft purchase);
 
     // A supplier's save: a new one when `edited` is none; the list counts the suppliers like
-    // the draft (the edited one only).
+    // the draft (the edited one only). After a lost answer every supplier is read: a new one
+    // outside the search shown is seen only there.
     ChangeDescription<SupplierDraft, NoAnswer> supplierChange(std::optional<Supplier> edited);
     // A payment to `supplier`, found by its amount in the ledger `shownEntries` gives (the
     // statement shown, which is no list of this feature's).
@@ -76,18 +76,20 @@ private:
     RefreshLoad fetchPurchaseSuppliers(ApiClientPtr client);
     RefreshLoad fetchPurchases(ApiClientPtr client);
     QCoro::Task<void> loadSupplierSteps(QString search);
+    // Every supplier, as a supplier's change reloads them: the remembered search is kept, and
+    // the next refresh brings it back.
     QCoro::Task<void> reloadAllSuppliers();
-    QCoro::Task<void> saveSupplierSteps(std::optional<Supplier> edited, QString name,
-                                        std::optional<QString> phone,
-                                        std::optional<QString> address,
-                                        std::optional<QString> notes, bool isActive);
+    QCoro::Task<Recorded<NoAnswer>> saveSupplierSteps(std::optional<Supplier> edited, QString name,
+                                                      std::optional<QString> phone,
+                                                      std::optional<QString> address,
+                                                      std::optional<QString> notes, bool isActive);
     QCoro::Task<SupplierStatement> statementSteps(qint64 supplierId);
     QCoro::Task<SupplierPayment> paySupplierSteps(Supplier supplier, SupplierPaymentDraft payment,
                                                   std::optional<qint64> registerId,
                                                   std::optional<qint64> cashSessionId);
     QCoro::Task<void> reloadAfterSupplierPayment(SupplierPaymentMethod method);
     QCoro::Task<void> loadPurchaseSteps();
-    QCoro::Task<PurchaseResult> purchaseSteps(PurchaseDraft purchase);
+    QCoro::Task<Recorded<PurchaseResult>> purchaseSteps(PurchaseDraft purchase);
 
     AppController& controller_;
     QList<Supplier> suppliers_;

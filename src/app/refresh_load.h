@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,12 @@ QCoro::Task<void> applyWhenLoaded(RefreshLoad loading);
 
 // Two loaders, the second started once the first has answered; both answers stored together.
 RefreshLoad inTurn(std::function<RefreshLoad()> first, std::function<RefreshLoad()> second);
+
+// How the reloads after a recorded change went: why one could not read its list, none when
+// they all read.
+struct Reloaded {
+    std::exception_ptr failure;
+};
 
 // A loader for a state that has nothing to load in the present state.
 RefreshLoad nothingToLoad();

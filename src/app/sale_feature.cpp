@@ -380,7 +380,11 @@ QCoro::Task<SaleResult> SaleFeature::saleSteps(PendingSale sale, std::shared_ptr
     auto reloading = controller_.reloadAfterChange(DesktopRefreshSection::pointOfSale, [this] {
         return controller_.catalogue().reloadEveryProduct();
     });
-    co_await std::move(reloading);
+    // The sale keeps its reload's failure for the banner.
+    const Reloaded reloaded = co_await std::move(reloading);
+    if (reloaded.failure) {
+        controller_.storeFailure(reloaded.failure);
+    }
     co_return result;
 }
 
@@ -417,7 +421,9 @@ QCoro::Task<SaleDetails> SaleFeature::getSaleDetails(qint64 saleId) {
 
 ChangeDescription<CheckoutPayment, SaleResult> SaleFeature::saleChange() {
     ChangeDescription<CheckoutPayment, SaleResult> change;
-    change.send = [this](CheckoutPayment payment) { return completeSale(std::move(payment)); };
+    change.send = [this](CheckoutPayment payment) {
+        return withoutReload(completeSale(std::move(payment)));
+    };
     // The pending sale is sent as it was, whatever the dialog offers.
     change.changeName = [this](const CheckoutPayment& payment) {
         const CheckoutPayment& sent = pendingSale_ ? pendingSale_->payment : payment;

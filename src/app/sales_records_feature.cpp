@@ -23,24 +23,25 @@ QCoro::Task<void> SalesRecordsFeature::loadSalesPage(SalesQuery query) {
     co_await std::move(action);
 }
 
-QCoro::Task<SaleReturnResult> SalesRecordsFeature::returnSale(SaleDetails sale,
-                                                              SaleReturnDraft draft) {
+QCoro::Task<Recorded<SaleReturnResult>> SalesRecordsFeature::returnSale(SaleDetails sale,
+                                                                        SaleReturnDraft draft) {
     if (!controller_.till().currentRegister() || !controller_.till().cashSession()) {
         throw ApiException(returnNeedsOpenCashText);
     }
     // The till and cash session of the moment of the call, whatever happens meanwhile.
     const qint64 registerId = controller_.till().currentRegister()->id;
     const qint64 cashSessionId = controller_.till().cashSession()->id;
-    auto action = controller_.run<SaleReturnResult>([this, sale, draft, registerId, cashSessionId] {
-        return returnSteps(sale, draft, registerId, cashSessionId);
-    });
+    auto action =
+        controller_.run<Recorded<SaleReturnResult>>([this, sale, draft, registerId, cashSessionId] {
+            return returnSteps(sale, draft, registerId, cashSessionId);
+        });
     co_return co_await std::move(action);
 }
 
-QCoro::Task<SaleReturnResult> SalesRecordsFeature::returnSteps(SaleDetails sale,
-                                                               SaleReturnDraft draft,
-                                                               qint64 registerId,
-                                                               qint64 cashSessionId) {
+QCoro::Task<Recorded<SaleReturnResult>> SalesRecordsFeature::returnSteps(SaleDetails sale,
+                                                                         SaleReturnDraft draft,
+                                                                         qint64 registerId,
+                                                                         qint64 cashSessionId) {
     const ApiClientPtr client = controller_.requireApi();
     SaleReturnResult result = co_await client->createSaleReturn(
         sale.id, registerId, cashSessionId, draft.reason, draft.items, draft.clientRequestId);
@@ -49,16 +50,19 @@ QCoro::Task<SaleReturnResult> SalesRecordsFeature::returnSteps(SaleDetails sale,
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
         return controller_.catalogue().reloadEveryProduct();
     });
-    co_await std::move(products);
+    Reloaded reloaded = co_await std::move(products);
     // The search the history shows, with the sale's new figures.
     if (const std::optional<SalesQuery> shown = lastSalesQuery_) {
         auto sales =
             controller_.reloadAfterChange(DesktopRefreshSection::salesHistory, [this, shown] {
                 return applyWhenLoaded(fetchSalesPage(controller_.requireApi(), *shown));
             });
-        co_await std::move(sales);
+        const Reloaded salesReload = co_await std::move(sales);
+        if (salesReload.failure) {
+            reloaded.failure = salesReload.failure;
+        }
     }
-    co_return result;
+    co_return Recorded<SaleReturnResult>{std::move(result), reloaded.failure};
 }
 
 QCoro::Task<QByteArray> SalesRecordsFeature::exportSalesExcel(SalesFilters filters) {

@@ -28,13 +28,14 @@ public:
     // sent, for the background refresh.
     QCoro::Task<void> loadSalesPage(SalesQuery query);
     // A return first needs the till's open cash session; once the server has recorded it, a
-    // failed product reload only shows in the banner. The search shown comes back with the
-    // sale's new figures.
-    QCoro::Task<SaleReturnResult> returnSale(SaleDetails sale, SaleReturnDraft draft);
+    // failed reload comes back beside the record and fails nothing. The search shown comes back
+    // with the sale's new figures.
+    QCoro::Task<Recorded<SaleReturnResult>> returnSale(SaleDetails sale, SaleReturnDraft draft);
     // A direct call: no busy flag, no stored error.
     QCoro::Task<QByteArray> exportSalesExcel(SalesFilters filters);
     // A return from `sale`. No list shows it: `shown` holds the sale as last read, whose
-    // returned amount (to the cent) grows once the return is recorded.
+    // returned amount (to the cent) grows once the return is recorded; the page that shows it
+    // reads it again after a lost answer.
     ChangeDescription<SaleReturnDraft, SaleReturnResult> returnChange(
         SaleDetails sale, std::shared_ptr<const SaleDetails> shown);
 
@@ -45,8 +46,8 @@ public:
 
 private:
     RefreshLoad fetchSalesPage(ApiClientPtr client, SalesQuery query);
-    QCoro::Task<SaleReturnResult> returnSteps(SaleDetails sale, SaleReturnDraft draft,
-                                              qint64 registerId, qint64 cashSessionId);
+    QCoro::Task<Recorded<SaleReturnResult>> returnSteps(SaleDetails sale, SaleReturnDraft draft,
+                                                        qint64 registerId, qint64 cashSessionId);
 
     AppController& controller_;
     SalesPage salesPage_;

@@ -6,21 +6,23 @@
 #include "app/sale_feature.h"
 #include "core/number_text.h"
 
-QCoro::Task<void> TillFeature::openCash(double openingAmount) {
+QCoro::Task<Recorded<NoAnswer>> TillFeature::openCash(double openingAmount) {
     if (!currentRegister_) {
         throw ApiException(QStringLiteral("اختر الكاشير أولًا."));
     }
-    auto action = controller_.run<void>([this, openingAmount] { return openSteps(openingAmount); });
-    co_await std::move(action);
+    auto action = controller_.run<Recorded<NoAnswer>>(
+        [this, openingAmount] { return openSteps(openingAmount); });
+    co_return co_await std::move(action);
 }
 
-QCoro::Task<void> TillFeature::openSteps(double amount) {
+QCoro::Task<Recorded<NoAnswer>> TillFeature::openSteps(double amount) {
     const qint64 registerId = currentRegister_->id;
     cashSession_ = co_await controller_.requireApi()->openCashSession(registerId, amount);
     auto loading = controller_.reloadAfterChange(
         DesktopRefreshSection::pointOfSale,
         [this, registerId] { return controller_.parkedCarts().reloadSuspendedCarts(registerId); });
-    co_await std::move(loading);
+    const Reloaded reloaded = co_await std::move(loading);
+    co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
 }
 
 QCoro::Task<void> TillFeature::closeCash(double countedAmount, std::optional<QString> note) {
@@ -75,16 +77,25 @@ QCoro::Task<void> TillFeature::refreshActiveRegisters() {
     }
 }
 
+QCoro::Task<void> TillFeature::reloadAfterLostClose() {
+    auto loading = refreshActiveRegisters();
+    co_await std::move(loading);
+    if (!cashSession_) {
+        controller_.sale().emptyCart();
+    }
+}
+
 template <typename Draft>
 ChangeDescription<Draft, NoAnswer> TillFeature::cashChange(
-    bool opens, std::function<QCoro::Task<void>(Draft)> send,
+    bool opens, std::function<QCoro::Task<Recorded<NoAnswer>>(Draft)> send,
     std::function<QString(const Draft&)> name) {
     ChangeDescription<Draft, NoAnswer> change;
-    change.send = [send](Draft draft) { return withoutAnswer(send(std::move(draft))); };
+    change.send = std::move(send);
     change.changeName = std::move(name);
     change.timesShown = [this, opens](const Draft&) {
         return cashSession_.has_value() == opens ? qsizetype(1) : qsizetype(0);
     };
+    change.reload = [this] { return refreshActiveRegisters(); };
     return change;
 }
 
@@ -97,10 +108,14 @@ ChangeDescription<double, NoAnswer> TillFeature::openChange() {
 }
 
 ChangeDescription<CloseCashResult, NoAnswer> TillFeature::closeChange() {
-    return cashChange<CloseCashResult>(
+    ChangeDescription<CloseCashResult, NoAnswer> change = cashChange<CloseCashResult>(
         false,
-        [this](CloseCashResult result) { return closeCash(result.countedAmount, result.note); },
+        [this](CloseCashResult result) {
+            return withoutAnswer(closeCash(result.countedAmount, result.note));
+        },
         [](const CloseCashResult&) { return QStringLiteral("إغلاق الصندوق"); });
+    change.reload = [this] { return reloadAfterLostClose(); };
+    return change;
 }
 
 std::optional<RegisterInfo> TillFeature::pickRegister(const QList<RegisterInfo>& registers,

@@ -22,7 +22,7 @@ public:
     const std::optional<RegisterInfo>& currentRegister() const { return currentRegister_; }
     const std::optional<CashSession>& cashSession() const { return cashSession_; }
 
-    QCoro::Task<void> openCash(double openingAmount);
+    QCoro::Task<Recorded<NoAnswer>> openCash(double openingAmount);
     QCoro::Task<void> closeCash(double countedAmount, std::optional<QString> note = std::nullopt);
     // Reads the till again, keeping the last error: the active tills, the current till picked
     // again, its cash session and its parked carts. Unlike the background refresh it always
@@ -32,7 +32,9 @@ public:
     QCoro::Task<void> refreshActiveRegisters();
 
     // The opening and the closing as every page names them; the till read again shows the
-    // cash open or closed.
+    // cash open or closed. It is read through the till's own reads, which fail when they cannot
+    // read: the quiet background refresh may skip a read or swallow its failure, and the words
+    // would then speak of a till never read.
     ChangeDescription<double, NoAnswer> openChange();
     ChangeDescription<CloseCashResult, NoAnswer> closeChange();
 
@@ -54,10 +56,13 @@ public:
 
 private:
     template <typename Draft>
-    ChangeDescription<Draft, NoAnswer> cashChange(bool opens,
-                                                  std::function<QCoro::Task<void>(Draft)> send,
-                                                  std::function<QString(const Draft&)> name);
-    QCoro::Task<void> openSteps(double amount);
+    ChangeDescription<Draft, NoAnswer> cashChange(
+        bool opens, std::function<QCoro::Task<Recorded<NoAnswer>>(Draft)> send,
+        std::function<QString(const Draft&)> name);
+    QCoro::Task<Recorded<NoAnswer>> openSteps(double amount);
+    // The till read again after a close whose answer was lost: where it shows the cash closed,
+    // the close was recorded, and the cart is emptied as a recorded close empties it.
+    QCoro::Task<void> reloadAfterLostClose();
     QCoro::Task<void> closeSteps(double amount, std::optional<QString> note);
 
     AppController& controller_;

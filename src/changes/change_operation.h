@@ -1,7 +1,7 @@
 #pragma once
 
-// The one way a page runs a change on the server: ask its dialog, send the draft through the
-// controller, and tell the user what became of it, in one of three kinds:
+// The one way a page runs a change on the server: ask its dialog, send the draft through its
+// feature, and tell the user what became of it, in one of three kinds:
 //   recorded     a short notice with the record's own name or number;
 //   refused      the server's words, inside the dialog, with every value as typed;
 //   answer lost  the list is reloaded first. Where it shows the change, the dialog closes and
@@ -22,22 +22,17 @@
 #include <QString>
 #include <QWidget>
 
-#include <algorithm>
 #include <concepts>
 #include <exception>
-#include <functional>
-#include <memory>
 #include <optional>
 
 #include "app/change_description.h"
+#include "app/change_outcome.h"
 #include "app/draft_request_id.h"
 #include "models/change_notices.h"
 #include "widgets/app_dialog.h"
 
 class AppController;
-
-// How a change ended for the user.
-enum class ChangeEnd { recorded, refused, answerLost, cancelled };
 
 namespace ChangeTexts {
 
@@ -56,11 +51,11 @@ QString recorded(const QString& recordedText, const std::optional<QString>& relo
 // What the list reloaded after a lost answer says about the change.
 enum class ReloadedList { shows, doesNotShow, failed, none };
 // `change` is the change as the user knows it ("الإيداع 1000.00 دج", "حذف الجهاز POS-2");
-// `reloadFailure` is the reload's failure text when it failed. `retryIsSafe`, for a dialog
-// still open with a draft that carries its request identifier, adds that saving it again from
-// there records it once; `ownRetry`, where no list shows the change, says that in the dialog's
-// own words in place of the check and the re-save. Where the list shows the change:
-// `recordedAfterLostAnswer`.
+// `reloadFailure` is the reload's failure text when it failed. Without `retryIsSafe` the words
+// ask to check before repeating; with it (a dialog still open with a draft the server knows
+// again on a retry) they say instead that saving again from there records it once, or where no
+// list shows the change, `ownRetry` says so in the dialog's own words. Where the list shows the
+// change: `recordedAfterLostAnswer`.
 QString answerLost(const QString& change, ReloadedList list, const QString& reloadFailure = {},
                    bool retryIsSafe = false, const QString& opening = answerLostOpening,
                    const QString& ownRetry = {});
@@ -68,74 +63,24 @@ extern const QString safeRetry;
 // A change whose answer was lost, shown by the list reloaded after it: told as recorded, with
 // nothing to check or repeat.
 QString recordedAfterLostAnswer(const QString& change);
-// A change whose answer was lost, found recorded in the list read at its retry.
-QString recordedEarlier(const QString& change);
+// A change whose answer was lost, found recorded in the list read at its retry; the earlier
+// send's failure tells how that answer was lost (none came, one could not be read, or the
+// server answered with a failure).
+QString recordedEarlier(const QString& change, const std::exception_ptr& earlierFailure);
 
 }  // namespace ChangeTexts
 
 // A reload with nothing left to load (its page has gone).
 QCoro::Task<void> nothingToReload();
 
-// A change as its page runs it: what its feature says of it (how to send it, name it, count it
-// in the list and read that list again), and how the page reloads and tells it.
-template <typename Draft, typename Answer>
-struct PageChange : ChangeDescription<Draft, Answer> {
-    PageChange() = default;
-    PageChange(ChangeDescription<Draft, Answer> description)
-        : ChangeDescription<Draft, Answer>(std::move(description)) {}
-
-    // Once this send is recorded and its dialog closed: what the page does before the notice
-    // tells it (its own reload). A failure there is the page's own to store for the banner.
-    std::function<QCoro::Task<void>()> afterRecorded;
-    // How long the recorded notice stays.
-    int recordedNoticeMs = 4000;
-    // False where the page tells a change recorded by its answer itself (a result dialog).
-    bool recordedNotice = true;
-    // Where a change asked without a form shows a refusal or a lost answer: a page's own
-    // message area; a notice when none is given.
-    std::function<void(const QString&)> showProblem;
-    // The draft carries a request identifier the server recognises on a retry.
-    bool retryIsSafe = false;
-    // Where no list shows the change, what a lost answer's words say of sending it again from
-    // the dialog, named as its button does; none: the general words.
-    QString ownRetry;
-};
-
 template <typename Answer>
 struct ChangeResult {
-    ChangeEnd outcome = ChangeEnd::cancelled;
+    ChangeOutcome outcome = ChangeOutcome::Cancelled;
     // Once recorded by this send; none when the list showed a lost send's record instead.
     std::optional<Answer> answer;
 
-    bool recorded() const { return outcome == ChangeEnd::recorded; }
+    bool recorded() const { return outcome == ChangeOutcome::Recorded; }
 };
-
-// The operation without its types; the templates below fill it in.
-struct ChangeSteps {
-    QPointer<QWidget> page;
-    // None for a change asked without a form (a switch, a confirmed deletion).
-    QPointer<FormDialogBase> dialog;
-    // For the error a reload after a recorded change left behind.
-    AppController* controller = nullptr;
-    // Waits for the dialog's next draft; false once it is closed.
-    std::function<QCoro::Task<bool>()> nextDraft;
-    // Sends the current draft; the recorded notice.
-    std::function<QCoro::Task<QString>()> send;
-    std::function<QString()> changeName;
-    std::function<QCoro::Task<void>()> reload;  // none: nothing to reload
-    std::function<qsizetype()> timesShown;
-    std::function<QCoro::Task<void>()> afterRecorded;  // none: nothing
-    int recordedNoticeMs = 4000;
-    bool recordedNotice = true;
-    std::function<void(const QString&)> showProblem;
-    bool retryIsSafe = false;
-    QString ownRetry;
-    // Whether the draft about to be sent has the values of the one sent last; none where the
-    // draft is not retried by value.
-    std::function<bool()> repeatsLastDraft;
-};
-
-QCoro::Task<ChangeEnd> runChangeSteps(ChangeSteps steps);
 
 // A draft the server knows again by its request identifier: the operation keeps the
 // identifier while the same draft is retried in the same cash session (where the draft is sent
@@ -151,104 +96,138 @@ concept CarriesRequestId = requires(Draft draft) {
 template <typename Draft>
 concept RetriedByValue = !CarriesRequestId<Draft> && std::equality_comparable<Draft>;
 
-// The controller's open cash session, read when a draft is stamped.
-std::function<std::optional<qint64>()> openCashSessionOf(AppController& controller);
+// What a send gave back once the server recorded it: the recorded notice's words, and why a
+// list reloaded after it could not be read.
+struct SentChange {
+    QString recordedText;
+    std::exception_ptr reloadFailure;
+};
+
+// The steps of a change that know its draft's type, as the operation asks for them.
+class DraftSteps {
+public:
+    virtual ~DraftSteps() = default;
+    // Waits for the dialog's next draft; false once the dialog is closed.
+    virtual QCoro::Task<bool> nextDraft() = 0;
+    // The change of the current draft as the user knows it, and how often the list shows it.
+    virtual QString changeName() const = 0;
+    virtual qsizetype timesShown() const = 0;
+    // Whether the current draft has the values of the one sent last (a draft retried by value).
+    virtual bool repeatsLastSent() const = 0;
+    // Sends the current draft; a failure is thrown as it came.
+    virtual QCoro::Task<SentChange> send() = 0;
+};
+
+// Runs `change` through its draft's `steps` until the server has recorded it, the user closed
+// `dialog` (none for a change asked without a form, sent once), or `page` went.
+QCoro::Task<ChangeOutcome> runChangeSteps(QWidget* page, AppController* controller,
+                                          FormDialogBase* dialog, const Change& change,
+                                          DraftSteps& steps);
+
+// The open cash session's id, with which a draft sent with a cash session is stamped.
+std::optional<qint64> openCashSessionId(const AppController* controller);
 
 namespace change_detail {
 
 struct NoRequestIds {};
 struct NoLastSent {};
 
+// The steps of a change of `Draft`: its description, the current draft (the dialog's latest
+// offer, or the one given), the answer that recorded it, and the request identifier kept for
+// a retry.
 template <typename Draft, typename Answer>
-struct Run {
-    PageChange<Draft, Answer> change;
-    QPointer<FormDialog<Draft>> dialog;
-    std::optional<Draft> draft;
+class Steps final : public DraftSteps {
+public:
+    Steps(ChangeDescription<Draft, Answer> description, FormDialog<Draft>* dialog,
+          std::optional<Draft> given, AppController& controller)
+        : change(std::move(description)),
+          dialog_(dialog),
+          draft_(std::move(given)),
+          controller_(&controller) {
+        if constexpr (CarriesRequestId<Draft>) {
+            change.retryIsSafe = true;
+        }
+    }
+
+    ChangeDescription<Draft, Answer> change;
     std::optional<Answer> answer;
-    std::conditional_t<CarriesRequestId<Draft>, DraftRequestId<Draft>, NoRequestIds> requestIds;
-    std::function<std::optional<qint64>()> cashSession;
-    std::conditional_t<RetriedByValue<Draft>, std::optional<Draft>, NoLastSent> lastSent;
+
+    QCoro::Task<bool> nextDraft() override {
+        if (dialog_ == nullptr) {
+            co_return false;
+        }
+        QCoro::Task<std::optional<Draft>> waiting = dialog_->nextOffer();
+        std::optional<Draft> offered = co_await std::move(waiting);
+        draft_ = std::move(offered);
+        co_return draft_.has_value();
+    }
+
+    QString changeName() const override { return change.changeName(*draft_); }
+
+    qsizetype timesShown() const override {
+        return change.timesShown ? change.timesShown(*draft_) : qsizetype(0);
+    }
+
+    bool repeatsLastSent() const override {
+        if constexpr (RetriedByValue<Draft>) {
+            return lastSent_ && *lastSent_ == *draft_;
+        } else {
+            return false;
+        }
+    }
+
+    QCoro::Task<SentChange> send() override {
+        Draft sent = *draft_;
+        if constexpr (CarriesRequestId<Draft>) {
+            // A new cash session makes the same values another record, never the old one's
+            // retry.
+            const std::optional<qint64> session =
+                sentWithCashSession(sent) ? openCashSessionId(controller_) : std::nullopt;
+            sent = requestIds_.stamp(std::move(sent), session ? Json(*session) : Json());
+        }
+        if constexpr (RetriedByValue<Draft>) {
+            lastSent_ = sent;
+        }
+        std::exception_ptr failure;
+        std::optional<Recorded<Answer>> recorded;
+        try {
+            QCoro::Task<Recorded<Answer>> sending = change.send(std::move(sent));
+            recorded = co_await std::move(sending);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if constexpr (CarriesRequestId<Draft>) {
+            requestIds_.settle(changeOutcomeOf(failure));
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        answer = std::move(recorded->answer);
+        SentChange told;
+        told.recordedText = change.recordedText ? change.recordedText(*draft_, *answer)
+                                                : ChangeNames::done(changeName());
+        told.reloadFailure = recorded->reloadFailure;
+        co_return told;
+    }
+
+private:
+    QPointer<FormDialog<Draft>> dialog_;
+    std::optional<Draft> draft_;
+    QPointer<AppController> controller_;
+    std::conditional_t<CarriesRequestId<Draft>, DraftRequestId<Draft>, NoRequestIds> requestIds_;
+    std::conditional_t<RetriedByValue<Draft>, std::optional<Draft>, NoLastSent> lastSent_;
 };
 
 template <typename Draft, typename Answer>
-QCoro::Task<bool> nextDraft(std::shared_ptr<Run<Draft, Answer>> run) {
-    if (run->dialog == nullptr) {
-        co_return false;
-    }
-    QCoro::Task<std::optional<Draft>> waiting = run->dialog->nextOffer();
-    std::optional<Draft> draft = co_await std::move(waiting);
-    run->draft = std::move(draft);
-    co_return run->draft.has_value();
-}
-
-template <typename Draft, typename Answer>
-QCoro::Task<QString> send(std::shared_ptr<Run<Draft, Answer>> run) {
-    Draft draft = *run->draft;
-    if constexpr (CarriesRequestId<Draft>) {
-        // A new cash session makes the same values another movement, never the old one's retry.
-        const std::optional<qint64> session =
-            sentWithCashSession(draft) ? run->cashSession() : std::nullopt;
-        draft = run->requestIds.stamp(std::move(draft), session ? Json(*session) : Json());
-    }
-    if constexpr (RetriedByValue<Draft>) {
-        run->lastSent = draft;
-    }
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<Answer> sending = run->change.send(std::move(draft));
-        Answer answer = co_await std::move(sending);
-        run->answer = std::move(answer);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if constexpr (CarriesRequestId<Draft>) {
-        run->requestIds.settle(changeOutcomeOf(failure));
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    if (!run->change.recordedText) {
-        co_return ChangeNames::done(run->change.changeName(*run->draft));
-    }
-    co_return run->change.recordedText(*run->draft, *run->answer);
-}
-
-template <typename Draft, typename Answer>
-ChangeSteps steps(QWidget* page, AppController* controller,
-                  const std::shared_ptr<Run<Draft, Answer>>& run) {
-    ChangeSteps steps;
-    steps.page = page;
-    steps.dialog = run->dialog.data();
-    steps.controller = controller;
-    steps.nextDraft = [run] { return nextDraft(run); };
-    steps.send = [run] { return send(run); };
-    steps.changeName = [run] { return run->change.changeName(*run->draft); };
-    if (run->change.reload) {
-        steps.reload = [run] { return run->change.reload(); };
-    }
-    steps.afterRecorded = run->change.afterRecorded;
-    steps.recordedNoticeMs = run->change.recordedNoticeMs;
-    steps.recordedNotice = run->change.recordedNotice;
-    steps.showProblem = run->change.showProblem;
-    steps.retryIsSafe = run->change.retryIsSafe || CarriesRequestId<Draft>;
-    steps.ownRetry = run->change.ownRetry;
-    steps.timesShown = [run] {
-        return run->change.timesShown ? run->change.timesShown(*run->draft) : qsizetype(0);
-    };
-    if constexpr (RetriedByValue<Draft>) {
-        steps.repeatsLastDraft = [run] { return run->lastSent && *run->lastSent == *run->draft; };
-    }
-    return steps;
-}
-
-template <typename Draft, typename Answer>
-QCoro::Task<ChangeResult<Answer>> finish(ChangeSteps steps,
-                                         std::shared_ptr<Run<Draft, Answer>> run) {
-    QCoro::Task<ChangeEnd> running = runChangeSteps(std::move(steps));
-    const ChangeEnd outcome = co_await std::move(running);
+QCoro::Task<ChangeResult<Answer>> run(QWidget* page, AppController& controller,
+                                      FormDialog<Draft>* dialog, std::optional<Draft> given,
+                                      ChangeDescription<Draft, Answer> change) {
+    Steps<Draft, Answer> steps(std::move(change), dialog, std::move(given), controller);
+    QCoro::Task<ChangeOutcome> running =
+        runChangeSteps(page, &controller, dialog, steps.change, steps);
     ChangeResult<Answer> result;
-    result.outcome = outcome;
-    result.answer = std::move(run->answer);
+    result.outcome = co_await std::move(running);
+    result.answer = std::move(steps.answer);
     co_return result;
 }
 
@@ -259,21 +238,15 @@ QCoro::Task<ChangeResult<Answer>> finish(ChangeSteps steps,
 template <typename Draft, typename Answer>
 QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& controller,
                                             FormDialog<Draft>* dialog,
-                                            PageChange<Draft, Answer> change) {
-    auto run = std::make_shared<change_detail::Run<Draft, Answer>>();
-    run->change = std::move(change);
-    run->dialog = dialog;
-    run->cashSession = openCashSessionOf(controller);
-    return change_detail::finish(change_detail::steps(page, &controller, run), run);
+                                            ChangeDescription<Draft, Answer> change) {
+    return change_detail::run<Draft, Answer>(page, controller, dialog, std::nullopt,
+                                             std::move(change));
 }
 
 // Runs a change asked without a form: the draft given, sent once.
 template <typename Draft, typename Answer>
 QCoro::Task<ChangeResult<Answer>> runChange(QWidget* page, AppController& controller, Draft draft,
-                                            PageChange<Draft, Answer> change) {
-    auto run = std::make_shared<change_detail::Run<Draft, Answer>>();
-    run->change = std::move(change);
-    run->draft = std::move(draft);
-    run->cashSession = openCashSessionOf(controller);
-    return change_detail::finish(change_detail::steps(page, &controller, run), run);
+                                            ChangeDescription<Draft, Answer> change) {
+    return change_detail::run<Draft, Answer>(page, controller, nullptr, std::move(draft),
+                                             std::move(change));
 }

@@ -15,6 +15,8 @@ struct HttpExchanger::InFlight {
 
 namespace {
 
+const QString closedClientText = QStringLiteral("أُغلق الاتصال بالخادم.");
+
 std::optional<qint64> lengthOf(const std::optional<QByteArray>& field) {
     if (!field) {
         return std::nullopt;
@@ -55,11 +57,12 @@ private:
 }  // namespace
 
 AnswerBodyReader::AnswerBodyReader(HttpTransfer* transfer, const AnswerLimits& limits,
-                                   QIODevice* successSink)
+                                   QIODevice* successSink, BodyProgress progress)
     : QObject(transfer),
       transfer_(transfer),
       limits_(limits),
       sink_(successSink),
+      progress_(std::move(progress)),
       limit_(limits.successBytes) {
     wholeBodyTimer_.setSingleShot(true);
     // A coarse timer may fire 5 % early, before the time the limit names.
@@ -110,6 +113,10 @@ void AnswerBodyReader::readBody(const QByteArray& piece) {
         body_ += piece;
     } else if (sink_->write(piece) != piece.size()) {
         cutOff(Cut::Unwritten);
+        return;
+    }
+    if (progress_) {
+        progress_(received_, announced_);
     }
 }
 
@@ -130,12 +137,14 @@ OpeningDeadlines::OpeningDeadlines(HttpTransfer* transfer, const ApiTimeouts& ti
     for (QTimer* timer : {&connectTimer_, &openingTimer_, &headTimer_}) {
         timer->setSingleShot(true);
     }
-    connect(&connectTimer_, &QTimer::timeout, this,
-            [this] { expire(TransportFailureKind::Socket, "Connection timed out."); });
-    connect(&openingTimer_, &QTimer::timeout, this,
-            [this] { expire(TransportFailureKind::Timeout, "Opening the request timed out."); });
+    connect(&connectTimer_, &QTimer::timeout, this, [this] {
+        expire(TransportFailureKind::Socket, QStringLiteral("انتهت مهلة الاتصال."));
+    });
+    connect(&openingTimer_, &QTimer::timeout, this, [this] {
+        expire(TransportFailureKind::Timeout, QStringLiteral("انتهت مهلة فتح الطلب."));
+    });
     connect(&headTimer_, &QTimer::timeout, this, [this] {
-        expire(TransportFailureKind::Timeout, "The answer did not arrive in time.");
+        expire(TransportFailureKind::Timeout, QStringLiteral("لم يصل الرد في الوقت المحدد."));
     });
     connect(transfer, &HttpTransfer::connecting, this,
             [this, limit = timeouts.scaled(timeouts.connect)] {
@@ -162,23 +171,22 @@ OpeningDeadlines::OpeningDeadlines(HttpTransfer* transfer, const ApiTimeouts& ti
     openingTimer_.start(timeouts.scaled(timeouts.opening));
 }
 
-void OpeningDeadlines::expire(TransportFailureKind kind, const char* detail) {
+void OpeningDeadlines::expire(TransportFailureKind kind, const QString& detail) {
     if (expired_ || transfer_->isFinished()) {
         return;
     }
     // Until the connection is open no byte of the request has left.
-    expired_ =
-        TransportException(kind, QString::fromLatin1(detail),
-                           started_ ? RequestReach::Unanswered : RequestReach::BeforeSending);
+    expired_ = TransportException(
+        kind, detail, started_ ? RequestReach::Unanswered : RequestReach::BeforeSending);
     transfer_->abort();
 }
 
 QCoro::Task<HttpAnswer> HttpExchanger::send(OutgoingRequest request,
                                             std::chrono::milliseconds headTimeout,
-                                            AnswerLimits limits, QIODevice* successSink) {
+                                            AnswerLimits limits, QIODevice* successSink,
+                                            BodyProgress progress) {
     if (closed_) {
-        throw TransportException(TransportFailureKind::Socket,
-                                 QStringLiteral("The client was closed."));
+        throw TransportException(TransportFailureKind::Socket, closedClientText);
     }
     auto state = std::make_shared<InFlight>();
     HttpTransfer* transfer = transport_->start(request);
@@ -187,7 +195,7 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(OutgoingRequest request,
     if (limits.wholeBody) {
         limits.wholeBody = timeouts_.scaled(*limits.wholeBody);
     }
-    auto* bodyReader = new AnswerBodyReader(transfer, limits, successSink);
+    auto* bodyReader = new AnswerBodyReader(transfer, limits, successSink, std::move(progress));
     auto* deadlines = new OpeningDeadlines(transfer, timeouts_, headTimeout);
 
     co_await TransferFinished(transfer);
@@ -196,7 +204,7 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(OutgoingRequest request,
 
     if (state->closed) {
         throw TransportException(
-            TransportFailureKind::Socket, QStringLiteral("The client was closed."),
+            TransportFailureKind::Socket, closedClientText,
             deadlines->started() ? RequestReach::Unanswered : RequestReach::BeforeSending);
     }
     if (deadlines->expired()) {
@@ -215,13 +223,14 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(OutgoingRequest request,
     }
     if (bodyReader->tooSlow()) {
         throw TransportException(TransportFailureKind::Timeout,
-                                 QStringLiteral("The answer's body did not arrive in time."));
+                                 QStringLiteral("لم يصل الرد كاملًا في الوقت المحدد."));
     }
     if (const std::optional<QByteArray>& encoding = bodyReader->unreadableEncoding()) {
+        qCInfo(httpLog).noquote() << "an answer encoded as"
+                                  << QString::fromLatin1(encoding->left(40))
+                                  << "though none was asked for";
         throw TransportException(TransportFailureKind::Protocol,
-                                 QStringLiteral("The answer came encoded as \"%1\", though none "
-                                                "was asked for.")
-                                     .arg(QString::fromLatin1(encoding->left(40))));
+                                 QStringLiteral("وصل الرد مضغوطًا بترميز لم يطلبه التطبيق."));
     }
     if (transfer->failure()) {
         throw *transfer->failure();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,10 @@ struct AnswerLimits {
     static AnswerLimits download(qint64 maxBytes) { return {maxBytes, std::nullopt}; }
 };
 
+// What of an answer's body arrived so far, and the length its head announced (none for a
+// chunked body), after each piece that was taken.
+using BodyProgress = std::function<void(qint64 received, std::optional<qint64> announced)>;
+
 // Reads one exchange's body as it arrives, within the limits for its status: the
 // Content-Length is checked once the head is there, then the bytes are counted as they come,
 // so that a chunked body that never ends is cut off too. Past the limit or the whole-body
@@ -51,7 +56,7 @@ struct AnswerLimits {
 class AnswerBodyReader : public QObject {
 public:
     AnswerBodyReader(HttpTransfer* transfer, const AnswerLimits& limits,
-                     QIODevice* successSink = nullptr);
+                     QIODevice* successSink = nullptr, BodyProgress progress = {});
 
     bool tooLarge() const { return cut_ == Cut::TooLarge; }
     bool tooSlow() const { return cut_ == Cut::TooSlow; }
@@ -77,6 +82,7 @@ private:
     HttpTransfer* transfer_;
     AnswerLimits limits_;
     QIODevice* sink_;
+    BodyProgress progress_;
     bool sinking_ = false;
     qint64 limit_;
     std::optional<int> status_;
@@ -102,7 +108,7 @@ public:
     bool started() const { return started_; }
 
 private:
-    void expire(TransportFailureKind kind, const char* detail);
+    void expire(TransportFailureKind kind, const QString& detail);
 
     HttpTransfer* transfer_;
     QTimer connectTimer_;
@@ -134,9 +140,11 @@ public:
     // status is an answer. A change is sent once at most (OutgoingRequest::sendsOnce).
     // With a sink, a success answer's body goes to it (see AnswerBodyReader), and a piece it
     // does not take fails as FileSystemException::notWritten; after any failure the sink may
-    // hold part of the body.
+    // hold part of the body. `progress` hears of every piece of body taken. Throws ApiException
+    // when libcurl refuses the exchange, before anything is sent.
     QCoro::Task<HttpAnswer> send(OutgoingRequest request, std::chrono::milliseconds headTimeout,
-                                 AnswerLimits limits, QIODevice* successSink = nullptr);
+                                 AnswerLimits limits, QIODevice* successSink = nullptr,
+                                 BodyProgress progress = {});
 
     void abortAll();
     bool isClosed() const { return closed_; }

@@ -2,58 +2,103 @@
 
 #include <curl/curl.h>
 
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
-#include "core/on_demand_library.h"
+#include "core/text.h"
+
+Q_LOGGING_CATEGORY(httpLog, "orvane.http")
 
 namespace {
 
-// libcurl's functions, from the library opened when the first transport is made.
-struct Curl {
-    decltype(&curl_global_init) global_init;
-    decltype(&curl_easy_init) easy_init;
-    decltype(&curl_easy_setopt) easy_setopt;
-    decltype(&curl_easy_getinfo) easy_getinfo;
-    decltype(&curl_easy_pause) easy_pause;
-    decltype(&curl_easy_strerror) easy_strerror;
-    decltype(&curl_easy_cleanup) easy_cleanup;
-    decltype(&curl_slist_append) slist_append;
-    decltype(&curl_slist_free_all) slist_free_all;
-    decltype(&curl_multi_init) multi_init;
-    decltype(&curl_multi_setopt) multi_setopt;
-    decltype(&curl_multi_add_handle) multi_add_handle;
-    decltype(&curl_multi_remove_handle) multi_remove_handle;
-    decltype(&curl_multi_socket_action) multi_socket_action;
-    decltype(&curl_multi_info_read) multi_info_read;
-    decltype(&curl_multi_cleanup) multi_cleanup;
-};
+const QString libraryName = QStringLiteral("libcurl");
 
-const Curl& curl() {
-    static const Curl functions = [] {
-        OnDemandLibrary library(QStringLiteral("curl"), 4);
-        const Curl found{ORVANE_LIBRARY_FUNCTION(library, curl_global_init),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_init),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_setopt),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_getinfo),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_pause),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_strerror),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_easy_cleanup),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_slist_append),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_slist_free_all),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_init),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_setopt),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_add_handle),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_remove_handle),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_socket_action),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_info_read),
-                         ORVANE_LIBRARY_FUNCTION(library, curl_multi_cleanup)};
-        found.global_init(CURL_GLOBAL_DEFAULT);
-        return found;
+QString versionText(unsigned version) {
+    return QStringLiteral("%1.%2.%3")
+        .arg(version >> 16)
+        .arg((version >> 8) & 0xFF)
+        .arg(version & 0xFF);
+}
+
+// The HTTP layer's own words for what went wrong; the protocol failure's message carries them.
+const QString socketFailureText = QStringLiteral("تعذر الاتصال بالخادم.");
+const QString closedBeforeAnswerText = QStringLiteral("أغلق الخادم الاتصال قبل أن يرد.");
+const QString malformedAnswerText = QStringLiteral("وصل من الخادم رد غير صالح لا يمكن قراءته.");
+const QString sendCutText = QStringLiteral("انقطع الاتصال أثناء إرسال الطلب.");
+
+// libcurl's failures for a head line past its own limit (100 KiB): CURLE_OUT_OF_MEMORY, and
+// CURLE_TOO_LARGE from libcurl 8.6 on.
+bool isHeadLinePastLimit(int code) {
+    return code == CURLE_OUT_OF_MEMORY || code == 100;
+}
+
+ApiException libraryFailure(const QString& message, const QString& code) {
+    return ApiException(message, std::nullopt, code);
+}
+
+// libcurl made ready once for the whole program; what failed then fails every later use too.
+const std::optional<ApiException>& libraryProblem() {
+    static const std::optional<ApiException> problem = []() -> std::optional<ApiException> {
+        try {
+            HttpTransport::requireLibraryVersion(curl_version_info(CURLVERSION_NOW)->version_num);
+        } catch (const ApiException& tooOld) {
+            return tooOld;
+        }
+        if (const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT); result != CURLE_OK) {
+            qCWarning(httpLog) << "curl_global_init:" << curl_easy_strerror(result);
+            return libraryFailure(QStringLiteral("تعذر تهيئة مكتبة الاتصال ") +
+                                      leftToRightIsolate(libraryName) +
+                                      QStringLiteral(". أعد فتح البرنامج."),
+                                  QStringLiteral("http_library_unusable"));
+        }
+        return std::nullopt;
     }();
-    return functions;
+    return problem;
+}
+
+void requireLibrary() {
+    if (const std::optional<ApiException>& problem = libraryProblem()) {
+        throw *problem;
+    }
+}
+
+ApiException notPrepared() {
+    return libraryFailure(QStringLiteral("تعذر تجهيز الطلب في مكتبة الاتصال ") +
+                              leftToRightIsolate(libraryName) +
+                              QStringLiteral("، فلم يُرسل. أعد فتح البرنامج."),
+                          QStringLiteral("http_library_unusable"));
+}
+
+ApiException optionRefused() {
+    return libraryFailure(QStringLiteral("رفضت مكتبة الاتصال ") + leftToRightIsolate(libraryName) +
+                              QStringLiteral(" أحد إعدادات الطلب، فلم يُرسل. إن تكرر ذلك فحدّث "
+                                             "حزمة المكتبة ثم أعد فتح البرنامج."),
+                          QStringLiteral("http_library_option_refused"));
+}
+
+// Every option is read back: a libcurl that does not know one, or refuses its value, would
+// otherwise run the exchange on a default the transport does not expect.
+template <typename Value>
+void setOption(CURL* easy, CURLoption option, Value value) {
+    if (const CURLcode result = curl_easy_setopt(easy, option, value); result != CURLE_OK) {
+        qCWarning(httpLog) << "curl_easy_setopt" << int(option)
+                           << "refused:" << curl_easy_strerror(result);
+        throw optionRefused();
+    }
+}
+
+template <typename Value>
+void setOption(CURLM* multi, CURLMoption option, Value value) {
+    if (const CURLMcode result = curl_multi_setopt(multi, option, value); result != CURLM_OK) {
+        qCWarning(httpLog) << "curl_multi_setopt" << int(option)
+                           << "refused:" << curl_multi_strerror(result);
+        throw optionRefused();
+    }
 }
 
 QByteArrayView withoutLineEnd(QByteArrayView line) {
@@ -70,7 +115,12 @@ bool hasField(const HeaderList& headers, QByteArrayView name) {
 }
 
 curl_slist* appendLine(curl_slist* lines, const QByteArray& line) {
-    return curl().slist_append(lines, line.constData());
+    curl_slist* longer = curl_slist_append(lines, line.constData());
+    if (longer == nullptr) {
+        curl_slist_free_all(lines);
+        throw notPrepared();
+    }
+    return longer;
 }
 
 // The request's fields as libcurl takes them, and what libcurl would add on its own: no
@@ -160,51 +210,56 @@ HttpTransfer::HttpTransfer(HttpTransport* transport, const OutgoingRequest& requ
     : QObject(transport),
       transport_(transport),
       body_(request.body),
-      isHead_(request.method == "HEAD") {
+      isHead_(request.method == "HEAD") {}
+
+void HttpTransfer::configure(const OutgoingRequest& request) {
     static_assert(sizeof(errorText_) >= CURL_ERROR_SIZE);
-    CURL* easy = curl().easy_init();
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        throw notPrepared();
+    }
     easy_ = easy;
+    address_ = request.url.adjusted(QUrl::RemoveQuery).toEncoded();
     const QByteArray url = request.url.toEncoded();
-    curl().easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl().easy_setopt(easy, CURLOPT_PRIVATE, this);
-    curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText_);
-    curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl().easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    setOption(easy, CURLOPT_URL, url.constData());
+    setOption(easy, CURLOPT_PRIVATE, this);
+    setOption(easy, CURLOPT_ERRORBUFFER, errorText_);
+    setOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     // The store server sits on the shop's network: no proxy, not even one named by the
     // environment.
-    curl().easy_setopt(easy, CURLOPT_PROXY, "");
-    curl().easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
+    setOption(easy, CURLOPT_PROXY, "");
+    setOption(easy, CURLOPT_PATH_AS_IS, 1L);
+    setOption(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
 #ifdef Q_OS_WIN
-    curl().easy_setopt(easy, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
+    setOption(easy, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_NATIVE_CA));
 #endif
-    curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlCallbacks::header);
-    curl().easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlCallbacks::body);
-    curl().easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl().easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::socketOpened);
-    curl().easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
-    curl().easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlCallbacks::connected);
-    curl().easy_setopt(easy, CURLOPT_PREREQDATA, this);
-    curl_slist* lines = fieldLines(request);
-    headerLines_ = lines;
-    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, lines);
+    setOption(easy, CURLOPT_HEADERFUNCTION, &CurlCallbacks::header);
+    setOption(easy, CURLOPT_HEADERDATA, this);
+    setOption(easy, CURLOPT_WRITEFUNCTION, &CurlCallbacks::body);
+    setOption(easy, CURLOPT_WRITEDATA, this);
+    setOption(easy, CURLOPT_SOCKOPTFUNCTION, &CurlCallbacks::socketOpened);
+    setOption(easy, CURLOPT_SOCKOPTDATA, this);
+    setOption(easy, CURLOPT_PREREQFUNCTION, &CurlCallbacks::connected);
+    setOption(easy, CURLOPT_PREREQDATA, this);
+    headerLines_ = fieldLines(request);
+    setOption(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headerLines_));
 
     if (request.method == "GET") {
-        curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        setOption(easy, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
-        curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        setOption(easy, CURLOPT_NOBODY, 1L);
     } else {
         // Read through a function and never rewound: were libcurl ever to try sending it
         // again, the exchange fails instead.
-        curl().easy_setopt(easy, CURLOPT_POST, 1L);
-        curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body_.size()));
-        curl().easy_setopt(easy, CURLOPT_READFUNCTION, &CurlCallbacks::upload);
-        curl().easy_setopt(easy, CURLOPT_READDATA, this);
+        setOption(easy, CURLOPT_POST, 1L);
+        setOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body_.size()));
+        setOption(easy, CURLOPT_READFUNCTION, &CurlCallbacks::upload);
+        setOption(easy, CURLOPT_READDATA, this);
         if (request.method != "POST") {
-            curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
+            setOption(easy, CURLOPT_CUSTOMREQUEST, request.method.constData());
         }
-        curl().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        setOption(easy, CURLOPT_FRESH_CONNECT, 1L);
     }
 }
 
@@ -213,8 +268,8 @@ HttpTransfer::~HttpTransfer() {
     if (transport_) {
         transport_->transfers_.removeAll(this);
     }
-    curl().easy_cleanup(static_cast<CURL*>(easy_));
-    curl().slist_free_all(static_cast<curl_slist*>(headerLines_));
+    curl_easy_cleanup(static_cast<CURL*>(easy_));
+    curl_slist_free_all(static_cast<curl_slist*>(headerLines_));
 }
 
 std::optional<QByteArray> HttpTransfer::header(QByteArrayView name) const {
@@ -243,7 +298,7 @@ bool HttpTransfer::readHeadLine(QByteArrayView raw) {
     }
     if (line.isEmpty()) {
         long code = 0;
-        curl().easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &code);
+        curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_RESPONSE_CODE, &code);
         // An interim answer ("100 Continue"): the answer itself follows.
         if (code >= 100 && code <= 199) {
             headers_.clear();
@@ -307,17 +362,23 @@ void HttpTransfer::deliver() {
         }
         if (std::exchange(paused_, false)) {
             // Hands back the piece it kept, at once, and reads on from the event loop.
-            curl().easy_pause(static_cast<CURL*>(easy_), CURLPAUSE_CONT);
+            if (const CURLcode resumed = curl_easy_pause(static_cast<CURL*>(easy_), CURLPAUSE_CONT);
+                resumed != CURLE_OK) {
+                // The exchange ends with libcurl's own failure, reported by drain().
+                qCWarning(httpLog) << "curl_easy_pause:" << curl_easy_strerror(resumed);
+            }
         }
     }
     done();
     if (result_) {
         const int result = *std::exchange(result_, std::nullopt);
+        if (result != CURLE_OK && opened_ && !headComplete_ && isHeadLinePastLimit(result)) {
+            headTooLarge_ = true;
+        }
         if (result != CURLE_OK) {
             finish(failureOf(result));
         } else if (!headComplete_) {
-            finish(TransportException(TransportFailureKind::Protocol,
-                                      QStringLiteral("The answer ended before its head.")));
+            finish(TransportException(TransportFailureKind::Protocol, closedBeforeAnswerText));
         } else {
             finish(std::nullopt);
         }
@@ -330,7 +391,7 @@ void HttpTransfer::abort() {
     }
     result_.reset();
     aborted_ = true;
-    finish(TransportException(TransportFailureKind::Socket, QStringLiteral("Operation canceled"),
+    finish(TransportException(TransportFailureKind::Socket, QStringLiteral("أُلغي الطلب."),
                               opened_ ? RequestReach::Unanswered : RequestReach::BeforeSending));
 }
 
@@ -351,18 +412,29 @@ void HttpTransfer::finish(std::optional<TransportException> failure) {
 
 void HttpTransfer::detach() {
     if (running_ && transport_) {
-        curl().multi_remove_handle(static_cast<CURLM*>(transport_->multi_),
-                                   static_cast<CURL*>(easy_));
+        curl_multi_remove_handle(static_cast<CURLM*>(transport_->multi_),
+                                 static_cast<CURL*>(easy_));
     }
     running_ = false;
 }
 
-TransportException HttpTransfer::failureOf(int code) const {
+TransportException HttpTransfer::failureOf(int code) {
     const auto result = CURLcode(code);
-    const QString detail = errorText_[0] != '\0' ? QString::fromUtf8(errorText_)
-                                                 : QString::fromUtf8(curl().easy_strerror(result));
+    long systemError = 0;
+    curl_easy_getinfo(static_cast<CURL*>(easy_), CURLINFO_OS_ERRNO, &systemError);
+    // libcurl's words are for whoever reads the log, never for the user.
+    qCInfo(httpLog).noquote() << QStringLiteral("%1: %2 (libcurl %3, errno %4)")
+                                     .arg(QString::fromUtf8(address_),
+                                          QString::fromUtf8(errorText_[0] != '\0'
+                                                                ? errorText_
+                                                                : curl_easy_strerror(result)))
+                                     .arg(code)
+                                     .arg(systemError);
     // libcurl connects (and secures) first, and only then writes the request.
     const RequestReach reach = opened_ ? RequestReach::Unanswered : RequestReach::BeforeSending;
+    const auto protocol = [reach](const QString& text) {
+        return TransportException(TransportFailureKind::Protocol, text, reach);
+    };
     switch (result) {
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
@@ -377,26 +449,38 @@ TransportException HttpTransfer::failureOf(int code) const {
         case CURLE_SSL_ENGINE_SETFAILED:
         case CURLE_SSL_ENGINE_INITFAILED:
         case CURLE_USE_SSL_FAILED:
-            return {TransportFailureKind::SecureConnection, detail, reach};
+            return {TransportFailureKind::SecureConnection,
+                    QStringLiteral("فشل الاتصال الآمن بالخادم."), reach};
         case CURLE_OPERATION_TIMEDOUT:
-            return {TransportFailureKind::Timeout, detail, reach};
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
+            return {TransportFailureKind::Timeout, QStringLiteral("انتهت مهلة الاتصال."), reach};
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
+            // A connection the server reset or dropped is a socket failure; otherwise a
+            // received body did not parse (a broken chunk), or a request could not go whole.
+            if (systemError == ECONNRESET || systemError == ECONNABORTED ||
+                systemError == EPIPE) {
+                return {TransportFailureKind::Socket, socketFailureText, reach};
+            }
+            return protocol(result == CURLE_RECV_ERROR ? malformedAnswerText : sendCutText);
+        case CURLE_GOT_NOTHING:
+            return protocol(closedBeforeAnswerText);
+        case CURLE_PARTIAL_FILE:
+            return protocol(QStringLiteral("انقطع الاتصال قبل وصول الرد كاملًا."));
         case CURLE_WEIRD_SERVER_REPLY:
-        case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_SEND_FAIL_REWIND:
+        case CURLE_UNSUPPORTED_PROTOCOL:  // a status line that is not HTTP's
         case CURLE_BAD_CONTENT_ENCODING:
-        case CURLE_WRITE_ERROR:
         case CURLE_HTTP2:
         case CURLE_HTTP2_STREAM:
+            return protocol(malformedAnswerText);
+        case CURLE_SEND_FAIL_REWIND:
+            return protocol(sendCutText);
+        case CURLE_WRITE_ERROR:
         case CURLE_TOO_MANY_REDIRECTS:
-            return {TransportFailureKind::Protocol, detail, reach};
+            return protocol(QStringLiteral("تعذر إتمام تبادل الطلب مع الخادم."));
         default:
             // Refused, no such host, unreachable, and whatever else kept the exchange from
             // the network.
-            return {TransportFailureKind::Socket, detail, reach};
+            return {TransportFailureKind::Socket, socketFailureText, reach};
     }
 }
 
@@ -406,19 +490,28 @@ struct HttpTransport::Watch {
 };
 
 HttpTransport::HttpTransport(QObject* parent) : QObject(parent) {
-    CURLM* multi = curl().multi_init();
+    requireLibrary();
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr) {
+        throw notPrepared();
+    }
     multi_ = multi;
-    curl().multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
-    curl().multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-    curl().multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlCallbacks::timer);
-    curl().multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    try {
+        setOption(multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
+        setOption(multi, CURLMOPT_SOCKETDATA, this);
+        setOption(multi, CURLMOPT_TIMERFUNCTION, &CurlCallbacks::timer);
+        setOption(multi, CURLMOPT_TIMERDATA, this);
+    } catch (...) {
+        curl_multi_cleanup(multi);
+        throw;
+    }
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
 }
 
 HttpTransport::~HttpTransport() {
     abortAll();
-    curl().multi_cleanup(static_cast<CURLM*>(multi_));
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
     for (Watch* watch : std::as_const(watches_)) {
         delete watch->read;
         delete watch->write;
@@ -426,13 +519,32 @@ HttpTransport::~HttpTransport() {
     }
 }
 
+void HttpTransport::requireLibraryVersion(unsigned version) {
+    if (version >= minimumLibraryVersion) {
+        return;
+    }
+    throw libraryFailure(QStringLiteral("مكتبة الاتصال ") + leftToRightIsolate(libraryName) +
+                             QStringLiteral(" على هذا الجهاز من الإصدار ") +
+                             leftToRightIsolate(versionText(version)) +
+                             QStringLiteral("، والبرنامج يحتاج الإصدار ") +
+                             leftToRightIsolate(versionText(minimumLibraryVersion)) +
+                             QStringLiteral(" أو أحدث منه. حدّث حزمة المكتبة ثم أعد فتح البرنامج."),
+                         QStringLiteral("http_library_too_old"));
+}
+
 HttpTransfer* HttpTransport::start(const OutgoingRequest& request) {
-    auto* transfer = new HttpTransfer(this, request);
-    transfers_.push_back(transfer);
-    transfer->running_ = true;
+    std::unique_ptr<HttpTransfer> transfer(new HttpTransfer(this, request));
+    transfer->configure(request);
     // Nothing happens before libcurl's timer fires on the event loop.
-    curl().multi_add_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(transfer->easy_));
-    return transfer;
+    if (const CURLMcode added =
+            curl_multi_add_handle(static_cast<CURLM*>(multi_), static_cast<CURL*>(transfer->easy_));
+        added != CURLM_OK) {
+        qCWarning(httpLog) << "curl_multi_add_handle:" << curl_multi_strerror(added);
+        throw notPrepared();
+    }
+    transfer->running_ = true;
+    transfers_.push_back(transfer.get());
+    return transfer.release();
 }
 
 void HttpTransport::abortAll() {
@@ -484,19 +596,22 @@ void HttpTransport::watch(qintptr socket, int what) {
 
 void HttpTransport::act(qintptr socket, int events) {
     int running = 0;
-    curl().multi_socket_action(static_cast<CURLM*>(multi_), curl_socket_t(socket), events,
-                               &running);
+    if (const CURLMcode result = curl_multi_socket_action(static_cast<CURLM*>(multi_),
+                                                          curl_socket_t(socket), events, &running);
+        result != CURLM_OK) {
+        qCWarning(httpLog) << "curl_multi_socket_action:" << curl_multi_strerror(result);
+    }
     drain();
 }
 
 void HttpTransport::drain() {
     int left = 0;
-    while (CURLMsg* message = curl().multi_info_read(static_cast<CURLM*>(multi_), &left)) {
+    while (CURLMsg* message = curl_multi_info_read(static_cast<CURLM*>(multi_), &left)) {
         if (message->msg != CURLMSG_DONE) {
             continue;
         }
         char* data = nullptr;
-        curl().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &data);
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &data);
         auto* transfer = reinterpret_cast<HttpTransfer*>(data);
         // The message is gone once its handle leaves the multi handle.
         transfer->result_ = int(message->data.result);

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,9 @@
 
 #include "core/api_exception.h"
 #include "core/header_list.h"
+
+// What libcurl and the exchanges say of a failure, for whoever reads the log ("orvane.http").
+Q_DECLARE_LOGGING_CATEGORY(httpLog)
 
 // libcurl's callbacks, kept out of this header with libcurl's types.
 struct CurlCallbacks;
@@ -55,17 +59,18 @@ class HttpTransport;
 
 // One exchange through an HttpTransport (libcurl), reported as it goes: a connection being
 // opened, the request about to go out, the answer's head, its body in pieces, the end.
-// Everything is reported from the event loop, never from inside start() or libcurl, and at
-// most readAheadBytes of body wait to be reported: libcurl stops reading the socket until
-// they are. Redirects are answers, nothing is decoded ("Accept-Encoding: identity" goes with
-// every request), no proxy is used, and HTTP/1.1 is spoken.
+// Everything is reported from the event loop, never from inside start() or libcurl. Once
+// readAheadBytes of body wait to be reported, libcurl stops reading the socket until they
+// are (at most that and two of libcurl's 64 KiB reads wait). Redirects are answers, nothing
+// is decoded ("Accept-Encoding: identity" goes with every request), no proxy is used, and
+// HTTP/1.1 is spoken. A failure's detail is Arabic: the HTTP layer's words for the user.
 //
 // A child of its transport, gone with it; its creator deletes it (deleteLater()) once finished.
 class HttpTransfer : public QObject {
     Q_OBJECT
 
 public:
-    // How much body waits at most to be reported, and how far a head may grow.
+    // How much body waits before libcurl stops reading, and how far a head may grow.
     static constexpr qsizetype readAheadBytes = 256 * 1024;
     static constexpr qsizetype maxHeadBytes = 64 * 1024;
 
@@ -76,7 +81,8 @@ public:
     const HeaderList& headers() const { return headers_; }
     // The first value of that field, named in any case.
     std::optional<QByteArray> header(QByteArrayView name) const;
-    // The head was cut off at maxHeadBytes (the exchange then failed).
+    // The head passed maxHeadBytes, or one of its lines libcurl's own limit (the exchange then
+    // failed).
     bool headTooLarge() const { return headTooLarge_; }
     // A HEAD request: its answer announces a length it does not carry.
     bool isHead() const { return isHead_; }
@@ -104,15 +110,18 @@ private:
     friend struct CurlCallbacks;
 
     HttpTransfer(HttpTransport* transport, const OutgoingRequest& request);
+    // Throws ApiException when libcurl refuses one of the exchange's options.
+    void configure(const OutgoingRequest& request);
     void deliver();
     void finish(std::optional<TransportException> failure);
     void detach();
     bool readHeadLine(QByteArrayView line);
-    TransportException failureOf(int code) const;
+    TransportException failureOf(int code);
 
     QPointer<HttpTransport> transport_;
     void* easy_ = nullptr;
     void* headerLines_ = nullptr;
+    QByteArray address_;  // without the query, for the log
     char errorText_[256] = {};
     QByteArray body_;
     qsizetype bodySent_ = 0;
@@ -142,14 +151,28 @@ private:
 // The exchanges of one owner over libcurl's multi interface, driven by the event loop through
 // socket notifiers and one timer. Connections are kept between exchanges (not for changes,
 // which always open their own); no limit is set on connections to a server.
+//
+// Every failure of libcurl itself is an ApiException in Arabic (libcurl's own words go to the
+// "orvane.http" log): a library older than minimumLibraryVersion, checked when the first
+// transport is made, and an option libcurl refuses, for a transport or an exchange.
 class HttpTransport : public QObject {
     Q_OBJECT
 
 public:
+    // The newest features the transport relies on: CURLOPT_PROTOCOLS_STR (7.85.0), and
+    // CURLOPT_PREREQFUNCTION (7.80.0), without which no failure could tell that the request
+    // had left.
+    static constexpr unsigned minimumLibraryVersion = 0x075500;
+
     explicit HttpTransport(QObject* parent = nullptr);
     ~HttpTransport() override;
 
-    // The exchange goes out from the event loop.
+    // Throws ApiException ("http_library_too_old") for a libcurl version number
+    // (LIBCURL_VERSION_NUM's form) below minimumLibraryVersion.
+    static void requireLibraryVersion(unsigned version);
+
+    // The exchange goes out from the event loop. Throws ApiException when libcurl refuses it;
+    // nothing is sent then.
     HttpTransfer* start(const OutgoingRequest& request);
     // Aborts every exchange still running.
     void abortAll();

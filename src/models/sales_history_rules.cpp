@@ -42,10 +42,11 @@ QString saleLineDescription(const SaleDetailLine& line) {
         }
         return text;
     }
-    QString text = formatShortestDecimal(line.quantity) + QStringLiteral(" × ") +
+    // A piece is a whole number, as the cart shows it.
+    QString text = formatQuantity(line.quantity) + QStringLiteral(" × ") +
                    formatTwoDecimals(line.unitPrice) + QStringLiteral(" دج");
     if (line.returnedQuantity > 0) {
-        text += QStringLiteral(" • مرجع ") + formatShortestDecimal(line.returnedQuantity);
+        text += QStringLiteral(" • مرجع ") + formatQuantity(line.returnedQuantity);
     }
     return text;
 }
@@ -55,7 +56,7 @@ QString returnableText(const SaleDetailLine& line) {
         return QStringLiteral("الوزن المتاح للإرجاع: ") + formatThreeDecimals(quantityLeft(line)) +
                QStringLiteral(" كغ");
     }
-    return QStringLiteral("الكمية المتاحة للإرجاع: ") + formatShortestDecimal(quantityLeft(line));
+    return QStringLiteral("الكمية المتاحة للإرجاع: ") + formatQuantity(quantityLeft(line));
 }
 
 std::variant<SaleReturnDraft, QString> checkSaleReturn(const SaleDetails& sale,

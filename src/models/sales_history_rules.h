@@ -20,10 +20,10 @@ bool hasQuantityLeft(const SaleDetails& sale);
 // The text under a line's product name: quantity, price and, when there are, the scale label
 // and the quantity returned.
 //   weighed: "1.250 كغ × 300.00 دج / 1.000 كغ • ملصق ميزان • مرجع 0.250 كغ"
-//   piece:   "3.0 × 120.00 دج • مرجع 1.0"
+//   piece:   "3 × 120.00 دج • مرجع 1"
 QString saleLineDescription(const SaleDetailLine& line);
 
-// "الوزن المتاح للإرجاع: 1.500 كغ" or "الكمية المتاحة للإرجاع: 3.0".
+// "الوزن المتاح للإرجاع: 1.500 كغ" or "الكمية المتاحة للإرجاع: 3".
 QString returnableText(const SaleDetailLine& line);
 
 inline const QString saleReturnQuantityError = QStringLiteral("تحقق من كميات الإرجاع.");

@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostInfo>
 #include <QStringDecoder>
+#include <QSysInfo>
 #include <cmath>
 
 #include "core/guid.h"
@@ -154,7 +154,7 @@ QString LocalSettings::newDeviceId() {
 }
 
 QString LocalSettings::defaultDeviceName() {
-    return deviceNameFromHost(QHostInfo::localHostName());
+    return deviceNameFromHost(QSysInfo::machineHostName());
 }
 
 QString LocalSettings::deviceNameFromHost(const QString& hostName) {

@@ -72,6 +72,11 @@ public:
                 return 0;
             case SH_UnderlineShortcut:
                 return 0;
+            case SH_ComboBox_Popup:
+                // A list laid over its field, its chosen entry on the field, starts above it
+                // and scrolls by arrows where the screen cuts it; dropped below (or above) the
+                // field it shows its entries whole.
+                return 0;
             default:
                 return QProxyStyle::styleHint(hint, option, widget, returnData);
         }

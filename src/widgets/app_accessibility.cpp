@@ -128,6 +128,12 @@ public:
         QAccessible::State state = QAccessibleWidget::state();
         state.checkable = button()->isCheckable();
         state.checked = button()->isChecked();
+        // A switch whose state is in doubt is neither on nor off.
+        if (const auto* toggle = qobject_cast<const StatusSwitch*>(button());
+            toggle != nullptr && toggle->isUnknown()) {
+            state.checked = false;
+            state.checkStateMixed = true;
+        }
         return state;
     }
 

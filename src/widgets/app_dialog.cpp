@@ -7,6 +7,7 @@
 #include "widgets/dialog_run.h"
 #include "widgets/progress_spinner.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -252,6 +253,19 @@ QPushButton* AppDialog::addButton(const QString& text, AppTheme::ButtonKind kind
     buttonLayout_->addWidget(button);
     buttonRow_->show();
     return button;
+}
+
+QRect AppDialog::buttonArea() const {
+    QRect area;
+    if (buttonRow_->isVisibleTo(this)) {
+        for (const QAbstractButton* button :
+             buttonRow_->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+            if (button->isVisibleTo(this)) {
+                area |= QRect(button->mapTo(this, QPoint(0, 0)), button->size());
+            }
+        }
+    }
+    return area;
 }
 
 QCoro::Task<int> AppDialog::run() {

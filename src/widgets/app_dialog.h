@@ -58,6 +58,8 @@ public:
     bool closeOnEscape() const { return closeOnEscape_; }
 
     QWidget* card() const { return card_; }
+    // Where its buttons stand, in the dialog's coordinates; empty while none is shown.
+    QRect buttonArea() const;
 
     // Scrolls the content to a control (the whole field around it), once it is laid out.
     void bringIntoView(QWidget* control);

@@ -2,6 +2,7 @@
 
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
+#include "widgets/app_dialog.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -20,6 +21,7 @@ constexpr int sideMargin = 15;
 constexpr int bottomMargin = 24;
 constexpr int narrowestCard = 344;
 constexpr int widestCard = 600;
+constexpr int buttonGap = 8;
 
 QMargins shadowRoom() {
     return QMargins(8, 6, 8, 12);
@@ -39,11 +41,29 @@ AppNotice* AppNotice::show(QWidget* window, const QString& text, int durationMs)
     notice->place();
     notice->QWidget::show();
     notice->raise();
-    // Screen readers announce an alert as it shows, wherever their focus is.
-    QAccessibleEvent shown(notice, QAccessible::Alert);
-    QAccessible::updateAccessibility(&shown);
-    NoticeAnnouncement::of(host)->announce(text);
+    announce(notice, text);
     return notice;
+}
+
+void AppNotice::announce(QWidget* source, const QString& text) {
+    // Screen readers announce an alert as it shows, wherever their focus is.
+    QAccessibleEvent shown(source, QAccessible::Alert);
+    QAccessible::updateAccessibility(&shown);
+    NoticeAnnouncement::of(source)->announce(text);
+}
+
+void AppNotice::forget(QWidget* window) {
+    if (window == nullptr) {
+        return;
+    }
+    if (AppNotice* shown = current(window)) {
+        shown->dismiss();
+    }
+    QWidget* host = window->window();
+    if (auto* line = host->findChild<NoticeAnnouncement*>(QString::fromLatin1(announcementName),
+                                                          Qt::FindDirectChildrenOnly)) {
+        line->clear();
+    }
 }
 
 AppNotice* AppNotice::current(QWidget* window) {
@@ -94,7 +114,17 @@ void AppNotice::place() {
     const int height =
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
     const int x = (host->width() - width) / 2;
-    const int y = host->height() - bottomMargin - height + room.bottom();
+    int y = host->height() - bottomMargin - height + room.bottom();
+    // Over a dialog's buttons it would hide the one to press: it stands above them instead.
+    if (const auto* dialog = qobject_cast<const AppDialog*>(host)) {
+        const QRect buttons = dialog->buttonArea();
+        const QRect card = QRect(x, y, width, height).marginsRemoved(room);
+        if (!buttons.isEmpty() &&
+            card.intersects(buttons.marginsAdded(QMargins(buttonGap, buttonGap, buttonGap,
+                                                          buttonGap)))) {
+            y = std::max(0, buttons.top() - buttonGap - height + room.bottom());
+        }
+    }
     setGeometry(x, y, width, height);
 }
 
@@ -142,6 +172,10 @@ NoticeAnnouncement::NoticeAnnouncement(QWidget* host) : QWidget(host) {
     // Shown, so that it stays in the accessibility tree; it paints nothing.
     setGeometry(0, 0, 1, 1);
     show();
+}
+
+void NoticeAnnouncement::clear() {
+    setAccessibleName(QString());
 }
 
 void NoticeAnnouncement::announce(const QString& text) {

@@ -8,9 +8,10 @@
 class QLabel;
 
 // A short notice floating at the bottom of a window that hides by itself after a few seconds.
-// A window shows one notice at a time: a new one replaces the one on screen. Screen readers
-// meet it as an alert carrying its text (AppAccessibility), and hear it announced through the
-// window's NoticeAnnouncement, which keeps it after the notice has gone.
+// A window shows one notice at a time: a new one replaces the one on screen. Over a dialog it
+// stands clear of the dialog's buttons. Screen readers meet it as an alert carrying its text
+// (AppAccessibility), and hear it announced through the window's NoticeAnnouncement, which
+// keeps it after the notice has gone.
 class AppNotice : public QWidget {
     Q_OBJECT
 
@@ -22,6 +23,12 @@ public:
                            int durationMs = defaultDurationMs);
     // The notice on screen in that window, if any.
     static AppNotice* current(QWidget* window);
+    // Tells screen readers `text` as a notice is told, for what shows it otherwise (the
+    // window's error banner): an alert from `source`, and the window's status line.
+    static void announce(QWidget* source, const QString& text);
+    // The window's notice and its status line emptied, so that nothing of one user's work is
+    // shown or read to the next.
+    static void forget(QWidget* window);
     using QWidget::show;
 
     QString text() const;
@@ -51,6 +58,7 @@ public:
     // The window's line, made the first time.
     static NoticeAnnouncement* of(QWidget* window);
     void announce(const QString& text);
+    void clear();
     QString text() const { return accessibleName(); }
 
 private:

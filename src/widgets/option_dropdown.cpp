@@ -31,7 +31,7 @@ const QString OptionDropdown::allText = QStringLiteral("الكل");
 
 OptionDropdown::OptionDropdown(const QString& label, QWidget* parent)
     : QComboBox(parent), label_(label) {
-    setAccessibleName(label);
+    nameForReaders(label);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);
     setFocusPolicy(Qt::StrongFocus);
@@ -47,8 +47,16 @@ OptionDropdown::OptionDropdown(const QString& label, QWidget* parent)
 
 void OptionDropdown::setLabel(const QString& label) {
     label_ = label;
-    setAccessibleName(label);
+    nameForReaders(label);
     update();
+}
+
+void OptionDropdown::nameForReaders(const QString& caption) {
+    setAccessibleName(caption);
+    // Qt's combo box gives a reader its shown entry as its name on Linux, where the caption
+    // would come from a label beside it; the caption is painted here, so it goes as the
+    // description, which every reader says after the value.
+    setAccessibleDescription(caption);
 }
 
 void OptionDropdown::setNoneEntry(const std::optional<QString>& text) {

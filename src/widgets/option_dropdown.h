@@ -33,7 +33,10 @@ public:
     explicit OptionDropdown(const QString& label, QWidget* parent = nullptr);
 
     QString label() const { return label_; }
+    // Also what a screen reader says of it; a dropdown without a label of its own (one beside
+    // a caption of the page's) takes that caption with nameForReaders().
     void setLabel(const QString& label);
+    void nameForReaders(const QString& caption);
 
     // The entry that stands for no value; none: every entry is an option.
     void setNoneEntry(const std::optional<QString>& text);

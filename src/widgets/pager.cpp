@@ -118,9 +118,12 @@ Pager::Pager(Look look, QWidget* parent) : QWidget(parent), look_(look) {
         auto* sizeRow = new QHBoxLayout(sizeBox_);
         sizeRow->setContentsMargins(0, 0, 0, 0);
         sizeRow->setSpacing(8);
-        sizeRow->addWidget(makeLabel(QStringLiteral("عدد الصفوف:"), AppTheme::TextRole::BodyMedium,
-                                     sizeBox_));
+        QLabel* sizeCaption = makeLabel(QStringLiteral("عدد الصفوف:"),
+                                        AppTheme::TextRole::BodyMedium, sizeBox_);
+        sizeRow->addWidget(sizeCaption);
         pageSize_ = new OptionDropdown(QString(), sizeBox_);
+        pageSize_->nameForReaders(QStringLiteral("عدد الصفوف"));
+        sizeCaption->setBuddy(pageSize_);
         pageSize_->setNoneEntry(std::nullopt);
         pageSize_->setMinimumContentsLength(3);
         sizeRow->addWidget(pageSize_);

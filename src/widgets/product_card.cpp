@@ -286,11 +286,10 @@ ProductCard::ProductCard(QWidget* parent) : AppCard(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void ProductCard::setProduct(const Product& product, const std::optional<QString>& imageUrl,
-                             const HeaderList& imageHeaders) {
+void ProductCard::setProduct(const Product& product, const std::optional<ProductPicture>& picture) {
     if (hasProduct_ && product == product_) {
         // Scrolling and unrelated notifications land here: nothing to redraw.
-        image_->setSource(imageUrl, imageHeaders);
+        image_->setSource(picture);
         return;
     }
     if (hasProduct_ && product.id != product_.id) {
@@ -299,7 +298,7 @@ void ProductCard::setProduct(const Product& product, const std::optional<QString
     }
     hasProduct_ = true;
     product_ = product;
-    image_->setSource(imageUrl, imageHeaders);
+    image_->setSource(picture);
     image_->setAccessibleName(product.name);
     refresh();
 }
@@ -507,13 +506,12 @@ void ProductsGrid::refresh() {
         }
     }
     shown_ = std::move(shown);
-    imageHeaders_ = controller_.catalogue().productImageHeaders();
     stack_->setCurrentWidget(shown_.isEmpty() ? static_cast<QWidget*>(empty_) : list_);
     list_->setKeys(std::move(ids));
 }
 
 void ProductsGrid::bindCard(ProductCard* card, int index) {
     const Product& product = shown_.at(index);
-    card->setProduct(product, controller_.catalogue().productImageUrl(product), imageHeaders_);
+    card->setProduct(product, controller_.catalogue().productPicture(product));
     card->setTapEnabled(cardsEnabled_);
 }

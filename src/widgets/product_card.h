@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/header_list.h"
+#include "api/product_picture.h"
 #include "models/product.h"
 #include "widgets/app_ui.h"
 
@@ -51,8 +51,7 @@ public:
     explicit ProductCard(QWidget* parent = nullptr);
 
     // Shows another product (or the same one with new data) without rebuilding the card.
-    void setProduct(const Product& product, const std::optional<QString>& imageUrl,
-                    const HeaderList& imageHeaders);
+    void setProduct(const Product& product, const std::optional<ProductPicture>& picture);
     const Product& product() const { return product_; }
 
     // The grid's flag: cards may be tapped (the sale page passes "cash session open").
@@ -162,7 +161,6 @@ private:
     AppController& controller_;
     bool cardsEnabled_ = true;
     QList<Product> shown_;
-    HeaderList imageHeaders_;
     QStackedLayout* stack_ = nullptr;
     AppEmptyState* empty_ = nullptr;
     VirtualTileList* list_ = nullptr;

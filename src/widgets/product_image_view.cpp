@@ -1,83 +1,58 @@
 #include "widgets/product_image_view.h"
 
-#include "core/http_exchange.h"
+#include "api/api_client.h"
+#include "core/guarded.h"
+#include "core/off_event_loop.h"
 #include "theme/app_icons.h"
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
+#include "widgets/fire_and_forget.h"
 
 #include <QBuffer>
-#include <QCache>
-#include <QCoreApplication>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
-#include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <cmath>
 
-// One fetch of one address, shared by every view that waits for it. It deletes itself once
-// the answer is in; a decoded picture goes to the cache first.
-class ProductImageFetch : public QObject {
+// One fetch of one picture, shared by every view that waits for it. It deletes itself once
+// the answer is in and decoded. It has no parent: nothing ends it before its answer, so it
+// never waits on a client it let go (it holds the client until then).
+class ProductPictureFetch : public QObject {
     Q_OBJECT
 
 public:
-    // The fetch of that address in flight, or a new one; null when the headers cannot be sent
-    // safely or the address is not one to fetch.
-    static ProductImageFetch* obtain(const QString& url, const HeaderList& headers);
+    // The fetch of that picture in flight, or a new one.
+    static ProductPictureFetch* obtain(const ProductPicture& picture);
 
     qint64 received() const { return received_; }
     qint64 total() const { return total_; }
 
 signals:
+    // A total of -1 when the answer announced none.
     void progressed(qint64 received, qint64 total);
-    // A null image when the fetch or decoding failed.
+    // A null image when the fetch or decoding failed. Told from the event loop, so that a fetch
+    // refused before anything was sent, which ends inside obtain(), reaches its views too.
     void done(const QImage& image);
 
 private:
-    ProductImageFetch(const QString& url, const HeaderList& headers);
-    void send(const QUrl& address);
-    void onProgress();
-    void finish();
-    // Where a redirect leads when it stays on the same server (scheme, host and port).
-    std::optional<QUrl> redirectTarget(const HttpTransfer& answer) const;
+    explicit ProductPictureFetch(QString address) : address_(std::move(address)) {}
+    QCoro::Task<void> run(ProductPicture picture);
     void complete(const QImage& image);
 
-    QString url_;
-    HeaderList headers_;
-    QUrl address_;
-    int redirects_ = 0;
-    QPointer<HttpTransfer> transfer_;
-    AnswerBodyReader* body_ = nullptr;
-    QTimer stalled_;
+    QString address_;
     qint64 received_ = 0;
     qint64 total_ = -1;
 };
 
 namespace {
 
-// Costs are in KiB: room for a few hundred normalised product pictures.
-constexpr int cacheCostLimitKiB = 96 * 1024;
-// A server that stops sending must not leave the ring spinning for ever.
-constexpr int transferTimeoutMs = 30000;
-constexpr int maxRedirects = 10;
-
-QCache<QString, QImage>& pictureCache() {
-    static QCache<QString, QImage> cache(cacheCostLimitKiB);
-    return cache;
-}
-
-QHash<QString, QPointer<ProductImageFetch>>& fetchesInFlight() {
-    static QHash<QString, QPointer<ProductImageFetch>> fetches;
+QHash<QString, QPointer<ProductPictureFetch>>& fetchesInFlight() {
+    static QHash<QString, QPointer<ProductPictureFetch>> fetches;
     return fetches;
-}
-
-QPointer<HttpTransport>& transportSlot() {
-    static QPointer<HttpTransport> transport;
-    return transport;
 }
 
 // Runs on a worker thread. The size comes from the picture's header: a small file can decode
@@ -98,116 +73,55 @@ QImage decodePicture(const QByteArray& bytes) {
     return reader.read();
 }
 
-int costOf(const QImage& image) {
-    return std::max(1, int(image.sizeInBytes() / 1024));
-}
-
 constexpr int ringSide = 20;
 constexpr qreal ringWidth = 2;
 
 }  // namespace
 
-ProductImageFetch* ProductImageFetch::obtain(const QString& url, const HeaderList& headers) {
+ProductPictureFetch* ProductPictureFetch::obtain(const ProductPicture& picture) {
     auto& fetches = fetchesInFlight();
-    if (ProductImageFetch* running = fetches.value(url)) {
+    const QString address = picture.address();
+    if (ProductPictureFetch* running = fetches.value(address)) {
         return running;
     }
-    const QUrl address(url, QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        return nullptr;
-    }
-    if (!headersAreSendable(headers)) {
-        return nullptr;
-    }
-    auto* fetch = new ProductImageFetch(url, headers);
-    fetch->send(address);
-    fetches.insert(url, fetch);
+    auto* fetch = new ProductPictureFetch(address);
+    fetches.insert(address, fetch);
+    fireAndForget(fetch->run(picture));
     return fetch;
 }
 
-ProductImageFetch::ProductImageFetch(const QString& url, const HeaderList& headers)
-    : QObject(QCoreApplication::instance()), url_(url), headers_(headers) {
-    stalled_.setSingleShot(true);
-    stalled_.setInterval(transferTimeoutMs);
-    connect(&stalled_, &QTimer::timeout, this, [this] {
-        if (transfer_) {
-            transfer_->abort();
-        }
-    });
-}
-
-void ProductImageFetch::send(const QUrl& address) {
-    address_ = address;
-    HttpTransfer* transfer = ProductImageView::transport()->start({"GET", address, headers_, {}});
-    transfer_ = transfer;
-    body_ = new AnswerBodyReader(transfer, AnswerLimits::picture());
-    connect(transfer, &HttpTransfer::headReceived, &stalled_, qOverload<>(&QTimer::start));
-    connect(transfer, &HttpTransfer::bodyReceived, this, &ProductImageFetch::onProgress);
-    connect(transfer, &HttpTransfer::finished, this, &ProductImageFetch::finish);
-    stalled_.start();
-}
-
-void ProductImageFetch::onProgress() {
-    stalled_.start();
-    received_ = body_->received();
-    total_ = body_->announced().value_or(-1);
-    emit progressed(received_, total_);
-}
-
-std::optional<QUrl> ProductImageFetch::redirectTarget(const HttpTransfer& answer) const {
-    const int status = answer.status().value_or(0);
-    const std::optional<QByteArray> location = answer.header("Location");
-    if (status < 300 || status > 399 || !location || redirects_ >= maxRedirects) {
-        return std::nullopt;
+QCoro::Task<void> ProductPictureFetch::run(ProductPicture picture) {
+    const BodyProgress progress = [this](qint64 received, std::optional<qint64> total) {
+        received_ = received;
+        total_ = total.value_or(-1);
+        emit progressed(received_, total_);
+    };
+    // Any failure (no answer, a refusal, a redirect, a picture past its limit) shows the
+    // fallback tile. Tasks are named before they are awaited (the g++ 12 trap).
+    QCoro::Task<QByteArray> fetching = picture.client->fetchPicture(picture.path, progress);
+    const std::optional<QByteArray> bytes = co_await orNothing(std::move(fetching));
+    std::optional<QImage> image;
+    if (bytes && !bytes->isEmpty()) {
+        // Decoding a photo takes long enough to be seen on the GUI thread.
+        const auto decode = [bytes = *bytes] { return decodePicture(bytes); };
+        QCoro::Task<QImage> decoding = runOffEventLoop(decode);
+        image = co_await orNothing(std::move(decoding));
     }
-    const QUrl target = address_.resolved(QUrl::fromEncoded(*location, QUrl::StrictMode));
-    const bool sameServer = target.isValid() && target.scheme() == address_.scheme() &&
-                            target.host() == address_.host() &&
-                            target.port(-1) == address_.port(-1);
-    return sameServer ? std::optional<QUrl>(target) : std::nullopt;
+    complete(image.value_or(QImage()));
 }
 
-void ProductImageFetch::finish() {
-    stalled_.stop();
-    QByteArray bytes;
-    if (HttpTransfer* transfer = std::exchange(transfer_, nullptr)) {
-        transfer->deleteLater();
-        if (!transfer->failure()) {
-            const std::optional<QUrl> next = redirectTarget(*transfer);
-            if (next) {
-                ++redirects_;
-                send(*next);
-                return;
-            }
-            const int status = transfer->status().value_or(0);
-            if (status >= 200 && status <= 299 && !body_->tooLarge() && !body_->tooSlow()) {
-                bytes = body_->take();
-            }
-        }
-    }
-    if (bytes.isEmpty()) {
-        complete({});
-        return;
-    }
-    // Decoding a photo takes long enough to be seen on the GUI thread.
-    auto* decoding = new QFutureWatcher<QImage>(this);
-    connect(decoding, &QFutureWatcher<QImage>::finished, this,
-            [this, decoding] { complete(decoding->result()); });
-    decoding->setFuture(QtConcurrent::run(decodePicture, bytes));
-}
-
-void ProductImageFetch::complete(const QImage& image) {
+void ProductPictureFetch::complete(const QImage& image) {
     auto& fetches = fetchesInFlight();
-    if (fetches.value(url_) == this) {
-        fetches.remove(url_);
+    if (fetches.value(address_) == this) {
+        fetches.remove(address_);
     }
-    if (!image.isNull()) {
-        pictureCache().insert(url_, new QImage(image), costOf(image));
-    }
-    emit done(image);
-    deleteLater();
+    QMetaObject::invokeMethod(
+        this,
+        [this, image] {
+            emit done(image);
+            deleteLater();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -228,22 +142,6 @@ ProductImageView::~ProductImageView() {
     detachFetch();
 }
 
-HttpTransport* ProductImageView::transport() {
-    QPointer<HttpTransport>& slot = transportSlot();
-    if (slot == nullptr) {
-        slot = new HttpTransport(QCoreApplication::instance());
-    }
-    return slot;
-}
-
-void ProductImageView::clearCache() {
-    pictureCache().clear();
-}
-
-int ProductImageView::cachedCount() {
-    return int(pictureCache().count());
-}
-
 void ProductImageView::setFallbackIcon(const QString& iconName) {
     fallbackIcon_ = iconName;
     update();
@@ -257,8 +155,10 @@ QSize ProductImageView::minimumSizeHint() const {
     return sizeHint();
 }
 
-void ProductImageView::setSource(const std::optional<QString>& url, const HeaderList& headers) {
-    const std::optional<QString> address = url && !url->isEmpty() ? url : std::optional<QString>();
+void ProductImageView::setSource(const std::optional<ProductPicture>& picture) {
+    const std::optional<QString> address = picture && picture->client && !picture->path.isEmpty()
+                                               ? std::optional(picture->address())
+                                               : std::nullopt;
     if (address == url_ && (address || state_ == State::Fallback)) {
         return;
     }
@@ -268,24 +168,27 @@ void ProductImageView::setSource(const std::optional<QString>& url, const Header
         showFallback();
         return;
     }
-    if (const QImage* cached = pictureCache().object(*address)) {
-        showPicture(*cached);
+    if (QPixmap drawn; QPixmapCache::find(cacheKey(), &drawn)) {
+        showDrawn(drawn);
         return;
     }
-    ProductImageFetch* fetch = ProductImageFetch::obtain(*address, headers);
-    if (fetch == nullptr) {
-        showFallback();
-        return;
-    }
+    ProductPictureFetch* fetch = ProductPictureFetch::obtain(*picture);
     fetch_ = fetch;
     progressConnection_ =
-        connect(fetch, &ProductImageFetch::progressed, this, &ProductImageView::onProgress);
-    doneConnection_ = connect(fetch, &ProductImageFetch::done, this, &ProductImageView::onFetched);
+        connect(fetch, &ProductPictureFetch::progressed, this, &ProductImageView::onProgress);
+    doneConnection_ =
+        connect(fetch, &ProductPictureFetch::done, this, &ProductImageView::onFetched);
     keepingOld_ = state_ == State::Picture;
     if (!keepingOld_ || fetch->received() > 0) {
         keepingOld_ = false;
         onProgress(fetch->received(), fetch->total());
     }
+}
+
+QString ProductImageView::cacheKey() const {
+    // What is drawn: the picture at that address, at this size in device pixels.
+    const int pixels = int(std::ceil(side_ * devicePixelRatioF()));
+    return QStringLiteral("productPicture/%1/").arg(pixels) + url_.value_or(QString());
 }
 
 void ProductImageView::reset() {
@@ -329,15 +232,17 @@ void ProductImageView::onFetched(const QImage& image) {
     keepingOld_ = false;
     if (image.isNull()) {
         showFallback();
-    } else {
-        showPicture(image);
+        return;
     }
+    showPicture(image);
+    QPixmapCache::insert(cacheKey(), drawn_);
+}
+
+QImage ProductImageView::image() const {
+    return state_ == State::Picture ? drawn_.toImage() : QImage();
 }
 
 void ProductImageView::showPicture(const QImage& image) {
-    image_ = image;
-    progress_.reset();
-    keepingOld_ = false;
     const qreal ratio = devicePixelRatioF();
     const QSize target(int(std::ceil(side_ * ratio)), int(std::ceil(side_ * ratio)));
     // Cover the square: scale until both sides fill it, then keep the middle.
@@ -345,21 +250,26 @@ void ProductImageView::showPicture(const QImage& image) {
         image.scaled(target, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QRect middle((covering.width() - target.width()) / 2,
                        (covering.height() - target.height()) / 2, target.width(), target.height());
-    scaled_ = QPixmap::fromImage(covering.copy(middle));
-    scaled_.setDevicePixelRatio(ratio);
+    QPixmap drawn = QPixmap::fromImage(covering.copy(middle));
+    drawn.setDevicePixelRatio(ratio);
+    showDrawn(drawn);
+}
+
+void ProductImageView::showDrawn(const QPixmap& drawn) {
+    drawn_ = drawn;
+    progress_.reset();
+    keepingOld_ = false;
     setState(State::Picture);
 }
 
 void ProductImageView::showFallback() {
-    image_ = QImage();
-    scaled_ = QPixmap();
+    drawn_ = QPixmap();
     progress_.reset();
     setState(State::Fallback);
 }
 
 void ProductImageView::showLoading(std::optional<double> progress) {
-    image_ = QImage();
-    scaled_ = QPixmap();
+    drawn_ = QPixmap();
     progress_ = progress;
     setState(State::Loading);
 }
@@ -402,9 +312,9 @@ void ProductImageView::paintEvent(QPaintEvent*) {
     const QPainterPath shape = AppPaint::roundedRect(square, radius_);
 
     // The old picture stays while the new address has not reported progress.
-    if (state_ == State::Picture || (keepingOld_ && !scaled_.isNull())) {
+    if (state_ == State::Picture || (keepingOld_ && !drawn_.isNull())) {
         painter.setClipPath(shape);
-        painter.drawPixmap(square.topLeft(), scaled_);
+        painter.drawPixmap(square.topLeft(), drawn_);
         return;
     }
     if (state_ == State::Fallback) {

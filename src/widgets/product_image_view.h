@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/header_list.h"
+#include "api/product_picture.h"
 
 #include <QImage>
 #include <QMetaObject>
@@ -12,17 +12,16 @@
 
 #include <optional>
 
-class HttpTransport;
-class ProductImageFetch;
+class ProductPictureFetch;
 
-// A product picture fetched from the store server with the request headers of the login, drawn
-// in a rounded square and cut to cover it. While it loads, a small progress ring; without an
-// address, or when the fetch or decoding fails, the fallback tile (no message).
+// A product picture from the store server, drawn in a rounded square and cut to cover it.
+// While it loads, a small progress ring; without a picture, or when the fetch or decoding
+// fails, the fallback tile (no message).
 //
-// Pictures are fetched through a transport of the view layer, never the server client,
-// within the body limit of a picture, decoded on a worker thread, and kept in one in-memory
-// cache keyed by address (the address carries the picture's version), so the same picture
-// shown twice is fetched once.
+// The picture comes through the login's client (ApiClient::fetchPicture), once however many
+// views wait for it, and is decoded on a worker thread. What a view drew is kept in
+// QPixmapCache by address (which carries the picture's version) and size, so the same picture
+// shown again at that size is not fetched again.
 class ProductImageView : public QWidget {
     Q_OBJECT
 
@@ -33,9 +32,9 @@ public:
                      QWidget* parent = nullptr);
     ~ProductImageView() override;
 
-    // A new address keeps the picture on screen until the new one reports progress or is
-    // ready. The same address again does nothing.
-    void setSource(const std::optional<QString>& url, const HeaderList& headers);
+    // A new picture keeps the one on screen until the new one reports progress or is ready.
+    // The same address again does nothing.
+    void setSource(const std::optional<ProductPicture>& picture);
     // Forgets the picture on screen at once; for a view that now shows another product.
     void reset();
     // Shows a picture held in memory (one chosen on this PC and not uploaded yet) instead of
@@ -43,12 +42,14 @@ public:
     void setImage(const QImage& image);
 
     State state() const { return state_; }
+    // The address of the picture asked for, none without one.
     std::optional<QString> url() const { return url_; }
     // Received over expected bytes while loading; none when the total is unknown (the ring
     // spins) or nothing is loading.
     std::optional<double> progress() const { return progress_; }
-    // The picture on screen, null unless the state is Picture.
-    QImage image() const { return state_ == State::Picture ? image_ : QImage(); }
+    // The picture on screen as drawn (cut to cover the square), null unless the state is
+    // Picture.
+    QImage image() const;
 
     int side() const { return side_; }
     qreal radius() const { return radius_; }
@@ -58,16 +59,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // The largest picture decoded, read from its header: 4096 x 4096, 64 MiB decoded, within
-    // the cache. A stored product picture is at most 1024 pixels on its longer side.
+    // The largest picture decoded, read from its header: 4096 x 4096, 64 MiB decoded. A stored
+    // product picture is at most 1024 pixels on its longer side.
     static constexpr qint64 maxPicturePixels = 4096 * 4096;
-
-    // The transport every picture view fetches through.
-    static HttpTransport* transport();
-    // Empties the shared cache of decoded pictures.
-    static void clearCache();
-    // Pictures the cache holds.
-    static int cachedCount();
 
 signals:
     void stateChanged(ProductImageView::State state);
@@ -78,8 +72,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QString cacheKey() const;
     void detachFetch();
     void showPicture(const QImage& image);
+    void showDrawn(const QPixmap& drawn);
     void showFallback();
     void showLoading(std::optional<double> progress);
     void setState(State state);
@@ -95,9 +91,8 @@ private:
     // While a new address loads, the previous picture stays on screen.
     bool keepingOld_ = false;
     std::optional<double> progress_;
-    QImage image_;
-    QPixmap scaled_;
-    QPointer<ProductImageFetch> fetch_;
+    QPixmap drawn_;
+    QPointer<ProductPictureFetch> fetch_;
     QMetaObject::Connection progressConnection_;
     QMetaObject::Connection doneConnection_;
     QTimer spinTimer_;

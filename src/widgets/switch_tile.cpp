@@ -30,6 +30,8 @@ SwitchTile::SwitchTile(const QString& title, const QString& subtitle, QWidget* p
     row->addLayout(texts, 1);
     switch_ = new StatusSwitch(this);
     switch_->setAccessibleName(title);
+    // The subtitle says what the switch does, or why it cannot change now.
+    switch_->setAccessibleDescription(subtitle);
     row->addWidget(switch_, 0, Qt::AlignVCenter);
     connect(switch_, &StatusSwitch::toggleRequested, this, &SwitchTile::toggleRequested);
     setCursor(Qt::PointingHandCursor);
@@ -46,6 +48,7 @@ bool SwitchTile::isOn() const {
 void SwitchTile::setSubtitle(const QString& subtitle) {
     subtitle_->setText(subtitle);
     subtitle_->setVisible(!subtitle.isEmpty());
+    switch_->setAccessibleDescription(subtitle);
 }
 
 QString SwitchTile::title() const {

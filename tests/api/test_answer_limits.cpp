@@ -276,8 +276,8 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->code(), QStringLiteral("http_transport_error"));
         QCOMPARE(failure->message(),
-                 QStringLiteral("فشل طلب الخادم للمسار /api/admin/operations/support-bundle: The "
-                                "answer came encoded as \"gzip\", though none was asked for."));
+                 QStringLiteral("فشل طلب الخادم للمسار /api/admin/operations/support-bundle: "
+                                "وصل الرد مضغوطًا بترميز لم يطلبه التطبيق."));
         QCOMPARE(failure->reach(), RequestReach::Unanswered);
         QCOMPARE(filesIn(folder.path()), QStringList());
         QVERIFY(ending.elapsedMs < 2000);

@@ -1,4 +1,5 @@
 #include <qcoro/qcorotask.h>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -60,6 +61,9 @@ private slots:
     void headTimeoutNamesPathWithoutQuery();
     void openingTimeout();
     void connectionClosedMidAnswerIsProtocolFailure();
+    void everyTransportFailureIsToldInArabic_data();
+    void everyTransportFailureIsToldInArabic();
+    void aRequestLibcurlRefusesSendsNothing();
     void secureConnectionFailure();
     void unsafeHeaderValueSendsNothing();
     void redirectIsAnAnswerNotFollowed();
@@ -396,6 +400,120 @@ void ApiClientTest::connectionClosedMidAnswerIsProtocolFailure() {
             QVERIFY(!outcome.failure->statusCode());
         }
     }
+}
+
+// Whatever ends an exchange without an answer, the user reads Arabic words of this client: no
+// Latin word but the server's address and the path, libcurl's own words going to the log.
+void ApiClientTest::everyTransportFailureIsToldInArabic_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("code");   // empty: none
+    QTest::addColumn<QString>("words");  // part of the message; empty: none in particular
+    const QString protocol = QStringLiteral("http_transport_error");
+    const QString tooLarge = ApiException::answerTooLargeCode;
+    const QList<std::tuple<const char*, QString, QString>> failures{
+        {"reset", QString(), QStringLiteral("تعذر الاتصال بالخادم")},
+        {"refused", QString(), QStringLiteral("تعذر الاتصال بالخادم")},
+        {"closed before the head", protocol, QString()},
+        {"cut body", protocol, QStringLiteral("انقطع الاتصال قبل وصول الرد كاملًا")},
+        {"cut chunked body", protocol, QStringLiteral("انقطع الاتصال قبل وصول الرد كاملًا")},
+        {"broken chunk", protocol, QString()},
+        {"garbage status line", protocol, QString()},
+        {"silence", QString(), QStringLiteral("انتهت مهلة")},
+        {"unasked encoding", protocol, QString()},
+        {"head line past libcurl's limit", tooLarge,
+         QStringLiteral("استجابة الخادم أكبر من المسموح.")},
+        {"head past ours", tooLarge, QStringLiteral("استجابة الخادم أكبر من المسموح.")},
+    };
+    for (const auto& [failure, code, words] : failures) {
+        for (const char* operation : {"request", "download"}) {
+            QTest::addRow("%s, %s", failure, operation)
+                << QString::fromLatin1(failure) << code << words;
+        }
+    }
+}
+
+void ApiClientTest::everyTransportFailureIsToldInArabic() {
+    QFETCH(QString, failure);
+    QFETCH(QString, code);
+    QFETCH(QString, words);
+    const bool download = QByteArray(QTest::currentDataTag()).endsWith("download");
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const QString address = server.baseUrl();
+    const QByteArray body(3000, 'x');
+    if (failure == "reset") {
+        server.setFallback(ScriptedResponse::reset());
+    } else if (failure == "refused") {
+        server.stopListening();
+    } else if (failure == "closed before the head") {
+        server.setFallback(ScriptedResponse::closeBeforeHead());
+    } else if (failure == "cut body") {
+        server.setFallback(ScriptedResponse::closeMidBody(200, body, 100));
+    } else if (failure == "cut chunked body") {
+        server.setFallback(ScriptedResponse::raw(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n0123456789"));
+    } else if (failure == "broken chunk") {
+        server.setFallback(ScriptedResponse::raw(
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n"));
+    } else if (failure == "garbage status line") {
+        server.setFallback(ScriptedResponse::raw("garbage\r\n\r\n"));
+    } else if (failure == "silence") {
+        server.setFallback(ScriptedResponse::neverAnswer());
+    } else if (failure == "unasked encoding") {
+        server.setFallback(
+            ScriptedResponse::text(200, body).withHeader("Content-Encoding", "gzip"));
+    } else if (failure == "head line past libcurl's limit") {
+        server.setFallback(
+            ScriptedResponse::json(200, "{}").withHeader("X-Big", QByteArray(200 * 1024, 'a')));
+    } else if (failure == "head past ours") {
+        server.setFallback(
+            ScriptedResponse::json(200, "{}").withHeader("X-Big", QByteArray(70 * 1024, 'a')));
+    }
+    ApiClient client(address, QStringLiteral("dev"), QString());
+    // The head limits of a request (15 s) and of a download (300 s) shrink to 0.3 s and 6 s.
+    client.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.02});
+    // A change by POST, or a file by GET.
+    const QString path = download ? QStringLiteral("/api/admin/operations/export/sales")
+                                  : QStringLiteral("/api/cash-movements");
+    std::optional<ApiException> caught;
+    try {
+        if (download) {
+            awaitTask(client.download(path + QStringLiteral("?from=2026-01-01"), 1024 * 1024),
+                      20000);
+        } else {
+            awaitTask(client.request("POST", path, RequestOptions().withBody(Json{{"amount", 5}})),
+                      20000);
+        }
+    } catch (const ApiException& e) {
+        caught = e;
+    }
+    QVERIFY(caught);
+    const QString message = caught->message();
+    QCOMPARE(caught->code().value_or(QString()), code);
+    QVERIFY2(message.contains(words), qPrintable(message));
+    // Only a refused connection is known to have sent nothing; a reset may follow the request.
+    QCOMPARE(caught->reach(),
+             failure == "refused" ? RequestReach::BeforeSending : RequestReach::Unanswered);
+    QString rest = message;
+    rest.remove(client.baseUrl());
+    rest.remove(path);
+    QVERIFY2(!rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(message));
+}
+
+// libcurl takes an address of at most 8 MB: one longer is refused there, told in Arabic, and
+// never sent.
+void ApiClientTest::aRequestLibcurlRefusesSendsNothing() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    const Outcome outcome = perform(
+        client, "GET", QStringLiteral("/api/products?search=") + QString(8 * 1000 * 1000, u'a'));
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->code(), QStringLiteral("http_library_option_refused"));
+    QVERIFY2(outcome.failure->message().startsWith(QStringLiteral("رفضت مكتبة الاتصال")),
+             qPrintable(outcome.failure->message()));
+    QCOMPARE(outcome.failure->reach(), RequestReach::BeforeSending);
+    QCOMPARE(server.connectionCount(), 0);
 }
 
 void ApiClientTest::secureConnectionFailure() {

@@ -12,6 +12,7 @@
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "core/json.h"
+#include "core/local_failure.h"
 #include "models/cash_movement.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
@@ -112,6 +113,8 @@ RegisteredDevice device(qint64 id) {
 }
 
 using Operation = std::function<QCoro::Task<void>(AppController&)>;
+// A change the server records, with what it gives back.
+using Change = std::function<QCoro::Task<Recorded<NoAnswer>>(AppController&)>;
 
 const QString kOpenCashFirst = QStringLiteral("افتح الصندوق قبل تسجيل حركة مالية.");
 
@@ -181,22 +184,22 @@ private slots:
 };
 
 void AdministrationFeatureTest::tillChangesReloadTheTillsAndTheCurrentTill_data() {
-    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<Change>("operation");
     QTest::addColumn<QString>("request");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("create") << Operation([](AppController& c) {
+    QTest::newRow("create") << Change([](AppController& c) {
         return c.administration().createRegister(
             RegisterDraft{QStringLiteral("كاشير 4"), QStringLiteral("POS-04")});
     }) << QStringLiteral("POST /api/admin/registers")
                             << QByteArray(R"({"name":"كاشير 4","deviceCode":"POS-04"})");
-    QTest::newRow("switch off") << Operation([](AppController& c) {
+    QTest::newRow("switch off") << Change([](AppController& c) {
         return c.administration().setRegisterStatus(till(2), false);
     }) << QStringLiteral("PUT /api/admin/registers/2/status")
                                 << QByteArray(R"({"isActive":false})");
 }
 
 void AdministrationFeatureTest::tillChangesReloadTheTillsAndTheCurrentTill() {
-    QFETCH(Operation, operation);
+    QFETCH(Change, operation);
     QFETCH(QString, request);
     QFETCH(QByteArray, body);
     ControllerFixture f;
@@ -339,7 +342,7 @@ void AdministrationFeatureTest::pairingCodeAndDeviceChanges() {
 }
 
 void AdministrationFeatureTest::recordedChangeSurvivesAFailedReload_data() {
-    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<Change>("operation");
     QTest::addColumn<QByteArray>("reload");
     QTest::addColumn<int>("section");
     // The switched record (till 2, user 6 or device 12) as the list shows it after: switched
@@ -349,39 +352,38 @@ void AdministrationFeatureTest::recordedChangeSurvivesAFailedReload_data() {
     const auto pointOfSale = static_cast<int>(DesktopRefreshSection::pointOfSale);
     const auto users = static_cast<int>(DesktopRefreshSection::users);
     const auto devices = static_cast<int>(DesktopRefreshSection::devices);
-    QTest::newRow("new till") << Operation([](AppController& c) {
+    QTest::newRow("new till") << Change([](AppController& c) {
         return c.administration().createRegister(
             RegisterDraft{QStringLiteral("كاشير 4"), QStringLiteral("POS-04")});
     }) << QByteArray("/api/admin/registers")
                               << registers << -1;
     // The managed list came back (as this server keeps it) and is not asked again; the active
     // tills, the sale page's, failed.
-    QTest::newRow("till switched") << Operation([](AppController& c) {
+    QTest::newRow("till switched") << Change([](AppController& c) {
         return c.administration().setRegisterStatus(till(2), false);
     }) << QByteArray("/api/registers")
                                    << pointOfSale << -1;
-    QTest::newRow("new user") << Operation([](AppController& c) {
+    QTest::newRow("new user") << Change([](AppController& c) {
         return c.administration().createUser(UserDraft{.username = QStringLiteral("a"),
                                                        .password = QStringLiteral("12345678"),
                                                        .displayName = QStringLiteral("أ")});
     }) << QByteArray("/api/users")
                               << users << -1;
-    QTest::newRow("user switched") << Operation([](AppController& c) {
-        return c.administration().setUserStatus(user(6), false);
-    }) << QByteArray("/api/users") << users
-                                   << 0;
-    QTest::newRow("device switched") << Operation([](AppController& c) {
+    QTest::newRow("user switched")
+        << Change([](AppController& c) { return c.administration().setUserStatus(user(6), false); })
+        << QByteArray("/api/users") << users << 0;
+    QTest::newRow("device switched") << Change([](AppController& c) {
         return c.administration().setDeviceStatus(device(12), false);
     }) << QByteArray("/api/admin/devices")
                                      << devices << 0;
-    QTest::newRow("device deleted") << Operation([](AppController& c) {
+    QTest::newRow("device deleted") << Change([](AppController& c) {
         return c.administration().deleteRegisteredDevice(device(12));
     }) << QByteArray("/api/admin/devices")
                                     << devices << -1;
 }
 
 void AdministrationFeatureTest::recordedChangeSurvivesAFailedReload() {
-    QFETCH(Operation, operation);
+    QFETCH(Change, operation);
     QFETCH(QByteArray, reload);
     QFETCH(int, section);
     QFETCH(int, switchedShowsActive);
@@ -394,9 +396,11 @@ void AdministrationFeatureTest::recordedChangeSurvivesAFailedReload() {
     f.server.onJson("GET", reload, "{}", 500);
     f.forget();
 
-    const TaskOutcome outcome = outcomeOf(operation(f.controller));
-    QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
-    QCOMPARE(f.controller.errorMessage(), kHttp500);
+    // Recorded: the reload's failure comes back with it, for the change to tell beside the
+    // record, and nothing reads as a failure in the banner.
+    const Recorded<NoAnswer> recorded = awaitTask(operation(f.controller));
+    QCOMPARE(reloadFailureOf(recorded), std::optional(kHttp500));
+    QVERIFY(!f.controller.errorMessage());
     QVERIFY(!f.controller.busy());
     QCOMPARE(ids(f.controller.administration().users()), (QList<qint64>{5, 6}));
     QCOMPARE(ids(f.controller.administration().registeredDevices()), (QList<qint64>{9, 12}));
@@ -512,7 +516,9 @@ void AdministrationFeatureTest::logoutEmptiesTheListsAndLoadsNeedALogin() {
         [](AppController& c) {
             return c.administration().resetUserPassword(user(6), QStringLiteral("12345678"));
         },
-        [](AppController& c) { return c.administration().deleteRegisteredDevice(device(12)); },
+        [](AppController& c) {
+            return withoutResult(c.administration().deleteRegisteredDevice(device(12)));
+        },
     };
     for (const Operation& operation : operations) {
         const TaskOutcome outcome = outcomeOf(operation(f.controller));
@@ -554,11 +560,12 @@ void AdministrationFeatureTest::postsTheMovementThenReloads() {
     seedMovements(f, {movementJson(70, 1, 12.35, "تنظيف"), movementJson(69, 4, 800)});
     const CashMovement recorded =
         awaitTask(f.controller.administration().createCashMovement(CashMovementDraft{
-            .movementType = CashMovement::withdrawal,
-            .amount = 500,
-            .category = QStringLiteral("بنك"),
-            .note = QStringLiteral("إيداع بنكي"),
-        }));
+                      .movementType = CashMovement::withdrawal,
+                      .amount = 500,
+                      .category = QStringLiteral("بنك"),
+                      .note = QStringLiteral("إيداع بنكي"),
+                  }))
+            .answer;
 
     QCOMPARE(f.server.log(),
              (QStringList{"POST /api/cash-movements", "GET /api/cash-movements?limit=200"}));
@@ -653,15 +660,15 @@ void AdministrationFeatureTest::aRecordedMovementSurvivesAFailedReload() {
     f.server.onJson("GET", "/api/cash-movements", R"({"title":"boom"})", 500);
     f.forget();
 
-    const TaskOutcome outcome =
-        outcomeOf(f.controller.administration().createCashMovement(expense(12.345)));
+    const Recorded<CashMovement> recorded =
+        awaitTask(f.controller.administration().createCashMovement(expense(12.345)));
     // The server recorded it: the call succeeds, so nobody records it twice, the reload is
-    // tried once more, and the banner says the list could not be reloaded.
-    QVERIFY(outcome.succeeded);
+    // tried once more, and its failure comes back beside the record, not in the banner.
     QCOMPARE(f.server.log(),
              (QStringList{"POST /api/cash-movements", "GET /api/cash-movements?limit=200",
                           "GET /api/cash-movements?limit=200"}));
-    QCOMPARE(f.controller.errorMessage(), kHttp500);
+    QCOMPARE(reloadFailureOf(recorded), std::optional(kHttp500));
+    QVERIFY(!f.controller.errorMessage());
     QCOMPARE(amounts(f.controller.administration().cashMovements()), QList<double>{2000});
     QVERIFY(!f.controller.busy());
     // The page marks its list until a reload succeeds.
@@ -678,7 +685,9 @@ void AdministrationFeatureTest::aRecordedMovementSurvivesAFailedReload() {
                    ? ScriptedResponse::json(500, "{}")
                    : ScriptedResponse::json(200, fixtures::array({movementJson(71, 1, 5)}));
     });
-    QVERIFY(outcomeOf(f.controller.administration().createCashMovement(expense(5))).succeeded);
+    QCOMPARE(
+        reloadFailureOf(awaitTask(f.controller.administration().createCashMovement(expense(5)))),
+        std::nullopt);
     QCOMPARE(reloads, 2);
     QVERIFY(!f.controller.errorMessage());
     QVERIFY(!f.controller.isSectionStale(DesktopRefreshSection::cashMovements));

@@ -53,7 +53,7 @@ private slots:
     void pickerQuery();
     void pickerAnswers_data();
     void pickerAnswers();
-    void imageAddressAndHeaders();
+    void pictureOfTheLogin();
 };
 
 void CatalogueFeatureTest::searchSendsTrimmedEncodedText_data() {
@@ -300,7 +300,7 @@ void CatalogueFeatureTest::pickerAnswers() {
     QCOMPARE(rig.changes.size(), 0);
 }
 
-void CatalogueFeatureTest::imageAddressAndHeaders() {
+void CatalogueFeatureTest::pictureOfTheLogin() {
     Rig rig;
     const Product pictured = productOf(fixtures::product(
         7, "شاي", 100, 10, R"("imageUpdatedAtUtc":"2025-03-01T08:30:00.000123Z")"));
@@ -308,24 +308,21 @@ void CatalogueFeatureTest::imageAddressAndHeaders() {
         8, "قهوة", 100, 10, R"("hasImage":false,"imageUpdatedAtUtc":"2025-03-01T08:30:00Z")"));
     const Product undated =
         productOf(fixtures::product(9, "سكر", 100, 10, R"("imageUpdatedAtUtc":"soon")"));
-    QVERIFY(!rig.controller.catalogue().productImageUrl(pictured));
-    QVERIFY(rig.controller.catalogue().productImageHeaders().isEmpty());
+    QVERIFY(!rig.controller.catalogue().productPicture(pictured));
 
     rig.login();
-    QCOMPARE(rig.controller.catalogue().productImageUrl(pictured),
+    const std::optional<ProductPicture> picture =
+        rig.controller.catalogue().productPicture(pictured);
+    QVERIFY(picture);
+    QCOMPARE(picture->client, rig.controller.api());
+    QCOMPARE(picture->address(),
              rig.server.baseUrl() + QStringLiteral("/api/products/7/image?v=1740817800000123"));
-    QCOMPARE(rig.controller.catalogue().productImageUrl(undated),
-             rig.server.baseUrl() + QStringLiteral("/api/products/9/image?v=0"));
-    QVERIFY(!rig.controller.catalogue().productImageUrl(hidden));
-    const HeaderList expected{{"X-Device-Id", kDeviceId.toUtf8()},
-                              {"X-Device-Name", "Till PC"},
-                              {"X-Client-Version", "0.15.0+34"},
-                              {"authorization", "Bearer token-1"}};
-    QCOMPARE(rig.controller.catalogue().productImageHeaders(), expected);
+    QCOMPARE(rig.controller.catalogue().productPicture(undated)->path,
+             QStringLiteral("/api/products/9/image?v=0"));
+    QVERIFY(!rig.controller.catalogue().productPicture(hidden));
 
     awaitTask(rig.controller.logout());
-    QVERIFY(!rig.controller.catalogue().productImageUrl(pictured));
-    QVERIFY(rig.controller.catalogue().productImageHeaders().isEmpty());
+    QVERIFY(!rig.controller.catalogue().productPicture(pictured));
 }
 
 ORVANE_TEST_MAIN(CatalogueFeatureTest)

@@ -534,14 +534,15 @@ void CatalogueFeatureEditingTest::recordedSaveSurvivesAFailedReload() {
     logInWithSearch(f);
     f.server.on("GET", "/api/products", ScriptedResponse::text(500, {}));
 
-    const TaskOutcome outcome =
-        editing ? outcomeOf(f.controller.catalogue().updateProduct(
+    const Recorded<NoAnswer> recorded =
+        editing ? awaitTask(f.controller.catalogue().updateProduct(
                       editedProduct(true), pieceDraft(), std::nullopt, true))
-                : outcomeOf(f.controller.catalogue().createProduct(pieceDraft(), picture()));
-    QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
+                : awaitTask(f.controller.catalogue().createProduct(pieceDraft(), picture()));
     QCOMPARE(f.server.log(), log);
-    // The reload's failure reaches the banner; the list stays as it was.
-    checkWrapped(f, kHttp500, std::nullopt);
+    // The reload's failure comes back beside the record, not in the banner; the list stays as
+    // it was.
+    QCOMPARE(reloadFailureOf(recorded), std::optional(kHttp500));
+    checkWrapped(f, std::nullopt, std::nullopt);
     QCOMPARE(productIds(f.controller.catalogue().products()), (QList<qint64>{kEditedId, kNewId}));
     QVERIFY(f.controller.isSectionStale(DesktopRefreshSection::products));
 }

@@ -348,12 +348,12 @@ void CatalogueFeatureScaleTest::recordedSaveOrDeleteSurvivesAFailedReload() {
     f.server.onJson("PUT", "/api/scale-barcode-profiles/2", profileJson(5, "ملصقات السعر"));
     f.server.onJson("GET", "/api/scale-barcode-profiles", "{}", 500);
 
-    const TaskOutcome outcome =
-        outcomeOf(deleting ? c.catalogue().deleteScaleBarcodeProfile(1)
+    const Recorded<NoAnswer> recorded =
+        awaitTask(deleting ? c.catalogue().deleteScaleBarcodeProfile(1)
                            : c.catalogue().saveScaleBarcodeProfile(priceLabels(2)));
-    QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
-    QCOMPARE(c.errorMessage(), std::optional(kHttp500));
-    QCOMPARE(c.errorCode(), std::optional<QString>());
+    // Its failure comes back beside the record; nothing reads as a failure in the banner.
+    QCOMPARE(reloadFailureOf(recorded), std::optional(kHttp500));
+    QCOMPARE(c.errorMessage(), std::optional<QString>());
     QCOMPARE(ids(c.catalogue().scaleBarcodeProfiles()), (QList<qint64>{1, 2}));
     // Tried once more at once, then the list is marked until a refresh brings it.
     QCOMPARE(f.server.requestsTo("GET", "/api/scale-barcode-profiles").size(), 2);

@@ -105,9 +105,9 @@ QList<OverlapCase> overlapCases() {
          }},
         {"users, a change and its reload", Section::users, "/api/users", userList,
          [](AppController& c) {
-             return c.administration().createUser(
+             return withoutResult(c.administration().createUser(
                  UserDraft{QStringLiteral("nour"), QStringLiteral("password1"),
-                           QStringLiteral("نور"), UserRole::cashier});
+                           QStringLiteral("نور"), UserRole::cashier}));
          },
          [](const AppController& c) {
              return c.administration().users().isEmpty() ? qint64(-1)

@@ -155,14 +155,14 @@ void ExpiryFeatureTest::aRecordedDamageWhoseReloadFailsIsDone() {
     rig.server.onJson("GET", failingPath, "{}", 500);
     rig.forget();
 
-    const TaskOutcome outcome = outcomeOf(rig.controller.expiry().recordDamage(draft()));
-    // The loss is written off: the dialog's flow goes on, the banner shows the reload's failure.
-    QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
-    QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
+    const Recorded<NoAnswer> recorded = awaitTask(rig.controller.expiry().recordDamage(draft()));
+    // The loss is written off: the dialog's flow goes on, the reload's failure comes back
+    // beside it, and nothing reads as a failure in the banner.
+    QCOMPARE(reloadFailureOf(recorded), std::optional(kServerFailure));
+    QCOMPARE(rig.controller.errorMessage(), std::optional<QString>());
     QCOMPARE(rig.controller.expiry().expiryDashboard()->expiredBatchCount, expiredAfter);
     QCOMPARE(rig.controller.catalogue().products().size(), productsAfter);
     QCOMPARE(rig.server.log(), log);
-    QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
     QVERIFY(!rig.seen.last().busy);
     QCOMPARE(rig.server.requestsTo("POST", "/api/inventory/damages").size(), 1);
 }

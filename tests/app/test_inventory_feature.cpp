@@ -156,7 +156,7 @@ private slots:
     }
 
     // Record, then reload: once the server has recorded the count, a failed reload does not
-    // make the count fail (the user would count again); its text goes to the banner.
+    // make the count fail (the user would count again); its failure comes back beside it.
     void failedReloadAfterACountIsNoFailure_data() {
         QTest::addColumn<bool>("pageFails");
         QTest::addColumn<bool>("productsFail");
@@ -180,14 +180,14 @@ private slots:
                       productsFail ? ScriptedResponse::json(200, "{}")
                                    : ScriptedResponse::json(
                                          200, fixtures::array({fixtures::product(5, "حليب")})));
-        const Outcome outcome = outcomeOf(rig.controller.inventory().adjustInventory(
+        const Recorded<NoAnswer> recorded = awaitTask(rig.controller.inventory().adjustInventory(
             productFromJson(fixtures::product(5, "حليب")), {}, QStringLiteral("جرد"), 8));
-        QVERIFY(outcome.succeeded);
         QCOMPARE(rig.server.requestsTo("POST", kCreatePath).size(), 1);
         // A failed reload is tried once more at once.
         QCOMPARE(rig.server.requestsTo("GET", "/api/products").size(), productsFail ? 2 : 1);
         QCOMPARE(rig.shownCount(), pageFails ? 3 : 4);
-        QCOMPARE(rig.controller.errorMessage(), productsFail ? kUnexpected : kHttp500);
+        QCOMPARE(reloadFailureOf(recorded), std::optional(productsFail ? kUnexpected : kHttp500));
+        QVERIFY(!rig.controller.errorMessage());
         QVERIFY(!rig.controller.busy());
     }
 

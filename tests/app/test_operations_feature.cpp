@@ -157,18 +157,20 @@ void OperationsFeatureTest::manualBackupReloadsAndSurvivesAFailedReload() {
     f.server.onJson("POST", kBackupsPath, R"({"backup":)" + backupJson("new.json") + '}', 201);
     f.server.onJson("GET", kBackupsPath,
                     fixtures::array({backupJson("new.json"), backupJson("old.json")}));
-    const BackupFile made = awaitTask(f.controller.operations().createManualBackup());
+    const BackupFile made = awaitTask(f.controller.operations().createManualBackup()).answer;
     QCOMPARE(made.fileName, QStringLiteral("new.json"));
     QCOMPARE(f.server.log(),
              (QStringList{"POST /api/admin/operations/backups", kStatusRequest, kBackupsRequest}));
     QVERIFY(f.server.requests().front().body.isEmpty());
     QCOMPARE(names(f.controller.operations().backups()), (QList<QString>{"new.json", "old.json"}));
 
-    // Made is made: a reload that fails afterwards is shown, the backup is not reported lost.
+    // Made is made: a reload that fails afterwards comes back beside it, the backup is not
+    // reported lost.
     f.server.on("GET", kStatusPath, ScriptedResponse::empty(503));
-    const TaskOutcome outcome = outcomeOf(f.controller.operations().createManualBackup());
-    QVERIFY(outcome.succeeded);
-    QVERIFY(f.controller.errorMessage());
+    const Recorded<BackupFile> again = awaitTask(f.controller.operations().createManualBackup());
+    QCOMPARE(again.answer.fileName, QStringLiteral("new.json"));
+    QVERIFY(again.reloadFailure);
+    QVERIFY(!f.controller.errorMessage());
     QVERIFY(!f.controller.busy());
 }
 
@@ -180,8 +182,9 @@ void OperationsFeatureTest::restoreSendsTheListedNameEncoded() {
     f.server.onJson("GET", kStatusPath,
                     statusJson(R"({"jobId":"job-7","status":"started","message":"m",)"
                                R"("updatedAtUtc":"2026-12-15T09:01:00Z"})"));
-    const RestoreStarted started = awaitTask(
-        f.controller.operations().startSafeRestore(f.controller.operations().backups().front()));
+    const RestoreStarted started = awaitTask(f.controller.operations().startSafeRestore(
+                                                 f.controller.operations().backups().front()))
+                                       .answer;
     QCOMPARE(started.jobId, QStringLiteral("job-7"));
     // The backups are not reloaded after a restore.
     QCOMPARE(
@@ -245,7 +248,7 @@ void OperationsFeatureTest::restoreIsSentOnce() {
         f.controller.operations().startSafeRestore(f.controller.operations().backups().front()));
     QCOMPARE(second.apiFailure->code(), QStringLiteral("restore_already_running"));
     gate->open();
-    QCOMPARE(awaitTask(std::move(first)).jobId, QStringLiteral("j"));
+    QCOMPARE(awaitTask(std::move(first)).answer.jobId, QStringLiteral("j"));
     QCOMPARE(f.server.requestsTo("POST", path).size(), 1);
 }
 

@@ -127,6 +127,7 @@ private slots:
     void discardWithoutTillSendsNothing();
     void loadWithoutTillEmptiesAndNotifiesOnce();
     void loadKeepsTheLastError();
+    void wordsKeepATitlesNumbersInOrder();
 };
 
 void ParkedCartsFeatureTest::suspendSendsTheCartAndReloads() {
@@ -149,7 +150,7 @@ void ParkedCartsFeatureTest::suspendSendsTheCartAndReloads() {
                          fixtures::suspendedCartSummary(8)}));
 
     const SuspendedCartSummary parked =
-        awaitTask(c.parkedCarts().suspendCurrentCart(QStringLiteral("زبون")));
+        awaitTask(c.parkedCarts().suspendCurrentCart(QStringLiteral("زبون"))).answer;
     QCOMPARE(parked.id, 8);
     QCOMPARE(parked.title, QStringLiteral("زبون"));
     QCOMPARE(parked.registerId, 1);
@@ -317,7 +318,7 @@ void ParkedCartsFeatureTest::retriedParkingKeepsItsIdentifier() {
     QCOMPARE(c.sale().cart(), lines);
     // The same cart under the same title, typed again with blanks around it.
     const SuspendedCartSummary parked =
-        awaitTask(c.parkedCarts().suspendCurrentCart(QStringLiteral(" زبون ")));
+        awaitTask(c.parkedCarts().suspendCurrentCart(QStringLiteral(" زبون "))).answer;
     QCOMPARE(parked.id, 8);
     QVERIFY(c.sale().cart().isEmpty());
     const QStringList sent = parkingIds(f.server);
@@ -399,13 +400,21 @@ void ParkedCartsFeatureTest::recordedChangeStandsWhenTheListReloadFails() {
         f.server.onJson("GET", "/api/suspended-carts", "{}", 500);
         f.forget();
 
-        const TaskOutcome outcome =
-            change == Change::suspend ? outcomeOf(c.parkedCarts().suspendCurrentCart(QString()))
-            : change == Change::restore
-                ? outcomeOf(c.parkedCarts().restoreSuspendedCart(summary(5)))
-                : outcomeOf(c.parkedCarts().discardSuspendedCart(summary(5)));
-        QVERIFY2(outcome.succeeded, name);
-        QVERIFY2(c.errorMessage() == kHttp500, name);
+        // A parking or a discard gives the reload's failure back to be told beside it; a
+        // restore, told by its list closing, leaves it for the banner.
+        std::optional<QString> reloadFailure;
+        if (change == Change::suspend) {
+            reloadFailure =
+                reloadFailureOf(awaitTask(c.parkedCarts().suspendCurrentCart(QString())));
+        } else if (change == Change::discard) {
+            reloadFailure =
+                reloadFailureOf(awaitTask(c.parkedCarts().discardSuspendedCart(summary(5))));
+        } else {
+            QVERIFY2(outcomeOf(c.parkedCarts().restoreSuspendedCart(summary(5))).succeeded, name);
+            reloadFailure = c.errorMessage();
+        }
+        QVERIFY2(reloadFailure == kHttp500, name);
+        QVERIFY2(c.errorMessage().has_value() == (change == Change::restore), name);
         QVERIFY2(f.notifications() == 2, name);
         QVERIFY2(!c.busy(), name);
         // The list keeps what it had; the cart shows what the change did.
@@ -741,6 +750,25 @@ void ParkedCartsFeatureTest::loadKeepsTheLastError() {
     QVERIFY(outcomeOf(c.parkedCarts().loadSuspendedCarts()).otherFailure);
     QCOMPARE(c.errorMessage(), AppController::unexpectedErrorText);
     QCOMPARE(ids(c.parkedCarts().suspendedCarts()), (QList<qint64>{5, 6}));
+}
+
+// A phone number typed in a cart's title reads in the parking's and the discard's words as the
+// list shows it: its groups isolated left to right, not drawn "44 33 22 0661".
+void ParkedCartsFeatureTest::wordsKeepATitlesNumbersInOrder() {
+    ControllerFixture f;
+    ParkedCartsFeature& parked = f.controller.parkedCarts();
+    const QString title = QStringLiteral("طلبية 0661 22 33 44");
+    const QString inOrder =
+        QStringLiteral("طلبية ") + QChar(0x2066) + QStringLiteral("0661 22 33 44") + QChar(0x2069);
+    const SuspendedCartSummary cart = SuspendedCartSummary::fromJson(
+        Json::parse(fixtures::suspendedCartSummary(8, 1, title.toUtf8()).toStdString()));
+    const auto parking = parked.parkingChange();
+    const auto discard = parked.discardChange();
+    const QStringList words = {parking.changeName(title), parking.recordedText(title, cart),
+                               discard.changeName(cart)};
+    for (const QString& text : words) {
+        QVERIFY2(text.contains(inOrder), qPrintable(text));
+    }
 }
 
 ORVANE_TEST_GUILESS_MAIN(ParkedCartsFeatureTest)

@@ -202,19 +202,19 @@ void PurchasingFeatureTest::aRecordedChangeWhoseReloadFailsIsDone() {
     rig.server.onJson("GET", "/api/suppliers", "{}", 500);
     for (const bool editing : {false, true}) {
         rig.forget();
-        const TaskOutcome outcome =
-            editing ? outcomeOf(rig.controller.purchasing().updateSupplier(
+        const Recorded<NoAnswer> recorded =
+            editing ? awaitTask(rig.controller.purchasing().updateSupplier(
                           supplier2(), QStringLiteral("ملبنة"), std::nullopt, std::nullopt,
                           std::nullopt, true))
-                    : outcomeOf(rig.controller.purchasing().createSupplier(
+                    : awaitTask(rig.controller.purchasing().createSupplier(
                           QStringLiteral("جديد"), std::nullopt, std::nullopt, std::nullopt));
-        // The server has the change: reporting a failure would have it entered again.
-        QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
-        QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
+        // The server has the change: reporting a failure would have it entered again. The
+        // reload's failure comes back beside it; the banner holds none.
+        QCOMPARE(reloadFailureOf(recorded), std::optional(kServerFailure));
+        QCOMPARE(rig.controller.errorMessage(), std::optional<QString>());
         QCOMPARE(rig.supplierIds(), (QList<qint64>{1, 2}));
         QVERIFY(!rig.controller.busy());
         QVERIFY(!rig.seen.last().busy);
-        QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
     }
 }
 
@@ -421,8 +421,10 @@ void PurchasingFeatureTest::recordingReloadsPurchasesAndEveryProduct() {
         fixtures::array({fixtures::product(1, "حليب", 100, 22), fixtures::product(2, "شاي")}));
     rig.forget();
 
-    const PurchaseResult result = awaitTask(rig.controller.purchasing().createPurchase(
-        purchaseDraft(oneLine(), QStringLiteral("مساء"), mill(), QStringLiteral("MH-1"))));
+    const PurchaseResult result =
+        awaitTask(rig.controller.purchasing().createPurchase(purchaseDraft(
+                      oneLine(), QStringLiteral("مساء"), mill(), QStringLiteral("MH-1"))))
+            .answer;
     QCOMPARE(result.purchaseNumber, QStringLiteral("P-7"));
     QCOMPARE(result.totalAmount, 4200.5);
     QCOMPARE(rig.server.log(), (QStringList{kPost, kReloadPurchases, kReloadProducts}));
@@ -468,17 +470,17 @@ void PurchasingFeatureTest::aRecordedPurchaseWhoseReloadFailsIsDone() {
     rig.server.onJson("GET", "/api/products", fixtures::array({fixtures::product(2, "شاي")}));
     rig.server.onJson("GET", failingPath, "{}", 500);
 
-    const TaskOutcome outcome = outcomeOf(rig.controller.purchasing().createPurchase(
+    const Recorded<PurchaseResult> recorded = awaitTask(rig.controller.purchasing().createPurchase(
         purchaseDraft(oneLine(), std::nullopt, mill(), std::nullopt)));
-    // The server has the purchase: the page shows its number, the banner the reload's failure.
-    QVERIFY2(outcome.succeeded, qPrintable(outcome.failureText()));
-    QCOMPARE(rig.controller.errorMessage(), std::optional(kServerFailure));
+    // The server has the purchase: the page shows its number, and the reload's failure comes
+    // back beside it, not in the banner.
+    QCOMPARE(reloadFailureOf(recorded), std::optional(kServerFailure));
+    QCOMPARE(rig.controller.errorMessage(), std::optional<QString>());
     QCOMPARE(rig.controller.purchasing().purchases().size(), purchasesAfter);
     QCOMPARE(rig.controller.catalogue().products().size(), productsReplaced ? 1 : 0);
     QCOMPARE(rig.server.log(), log);
     QCOMPARE(rig.controller.staleSections(),
              QSet<DesktopRefreshSection>{static_cast<DesktopRefreshSection>(staleSection)});
-    QCOMPARE(rig.seen.last().message, std::optional(kServerFailure));
     QVERIFY(!rig.seen.last().busy);
 }
 

@@ -7,6 +7,7 @@
 #include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
+#include "core/local_failure.h"
 #include "models/cart_line.h"
 #include "models/sale.h"
 #include "support/controller_fixture.h"
@@ -53,8 +54,9 @@ SaleDetails saleNumbered(qint64 id) {
     return sale;
 }
 
-QCoro::Task<SaleReturnResult> returnLines(AppController& controller, SaleDetails sale,
-                                          QList<SaleReturnLineDraft> items, QString reason) {
+QCoro::Task<Recorded<SaleReturnResult>> returnLines(AppController& controller, SaleDetails sale,
+                                                    QList<SaleReturnLineDraft> items,
+                                                    QString reason) {
     SaleReturnDraft draft;
     draft.reason = std::move(reason);
     draft.items = std::move(items);
@@ -272,8 +274,10 @@ void SalesRecordsFeatureTest::returnSendsItsBodyThenReloadsProducts() {
                     fixtures::array({fixtures::product(1, "حليب", 150, 6)}));
     f.forget();
 
-    const SaleReturnResult result = awaitTask(returnLines(
-        f.controller, saleNumbered(41), {{301, 0.25}, {302, 2}}, QStringLiteral(" منتج تالف ")));
+    const SaleReturnResult result =
+        awaitTask(returnLines(f.controller, saleNumbered(41), {{301, 0.25}, {302, 2}},
+                              QStringLiteral(" منتج تالف ")))
+            .answer;
     QCOMPARE(result.returnNumber, QStringLiteral("R-0007"));
     QCOMPARE(result.totalAmount, 75.5);
     QCOMPARE(f.server.log(),
@@ -340,21 +344,24 @@ void SalesRecordsFeatureTest::recordedReturnSurvivesAFailedReload() {
     f.server.onJson("GET", "/api/products", R"({"code":"server_busy","message":"الخادم مشغول"})",
                     503);
     f.forget();
-    const TaskOutcome outcome =
-        outcomeOf(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
-    QVERIFY(outcome.succeeded);
-    QCOMPARE(f.controller.errorMessage(), std::optional<QString>(QStringLiteral("الخادم مشغول")));
-    QCOMPARE(f.controller.errorCode(), std::optional<QString>(QStringLiteral("server_busy")));
+    // Recorded: the reload's failure comes back with the return, its list marked stale, and
+    // nothing reads as a failure in the banner.
+    const Recorded<SaleReturnResult> recorded =
+        awaitTask(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
+    QCOMPARE(recorded.answer.returnNumber, QStringLiteral("R-0007"));
+    QCOMPARE(describeFailure(recorded.reloadFailure, FailureDetail::message),
+             QStringLiteral("الخادم مشغول"));
+    QVERIFY(!f.controller.errorMessage());
     QVERIFY(!f.controller.busy());
-    // The banner learns of it with the wrapper's last notification.
-    QCOMPARE(f.seen.last().message, f.controller.errorMessage());
+    QVERIFY(f.controller.isSectionStale(DesktopRefreshSection::products));
     QCOMPARE(f.server.requestsTo("POST", "/api/sales/41/returns").size(), 1);
 
-    // A reload answer of another shape stores the unexpected error the same way.
+    // A reload answer of another shape comes back as the unexpected failure.
     f.server.onJson("GET", "/api/products", R"({"not":"a list"})");
-    QVERIFY(outcomeOf(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")))
-                .succeeded);
-    QCOMPARE(f.controller.errorMessage(), std::optional<QString>(kUnexpected));
+    const Recorded<SaleReturnResult> again =
+        awaitTask(returnLines(f.controller, saleNumbered(41), {{301, 1}}, QStringLiteral("r")));
+    QCOMPARE(describeFailure(again.reloadFailure, FailureDetail::message), kUnexpected);
+    QVERIFY(!f.controller.errorMessage());
 }
 
 // The history shows the sale's new figures whatever its first reload meets: a failure is

@@ -102,7 +102,7 @@ void TillFeatureTest::openCashFailures_data() {
         << ScriptedResponse::json(200, R"({"id":41,"registerId":1})")
         << ScriptedResponse::json(200, "[]") << qint64(0) << kUnexpected << "" << 1 << false;
     // The server opened the cash: the opening stands although its carts did not load (tried
-    // twice), and the banner tells why their list is empty.
+    // twice), and why their list is empty comes back with it to be told beside it.
     QTest::newRow("suspended carts fail")
         << ScriptedResponse::json(200, fixtures::cashSession(41)) << ScriptedResponse::empty(500)
         << qint64(41) << kHttp500 << "" << 3 << true;
@@ -121,15 +121,23 @@ void TillFeatureTest::openCashFailures() {
     rig.login(0);
     rig.server.on("POST", "/api/cash-sessions/open", openAnswer);
     rig.server.on("GET", "/api/suspended-carts", cartsAnswer);
-    const Outcome outcome = outcomeOf(rig.controller.till().openCash(500));
-    QCOMPARE(outcome.succeeded, opened);
+    // Where it failed, the banner tells why; where it opened, what went wrong after it comes
+    // back with it, and the banner holds nothing.
+    std::optional<QString> told;
+    if (opened) {
+        told = reloadFailureOf(awaitTask(rig.controller.till().openCash(500)));
+        QVERIFY(!rig.controller.errorMessage());
+    } else {
+        QVERIFY(!outcomeOf(rig.controller.till().openCash(500)).succeeded);
+        told = rig.controller.errorMessage();
+    }
     QCOMPARE(rig.sent().size(), requests);
     QCOMPARE(rig.controller.till().cashSession().has_value(), cashAfter != 0);
     if (cashAfter != 0) {
         QCOMPARE(rig.controller.till().cashSession()->id, cashAfter);
     }
     QVERIFY(rig.controller.parkedCarts().suspendedCarts().isEmpty());
-    QCOMPARE(rig.controller.errorMessage(), message);
+    QCOMPARE(told, std::optional(message));
     QCOMPARE(rig.controller.errorCode(),
              code.isEmpty() ? std::nullopt : std::optional<QString>(code));
     QCOMPARE(rig.changes.size(), 2);

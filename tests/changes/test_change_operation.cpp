@@ -74,12 +74,8 @@ struct Rig {
     }
 
     // The movement as the cash movements page asks it.
-    PageChange<CashMovementDraft, CashMovement> depositChange() {
-        AppController* controller = &f.controller;
-        PageChange<CashMovementDraft, CashMovement> change =
-            controller->administration().cashMovementChange();
-        change.reload = [controller] { return controller->administration().loadCashMovements(); };
-        return change;
+    ChangeDescription<CashMovementDraft, CashMovement> depositChange() {
+        return f.controller.administration().cashMovementChange();
     }
 
     QString notice() {
@@ -170,10 +166,8 @@ public:
 };
 
 // A till's creation as the tills page asks it.
-PageChange<RegisterDraft, NoAnswer> tillChange(AppController* controller) {
-    PageChange<RegisterDraft, NoAnswer> change = controller->administration().registerChange();
-    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
-    return change;
+ChangeDescription<RegisterDraft, NoAnswer> tillChange(AppController* controller) {
+    return controller->administration().registerChange();
 }
 
 // The operation running a till's creation from its dialog.
@@ -183,7 +177,7 @@ struct DialogRun {
     QPointer<Dialog> dialog;
     RunningTask<ChangeResult<Answer>> running;
 
-    DialogRun(Rig& rig, PageChange<Draft, Answer> change)
+    DialogRun(Rig& rig, ChangeDescription<Draft, Answer> change)
         : dialog(new Dialog(&rig.window)),
           running(runChange(&rig.window, rig.f.controller,
                             static_cast<FormDialog<Draft>*>(dialog.data()), std::move(change))) {}
@@ -199,6 +193,20 @@ struct DialogRun {
 };
 
 using TillRun = DialogRun<TillDialog, RegisterDraft, NoAnswer>;
+
+// The send as a feature that tells its failure in its own words has it: stored over the
+// wrapper's text, then rethrown.
+QCoro::Task<Recorded<CashMovement>> storingWordsOnFailure(
+    QCoro::Task<Recorded<CashMovement>> sending, AppController* controller, QString words) {
+    std::exception_ptr failure;
+    try {
+        co_return co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    controller->showError(words);
+    std::rethrow_exception(failure);
+}
 using DepositRun = DialogRun<DepositDialog, CashMovementDraft, CashMovement>;
 
 }  // namespace
@@ -210,62 +218,65 @@ private slots:
     // The first answer decides what the user sees; where the dialog stays, the user presses
     // "حفظ" again on the same values and the server now records them. A lost answer whose
     // change the list shows is told as recorded, with nothing to check or save again; only the
-    // dialog that stays calls its re-save safe.
+    // dialog that stays calls its re-save safe, and then asks for no check before it.
     void aDraftEndsAsTheServersAnswerSays_data() {
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<bool>("serverHasIt");  // the list reloaded after a lost answer
         QTest::addColumn<bool>("reloadFails");
-        QTest::addColumn<ChangeEnd>("end");
+        QTest::addColumn<ChangeOutcome>("end");
         QTest::addColumn<bool>("answered");  // the operation gives the server's answer back
         QTest::addColumn<QString>("shown");  // the notice, or the dialog's message while it stays
 
         const QString http500 = QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).");
         const QString& unreadable = ChangeTexts::unreadableAnswerOpening;
-        QTest::newRow("recorded") << Answer::created << true << false << ChangeEnd::recorded << true
-                                  << kRecorded;
+        QTest::newRow("recorded") << Answer::created << true << false << ChangeOutcome::Recorded
+                                  << true << kRecorded;
         QTest::newRow("recorded, its reload failing")
-            << Answer::created << true << true << ChangeEnd::recorded << true
+            << Answer::created << true << true << ChangeOutcome::Recorded << true
             << ChangeTexts::recorded(kRecorded, http500);
-        QTest::newRow("refused") << Answer::refused << false << false << ChangeEnd::recorded << true
-                                 << QStringLiteral("الصندوق مغلق.");
+        QTest::newRow("refused") << Answer::refused << false << false << ChangeOutcome::Recorded
+                                 << true << QStringLiteral("الصندوق مغلق.");
         QTest::newRow("answer dropped, the list shows it")
-            << Answer::dropped << true << false << ChangeEnd::recorded << false
+            << Answer::dropped << true << false << ChangeOutcome::Recorded << false
             << QStringLiteral("سجّل الخادم الإيداع 1000.00 دج وتُظهره القائمة المحدّثة.");
         QTest::newRow("answer dropped, the list does not show it")
-            << Answer::dropped << false << false << ChangeEnd::recorded << true
+            << Answer::dropped << false << false << ChangeOutcome::Recorded << true
             << QStringLiteral(
                    "لم يصل رد الخادم، وقد يكون سجّل الإيداع 1000.00 دج. أُعيد تحميل "
-                   "القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل التكرار. إعادة "
-                   "الحفظ من هذه النافذة لا تسجّله مرتين.");
+                   "القائمة ولا تُظهر هذا التغيير؛ إعادة الحفظ من هذه النافذة لا "
+                   "تسجّله مرتين.");
         QTest::newRow("answer dropped, the reload failing")
-            << Answer::dropped << false << true << ChangeEnd::recorded << true
-            << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::failed, http500, true);
+            << Answer::dropped << false << true << ChangeOutcome::Recorded << true
+            << QStringLiteral(
+                   "لم يصل رد الخادم، وقد يكون سجّل الإيداع 1000.00 دج. تعذر تحميل القائمة "
+                   "من جديد (فشل الطلب إلى الخادم (HTTP 500).)؛ إعادة الحفظ من هذه النافذة لا "
+                   "تسجّله مرتين.");
         QTest::newRow("a success that cannot be read, the list shows it")
-            << Answer::garbled << true << false << ChangeEnd::recorded << false
+            << Answer::garbled << true << false << ChangeOutcome::Recorded << false
             << ChangeTexts::recordedAfterLostAnswer(kDeposit);
         QTest::newRow("a success that cannot be read, the list does not show it")
-            << Answer::garbled << false << false << ChangeEnd::recorded << true
+            << Answer::garbled << false << false << ChangeOutcome::Recorded << true
             << QStringLiteral(
                    "وصل رد الخادم لكن تعذرت قراءته، وقد يكون سجّل الإيداع 1000.00 دج. "
-                   "أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل "
-                   "التكرار. إعادة الحفظ من هذه النافذة لا تسجّله مرتين.");
+                   "أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ إعادة الحفظ من هذه "
+                   "النافذة لا تسجّله مرتين.");
         QTest::newRow("a success that cannot be read, the reload failing")
-            << Answer::garbled << false << true << ChangeEnd::recorded << true
+            << Answer::garbled << false << true << ChangeOutcome::Recorded << true
             << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::failed, http500, true,
                                        unreadable);
         QTest::newRow("a server failure, the list without it")
-            << Answer::serverFailure << false << false << ChangeEnd::recorded << true
+            << Answer::serverFailure << false << false << ChangeOutcome::Recorded << true
             << QStringLiteral(
                    "أجاب الخادم بخطأ، وقد يكون سجّل الإيداع 1000.00 دج. أُعيد تحميل "
-                   "القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل التكرار. إعادة "
-                   "الحفظ من هذه النافذة لا تسجّله مرتين.");
+                   "القائمة ولا تُظهر هذا التغيير؛ إعادة الحفظ من هذه النافذة لا "
+                   "تسجّله مرتين.");
     }
 
     void aDraftEndsAsTheServersAnswerSays() {
         QFETCH(Answer, answer);
         QFETCH(bool, serverHasIt);
         QFETCH(bool, reloadFails);
-        QFETCH(ChangeEnd, end);
+        QFETCH(ChangeOutcome, end);
         QFETCH(bool, answered);
         QFETCH(QString, shown);
         Rig rig;
@@ -312,9 +323,9 @@ private slots:
         QCOMPARE(running.value->answer.has_value(), answered);
         QTRY_VERIFY(!dialog);
         QCOMPARE(rig.notice(), shown);
-        // Nothing on screen reads as a failure of what the server holds.
-        QCOMPARE(rig.f.controller.errorMessage().has_value(),
-                 reloadFails && answer == Answer::created);
+        // Nothing on screen reads as a failure of what the server holds: a failed reload after
+        // the record is told beside it, and the banner holds no failure of the send.
+        QCOMPARE(rig.f.controller.errorMessage(), std::nullopt);
     }
 
     // Pressing "حفظ" twice before the first press's draft left sends it once and does not close
@@ -339,8 +350,50 @@ private slots:
         QVERIFY(!dialog->save->isEnabled() || !dialog->card()->isEnabled());
         gate->open();
         QTRY_VERIFY(running.done);
-        QCOMPARE(running.value->outcome, ChangeEnd::recorded);
+        QCOMPARE(running.value->outcome, ChangeOutcome::Recorded);
         QCOMPARE(rig.posts(), 1);
+    }
+
+    // While the dialog tells a lost answer, the banner shows nothing of it: the send's own
+    // failure is taken back, and the list read after it stores none. Words its feature put
+    // there after the failure (as the sale does of a pending sale) are not the operation's, and
+    // stay, as does any error the list's read did not make.
+    void theBannerKeepsOnlyWhatTheOperationDidNotTell_data() {
+        QTest::addColumn<bool>("featureWords");  // the send replaces its failure by its words
+        QTest::addColumn<bool>("reloadFails");
+        QTest::newRow("the send's failure, the list without it") << false << false;
+        QTest::newRow("the send's failure, the list unreadable") << false << true;
+        QTest::newRow("the feature's own words") << true << false;
+    }
+
+    void theBannerKeepsOnlyWhatTheOperationDidNotTell() {
+        QFETCH(bool, featureWords);
+        QFETCH(bool, reloadFails);
+        Rig rig;
+        rig.f.server.on("POST", kPost, answerOf(Answer::dropped));
+        if (reloadFails) {
+            rig.f.server.onJson("GET", kPost, "{}", 500);
+        }
+        const QString words = QStringLiteral("الإيداع ينتظر التحقق منه.");
+        auto change = rig.depositChange();
+        if (featureWords) {
+            AppController* controller = &rig.f.controller;
+            change.send = [send = change.send, controller, words](CashMovementDraft draft) {
+                return storingWordsOnFailure(send(std::move(draft)), controller, words);
+            };
+        }
+        DepositRun run(rig, std::move(change));
+        const QPointer<DepositDialog> dialog = run.dialog;
+        QVERIFY(run.save(QStringLiteral("1000")));
+        QTRY_VERIFY(!dialog->isSending() && !dialog->submitMessage().isEmpty());
+        QVERIFY(dialog->submitMessage().startsWith(ChangeTexts::answerLostOpening));
+        QCOMPARE(rig.f.controller.errorMessage(),
+                 featureWords ? std::optional(words) : std::nullopt);
+        QVERIFY(clickWhenReady(dialog->cancel));
+        QTRY_VERIFY(run.running.done);
+        QCOMPARE(run.running.value->outcome, ChangeOutcome::Cancelled);
+        QCOMPARE(rig.f.controller.errorMessage(),
+                 featureWords ? std::optional(words) : std::nullopt);
     }
 
     // A change asked without a form (a switch, a confirmed deletion) tells its refusal or a
@@ -350,27 +403,27 @@ private slots:
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<bool>("serverHasIt");
         QTest::addColumn<bool>("pageArea");  // the page gives its own place for problems
-        QTest::addColumn<ChangeEnd>("end");
+        QTest::addColumn<ChangeOutcome>("end");
         QTest::addColumn<bool>("onPage");  // else in a notice
         QTest::addColumn<QString>("shown");
-        QTest::newRow("recorded") << Answer::created << true << false << ChangeEnd::recorded
+        QTest::newRow("recorded") << Answer::created << true << false << ChangeOutcome::Recorded
                                   << false << kRecorded;
         QTest::newRow("refused, in a notice")
-            << Answer::refused << false << false << ChangeEnd::refused << false
+            << Answer::refused << false << false << ChangeOutcome::Refused << false
             << QStringLiteral("الصندوق مغلق.");
         QTest::newRow("refused, in the page's own place")
-            << Answer::refused << false << true << ChangeEnd::refused << true
+            << Answer::refused << false << true << ChangeOutcome::Refused << true
             << QStringLiteral("الصندوق مغلق.");
         QTest::newRow("answer dropped, the list shows it")
-            << Answer::dropped << true << true << ChangeEnd::recorded << false
+            << Answer::dropped << true << true << ChangeOutcome::Recorded << false
             << ChangeTexts::recordedAfterLostAnswer(kDeposit);
         QTest::newRow("answer dropped, the list without it")
-            << Answer::dropped << false << true << ChangeEnd::answerLost << true
+            << Answer::dropped << false << true << ChangeOutcome::Unknown << true
             << QStringLiteral(
                    "لم يصل رد الخادم، وقد يكون سجّل الإيداع 1000.00 دج. أُعيد تحميل "
                    "القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل التكرار.");
         QTest::newRow("a success that cannot be read, the list without it")
-            << Answer::garbled << false << false << ChangeEnd::answerLost << false
+            << Answer::garbled << false << false << ChangeOutcome::Unknown << false
             << ChangeTexts::answerLost(kDeposit, ChangeTexts::ReloadedList::doesNotShow, {}, false,
                                        ChangeTexts::unreadableAnswerOpening);
     }
@@ -379,7 +432,7 @@ private slots:
         QFETCH(Answer, answer);
         QFETCH(bool, serverHasIt);
         QFETCH(bool, pageArea);
-        QFETCH(ChangeEnd, end);
+        QFETCH(ChangeOutcome, end);
         QFETCH(bool, onPage);
         QFETCH(QString, shown);
         Rig rig;
@@ -405,8 +458,10 @@ private slots:
     // A till's creation, whose answer was lost and whose list could not be read after it, is
     // retried from the dialog on the same values. The list is read before it goes again, and a
     // refusal of the retry is read against the list: the server may refuse a code already used
-    // by the lost send's own record.
+    // by the lost send's own record. Where the list shows it, the words say how that earlier
+    // answer was lost: none came, one that could not be read, or a server failure.
     void aRetryOfAnUncheckedLostAnswerReadsTheList_data() {
+        QTest::addColumn<Answer>("lost");          // how the first send's answer was lost
         QTest::addColumn<TillList>("atRetry");     // the list read before the retry is sent
         QTest::addColumn<bool>("retryRefused");    // else recorded
         QTest::addColumn<TillList>("afterRetry");  // the list read after the retry's answer
@@ -414,22 +469,40 @@ private slots:
         QTest::addColumn<QString>("shown");  // the notice, or the dialog's message
         QTest::addColumn<int>("posts");
 
-        const QString earlier = ChangeTexts::recordedEarlier(kTillCreation);
+        const QString done = ChangeNames::done(kTillCreation);
+        const auto earlier = [&done](const char* how) {
+            return done + QStringLiteral(". سجّل الخادم هذا التغيير في المحاولة السابقة ") +
+                   QString::fromUtf8(how) + QStringLiteral("، وأُعيد تحميل القائمة وهي تُظهره.");
+        };
+        const QString unanswered = earlier("التي لم يصل ردها");
         QTest::newRow("the list shows it: nothing sent again")
-            << TillList::withIt << false << TillList::withIt << true << earlier << 1;
+            << Answer::dropped << TillList::withIt << false << TillList::withIt << true
+            << unanswered << 1;
+        QTest::newRow("a server failure, the list shows it: nothing sent again")
+            << Answer::serverFailure << TillList::withIt << false << TillList::withIt << true
+            << earlier("التي أجاب عنها بخطأ") << 1;
+        QTest::newRow("an unreadable answer, the list shows it: nothing sent again")
+            << Answer::garbled << TillList::withIt << false << TillList::withIt << true
+            << earlier("التي تعذرت قراءة ردها") << 1;
         QTest::newRow("the list lacks it: sent again and recorded")
-            << TillList::withoutIt << false << TillList::withIt << true
-            << ChangeNames::done(kTillCreation) << 2;
+            << Answer::dropped << TillList::withoutIt << false << TillList::withIt << true << done
+            << 2;
         QTest::newRow("unread again; refused, and the list then shows it")
-            << TillList::fails << true << TillList::withIt << true << earlier << 2;
+            << Answer::dropped << TillList::fails << true << TillList::withIt << true << unanswered
+            << 2;
+        QTest::newRow("a server failure, unread again; refused, and the list then shows it")
+            << Answer::serverFailure << TillList::fails << true << TillList::withIt << true
+            << earlier("التي أجاب عنها بخطأ") << 2;
         QTest::newRow("unread again; refused, and the list lacks it")
-            << TillList::fails << true << TillList::withoutIt << false << kDuplicateCode << 2;
+            << Answer::dropped << TillList::fails << true << TillList::withoutIt << false
+            << kDuplicateCode << 2;
         QTest::newRow("unread again; refused, and the list still unread")
-            << TillList::fails << true << TillList::fails << false
+            << Answer::dropped << TillList::fails << true << TillList::fails << false
             << kDuplicateCode + u'\n' + ChangeTexts::listNotUpdated + kHttp500 << 2;
     }
 
     void aRetryOfAnUncheckedLostAnswerReadsTheList() {
+        QFETCH(Answer, lost);
         QFETCH(TillList, atRetry);
         QFETCH(bool, retryRefused);
         QFETCH(TillList, afterRetry);
@@ -437,9 +510,12 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(int, posts);
         Rig rig;
+        const ScriptedResponse firstAnswer = lost == Answer::garbled
+                                                 ? ScriptedResponse::text(201, "<html>ok</html>")
+                                                 : answerOf(lost);
         rig.f.server.on(
             "POST", kTills,
-            inTurn({ScriptedResponse::closeBeforeHead(),
+            inTurn({firstAnswer,
                     retryRefused ? duplicateCode() : ScriptedResponse::json(201, tillJson(4))}));
         rig.f.server.on(
             "GET", kTills,
@@ -449,9 +525,11 @@ private slots:
         const QPointer<TillDialog> dialog = run.dialog;
         const RunningTask<ChangeResult<NoAnswer>>& running = run.running;
         QVERIFY(run.save(QStringLiteral("POS-04")));
-        const QString unread =
-            ChangeTexts::answerLost(kTillCreation, ChangeTexts::ReloadedList::failed, kHttp500);
-        QTRY_COMPARE(dialog->submitMessage(), unread);
+        QTRY_VERIFY(!dialog->isSending() && !dialog->submitMessage().isEmpty());
+        const QString unread = dialog->submitMessage();
+        QVERIFY2(unread.endsWith(QStringLiteral("كاشير 4». تعذر تحميل القائمة من جديد (") +
+                                 kHttp500 + QStringLiteral(")؛ تحقّق منها قبل التكرار.")),
+                 qPrintable(unread));
 
         QVERIFY(clickWhenReady(dialog->save));
         // Over, or back in the dialog with another message (it is emptied when the draft goes).
@@ -460,7 +538,7 @@ private slots:
         QCOMPARE(tillPosts(), posts);
         if (closes) {
             QVERIFY(running.done);
-            QCOMPARE(running.value->outcome, ChangeEnd::recorded);
+            QCOMPARE(running.value->outcome, ChangeOutcome::Recorded);
             QTRY_VERIFY(!dialog);
             QCOMPARE(rig.notice(), shown);
             // Nothing reads as a refusal of what the server holds.
@@ -471,7 +549,7 @@ private slots:
         QCOMPARE(dialog->code->text(), QStringLiteral("POS-04"));
         QVERIFY(clickWhenReady(dialog->cancel));
         QTRY_VERIFY(running.done);
-        QCOMPARE(running.value->outcome, ChangeEnd::cancelled);
+        QCOMPARE(running.value->outcome, ChangeOutcome::Cancelled);
     }
 
     // A refusal is read against the list only for the retry of a lost send's very values.
@@ -543,7 +621,7 @@ private slots:
         rig.f.server.on("POST", kPost, answerOf(Answer::created));
         QVERIFY(clickWhenReady(dialog->save));
         QTRY_VERIFY(running.done);
-        QCOMPARE(running.value->outcome, ChangeEnd::recorded);
+        QCOMPARE(running.value->outcome, ChangeOutcome::Recorded);
 
         const QList<RecordedRequest> sent = rig.f.server.requestsTo("POST", kPost);
         QCOMPARE(sent.size(), 2);
@@ -564,7 +642,7 @@ private slots:
         typeInto(dialog->amount->lineEdit(), QStringLiteral("1000"));
         QVERIFY(clickWhenReady(dialog->cancel));
         QTRY_VERIFY(running.done);
-        QCOMPARE(running.value->outcome, ChangeEnd::cancelled);
+        QCOMPARE(running.value->outcome, ChangeOutcome::Cancelled);
         QTRY_VERIFY(!dialog);
         QCOMPARE(rig.posts(), 0);
     }

@@ -1,7 +1,8 @@
 // The transport under every exchange, against a scripted server: what goes on the wire, the
-// order and the moment of what it reports, interim answers, and a body handed on in bounded
-// pieces however fast it comes.
+// order and the moment of what it reports, interim answers, a body handed on in bounded
+// pieces however fast it comes, and the libcurl it runs on.
 #include "core/http_transport.h"
+#include "core/text.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -156,6 +157,25 @@ private slots:
         QCOMPARE(seen.bodyBytes, total);
         QVERIFY2(seen.largestPiece <= HttpTransfer::readAheadBytes + 64 * 1024,
                  qPrintable(QString::number(seen.largestPiece)));
+    }
+
+    // A libcurl older than what the transport relies on is refused before anything is sent, in
+    // Arabic words that name the library, its version and the one needed.
+    void aLibcurlBelowTheFloorIsRefused() {
+        const HttpTransport running;  // the libcurl of this machine is new enough
+        HttpTransport::requireLibraryVersion(HttpTransport::minimumLibraryVersion);
+        try {
+            HttpTransport::requireLibraryVersion(0x074F00);
+            QFAIL("libcurl 7.79.0 was taken");
+        } catch (const ApiException& refused) {
+            QCOMPARE(refused.code(), QStringLiteral("http_library_too_old"));
+            QCOMPARE(refused.reach(), RequestReach::BeforeSending);
+            const QString message = refused.message();
+            QVERIFY2(message.startsWith(QStringLiteral("مكتبة الاتصال ")), qPrintable(message));
+            QVERIFY(message.contains(leftToRightIsolate(QStringLiteral("7.79.0"))));
+            QVERIFY(message.contains(leftToRightIsolate(QStringLiteral("7.85.0"))));
+            QVERIFY(message.contains(QStringLiteral("حدّث حزمة المكتبة")));
+        }
     }
 
     // abort() ends the exchange before it returns, also from inside a report; nothing follows.

@@ -572,7 +572,8 @@ inline Road openCashRoad() {
     return road;
 }
 
-// Closing the cash from the account menu; the count is of the sessions closed.
+// Closing the cash from the account menu with a milk left in the cart; the count is of the
+// sessions closed, once the cart is empty as a close leaves it, however the close was told.
 inline Road closeCashRoad() {
     auto seen = std::make_shared<TillSeen>();
     Road road = cashRoad(
@@ -588,9 +589,12 @@ inline Road closeCashRoad() {
     road.prepare = [seen](ClientUnderTest& client, const QString&) {
         seen->reset();
         STEP(setCash(client, true));
-        STEP(setCart(client, false));
+        STEP(setCart(client, true));
     };
     road.count = [](const AppController& c, const QString&) -> qsizetype {
+        if (!c.sale().cart().isEmpty()) {
+            return -1;
+        }
         return c.till().cashSession() ? 0 : 1;
     };
     return road;

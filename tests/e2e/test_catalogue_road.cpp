@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/app_controller.h"
@@ -19,6 +20,7 @@
 #include "screens/shell/home_screen.h"
 #include "screens/shell/login_screen.h"
 #include "screens/shell/orvane_pos_app.h"
+#include "platform_ui/open_file_seam.h"
 #include "screens/catalogue/product_form_dialog.h"
 #include "screens/catalogue/product_form_fields.h"
 #include "screens/catalogue/products_page.h"
@@ -32,7 +34,6 @@
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
-#include "platform_ui/open_file_seam.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/product_image_view.h"
 #include "widgets/search_field.h"
@@ -149,12 +150,19 @@ void CatalogueRoadTest::aManagerKeepsTheCatalogueAndACashierOnlyLooks() {
     QVERIFY(cheese->hasImage);
     QCOMPARE(cheese->stockQuantity, 12.5);
 
-    // Its tile shows the picture the stand-in serves back: upright, 768 x 1024.
+    // Its tile shows the picture the stand-in serves back, upright: the photo's red, which grew
+    // from left to right as it was taken, grows from top to bottom once turned.
     STEP(searchFor(office, cheeseSku));
     ProductRowTile* tile = nullptr;
     QTRY_VERIFY((tile = page->tileFor(cheese->id)) != nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(tile->imageView()->state(), ProductImageView::State::Picture, 8000);
-    QCOMPARE(tile->imageView()->image().size(), QSize(768, 1024));
+    const QImage drawn = tile->imageView()->image();
+    const auto red = [&drawn](int x, int y) { return drawn.pixelColor(x, y).red(); };
+    const int side = drawn.width();
+    QVERIFY2(
+        red(side / 2, side - 4) - red(side / 2, 3) > 100,
+        qPrintable(QStringLiteral("%1 %2").arg(red(side / 2, 3)).arg(red(side / 2, side - 4))));
+    QVERIFY(std::abs(red(3, side / 2) - red(side - 4, side / 2)) < 30);
     QCOMPARE(tile->priceLabel()->text(), QStringLiteral("950.00 دج / 1 كغ"));
     QCOMPARE(tile->nameLabel()->text(), QStringLiteral("جبن طري"));
 

@@ -163,7 +163,7 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
     // Its details, then a reprint to the print program.
     QPointer<SaleDetailsDialog> details = openFirstRow(shop);
     QVERIFY(details);
-    QCOMPARE(details->lineTexts().first(), (QStringList{milkName, QStringLiteral("2.0 × 120.00 دج"),
+    QCOMPARE(details->lineTexts().first(), (QStringList{milkName, QStringLiteral("2 × 120.00 دج"),
                                                         QStringLiteral("240.00 دج")}));
     QVERIFY(clickWhenReady(details->printButton()));
     QTRY_VERIFY_WITH_TIMEOUT(printer.printedText().has_value(), 8000);
@@ -195,7 +195,7 @@ void SalesRecordsRoadTest::aSaleAtTheTillIsFoundReprintedReturnedAndExported() {
 
     details = openFirstRow(shop);
     QVERIFY(details);
-    QCOMPARE(details->lineTexts().first().at(1), QStringLiteral("2.0 × 120.00 دج • مرجع 1.0"));
+    QCOMPARE(details->lineTexts().first().at(1), QStringLiteral("2 × 120.00 دج • مرجع 1"));
     QVERIFY(details->returnButton());
     renderOver(shop.app.get(), details, QStringLiteral("sales_road_details"));
     QVERIFY(clickWhenReady(details->closeButton()));

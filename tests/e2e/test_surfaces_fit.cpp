@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -43,12 +44,15 @@
 #include "screens/product_import/product_bulk_import_page.h"
 #include "support/accessible_names.h"
 #include "support/client_under_test.h"
+#include "support/dropdown_lists.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
 #include "theme/app_paint.h"
+#include "widgets/app_empty_state.h"
 #include "widgets/app_text_field.h"
+#include "widgets/icon_tile.h"
 #include "widgets/elided_label.h"
 #include "widgets/app_dialog.h"
 #include "screens/till/cart_panel.h"
@@ -272,6 +276,10 @@ int wholeCartLines(CartPanel* cart) {
     return whole;
 }
 
+// A failure as the banner shows it, long enough to wrap on a narrow window.
+const QString anError = QStringLiteral(
+    "تعذر الاتصال بالخادم. تحقق من الشبكة ثم أعد المحاولة؛ لم يُسجَّل أي شيء.");
+
 // The client on one screen, with the stand-in's demo shop behind it.
 struct Rig {
     Rig(const QString& server, QScreen* screen) : server(server), screen(screen) {}
@@ -359,6 +367,8 @@ struct Rig {
             note(surface, windowOutOfReach(client->app.get(), area()));
             note(surface, controlsOutOfReach(client->app.get(), area()));
             note(surface, unnamedButtons(client->app.get()));
+            note(surface, dropdownsWithoutCaption(client->app.get()));
+            note(surface, dropdownListsOutOfReach(client->app.get(), area()));
         }
     }
 
@@ -400,6 +410,8 @@ struct Rig {
             note(surface, dialogOutOfReach(dialog, area()));
             note(surface, windowOutOfReach(client->app.get(), area()));
             note(surface, unnamedButtons(dialog));
+            note(surface, dropdownsWithoutCaption(dialog));
+            note(surface, dropdownListsOutOfReach(dialog, area()));
             if (judge) {
                 judge(*this, dialog);
             }
@@ -435,6 +447,53 @@ struct Rig {
     // A narrow page keeps its cart in a sheet, opened from the strip at its foot.
     bool cartInSheet() const {
         return salePage()->workingLayout() == PosPage::WorkingLayout::strip;
+    }
+
+    // The empty cart as a login's first screen shows it, under `banner`: its picture, title and
+    // hint each whole, clear of one another, inside the room the cart gives it (the picture
+    // may give way to the words).
+    void judgeEmptyCart(const QString& banner) {
+        if (cartInSheet()) {
+            return;
+        }
+        const QString surface = QStringLiteral("empty cart under ") + banner;
+        auto* cart = client->find<CartPanel>(QStringLiteral("cartPanel"));
+        QVERIFY(cart);
+        auto* empty = cart->findChild<AppEmptyState*>(QStringLiteral("cartEmptyState"));
+        QVERIFY(empty && empty->isVisible());
+        settleAll(client->app.get());
+        QVERIFY(client->app->grab().save(renderPath(
+            QStringLiteral("fit_%1_empty_cart_%2").arg(size, QString(banner).replace(u' ', u'_')))));
+        const QRect room = globalRect(empty) & globalRect(empty->parentWidget());
+        QList<QWidget*> parts;
+        if (auto* tile = empty->findChild<IconTile*>(); tile && tile->isVisible()) {
+            parts << tile;
+        }
+        for (QLabel* label : empty->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) {
+                parts << label;
+                if (label->height() < label->heightForWidth(label->width())) {
+                    note(surface, {QStringLiteral("\"") + label->text() +
+                                   QStringLiteral("\" is squeezed to %1 px").arg(label->height())});
+                }
+            }
+        }
+        if (parts.size() < 2) {
+            note(surface, {QStringLiteral("the title and the hint are not both shown")});
+        }
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QRect shown = globalRect(parts.at(i));
+            if (!room.contains(shown)) {
+                note(surface, {describe(parts.at(i)) + QStringLiteral(" at ") + describe(shown) +
+                               QStringLiteral(" lies outside the cart's room ") + describe(room)});
+            }
+            for (qsizetype j = i + 1; j < parts.size(); ++j) {
+                if (shown.intersects(globalRect(parts.at(j)))) {
+                    note(surface, {describe(parts.at(i)) + QStringLiteral(" lies over ") +
+                                   describe(parts.at(j))});
+                }
+            }
+        }
     }
 
     // The sale page at the till: an empty cart shown whole; then five lines, of which the cart
@@ -650,7 +709,14 @@ const QList<DialogRoad>& dialogRoads() {
         {.surface = "open_cash",
          .className = "OpenCashDialog",
          .page = "المبيعات",
-         .presses = {"openCashButton"}},
+         .presses = {"openCashButton"},
+         .before =
+             [](Rig& rig) {
+                 STEP(rig.judgeEmptyCart(QStringLiteral("closed cash")));
+                 rig.client->controller().showError(anError);
+                 STEP(rig.judgeEmptyCart(QStringLiteral("closed cash and an error")));
+                 rig.client->controller().clearError();
+             }},
         {.surface = "checkout",
          .className = "CheckoutPaymentDialog",
          .presses = {"checkoutButton"},
@@ -658,6 +724,9 @@ const QList<DialogRoad>& dialogRoads() {
          .before =
              [](Rig& rig) {
                  STEP(rig.client->openCash(QStringLiteral("5000")));
+                 rig.client->controller().showError(anError);
+                 STEP(rig.judgeEmptyCart(QStringLiteral("an error")));
+                 rig.client->controller().clearError();
                  rig.judgeSalePage();
              },
          .judge = paymentFiguresInView},

@@ -273,8 +273,10 @@ void TillRoadTest::aLostSaleAnswerIsSoldOnce() {
     QCOMPARE(controller.sale().cart().size(), 1);
     QCOMPARE(server.salesCount(), std::optional<int>(1));
     QCOMPARE(editorOf(paying, "checkoutReceived")->text(), QStringLiteral("200"));
-    // The dialog's words stand alone: no raw failure in the banner beside them.
-    QVERIFY(!controller.errorMessage());
+    // The banner keeps the sale's own words of the pending sale, which the change operation
+    // leaves alone: they tell how to check it once the dialog is gone.
+    QVERIFY2(controller.errorMessage().value_or(QString()).contains(QStringLiteral("إتمام البيع")),
+             qPrintable(controller.errorMessage().value_or(QString())));
 
     // Again from the same dialog: the same sale is found, nothing new is recorded.
     QVERIFY(clickWhenReady(child<QPushButton>(paying, "checkoutConfirm")));

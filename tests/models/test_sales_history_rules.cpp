@@ -72,8 +72,9 @@ void SalesHistoryRulesTest::lineDescriptions() {
          QStringLiteral("1.250 كغ × 300.00 دج / 1.000 كغ")},
         {weighed(1, 2, 0.5), QStringLiteral("2.000 كغ × 300.00 دج / 1.000 كغ • مرجع 0.500 كغ")},
         {spices, QStringLiteral("0.250 كغ × 120.00 دج / 0.100 كغ • مرجع 0.050 كغ")},
-        {piece(1, 3, 1), QStringLiteral("3.0 × 120.00 دج • مرجع 1.0")},
-        {piece(1, 3), QStringLiteral("3.0 × 120.00 دج")},
+        {piece(1, 3, 1), QStringLiteral("3 × 120.00 دج • مرجع 1")},
+        {piece(1, 3), QStringLiteral("3 × 120.00 دج")},
+        {piece(1, 2.5, 0.5), QStringLiteral("2.5 × 120.00 دج • مرجع 0.5")},
         {piece(1, 1.5, 0, 99.999), QStringLiteral("1.5 × 100.00 دج")},
     };
     for (const auto& [line, text] : table) {
@@ -126,7 +127,7 @@ void SalesHistoryRulesTest::returnChecks() {
 
 void SalesHistoryRulesTest::returnableTexts() {
     QCOMPARE(returnableText(weighed(1, 1.5)), QStringLiteral("الوزن المتاح للإرجاع: 1.500 كغ"));
-    QCOMPARE(returnableText(piece(1, 3)), QStringLiteral("الكمية المتاحة للإرجاع: 3.0"));
+    QCOMPARE(returnableText(piece(1, 3)), QStringLiteral("الكمية المتاحة للإرجاع: 3"));
     QCOMPARE(returnableText(piece(1, 3, 1.5)), QStringLiteral("الكمية المتاحة للإرجاع: 1.5"));
     QCOMPARE(quantityLeft(piece(1, 2, 3)), 0.0);
 }

@@ -33,6 +33,12 @@ QCoro::Task<void> drive(QCoro::Task<T> task, bool* done,
 
 }  // namespace testing_detail
 
+// The task without its result, where a test only looks at how it ended.
+template <typename T>
+QCoro::Task<void> withoutResult(QCoro::Task<T> task) {
+    (void)co_await std::move(task);
+}
+
 template <typename T>
 T awaitTask(QCoro::Task<T>&& task, int timeoutMs = 30000) {
     bool done = false;

@@ -9,8 +9,10 @@
 #include <type_traits>
 
 #include "app/app_controller.h"
+#include "app/change_description.h"
 #include "core/api_exception.h"
 #include "core/json.h"
+#include "core/local_failure.h"
 #include "models/product.h"
 #include "support/await.h"
 #include "support/fake_store_server.h"
@@ -103,6 +105,14 @@ Product productFromJson(const QByteArray& json);
 
 // The JSON members of a request body, in order.
 Json bodyOf(const RecordedRequest& request);
+
+// What the failed reload after a recorded change says; none when its reloads read.
+template <typename Answer>
+std::optional<QString> reloadFailureOf(const Recorded<Answer>& recorded) {
+    return recorded.reloadFailure
+               ? std::optional(describeFailure(recorded.reloadFailure, FailureDetail::message))
+               : std::nullopt;
+}
 
 // A sale answer with the keys the client requires.
 QByteArray saleResultJson(qint64 id, const QByteArray& saleNumber = "S-000123",

@@ -8,6 +8,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace {
 
@@ -157,6 +162,12 @@ ScriptedResponse ScriptedResponse::streamed(int status, QList<QByteArray> chunks
 ScriptedResponse ScriptedResponse::closeBeforeHead() {
     ScriptedResponse r;
     r.behaviour = Behaviour::CloseBeforeHead;
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::reset() {
+    ScriptedResponse r;
+    r.behaviour = Behaviour::Reset;
     return r;
 }
 
@@ -629,6 +640,9 @@ void ScriptedHttpServer::startAnswer(int id, const RecordedRequest& request,
             case ScriptedResponse::Behaviour::CloseBeforeHead:
                 closeConnection(id);
                 break;
+            case ScriptedResponse::Behaviour::Reset:
+                closeConnection(id, /*abortive=*/true);
+                break;
             case ScriptedResponse::Behaviour::CloseMidBody:
                 sendCloseMidBody(id, response);
                 break;
@@ -820,6 +834,10 @@ void ScriptedHttpServer::closeConnection(int id, bool abortive) {
         s->disconnect(this);
         connect(s, &QAbstractSocket::disconnected, s, &QObject::deleteLater);
         if (abortive) {
+            // A close with a zero linger time resets the connection instead of ending it.
+            const linger reset{1, 0};
+            ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                         reinterpret_cast<const char*>(&reset), sizeof reset);
             s->abort();
         } else {
             s->disconnectFromHost();

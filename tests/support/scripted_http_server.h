@@ -15,8 +15,9 @@
 //
 // It records each request (method, target, headers in order with their names as sent, body
 // read by Content-Length or chunked transfer encoding) and plays scripted answers: normal
-// answers, a delayed head, a body streamed slowly in pieces, a close before the head, a close
-// in the middle of the body, silence, a held-open answer for server-sent events, raw bytes.
+// answers, a delayed head, a body streamed slowly in pieces, a close before the head, a reset,
+// a close in the middle of the body, silence, a held-open answer for server-sent events, raw
+// bytes.
 // Several requests on one connection (keep-alive) are served in turn; requests sent ahead of
 // time are buffered and answered one after the other.
 //
@@ -93,6 +94,7 @@ struct ScriptedResponse {
     enum class Behaviour {
         Normal,           // head, then body (or the chunks, one every chunkDelayMs)
         CloseBeforeHead,  // close the connection without answering
+        Reset,            // reset the connection (RST) without answering
         CloseMidBody,     // head announcing body.size(), then midBodyBytes of it, then close
         NeverAnswer,      // keep the connection open and say nothing
         Hold,             // head, then body/chunks, then stay open: pushHeld / closeHeld
@@ -133,6 +135,7 @@ struct ScriptedResponse {
     static ScriptedResponse streamed(int status, QList<QByteArray> chunks, int chunkDelayMs,
                                      HttpHeaderList headers = {});
     static ScriptedResponse closeBeforeHead();
+    static ScriptedResponse reset();
     static ScriptedResponse closeMidBody(int status, QByteArray fullBody, int sentBytes = -1,
                                          HttpHeaderList headers = {});
     static ScriptedResponse neverAnswer();

@@ -162,8 +162,10 @@ private slots:
     void switchesAskAndShowTheirState();
     void chipsAskEvenOutOfView();
     void aNoticeIsAnnouncedAndKeptForReaders();
-    void everyButtonOfEveryRoleHasAName_data();
-    void everyButtonOfEveryRoleHasAName();
+    void theErrorBannerIsAnnouncedAsANoticeIs();
+    void aSwitchInDoubtIsNeitherOnNorOff();
+    void everyButtonAndDropdownOfEveryRoleHasAName_data();
+    void everyButtonAndDropdownOfEveryRoleHasAName();
     void theCalendarsMonthArrowsHaveNames();
 };
 
@@ -400,7 +402,54 @@ void AppAccessibilityTest::aNoticeIsAnnouncedAndKeptForReaders() {
     QCOMPARE(window.findChildren<NoticeAnnouncement*>().size(), 1);
 }
 
-void AppAccessibilityTest::everyButtonOfEveryRoleHasAName_data() {
+// A failure the banner shows is read out as a notice is: the window's status line takes it,
+// wherever the reader's focus is, and the banner carries it as its name; each new failure
+// in turn.
+void AppAccessibilityTest::theErrorBannerIsAnnouncedAsANoticeIs() {
+    ControllerFixture fixture;
+    fixture.server.onJson("GET", "/api/products", products(3));
+    fixture.logIn(true);
+    ShownHome shown(fixture.controller);
+    QVERIFY(shown.exposed);
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&shown.home);
+    for (const QString& failure :
+         {QStringLiteral("الصندوق مغلق."), QStringLiteral("الكمية المطلوبة أكبر من المخزون.")}) {
+        fixture.controller.showError(failure);
+        QAccessibleInterface* status = findNamed(root, QAccessible::StatusBar, failure);
+        QVERIFY2(status != nullptr, qPrintable(failure));
+        QVERIFY(!status->state().invisible);
+        auto* banner = shown.home.findChild<QWidget*>(QStringLiteral("errorBanner"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(banner)->text(QAccessible::Name), failure);
+        fixture.controller.clearError();
+    }
+}
+
+// A switch whose state is unknown is a check box neither checked nor unchecked, and says why;
+// once the page sets a state read, it is that state again.
+void AppAccessibilityTest::aSwitchInDoubtIsNeitherOnNorOff() {
+    QWidget window;
+    auto* active = new StatusSwitch(&window);
+    active->setAccessibleName(QStringLiteral("تفعيل الجهاز"));
+    active->setOn(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage known = active->grab().toImage();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(active);
+    active->setUnknown(true);
+    QVERIFY(iface->state().checkStateMixed && !iface->state().checked);
+    QCOMPARE(iface->text(QAccessible::Description), StatusSwitch::unknownText);
+    QVERIFY(active->grab().toImage() != known);
+    QList<bool> asked;
+    connect(active, &StatusSwitch::toggleRequested, active, [&](bool on) { asked.append(on); });
+    act(iface, QAccessibleActionInterface::toggleAction());
+    QCOMPARE(asked, QList<bool>{false});  // asks again what it asked before
+    active->setUnknown(false);
+    QVERIFY(!iface->state().checkStateMixed && iface->state().checked);
+    QCOMPARE(iface->text(QAccessible::Description), QString());
+    QCOMPARE(active->grab().toImage(), known);
+}
+
+void AppAccessibilityTest::everyButtonAndDropdownOfEveryRoleHasAName_data() {
     QTest::addColumn<int>("role");
     QTest::newRow("administrator") << 1;
     QTest::newRow("manager") << 2;
@@ -409,8 +458,10 @@ void AppAccessibilityTest::everyButtonOfEveryRoleHasAName_data() {
 }
 
 // Every page of the role shown in turn: no button of the frame or of a page is a bare "button"
-// to a reader. (The stand-in's road through every dialog checks theirs, test_surfaces_fit.)
-void AppAccessibilityTest::everyButtonOfEveryRoleHasAName() {
+// to a reader, and no dropdown is heard by its value alone ("الكل" five times over the sales
+// history's filters). (The stand-in's road through every dialog checks theirs,
+// test_surfaces_fit.)
+void AppAccessibilityTest::everyButtonAndDropdownOfEveryRoleHasAName() {
     QFETCH(int, role);
     ControllerFixture fixture;
     fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
@@ -427,7 +478,7 @@ void AppAccessibilityTest::everyButtonOfEveryRoleHasAName() {
         QTRY_COMPARE(home.shownIndex(), index);
         (void)QTest::qWaitFor([&] { return !fixture.controller.busy(); }, 5000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (const QString& problem : unnamedButtons(&home)) {
+        for (const QString& problem : unnamedButtons(&home) + dropdownsWithoutCaption(&home)) {
             if (!unnamed.contains(problem)) {
                 unnamed << labels.at(index) + QStringLiteral(": ") + problem;
             }

@@ -405,6 +405,42 @@ private slots:
         QCOMPARE(notice->parentWidget(), f.dialog.data());
     }
 
+    // A notice over a dialog never hides its buttons: under a short card it stays at the
+    // bottom, over a card that reaches the bottom (a supplier's statement) it stands above
+    // the buttons, and it moves with them when the window changes.
+    void noticeOverADialogStandsClearOfItsButtons_data() {
+        QTest::addColumn<int>("contentHeight");
+        QTest::addColumn<bool>("atTheBottom");
+        QTest::newRow("a short card") << 80 << true;
+        QTest::newRow("a card down to the bottom") << 2000 << false;
+    }
+
+    void noticeOverADialogStandsClearOfItsButtons() {
+        QFETCH(int, contentHeight);
+        QFETCH(bool, atTheBottom);
+        DialogFixture f;
+        auto* content = new QWidget;
+        content->setMinimumHeight(contentHeight);
+        f.dialog->contentLayout()->addWidget(content);
+        QVERIFY(f.open());
+        const auto clear = [&](const AppNotice* notice) {
+            const QRect card = notice->geometry().marginsRemoved(QMargins(8, 6, 8, 12));
+            return f.dialog->rect().contains(notice->geometry()) &&
+                   !card.intersects(f.dialog->buttonArea());
+        };
+        AppNotice* notice = AppNotice::show(
+            f.dialog, QStringLiteral("تم تسجيل الدفعة 1500.00 دج للمورد «مطاحن الجزائر»."), 9000);
+        QVERIFY(!f.dialog->buttonArea().isEmpty());
+        QVERIFY(clear(notice));
+        QCOMPARE(notice->geometry().bottom() > f.dialog->height() - 40, atTheBottom);
+        QVERIFY(notice->geometry().bottom() > f.dialog->buttonArea().top() - 120);
+
+        const QSize before = f.dialog->size();
+        f.window->resize(760, 520);
+        QTRY_VERIFY(f.dialog->size() != before);
+        QTRY_VERIFY(clear(notice));
+    }
+
     void textFieldErrorReplacesHelper() {
         AppTextField field(QStringLiteral("المبلغ"));
         field.setHelperText(QStringLiteral("بالدينار"));

@@ -1,6 +1,7 @@
 // The filter elements of the back-office pages: choice and period chips, the range and day
 // pickers, the option dropdown, the search field and the pager.
 #include "support/await.h"
+#include "support/dropdown_lists.h"
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
@@ -16,9 +17,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -297,6 +300,43 @@ private slots:
         QVERIFY(refilled.size() > 0);
         QCOMPARE(dropdown->shownText(), QStringLiteral("مشروبات باردة"));
         dropdown->hidePopup();
+    }
+
+    // Wherever a dropdown stands on the screen, its open list lies inside the screen and shows
+    // its entries whole: two of them all in view (a print format picked with the mouse), a long
+    // list as many as it has room for, never one with arrows to scroll by.
+    void dropdownListsOpenWholeInsideTheScreen_data() {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<double>("height");  // where it stands, a share of the screen's height
+        for (int entries : {2, 14}) {
+            for (double height : {0.0, 0.5, 1.0}) {
+                QTest::addRow("%d entries at %.1f of the height", entries, height)
+                    << entries << height;
+            }
+        }
+    }
+
+    void dropdownListsOpenWholeInsideTheScreen() {
+        QFETCH(int, entries);
+        QFETCH(double, height);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.setGeometry(screen);
+        auto* dropdown = new OptionDropdown(QStringLiteral("قالب الطباعة"), &window);
+        dropdown->setObjectName(QStringLiteral("format"));
+        dropdown->setNoneEntry(std::nullopt);
+        QList<DropdownOption> options;
+        for (int i = 1; i <= entries; ++i) {
+            options.append({i, QStringLiteral("الخيار %1").arg(i)});
+        }
+        dropdown->setOptions(options);
+        dropdown->setValue(entries);
+        dropdown->resize(dropdown->sizeHint());
+        dropdown->move(40, int((screen.height() - dropdown->height()) * height));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList misfits = dropdownListsOutOfReach(&window, screen);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(u'\n')));
     }
 
     // Typing searches once the pause has passed; Enter submits at once and drops the pause;

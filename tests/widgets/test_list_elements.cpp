@@ -4,6 +4,7 @@
 #include "support/renders.h"
 #include "support/test_main.h"
 #include "widgets/app_ui.h"
+#include "widgets/icon_tile.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/pull_to_refresh.h"
 #include "platform_ui/save_file_seam.h"
@@ -369,6 +370,46 @@ private slots:
     }
 
     // The switch shows the loaded state: a tap asks for the other one and changes nothing.
+    // An empty state given less room than it asks for drops its tile before its words
+    // overlap or are cut, and takes the tile back once the room is there.
+    void anEmptyStateKeepsItsWordsWholeInAShortRoom() {
+        QWidget window;
+        window.resize(356, 400);
+        auto* empty = new AppEmptyState(
+            QStringLiteral("shopping_cart_checkout"), QStringLiteral("السلة فارغة"),
+            QStringLiteral("امسح الباركود أو اختر منتجًا من الشبكة ليظهر هنا."), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QList<QLabel*> words = empty->findChildren<QLabel*>();
+        QCOMPARE(words.size(), 2);
+        const auto wordsWhole = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            for (QLabel* label : words) {
+                if (!empty->rect().contains(label->geometry()) ||
+                    label->height() < label->heightForWidth(label->width())) {
+                    return false;
+                }
+            }
+            return !words.at(0)->geometry().intersects(words.at(1)->geometry());
+        };
+        const int asked = empty->heightForWidth(356);
+        // Its margins give way first, then the tile.
+        const QList<std::pair<int, bool>> rooms = {
+            {asked, true}, {asked - 30, true}, {asked - 60, false}, {70, false}, {asked + 40, true}};
+        for (const auto& [height, tile] : rooms) {
+            empty->setGeometry(0, 0, 356, height);
+            QVERIFY2(wordsWhole(), qPrintable(QString::number(height)));
+            QCOMPARE(empty->showsIcon(), tile);
+            if (tile) {
+                auto* shown = empty->findChild<IconTile*>();
+                QVERIFY(empty->rect().contains(shown->geometry()));
+                QVERIFY(shown->geometry().bottom() < words.at(0)->geometry().top());
+            }
+        }
+        // What it asks for stays the room of all three, the tile gone or not.
+        QCOMPARE(empty->heightForWidth(356), asked);
+    }
+
     void switchAsksAndWaitsForTheReload() {
         auto* toggle = new StatusSwitch;
         auto window = shownWindow(toggle);

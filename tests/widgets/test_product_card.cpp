@@ -248,7 +248,7 @@ private slots:
 
         ProductCard card;
         card.resize(260, 318);
-        card.setProduct(product, std::nullopt, {});
+        card.setProduct(product, std::nullopt);
         card.setTapEnabled(tapEnabled);
         showAndSettle(card);
 
@@ -274,13 +274,13 @@ private slots:
     void cardFollowsANewStockWithoutRebuilding() {
         ProductCard card;
         Product rice = piece(4, QStringLiteral("Rice"));
-        card.setProduct(rice, std::nullopt, {});
+        card.setProduct(rice, std::nullopt);
         QPushButton* button = card.actionButton();
-        card.setProduct(rice.copyWith(0), std::nullopt, {});
+        card.setProduct(rice.copyWith(0), std::nullopt);
         QCOMPARE(card.actionButton(), button);
         QVERIFY(!card.isTappable());
         QCOMPARE(card.shownStockText(), QStringLiteral("غير متوفر حاليًا"));
-        card.setProduct(rice.copyWith(9), std::nullopt, {});
+        card.setProduct(rice.copyWith(9), std::nullopt);
         QVERIFY(card.isTappable());
     }
 
@@ -456,8 +456,9 @@ private slots:
         grid.resize(800, 700);
         showAndSettle(grid);
         const ProductImageView* view = grid.cardFor(5)->imageView();
-        QCOMPARE(view->url(), f->controller.catalogue().productImageUrl(
-                                  f->controller.catalogue().products().first()));
+        QCOMPARE(view->url(), f->controller.catalogue()
+                                  .productPicture(f->controller.catalogue().products().first())
+                                  ->address());
         QVERIFY(
             QTest::qWaitFor([&] { return view->state() == ProductImageView::State::Fallback; }));
         QCOMPARE(f->server.requestsTo("GET", "/api/products/5/image").size(), 1);

@@ -1,4 +1,5 @@
 // The product picture view against real HTTP answers on 127.0.0.1.
+#include "api/api_client.h"
 #include "app/catalogue_feature.h"
 #include "support/test_main.h"
 #include "widgets/product_image_view.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QImageReader>
+#include <QPixmapCache>
 #include <QTest>
 #include <QtEndian>
 
@@ -87,6 +89,14 @@ bool waitForState(const ProductImageView& view, ProductImageView::State state,
     return QTest::qWaitFor([&] { return view.state() == state; }, timeoutMs);
 }
 
+// A client of the scripted server, as a login's would be, and a picture at `path` through it.
+struct Pictures {
+    explicit Pictures(const ScriptedHttpServer& server, QString deviceId = QStringLiteral("dev"))
+        : client(std::make_shared<ApiClient>(server.baseUrl(), deviceId, QStringLiteral("PC"))) {}
+    ProductPicture at(const QString& path) const { return {client, path}; }
+    ApiClientPtr client;
+};
+
 Product pictured(qint64 id) {
     Product product;
     product.id = id;
@@ -102,7 +112,7 @@ class ProductImageViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { ProductImageView::clearCache(); }
+    void init() { QPixmapCache::clear(); }
 
     void noAddressShowsTheFallbackAndFetchesNothing_data() {
         QTest::addColumn<bool>("emptyText");
@@ -114,9 +124,9 @@ private slots:
         QFETCH(bool, emptyText);
         ScriptedHttpServer server;
         QVERIFY(server.listen());
+        const Pictures pictures(server);
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
-        view.setSource(emptyText ? std::optional<QString>(QString()) : std::nullopt,
-                       {{"X-Device-Id", "d"}});
+        view.setSource(emptyText ? std::optional(pictures.at(QString())) : std::nullopt);
         QCOMPARE(view.state(), ProductImageView::State::Fallback);
         QTest::qWait(50);
         QCOMPARE(server.requests().size(), 0);
@@ -130,11 +140,12 @@ private slots:
         f.logIn();
         f.server.on("GET", "/api/products/7/image", pictureAnswer(png(Qt::red)));
         const Product product = pictured(7);
-        const std::optional<QString> url = f.controller.catalogue().productImageUrl(product);
-        QVERIFY(url.has_value());
+        const std::optional<ProductPicture> picture =
+            f.controller.catalogue().productPicture(product);
+        QVERIFY(picture.has_value());
 
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
-        view.setSource(url, f.controller.catalogue().productImageHeaders());
+        view.setSource(picture);
         QVERIFY(waitForState(view, ProductImageView::State::Picture));
 
         const QList<RecordedRequest> asked = f.server.requestsTo("GET", "/api/products/7/image");
@@ -147,6 +158,7 @@ private slots:
         QCOMPARE(request.header("X-Device-Name"), QByteArray("Till PC"));
         QCOMPARE(request.header("X-Client-Version"), QByteArray("0.15.0+34"));
         QCOMPARE(request.header("authorization"), QByteArray("Bearer token-1"));
+        QCOMPARE(request.header("accept"), QByteArray("image/*"));
 
         // Cut to cover the square: an 80 by 40 picture keeps its middle 40 by 40, so the black
         // quarter at its left is gone.
@@ -164,6 +176,11 @@ private slots:
         QTest::newRow("no picture") << ScriptedResponse::text(200, "not a picture");
         QTest::newRow("cut mid-body") << ScriptedResponse::closeMidBody(200, png(Qt::red));
         QTest::newRow("closed before the head") << ScriptedResponse::closeBeforeHead();
+        // A picture's answer is limited as any other answer of the client.
+        QTest::newRow("past the picture limit") << ScriptedResponse::generated(
+            200, png(Qt::red), AnswerLimits::pictureBytes + 1, {{"Content-Type", "image/png"}});
+        QTest::newRow("encoded")
+            << pictureAnswer(png(Qt::red)).withHeader("Content-Encoding", "gzip");
     }
 
     void failuresShowTheFallback() {
@@ -171,14 +188,20 @@ private slots:
         ScriptedHttpServer server;
         QVERIFY(server.listen());
         server.setFallback(answer);
+        const Pictures pictures(server);
+        const ProductPicture picture = pictures.at(QStringLiteral("/api/products/3/image?v=1"));
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
-        view.setSource(server.baseUrl() + QStringLiteral("/api/products/3/image?v=1"), {});
+        view.setSource(picture);
         QCOMPARE(view.state(), ProductImageView::State::Loading);
         QVERIFY(waitForState(view, ProductImageView::State::Fallback));
         QVERIFY(view.image().isNull());
         // No message of any kind: the tile has no children to show one.
         QVERIFY(view.findChildren<QWidget*>().isEmpty());
-        QCOMPARE(ProductImageView::cachedCount(), 0);
+        // Nothing of a failure is kept: the next view asks again.
+        ProductImageView again(60, 16, QStringLiteral("inventory_2"));
+        again.setSource(picture);
+        QVERIFY(server.waitForRequests(2));
+        QVERIFY(waitForState(again, ProductImageView::State::Fallback));
     }
 
     void unknownLengthSpinsUntilTheStreamEnds() {
@@ -187,9 +210,10 @@ private slots:
         const QByteArray bytes = png(Qt::green);
         server.enqueue(ScriptedResponse::hold(
             {{"Content-Type", "image/png"}, {"Transfer-Encoding", "chunked"}}));
+        const Pictures pictures(server);
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
         view.show();
-        view.setSource(server.baseUrl() + QStringLiteral("/p.png"), {});
+        view.setSource(pictures.at(QStringLiteral("/p.png")));
         QVERIFY(server.waitForHeld(1));
         server.pushHeld(bytes.left(bytes.size() / 2));
         QTest::qWait(100);
@@ -206,8 +230,9 @@ private slots:
         const QByteArray bytes = png(Qt::green, 200, 200);
         server.enqueue(ScriptedResponse::hold(
             {{"Content-Type", "image/png"}, {"Content-Length", QByteArray::number(bytes.size())}}));
+        const Pictures pictures(server);
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
-        view.setSource(server.baseUrl() + QStringLiteral("/p.png"), {});
+        view.setSource(pictures.at(QStringLiteral("/p.png")));
         QVERIFY(server.waitForHeld(1));
         // Qt reports download progress at most every 150 ms from the start of the request.
         QTest::qWait(200);
@@ -231,12 +256,13 @@ private slots:
         server.enqueue(
             ScriptedResponse::hold({{"Content-Type", "image/png"},
                                     {"Content-Length", QByteArray::number(second.size())}}));
+        const Pictures pictures(server);
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
-        view.setSource(server.baseUrl() + QStringLiteral("/img?v=1"), {});
+        view.setSource(pictures.at(QStringLiteral("/img?v=1")));
         QVERIFY(waitForState(view, ProductImageView::State::Picture));
         const QImage first = view.image();
 
-        view.setSource(server.baseUrl() + QStringLiteral("/img?v=2"), {});
+        view.setSource(pictures.at(QStringLiteral("/img?v=2")));
         QVERIFY(server.waitForHeld(1));
         QTest::qWait(100);
         QCOMPARE(view.state(), ProductImageView::State::Picture);
@@ -246,7 +272,9 @@ private slots:
         QVERIFY(waitForState(view, ProductImageView::State::Loading));
         server.pushHeld(second.mid(second.size() / 3));
         QVERIFY(waitForState(view, ProductImageView::State::Picture));
-        QCOMPARE(view.image().pixelColor(100, 60), QColor(Qt::blue));
+        // Drawn at the view's side: the black quarter is the left 15 pixels of 60.
+        QCOMPARE(view.image().pixelColor(45, 30), QColor(Qt::blue));
+        QCOMPARE(view.image().pixelColor(5, 30), QColor(Qt::black));
         server.closeHeld();
     }
 
@@ -255,21 +283,23 @@ private slots:
         QVERIFY(server.listen());
         server.enqueue(pictureAnswer(png(Qt::red)));
         server.enqueue(ScriptedResponse::empty(404));
+        const Pictures pictures(server);
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
-        view.setSource(server.baseUrl() + QStringLiteral("/img?v=1"), {});
+        view.setSource(pictures.at(QStringLiteral("/img?v=1")));
         QVERIFY(waitForState(view, ProductImageView::State::Picture));
-        view.setSource(server.baseUrl() + QStringLiteral("/img?v=2"), {});
+        view.setSource(pictures.at(QStringLiteral("/img?v=2")));
         QVERIFY(waitForState(view, ProductImageView::State::Fallback));
     }
 
-    // The token goes along a redirect only to the same server.
-    void redirectsAreFollowedOnlyToTheSameServer_data() {
+    // A picture follows no redirect, as no request of the client does: the token never goes
+    // along one, to this server or another.
+    void redirectsAreNeverFollowed_data() {
         QTest::addColumn<bool>("sameOrigin");
         QTest::newRow("same server") << true;
         QTest::newRow("another server") << false;
     }
 
-    void redirectsAreFollowedOnlyToTheSameServer() {
+    void redirectsAreNeverFollowed() {
         QFETCH(bool, sameOrigin);
         ScriptedHttpServer server;
         ScriptedHttpServer elsewhere;
@@ -279,54 +309,59 @@ private slots:
         const QByteArray target =
             (sameOrigin ? server.baseUrl() : elsewhere.baseUrl()).toUtf8() + "/moved.png";
         server.enqueue(ScriptedResponse::withStatus(302, {}, {{"Location", target}}));
-        server.enqueue(pictureAnswer(png(Qt::red)));
+        server.setFallback(pictureAnswer(png(Qt::red)));
+        const Pictures pictures(server);
+        pictures.client->setAccessToken(QStringLiteral("secret-token"));
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
-        view.setSource(server.baseUrl() + QStringLiteral("/img"),
-                       {{"authorization", "Bearer secret-token"}});
-        const auto expected =
-            sameOrigin ? ProductImageView::State::Picture : ProductImageView::State::Fallback;
-        QVERIFY(waitForState(view, expected));
-        QTest::qWait(50);
+        view.setSource(pictures.at(QStringLiteral("/img")));
+        QVERIFY(waitForState(view, ProductImageView::State::Fallback));
+        QCOMPARE(server.requests().size(), 1);
         QCOMPARE(elsewhere.requests().size(), 0);
-        if (sameOrigin) {
-            QCOMPARE(server.requests().size(), 2);
-            QCOMPARE(server.requests().at(1).header("authorization"),
-                     QByteArray("Bearer secret-token"));
-        }
     }
 
     void headersThatCannotBeSentSafelyAreNeverSent() {
         ScriptedHttpServer server;
         QVERIFY(server.listen());
         server.setFallback(pictureAnswer(png(Qt::red)));
+        const Pictures pictures(server, QStringLiteral("dev\r\nX-Injected: 1"));
         ProductImageView view(60, 16, QStringLiteral("inventory_2"));
-        view.setSource(server.baseUrl() + QStringLiteral("/img"),
-                       {{"X-Device-Name", "Till\r\nX-Injected: 1"}});
-        QCOMPARE(view.state(), ProductImageView::State::Fallback);
-        QTest::qWait(100);
-        QCOMPARE(server.requests().size(), 0);
+        view.setSource(pictures.at(QStringLiteral("/img")));
+        QVERIFY(waitForState(view, ProductImageView::State::Fallback));
+        QCOMPARE(server.connectionCount(), 0);
     }
 
-    // One fetch per address: views waiting together share it, later views take the cache, and
-    // a new version of the picture is fetched anew.
+    // One fetch per address: views waiting together share it, later views of the same size
+    // take what was drawn, a view of another size and a new version of the picture are
+    // fetched anew.
     void oneFetchPerAddress() {
         ScriptedHttpServer server;
         QVERIFY(server.listen());
         server.setFallback(pictureAnswer(png(Qt::red)));
-        const QString first = server.baseUrl() + QStringLiteral("/img?v=1");
+        const Pictures pictures(server);
+        const ProductPicture first = pictures.at(QStringLiteral("/img?v=1"));
         ProductImageView a(60, 16, QStringLiteral("inventory_2"));
         ProductImageView b(48, 12, QStringLiteral("inventory_2"));
-        a.setSource(first, {});
-        b.setSource(first, {});
+        a.setSource(first);
+        b.setSource(first);
         QVERIFY(waitForState(a, ProductImageView::State::Picture));
         QVERIFY(waitForState(b, ProductImageView::State::Picture));
-        ProductImageView c(120, 16, QStringLiteral("inventory_2"));
-        c.setSource(first, {});
+        QCOMPARE(server.requests().size(), 1);
+        ProductImageView c(60, 16, QStringLiteral("inventory_2"));
+        c.setSource(first);
+        QCOMPARE(c.state(), ProductImageView::State::Picture);
+        QCOMPARE(c.image(), a.image());
+        // Another login's client on the same server: the same picture.
+        c.reset();
+        c.setSource(Pictures(server).at(first.path));
         QCOMPARE(c.state(), ProductImageView::State::Picture);
         QCOMPARE(server.requests().size(), 1);
 
-        c.setSource(server.baseUrl() + QStringLiteral("/img?v=2"), {});
+        ProductImageView large(120, 16, QStringLiteral("inventory_2"));
+        large.setSource(first);
         QVERIFY(server.waitForRequests(2));
+        QVERIFY(waitForState(large, ProductImageView::State::Picture));
+        c.setSource(pictures.at(QStringLiteral("/img?v=2")));
+        QVERIFY(server.waitForRequests(3));
         QVERIFY(waitForState(c, ProductImageView::State::Picture));
     }
 
@@ -344,13 +379,14 @@ private slots:
         ScriptedHttpServer server;
         QVERIFY(server.listen());
         server.setFallback(pictureAnswer(huge));
+        const Pictures pictures(server);
         for (int round = 1; round <= 2; ++round) {
             if (round == 2) {
                 QVERIFY(!ProductImageProcessor::normalize(png(Qt::green)).isEmpty());
             }
             ProductImageView view(120, 16, QStringLiteral("inventory_2"));
             const PeakMemory memory;
-            view.setSource(server.baseUrl() + QStringLiteral("/img?v=%1").arg(round), {});
+            view.setSource(pictures.at(QStringLiteral("/img?v=%1").arg(round)));
             QCOMPARE(view.state(), ProductImageView::State::Loading);
             QVERIFY(waitForState(view, ProductImageView::State::Fallback));
             QCOMPARE(server.requests().size(), round);
@@ -359,7 +395,7 @@ private slots:
         // A picture of an ordinary size still shows after the normalisation.
         server.setFallback(pictureAnswer(png(Qt::red)));
         ProductImageView view(120, 16, QStringLiteral("inventory_2"));
-        view.setSource(server.baseUrl() + QStringLiteral("/img?v=3"), {});
+        view.setSource(pictures.at(QStringLiteral("/img?v=3")));
         QVERIFY(waitForState(view, ProductImageView::State::Picture));
     }
 
@@ -371,6 +407,7 @@ private slots:
             ScriptedResponse::hold({{"Content-Type", "image/png"}, {"Content-Length", "1000"}}));
         server.enqueue(ScriptedResponse::hold(
             {{"Content-Type", "image/png"}, {"Transfer-Encoding", "chunked"}}));
+        const Pictures pictures(server);
         QWidget row;
         row.setAutoFillBackground(true);
         auto* layout = new QHBoxLayout(&row);
@@ -387,14 +424,14 @@ private slots:
                            static_cast<QWidget*>(small), static_cast<QWidget*>(large)}) {
             layout->addWidget(w, 0, Qt::AlignVCenter);
         }
-        picture->setSource(server.baseUrl() + QStringLiteral("/a"), {});
+        picture->setSource(pictures.at(QStringLiteral("/a")));
         QVERIFY(waitForState(*picture, ProductImageView::State::Picture));
-        measured->setSource(server.baseUrl() + QStringLiteral("/b"), {});
+        measured->setSource(pictures.at(QStringLiteral("/b")));
         QVERIFY(server.waitForHeld(1));
         QTest::qWait(200);
         server.pushHeld(QByteArray(350, 'x'), 0);
         QVERIFY(QTest::qWaitFor([&] { return measured->progress().has_value(); }, 3000));
-        spinning->setSource(server.baseUrl() + QStringLiteral("/c"), {});
+        spinning->setSource(pictures.at(QStringLiteral("/c")));
         QVERIFY(server.waitForHeld(2));
         row.show();
         QVERIFY(QTest::qWaitForWindowExposed(&row));

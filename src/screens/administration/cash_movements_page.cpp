@@ -134,12 +134,8 @@ QCoro::Task<void> CashMovementsPage::load() {
 }
 
 QCoro::Task<void> CashMovementsPage::addMovement() {
-    AppController* controller = &controller_;
-    PageChange<CashMovementDraft, CashMovement> change =
-        controller->administration().cashMovementChange();
-    change.reload = [controller] { return controller->administration().loadCashMovements(); };
     auto changing = runChange(this, controller_, DialogSeam::make<CashMovementDialog>(window()),
-                              std::move(change));
+                              controller_.administration().cashMovementChange());
     co_await std::move(changing);
 }
 

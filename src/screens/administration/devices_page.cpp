@@ -25,6 +25,7 @@
 namespace {
 
 const QString noActiveTillText = QStringLiteral("أنشئ كاشيرًا مفعّلًا أولًا.");
+const QString ownDeviceSwitchText = QStringLiteral("لا يمكن إيقاف الجهاز المستخدم حاليًا");
 
 // Asks before a trusted device is deleted for good.
 QCoro::Task<bool> confirmDeletion(QWidget* parent, QString deviceName) {
@@ -180,7 +181,10 @@ void DevicesPage::updateFromController() {
                              : QStringLiteral("جهاز إدارة المالك"));
         StatusSwitch* active = switchOf(row);
         active->setOn(device.isActive);
+        active->setUnknown(
+            inDoubt_.isUnknown(device.id, controller_.administration().devicesRead()));
         active->setEnabled(!busy && !own);
+        active->setDisabledReason(own ? ownDeviceSwitchText : QString());
         ownDeviceButtonOf(row)->setVisible(own);
         deleteButtonOf(row)->setVisible(!own);
         deleteButtonOf(row)->setEnabled(!busy);
@@ -198,12 +202,14 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
         AppNotice::show(window(), noActiveTillText, 4000);
         co_return;
     }
-    PageChange<qint64, PairingCode> change = controller_.administration().pairingCodeChange(active);
+    ChangeDescription<qint64, PairingCode> change =
+        controller_.administration().pairingCodeChange(active);
+    // The code dialog that follows tells it.
+    change.recordedNotice = false;
     // No list shows a code: after a lost answer the dialog stays, and a retry makes a new code
     // (one never shown expires unused).
-    auto changing =
-        runChange(this, controller_, DialogSeam::make<PairingTillDialog>(active, window()),
-                  std::move(change));
+    auto changing = runChange(
+        this, controller_, DialogSeam::make<PairingTillDialog>(active, window()), std::move(change));
     // The code is shown over this page's window: the wait ends here if the page went.
     const ChangeResult<PairingCode> made = co_await guarded(this, std::move(changing));
     if (!made.answer) {
@@ -214,13 +220,15 @@ QCoro::Task<void> DevicesPage::createPairingCode() {
 }
 
 QCoro::Task<void> DevicesPage::switchDevice(RegisteredDevice device, bool on) {
-    AppController* controller = &controller_;
-    PageChange<StatusChange<RegisteredDevice>, NoAnswer> change =
-        controller->administration().deviceSwitchChange();
-    change.reload = [controller] { return controller->administration().loadDevices(); };
+    const qint64 id = device.id;
+    const quint64 readBefore = controller_.administration().devicesRead();
     StatusChange<RegisteredDevice> asked{std::move(device), on};
-    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
-    co_await std::move(changing);
+    auto changing = runChange(this, controller_, std::move(asked),
+                              controller_.administration().deviceSwitchChange());
+    const ChangeResult<NoAnswer> end = co_await guarded(this, std::move(changing));
+    inDoubt_.settle(id, end.recorded(), end.outcome == ChangeOutcome::Unknown, readBefore,
+                    controller_.administration().devicesRead());
+    updateFromController();
 }
 
 QCoro::Task<void> DevicesPage::deleteDevice(RegisteredDevice device) {
@@ -231,10 +239,7 @@ QCoro::Task<void> DevicesPage::deleteDevice(RegisteredDevice device) {
     if (!confirmed) {
         co_return;
     }
-    AppController* controller = &controller_;
-    PageChange<RegisteredDevice, NoAnswer> change =
-        controller->administration().deviceDeletionChange();
-    change.reload = [controller] { return controller->administration().loadDevices(); };
-    auto changing = runChange(this, controller_, std::move(device), std::move(change));
+    auto changing = runChange(this, controller_, std::move(device),
+                              controller_.administration().deviceDeletionChange());
     co_await std::move(changing);
 }

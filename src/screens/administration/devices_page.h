@@ -7,12 +7,12 @@
 
 #include "models/administration.h"
 #include "widgets/back_office_page.h"
+#include "widgets/status_switch.h"
 
 class AppController;
 class QPushButton;
 class RecordList;
 class RecordRow;
-class StatusSwitch;
 
 // The devices the store server trusts: each with its till, switched off and on or deleted
 // (never the device in use), and one-time pairing codes made for an active till, which a new
@@ -45,6 +45,7 @@ private:
     std::optional<RegisteredDevice> deviceOf(const RecordRow* row) const;
     bool isThisDevice(const RegisteredDevice& device) const;
 
+    SwitchesInDoubt inDoubt_;
     QPushButton* refresh_ = nullptr;
     QPushButton* add_ = nullptr;
     RecordList* list_ = nullptr;

@@ -10,6 +10,7 @@
 #include "models/administration_forms.h"
 #include "screens/administration/register_dialog.h"
 #include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "widgets/app_ui.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
@@ -68,22 +69,21 @@ QCoro::Task<void> RegistersPage::load() {
 }
 
 QCoro::Task<void> RegistersPage::createRegister() {
-    AppController* controller = &controller_;
-    PageChange<RegisterDraft, NoAnswer> change = controller->administration().registerChange();
-    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
     auto changing = runChange(this, controller_, DialogSeam::make<RegisterDialog>(window()),
-                              std::move(change));
+                              controller_.administration().registerChange());
     co_await std::move(changing);
 }
 
 QCoro::Task<void> RegistersPage::switchTill(ManagedRegister till, bool on) {
-    AppController* controller = &controller_;
-    PageChange<StatusChange<ManagedRegister>, NoAnswer> change =
-        controller->administration().registerSwitchChange();
-    change.reload = [controller] { return controller->administration().loadManagedRegisters(); };
+    const qint64 id = till.id;
+    const quint64 readBefore = controller_.administration().registersRead();
     StatusChange<ManagedRegister> asked{std::move(till), on};
-    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
-    co_await std::move(changing);
+    auto changing = runChange(this, controller_, std::move(asked),
+                              controller_.administration().registerSwitchChange());
+    const ChangeResult<NoAnswer> end = co_await guarded(this, std::move(changing));
+    inDoubt_.settle(id, end.recorded(), end.outcome == ChangeOutcome::Unknown, readBefore,
+                    controller_.administration().registersRead());
+    updateFromController();
 }
 
 void RegistersPage::updateFromController() {
@@ -102,7 +102,12 @@ void RegistersPage::updateFromController() {
                          Qt::LeftToRight);
         StatusSwitch* active = switchOf(row);
         active->setOn(till.isActive);
+        active->setUnknown(
+            inDoubt_.isUnknown(till.id, controller_.administration().registersRead()));
         // A till with an open cash session keeps its state, whatever it is.
         active->setEnabled(!busy && !till.hasOpenCashSession);
+        active->setDisabledReason(till.hasOpenCashSession
+                                      ? QStringLiteral("لا يمكن تغيير حالة الكاشية وصندوقها مفتوح")
+                                      : QString());
     }
 }

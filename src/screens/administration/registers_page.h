@@ -7,12 +7,12 @@
 
 #include "models/administration.h"
 #include "widgets/back_office_page.h"
+#include "widgets/status_switch.h"
 
 class AppController;
 class QPushButton;
 class RecordList;
 class RecordRow;
-class StatusSwitch;
 
 // The shop's tills as the administrator manages them: each with its device code, whether a
 // cash session is open on it and a switch for whether it is active; new tills through
@@ -40,6 +40,7 @@ protected:
 private:
     RecordRow* makeRow();
 
+    SwitchesInDoubt inDoubt_;
     QPushButton* new_ = nullptr;
     RecordList* list_ = nullptr;
 };

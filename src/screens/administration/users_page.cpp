@@ -13,6 +13,7 @@
 #include "screens/administration/password_reset_dialog.h"
 #include "screens/administration/user_dialog.h"
 #include "changes/change_operation.h"
+#include "core/guarded.h"
 #include "widgets/app_ui.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
@@ -90,31 +91,28 @@ QCoro::Task<void> UsersPage::load() {
 }
 
 QCoro::Task<void> UsersPage::createUser() {
-    AppController* controller = &controller_;
-    PageChange<UserDraft, NoAnswer> change = controller->administration().userChange();
-    change.reload = [controller] { return controller->administration().loadUsers(); };
-    auto changing = runChange(this, controller_, DialogSeam::make<UserDialog>(window()), std::move(change));
+    auto changing = runChange(this, controller_, DialogSeam::make<UserDialog>(window()),
+                              controller_.administration().userChange());
     co_await std::move(changing);
 }
 
 QCoro::Task<void> UsersPage::resetPassword(ManagedUser user) {
-    PageChange<QString, NoAnswer> change = controller_.administration().passwordChange(user);
-    // No list shows a password: after a lost answer the dialog stays for a retry, which sets
-    // the same password again.
     auto changing =
         runChange(this, controller_, DialogSeam::make<PasswordResetDialog>(user, window()),
-                  std::move(change));
+                  controller_.administration().passwordChange(user));
     co_await std::move(changing);
 }
 
 QCoro::Task<void> UsersPage::switchUser(ManagedUser user, bool on) {
-    AppController* controller = &controller_;
-    PageChange<StatusChange<ManagedUser>, NoAnswer> change =
-        controller->administration().userSwitchChange();
-    change.reload = [controller] { return controller->administration().loadUsers(); };
+    const qint64 id = user.id;
+    const quint64 readBefore = controller_.administration().usersRead();
     StatusChange<ManagedUser> asked{std::move(user), on};
-    auto changing = runChange(this, controller_, std::move(asked), std::move(change));
-    co_await std::move(changing);
+    auto changing = runChange(this, controller_, std::move(asked),
+                              controller_.administration().userSwitchChange());
+    const ChangeResult<NoAnswer> end = co_await guarded(this, std::move(changing));
+    inDoubt_.settle(id, end.recorded(), end.outcome == ChangeOutcome::Unknown, readBefore,
+                    controller_.administration().usersRead());
+    updateFromController();
 }
 
 void UsersPage::updateFromController() {
@@ -137,8 +135,11 @@ void UsersPage::updateFromController() {
                          userRoleLabel(user.role));
         StatusSwitch* active = switchOf(row);
         active->setOn(user.isActive);
+        active->setUnknown(inDoubt_.isUnknown(user.id, controller_.administration().usersRead()));
         // Nobody switches off the account they are signed in with.
         active->setEnabled(!busy && !own);
+        active->setDisabledReason(own ? QStringLiteral("لا يمكن إيقاف الحساب المستخدم حاليًا")
+                                      : QString());
         passwordButtonOf(row)->setEnabled(!busy);
     }
 }

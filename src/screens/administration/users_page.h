@@ -7,13 +7,13 @@
 
 #include "models/administration.h"
 #include "widgets/back_office_page.h"
+#include "widgets/status_switch.h"
 
 class AppController;
 class QPushButton;
 class QToolButton;
 class RecordList;
 class RecordRow;
-class StatusSwitch;
 
 // The shop's user accounts with their roles and status: new accounts through UserDialog,
 // accounts switched on and off, and a new password for any account through
@@ -45,6 +45,7 @@ private:
     RecordRow* makeRow();
     std::optional<ManagedUser> userOf(const RecordRow* row) const;
 
+    SwitchesInDoubt inDoubt_;
     QPushButton* new_ = nullptr;
     RecordList* list_ = nullptr;
 };

@@ -54,6 +54,10 @@ BarcodeTestResultDialog::BarcodeTestResultDialog(const ScaleBarcodeResolution& r
     body_->setObjectName(QStringLiteral("testResultBody"));
     body_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     body_->setWordWrap(true);
+    // Each line takes its direction from its first letter: the "PLU" line would start at the
+    // left of the Arabic ones.
+    body_->setAlignment(Qt::AlignTop | Qt::AlignAbsolute |
+                        (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     body_->setMinimumWidth(360);
     contentLayout()->addWidget(body_);
     close_ = addButton(QStringLiteral("إغلاق"), AppTheme::ButtonKind::Filled);

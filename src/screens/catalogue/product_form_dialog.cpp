@@ -199,8 +199,7 @@ void ProductFormDialog::showForm() {
 void ProductFormDialog::showPicture() {
     ProductImageEditor::State state;
     if (edited_ && !removalRequested_) {
-        state.storedUrl = controller_.catalogue().productImageUrl(*edited_);
-        state.headers = controller_.catalogue().productImageHeaders();
+        state.stored = controller_.catalogue().productPicture(*edited_);
     }
     if (chosen_) {
         state.chosen = chosenPreview_;

@@ -255,9 +255,9 @@ void ProductImageEditor::setState(const State& state) {
     if (state.chosen) {
         preview_->setImage(*state.chosen);
     } else {
-        preview_->setSource(state.storedUrl, state.headers);
+        preview_->setSource(state.stored);
     }
-    const bool shows = state.chosen.has_value() || state.storedUrl.has_value();
+    const bool shows = state.chosen.has_value() || state.stored.has_value();
     choose_->setText(shows ? QStringLiteral("استبدال الصورة") : QStringLiteral("اختيار صورة"));
     choose_->setEnabled(!state.processing);
     busyIcon_->setBusy(state.processing);

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "core/header_list.h"
+#include "api/product_picture.h"
 #include "models/product_form.h"
 #include "models/scale_barcode.h"
 #include "widgets/option_dropdown.h"
@@ -102,8 +102,7 @@ public:
     explicit ProductImageEditor(QWidget* parent = nullptr);
 
     struct State {
-        std::optional<QString> storedUrl;  // none once removal was requested
-        HeaderList headers;
+        std::optional<ProductPicture> stored;  // none once removal was requested
         std::optional<QImage> chosen;
         bool processing = false;
         std::optional<QString> error;

@@ -107,8 +107,8 @@ QString ProductRowTile::detailsLine(const Product& product) {
     return line;
 }
 
-void ProductRowTile::setProduct(const Product& product, const std::optional<QString>& imageUrl,
-                                const HeaderList& imageHeaders, const Look& look) {
+void ProductRowTile::setProduct(const Product& product,
+                                const std::optional<ProductPicture>& picture, const Look& look) {
     const bool lookChanged = look.mayEdit != look_.mayEdit || look.busy != look_.busy;
     look_ = look;
     setFirstRow(look.firstRow);
@@ -116,7 +116,7 @@ void ProductRowTile::setProduct(const Product& product, const std::optional<QStr
         // Another product's picture must not linger while this one's loads.
         image_->reset();
     }
-    image_->setSource(imageUrl, imageHeaders);
+    image_->setSource(picture);
     if (lookChanged) {
         label_->setEnabled(!look.busy);
         edit_->setVisible(look.mayEdit);
@@ -249,7 +249,6 @@ void ProductsPage::updateFromController() {
     new_->setEnabled(!busy);
 
     products_ = controller_.catalogue().products();
-    imageHeaders_ = controller_.catalogue().productImageHeaders();
     QList<qint64> ids;
     ids.reserve(products_.size());
     for (const Product& product : std::as_const(products_)) {
@@ -262,7 +261,7 @@ void ProductsPage::updateFromController() {
 void ProductsPage::bindTile(ProductRowTile* tile, int index) {
     const Product& product = products_.at(index);
     tile->setProduct(
-        product, controller_.catalogue().productImageUrl(product), imageHeaders_,
+        product, controller_.catalogue().productPicture(product),
         {.mayEdit = mayEditCatalogue(), .busy = controller_.busy(), .firstRow = index == 0});
 }
 
@@ -287,12 +286,11 @@ QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
     if (!offered || !isVisible()) {
         co_return;
     }
-    PageChange<ProductDialogResult, NoAnswer> change =
-        controller->catalogue().productChange(edited);
     FormDialog<ProductDialogResult>* dialog =
         edited ? DialogSeam::make<EditProductDialog>(*controller, *edited, window())
                : DialogSeam::make<AddProductDialog>(*controller, window());
-    auto saving = runChange(this, *controller, dialog, std::move(change));
+    auto saving =
+        runChange(this, *controller, dialog, controller->catalogue().productChange(edited));
     co_await std::move(saving);
 }
 

@@ -4,7 +4,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "core/header_list.h"
+#include "api/product_picture.h"
 #include "models/product.h"
 #include "models/product_form.h"
 #include "widgets/back_office_page.h"
@@ -37,8 +37,8 @@ public:
         bool firstRow = false;  // no divider above the first row
     };
     // Shows another product, or the same one with new data, without rebuilding the tile.
-    void setProduct(const Product& product, const std::optional<QString>& imageUrl,
-                    const HeaderList& imageHeaders, const Look& look);
+    void setProduct(const Product& product, const std::optional<ProductPicture>& picture,
+                    const Look& look);
     const Product& product() const { return product_; }
 
     // "SKU  •  المخزون 12.0 قطعة", then the expiry and inactive marks.
@@ -122,7 +122,6 @@ private:
     void tileTapped(const Product& product);
 
     QList<Product> products_;
-    HeaderList imageHeaders_;
     QPushButton* import_ = nullptr;
     QPushButton* new_ = nullptr;
     SearchField* search_ = nullptr;

@@ -238,14 +238,10 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::load() {
 }
 
 QCoro::Task<void> ScaleBarcodeProfilesPage::edit(std::optional<ScaleBarcodeProfile> profile) {
-    AppController* controller = &controller_;
     const std::optional<qint64> id = profile ? std::optional(profile->id) : std::nullopt;
-    PageChange<ScaleBarcodeProfileDraft, NoAnswer> change =
-        controller->catalogue().scaleProfileChange(id);
-    change.reload = [controller] { return controller->catalogue().loadScaleBarcodeProfiles(); };
     auto saving =
         runChange(this, controller_, DialogSeam::make<ScaleProfileDialog>(profile, window()),
-                  std::move(change));
+                  controller_.catalogue().scaleProfileChange(id));
     co_await std::move(saving);
 }
 
@@ -267,11 +263,8 @@ QCoro::Task<void> ScaleBarcodeProfilesPage::remove(ScaleBarcodeProfile profile) 
     if (!confirmed) {
         co_return;
     }
-    AppController* controller = &controller_;
-    PageChange<ScaleBarcodeProfile, NoAnswer> change =
-        controller->catalogue().scaleProfileDeletion();
-    change.reload = [controller] { return controller->catalogue().loadScaleBarcodeProfiles(); };
-    auto deleting = runChange(this, *controller, std::move(profile), std::move(change));
+    auto deleting = runChange(this, controller_, std::move(profile),
+                              controller_.catalogue().scaleProfileDeletion());
     co_await std::move(deleting);
 }
 

@@ -218,7 +218,7 @@ void RestoreCard::set(const RestoreStatus& restore) {
     title_->setText(OperationsPage::restoreTitle(restore.status));
     AppTheme::setTextColor(title_, shade.dark);
     body_->setText(restore.message + u'\n' + QStringLiteral("آخر تحديث: ") +
-                   localMinuteText(restore.updatedAtUtc));
+                   leftToRightIsolate(localMinuteText(restore.updatedAtUtc)));
     update();
 }
 
@@ -417,6 +417,11 @@ QString OperationsPage::restoreTitle(const QString& status) {
     return titles.value(status, status);
 }
 
+QString OperationsPage::restoreEndNotice(const RestoreStatus& restore) {
+    const QString title = restoreTitle(restore.status);
+    return restore.message.isEmpty() ? title : title + u'\n' + restore.message;
+}
+
 QList<BackupRow*> OperationsPage::backupRows() const {
     QList<BackupRow*> shown;
     for (BackupRow* row : rows_) {
@@ -433,14 +438,16 @@ bool OperationsPage::hasFirstAnswer() const {
 
 void OperationsPage::updateFromController() {
     const bool busy = controller_.busy();
+    const std::optional<OperationsStatus>& status = controller_.operations().operationsStatus();
+    const bool restoreRunning = status && status->lastRestore && status->lastRestore->isRunning();
     refresh_->setEnabled(!busy);
-    backup_->setEnabled(!busy);
+    // A backup made while a restore runs would save a database half restored.
+    backup_->setEnabled(!busy && !restoreRunning);
     for (QPushButton* button : exportButtons_) {
         button->setEnabled(!busy);
     }
     support_->setEnabled(!busy);
 
-    const std::optional<OperationsStatus>& status = controller_.operations().operationsStatus();
     if (!status) {
         return;
     }
@@ -465,7 +472,6 @@ void OperationsPage::updateFromController() {
     if (status->lastRestore) {
         restoreCard_->set(*status->lastRestore);
     }
-    const bool restoreRunning = status->lastRestore && status->lastRestore->isRunning();
 
     const QList<BackupFile>& backups = controller_.operations().backups();
     const int shown = static_cast<int>(std::min<qsizetype>(backups.size(), shownBackups));
@@ -496,10 +502,7 @@ QCoro::Task<void> OperationsPage::refresh() {
 }
 
 QCoro::Task<void> OperationsPage::createBackup() {
-    AppController* controller = &controller_;
-    PageChange<NoAnswer, BackupFile> change = controller->operations().backupChange();
-    change.reload = [controller] { return controller->operations().loadOperations(); };
-    auto making = runChange(this, controller_, NoAnswer{}, std::move(change));
+    auto making = runChange(this, controller_, NoAnswer{}, controller_.operations().backupChange());
     co_await std::move(making);
 }
 
@@ -521,10 +524,8 @@ QCoro::Task<void> OperationsPage::createSupportBundle() {
 }
 
 QCoro::Task<void> OperationsPage::restore(BackupFile backup) {
-    AppController* controller = &controller_;
-    PageChange<BackupFile, RestoreStarted> change = controller->operations().restoreChange();
+    ChangeDescription<BackupFile, RestoreStarted> change = controller_.operations().restoreChange();
     change.recordedNoticeMs = restoreNoticeMs;
-    change.reload = [controller] { return controller->operations().loadOperations(); };
     auto restoring =
         runChange(this, controller_, DialogSeam::make<RestoreConfirmDialog>(backup, window()),
                   std::move(change));

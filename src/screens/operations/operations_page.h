@@ -48,6 +48,9 @@ public:
 
     // "بدأ التحقق" for "started" ... ; any other status as sent.
     static QString restoreTitle(const QString& status);
+    // A restore's end in its card's words, its title over its message, for the notice that
+    // tells it on whatever page is shown.
+    static QString restoreEndNotice(const RestoreStatus& restore);
 
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* backupButton() const { return backup_; }

@@ -138,11 +138,10 @@ QCoro::Task<void> PurchasesPage::createPurchase() {
     ProductPageLoader loader = [controller](qint64 page, qint64 pageSize, QString search) {
         return controller->catalogue().loadProductPickerPage(page, pageSize, search);
     };
-    PurchasingFeature* purchasing = &controller_.purchasing();
-    PageChange<PurchaseDraft, PurchaseResult> change = purchasing->purchaseChange();
+    ChangeDescription<PurchaseDraft, PurchaseResult> change =
+        controller_.purchasing().purchaseChange();
     // Its result dialog tells a recorded purchase.
     change.recordedNotice = false;
-    change.reload = [purchasing] { return purchasing->loadPurchases(); };
     const ChangeResult<PurchaseResult> recorded = co_await guarded(
         this,
         runChange(this, controller_,

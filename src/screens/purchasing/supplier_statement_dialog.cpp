@@ -51,11 +51,11 @@ public:
 
 // What a payment's send came to: the payment recorded, or why it was not.
 struct PaymentSent {
-    std::optional<SupplierPayment> payment;
+    std::optional<Recorded<SupplierPayment>> payment;
     std::exception_ptr failure;
 };
 
-QCoro::Task<PaymentSent> paymentSentOrFailed(QCoro::Task<SupplierPayment> sending) {
+QCoro::Task<PaymentSent> paymentSentOrFailed(QCoro::Task<Recorded<SupplierPayment>> sending) {
     PaymentSent sent;
     try {
         sent.payment = co_await std::move(sending);
@@ -274,8 +274,8 @@ void SupplierStatementDialog::setSaving(bool saving) {
     showState();
 }
 
-QCoro::Task<SupplierPayment> SupplierStatementDialog::sendPayment(
-    std::function<QCoro::Task<SupplierPayment>(SupplierPaymentDraft)> send,
+QCoro::Task<Recorded<SupplierPayment>> SupplierStatementDialog::sendPayment(
+    std::function<QCoro::Task<Recorded<SupplierPayment>>(SupplierPaymentDraft)> send,
     SupplierPaymentDraft draft) {
     setSaving(true);
     PaymentSent sent = co_await guarded(this, paymentSentOrFailed(send(std::move(draft))));
@@ -307,7 +307,7 @@ QCoro::Task<void> SupplierStatementDialog::addPayment() {
     // draft is sent only from the payment dialog, which goes with the statement.
     const QPointer<SupplierStatementDialog> self(this);
     // The ledger shown tells a payment whose answer was lost.
-    PageChange<SupplierPaymentDraft, SupplierPayment> change =
+    ChangeDescription<SupplierPaymentDraft, SupplierPayment> change =
         controller_.purchasing().paymentChange(supplier, [self] {
             return self != nullptr && self->statement_ ? self->statement_->entries
                                                        : QList<SupplierLedgerEntry>();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/change_description.h"
 #include "models/supplier.h"
 #include "widgets/app_dialog.h"
 
@@ -58,8 +59,8 @@ private:
     // The load of a change's lost answer: its failure fails it.
     QCoro::Task<void> reloadStatement();
     // Sends the payment through the feature's `send`, with the saving flag raised.
-    QCoro::Task<SupplierPayment> sendPayment(
-        std::function<QCoro::Task<SupplierPayment>(SupplierPaymentDraft)> send,
+    QCoro::Task<Recorded<SupplierPayment>> sendPayment(
+        std::function<QCoro::Task<Recorded<SupplierPayment>>(SupplierPaymentDraft)> send,
         SupplierPaymentDraft draft);
     void setSaving(bool saving);
     QWidget* buildStatement();

@@ -155,14 +155,9 @@ QCoro::Task<void> SuppliersPage::load() {
 }
 
 QCoro::Task<void> SuppliersPage::saveSupplier(std::optional<Supplier> supplier) {
-    PurchasingFeature* purchasing = &controller_.purchasing();
-    PageChange<SupplierDraft, NoAnswer> change = purchasing->supplierChange(supplier);
-    // After a lost answer, the list a recorded change reloads: every supplier, so that a new
-    // one outside the search shown is seen; the search shown stays the remembered one, which
-    // the next refresh brings back.
-    change.reload = [purchasing] { return purchasing->loadAllSuppliers(); };
-    auto changing = runChange(
-        this, controller_, DialogSeam::make<SupplierDialog>(supplier, window()), std::move(change));
+    auto changing =
+        runChange(this, controller_, DialogSeam::make<SupplierDialog>(supplier, window()),
+                  controller_.purchasing().supplierChange(supplier));
     co_await std::move(changing);
 }
 

@@ -664,7 +664,7 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
     // After a lost answer the sale itself tells what was returned.
     auto reloaded = std::make_shared<SaleDetails>(details);
     AppController* controller = &controller_;
-    PageChange<SaleReturnDraft, SaleReturnResult> change =
+    ChangeDescription<SaleReturnDraft, SaleReturnResult> change =
         controller_.salesRecords().returnChange(details, reloaded);
     change.reload = [controller, reloaded] { return fetchSaleInto(controller, reloaded); };
     const ChangeResult<SaleReturnResult> returned = co_await guarded(
@@ -672,7 +672,7 @@ QCoro::Task<void> SalesHistoryPage::returnItems(SaleDetails details) {
                         std::move(change)));
     // A return recorded by its answer reloaded the search with it, through the rule of a
     // recorded change; after a lost answer only the sale was read again.
-    if (returned.outcome == ChangeEnd::cancelled || returned.answer) {
+    if (returned.outcome == ChangeOutcome::Cancelled || returned.answer) {
         co_return;
     }
     co_await load();

@@ -20,6 +20,7 @@
 #include <QWidgetAction>
 
 #include "app/app_controller.h"
+#include "app/operations_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "core/guarded.h"
@@ -195,18 +196,6 @@ const QString navigationStyle = QStringLiteral(
     " background: rgba(199,164,98,0.16); border: 1px solid rgba(199,164,98,0.7); }"
     "QToolButton#navigationItem:hover:!checked { background: rgba(255,255,255,0.06); }");
 
-// The opening or closing of the till's cash, checked after a lost answer by the till read again.
-// It is read through the till's own load, which fails when it cannot read: the quiet
-// background refresh may skip a read or swallow its failure, and the notice would then speak
-// of a list that was never read.
-template <typename Draft>
-PageChange<Draft, NoAnswer> cashSessionChange(TillFeature* till,
-                                              ChangeDescription<Draft, NoAnswer> description) {
-    PageChange<Draft, NoAnswer> change(std::move(description));
-    change.reload = [till] { return till->loadTill(); };
-    return change;
-}
-
 }  // namespace
 
 QList<const HomeDestination*> HomeScreen::destinationsFor(UserRole role) {
@@ -226,6 +215,8 @@ QString HomeScreen::roleLabel(UserRole role) {
 HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("homeScreen"));
+    // Restores that ended before this login are not news.
+    toldRestoreEnds_ = controller_.operations().restoreEndsSeen();
     const UserRole role = controller_.session() ? controller_.session()->role : UserRole{};
     destinations_ = destinationsFor(role);
 
@@ -647,6 +638,19 @@ void HomeScreen::updateFromController() {
     updateBanner();
     updateStaleMarker();
     updateAccountMenu();
+    tellRestoreEnd();
+}
+
+void HomeScreen::tellRestoreEnd() {
+    const OperationsFeature& operations = controller_.operations();
+    if (operations.restoreEndsSeen() == toldRestoreEnds_) {
+        return;
+    }
+    toldRestoreEnds_ = operations.restoreEndsSeen();
+    if (operations.endedRestore()) {
+        AppNotice::show(window(), OperationsPage::restoreEndNotice(*operations.endedRestore()),
+                        OperationsPage::restoreNoticeMs);
+    }
 }
 
 void HomeScreen::updateBanner() {
@@ -659,9 +663,18 @@ void HomeScreen::updateBanner() {
     if (pending && pending != error) {
         lines.push_back(*pending);
     }
+    const QString text = lines.join(u'\n');
     errorBanner_->setVisible(!lines.isEmpty());
-    errorText_->setText(lines.join(u'\n'));
     dismissError_->setVisible(error.has_value());
+    if (text != shownBanner_) {
+        shownBanner_ = text;
+        errorText_->setText(text);
+        errorBanner_->setAccessibleName(text);
+        // Read out wherever the reader's focus is, as a notice is.
+        if (!text.isEmpty()) {
+            AppNotice::announce(errorBanner_, text);
+        }
+    }
 }
 
 void HomeScreen::updateStaleMarker() {
@@ -808,15 +821,13 @@ QCoro::Task<void> HomeScreen::logOut() {
 }
 
 QCoro::Task<void> HomeScreen::openCash() {
-    TillFeature* till = &controller_.till();
     auto opening = runChange(this, controller_, DialogSeam::make<OpenCashDialog>(window()),
-                             cashSessionChange(till, till->openChange()));
+                             controller_.till().openChange());
     co_await std::move(opening);
 }
 
 QCoro::Task<void> HomeScreen::closeCash() {
-    TillFeature* till = &controller_.till();
     auto closing = runChange(this, controller_, DialogSeam::make<CloseCashDialog>(window()),
-                             cashSessionChange(till, till->closeChange()));
+                             controller_.till().closeChange());
     co_await std::move(closing);
 }

@@ -113,6 +113,8 @@ private:
     void updateLayoutForWidth();
     void buildAccountMenu();
     void updateAccountMenu();
+    // A restore's end, seen whatever page is shown, in a notice.
+    void tellRestoreEnd();
 
     AppController& controller_;
     QList<const HomeDestination*> destinations_;
@@ -131,6 +133,9 @@ private:
     QWidget* errorBanner_ = nullptr;
     QLabel* errorText_ = nullptr;
     QPushButton* dismissError_ = nullptr;
+    // What the banner reads out; a new text is told again.
+    QString shownBanner_;
+    quint64 toldRestoreEnds_ = 0;
     QLabel* staleMarker_ = nullptr;
     // Everything of the home screen but a pushed page, hidden while one covers it.
     QWidget* content_ = nullptr;

@@ -407,9 +407,9 @@ QCoro::Task<void> LoginScreen::submit() {
 QCoro::Task<void> LoginScreen::pairDevice() {
     clearFieldFocus();
     AppController* controller = &controller_;
-    PageChange<QString, PairDeviceResult> change;
+    ChangeDescription<QString, PairDeviceResult> change;
     change.send = [controller, server = serverField_->text()](QString code) {
-        return controller->pairThisDevice(std::move(code), server);
+        return withoutReload(controller->pairThisDevice(std::move(code), server));
     };
     change.changeName = [](const QString&) { return QStringLiteral("اقتران هذا الجهاز"); };
     change.recordedText = [](const QString&, const PairDeviceResult& result) {

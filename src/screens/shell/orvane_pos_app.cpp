@@ -7,6 +7,7 @@
 #include "screens/shell/login_screen.h"
 #include "theme/app_theme.h"
 #include "widgets/app_accessibility.h"
+#include "widgets/app_notice.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/progress_spinner.h"
 #include "widgets/wheel_guard.h"
@@ -107,6 +108,10 @@ void OrvanePosApp::followController() {
     if (next == route_ && screen_ != nullptr) {
         // The same screen survives every notification: it updates itself.
         return;
+    }
+    if (route_ == Route::Home) {
+        // The next user neither sees nor hears the last one's notices.
+        AppNotice::forget(this);
     }
     route_ = next;
     if (QWidget* old = screen_.data()) {

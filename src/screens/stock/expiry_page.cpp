@@ -544,18 +544,10 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
     const QList<StockBatch> batches = controller.expiry().expiryDashboard()
                                           ? controller.expiry().expiryDashboard()->batches
                                           : QList<StockBatch>();
-    PageChange<DamageDraft, NoAnswer> change = expiry->damageChange();
+    ChangeDescription<DamageDraft, NoAnswer> change = expiry->damageChange();
     // The feature reloaded for the default query; the page's own filters come back before
     // the notice.
     change.afterRecorded = [page] { return page != nullptr ? page->load() : nothingToReload(); };
-    // The page's own filters, as the list shows them.
-    change.reload = [page, expiry] {
-        if (page == nullptr) {
-            return nothingToReload();
-        }
-        page->takeSearchTexts();
-        return expiry->loadExpiryDashboard(page->filters_.query());
-    };
     auto recording = runChange(this, controller,
                                DialogSeam::make<DamageDialog>(*product, std::move(loader), batches,
                                                               initialBatch, window()),

@@ -422,12 +422,13 @@ QCoro::Task<void> InventoryPage::adjust() {
             page->pageNumber_ = 1;
         }
     };
-    PageChange<InventoryDraft, NoAnswer> change = controller->inventory().countChange(firstPage);
+    ChangeDescription<InventoryDraft, NoAnswer> change =
+        controller->inventory().countChange(firstPage);
     change.send = [send = change.send, onFirstPage](InventoryDraft draft) {
         return thenRun(send(std::move(draft)), onFirstPage);
     };
-    change.reload = [controller, firstPage, onFirstPage] {
-        return thenRun(controller->inventory().loadInventoryAdjustments(firstPage), onFirstPage);
+    change.reload = [reload = change.reload, onFirstPage] {
+        return thenRun(reload(), onFirstPage);
     };
     auto counting =
         runChange(this, *controller,

@@ -580,7 +580,7 @@ QCoro::Task<void> PosPage::completeSale() {
         co_return;
     }
     SaleFeature& sale = controller_.sale();
-    PageChange<CheckoutPayment, SaleResult> change = sale.saleChange();
+    ChangeDescription<CheckoutPayment, SaleResult> change = sale.saleChange();
     // No list shows the sale: only its own retry, which carries the same identifier, tells
     // whether the server has it, and the dialog stays for it.
     change.retryIsSafe = true;
@@ -643,14 +643,12 @@ QCoro::Task<void> PosPage::suspendCart() {
     if (!cartChangeable()) {
         co_return;
     }
-    ParkedCartsFeature* parked = &controller_.parkedCarts();
-    PageChange<QString, SuspendedCartSummary> change = parked->parkingChange();
+    ChangeDescription<QString, SuspendedCartSummary> change =
+        controller_.parkedCarts().parkingChange();
     auto listUnread = std::make_shared<bool>(false);
-    change.reload = [parked, listUnread] {
-        return readNotingFailure(parked->loadSuspendedCarts(), listUnread);
+    change.reload = [reload = change.reload, listUnread] {
+        return readNotingFailure(reload(), listUnread);
     };
-    // The feature parks the same cart again under the same request identifier.
-    change.retryIsSafe = true;
     const ChangeResult<SuspendedCartSummary> suspended = co_await guarded(
         this, runChange(this, controller_, DialogSeam::make<SuspendCartDialog>(window()),
                         std::move(change)));
@@ -658,7 +656,7 @@ QCoro::Task<void> PosPage::suspendCart() {
     // retry that found it there: it is parked all the same, and leaves the cart as a recorded
     // parking does (else it could be sold now and restored later).
     const bool parkedUnanswered =
-        suspended.outcome == ChangeEnd::answerLost || (suspended.recorded() && !suspended.answer);
+        suspended.outcome == ChangeOutcome::Unknown || (suspended.recorded() && !suspended.answer);
     if (parkedUnanswered) {
         controller_.parkedCarts().takeCartAsParked();
     }
@@ -667,7 +665,7 @@ QCoro::Task<void> PosPage::suspendCart() {
     }
     // Closed after a lost answer that no list could settle: the cart stays in the till, while
     // a parked copy may be on the server, to be restored and sold a second time.
-    if (suspended.outcome == ChangeEnd::cancelled && *listUnread &&
+    if (suspended.outcome == ChangeOutcome::Cancelled && *listUnread &&
         controller_.parkedCarts().parkingInDoubt()) {
         AppNotice::show(window(), parkedCopyMayExistText, parkedCopyNoticeMs);
     }

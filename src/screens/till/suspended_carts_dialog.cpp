@@ -90,7 +90,7 @@ QCoro::Task<bool> confirmDiscard(QWidget* parent, QString title) {
     return askToConfirm(parent, {.objectName = QStringLiteral("discardConfirmDialog"),
                                  .icon = QStringLiteral("delete_outline"),
                                  .title = QStringLiteral("حذف السلة المعلقة؟"),
-                                 .text = QStringLiteral("سيتم حذف ") + u'"' + title + u'"' +
+                                 .text = QStringLiteral("سيتم حذف ") + u'"' + isolateNumberRuns(title) + u'"' +
                                          QStringLiteral(" من قائمة السلال المعلقة."),
                                  .textObjectName = QStringLiteral("discardConfirmText"),
                                  .textColor = AppTheme::onSurfaceVariant,
@@ -254,9 +254,8 @@ QCoro::Task<void> SuspendedCartsDialog::discard(SuspendedCartSummary summary) {
     loading_ = true;
     updateView();
     AppController* controller = controller_;
-    ParkedCartsFeature* parked = &controller->parkedCarts();
-    PageChange<SuspendedCartSummary, NoAnswer> change = parked->discardChange();
-    change.reload = [parked] { return parked->loadSuspendedCarts(); };
+    ChangeDescription<SuspendedCartSummary, NoAnswer> change =
+        controller->parkedCarts().discardChange();
     change.showProblem = [dialog = QPointer<SuspendedCartsDialog>(this)](const QString& text) {
         if (dialog != nullptr) {
             dialog->showProblem(text);

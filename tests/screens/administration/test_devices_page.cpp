@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include "support/page_fixture.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
+#include "widgets/app_accessibility.h"
 #include "widgets/app_notice.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/record_list.h"
@@ -21,13 +23,15 @@ namespace test_devices_page {
 
 namespace {
 
-QByteArray deviceJson(int id, const QByteArray& name, std::optional<int> till) {
+QByteArray deviceJson(int id, const QByteArray& name, std::optional<int> till,
+                      bool active = true) {
     const QByteArray registerId = till ? QByteArray::number(*till) : QByteArray("null");
     const QByteArray registerName =
         till ? QByteArray(R"("الكاشير )") + QByteArray::number(*till) + R"(")" : QByteArray("null");
     return R"({"id":)" + QByteArray::number(id) + R"(,"deviceName":")" + name +
            R"(","registerId":)" + registerId + R"(,"registerName":)" + registerName +
-           R"(,"isActive":true,"pairedAtUtc":"2026-12-01T08:00:00Z",)"
+           R"(,"isActive":)" + (active ? "true" : "false") +
+           R"(,"pairedAtUtc":"2026-12-01T08:00:00Z",)"
            R"("lastSeenAtUtc":"2026-12-15T10:00:00Z"})";
 }
 
@@ -77,6 +81,9 @@ private slots:
     void aManagerLoadsNothing();
     void emptyList();
     void switchingAnotherDevice();
+    void aSwitchWhoseAnswerWasLostShowsWhatTheListTells_data();
+    void aSwitchWhoseAnswerWasLostShowsWhatTheListTells();
+    void aDisabledSwitchSaysWhy();
     void deletingAfterConfirmation();
     void pairingCodeForAChosenTill();
     void cancellingTheTillChoiceSendsNothing();
@@ -143,6 +150,79 @@ void DevicesPageTest::switchingAnotherDevice() {
     QVERIFY(p.settled());
 }
 
+// The answer to a switch is lost. Where the list read after it could not be read, the switch
+// stands neither on nor off, to the eye and to a reader, until a read of the list shows the
+// server's state; where the list was read, it shows the state read at once.
+void DevicesPageTest::aSwitchWhoseAnswerWasLostShowsWhatTheListTells_data() {
+    QTest::addColumn<bool>("listRead");
+    QTest::newRow("the list could not be read") << false;
+    QTest::newRow("the list read without the change") << true;
+}
+
+void DevicesPageTest::aSwitchWhoseAnswerWasLostShowsWhatTheListTells() {
+    QFETCH(bool, listRead);
+    AppAccessibility::install();
+    Page p;
+    p.server.on("PUT", "/api/admin/devices/12/status", ScriptedResponse::closeBeforeHead());
+    if (!listRead) {
+        p.server.on("GET", "/api/admin/devices",
+                    ScriptedResponse::json(503, R"({"title":"Service Unavailable"})"));
+    }
+    StatusSwitch* active = DevicesPage::switchOf(p.row(1));
+    QVERIFY(active->isOn());
+    active->click();
+    QTRY_VERIFY(AppNotice::current(p.window.get()) != nullptr);
+    QVERIFY(p.settled());
+    QVERIFY(AppNotice::current(p.window.get())->text().startsWith(
+        QStringLiteral("لم يصل رد الخادم، وقد يكون سجّل إيقاف الجهاز «Till PC 2».")));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(active);
+    QCOMPARE(active->isUnknown(), !listRead);
+    QCOMPARE(iface->state().checkStateMixed, !listRead);
+    QCOMPARE(iface->state().checked, listRead);
+    QCOMPARE(iface->text(QAccessible::Description),
+             listRead ? QString() : StatusSwitch::unknownText);
+    p.render(listRead ? QStringLiteral("device_switch_lost_list_read")
+                      : QStringLiteral("device_switch_in_doubt"));
+    if (listRead) {
+        return;
+    }
+
+    // A notification that reads nothing (the busy flag of a load held up) leaves it in doubt;
+    // the read list then shows the server's state.
+    p.server.onJson("GET", "/api/admin/devices",
+                    fixtures::array({deviceJson(9, "Owner PC", std::nullopt),
+                                     deviceJson(12, "Till PC 2", 2, false)}));
+    auto gate = p.server.hold("GET", "/api/admin/devices");
+    p.page->refreshButton()->click();
+    QTRY_VERIFY(p.controller.busy());
+    QVERIFY(active->isUnknown());
+    gate->open();
+    QTRY_VERIFY(!active->isUnknown());
+    QVERIFY(!active->isOn());
+    QVERIFY(!iface->state().checkStateMixed && !iface->state().checked);
+    QCOMPARE(iface->text(QAccessible::Description), QString());
+}
+
+// A switch held off (the device in use) tells a reader why, as the button beside it does.
+void DevicesPageTest::aDisabledSwitchSaysWhy() {
+    AppAccessibility::install();
+    Page p;
+    StatusSwitch* own = DevicesPage::switchOf(p.row(0));
+    QVERIFY(!own->isEnabled());
+    QCOMPARE(QAccessible::queryAccessibleInterface(own)->text(QAccessible::Description),
+             QStringLiteral("لا يمكن إيقاف الجهاز المستخدم حاليًا"));
+    QCOMPARE(own->toolTip(), QStringLiteral("لا يمكن إيقاف الجهاز المستخدم حاليًا"));
+    // One disabled only while an action runs says nothing more.
+    StatusSwitch* other = DevicesPage::switchOf(p.row(1));
+    auto gate = p.server.hold("GET", "/api/admin/devices");
+    p.page->refreshButton()->click();
+    QTRY_VERIFY(!other->isEnabled());
+    QCOMPARE(QAccessible::queryAccessibleInterface(other)->text(QAccessible::Description),
+             QString());
+    gate->open();
+    QVERIFY(p.settled());
+}
+
 void DevicesPageTest::deletingAfterConfirmation() {
     Page p;
     p.server.clearLog();
@@ -172,7 +252,7 @@ void DevicesPageTest::deletingAfterConfirmation() {
                  (QStringList{"DELETE /api/admin/devices/12", "GET /api/admin/devices"}));
     QTRY_VERIFY(AppNotice::current(p.window.get()) != nullptr);
     QCOMPARE(AppNotice::current(p.window.get())->text(),
-             QStringLiteral("تم حذف الجهاز «Till PC 2» من الأجهزة الموثوقة"));
+             QStringLiteral("تم حذف Till PC 2 من الأجهزة الموثوقة."));
 }
 
 void DevicesPageTest::pairingCodeForAChosenTill() {
@@ -211,6 +291,9 @@ void DevicesPageTest::pairingCodeForAChosenTill() {
     QVERIFY(shown->isVisible());
     shown->doneButton()->click();
     QTRY_VERIFY(!shown || !shown->isVisible());
+    // Told once, by its dialog: no notice before it, none after it.
+    QVERIFY(AppNotice::current(p.window.get()) == nullptr);
+    QVERIFY(p.window->findChildren<NoticeAnnouncement*>().isEmpty());
     // The list is not reloaded for it.
     QCOMPARE(p.server.log(), QStringList{"POST /api/admin/devices/pairing-codes"});
 }

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include "support/page_fixture.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
+#include "widgets/app_accessibility.h"
 #include "widgets/app_text_field.h"
 #include "widgets/record_list.h"
 #include "widgets/status_switch.h"
@@ -77,6 +79,18 @@ void RegistersPageTest::listsTillsWithTheirCashState() {
     QVERIFY(!RegistersPage::switchOf(list->row(2))->isOn());
     QVERIFY(!RegistersPage::switchOf(list->row(2))->isEnabled());
     QVERIFY(RegistersPage::switchOf(list->row(1))->isEnabled());
+    // And says why, to a reader as to the mouse; a free till's switch has nothing to add.
+    AppAccessibility::install();
+    const QString held = QStringLiteral("لا يمكن تغيير حالة الكاشية وصندوقها مفتوح");
+    for (int row : {0, 2}) {
+        StatusSwitch* active = RegistersPage::switchOf(list->row(row));
+        QCOMPARE(QAccessible::queryAccessibleInterface(active)->text(QAccessible::Description),
+                 held);
+        QCOMPARE(active->toolTip(), held);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(RegistersPage::switchOf(list->row(1)))
+                 ->text(QAccessible::Description),
+             QString());
     p.render(QStringLiteral("registers"));
 }
 

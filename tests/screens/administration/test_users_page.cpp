@@ -76,6 +76,8 @@ private slots:
     void createDialogKeepsCashierAndRevealsOnRequest();
     void passwordResetOnTheOwnRow();
     void passwordResetRefusalsAndCancel();
+    void passwordResetInDoubtOffersToSetItAgain_data();
+    void passwordResetInDoubtOffersToSetItAgain();
 };
 
 void UsersPageTest::listsAccountsWithRolesAndTheCurrentOne() {
@@ -235,6 +237,45 @@ void UsersPageTest::passwordResetRefusalsAndCancel() {
     QVERIFY(p.settled());
     QVERIFY(p.server.log().isEmpty());
     QVERIFY(AppNotice::current(p.window.get()) == nullptr);
+}
+
+void UsersPageTest::passwordResetInDoubtOffersToSetItAgain_data() {
+    QTest::addColumn<ScriptedResponse>("answer");
+    QTest::addColumn<QString>("opening");
+    QTest::newRow("no answer") << ScriptedResponse::closeBeforeHead()
+                               << QStringLiteral("لم يصل رد الخادم، وقد يكون سجّل ");
+    QTest::newRow("a server failure")
+        << ScriptedResponse::json(500, "{}") << QStringLiteral("أجاب الخادم بخطأ، وقد يكون سجّل ");
+}
+
+// No list can show a password, so a reset in doubt asks for no check: the dialog stays and says
+// that setting it again from there is safe, and the same password goes again.
+void UsersPageTest::passwordResetInDoubtOffersToSetItAgain() {
+    QFETCH(ScriptedResponse, answer);
+    QFETCH(QString, opening);
+    Page p;
+    p.server.on("PUT", "/api/users/6/password", answer);
+    p.server.clearLog();
+    UsersPage::passwordButtonOf(p.row(1))->click();
+    QPointer<PasswordResetDialog> dialog = waitForModal<PasswordResetDialog>();
+    QVERIFY(dialog);
+    typeInto(dialog->passwordField()->lineEdit(), QStringLiteral("pass-2026-x"));
+    dialog->changeButton()->click();
+    QTRY_VERIFY(!dialog->isSending() && !dialog->submitMessage().isEmpty());
+    QCOMPARE(dialog->submitMessage(),
+             opening + QStringLiteral("تغيير كلمة مرور أمينة سعدي. لا تُعرض كلمة المرور في أي "
+                                      "قائمة للتحقق منها؛ تعيينها من جديد من هذه النافذة آمن."));
+    QVERIFY(!p.controller.errorMessage());
+
+    p.server.on("PUT", "/api/users/6/password", ScriptedResponse::empty(204));
+    QVERIFY(clickWhenReady(dialog->changeButton()));
+    QTRY_VERIFY(!dialog || !dialog->isVisible());
+    QTRY_VERIFY(AppNotice::current(p.window.get()) != nullptr);
+    QCOMPARE(AppNotice::current(p.window.get())->text(),
+             QStringLiteral("تم تغيير كلمة مرور أمينة سعدي."));
+    const QList<RecordedRequest> sent = p.server.requestsTo("PUT", "/api/users/6/password");
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(1).body, sent.at(0).body);
 }
 
 ORVANE_TEST_MAIN(UsersPageTest)

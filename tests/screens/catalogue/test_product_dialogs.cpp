@@ -1,5 +1,6 @@
 // The add and edit product dialogs through their widgets: the rules between the fields, the
 // messages under them, the stock locks, barcode generation and the picture card.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -386,6 +387,10 @@ void ProductDialogsTest::stockLocksModeAndExpiry() {
     QCOMPARE(dialog->expirySwitch()->subtitle(),
              locked ? QStringLiteral("يمكن تغيير هذا الخيار فقط عندما يصبح الرصيد صفرًا.")
                     : QStringLiteral("سيُطلب رقم الدفعة وتاريخ الانتهاء عند الشراء."));
+    // A reader on the switch hears why it cannot change, as the eye reads it beside it.
+    QCOMPARE(QAccessible::queryAccessibleInterface(dialog->expirySwitch()->toggle())
+                 ->text(QAccessible::Description),
+             dialog->expirySwitch()->subtitle());
     QVERIFY(dialog->activeSwitch()->isEnabled());
     QVERIFY(dialog->field(Field::name)->lineEdit()->isEnabled());
     QVERIFY(dialog->field(Field::plu)->lineEdit()->isEnabled());
@@ -513,7 +518,7 @@ void ProductDialogsTest::pictureFailuresShowInTheCard() {
     QVERIFY(clickWhenReady(card->chooseButton()));
     QTRY_VERIFY(dialog->chosenImage().has_value() && !dialog->isProcessingImage());
     QCOMPARE(card->preview()->state(), ProductImageView::State::Picture);
-    QCOMPARE(card->preview()->image().size(), QSize(640, 480));
+    QCOMPARE(QImage::fromData(dialog->chosenImage()->bytes).size(), QSize(640, 480));
     QVERIFY(card->removeButton()->isVisibleTo(dialog));
     const QByteArray chosen = dialog->chosenImage()->bytes;
 
@@ -561,7 +566,8 @@ void ProductDialogsTest::processingDisablesTheButtonsAndSurvivesDismissal() {
     QVERIFY(!dialog->imageEditor()->chooseButton()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(choosing.done, 15000);
     QVERIFY(dialog->saveButton()->isEnabled());
-    QCOMPARE(dialog->imageEditor()->preview()->image().size(), QSize(768, 1024));
+    QCOMPARE(dialog->imageEditor()->preview()->state(), ProductImageView::State::Picture);
+    QCOMPARE(QImage::fromData(dialog->chosenImage()->bytes).size(), QSize(768, 1024));
 
     // Dismissed while the next picture is processed: the job ends without touching it, as a
     // flow whose dialog went, which fireAndForget takes quietly.

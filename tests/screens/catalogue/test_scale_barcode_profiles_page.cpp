@@ -35,6 +35,34 @@ QByteArray twoProfiles() {
          profileJson(2, "ملصق العدد", R"("symbology":3,"prefixPattern":"2?","valueKind":3,"isActive":false)")});
 }
 
+// The lines of a rendered text, top to bottom, each as the columns its ink spans.
+QList<std::pair<int, int>> inkedLines(const QImage& picture) {
+    QList<std::pair<int, int>> lines;
+    bool inLine = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        int left = picture.width();
+        int right = -1;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.alpha() > 128 && pixel.lightness() < 140) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (right < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine) {
+            lines.append({left, right});
+            inLine = true;
+        } else {
+            lines.last() = {std::min(lines.last().first, left), std::max(lines.last().second, right)};
+        }
+    }
+    return lines;
+}
+
 template <typename T>
 T* child(QWidget* parent, const char* name) {
     return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
@@ -318,6 +346,26 @@ void ScaleBarcodeProfilesPageTest::resultTexts() {
     ScaleBarcodeResolution refused;
     refused.message = QStringLiteral("رقم التحقق في ملصق الميزان غير صحيح.");
     QCOMPARE(BarcodeTestResultDialog::bodyText(refused, tested), *refused.message);
+
+    // Shown, every line starts at the right, the Latin "PLU" line among them.
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BarcodeTestResultDialog shown(matched, tested, &window);
+    shown.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown));
+    const QList<std::pair<int, int>> lines = inkedLines(shown.bodyLabel()->grab().toImage());
+    QCOMPARE(lines.size(), 5);
+    const int start = lines.first().second;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QVERIFY2(std::abs(lines.at(i).second - start) <= 3,
+                 qPrintable(QStringLiteral("line %1 ends at %2, the first at %3")
+                                .arg(i + 1)
+                                .arg(lines.at(i).second)
+                                .arg(start)));
+    }
 }
 
 ORVANE_TEST_MAIN(ScaleBarcodeProfilesPageTest)

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "app/operations_feature.h"
+#include "core/text.h"
 #include "screens/operations/operations_page.h"
 #include "screens/operations/restore_confirm_dialog.h"
 #include "support/answering_dialog.h"
@@ -246,12 +247,15 @@ void OperationsPageTest::restoreCard() {
     QCOMPARE(card->title(), title);
     QCOMPARE(card->showsSpinner(), running);
     QCOMPARE(card->color(), color);
-    QVERIFY(card->body().startsWith(QStringLiteral("تمت معالجة النسخة.\nآخر تحديث: ")));
-    // Restores wait while one runs; everything else stays offered.
+    // The date reads as every list writes it (the test runs an hour ahead of UTC).
+    QCOMPARE(card->body(), QStringLiteral("تمت معالجة النسخة.\nآخر تحديث: ") +
+                               leftToRightIsolate(QStringLiteral("2026-12-15 10:01")));
+    // Restores and manual backups wait while one runs; everything else stays offered.
     for (BackupRow* row : rig.page->backupRows()) {
         QCOMPARE(row->restoreButton()->isEnabled(), !running);
     }
-    QVERIFY(rig.page->backupButton()->isEnabled());
+    QCOMPARE(rig.page->backupButton()->isEnabled(), !running);
+    QVERIFY(rig.page->refreshButton()->isEnabled());
 }
 
 void OperationsPageTest::thirtyBackupsAreShown() {

@@ -327,8 +327,8 @@ void SupplierStatementTest::aLostPaymentIsToldByTheReloadedStatement() {
     QTRY_VERIFY(!payment->isSending() && !payment->submitMessage().isEmpty());
     QCOMPARE(payment->submitMessage(),
              QStringLiteral("لم يصل رد الخادم، وقد يكون سجّل ") + change +
-                 QStringLiteral(". أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ تحقّق منها قبل "
-                                "التكرار. إعادة الحفظ من هذه النافذة لا تسجّله مرتين."));
+                 QStringLiteral(". أُعيد تحميل القائمة ولا تُظهر هذا التغيير؛ إعادة الحفظ من "
+                                "هذه النافذة لا تسجّله مرتين."));
     QVERIFY(!s.dialog->isSaving());
     QCOMPARE(s.dialog->payButton()->text(), QStringLiteral("تسجيل دفعة"));
     QCOMPARE(payment->amountField()->text(), QStringLiteral("100"));

@@ -425,7 +425,7 @@ void SalesHistoryPageTest::detailsDialogTextsAndOffers() {
     QCOMPARE(
         dialog.lineTexts(),
         (QList<QStringList>{
-            {QStringLiteral("حليب"), QStringLiteral("2.0 × 120.00 دج • مرجع 1.0"),
+            {QStringLiteral("حليب"), QStringLiteral("2 × 120.00 دج • مرجع 1"),
              QStringLiteral("240.00 دج")},
             {QStringLiteral("جبن"), QStringLiteral("1.500 كغ × 300.00 دج / 1.000 كغ • ملصق ميزان"),
              QStringLiteral("450.00 دج")},
@@ -506,13 +506,13 @@ void SalesHistoryPageTest::recordedReturnWhoseReloadFailsIsShownDone() {
     QTRY_VERIFY(!returning);
 
     // Recorded: the notice says so with the reload's failure beside it, the page reloads the
-    // same page, the banner has the reload's failure.
+    // same page, and the banner reads no failure of it.
     QTRY_VERIFY(rig.notice().startsWith(
         QStringLiteral("تم الإرجاع R-0007 بقيمة 120.00 دج، وتم تحديث المخزون.\n") +
         ChangeTexts::listNotUpdated));
     QTRY_COMPARE(rig.searches().size(), 1);
     QVERIFY(rig.settled());
-    QVERIFY(rig.f.controller.errorMessage().has_value());
+    QVERIFY(!rig.f.controller.errorMessage());
     const QList<RecordedRequest> posted = rig.f.server.requestsTo("POST", "/api/sales/41/returns");
     QCOMPARE(posted.size(), 1);
     const Json body = bodyOf(posted.first());

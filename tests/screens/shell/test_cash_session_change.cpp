@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "changes/change_operation.h"
 #include "screens/shell/home_screen.h"
@@ -45,7 +46,8 @@ void CashSessionChangeTest::aLostCashChangeIsToldByTheTillReadAgain_data() {
 
 // The answer to opening or closing the cash is lost, and the till is read again to tell what
 // became of it: when it cannot be read, the dialog stays with the doubt and the amount typed,
-// for a retry; when it shows the cash as asked, the change is told as recorded.
+// for a retry; when it shows the cash as asked, the change is told as recorded. A close told
+// so leaves the cart as a recorded close does: empty, not a line left on a closed till.
 void CashSessionChangeTest::aLostCashChangeIsToldByTheTillReadAgain() {
     QFETCH(bool, opens);
     QFETCH(bool, tillReads);
@@ -56,6 +58,10 @@ void CashSessionChangeTest::aLostCashChangeIsToldByTheTillReadAgain() {
     ShownHome shown(controller);
     QVERIFY(shown.exposed);
     QTRY_VERIFY(!controller.busy());
+    if (!opens) {
+        controller.sale().addToCart(productFromJson(fixtures::product(1, "حليب")));
+        QCOMPARE(controller.sale().cart().size(), 1);
+    }
     const QByteArray route =
         opens ? QByteArray("/api/cash-sessions/open")
               : "/api/cash-sessions/" + QByteArray::number(ControllerFixture::cashSessionId) +
@@ -88,11 +94,13 @@ void CashSessionChangeTest::aLostCashChangeIsToldByTheTillReadAgain() {
         QTRY_VERIFY(AppNotice::current(&shown.home));
         QCOMPARE(AppNotice::current(&shown.home)->text(), told);
         QCOMPARE(controller.till().cashSession().has_value(), opens);
+        QVERIFY(controller.sale().cart().isEmpty());
     } else {
         QTRY_VERIFY(!dialog->isSending() && !dialog->submitMessage().isEmpty());
         QCOMPARE(dialog->submitMessage(), told);
         QCOMPARE(editorOf(dialog, amountField)->text(), QStringLiteral("1000"));
         QCOMPARE(controller.till().cashSession().has_value(), !opens);
+        QCOMPARE(controller.sale().cart().size(), opens ? 0 : 1);
         dialog->reject();
     }
     QTRY_VERIFY(changing.done);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/catalogue_feature.h"
+#include "app/operations_feature.h"
 #include "app/reports_feature.h"
 #include "app/sale_feature.h"
 #include "app/sales_records_feature.h"
@@ -58,6 +59,7 @@ private slots:
     void refusalsWhileASaleAwaitsVerificationReachTheBanner();
     void loggingOutWithAPendingSaleAsksFirst();
     void recordedSaleWhoseReloadFailsShowsItsNumber();
+    void aRestoreEndIsToldOnWhateverPageIsShown();
 };
 
 void HomeScreenTest::destinationsPerRole_data() {
@@ -512,6 +514,54 @@ void HomeScreenTest::recordedSaleWhoseReloadFailsShowsItsNumber() {
         return !marker->isVisibleTo(&home);
     }));
     QVERIFY(!fixture.controller.isSectionStale(DesktopRefreshSection::pointOfSale));
+}
+
+// A restore followed to its end while the administrator sells is told on the sale page, in the
+// operations card's words, once; one already over at login is no news.
+void HomeScreenTest::aRestoreEndIsToldOnWhateverPageIsShown() {
+    const auto status = [](const QByteArray& restore) {
+        return R"({"apiReachable":true,"databaseReachable":true,"databaseLatencyMilliseconds":2,)"
+               R"("serviceName":"OrvaneStoreServer","serviceStatus":"running","apiVersion":"0.15.0",)"
+               R"("clientVersion":"0.15.0+34","schemaVersion":"014",)"
+               R"("serverTimeUtc":"2026-12-15T09:00:00Z","operatingSystem":"Linux",)"
+               R"("diskTotalBytes":1000,"diskFreeBytes":400,"latestBackup":null,"lastRestore":)" +
+               restore + '}';
+    };
+    const auto restore = [](const QByteArray& job, const QByteArray& state) {
+        return R"({"jobId":")" + job + R"(","status":")" + state +
+               R"(","message":"أعيدت قاعدة البيانات إلى حالتها قبل الاستعادة.",)"
+               R"("updatedAtUtc":"2026-12-15T09:01:00Z"})";
+    };
+    const QByteArray statusPath = "/api/admin/operations/status";
+    ControllerFixture fixture;
+    fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(1));
+    fixture.server.onJson("GET", "/api/admin/operations/backups", "[]");
+    fixture.server.onJson("GET", statusPath, status(restore("job-0", "completed")));
+    fixture.logIn(true);
+    fixture.controller.operations().setRestoreFollowInterval(3600 * 1000);
+    awaitTask(fixture.controller.operations().loadOperations());
+    HomeScreen home(fixture.controller);
+    home.resize(1300, 800);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QVERIFY(queuedCallsHaveRun(&home));
+    QCOMPARE(home.destinationLabels().at(home.shownIndex()), QStringLiteral("المبيعات"));
+
+    fixture.server.onJson("GET", statusPath, status(restore("job-1", "restoring")));
+    awaitTask(fixture.controller.operations().loadOperations());
+    QCOMPARE(AppNotice::current(&home), nullptr);
+    fixture.server.onJson("GET", statusPath, status(restore("job-1", "rolled_back")));
+    awaitTask(fixture.controller.operations().loadOperations());
+    QVERIFY(AppNotice::current(&home) != nullptr);
+    QCOMPARE(AppNotice::current(&home)->text(),
+             QStringLiteral("تم الرجوع الآمن\nأعيدت قاعدة البيانات إلى حالتها قبل الاستعادة."));
+    QVERIFY(home.grab().save(renderPath(QStringLiteral("home_restore_ended"))));
+
+    // Read again, the same end is not told again.
+    AppNotice::current(&home)->close();
+    QTRY_COMPARE(AppNotice::current(&home), nullptr);
+    awaitTask(fixture.controller.operations().loadOperations());
+    QCOMPARE(AppNotice::current(&home), nullptr);
 }
 
 ORVANE_TEST_MAIN(HomeScreenTest)

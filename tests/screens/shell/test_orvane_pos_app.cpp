@@ -10,8 +10,10 @@
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
 #include "support/test_main.h"
+#include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
@@ -176,6 +178,29 @@ private slots:
         f.server.clearLog();
         QTest::qWait(200);
         QVERIFY(f.server.log().isEmpty());
+    }
+
+    // What one user did is neither shown nor read to the next: the notice on screen and the
+    // status line that keeps the last notice for screen readers are emptied at logout.
+    void aLogoutLeavesNothingOfTheNoticesToTheNextUser() {
+        RootFixture f(true);
+        QVERIFY(f.waitForRoute(OrvanePosApp::Route::Login));
+        f.logInThroughTheScreen();
+        const QString sold = QStringLiteral("تم تسجيل البيع S-0041 بقيمة 350.00 دج.");
+        AppNotice::show(f.app->screen(), sold, 60000);
+        NoticeAnnouncement* line = NoticeAnnouncement::of(f.app.get());
+        QCOMPARE(line->text(), sold);
+        // The banner is told the same way, and kept the same way.
+        const QString refused = QStringLiteral("الكمية المطلوبة أكبر من المخزون.");
+        f.app->controller().showError(refused);
+        QCOMPARE(line->text(), refused);
+
+        awaitTask(f.app->controller().logout());
+        QVERIFY(f.loginScreen() != nullptr);
+        QCOMPARE(AppNotice::current(f.app.get()), nullptr);
+        QCOMPARE(NoticeAnnouncement::of(f.app.get()), line);
+        QCOMPARE(line->text(), QString());
+        QCOMPARE(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), QString());
     }
 
     void closingTheWindowDisposesTheController() {

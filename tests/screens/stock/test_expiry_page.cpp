@@ -569,11 +569,10 @@ void ExpiryPageTest::aRecordedDamageWhoseReloadFailsStillSucceeds() {
     QCOMPARE(body.at("quantity").get<double>(), 1.5);
     QCOMPARE(body.at("stockBatchId"), Json(1));
     QCOMPARE(body.at("reasonType"), Json(2));
-    // After the page's own reload, the notice of success with the reload's failure beside it,
-    // which the banner shows too.
+    // After the page's own reload, the notice of success with the reload's failure beside it;
+    // the banner reads no failure of it.
     QCOMPARE(noticesAtLoads, (QStringList{QString(), QString()}));
-    QCOMPARE(rig.f.controller.errorMessage(),
-             std::optional(QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).")));
+    QCOMPARE(rig.f.controller.errorMessage(), std::nullopt);
     QVERIFY(AppNotice::current(rig.page.get()));
     QCOMPARE(AppNotice::current(rig.page.get())->text(),
              QStringLiteral("تم تسجيل الكمية وتحديث المخزون بنجاح.\nتعذر تحديث القائمة: "

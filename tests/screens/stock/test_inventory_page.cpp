@@ -389,8 +389,14 @@ private slots:
         QCOMPARE(counting.log->offered, 1);
         QVERIFY(counting.log->closed);
         QCOMPARE(page.fixture.server.requestsTo("POST", "/api/inventory/adjustments").size(), 1);
-        QCOMPARE(page.fixture.controller.errorMessage(),
-                 std::optional(QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).")));
+        // The count is told recorded with the reload's failure beside it; the banner reads no
+        // failure of it.
+        QTRY_VERIFY(AppNotice::current(page.screen->window()));
+        QVERIFY(AppNotice::current(page.screen->window())
+                    ->text()
+                    .endsWith(
+                        QStringLiteral("\nتعذر تحديث القائمة: فشل الطلب إلى الخادم (HTTP 500).")));
+        QCOMPARE(page.fixture.controller.errorMessage(), std::nullopt);
         QCOMPARE(page.fixture.server.requestsTo("GET", "/api/products").size(), 1);
         QVERIFY(!page.fixture.controller.busy());
     }
