@@ -136,15 +136,6 @@ inline void rejectDialogsLeftOpen() {
     }
 }
 
-// The part of a fault table (tests/CMakeLists.txt) that holds a row under `fault`: the fault's
-// kind, whatever its status or a reload failing beside it (server-error:502 is of server-error,
-// drop+reload-fails of drop). A late answer waits out the client's limit on every road: its
-// rows come in parts of a few roads, slow:<slowGroup>.
-inline QString partOf(const QString& fault, const char* slowGroup) {
-    const QString kind = fault.section(u'+', 0, 0).section(u':', 0, 0);
-    return kind == u"slow" ? kind + u':' + QLatin1String(slowGroup) : kind;
-}
-
 // Closes every notice, so that the one found after a change is that change's own.
 inline void closeNotices() {
     while (AppNotice* notice = shownNotice()) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 #include <tuple>
 
 #include "app/administration_feature.h"
@@ -196,12 +197,45 @@ private slots:
         server_.reset();
     }
 
-    void aChangeUnderAFault_data() {
+    // Each fault is a function of its own, which ctest runs in a process of its own beside the
+    // others. A late answer waits out the client's limit on every road, so its rows come a few
+    // roads at a time.
+    void aChangeWhoseAnswerIsDropped_data() { addChangeRows({QStringLiteral("drop")}); }
+    void aChangeWhoseAnswerIsDropped() { changeUnderAFault(); }
+    void aChangeWhoseSuccessIsNotJson_data() { addChangeRows({QStringLiteral("garbage")}); }
+    void aChangeWhoseSuccessIsNotJson() { changeUnderAFault(); }
+    void aChangeWhoseReloadFails_data() { addChangeRows({QStringLiteral("reload-fails")}); }
+    void aChangeWhoseReloadFails() { changeUnderAFault(); }
+    void aChangeMetByAServerError_data() {
+        addChangeRows({QStringLiteral("server-error"), QStringLiteral("server-error:502")});
+    }
+    void aChangeMetByAServerError() { changeUnderAFault(); }
+    void aChangeAnsweredLateOnAdministration_data() { addLateRows("administration"); }
+    void aChangeAnsweredLateOnAdministration() { changeUnderAFault(); }
+    void aChangeAnsweredLateOnSuppliers_data() { addLateRows("suppliers"); }
+    void aChangeAnsweredLateOnSuppliers() { changeUnderAFault(); }
+    void aChangeAnsweredLateOnStock_data() { addLateRows("stock"); }
+    void aChangeAnsweredLateOnStock() { changeUnderAFault(); }
+    void aChangeAnsweredLateOnCash_data() { addLateRows("cash"); }
+    void aChangeAnsweredLateOnCash() { changeUnderAFault(); }
+    void aChangeAnsweredLateOnCatalogue_data() { addLateRows("catalogue"); }
+    void aChangeAnsweredLateOnCatalogue() { changeUnderAFault(); }
+    void aChangeAnsweredLateOnOperations_data() { addLateRows("operations"); }
+    void aChangeAnsweredLateOnOperations() { changeUnderAFault(); }
+
+private:
+    static void addLateRows(std::string_view group) {
+        addChangeRows({QStringLiteral("slow:9000")}, group);
+    }
+
+    // The table's rows under `faultsKept`, in the table's order, of the roads of `lateGroup`
+    // where one is named.
+    static void addChangeRows(const QStringList& faultsKept, std::string_view lateGroup = {}) {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<Road>("road");
         QTest::addColumn<Told>("told");
-        // Each road with the group of roads its late answer runs in (partOf). A row starts from
-        // the client as the row before it in its part left it; the import commit keeps the
+        // Each road with the group of roads its late answer runs in. A row starts from the
+        // client as the row before it in its function left it; the import commit keeps the
         // banner's stored failure, so it follows the backup as in the whole table (after a
         // refused re-entry the banner would still hold that refusal).
         const QList<std::tuple<const char*, Road, const char*>> roads = {
@@ -230,17 +264,16 @@ private slots:
             {QStringLiteral("server-error:502"), Told::answerLostListShowsIt},
             {QStringLiteral("slow:9000"), Told::answerLostListShowsIt},
         };
-        test_main::PartRows part;
         for (const auto& [fault, told] : faults) {
-            for (const auto& [name, road, slowGroup] : roads) {
-                if (part.keeps(partOf(fault, slowGroup))) {
+            for (const auto& [name, road, group] : roads) {
+                if (faultsKept.contains(fault) && (lateGroup.empty() || lateGroup == group)) {
                     QTest::addRow("%s: %s", qPrintable(fault), name) << fault << road << told;
                 }
             }
         }
     }
 
-    void aChangeUnderAFault() {
+    void changeUnderAFault() {
         QFETCH(QString, fault);
         QFETCH(Road, road);
         QFETCH(Told, told);
@@ -291,6 +324,7 @@ private slots:
         }
     }
 
+private slots:
     // A change whose answer is lost and whose list cannot be read after it: the dialog stays,
     // saying that it cannot tell, how the answer was lost, and (where the draft carries its
     // request id) that saving again from there records it once. The user's retry is told
@@ -306,13 +340,10 @@ private slots:
             {"damage write-off", damageRoad(), true},
             {"purchase", purchaseRoad(), true},
         };
-        test_main::PartRows part;
         for (const QString& fault : {QStringLiteral("drop"), QStringLiteral("garbage")}) {
             for (const auto& [name, road, carries] : roads) {
-                if (part.keeps(fault)) {
-                    QTest::addRow("%s: %s", qPrintable(fault), name)
-                        << fault + QStringLiteral("+reload-fails") << road << carries;
-                }
+                QTest::addRow("%s: %s", qPrintable(fault), name)
+                    << fault + QStringLiteral("+reload-fails") << road << carries;
             }
         }
     }

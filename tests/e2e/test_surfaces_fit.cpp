@@ -939,6 +939,10 @@ class SurfacesFitTest : public QObject {
     Q_OBJECT
 
 public:
+    // Made once the application has read the file: removed here, it is left behind by no run,
+    // also not by one that only lists the test's functions.
+    SurfacesFitTest() { QFile::remove(screensFile()); }
+
     // Before the application: the offscreen platform reads its screens from a file.
     static void initMain() {
         QString screens;
@@ -962,26 +966,25 @@ public:
 private slots:
     void initTestCase() {
         QCOMPARE(QGuiApplication::screens().size(), qsizetype(std::size(tillScreens)));
-        QFile::remove(screensFile());
+        // A screen without its function would never be judged.
+        for (const TillScreen& screen : tillScreens) {
+            const QByteArray function = QByteArray("everySurfaceFitsOn") + screen.name + "()";
+            QVERIFY2(metaObject()->indexOfSlot(function.constData()) >= 0, function.constData());
+        }
     }
     void cleanup() { OpenFileSeam::setFolderChooser({}); }
 
-    void everySurfaceFits_data();
-    void everySurfaceFits();
+    // A screen each, which ctest runs in a process of its own beside the others.
+    void everySurfaceFitsOn1366x768() { everySurfaceFitsOn(QStringLiteral("1366x768")); }
+    void everySurfaceFitsOn1280x800() { everySurfaceFitsOn(QStringLiteral("1280x800")); }
+    void everySurfaceFitsOn1024x768() { everySurfaceFitsOn(QStringLiteral("1024x768")); }
 
 private:
+    void everySurfaceFitsOn(const QString& screen);
     void visitDialogs(Rig& rig);
 };
 
-void SurfacesFitTest::everySurfaceFits_data() {
-    QTest::addColumn<QString>("screen");
-    for (const TillScreen& screen : tillScreens) {
-        QTest::newRow(screen.name) << QString::fromLatin1(screen.name);
-    }
-}
-
-void SurfacesFitTest::everySurfaceFits() {
-    QFETCH(QString, screen);
+void SurfacesFitTest::everySurfaceFitsOn(const QString& screen) {
     StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM), {});
     QString error;
     QVERIFY2(server.start(&error), qPrintable(error));

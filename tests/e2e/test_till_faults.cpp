@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "api/api_client.h"
 #include "app/app_controller.h"
@@ -57,7 +58,34 @@ private slots:
         rig_.server.reset();
     }
 
-    void aTillChangeUnderAFault_data() {
+    // Each fault is a function of its own, which ctest runs in a process of its own beside the
+    // others. A late answer waits out the client's limit on every road, so its rows come a few
+    // roads at a time.
+    void aTillChangeWhoseAnswerIsDropped_data() {
+        addTillRows({QStringLiteral("drop"), QStringLiteral("drop+reload-fails")});
+    }
+    void aTillChangeWhoseAnswerIsDropped() { tillChangeUnderAFault(); }
+    void aTillChangeWhoseSuccessIsNotJson_data() { addTillRows({QStringLiteral("garbage")}); }
+    void aTillChangeWhoseSuccessIsNotJson() { tillChangeUnderAFault(); }
+    void aTillChangeWhoseReloadFails_data() { addTillRows({QStringLiteral("reload-fails")}); }
+    void aTillChangeWhoseReloadFails() { tillChangeUnderAFault(); }
+    void aTillChangeMetByAServerError_data() {
+        addTillRows({QStringLiteral("server-error:502"), QStringLiteral("server-error")});
+    }
+    void aTillChangeMetByAServerError() { tillChangeUnderAFault(); }
+    void aTillChangeAnsweredLateOnASale_data() { addLateRows("sale"); }
+    void aTillChangeAnsweredLateOnASale() { tillChangeUnderAFault(); }
+    void aTillChangeAnsweredLateOnParkedCarts_data() { addLateRows("parked"); }
+    void aTillChangeAnsweredLateOnParkedCarts() { tillChangeUnderAFault(); }
+    void aTillChangeAnsweredLateOnTheCash_data() { addLateRows("cash"); }
+    void aTillChangeAnsweredLateOnTheCash() { tillChangeUnderAFault(); }
+
+private:
+    void addLateRows(std::string_view group) { addTillRows({QStringLiteral("slow:9000")}, group); }
+
+    // The table's rows under `faultsKept`, in the table's order, of the roads of `lateGroup`
+    // where one is named.
+    void addTillRows(const QStringList& faultsKept, std::string_view lateGroup = {}) {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<Road>("road");
         QTest::addColumn<Told>("told");
@@ -70,13 +98,13 @@ private slots:
                                     QStringLiteral("server-error:502"),
                                     QStringLiteral("reload-fails"), QStringLiteral("slow:9000")};
         // What each road tells under each fault above, in their order, and the group of roads
-        // its late answer runs in (partOf). A sale has no list: its lost answer is retried. A
-        // delete's body is never read, nor a closing's.
+        // its late answer runs in. A sale has no list: its lost answer is retried. A delete's
+        // body is never read, nor a closing's.
         struct Row {
             const char* name;
             Road road;
             QList<Told> told;
-            const char* slowGroup;
+            const char* lateGroup;
         };
         const QList<Row> rows = {
             {"sale",
@@ -99,16 +127,15 @@ private slots:
             {"open cash", openCashRoad(), {shows, shows, shows, recorded, shows}, "cash"},
             {"close cash", closeCashRoad(), {shows, recorded, shows, recorded, shows}, "cash"},
         };
-        test_main::PartRows part;
-        const auto add = [&part](const QString& fault, const char* name, const Road& road,
-                                 Told told, const char* slowGroup) {
-            if (part.keeps(partOf(fault, slowGroup))) {
+        const auto add = [&](const QString& fault, const char* name, const Road& road, Told told,
+                             std::string_view group) {
+            if (faultsKept.contains(fault) && (lateGroup.empty() || lateGroup == group)) {
                 QTest::addRow("%s: %s", qPrintable(fault), name) << fault << road << told;
             }
         };
         for (qsizetype i = 0; i < faults.size(); ++i) {
             for (const Row& row : rows) {
-                add(faults.at(i), row.name, row.road, row.told.at(i), row.slowGroup);
+                add(faults.at(i), row.name, row.road, row.told.at(i), row.lateGroup);
             }
         }
         // A server failure with a problem body, and the user checking out again in a new
@@ -125,7 +152,7 @@ private slots:
         add(unread, "close cash", closeCashRoad(), retried, "");
     }
 
-    void aTillChangeUnderAFault() {
+    void tillChangeUnderAFault() {
         QFETCH(QString, fault);
         QFETCH(Road, road);
         QFETCH(Told, told);
@@ -154,18 +181,15 @@ private slots:
         QCOMPARE(road.count(controller, name), 1);
     }
 
+private slots:
     // A sale whose answer was lost, its dialog cancelled: however the cashier leaves it, the
     // till says so until the server has answered it, the next login on the same till brings it
     // back, and the server holds it once.
     void aSaleInDoubtOutlivesTheCashier_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<WayOut>("way");
-        using test_change_faults::partOf;
-        test_main::PartRows part;
-        const auto add = [&part](const QString& fault, const char* name, WayOut way) {
-            if (part.keeps(partOf(fault, ""))) {
-                QTest::addRow("%s: %s", qPrintable(fault), name) << fault << way;
-            }
+        const auto add = [](const QString& fault, const char* name, WayOut way) {
+            QTest::addRow("%s: %s", qPrintable(fault), name) << fault << way;
         };
         const QString drop = QStringLiteral("drop");
         add(drop, "a sale in doubt, then logout and login", WayOut::logoutAndLogin);
@@ -251,15 +275,11 @@ private slots:
 
     // What the PC kept from before meets the next login: a sale kept but never sent (the
     // client ended between the two) is recorded by its checkout, and a file that cannot be
-    // read is told and set aside, the till selling as usual. Rows without a fault of their
-    // own, in the lost answers' part.
+    // read is told and set aside, the till selling as usual.
     void aSaleKeptOnThisPcMeetsTheNextLogin_data() {
         QTest::addColumn<bool>("damaged");
-        test_main::PartRows part;
-        if (part.keeps(QStringLiteral("drop"))) {
-            QTest::newRow("drop: kept, never sent") << false;
-            QTest::newRow("drop: a kept file that cannot be read") << true;
-        }
+        QTest::newRow("kept, never sent") << false;
+        QTest::newRow("a kept file that cannot be read") << true;
     }
 
     void aSaleKeptOnThisPcMeetsTheNextLogin() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QString>
 #include <QTest>
 
 #include <ctime>
@@ -51,29 +50,6 @@ void prepareApplication(Application& app) {
 #endif
 }
 
-// A long test's rows fall into parts that ctest runs side by side, each part a test of its own
-// (`test_change_faults[drop]`, listed in tests/CMakeLists.txt) in a process with fixtures of its
-// own; ORVANE_TEST_PART names the part a run keeps. A data function asks keeps() of each row's
-// part and adds the row only then; run by hand without a part, a test keeps every row. A data
-// function that keeps none of its rows skips its test function. A run fails when its part is
-// not one its rows name, or when the parts CMake lists (ORVANE_TEST_PARTS) are not the rows'
-// own, so that the list and the rows cannot drift apart.
-class PartRows {
-public:
-    PartRows() = default;
-    PartRows(const PartRows&) = delete;
-    PartRows& operator=(const PartRows&) = delete;
-    ~PartRows();
-
-    bool keeps(const QString& part);
-
-private:
-    bool keptAny_ = false;
-};
-
-// The run's result, failed where its part or the list of parts does not match the rows'.
-int checkParts(int result);
-
 // What QTest's own main does (the test's initMain, the application, the test object, its run),
 // in the time zone and with the look every test shares.
 template <typename TestObject, typename Application>
@@ -85,7 +61,7 @@ int runTest(int argc, char* argv[], const char* sourceFile) {
     const auto run = [&] {
         TestObject test;
         QTest::setMainSourcePath(sourceFile);
-        return checkParts(QTest::qExec(&test, argc, argv));
+        return QTest::qExec(&test, argc, argv);
     };
     if constexpr (std::is_void_v<Application>) {
         return run();
