@@ -8,10 +8,10 @@
 #include <functional>
 #include <vector>
 
-#include "api/api_client.h"
 #include "core/api_exception.h"
 #include "core/api_response_parser.h"
 #include "core/json_reader.h"
+#include "models/models.h"
 
 namespace {
 

@@ -239,17 +239,6 @@ QCoro::Task<QByteArray> ApiClient::fetchPicture(QString path, BodyProgress progr
     co_return answer.body;
 }
 
-QCoro::Task<void> ApiClient::checkHealth() {
-    const std::optional<Json> answer = co_await request("GET", QStringLiteral("/api/health"));
-    if (!answer->is_object()) {
-        throw JsonShapeException("health answer is not an object");
-    }
-    const auto status = answer->find("status");
-    if (status == answer->end() || !status->is_string() || status->get<std::string>() != "ok") {
-        throw ApiException(QStringLiteral("الخادم رد بحالة غير متوقعة."));
-    }
-}
-
 void ApiClient::close() {
     exchanger_.abortAll();
     // The stock stream's exchange too.

@@ -1,4 +1,7 @@
+#include "api/api_product_import.h"
+
 #include "api/api_client.h"
+#include "api/api_transfers.h"
 #include "core/json_reader.h"
 
 using namespace std::chrono_literals;
@@ -15,37 +18,40 @@ Json rowsJson(const QList<ProductImportRowModel>& rows) {
 
 }  // namespace
 
-QCoro::Task<ProductImportParseResponse> ApiClient::parseProductImportWorkbook(QByteArray bytes,
-                                                                              QString fileName) {
-    const Json answer = co_await uploadWorkbook(std::move(bytes), std::move(fileName));
+QCoro::Task<ProductImportParseResponse> ApiProductImport::parseProductImportWorkbook(
+    ApiClient& client, QByteArray bytes, QString fileName) {
+    const Json answer =
+        co_await ApiTransfers::uploadWorkbook(client, std::move(bytes), std::move(fileName));
     co_return ProductImportParseResponse::fromJson(answer);
 }
 
-QCoro::Task<ProductImportAnalyzeResponse> ApiClient::analyzeProductImport(QStringList barcodes) {
+QCoro::Task<ProductImportAnalyzeResponse> ApiProductImport::analyzeProductImport(
+    ApiClient& client, QStringList barcodes) {
     Json list = Json::array();
     for (const QString& barcode : barcodes) {
         list.push_back(toStd(barcode));
     }
     const Json body = {{"barcodes", list}};
-    const auto answer = co_await request(
-        "POST", QStringLiteral("/api/product-import/analyze"),
-        RequestOptions().withBody(body).withResponseTimeout(120s));
+    const auto answer =
+        co_await client.request("POST", QStringLiteral("/api/product-import/analyze"),
+                                RequestOptions().withBody(body).withResponseTimeout(120s));
     co_return ProductImportAnalyzeResponse::fromJson(*answer);
 }
 
-QCoro::Task<ProductImportCommitResponse> ApiClient::commitProductImport(
-    bool createMissingCategories, QList<ProductImportRowModel> rows) {
+QCoro::Task<ProductImportCommitResponse> ApiProductImport::commitProductImport(
+    ApiClient& client, bool createMissingCategories, QList<ProductImportRowModel> rows) {
     const Json body = {
         {"createMissingCategories", createMissingCategories},
         {"items", rowsJson(rows)},
     };
-    const auto answer = co_await request(
-        "POST", QStringLiteral("/api/product-import/commit"),
-        RequestOptions().withBody(body).withResponseTimeout(300s));
+    const auto answer =
+        co_await client.request("POST", QStringLiteral("/api/product-import/commit"),
+                                RequestOptions().withBody(body).withResponseTimeout(300s));
     co_return ProductImportCommitResponse::fromJson(*answer);
 }
 
-QCoro::Task<QByteArray> ApiClient::buildProductImportTemplate(QList<ProductImportRowModel> rows) {
+QCoro::Task<QByteArray> ApiProductImport::buildProductImportTemplate(
+    ApiClient& client, QList<ProductImportRowModel> rows) {
     const Json body = {{"items", rowsJson(rows)}};
-    co_return co_await postDownloadJson(body);
+    co_return co_await ApiTransfers::postDownloadJson(client, body);
 }

@@ -1,11 +1,13 @@
+#include "api/api_reports.h"
+
 #include "api/api_client.h"
 #include "core/query_string.h"
 
-QString ApiClient::periodReportPath(const QString& path, const ReportQuery& query) {
+QString ApiReports::periodReportPath(const QString& path, const ReportQuery& query) {
     // The server's order, whatever the order of the caller's arguments.
     QueryString parameters;
-    parameters.addText(QStringLiteral("from"), dateValue(query.from));
-    parameters.addText(QStringLiteral("to"), dateValue(query.to));
+    parameters.addText(QStringLiteral("from"), ApiClient::dateValue(query.from));
+    parameters.addText(QStringLiteral("to"), ApiClient::dateValue(query.to));
     if (query.cashierId) {
         parameters.addInteger(QStringLiteral("cashierId"), *query.cashierId);
     }
@@ -18,13 +20,14 @@ QString ApiClient::periodReportPath(const QString& path, const ReportQuery& quer
     return parameters.appendTo(path);
 }
 
-QCoro::Task<PeriodReport> ApiClient::getPeriodReport(ReportQuery query) {
+QCoro::Task<PeriodReport> ApiReports::getPeriodReport(ApiClient& client, ReportQuery query) {
     const QString path = periodReportPath(QStringLiteral("/api/reports/period"), query);
-    const auto answer = co_await request("GET", path);
+    const auto answer = co_await client.request("GET", path);
     co_return PeriodReport::fromJson(*answer);
 }
 
-QCoro::Task<QByteArray> ApiClient::exportPeriodReportExcel(ReportQuery query) {
-    co_return co_await download(
-        periodReportPath(QStringLiteral("/api/reports/period.xlsx"), query), maxWorkbookBytes);
+QCoro::Task<QByteArray> ApiReports::exportPeriodReportExcel(ApiClient& client, ReportQuery query) {
+    co_return co_await client.download(
+        periodReportPath(QStringLiteral("/api/reports/period.xlsx"), query),
+        ApiClient::maxWorkbookBytes);
 }

@@ -1,7 +1,9 @@
+#include "api/api_sales.h"
+
 #include "api/api_client.h"
 #include "core/text.h"
 
-QCoro::Task<SaleResult> ApiClient::createSale(SaleRequest sale) {
+QCoro::Task<SaleResult> ApiSales::createSale(ApiClient& client, SaleRequest sale) {
     Json items = Json::array();
     for (const CartLine& line : sale.lines) {
         items.push_back(line.toWireJson());
@@ -20,12 +22,12 @@ QCoro::Task<SaleResult> ApiClient::createSale(SaleRequest sale) {
         {"discountAmount", roundMoney(sale.discountAmount)},
         {"cashReceived", roundMoney(sale.cashReceived)},
     };
-    const auto answer =
-        co_await request("POST", QStringLiteral("/api/sales"), RequestOptions().withBody(body));
+    const auto answer = co_await client.request("POST", QStringLiteral("/api/sales"),
+                                                RequestOptions().withBody(body));
     co_return SaleResult::fromJson(*answer);
 }
 
-QCoro::Task<SaleDetails> ApiClient::getSale(qint64 saleId) {
-    const auto answer = co_await request("GET", QStringLiteral("/api/sales/%1").arg(saleId));
+QCoro::Task<SaleDetails> ApiSales::getSale(ApiClient& client, qint64 saleId) {
+    const auto answer = co_await client.request("GET", QStringLiteral("/api/sales/%1").arg(saleId));
     co_return SaleDetails::fromJson(*answer);
 }

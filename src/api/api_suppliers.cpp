@@ -1,3 +1,5 @@
+#include "api/api_suppliers.h"
+
 #include "api/api_client.h"
 #include "core/json_reader.h"
 #include "core/query_string.h"
@@ -23,55 +25,58 @@ Json supplierBody(const QString& name, const std::optional<QString>& phone,
 
 }  // namespace
 
-QCoro::Task<QList<Supplier>> ApiClient::getSuppliers(QString search) {
+QCoro::Task<QList<Supplier>> ApiSuppliers::getSuppliers(ApiClient& client, QString search) {
     // The list always names its search, even an empty one.
     const QString path = QStringLiteral("/api/suppliers?search=") + formEncode(trimText(search));
-    const auto answer = co_await request("GET", path);
+    const auto answer = co_await client.request("GET", path);
     co_return JsonReader::readList<Supplier>(*answer);
 }
 
-QCoro::Task<Supplier> ApiClient::createSupplier(QString name, std::optional<QString> phone,
-                                                std::optional<QString> address,
-                                                std::optional<QString> notes) {
+QCoro::Task<Supplier> ApiSuppliers::createSupplier(ApiClient& client, QString name,
+                                                   std::optional<QString> phone,
+                                                   std::optional<QString> address,
+                                                   std::optional<QString> notes) {
     const Json body = supplierBody(name, phone, address, notes, true);
-    const auto answer =
-        co_await request("POST", QStringLiteral("/api/suppliers"), RequestOptions().withBody(body));
+    const auto answer = co_await client.request("POST", QStringLiteral("/api/suppliers"),
+                                                RequestOptions().withBody(body));
     co_return Supplier::fromJson(*answer);
 }
 
-QCoro::Task<Supplier> ApiClient::updateSupplier(qint64 supplierId, QString name,
-                                                std::optional<QString> phone,
-                                                std::optional<QString> address,
-                                                std::optional<QString> notes, bool isActive) {
+QCoro::Task<Supplier> ApiSuppliers::updateSupplier(ApiClient& client, qint64 supplierId,
+                                                   QString name, std::optional<QString> phone,
+                                                   std::optional<QString> address,
+                                                   std::optional<QString> notes, bool isActive) {
     const Json body = supplierBody(name, phone, address, notes, isActive);
-    const auto answer = co_await request("PUT", QStringLiteral("/api/suppliers/%1").arg(supplierId),
-                                         RequestOptions().withBody(body));
+    const auto answer =
+        co_await client.request("PUT", QStringLiteral("/api/suppliers/%1").arg(supplierId),
+                                RequestOptions().withBody(body));
     co_return Supplier::fromJson(*answer);
 }
 
-QCoro::Task<SupplierStatement> ApiClient::getSupplierStatement(qint64 supplierId) {
-    const auto answer =
-        co_await request("GET", QStringLiteral("/api/suppliers/%1/statement").arg(supplierId));
+QCoro::Task<SupplierStatement> ApiSuppliers::getSupplierStatement(ApiClient& client,
+                                                                  qint64 supplierId) {
+    const auto answer = co_await client.request(
+        "GET", QStringLiteral("/api/suppliers/%1/statement").arg(supplierId));
     co_return SupplierStatement::fromJson(*answer);
 }
 
-QCoro::Task<SupplierPayment> ApiClient::createSupplierPayment(
-    qint64 supplierId, SupplierPaymentMethod method, double amount,
+QCoro::Task<SupplierPayment> ApiSuppliers::createSupplierPayment(
+    ApiClient& client, qint64 supplierId, SupplierPaymentMethod method, double amount,
     std::optional<qint64> registerId, std::optional<qint64> cashSessionId,
     std::optional<QString> reference, std::optional<QString> note,
     std::optional<QString> clientRequestId) {
     const Json body = {
-        {"clientRequestId", toStd(requestIdOf(clientRequestId))},
+        {"clientRequestId", toStd(ApiClient::requestIdOf(clientRequestId))},
         {"paymentMethod", wireCode(method)},
         {"amount", roundMoney(amount)},
         {"registerId", registerId ? Json(*registerId) : Json()},
         {"cashSessionId", cashSessionId ? Json(*cashSessionId) : Json()},
-        {"paidAtUtc", toStd(now().toUtcIsoString())},
+        {"paidAtUtc", toStd(client.now().toUtcIsoString())},
         {"reference", textOrNull(reference)},
         {"note", textOrNull(note)},
     };
-    const auto answer =
-        co_await request("POST", QStringLiteral("/api/suppliers/%1/payments").arg(supplierId),
-                         RequestOptions().withBody(body));
+    const auto answer = co_await client.request(
+        "POST", QStringLiteral("/api/suppliers/%1/payments").arg(supplierId),
+        RequestOptions().withBody(body));
     co_return SupplierPayment::fromJson(*answer);
 }

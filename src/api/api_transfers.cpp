@@ -1,3 +1,5 @@
+#include "api/api_transfers.h"
+
 #include "api/api_client.h"
 
 #include <stdexcept>
@@ -102,19 +104,19 @@ QCoro::Task<HttpAnswer> exchange(ApiClient& client, OutgoingRequest request, QSt
 
 }  // namespace
 
-QCoro::Task<Product> ApiClient::uploadProductImage(QByteArray bytes, QString fileName,
-                                                   qint64 productId) {
+QCoro::Task<Product> ApiTransfers::uploadProductImage(ApiClient& client, QByteArray bytes,
+                                                      QString fileName, qint64 productId) {
     if (bytes.isEmpty() || bytes.size() > maxProductImageBytes) {
         throw ApiException(QStringLiteral("يجب أن يكون حجم صورة المنتج أقل من 4 ميغابايت."),
                            std::nullopt, QStringLiteral("invalid_product_image_size"));
     }
     const QString path = QStringLiteral("/api/products/%1/image").arg(productId);
-    const QUrl url = requestUri(path);
+    const QUrl url = client.requestUri(path);
     const QByteArray boundary = makeBoundary("----orvane-");
     const ApiException formatFailure(QStringLiteral("تعذر تجهيز طلب رفع صورة المنتج."),
                                      std::nullopt, QStringLiteral("invalid_product_image_request"));
 
-    const HeaderList identity = identityHeaders();
+    const HeaderList identity = client.identityHeaders();
     if (!headersAreSendable(identity)) {
         throw formatFailure;
     }
@@ -124,15 +126,16 @@ QCoro::Task<Product> ApiClient::uploadProductImage(QByteArray bytes, QString fil
                       {"accept", "application/json"}},
                      identity, multipartBody(boundary, "image", fileName, "image/jpeg", bytes));
     const NoAnswerFailures failures{
-        .socket = ApiException(QStringLiteral("تعذر رفع صورة المنتج إلى الخادم ") + baseUrl_ + u'.',
-                               std::nullopt, QStringLiteral("product_image_upload_disconnected")),
+        .socket = ApiException(
+            QStringLiteral("تعذر رفع صورة المنتج إلى الخادم ") + client.baseUrl() + u'.',
+            std::nullopt, QStringLiteral("product_image_upload_disconnected")),
         .timeout = ApiException(QStringLiteral("انتهت مهلة رفع صورة المنتج."), std::nullopt,
                                 QStringLiteral("product_image_upload_timeout"))};
-    const HttpAnswer answer = co_await exchange(*this, request, path, kProductImageHeadLimit,
+    const HttpAnswer answer = co_await exchange(client, request, path, kProductImageHeadLimit,
                                                 AnswerLimits::json(), failures);
 
     if (!isSuccess(answer)) {
-        throw refusal(answer, path);
+        throw ApiClient::refusal(answer, path);
     }
     // An empty body is no product either: the server always answers with the updated one.
     Json decoded;
@@ -144,12 +147,13 @@ QCoro::Task<Product> ApiClient::uploadProductImage(QByteArray bytes, QString fil
     co_return Product::fromJson(decoded);
 }
 
-QCoro::Task<Json> ApiClient::uploadWorkbook(QByteArray bytes, QString fileName) {
+QCoro::Task<Json> ApiTransfers::uploadWorkbook(ApiClient& client, QByteArray bytes,
+                                               QString fileName) {
     const QString path = QString::fromLatin1(kWorkbookPath);
-    const QUrl url = requestUri(path);
+    const QUrl url = client.requestUri(path);
     const QByteArray boundary = makeBoundary("----orvane-xlsx-");
 
-    const HeaderList identity = identityHeaders();
+    const HeaderList identity = client.identityHeaders();
     if (!headersAreSendable(identity)) {
         refuseUnsafeHeaders();
     }
@@ -159,13 +163,14 @@ QCoro::Task<Json> ApiClient::uploadWorkbook(QByteArray bytes, QString fileName) 
                       {"accept", "application/json"}},
                      identity, multipartBody(boundary, "workbook", fileName, kXlsxType, bytes));
     const NoAnswerFailures failures{
-        .socket = ApiException(QStringLiteral("تعذر رفع ملف Excel إلى الخادم ") + baseUrl_ + u'.'),
+        .socket = ApiException(QStringLiteral("تعذر رفع ملف Excel إلى الخادم ") + client.baseUrl() +
+                               u'.'),
         .timeout = ApiException(QStringLiteral("انتهت مهلة قراءة ملف Excel."))};
-    const HttpAnswer answer =
-        co_await exchange(*this, request, path, kWorkbookHeadLimit, AnswerLimits::json(), failures);
+    const HttpAnswer answer = co_await exchange(client, request, path, kWorkbookHeadLimit,
+                                                AnswerLimits::json(), failures);
 
     if (!isSuccess(answer)) {
-        throw refusal(answer, path);
+        throw ApiClient::refusal(answer, path);
     }
     // An answer that is no JSON leaves as the decoder's own failure.
     Json decoded = decodeApiJson(QString::fromUtf8(answer.body));
@@ -221,11 +226,11 @@ QCoro::Task<QString> ApiClient::saveDownload(QString path, qint64 maxBytes, QStr
     co_return file.commit();
 }
 
-QCoro::Task<QByteArray> ApiClient::postDownloadJson(Json body) {
+QCoro::Task<QByteArray> ApiTransfers::postDownloadJson(ApiClient& client, Json body) {
     const QString path = QString::fromLatin1(kTemplatePath);
-    const QUrl url = requestUri(path);
+    const QUrl url = client.requestUri(path);
 
-    const HeaderList identity = identityHeaders();
+    const HeaderList identity = client.identityHeaders();
     if (!headersAreSendable(identity)) {
         refuseUnsafeHeaders();
     }
@@ -233,13 +238,14 @@ QCoro::Task<QByteArray> ApiClient::postDownloadJson(Json body) {
         "POST", url, {{"accept", kXlsxType}, {"content-type", "application/json; charset=utf-8"}},
         identity, toJsonBytes(body));
     const NoAnswerFailures failures{
-        .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ + u'.'),
+        .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + client.baseUrl() + u'.'),
         .timeout = ApiException(QStringLiteral("انتهت مهلة إنشاء ملف Excel."))};
-    const HttpAnswer answer = co_await exchange(*this, request, path, kTemplateHeadLimit,
-                                                AnswerLimits::download(maxWorkbookBytes), failures);
+    const HttpAnswer answer =
+        co_await exchange(client, request, path, kTemplateHeadLimit,
+                          AnswerLimits::download(ApiClient::maxWorkbookBytes), failures);
 
     if (!isSuccess(answer)) {
-        throw refusal(answer, path);
+        throw ApiClient::refusal(answer, path);
     }
     co_return answer.body;
 }

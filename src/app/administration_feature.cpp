@@ -1,14 +1,16 @@
 #include "app/administration_feature.h"
 
-#include "api/api_client.h"
+#include "api/api_administration.h"
+#include "api/api_cash_movements.h"
 #include "app/app_controller.h"
 #include "app/till_feature.h"
+#include "core/api_exception.h"
 #include "models/session.h"
 
 // Tills, users and trusted devices.
 
 RefreshLoad AdministrationFeature::loadRegisterList(ApiClientPtr client) {
-    QList<ManagedRegister> managed = co_await client->getManagedRegisters();
+    QList<ManagedRegister> managed = co_await ApiAdministration::getManagedRegisters(*client);
     co_return RefreshApply([this, managed = std::move(managed)]() mutable {
         managedRegisters_ = std::move(managed);
         ++registersRead_;
@@ -26,7 +28,7 @@ RefreshLoad AdministrationFeature::refreshRegisters(ApiClientPtr client) {
 }
 
 RefreshLoad AdministrationFeature::refreshUsers(ApiClientPtr client) {
-    QList<ManagedUser> users = co_await client->getUsers();
+    QList<ManagedUser> users = co_await ApiAdministration::getUsers(*client);
     co_return RefreshApply([this, users = std::move(users)]() mutable {
         users_ = std::move(users);
         ++usersRead_;
@@ -34,7 +36,7 @@ RefreshLoad AdministrationFeature::refreshUsers(ApiClientPtr client) {
 }
 
 RefreshLoad AdministrationFeature::loadDeviceList(ApiClientPtr client) {
-    QList<RegisteredDevice> devices = co_await client->getRegisteredDevices();
+    QList<RegisteredDevice> devices = co_await ApiAdministration::getRegisteredDevices(*client);
     co_return RefreshApply([this, devices = std::move(devices)]() mutable {
         registeredDevices_ = std::move(devices);
         ++devicesRead_;
@@ -91,7 +93,8 @@ QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::createRegister(RegisterDr
 }
 
 QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::registerSteps(RegisterDraft till) {
-    auto creating = controller_.requireApi()->createRegister(till.name, till.deviceCode);
+    auto creating =
+        ApiAdministration::createRegister(*controller_.requireApi(), till.name, till.deviceCode);
     (void)co_await std::move(creating);
     const Reloaded reloaded = co_await reloadAfterRegisterChange();
     co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
@@ -107,7 +110,7 @@ QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::setRegisterStatus(Managed
 
 QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::registerStatusSteps(qint64 registerId,
                                                                            bool isActive) {
-    co_await controller_.requireApi()->setRegisterStatus(registerId, isActive);
+    co_await ApiAdministration::setRegisterStatus(*controller_.requireApi(), registerId, isActive);
     showSwitched(managedRegisters_, registerId, isActive);
     const Reloaded reloaded = co_await reloadAfterRegisterChange();
     co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
@@ -129,7 +132,7 @@ QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::createUser(UserDraft user
 }
 
 QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::userSteps(UserDraft user) {
-    auto creating = controller_.requireApi()->createUser(std::move(user));
+    auto creating = ApiAdministration::createUser(*controller_.requireApi(), std::move(user));
     (void)co_await std::move(creating);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::users,
                                                 [this] { return reloadUsers(); });
@@ -140,7 +143,7 @@ QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::userSteps(UserDraft user)
 QCoro::Task<void> AdministrationFeature::resetUserPassword(ManagedUser user, QString newPassword) {
     const qint64 userId = user.id;
     auto action = controller_.run<void>([this, userId, newPassword] {
-        return controller_.requireApi()->resetUserPassword(userId, newPassword);
+        return ApiAdministration::resetUserPassword(*controller_.requireApi(), userId, newPassword);
     });
     co_await std::move(action);
 }
@@ -155,7 +158,7 @@ QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::setUserStatus(ManagedUser
 
 QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::userStatusSteps(qint64 userId,
                                                                        bool isActive) {
-    co_await controller_.requireApi()->setUserStatus(userId, isActive);
+    co_await ApiAdministration::setUserStatus(*controller_.requireApi(), userId, isActive);
     showSwitched(users_, userId, isActive);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::users,
                                                 [this] { return reloadUsers(); });
@@ -188,8 +191,9 @@ QCoro::Task<void> AdministrationFeature::deviceListSteps() {
 }
 
 QCoro::Task<PairingCode> AdministrationFeature::createPairingCode(qint64 registerId) {
-    auto action = controller_.run<PairingCode>(
-        [this, registerId] { return controller_.requireApi()->createPairingCode(registerId); });
+    auto action = controller_.run<PairingCode>([this, registerId] {
+        return ApiAdministration::createPairingCode(*controller_.requireApi(), registerId);
+    });
     co_return co_await std::move(action);
 }
 
@@ -203,7 +207,7 @@ QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::setDeviceStatus(Registere
 
 QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::deviceStatusSteps(qint64 deviceId,
                                                                          bool isActive) {
-    co_await controller_.requireApi()->setDeviceStatus(deviceId, isActive);
+    co_await ApiAdministration::setDeviceStatus(*controller_.requireApi(), deviceId, isActive);
     showSwitched(registeredDevices_, deviceId, isActive);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::devices,
                                                 [this] { return reloadDevices(); });
@@ -220,7 +224,7 @@ QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::deleteRegisteredDevice(
 }
 
 QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::deviceDeletionSteps(qint64 deviceId) {
-    co_await controller_.requireApi()->deleteRegisteredDevice(deviceId);
+    co_await ApiAdministration::deleteRegisteredDevice(*controller_.requireApi(), deviceId);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::devices,
                                                 [this] { return reloadDevices(); });
     const Reloaded reloaded = co_await std::move(reload);
@@ -230,7 +234,7 @@ QCoro::Task<Recorded<NoAnswer>> AdministrationFeature::deviceDeletionSteps(qint6
 // Cash movements of the open cash session.
 
 RefreshLoad AdministrationFeature::refreshCashMovements(ApiClientPtr client) {
-    QList<CashMovement> movements = co_await client->getCashMovements();
+    QList<CashMovement> movements = co_await ApiCashMovements::getCashMovements(*client);
     co_return replaceWith(cashMovements_, std::move(movements));
 }
 
@@ -264,8 +268,8 @@ QCoro::Task<Recorded<CashMovement>> AdministrationFeature::createCashMovement(
 
 QCoro::Task<Recorded<CashMovement>> AdministrationFeature::cashMovementSteps(
     CashMovementDraft movement, qint64 registerId, qint64 cashSessionId) {
-    auto posting =
-        controller_.requireApi()->createCashMovement(registerId, cashSessionId, movement);
+    auto posting = ApiCashMovements::createCashMovement(*controller_.requireApi(), registerId,
+                                                        cashSessionId, movement);
     CashMovement recorded = co_await std::move(posting);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::cashMovements,
                                                 [this] { return reloadCashMovements(); });

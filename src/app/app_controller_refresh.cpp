@@ -1,6 +1,5 @@
 #include "app/app_controller.h"
 
-#include "api/api_client.h"
 #include "app/app_controller_parts.h"
 #include "core/guarded.h"
 

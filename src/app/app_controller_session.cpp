@@ -1,4 +1,7 @@
 #include "api/api_client.h"
+#include "api/api_operations.h"
+#include "api/api_session.h"
+#include "api/api_suspended_carts.h"
 #include "app/app_controller.h"
 #include "app/app_controller_parts.h"
 #include "core/problem_messages.h"
@@ -28,24 +31,24 @@ QCoro::Task<void> AppController::login(QString serverUrl, QString username, QStr
 QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username, QString password) {
     ClientGuard fresh{makeApiClient(serverUrl)};
     ApiClient& client = *fresh.client;
-    co_await client.checkHealth();
+    co_await ApiOperations::checkHealth(client);
 
     const QString user = trimText(username);
-    UserSession session = co_await client.login(user, password);
+    UserSession session = co_await ApiSession::login(client, user, password);
 
     TillFeature::TillState till;
-    till.registers = co_await client.getRegisters();
+    till.registers = co_await ApiSession::getRegisters(client);
     if (till.registers.isEmpty()) {
         throw ApiException(QStringLiteral("لا يوجد كاشير مفعل في هذا المتجر."));
     }
     till.current = TillFeature::pickRegister(till.registers, settings_.registerId());
     const qint64 chosen = till.current->id;
-    till.cashSession = co_await client.getCurrentCashSession(chosen);
+    till.cashSession = co_await ApiSession::getCurrentCashSession(client, chosen);
 
     RefreshLoad productList = parts_->catalogue.loginProductList(fresh.client);
     const std::optional<RefreshApply> applyProductList = co_await std::move(productList);
     if (till.cashSession) {
-        till.suspendedCarts = co_await client.getSuspendedCarts(chosen);
+        till.suspendedCarts = co_await ApiSuspendedCarts::getSuspendedCarts(client, chosen);
     }
 
     const LocalSettings saved(client.baseUrl(), user, chosen, settings_.deviceId(),
@@ -78,8 +81,8 @@ QCoro::Task<PairDeviceResult> AppController::pairThisDevice(QString code, QStrin
 
 QCoro::Task<PairDeviceResult> AppController::pairingSteps(QString code, QString serverUrl) {
     ClientGuard pairing{makeApiClient(serverUrl)};
-    co_await pairing.client->checkHealth();
-    PairDeviceResult result = co_await pairing.client->pairDevice(trimText(code));
+    co_await ApiOperations::checkHealth(*pairing.client);
+    PairDeviceResult result = co_await ApiSession::pairDevice(*pairing.client, trimText(code));
     const LocalSettings saved(pairing.client->baseUrl(), settings_.username(), result.registerId,
                               settings_.deviceId(), settings_.deviceName());
     saved.save(settingsStore_);
@@ -102,7 +105,7 @@ QCoro::Task<void> AppController::logout() {
     notify();
     if (client) {
         try {
-            co_await client->logout();
+            co_await ApiSession::logout(*client);
         } catch (...) {
             // The server need not agree: the session ends here regardless.
         }

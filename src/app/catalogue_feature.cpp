@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <memory>
 
-#include "api/api_client.h"
+#include "api/api_product_editing.h"
+#include "api/api_products.h"
+#include "api/api_scale_barcodes.h"
+#include "api/api_transfers.h"
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
 #include "app/change_outcome.h"
+#include "app/sale_feature.h"
 #include "core/json.h"
 #include "core/text.h"
 #include "models/session.h"
@@ -54,7 +58,7 @@ QCoro::Task<void> lookUpProduct(AppController& controller, std::shared_ptr<Produ
     }
     const QString key = identifyingText(*lookup->sent);
     const ApiClientPtr client = controller.requireApi();
-    QList<Product> found = co_await client->getProducts(key);
+    QList<Product> found = co_await ApiProducts::getProducts(*client, key);
     lookup->key = key;
     lookup->found = std::move(found);
 }
@@ -79,7 +83,7 @@ QCoro::Task<void> CatalogueFeature::reloadProducts(QString search, bool keepSear
                                                    bool syncCart) {
     const ApiClientPtr client = controller_.requireApi();
     const quint64 request = ++productRequestsStarted_;
-    if (!applyProductList(request, co_await client->getProducts(search))) {
+    if (!applyProductList(request, co_await ApiProducts::getProducts(*client, search))) {
         co_return;
     }
     if (!keepSearchText) {
@@ -109,8 +113,8 @@ QCoro::Task<ProductSearchPage> CatalogueFeature::loadProductPickerPage(qint64 pa
                                                                        bool trackStockOnly,
                                                                        bool excludeTrackExpiry) {
     const ApiClientPtr client = controller_.requireApi();
-    co_return co_await client->getProductPickerPage(page, pageSize, search, activeOnly,
-                                                    trackStockOnly, excludeTrackExpiry);
+    co_return co_await ApiProducts::getProductPickerPage(
+        *client, page, pageSize, search, activeOnly, trackStockOnly, excludeTrackExpiry);
 }
 
 std::optional<ProductPicture> CatalogueFeature::productPicture(const Product& product) const {
@@ -118,12 +122,12 @@ std::optional<ProductPicture> CatalogueFeature::productPicture(const Product& pr
     if (!api || !product.hasImage) {
         return std::nullopt;
     }
-    return ProductPicture{api, ApiClient::productImagePath(product)};
+    return ProductPicture{api, ApiProducts::productImagePath(product)};
 }
 
 RefreshLoad CatalogueFeature::refreshProductList(ApiClientPtr client) {
     const quint64 request = ++productRequestsStarted_;
-    QList<Product> products = co_await client->getProducts(productSearch_);
+    QList<Product> products = co_await ApiProducts::getProducts(*client, productSearch_);
     co_return RefreshApply([this, request, products = std::move(products)]() mutable {
         applyProductList(request, std::move(products));
         controller_.sale().synchronizeCartProductSnapshots();
@@ -132,7 +136,7 @@ RefreshLoad CatalogueFeature::refreshProductList(ApiClientPtr client) {
 
 RefreshLoad CatalogueFeature::loginProductList(ApiClientPtr client) {
     const quint64 request = ++productRequestsStarted_;
-    QList<Product> products = co_await client->getProducts(QString());
+    QList<Product> products = co_await ApiProducts::getProducts(*client, QString());
     co_return RefreshApply([this, request, products = std::move(products)]() mutable {
         products_ = std::move(products);
         productAnswerApplied_ = std::max(productAnswerApplied_, request);
@@ -151,7 +155,8 @@ void CatalogueFeature::reset() {
 QCoro::Task<std::optional<Product>> CatalogueFeature::findCreatedProduct(ApiClientPtr client,
                                                                          ProductDraft draft) {
     try {
-        const QList<Product> found = co_await client->getProducts(identifyingText(draft));
+        const QList<Product> found =
+            co_await ApiProducts::getProducts(*client, identifyingText(draft));
         co_return createdProductIn(found, draft);
     } catch (...) {
         co_return std::nullopt;
@@ -186,20 +191,21 @@ QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::saveProductSteps(
         qint64 productId = 0;
         if (edited) {
             // The update's answer is read and dropped: the picture is the edited product's.
-            auto update = client->updateProduct(edited->id, draft);
+            auto update = ApiProductEditing::updateProduct(*client, edited->id, draft);
             (void)co_await std::move(update);
             productId = edited->id;
         } else {
-            auto creation = client->createProduct(draft);
+            auto creation = ApiProductEditing::createProduct(*client, draft);
             const Product created = co_await std::move(creation);
             productId = created.id;
         }
         saved = true;
         if (image) {
-            auto upload = client->uploadProductImage(image->bytes, image->fileName, productId);
+            auto upload =
+                ApiTransfers::uploadProductImage(*client, image->bytes, image->fileName, productId);
             (void)co_await std::move(upload);
         } else if (edited && removeImage && edited->hasImage) {
-            auto removal = client->deleteProductImage(edited->id);
+            auto removal = ApiProductEditing::deleteProductImage(*client, edited->id);
             co_await std::move(removal);
         }
     } catch (...) {
@@ -212,8 +218,8 @@ QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::saveProductSteps(
         auto finding = findCreatedProduct(client, draft);
         if (const std::optional<Product> created = co_await std::move(finding)) {
             try {
-                auto upload =
-                    client->uploadProductImage(image->bytes, image->fileName, created->id);
+                auto upload = ApiTransfers::uploadProductImage(*client, image->bytes,
+                                                               image->fileName, created->id);
                 (void)co_await std::move(upload);
             } catch (...) {
                 // The create's own failure is the one to report.
@@ -241,7 +247,8 @@ QCoro::Task<QString> CatalogueFeature::generateProductBarcode() {
 }
 
 QCoro::Task<QString> CatalogueFeature::generateBarcodeSteps() {
-    const Json answer = co_await controller_.requireApi()->generateProductBarcode();
+    const Json answer =
+        co_await ApiProductEditing::generateProductBarcode(*controller_.requireApi());
     // Any answer that carries no usable code, whatever its shape, is the same failure to the
     // user: no internal barcode was made.
     const Json* value =
@@ -294,13 +301,15 @@ ChangeDescription<ProductDialogResult, NoAnswer> CatalogueFeature::productChange
 
 QCoro::Task<ScaleBarcodeResolution> CatalogueFeature::resolveScaleBarcode(QString barcode) {
     auto action = controller_.run<ScaleBarcodeResolution>(
-        [this, barcode] { return controller_.requireApi()->resolveScaleBarcode(barcode); },
+        [this, barcode] {
+            return ApiScaleBarcodes::resolveScaleBarcode(*controller_.requireApi(), barcode);
+        },
         /*clearLastError=*/false);
     co_return co_await std::move(action);
 }
 
 QCoro::Task<void> CatalogueFeature::reloadScaleBarcodeProfiles() {
-    profiles_ = co_await controller_.requireApi()->getScaleBarcodeProfiles();
+    profiles_ = co_await ApiScaleBarcodes::getScaleBarcodeProfiles(*controller_.requireApi());
 }
 
 QCoro::Task<void> CatalogueFeature::loadScaleBarcodeProfiles() {
@@ -317,7 +326,7 @@ QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::saveScaleBarcodeProfile(
 }
 
 QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::saveProfileSteps(ScaleBarcodeProfileDraft draft) {
-    (void)co_await controller_.requireApi()->saveScaleBarcodeProfile(draft);
+    (void)co_await ApiScaleBarcodes::saveScaleBarcodeProfile(*controller_.requireApi(), draft);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::scaleBarcodeProfiles,
                                                 [this] { return reloadScaleBarcodeProfiles(); });
     const Reloaded reloaded = co_await std::move(reload);
@@ -328,7 +337,8 @@ QCoro::Task<ScaleBarcodeResolution> CatalogueFeature::testScaleBarcodeProfile(qi
                                                                               QString barcode) {
     auto action = controller_.run<ScaleBarcodeResolution>(
         [this, id, barcode] {
-            return controller_.requireApi()->testScaleBarcodeProfile(id, barcode);
+            return ApiScaleBarcodes::testScaleBarcodeProfile(*controller_.requireApi(), id,
+                                                             barcode);
         },
         /*clearLastError=*/false);
     co_return co_await std::move(action);
@@ -341,7 +351,7 @@ QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::deleteScaleBarcodeProfile(qint
 }
 
 QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::deleteProfileSteps(qint64 profileId) {
-    co_await controller_.requireApi()->deleteScaleBarcodeProfile(profileId);
+    co_await ApiScaleBarcodes::deleteScaleBarcodeProfile(*controller_.requireApi(), profileId);
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::scaleBarcodeProfiles,
                                                 [this] { return reloadScaleBarcodeProfiles(); });
     const Reloaded reloaded = co_await std::move(reload);
@@ -378,7 +388,8 @@ ChangeDescription<ScaleBarcodeProfile, NoAnswer> CatalogueFeature::scaleProfileD
 }
 
 RefreshLoad CatalogueFeature::refreshScaleBarcodeProfiles(ApiClientPtr client) {
-    QList<ScaleBarcodeProfile> profiles = co_await client->getScaleBarcodeProfiles();
+    QList<ScaleBarcodeProfile> profiles =
+        co_await ApiScaleBarcodes::getScaleBarcodeProfiles(*client);
     co_return replaceWith(profiles_, std::move(profiles));
 }
 
@@ -506,7 +517,7 @@ QCoro::Task<void> CatalogueFeature::reloadProductsForCurrentSearch() {
     const quint64 request = ++productRequestsStarted_;
     QList<Product> products;
     try {
-        products = co_await client->getProducts(productSearch_);
+        products = co_await ApiProducts::getProducts(*client, productSearch_);
     } catch (...) {
         // The list stays as it is until the next event or reload.
         co_return;

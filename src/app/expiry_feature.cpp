@@ -1,6 +1,6 @@
 #include "app/expiry_feature.h"
 
-#include "api/api_client.h"
+#include "api/api_expiry.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "core/number_text.h"
@@ -24,8 +24,9 @@ QCoro::Task<Recorded<NoAnswer>> ExpiryFeature::damageSteps(DamageDraft draft) {
     const ApiClientPtr client = controller_.requireApi();
     const std::optional<qint64> batchId =
         draft.batch ? std::optional(draft.batch->id) : std::nullopt;
-    auto recording = client->createDamageRecord(draft.product.id, draft.quantity, draft.reason,
-                                                draft.reasonType, batchId, draft.clientRequestId);
+    auto recording =
+        ApiExpiry::createDamageRecord(*client, draft.product.id, draft.quantity, draft.reason,
+                                      draft.reasonType, batchId, draft.clientRequestId);
     (void)co_await std::move(recording);
     // Recorded: the loss is written off, whatever the reloads meet. The dashboard comes back
     // for the default query (the page then asks for its own), the remembered query stays.
@@ -86,7 +87,7 @@ QCoro::Task<std::optional<Product>> ExpiryFeature::productOfBatch(StockBatch bat
 }
 
 RefreshLoad ExpiryFeature::fetchDashboard(ApiClientPtr client, ExpiryDashboardQuery query) {
-    auto fetching = client->getExpiryDashboard(std::move(query));
+    auto fetching = ApiExpiry::getExpiryDashboard(*client, std::move(query));
     std::optional<ExpiryDashboard> dashboard = co_await std::move(fetching);
     co_return replaceWith(dashboard_, std::move(dashboard));
 }

@@ -1,6 +1,6 @@
 #include "app/inventory_feature.h"
 
-#include "api/api_client.h"
+#include "api/api_inventory.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "core/number_text.h"
@@ -29,7 +29,7 @@ QCoro::Task<Recorded<NoAnswer>> InventoryFeature::countSteps(qint64 productId,
                                                              InventoryAdjustmentQuery shown,
                                                              QString reason, double counted) {
     const ApiClientPtr client = controller_.requireApi();
-    (void)co_await client->createInventoryAdjustment(productId, reason, counted);
+    (void)co_await ApiInventory::createInventoryAdjustment(*client, productId, reason, counted);
     // Recorded: from here on nothing may report the count as failed.
     auto page = controller_.reloadAfterChange(DesktopRefreshSection::inventory, [this, client, shown] {
         return applyWhenLoaded(loadPage(client, shown));
@@ -68,7 +68,7 @@ ChangeDescription<InventoryDraft, NoAnswer> InventoryFeature::countChange(
 }
 
 RefreshLoad InventoryFeature::loadPage(ApiClientPtr client, InventoryAdjustmentQuery query) {
-    auto fetching = client->getInventoryAdjustmentPage(std::move(query));
+    auto fetching = ApiInventory::getInventoryAdjustmentPage(*client, std::move(query));
     InventoryAdjustmentPage page = co_await std::move(fetching);
     co_return RefreshApply([this, page = std::move(page)]() mutable { setPage(std::move(page)); });
 }

@@ -1,7 +1,8 @@
 #include "app/operations_feature.h"
 
-#include "api/api_client.h"
+#include "api/api_operations.h"
 #include "app/app_controller.h"
+#include "core/api_exception.h"
 #include "platform/export_folder.h"
 
 OperationsFeature::OperationsFeature(AppController& controller) : controller_(controller) {
@@ -22,7 +23,7 @@ bool OperationsFeature::isListed(const BackupFile& backup) const {
 }
 
 RefreshLoad OperationsFeature::loadStatus(ApiClientPtr client) {
-    OperationsStatus status = co_await client->getOperationsStatus();
+    OperationsStatus status = co_await ApiOperations::getOperationsStatus(*client);
     co_return RefreshApply([this, status = std::move(status)]() mutable {
         const bool restoreEnded = status_ && status.reportsRestoreEndedSince(*status_);
         status_ = std::move(status);
@@ -46,7 +47,7 @@ RefreshLoad OperationsFeature::loadStatus(ApiClientPtr client) {
 }
 
 RefreshLoad OperationsFeature::loadBackups(ApiClientPtr client) {
-    QList<BackupFile> backups = co_await client->getOperationBackups();
+    QList<BackupFile> backups = co_await ApiOperations::getOperationBackups(*client);
     co_return replaceWith(backups_, std::move(backups));
 }
 
@@ -84,7 +85,7 @@ QCoro::Task<Recorded<BackupFile>> OperationsFeature::createManualBackup() {
 }
 
 QCoro::Task<Recorded<BackupFile>> OperationsFeature::manualBackupSteps() {
-    BackupFile backup = co_await controller_.requireApi()->createManualBackup();
+    BackupFile backup = co_await ApiOperations::createManualBackup(*controller_.requireApi());
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::operations,
                                                 [this] { return reloadOperations(); });
     const Reloaded reloaded = co_await std::move(reload);
@@ -121,7 +122,7 @@ QCoro::Task<Recorded<RestoreStarted>> OperationsFeature::restoreSteps(BackupFile
         throw ApiException(QStringLiteral("ملف النسخة الاحتياطية غير موجود."), std::nullopt,
                            QStringLiteral("backup_file_not_found"));
     }
-    RestoreStarted started = co_await client->startSafeRestore(backup);
+    RestoreStarted started = co_await ApiOperations::startSafeRestore(*client, backup);
     startedRestore_ = started.jobId;
     restoreFollow_.start();
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::operations, [this] {
@@ -137,8 +138,8 @@ QCoro::Task<QString> OperationsFeature::exportOperationsData(QString dataset) {
 }
 
 QCoro::Task<QString> OperationsFeature::exportSteps(QString dataset) {
-    co_return co_await controller_.requireApi()->saveOperationsExport(
-        dataset, ExportFolder::platformFolder(),
+    co_return co_await ApiOperations::saveOperationsExport(
+        *controller_.requireApi(), dataset, ExportFolder::platformFolder(),
         QStringLiteral("orvane_") + dataset + u'_' + fileTimestamp() + QStringLiteral(".csv"));
 }
 
@@ -148,8 +149,8 @@ QCoro::Task<QString> OperationsFeature::createSupportBundle() {
 }
 
 QCoro::Task<QString> OperationsFeature::supportBundleSteps() {
-    co_return co_await controller_.requireApi()->saveSupportBundle(
-        ExportFolder::platformFolder(),
+    co_return co_await ApiOperations::saveSupportBundle(
+        *controller_.requireApi(), ExportFolder::platformFolder(),
         QStringLiteral("orvane_support_") + fileTimestamp() + QStringLiteral(".zip"));
 }
 

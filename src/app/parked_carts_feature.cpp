@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "api/api_client.h"
+#include "api/api_suspended_carts.h"
 #include "app/app_controller.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
@@ -29,7 +29,7 @@ QString parkedCopyMayRemainText(const std::exception_ptr& deleteFailure) {
 }  // namespace
 
 QCoro::Task<void> ParkedCartsFeature::reloadSuspendedCarts(qint64 registerId) {
-    carts_ = co_await controller_.requireApi()->getSuspendedCarts(registerId);
+    carts_ = co_await ApiSuspendedCarts::getSuspendedCarts(*controller_.requireApi(), registerId);
 }
 
 QCoro::Task<void> ParkedCartsFeature::reloadCurrentTill() {
@@ -84,8 +84,8 @@ QCoro::Task<Recorded<SuspendedCartSummary>> ParkedCartsFeature::suspendSteps(QSt
     draft = parking_.stamp(std::move(draft), Json(till.cashSession()->id));
     std::optional<SuspendedCartSummary> parked;
     try {
-        parked = co_await controller_.requireApi()->suspendCart(draft.lines, registerId, title,
-                                                                draft.clientRequestId);
+        parked = co_await ApiSuspendedCarts::suspendCart(*controller_.requireApi(), draft.lines,
+                                                         registerId, title, draft.clientRequestId);
     } catch (...) {
         parking_.settle(changeOutcomeOf(std::current_exception()));
         throw;
@@ -138,7 +138,7 @@ QCoro::Task<void> ParkedCartsFeature::restoreSteps(SuspendedCartSummary summary,
     // nothing was restored, and the user may simply try again.
     std::optional<SuspendedCartDetail> read;
     try {
-        read = co_await controller_.requireApi()->getSuspendedCart(summary.id);
+        read = co_await ApiSuspendedCarts::getSuspendedCart(*controller_.requireApi(), summary.id);
     } catch (const ApiException& failure) {
         throw failure.reaching(RequestReach::BeforeSending);
     }
@@ -174,7 +174,7 @@ QCoro::Task<void> ParkedCartsFeature::restoreSteps(SuspendedCartSummary summary,
     controller_.sale().fillCart(lines);
     std::exception_ptr deleteFailure;
     try {
-        co_await controller_.requireApi()->discardSuspendedCart(summary.id);
+        co_await ApiSuspendedCarts::discardSuspendedCart(*controller_.requireApi(), summary.id);
     } catch (...) {
         deleteFailure = std::current_exception();
     }
@@ -223,7 +223,7 @@ QCoro::Task<Recorded<NoAnswer>> ParkedCartsFeature::discardSuspendedCart(
 
 QCoro::Task<Recorded<NoAnswer>> ParkedCartsFeature::discardSteps(SuspendedCartSummary summary,
                                                                  qint64 registerId) {
-    co_await controller_.requireApi()->discardSuspendedCart(summary.id);
+    co_await ApiSuspendedCarts::discardSuspendedCart(*controller_.requireApi(), summary.id);
     auto reloading = controller_.reloadAfterChange(
         DesktopRefreshSection::pointOfSale,
         [this, registerId] { return reloadSuspendedCarts(registerId); });

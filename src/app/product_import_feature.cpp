@@ -1,6 +1,7 @@
 #include "app/product_import_feature.h"
 
-#include "api/api_client.h"
+#include "api/api_product_import.h"
+#include "api/api_transfers.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 
@@ -27,34 +28,37 @@ QCoro::Task<T> serverStep(AppController& controller, Call call) {
 QCoro::Task<ProductImportParseResponse> ProductImportFeature::parseProductImportWorkbook(
     QByteArray bytes, QString fileName) {
     return serverStep<ProductImportParseResponse>(controller_, [bytes, fileName](ApiClient& c) {
-        return c.parseProductImportWorkbook(bytes, fileName);
+        return ApiProductImport::parseProductImportWorkbook(c, bytes, fileName);
     });
 }
 
 QCoro::Task<ProductImportAnalyzeResponse> ProductImportFeature::analyzeProductImport(
     QStringList barcodes) {
-    return serverStep<ProductImportAnalyzeResponse>(
-        controller_, [barcodes](ApiClient& c) { return c.analyzeProductImport(barcodes); });
+    return serverStep<ProductImportAnalyzeResponse>(controller_, [barcodes](ApiClient& c) {
+        return ApiProductImport::analyzeProductImport(c, barcodes);
+    });
 }
 
 QCoro::Task<QByteArray> ProductImportFeature::buildProductImportTemplate(
     QList<ProductImportRowModel> rows) {
-    return serverStep<QByteArray>(
-        controller_, [rows](ApiClient& c) { return c.buildProductImportTemplate(rows); });
+    return serverStep<QByteArray>(controller_, [rows](ApiClient& c) {
+        return ApiProductImport::buildProductImportTemplate(c, rows);
+    });
 }
 
 QCoro::Task<ProductImportCommitResponse> ProductImportFeature::commitProductImportBatch(
     bool createMissingCategories, QList<ProductImportRowModel> rows) {
     return serverStep<ProductImportCommitResponse>(
         controller_, [createMissingCategories, rows](ApiClient& c) {
-            return c.commitProductImport(createMissingCategories, rows);
+            return ApiProductImport::commitProductImport(c, createMissingCategories, rows);
         });
 }
 
 QCoro::Task<void> ProductImportFeature::uploadImportedProductImage(ProductImagePayload payload,
                                                                    qint64 productId) {
     const ApiClientPtr client = controller_.requireApi();
-    auto upload = client->uploadProductImage(payload.bytes, payload.fileName, productId);
+    auto upload =
+        ApiTransfers::uploadProductImage(*client, payload.bytes, payload.fileName, productId);
     (void)co_await std::move(upload);
 }
 

@@ -1,9 +1,11 @@
 #include "app/purchasing_feature.h"
 
-#include "api/api_client.h"
+#include "api/api_purchases.h"
+#include "api/api_suppliers.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/till_feature.h"
+#include "core/api_exception.h"
 #include "core/number_text.h"
 #include "models/session.h"
 
@@ -55,10 +57,11 @@ QCoro::Task<Recorded<NoAnswer>> PurchasingFeature::saveSupplierSteps(
     // The answer is read in full (a malformed one fails the save) and then dropped: the list
     // reloaded below shows the supplier as the server keeps it.
     if (edited) {
-        auto update = client->updateSupplier(edited->id, name, phone, address, notes, isActive);
+        auto update = ApiSuppliers::updateSupplier(*client, edited->id, name, phone, address, notes,
+                                                   isActive);
         (void)co_await std::move(update);
     } else {
-        auto creation = client->createSupplier(name, phone, address, notes);
+        auto creation = ApiSuppliers::createSupplier(*client, name, phone, address, notes);
         (void)co_await std::move(creation);
     }
     auto reload = controller_.reloadAfterChange(DesktopRefreshSection::suppliers,
@@ -75,7 +78,7 @@ QCoro::Task<SupplierStatement> PurchasingFeature::getSupplierStatement(Supplier 
 
 QCoro::Task<SupplierStatement> PurchasingFeature::statementSteps(qint64 supplierId) {
     const ApiClientPtr client = controller_.requireApi();
-    co_return co_await client->getSupplierStatement(supplierId);
+    co_return co_await ApiSuppliers::getSupplierStatement(*client, supplierId);
 }
 
 QCoro::Task<SupplierPayment> PurchasingFeature::createSupplierPayment(
@@ -104,9 +107,9 @@ QCoro::Task<SupplierPayment> PurchasingFeature::paySupplierSteps(
     Supplier supplier, SupplierPaymentDraft payment, std::optional<qint64> registerId,
     std::optional<qint64> cashSessionId) {
     const ApiClientPtr client = controller_.requireApi();
-    co_return co_await client->createSupplierPayment(supplier.id, payment.method, payment.amount,
-                                                     registerId, cashSessionId, payment.reference,
-                                                     payment.note, payment.clientRequestId);
+    co_return co_await ApiSuppliers::createSupplierPayment(
+        *client, supplier.id, payment.method, payment.amount, registerId, cashSessionId,
+        payment.reference, payment.note, payment.clientRequestId);
 }
 
 // Best effort: the payment is recorded whatever happens here, so nothing is stored or thrown.
@@ -158,8 +161,9 @@ QCoro::Task<Recorded<PurchaseResult>> PurchasingFeature::createPurchase(Purchase
 
 QCoro::Task<Recorded<PurchaseResult>> PurchasingFeature::purchaseSteps(PurchaseDraft purchase) {
     const ApiClientPtr client = controller_.requireApi();
-    auto recording = client->createPurchase(purchase.lines, purchase.notes, purchase.supplier.id,
-                                            purchase.supplierInvoice, purchase.clientRequestId);
+    auto recording =
+        ApiPurchases::createPurchase(*client, purchase.lines, purchase.notes, purchase.supplier.id,
+                                     purchase.supplierInvoice, purchase.clientRequestId);
     const PurchaseResult result = co_await std::move(recording);
     // Recorded: from here on the purchase is reported as done, whatever the reloads meet.
     auto purchases = controller_.reloadAfterChange(DesktopRefreshSection::purchases,
@@ -232,12 +236,12 @@ ChangeDescription<PurchaseDraft, PurchaseResult> PurchasingFeature::purchaseChan
 }
 
 RefreshLoad PurchasingFeature::fetchSuppliers(ApiClientPtr client, QString search) {
-    QList<Supplier> suppliers = co_await client->getSuppliers(search);
+    QList<Supplier> suppliers = co_await ApiSuppliers::getSuppliers(*client, search);
     co_return replaceWith(suppliers_, std::move(suppliers));
 }
 
 RefreshLoad PurchasingFeature::fetchEverySupplier(ApiClientPtr client) {
-    QList<Supplier> suppliers = co_await client->getSuppliers(QString());
+    QList<Supplier> suppliers = co_await ApiSuppliers::getSuppliers(*client, QString());
     co_return RefreshApply([this, suppliers = std::move(suppliers)] {
         suppliers_ = suppliers;
         purchaseSuppliers_ = suppliers;
@@ -245,12 +249,12 @@ RefreshLoad PurchasingFeature::fetchEverySupplier(ApiClientPtr client) {
 }
 
 RefreshLoad PurchasingFeature::fetchPurchaseSuppliers(ApiClientPtr client) {
-    QList<Supplier> suppliers = co_await client->getSuppliers(QString());
+    QList<Supplier> suppliers = co_await ApiSuppliers::getSuppliers(*client, QString());
     co_return replaceWith(purchaseSuppliers_, std::move(suppliers));
 }
 
 RefreshLoad PurchasingFeature::fetchPurchases(ApiClientPtr client) {
-    QList<PurchaseSummary> purchases = co_await client->getPurchases();
+    QList<PurchaseSummary> purchases = co_await ApiPurchases::getPurchases(*client);
     co_return replaceWith(purchases_, std::move(purchases));
 }
 

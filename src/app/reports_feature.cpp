@@ -1,6 +1,6 @@
 #include "app/reports_feature.h"
 
-#include "api/api_client.h"
+#include "api/api_reports.h"
 #include "app/app_controller.h"
 #include "core/period.h"
 
@@ -16,11 +16,11 @@ QCoro::Task<void> ReportsFeature::loadPeriodReport(ReportQuery query) {
 
 QCoro::Task<QByteArray> ReportsFeature::exportPeriodReportExcel(ReportQuery query) {
     const ApiClientPtr client = controller_.requireApi();
-    co_return co_await client->exportPeriodReportExcel(std::move(query));
+    co_return co_await ApiReports::exportPeriodReportExcel(*client, std::move(query));
 }
 
 RefreshLoad ReportsFeature::loadReport(ApiClientPtr client, ReportQuery query) {
-    auto fetching = client->getPeriodReport(std::move(query));
+    auto fetching = ApiReports::getPeriodReport(*client, std::move(query));
     std::optional<PeriodReport> report = co_await std::move(fetching);
     co_return replaceWith(periodReport_, std::move(report));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "api/api_client.h"
+#include "api/api_sales.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/till_feature.h"
@@ -364,7 +365,7 @@ void SaleFeature::settlePendingSale() {
 
 QCoro::Task<SaleResult> SaleFeature::saleSteps(PendingSale sale, std::shared_ptr<bool> answered) {
     const ApiClientPtr client = controller_.requireApi();
-    ApiClient::SaleRequest request{
+    ApiSales::SaleRequest request{
         .clientRequestId = sale.clientRequestId,
         .registerId = sale.registerId,
         .cashSessionId = sale.cashSessionId,
@@ -373,7 +374,7 @@ QCoro::Task<SaleResult> SaleFeature::saleSteps(PendingSale sale, std::shared_ptr
         .cashReceived = sale.payment.cashReceived,
         .discountAmount = sale.payment.discountAmount,
     };
-    SaleResult result = co_await client->createSale(std::move(request));
+    SaleResult result = co_await ApiSales::createSale(*client, std::move(request));
     *answered = true;
     settlePendingSale();
     cart_.clear();
@@ -416,7 +417,7 @@ void SaleFeature::restorePendingSale() {
 
 QCoro::Task<SaleDetails> SaleFeature::getSaleDetails(qint64 saleId) {
     const ApiClientPtr client = controller_.requireApi();
-    co_return co_await client->getSale(saleId);
+    co_return co_await ApiSales::getSale(*client, saleId);
 }
 
 ChangeDescription<CheckoutPayment, SaleResult> SaleFeature::saleChange() {

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
-#include "api/api_client.h"
+#include "api/api_sales_records.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/till_feature.h"
+#include "core/api_exception.h"
 #include "core/period.h"
 #include "models/sales_history_rules.h"
 #include "models/session.h"
@@ -43,8 +44,9 @@ QCoro::Task<Recorded<SaleReturnResult>> SalesRecordsFeature::returnSteps(SaleDet
                                                                          qint64 registerId,
                                                                          qint64 cashSessionId) {
     const ApiClientPtr client = controller_.requireApi();
-    SaleReturnResult result = co_await client->createSaleReturn(
-        sale.id, registerId, cashSessionId, draft.reason, draft.items, draft.clientRequestId);
+    SaleReturnResult result = co_await ApiSalesRecords::createSaleReturn(
+        *client, sale.id, registerId, cashSessionId, draft.reason, draft.items,
+        draft.clientRequestId);
     // Recorded: failing now would have it repeated and the goods returned twice. The stock
     // went up.
     auto products = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
@@ -67,7 +69,7 @@ QCoro::Task<Recorded<SaleReturnResult>> SalesRecordsFeature::returnSteps(SaleDet
 
 QCoro::Task<QByteArray> SalesRecordsFeature::exportSalesExcel(SalesFilters filters) {
     const ApiClientPtr client = controller_.requireApi();
-    co_return co_await client->exportSalesExcel(std::move(filters));
+    co_return co_await ApiSalesRecords::exportSalesExcel(*client, std::move(filters));
 }
 
 ChangeDescription<SaleReturnDraft, SaleReturnResult> SalesRecordsFeature::returnChange(
@@ -89,7 +91,7 @@ ChangeDescription<SaleReturnDraft, SaleReturnResult> SalesRecordsFeature::return
 }
 
 RefreshLoad SalesRecordsFeature::fetchSalesPage(ApiClientPtr client, SalesQuery query) {
-    auto fetching = client->getSalesPage(std::move(query));
+    auto fetching = ApiSalesRecords::getSalesPage(*client, std::move(query));
     SalesPage page = co_await std::move(fetching);
     co_return replaceWith(salesPage_, std::move(page));
 }

@@ -1,6 +1,7 @@
 #include "app/till_feature.h"
 
-#include "api/api_client.h"
+#include "api/api_session.h"
+#include "api/api_suspended_carts.h"
 #include "app/app_controller.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
@@ -17,7 +18,8 @@ QCoro::Task<Recorded<NoAnswer>> TillFeature::openCash(double openingAmount) {
 
 QCoro::Task<Recorded<NoAnswer>> TillFeature::openSteps(double amount) {
     const qint64 registerId = currentRegister_->id;
-    cashSession_ = co_await controller_.requireApi()->openCashSession(registerId, amount);
+    cashSession_ =
+        co_await ApiSession::openCashSession(*controller_.requireApi(), registerId, amount);
     auto loading = controller_.reloadAfterChange(
         DesktopRefreshSection::pointOfSale,
         [this, registerId] { return controller_.parkedCarts().reloadSuspendedCarts(registerId); });
@@ -38,7 +40,8 @@ QCoro::Task<void> TillFeature::closeCash(double countedAmount, std::optional<QSt
 }
 
 QCoro::Task<void> TillFeature::closeSteps(double amount, std::optional<QString> note) {
-    co_await controller_.requireApi()->closeCashSession(cashSession_->id, note, amount);
+    co_await ApiSession::closeCashSession(*controller_.requireApi(), cashSession_->id, note,
+                                          amount);
     cashSession_.reset();
     controller_.sale().emptyCart();
     controller_.parkedCarts().setCarts({});
@@ -54,7 +57,7 @@ QCoro::Task<void> TillFeature::refreshActiveRegisters() {
     ParkedCartsFeature& parked = controller_.parkedCarts();
     const std::optional<qint64> previous =
         currentRegister_ ? std::optional(currentRegister_->id) : std::nullopt;
-    registers_ = co_await controller_.requireApi()->getRegisters();
+    registers_ = co_await ApiSession::getRegisters(*controller_.requireApi());
     if (registers_.isEmpty()) {
         currentRegister_.reset();
         cashSession_.reset();
@@ -69,9 +72,10 @@ QCoro::Task<void> TillFeature::refreshActiveRegisters() {
         parked.setCarts({});
     }
     currentRegister_ = chosen;
-    cashSession_ = co_await controller_.requireApi()->getCurrentCashSession(chosen.id);
+    cashSession_ = co_await ApiSession::getCurrentCashSession(*controller_.requireApi(), chosen.id);
     if (cashSession_) {
-        parked.setCarts(co_await controller_.requireApi()->getSuspendedCarts(chosen.id));
+        parked.setCarts(
+            co_await ApiSuspendedCarts::getSuspendedCarts(*controller_.requireApi(), chosen.id));
     } else {
         parked.setCarts({});
     }
@@ -133,14 +137,15 @@ std::optional<RegisterInfo> TillFeature::pickRegister(const QList<RegisterInfo>&
 
 QCoro::Task<TillFeature::TillState> TillFeature::loadTillState(ApiClientPtr client) {
     TillState state;
-    state.registers = co_await client->getRegisters();
+    state.registers = co_await ApiSession::getRegisters(*client);
     // The current till is read after the list has arrived: it may have changed meanwhile.
     state.current = pickRegister(
         state.registers, currentRegister_ ? std::optional(currentRegister_->id) : std::nullopt);
     if (state.current) {
-        state.cashSession = co_await client->getCurrentCashSession(state.current->id);
+        state.cashSession = co_await ApiSession::getCurrentCashSession(*client, state.current->id);
         if (state.cashSession) {
-            state.suspendedCarts = co_await client->getSuspendedCarts(state.current->id);
+            state.suspendedCarts =
+                co_await ApiSuspendedCarts::getSuspendedCarts(*client, state.current->id);
         }
     }
     co_return state;

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "api/api_client.h"
+#include "api/api_operations.h"
 #include "core/api_exception.h"
 #include "support/await.h"
 #include "support/compressed_bomb.h"
@@ -270,8 +271,9 @@ private slots:
             1.0);
         QVERIFY(hostile.isListening());
         QTemporaryDir folder;
-        const Ending ending = endingOf(
-            "download", hostile.client().saveSupportBundle(folder.path(), QStringLiteral("b.zip")));
+        const Ending ending =
+            endingOf("download", ApiOperations::saveSupportBundle(hostile.client(), folder.path(),
+                                                                  QStringLiteral("b.zip")));
         const std::optional<ApiException> failure = ending.apiFailure();
         QVERIFY(failure);
         QCOMPARE(failure->code(), QStringLiteral("http_transport_error"));
@@ -305,16 +307,16 @@ private slots:
         HostileServer hostile(ScriptedResponse::generated(200, csvPattern(), length, headers), 1.0);
         QVERIFY(hostile.isListening());
         QTemporaryDir folder;
-        const Ending ending =
-            endingOf(QTest::currentDataTag(),
-                     hostile.client().saveOperationsExport(QStringLiteral("sales"), folder.path(),
-                                                           QStringLiteral("orvane_sales.csv")));
+        const Ending ending = endingOf(
+            QTest::currentDataTag(),
+            ApiOperations::saveOperationsExport(hostile.client(), QStringLiteral("sales"),
+                                                folder.path(), QStringLiteral("orvane_sales.csv")));
         const std::optional<ApiException> failure = ending.apiFailure();
         QVERIFY(failure);
         QCOMPARE(failure->message(), tooLargeText);
         QCOMPARE(failure->statusCode(), std::optional<int>(200));
         // Held whole, the body would rise by the limit itself.
-        static_assert(ApiClient::maxCsvExportBytes > riseLimitMiB * 1024 * 1024);
+        static_assert(ApiOperations::maxCsvExportBytes > riseLimitMiB * 1024 * 1024);
         QVERIFY2(ending.riseMiB < riseLimitMiB, qPrintable(QString::number(ending.riseMiB)));
         QCOMPARE(filesIn(folder.path()), QStringList());
         QVERIFY(hostile.answersTheNextRequest());

@@ -4,6 +4,11 @@
 #include <QTest>
 
 #include "api/api_client.h"
+#include "api/api_operations.h"
+#include "api/api_product_editing.h"
+#include "api/api_scale_barcodes.h"
+#include "api/api_session.h"
+#include "api/api_suspended_carts.h"
 #include "core/api_exception.h"
 #include "support/await.h"
 #include "support/scripted_http_server.h"
@@ -658,7 +663,7 @@ void ApiClientTest::healthCheck() {
     ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
     QString result = QStringLiteral("ok");
     try {
-        awaitTask(client.checkHealth());
+        awaitTask(ApiOperations::checkHealth(client));
     } catch (const ApiException& e) {
         QCOMPARE(e.message(), QStringLiteral("الخادم رد بحالة غير متوقعة."));
         result = QStringLiteral("api");
@@ -676,10 +681,10 @@ void ApiClientTest::doneAnswersIgnoreTheirBody() {
     server.setFallback(ScriptedResponse::text(200, "closed"));
     ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
     client.setAccessToken(QStringLiteral("t"));
-    awaitTask(client.closeCashSession(4, std::nullopt, 100));
-    awaitTask(client.discardSuspendedCart(5));
-    awaitTask(client.deleteScaleBarcodeProfile(6));
-    awaitTask(client.deleteProductImage(7));
+    awaitTask(ApiSession::closeCashSession(client, 4, std::nullopt, 100));
+    awaitTask(ApiSuspendedCarts::discardSuspendedCart(client, 5));
+    awaitTask(ApiScaleBarcodes::deleteScaleBarcodeProfile(client, 6));
+    awaitTask(ApiProductEditing::deleteProductImage(client, 7));
     QCOMPARE(server.requests().size(), 4);
     QCOMPARE(server.requests().at(0).body, QByteArray(R"({"countedAmount":100.0,"note":null})"));
 }

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "api/api_client.h"
+#include "api/api_expiry.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
@@ -66,11 +67,11 @@ void ApiExpiryTest::cleanup() {
 }
 
 void ApiExpiryTest::dashboardPathAndQuery() {
-    (void)awaitTask(client_->getExpiryDashboard());
+    (void)awaitTask(ApiExpiry::getExpiryDashboard(*client_));
     ExpiryDashboardQuery q;
     q.damageSearch = QStringLiteral(" تالف ");
     q.damageReasonType = 1;
-    (void)awaitTask(client_->getExpiryDashboard(q));
+    (void)awaitTask(ApiExpiry::getExpiryDashboard(*client_, q));
     const QList<RecordedRequest> sent = server_->requests();
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0).method, QByteArray("GET"));
@@ -96,7 +97,7 @@ void ApiExpiryTest::answersThatAreNoDashboard() {
     server_->onJson("GET", "/api/inventory/expiry", body);
     bool failed = false;
     try {
-        (void)awaitTask(client_->getExpiryDashboard());
+        (void)awaitTask(ApiExpiry::getExpiryDashboard(*client_));
     } catch (const ApiException&) {
         QFAIL("an unreadable answer is no refusal of the server");
     } catch (...) {
@@ -107,10 +108,10 @@ void ApiExpiryTest::answersThatAreNoDashboard() {
 
 void ApiExpiryTest::damageBodyInOrder() {
     const DamageRecord record =
-        awaitTask(client_->createDamageRecord(9, 1.25, QStringLiteral("انتهاء"), 2, 5));
+        awaitTask(ApiExpiry::createDamageRecord(*client_, 9, 1.25, QStringLiteral("انتهاء"), 2, 5));
     QCOMPARE(record.batchNumber, std::optional<QString>(QStringLiteral("B-5")));
-    (void)awaitTask(client_->createDamageRecord(1, 0.1 + 0.2, QStringLiteral(" كسر "), 1,
-                                                std::nullopt));
+    (void)awaitTask(ApiExpiry::createDamageRecord(*client_, 1, 0.1 + 0.2, QStringLiteral(" كسر "),
+                                                  1, std::nullopt));
     const QList<RecordedRequest> sent = server_->requestsTo("POST", "/api/inventory/damages");
     QCOMPARE(sent.size(), 2);
     const Json first = bodyOf(sent.at(0));
@@ -129,7 +130,7 @@ void ApiExpiryTest::damageBodyInOrder() {
 
 void ApiExpiryTest::everyDamageHasItsOwnRequestId() {
     for (int i = 0; i < 2; ++i) {
-        (void)awaitTask(client_->createDamageRecord(9, 1, QStringLiteral("x"), 1, 5));
+        (void)awaitTask(ApiExpiry::createDamageRecord(*client_, 9, 1, QStringLiteral("x"), 1, 5));
     }
     const QList<RecordedRequest> sent = server_->requestsTo("POST", "/api/inventory/damages");
     const QString a = QString::fromStdString(bodyOf(sent.at(0)).at("clientRequestId"));
@@ -143,7 +144,8 @@ void ApiExpiryTest::anInfiniteQuantityIsNeverSent() {
                                   std::numeric_limits<double>::quiet_NaN()}) {
         bool refused = false;
         try {
-            (void)awaitTask(client_->createDamageRecord(9, quantity, QStringLiteral("x"), 1, 5));
+            (void)awaitTask(
+                ApiExpiry::createDamageRecord(*client_, 9, quantity, QStringLiteral("x"), 1, 5));
         } catch (const ApiException& e) {
             refused = e.code() == std::optional<QString>(QStringLiteral("invalid_damage_quantity"));
         }

@@ -3,6 +3,8 @@
 #include <QtTest>
 
 #include "api/api_client.h"
+#include "api/api_purchases.h"
+#include "api/api_suppliers.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
@@ -89,18 +91,18 @@ void ApiPurchasingTest::supplierListAlwaysNamesItsSearch() {
              {QStringLiteral("ملبنة"), "/api/suppliers?search=%D9%85%D9%84%D8%A8%D9%86%D8%A9"},
              {QStringLiteral("a&b=c"), "/api/suppliers?search=a%26b%3Dc"}}) {
         server_->clearLog();
-        const QList<Supplier> list = awaitTask(client_->getSuppliers(search));
+        const QList<Supplier> list = awaitTask(ApiSuppliers::getSuppliers(*client_, search));
         QCOMPARE(list.size(), 1);
         QCOMPARE(server_->requests().front().target, target);
     }
 }
 
 void ApiPurchasingTest::supplierBodies() {
-    (void)awaitTask(client_->createSupplier(QStringLiteral("ملبنة"), std::nullopt,
-                                            QStringLiteral("بجاية"), std::nullopt));
-    (void)awaitTask(client_->updateSupplier(2, QStringLiteral("ملبنة"),
-                                            QStringLiteral("0661"), std::nullopt,
-                                            QStringLiteral("شهري"), false));
+    (void)awaitTask(ApiSuppliers::createSupplier(*client_, QStringLiteral("ملبنة"), std::nullopt,
+                                                 QStringLiteral("بجاية"), std::nullopt));
+    (void)awaitTask(ApiSuppliers::updateSupplier(*client_, 2, QStringLiteral("ملبنة"),
+                                                 QStringLiteral("0661"), std::nullopt,
+                                                 QStringLiteral("شهري"), false));
     const QList<RecordedRequest> sent = server_->requests();
     QCOMPARE(sent.size(), 2);
     // A new supplier is always active.
@@ -126,7 +128,7 @@ void ApiPurchasingTest::purchaseBody() {
     weighed.quantity = 1.2345;
     weighed.unitCost = 1.005;
     const PurchaseResult result = awaitTask(
-        client_->createPurchase({tracked, weighed}, std::nullopt, 3, std::nullopt));
+        ApiPurchases::createPurchase(*client_, {tracked, weighed}, std::nullopt, 3, std::nullopt));
     QCOMPARE(result.purchaseNumber, QStringLiteral("P-7"));
 
     const RecordedRequest sent = server_->requests().front();
@@ -144,8 +146,8 @@ void ApiPurchasingTest::purchaseBody() {
                             R"("batchNumber":null,"expiryDate":null}])"));
 
     server_->clearLog();
-    (void)awaitTask(client_->createPurchase({weighed}, QStringLiteral("مساء"), 3,
-                                            QStringLiteral("MH-1")));
+    (void)awaitTask(ApiPurchases::createPurchase(*client_, {weighed}, QStringLiteral("مساء"), 3,
+                                                 QStringLiteral("MH-1")));
     const Json named = bodyOf(server_->requests().front());
     QCOMPARE(named.at("supplierInvoice"), Json("MH-1"));
     QCOMPARE(named.at("notes"), Json("مساء"));
@@ -163,11 +165,11 @@ void ApiPurchasingTest::recordingTimesInUtc() {
     QFETCH(qint64, instant);
     QFETCH(QString, sent);
     client_->setClock([instant] { return Timestamp(instant); });
-    (void)awaitTask(client_->createPurchase({PurchaseLineDraft{product(1), 1, 1, {}, {}}},
-                                            std::nullopt, 3, std::nullopt));
-    (void)awaitTask(client_->createSupplierPayment(2, SupplierPaymentMethod::bank, 1,
-                                                   std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+    (void)awaitTask(ApiPurchases::createPurchase(
+        *client_, {PurchaseLineDraft{product(1), 1, 1, {}, {}}}, std::nullopt, 3, std::nullopt));
+    (void)awaitTask(ApiSuppliers::createSupplierPayment(*client_, 2, SupplierPaymentMethod::bank, 1,
+                                                        std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt));
     const QList<RecordedRequest> requests = server_->requests();
     QCOMPARE(QString::fromStdString(bodyOf(requests.at(0)).at("purchasedAtUtc").get<std::string>()),
              sent);
@@ -176,8 +178,9 @@ void ApiPurchasingTest::recordingTimesInUtc() {
 }
 
 void ApiPurchasingTest::paymentBodyAndRounding() {
-    (void)awaitTask(client_->createSupplierPayment(2, SupplierPaymentMethod::cash, 99.995, 1, 11,
-                                                   QStringLiteral("وصل 7"), std::nullopt));
+    (void)awaitTask(ApiSuppliers::createSupplierPayment(*client_, 2, SupplierPaymentMethod::cash,
+                                                        99.995, 1, 11, QStringLiteral("وصل 7"),
+                                                        std::nullopt));
     const Json cash = bodyOf(server_->requests().front());
     QCOMPARE(keysOf(cash), (QStringList{"clientRequestId", "paymentMethod", "amount", "registerId",
                                         "cashSessionId", "paidAtUtc", "reference", "note"}));
@@ -192,9 +195,9 @@ void ApiPurchasingTest::paymentBodyAndRounding() {
     for (const auto& [amount, sent] : QList<std::pair<double, double>>{
              {0.015, 0.02}, {250.5, 250.5}, {12.344, 12.34}}) {
         server_->clearLog();
-        (void)awaitTask(client_->createSupplierPayment(2, SupplierPaymentMethod::bank, amount,
-                                                       std::nullopt, std::nullopt, std::nullopt,
-                                                       std::nullopt));
+        (void)awaitTask(ApiSuppliers::createSupplierPayment(
+            *client_, 2, SupplierPaymentMethod::bank, amount, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt));
         const Json bank = bodyOf(server_->requests().front());
         QCOMPARE(bank.at("amount").get<double>(), sent);
         QCOMPARE(bank.at("paymentMethod"), Json(2));
@@ -207,10 +210,11 @@ void ApiPurchasingTest::paymentBodyAndRounding() {
 void ApiPurchasingTest::everyRecordingHasItsOwnRequestId() {
     const PurchaseLineDraft line{product(1), 1, 1, {}, {}};
     for (int i = 0; i < 2; ++i) {
-        (void)awaitTask(client_->createPurchase({line}, std::nullopt, 3, std::nullopt));
-        (void)awaitTask(client_->createSupplierPayment(2, SupplierPaymentMethod::bank, 1,
-                                                       std::nullopt, std::nullopt, std::nullopt,
-                                                       std::nullopt));
+        (void)awaitTask(
+            ApiPurchases::createPurchase(*client_, {line}, std::nullopt, 3, std::nullopt));
+        (void)awaitTask(ApiSuppliers::createSupplierPayment(
+            *client_, 2, SupplierPaymentMethod::bank, 1, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt));
     }
     QSet<std::string> ids;
     for (const RecordedRequest& request : server_->requests()) {

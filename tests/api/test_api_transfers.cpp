@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include "api/api_client.h"
+#include "api/api_operations.h"
+#include "api/api_transfers.h"
 #include "core/api_exception.h"
 #include "core/timestamp.h"
 #include "support/await.h"
@@ -48,19 +50,20 @@ Outcome perform(ApiClient& client, const QString& operation, const QString& path
     const QTemporaryDir folder;
     try {
         if (operation == u"picture") {
-            outcome.product = awaitTask(
-                client.uploadProductImage(QByteArray("\xFF\xD8"), QStringLiteral("p.jpg"), 42));
+            outcome.product = awaitTask(ApiTransfers::uploadProductImage(
+                client, QByteArray("\xFF\xD8"), QStringLiteral("p.jpg"), 42));
         } else if (operation == u"workbook") {
-            outcome.json = awaitTask(
-                client.uploadWorkbook(QByteArray("PK\x03\x04"), QStringLiteral("items.xlsx")));
+            outcome.json = awaitTask(ApiTransfers::uploadWorkbook(client, QByteArray("PK\x03\x04"),
+                                                                  QStringLiteral("items.xlsx")));
         } else if (operation == u"download") {
             outcome.bytes = awaitTask(client.download(path, ApiClient::maxWorkbookBytes));
         } else if (operation == u"saved") {
-            QFile file(awaitTask(client.saveDownload(path, ApiClient::maxCsvExportBytes,
+            QFile file(awaitTask(client.saveDownload(path, ApiOperations::maxCsvExportBytes,
                                                      folder.path(), QStringLiteral("x.csv"))));
             outcome.bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         } else {
-            outcome.bytes = awaitTask(client.postDownloadJson(Json{{"items", Json::array()}}));
+            outcome.bytes =
+                awaitTask(ApiTransfers::postDownloadJson(client, Json{{"items", Json::array()}}));
         }
     } catch (const ApiException& e) {
         outcome.failure = e;
@@ -165,8 +168,8 @@ void ApiTransfersTest::pictureUploadBodyIsExact() {
     ApiClient client(server.baseUrl(), kDeviceId, QStringLiteral("Till 1"));
 
     const qint64 before = Timestamp::now().microsecondsSinceEpoch();
-    const Product product =
-        awaitTask(client.uploadProductImage(QByteArray(1, '\xFF'), QStringLiteral("p.jpg"), 42));
+    const Product product = awaitTask(ApiTransfers::uploadProductImage(
+        client, QByteArray(1, '\xFF'), QStringLiteral("p.jpg"), 42));
     const qint64 after = Timestamp::now().microsecondsSinceEpoch();
     QCOMPARE(product.id, 42);
     QCOMPARE(product.name, QStringLiteral("Tea"));
@@ -194,7 +197,8 @@ void ApiTransfersTest::pictureUploadBodyIsExact() {
     QCOMPARE(request.header("content-length"), QByteArray::number(expected.size()));
 
     // Each upload makes its own boundary.
-    awaitTask(client.uploadProductImage(QByteArray(1, 'x'), QStringLiteral("p.jpg"), 42));
+    awaitTask(
+        ApiTransfers::uploadProductImage(client, QByteArray(1, 'x'), QStringLiteral("p.jpg"), 42));
     const QByteArray second = boundaryOf(server.requests().at(1), "----orvane-");
     QVERIFY(!second.isEmpty());
     QVERIFY(second != boundary);
@@ -314,7 +318,7 @@ void ApiTransfersTest::pictureSizeLimit() {
         picture[i] = static_cast<char>(i * 31 % 251);
     }
     try {
-        awaitTask(client.uploadProductImage(picture, QStringLiteral("big.jpg"), 7));
+        awaitTask(ApiTransfers::uploadProductImage(client, picture, QStringLiteral("big.jpg"), 7));
         QVERIFY(sent);
         const QByteArray& body = server.requests().at(0).body;
         const QByteArray head = "Content-Type: image/jpeg\r\n\r\n";
@@ -358,9 +362,9 @@ void ApiTransfersTest::fileNameIsCleaned() {
     server.enqueue(successFor(operation));
     ApiClient client(server.baseUrl(), kDeviceId, QString());
     if (operation == u"picture") {
-        awaitTask(client.uploadProductImage("x", fileName, 1));
+        awaitTask(ApiTransfers::uploadProductImage(client, "x", fileName, 1));
     } else {
-        awaitTask(client.uploadWorkbook("x", fileName));
+        awaitTask(ApiTransfers::uploadWorkbook(client, "x", fileName));
     }
     const QList<QByteArray> lines = server.requests().at(0).body.split('\n');
     QVERIFY(lines.size() > 2);
@@ -380,15 +384,16 @@ void ApiTransfersTest::downloadsReturnBodyUnchanged() {
     ApiClient client(server.baseUrl(), kDeviceId, QString());
 
     QCOMPARE(awaitTask(client.download(QStringLiteral("/api/operations/export"),
-                                       ApiClient::maxCsvExportBytes)), binary);
+                                       ApiOperations::maxCsvExportBytes)),
+             binary);
     const QByteArray nothing = awaitTask(client.download(QStringLiteral("/api/support/bundle"),
-                                                             ApiClient::maxSupportBundleBytes));
+                                                         ApiOperations::maxSupportBundleBytes));
     QVERIFY(nothing.isEmpty());
 
     // The posted document keeps its key order and its text as UTF-8.
     Json rows = Json::array();
     rows.push_back(Json{{"name", "شاي"}, {"barcode", "6281234567890"}});
-    QCOMPARE(awaitTask(client.postDownloadJson(Json{{"items", rows}})), binary);
+    QCOMPARE(awaitTask(ApiTransfers::postDownloadJson(client, Json{{"items", rows}})), binary);
     QCOMPARE(server.requests().at(2).body,
              QStringLiteral(R"({"items":[{"name":"شاي","barcode":"6281234567890"}]})").toUtf8());
 }
@@ -636,7 +641,7 @@ void ApiTransfersTest::savedDownloadTakesItsNameOnlyWhenWhole() {
     const QString path = folder.filePath(QStringLiteral("sales.csv"));
     const auto saving = [&] {
         return client.saveDownload(QStringLiteral("/api/admin/operations/export/sales"),
-                                   ApiClient::maxCsvExportBytes, folder.path(),
+                                   ApiOperations::maxCsvExportBytes, folder.path(),
                                    QStringLiteral("sales.csv"));
     };
     const auto contents = [&] {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "api/api_cash_movements.h"
 #include "api/api_client.h"
 #include "app/change_outcome.h"
 #include "core/local_failure.h"
@@ -126,7 +127,8 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange() {
     // Limits at a tenth: a loaded machine must not turn a prompt answer into a time-out.
     client.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.1});
 
-    const std::exception_ptr failure = failureOf(client.createCashMovement(1, 11, deposit(amount)));
+    const std::exception_ptr failure =
+        failureOf(ApiCashMovements::createCashMovement(client, 1, 11, deposit(amount)));
     QVERIFY(failure);
     QCOMPARE(static_cast<int>(changeOutcomeOf(failure)), expected);
     QCOMPARE(answerWasUnreadable(failure), unreadable);

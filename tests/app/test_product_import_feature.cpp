@@ -3,7 +3,7 @@
 // the product reload after an import.
 #include <QtTest>
 
-#include "api/api_client.h"
+#include "api/api_transfers.h"
 #include "app/catalogue_feature.h"
 #include "app/product_import_feature.h"
 #include "models/product_import.h"
@@ -173,7 +173,7 @@ void ProductImportFeatureTest::pictureUploadAndReloadGoDirect() {
 
     // Too large before anything is sent, with the upload's own text.
     const TaskOutcome large = outcomeOf(rig.controller.productImport().uploadImportedProductImage(
-        ProductImagePayload{QByteArray(ApiClient::maxProductImageBytes + 1, 'x'), "a.jpg"}, 40));
+        ProductImagePayload{QByteArray(ApiTransfers::maxProductImageBytes + 1, 'x'), "a.jpg"}, 40));
     QCOMPARE(large.apiFailure->code(), std::optional<QString>("invalid_product_image_size"));
     QCOMPARE(rig.server.log().size(), 1);
 

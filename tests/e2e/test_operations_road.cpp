@@ -15,6 +15,9 @@
 #include <memory>
 
 #include "api/api_client.h"
+#include "api/api_products.h"
+#include "api/api_sales.h"
+#include "api/api_session.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/sales_records_feature.h"
@@ -91,15 +94,15 @@ void sellMilkElsewhere(const QString& serverUrl) {
             c->close();
             c->deleteLater();
         });
-    awaitTask(api->login(QStringLiteral("cashier"), QStringLiteral("cashier1234")));
+    awaitTask(ApiSession::login(*api, QStringLiteral("cashier"), QStringLiteral("cashier1234")));
     Product milk;
-    for (const Product& p : awaitTask(api->getProducts())) {
+    for (const Product& p : awaitTask(ApiProducts::getProducts(*api))) {
         if (p.id == milkId) {
             milk = p;
         }
     }
-    const CashSession cash = awaitTask(api->openCashSession(2, 1000));
-    ApiClient::SaleRequest sale;
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*api, 2, 1000));
+    ApiSales::SaleRequest sale;
     sale.clientRequestId = ApiClient::newGuid();
     sale.registerId = 2;
     sale.cashSessionId = cash.id;
@@ -109,8 +112,8 @@ void sellMilkElsewhere(const QString& serverUrl) {
     sale.lines = {line};
     sale.payments = {SalePaymentDraft{SalePaymentMethod::cash, milk.salePrice}};
     sale.cashReceived = milk.salePrice;
-    awaitTask(api->createSale(sale));
-    awaitTask(api->closeCashSession(cash.id, std::nullopt, 1000 + milk.salePrice));
+    awaitTask(ApiSales::createSale(*api, sale));
+    awaitTask(ApiSession::closeCashSession(*api, cash.id, std::nullopt, 1000 + milk.salePrice));
 }
 
 std::optional<double> milkStock(const AppController& controller) {

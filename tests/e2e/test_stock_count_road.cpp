@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "api/api_client.h"
+#include "api/api_inventory.h"
+#include "api/api_session.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/inventory_feature.h"
@@ -123,10 +125,11 @@ void StockCountRoadTest::seedCounts(const QString& address, int count) {
             c->close();
             c->deleteLater();
         });
-    awaitTask(api->login(QStringLiteral("manager"), QStringLiteral("manager1234")));
+    awaitTask(ApiSession::login(*api, QStringLiteral("manager"), QStringLiteral("manager1234")));
     for (int i = 0; i < count; ++i) {
         // Water, counted up and down.
-        (void)awaitTask(api->createInventoryAdjustment(7, QStringLiteral("seed"), 100 + i % 2));
+        (void)awaitTask(
+            ApiInventory::createInventoryAdjustment(*api, 7, QStringLiteral("seed"), 100 + i % 2));
     }
 }
 

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "api/api_client.h"
+#include "api/api_products.h"
 #include "core/api_exception.h"
 #include "core/json_reader.h"
 #include "models/product.h"
@@ -229,7 +230,7 @@ void ProductTest::pictureFlagAndVersion() {
     // The address itself ignores the flag; the controller checks it.
     const ApiClient client(QStringLiteral("http://127.0.0.1:5088/"), QStringLiteral("dev"),
                            QString());
-    QCOMPARE(client.productImageUrl(p),
+    QCOMPARE(ApiProducts::productImageUrl(client, p),
              QStringLiteral("http://127.0.0.1:5088/api/products/7/image?v=%1").arg(version));
 }
 

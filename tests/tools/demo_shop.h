@@ -7,6 +7,9 @@
 #include <stdexcept>
 
 #include "api/api_client.h"
+#include "api/api_products.h"
+#include "api/api_sales.h"
+#include "api/api_session.h"
 #include "core/api_exception.h"
 #include "store_server.h"
 #include "support/await.h"
@@ -60,7 +63,7 @@ public:
                                         const QString& password = kCashierPassword,
                                         const QString& deviceId = QStringLiteral("till-pc-1")) {
         auto api = client(deviceId);
-        awaitTask(api->login(user, password));
+        awaitTask(ApiSession::login(*api, user, password));
         return api;
     }
 
@@ -70,7 +73,7 @@ public:
 };
 
 inline Product productById(ApiClient& api, qint64 id) {
-    for (const Product& p : awaitTask(api.getProducts())) {
+    for (const Product& p : awaitTask(ApiProducts::getProducts(api))) {
         if (p.id == id) {
             return p;
         }
@@ -90,14 +93,14 @@ inline CartLine line(const Product& product, double quantity,
 }
 
 // A sale paid in cash, exactly the cart's total.
-inline ApiClient::SaleRequest cashSale(const QList<CartLine>& lines, qint64 cashSessionId,
-                                       double cashReceived,
-                                       QString requestId = ApiClient::newGuid()) {
+inline ApiSales::SaleRequest cashSale(const QList<CartLine>& lines, qint64 cashSessionId,
+                                      double cashReceived,
+                                      QString requestId = ApiClient::newGuid()) {
     double total = 0;
     for (const CartLine& l : lines) {
         total += l.total();
     }
-    ApiClient::SaleRequest sale;
+    ApiSales::SaleRequest sale;
     sale.clientRequestId = std::move(requestId);
     sale.registerId = 1;
     sale.cashSessionId = cashSessionId;

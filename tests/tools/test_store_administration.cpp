@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include "api/api_administration.h"
+#include "api/api_cash_movements.h"
+#include "api/api_session.h"
 #include "demo_data.h"
 #include "store_server.h"
 #include "support/test_main.h"
@@ -54,20 +57,22 @@ void StoreAdministrationTest::movementsAreBookedOnTheOpenSession() {
     Shop shop;
     QVERIFY(shop.started);
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const CashSession cash = awaitTask(admin->openCashSession(1, 1000));
-    QVERIFY(awaitTask(admin->getCashMovements()).isEmpty());
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*admin, 1, 1000));
+    QVERIFY(awaitTask(ApiCashMovements::getCashMovements(*admin)).isEmpty());
 
-    const CashMovement expense = awaitTask(admin->createCashMovement(
-        1, cash.id, movement(1, 350.255, QStringLiteral("تنظيف"), QStringLiteral("  مواد  "))));
+    const CashMovement expense = awaitTask(ApiCashMovements::createCashMovement(
+        *admin, 1, cash.id,
+        movement(1, 350.255, QStringLiteral("تنظيف"), QStringLiteral("  مواد  "))));
     QCOMPARE(expense.amount, 350.26);
     QCOMPARE(expense.registerName, QStringLiteral("الكاشير الرئيسي"));
     QCOMPARE(expense.createdBy, QStringLiteral("نادية بلقاسم"));
     QCOMPARE(expense.note, QStringLiteral("مواد"));
-    awaitTask(admin->createCashMovement(1, cash.id, movement(2, 2000)));
-    awaitTask(admin->createCashMovement(1, cash.id, movement(3, 500, QStringLiteral("بنك"))));
+    awaitTask(ApiCashMovements::createCashMovement(*admin, 1, cash.id, movement(2, 2000)));
+    awaitTask(ApiCashMovements::createCashMovement(*admin, 1, cash.id,
+                                                   movement(3, 500, QStringLiteral("بنك"))));
 
     // The latest first.
-    const QList<CashMovement> listed = awaitTask(admin->getCashMovements());
+    const QList<CashMovement> listed = awaitTask(ApiCashMovements::getCashMovements(*admin));
     QCOMPARE(listed.size(), 3);
     QCOMPARE(listed.at(0).movementType, 3);
     QCOMPARE(listed.at(2).category, QStringLiteral("تنظيف"));
@@ -78,9 +83,10 @@ void StoreAdministrationTest::movementsAreBookedOnTheOpenSession() {
                  Json{{"countedAmount", 2149.74}, {"note", nullptr}});
     QCOMPARE(closing["expectedAmount"].get<double>(), 2149.74);
     QCOMPARE(closing["difference"].get<double>(), 0.0);
-    const ApiException closed = refusalOf(admin->createCashMovement(1, cash.id, movement(1, 5)));
+    const ApiException closed =
+        refusalOf(ApiCashMovements::createCashMovement(*admin, 1, cash.id, movement(1, 5)));
     QCOMPARE(closed.code(), QStringLiteral("open_cash_session_required"));
-    QCOMPARE(awaitTask(admin->getCashMovements()).size(), 3);
+    QCOMPARE(awaitTask(ApiCashMovements::getCashMovements(*admin)).size(), 3);
 }
 
 void StoreAdministrationTest::movementRefusals_data() {
@@ -108,19 +114,19 @@ void StoreAdministrationTest::movementRefusals() {
     Shop shop;
     QVERIFY(shop.started);
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const CashSession cash = awaitTask(admin->openCashSession(1, 0));
-    const ApiException refused =
-        refusalOf(admin->createCashMovement(1, cash.id, movement(type, amount, category)));
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*admin, 1, 0));
+    const ApiException refused = refusalOf(
+        ApiCashMovements::createCashMovement(*admin, 1, cash.id, movement(type, amount, category)));
     QCOMPARE(refused.statusCode(), 400);
     QCOMPARE(refused.code(), code);
-    QVERIFY(awaitTask(admin->getCashMovements()).isEmpty());
+    QVERIFY(awaitTask(ApiCashMovements::getCashMovements(*admin)).isEmpty());
 }
 
 void StoreAdministrationTest::aRepeatedMovementIsRecordedOnce() {
     Shop shop;
     QVERIFY(shop.started);
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const CashSession cash = awaitTask(admin->openCashSession(2, 0));
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*admin, 2, 0));
     const Json body = {{"clientRequestId", "a3c1b8e0-5d2f-4c6a-9b7e-0f1e2d3c4b5a"},
                        {"registerId", 2},
                        {"cashSessionId", cash.id},
@@ -133,56 +139,65 @@ void StoreAdministrationTest::aRepeatedMovementIsRecordedOnce() {
     QCOMPARE(first["wasAlreadyProcessed"], false);
     QCOMPARE(again["wasAlreadyProcessed"], true);
     QCOMPARE(again["id"], first["id"]);
-    QCOMPARE(awaitTask(admin->getCashMovements()).size(), 1);
+    QCOMPARE(awaitTask(ApiCashMovements::getCashMovements(*admin)).size(), 1);
 }
 
 void StoreAdministrationTest::tillsAreCreatedAndSwitched() {
     Shop shop;
     QVERIFY(shop.started);
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const ManagedRegister created =
-        awaitTask(admin->createRegister(QStringLiteral("الكاشير 4"), QStringLiteral("POS-04")));
+    const ManagedRegister created = awaitTask(ApiAdministration::createRegister(
+        *admin, QStringLiteral("الكاشير 4"), QStringLiteral("POS-04")));
     QVERIFY(created.isActive && !created.hasOpenCashSession);
-    QCOMPARE(
-        refusalOf(admin->createRegister(QStringLiteral("أخرى"), QStringLiteral("pos-04"))).code(),
-        QStringLiteral("duplicate_register_code"));
-    QCOMPARE(refusalOf(admin->createRegister(QStringLiteral("ا"), QStringLiteral("POS-05")))
+    QCOMPARE(refusalOf(ApiAdministration::createRegister(*admin, QStringLiteral("أخرى"),
+                                                         QStringLiteral("pos-04")))
+                 .code(),
+             QStringLiteral("duplicate_register_code"));
+    QCOMPARE(refusalOf(ApiAdministration::createRegister(*admin, QStringLiteral("ا"),
+                                                         QStringLiteral("POS-05")))
                  .statusCode(),
              400);
 
     // A till with an open cash session stays on.
-    awaitTask(admin->openCashSession(1, 0));
-    const QList<ManagedRegister> tills = awaitTask(admin->getManagedRegisters());
+    awaitTask(ApiSession::openCashSession(*admin, 1, 0));
+    const QList<ManagedRegister> tills = awaitTask(ApiAdministration::getManagedRegisters(*admin));
     QCOMPARE(tills.size(), 4);
     QVERIFY(tillById(tills, 1)->hasOpenCashSession);
     QVERIFY(!tillById(tills, 3)->isActive);
-    QCOMPARE(refusalOf(admin->setRegisterStatus(1, false)).code(),
+    QCOMPARE(refusalOf(ApiAdministration::setRegisterStatus(*admin, 1, false)).code(),
              QStringLiteral("register_has_open_cash_session"));
 
     // Switched off, the new till is no longer among the tills a login chooses from.
-    awaitTask(admin->setRegisterStatus(created.id, false));
-    QVERIFY(!tillById(awaitTask(admin->getManagedRegisters()), created.id)->isActive);
+    awaitTask(ApiAdministration::setRegisterStatus(*admin, created.id, false));
+    QVERIFY(
+        !tillById(awaitTask(ApiAdministration::getManagedRegisters(*admin)), created.id)->isActive);
     QList<qint64> active;
-    for (const RegisterInfo& till : awaitTask(admin->getRegisters())) {
+    for (const RegisterInfo& till : awaitTask(ApiSession::getRegisters(*admin))) {
         active.push_back(till.id);
     }
     QCOMPARE(active, (QList<qint64>{1, 2}));
-    awaitTask(admin->setRegisterStatus(3, true));
-    QCOMPARE(awaitTask(admin->getRegisters()).size(), 3);
+    awaitTask(ApiAdministration::setRegisterStatus(*admin, 3, true));
+    QCOMPARE(awaitTask(ApiSession::getRegisters(*admin)).size(), 3);
 }
 
 void StoreAdministrationTest::onlyTheAdministratorAdministers() {
     Shop shop;
     QVERIFY(shop.started);
     auto manager = shop.loggedIn(QStringLiteral("manager"), QStringLiteral("manager1234"));
-    QCOMPARE(refusalOf(manager->getManagedRegisters()).code(), QStringLiteral("admin_required"));
-    QCOMPARE(refusalOf(manager->getRegisteredDevices()).code(), QStringLiteral("admin_required"));
-    QCOMPARE(refusalOf(manager->createPairingCode(1)).code(), QStringLiteral("admin_required"));
-    QCOMPARE(refusalOf(manager->setUserStatus(3, false)).code(), QStringLiteral("admin_required"));
-    QCOMPARE(refusalOf(manager->resetUserPassword(3, QStringLiteral("12345678"))).code(),
+    QCOMPARE(refusalOf(ApiAdministration::getManagedRegisters(*manager)).code(),
              QStringLiteral("admin_required"));
+    QCOMPARE(refusalOf(ApiAdministration::getRegisteredDevices(*manager)).code(),
+             QStringLiteral("admin_required"));
+    QCOMPARE(refusalOf(ApiAdministration::createPairingCode(*manager, 1)).code(),
+             QStringLiteral("admin_required"));
+    QCOMPARE(refusalOf(ApiAdministration::setUserStatus(*manager, 3, false)).code(),
+             QStringLiteral("admin_required"));
+    QCOMPARE(
+        refusalOf(ApiAdministration::resetUserPassword(*manager, 3, QStringLiteral("12345678")))
+            .code(),
+        QStringLiteral("admin_required"));
     // The user list feeds the cashier filters of the sales pages.
-    QCOMPARE(awaitTask(manager->getUsers()).size(), 4);
+    QCOMPARE(awaitTask(ApiAdministration::getUsers(*manager)).size(), 4);
 }
 
 void StoreAdministrationTest::passwordsAreKeptAsSaltedDigests() {
@@ -208,49 +223,56 @@ void StoreAdministrationTest::usersAreCreatedResetAndSwitched() {
     QVERIFY(shop.started);
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
     const QString blanks = QStringLiteral("        ");
-    const ManagedUser created = awaitTask(admin->createUser(UserDraft{
-        .username = QStringLiteral("samir"),
-        .password = blanks,
-        .displayName = QStringLiteral("سمير"),
-        .role = UserRole::cashier,
-    }));
+    const ManagedUser created =
+        awaitTask(ApiAdministration::createUser(*admin, UserDraft{
+                                                            .username = QStringLiteral("samir"),
+                                                            .password = blanks,
+                                                            .displayName = QStringLiteral("سمير"),
+                                                            .role = UserRole::cashier,
+                                                        }));
     QCOMPARE(created.role, UserRole::cashier);
     QVERIFY(created.isActive);
-    QCOMPARE(awaitTask(admin->getUsers()).size(), 5);
+    QCOMPARE(awaitTask(ApiAdministration::getUsers(*admin)).size(), 5);
     // Eight blanks are a password like any other.
     auto samir = shop.loggedIn(QStringLiteral("samir"), blanks, QStringLiteral("pc-samir"));
 
-    QCOMPARE(refusalOf(admin->createUser(UserDraft{.username = QStringLiteral("SAMIR"),
-                                                   .password = QStringLiteral("12345678"),
-                                                   .displayName = QStringLiteral("آخر")}))
+    QCOMPARE(refusalOf(ApiAdministration::createUser(
+                           *admin, UserDraft{.username = QStringLiteral("SAMIR"),
+                                             .password = QStringLiteral("12345678"),
+                                             .displayName = QStringLiteral("آخر")}))
                  .code(),
              QStringLiteral("duplicate_username"));
-    QCOMPARE(refusalOf(admin->createUser(UserDraft{.username = QStringLiteral("nour"),
-                                                   .password = QStringLiteral("1234567"),
-                                                   .displayName = QStringLiteral("نور")}))
+    QCOMPARE(refusalOf(ApiAdministration::createUser(
+                           *admin, UserDraft{.username = QStringLiteral("nour"),
+                                             .password = QStringLiteral("1234567"),
+                                             .displayName = QStringLiteral("نور")}))
                  .code(),
              QStringLiteral("weak_password"));
-    QCOMPARE(refusalOf(admin->resetUserPassword(created.id, QStringLiteral("short"))).code(),
-             QStringLiteral("weak_password"));
+    QCOMPARE(
+        refusalOf(ApiAdministration::resetUserPassword(*admin, created.id, QStringLiteral("short")))
+            .code(),
+        QStringLiteral("weak_password"));
 
     // A reset password logs in at once; the old one no longer does.
-    awaitTask(admin->resetUserPassword(created.id, QStringLiteral("nouveau-2026")));
-    QCOMPARE(refusalOf(shop.client(QStringLiteral("pc-x"))->login(QStringLiteral("samir"), blanks))
+    awaitTask(
+        ApiAdministration::resetUserPassword(*admin, created.id, QStringLiteral("nouveau-2026")));
+    QCOMPARE(refusalOf(ApiSession::login(*shop.client(QStringLiteral("pc-x")),
+                                         QStringLiteral("samir"), blanks))
                  .code(),
              QStringLiteral("invalid_credentials"));
     shop.loggedIn(QStringLiteral("samir"), QStringLiteral("nouveau-2026"), QStringLiteral("pc-x"));
 
     // Switched off: its sessions end and it cannot log in; the administrator cannot switch
     // off the account in use.
-    awaitTask(admin->setUserStatus(created.id, false));
-    QCOMPARE(refusalOf(samir->getRegisters()).statusCode(), 401);
-    QCOMPARE(refusalOf(shop.client(QStringLiteral("pc-x"))
-                           ->login(QStringLiteral("samir"), QStringLiteral("nouveau-2026")))
+    awaitTask(ApiAdministration::setUserStatus(*admin, created.id, false));
+    QCOMPARE(refusalOf(ApiSession::getRegisters(*samir)).statusCode(), 401);
+    QCOMPARE(refusalOf(ApiSession::login(*shop.client(QStringLiteral("pc-x")),
+                                         QStringLiteral("samir"), QStringLiteral("nouveau-2026")))
                  .code(),
              QStringLiteral("account_disabled"));
-    QCOMPARE(refusalOf(admin->setUserStatus(1, false)).code(),
+    QCOMPARE(refusalOf(ApiAdministration::setUserStatus(*admin, 1, false)).code(),
              QStringLiteral("cannot_disable_current_user"));
-    awaitTask(admin->setUserStatus(created.id, true));
+    awaitTask(ApiAdministration::setUserStatus(*admin, created.id, true));
     shop.loggedIn(QStringLiteral("samir"), QStringLiteral("nouveau-2026"), QStringLiteral("pc-x"));
 }
 
@@ -275,15 +297,15 @@ void StoreAdministrationTest::aNewAccountTakesAKnownRoleOnly() {
     if (!known) {
         QCOMPARE(refusalOf(admin->request("POST", QStringLiteral("/api/users"), options)).code(),
                  QStringLiteral("validation_failed"));
-        QCOMPARE(awaitTask(admin->getUsers()).size(), 4);
+        QCOMPARE(awaitTask(ApiAdministration::getUsers(*admin)).size(), 4);
         return;
     }
     const Json created = *awaitTask(admin->request("POST", QStringLiteral("/api/users"), options));
     QCOMPARE(created.at("role").get<qint64>(), code);
     // The account logs in with the role it was given.
     const UserSession session =
-        awaitTask(shop.client(QStringLiteral("pc-nour"))
-                      ->login(QStringLiteral("nour"), QStringLiteral("12345678")));
+        awaitTask(ApiSession::login(*shop.client(QStringLiteral("pc-nour")), QStringLiteral("nour"),
+                                    QStringLiteral("12345678")));
     QCOMPARE(static_cast<qint64>(session.role), code);
 }
 
@@ -294,29 +316,32 @@ void StoreAdministrationTest::pairingCodesPairANewDeviceWithTheirTill() {
     Shop shop(options);
     QVERIFY(shop.started);
     auto owner = shop.client(QStringLiteral("owner-pc"));
-    awaitTask(owner->pairDevice(QStringLiteral("11223344")));
-    awaitTask(owner->login(kAdmin, kAdminPassword));
+    awaitTask(ApiSession::pairDevice(*owner, QStringLiteral("11223344")));
+    awaitTask(ApiSession::login(*owner, kAdmin, kAdminPassword));
     const QString printed = shop.server->pairingCode();
 
-    const PairingCode code = awaitTask(owner->createPairingCode(2));
+    const PairingCode code = awaitTask(ApiAdministration::createPairingCode(*owner, 2));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{8}$")).match(code.code).hasMatch(),
              qPrintable(code.code));
     QCOMPARE(code.registerName, QStringLiteral("الكاشير الثاني"));
-    QCOMPARE(refusalOf(owner->createPairingCode(3)).code(), QStringLiteral("register_not_found"));
+    QCOMPARE(refusalOf(ApiAdministration::createPairingCode(*owner, 3)).code(),
+             QStringLiteral("register_not_found"));
 
     auto fresh = shop.client(QStringLiteral("fresh-pc"));
-    QCOMPARE(refusalOf(fresh->login(kCashier, kCashierPassword)).code(),
+    QCOMPARE(refusalOf(ApiSession::login(*fresh, kCashier, kCashierPassword)).code(),
              QStringLiteral("device_not_registered"));
-    const PairDeviceResult paired = awaitTask(fresh->pairDevice(code.code));
+    const PairDeviceResult paired = awaitTask(ApiSession::pairDevice(*fresh, code.code));
     QCOMPARE(paired.registerId, 2);
     QCOMPARE(paired.registerName, code.registerName);
-    awaitTask(fresh->login(kCashier, kCashierPassword));
+    awaitTask(ApiSession::login(*fresh, kCashier, kCashierPassword));
     // Spent; the printed code is untouched by it.
-    QCOMPARE(refusalOf(shop.client(QStringLiteral("third-pc"))->pairDevice(code.code)).code(),
+    QCOMPARE(refusalOf(ApiSession::pairDevice(*shop.client(QStringLiteral("third-pc")), code.code))
+                 .code(),
              QStringLiteral("invalid_pairing_code"));
     QCOMPARE(shop.server->pairingCode(), printed);
 
-    const QList<RegisteredDevice> listed = awaitTask(owner->getRegisteredDevices());
+    const QList<RegisteredDevice> listed =
+        awaitTask(ApiAdministration::getRegisteredDevices(*owner));
     QCOMPARE(listed.size(), 2);
     QCOMPARE(listed.at(1).deviceName, QStringLiteral("Till PC"));
     QCOMPARE(listed.at(1).registerId, 2);
@@ -329,34 +354,35 @@ void StoreAdministrationTest::devicesAreSwitchedAndDeleted() {
     QVERIFY(shop.started);
     auto admin = shop.loggedIn(kAdmin, kAdminPassword, QStringLiteral("owner-pc"));
     auto till = shop.loggedIn(kCashier, kCashierPassword, QStringLiteral("till-pc"));
-    QList<RegisteredDevice> listed = awaitTask(admin->getRegisteredDevices());
+    QList<RegisteredDevice> listed = awaitTask(ApiAdministration::getRegisteredDevices(*admin));
     QCOMPARE(listed.size(), 2);
     // Trusted at its first login without pairing: the owner's device has no till.
     QVERIFY(!listed.at(0).registerId);
     const qint64 own = listed.at(0).id;
     const qint64 other = listed.at(1).id;
 
-    QCOMPARE(refusalOf(admin->setDeviceStatus(own, false)).code(),
+    QCOMPARE(refusalOf(ApiAdministration::setDeviceStatus(*admin, own, false)).code(),
              QStringLiteral("cannot_disable_current_device"));
-    QCOMPARE(refusalOf(admin->deleteRegisteredDevice(own)).code(),
+    QCOMPARE(refusalOf(ApiAdministration::deleteRegisteredDevice(*admin, own)).code(),
              QStringLiteral("cannot_delete_current_device"));
 
     // Switched off: its session ends and it is refused until switched on again.
-    awaitTask(admin->setDeviceStatus(other, false));
-    QCOMPARE(refusalOf(till->getRegisters()).statusCode(), 401);
-    QCOMPARE(
-        refusalOf(shop.client(QStringLiteral("till-pc"))->login(kCashier, kCashierPassword)).code(),
-        QStringLiteral("device_disabled"));
-    QVERIFY(!awaitTask(admin->getRegisteredDevices()).at(1).isActive);
-    awaitTask(admin->setDeviceStatus(other, true));
+    awaitTask(ApiAdministration::setDeviceStatus(*admin, other, false));
+    QCOMPARE(refusalOf(ApiSession::getRegisters(*till)).statusCode(), 401);
+    QCOMPARE(refusalOf(ApiSession::login(*shop.client(QStringLiteral("till-pc")), kCashier,
+                                         kCashierPassword))
+                 .code(),
+             QStringLiteral("device_disabled"));
+    QVERIFY(!awaitTask(ApiAdministration::getRegisteredDevices(*admin)).at(1).isActive);
+    awaitTask(ApiAdministration::setDeviceStatus(*admin, other, true));
     till = shop.loggedIn(kCashier, kCashierPassword, QStringLiteral("till-pc"));
 
-    awaitTask(admin->deleteRegisteredDevice(other));
-    QCOMPARE(refusalOf(till->getRegisters()).statusCode(), 401);
-    listed = awaitTask(admin->getRegisteredDevices());
+    awaitTask(ApiAdministration::deleteRegisteredDevice(*admin, other));
+    QCOMPARE(refusalOf(ApiSession::getRegisters(*till)).statusCode(), 401);
+    listed = awaitTask(ApiAdministration::getRegisteredDevices(*admin));
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed.at(0).id, own);
-    QCOMPARE(refusalOf(admin->deleteRegisteredDevice(other)).statusCode(), 404);
+    QCOMPARE(refusalOf(ApiAdministration::deleteRegisteredDevice(*admin, other)).statusCode(), 404);
 }
 
 ORVANE_TEST_MAIN(StoreAdministrationTest)

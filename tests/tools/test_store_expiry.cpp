@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include "api/api_client.h"
+#include "api/api_expiry.h"
+#include "api/api_products.h"
+#include "api/api_purchases.h"
 #include "demo_data.h"
 #include "store_server.h"
 #include "support/await.h"
@@ -19,7 +22,7 @@ constexpr qint64 labanId = 9;
 constexpr qint64 milkId = 1;
 
 ExpiryDashboard dashboard(ApiClient& api, ExpiryDashboardQuery query = {}) {
-    return awaitTask(api.getExpiryDashboard(query));
+    return awaitTask(ApiExpiry::getExpiryDashboard(api, query));
 }
 
 const StockBatch* batchNamed(const ExpiryDashboard& d, const QString& number) {
@@ -77,7 +80,7 @@ void StoreExpiryTest::demoBatchesInEveryState() {
     QVERIFY(!d.categories.isEmpty());
     QVERIFY(!d.recordedByUsers.isEmpty());
     // What the batches hold of a product is part of its stock.
-    for (const Product& p : awaitTask(api->getProducts())) {
+    for (const Product& p : awaitTask(ApiProducts::getProducts(*api))) {
         double inBatches = 0;
         for (const store_server::DemoBatch& b : shop.server->data().batches) {
             inBatches += b.productId == p.id ? b.quantityRemaining : 0;
@@ -139,7 +142,7 @@ void StoreExpiryTest::purchasesOpenBatchesOnTheDashboard() {
     line.unitCost = 80;
     line.batchNumber = QStringLiteral("LBN-0401");
     line.expiryDate = QDate::currentDate().addDays(45);
-    (void)awaitTask(api->createPurchase({line}, std::nullopt, 2, std::nullopt));
+    (void)awaitTask(ApiPurchases::createPurchase(*api, {line}, std::nullopt, 2, std::nullopt));
     ExpiryDashboardQuery q;
     q.batchSearch = QStringLiteral("LBN-0401");
     const ExpiryDashboard d = dashboard(*api, q);
@@ -157,8 +160,8 @@ void StoreExpiryTest::damageLowersBatchAndStockOnce() {
     const Product before = productById(*api, labanId);
     const qsizetype logBefore = dashboard(*api).damageResultCount;
 
-    const DamageRecord record = awaitTask(
-        api->createDamageRecord(labanId, 1.5, QStringLiteral("انتهاء الصلاحية"), 2, expired.id));
+    const DamageRecord record = awaitTask(ApiExpiry::createDamageRecord(
+        *api, labanId, 1.5, QStringLiteral("انتهاء الصلاحية"), 2, expired.id));
     QCOMPARE(record.batchNumber, std::optional(expired.batchNumber));
     QCOMPARE(record.recordedBy, QStringLiteral("ياسين مراد"));
     QCOMPARE(record.lossAmount, 120.0);  // 1.5 at the batch's cost of 80
@@ -186,7 +189,8 @@ void StoreExpiryTest::damageLowersBatchAndStockOnce() {
     QCOMPARE(dashboard(*api).damageResultCount, logBefore + 2);
 
     // The whole of what is left may go; the empty batch leaves the list.
-    (void)awaitTask(api->createDamageRecord(labanId, 0.5, QStringLiteral("x"), 2, expired.id));
+    (void)awaitTask(
+        ApiExpiry::createDamageRecord(*api, labanId, 0.5, QStringLiteral("x"), 2, expired.id));
     QVERIFY(!batchNamed(dashboard(*api), expired.batchNumber));
 }
 
@@ -196,26 +200,33 @@ void StoreExpiryTest::damageRefusals() {
     auto api = shop.loggedIn(kStock, kStockPassword);
     const StockBatch expired = *batchNamed(dashboard(*api), QStringLiteral("LBN-0298"));
     const double stock = productById(*api, labanId).stockQuantity;
-    QCOMPARE(refusalOf(api->createDamageRecord(labanId, expired.quantityRemaining + 0.001,
-                                               QStringLiteral("x"), 2, expired.id))
+    QCOMPARE(
+        refusalOf(ApiExpiry::createDamageRecord(*api, labanId, expired.quantityRemaining + 0.001,
+                                                QStringLiteral("x"), 2, expired.id))
+            .code(),
+        std::optional<QString>(QStringLiteral("insufficient_stock")));
+    QCOMPARE(refusalOf(ApiExpiry::createDamageRecord(*api, labanId, 1, QStringLiteral("x"), 2,
+                                                     std::nullopt))
                  .code(),
-             std::optional<QString>(QStringLiteral("insufficient_stock")));
-    QCOMPARE(
-        refusalOf(api->createDamageRecord(labanId, 1, QStringLiteral("x"), 2, std::nullopt)).code(),
-        std::optional<QString>(QStringLiteral("expiry_batch_required")));
-    QCOMPARE(
-        refusalOf(api->createDamageRecord(milkId, 1, QStringLiteral("x"), 2, expired.id)).code(),
-        std::optional<QString>(QStringLiteral("batch_not_found")));
-    QCOMPARE(refusalOf(api->createDamageRecord(milkId, 1, QStringLiteral("  "), 1, std::nullopt))
+             std::optional<QString>(QStringLiteral("expiry_batch_required")));
+    QCOMPARE(refusalOf(
+                 ApiExpiry::createDamageRecord(*api, milkId, 1, QStringLiteral("x"), 2, expired.id))
+                 .code(),
+             std::optional<QString>(QStringLiteral("batch_not_found")));
+    QCOMPARE(refusalOf(ApiExpiry::createDamageRecord(*api, milkId, 1, QStringLiteral("  "), 1,
+                                                     std::nullopt))
                  .statusCode(),
              std::optional(400));
-    QCOMPARE(refusalOf(api->createDamageRecord(milkId, 0, QStringLiteral("x"), 1, std::nullopt))
+    QCOMPARE(refusalOf(ApiExpiry::createDamageRecord(*api, milkId, 0, QStringLiteral("x"), 1,
+                                                     std::nullopt))
                  .statusCode(),
              std::optional(400));
-    QCOMPARE(refusalOf(api->createDamageRecord(milkId, 1, QStringLiteral("x"), 4, std::nullopt))
+    QCOMPARE(refusalOf(ApiExpiry::createDamageRecord(*api, milkId, 1, QStringLiteral("x"), 4,
+                                                     std::nullopt))
                  .statusCode(),
              std::optional(400));
-    QCOMPARE(refusalOf(api->createDamageRecord(milkId, 1e6, QStringLiteral("x"), 1, std::nullopt))
+    QCOMPARE(refusalOf(ApiExpiry::createDamageRecord(*api, milkId, 1e6, QStringLiteral("x"), 1,
+                                                     std::nullopt))
                  .code(),
              std::optional<QString>(QStringLiteral("insufficient_stock")));
     QCOMPARE(productById(*api, labanId).stockQuantity, stock);
@@ -227,8 +238,8 @@ void StoreExpiryTest::damageLogFiltersAndPages() {
     Shop shop;
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn(kStock, kStockPassword);
-    (void)awaitTask(
-        api->createDamageRecord(milkId, 1, QStringLiteral("غطاء مكسور"), 1, std::nullopt));
+    (void)awaitTask(ApiExpiry::createDamageRecord(*api, milkId, 1, QStringLiteral("غطاء مكسور"), 1,
+                                                  std::nullopt));
     const ExpiryDashboard all = dashboard(*api);
     for (const auto& [name, query, accepts] :
          QList<std::tuple<QString, ExpiryDashboardQuery, std::function<bool(const DamageRecord&)>>>{
@@ -293,8 +304,9 @@ void StoreExpiryTest::cashiersSeeNoExpiry() {
     Shop shop;
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn();
-    QCOMPARE(refusalOf(api->getExpiryDashboard()).statusCode(), std::optional(403));
-    QCOMPARE(refusalOf(api->createDamageRecord(milkId, 1, QStringLiteral("x"), 1, std::nullopt))
+    QCOMPARE(refusalOf(ApiExpiry::getExpiryDashboard(*api)).statusCode(), std::optional(403));
+    QCOMPARE(refusalOf(ApiExpiry::createDamageRecord(*api, milkId, 1, QStringLiteral("x"), 1,
+                                                     std::nullopt))
                  .statusCode(),
              std::optional(403));
 }

@@ -2,7 +2,9 @@
 // command line or the test route, and a repeated request identifier finds the first record.
 #include <QTest>
 
-#include "api/api_client.h"
+#include "api/api_administration.h"
+#include "api/api_cash_movements.h"
+#include "api/api_session.h"
 #include "app/change_outcome.h"
 #include "core/api_exception.h"
 #include "faults.h"
@@ -163,31 +165,35 @@ void StoreFaultsTest::eachFaultPlaysOnTheNextRecordedChange() {
     auto api = shop.loggedIn(kManager, kManagerPassword);
     // The answer's limit well below the slow fault's pause.
     api->setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.02});
-    const CashSession cash = awaitTask(api->openCashSession(1, 0));
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*api, 1, 0));
     const auto recorded = [&] { return shop.server->cashMovements().size(); };
 
     // A refusal is no record: the fault waits for one.
-    QVERIFY(failureOf(api->createCashMovement(1, cash.id, deposit(0, QStringLiteral("r-0")))));
+    QVERIFY(failureOf(
+        ApiCashMovements::createCashMovement(*api, 1, cash.id, deposit(0, QStringLiteral("r-0")))));
     QCOMPARE(recorded(), 0);
 
     const CashMovementDraft draft = deposit(1000, QStringLiteral("r-1"));
-    const std::exception_ptr first = failureOf(api->createCashMovement(1, cash.id, draft));
+    const std::exception_ptr first =
+        failureOf(ApiCashMovements::createCashMovement(*api, 1, cash.id, draft));
     QCOMPARE(static_cast<int>(changeOutcomeOf(first)), outcome);
     QCOMPARE(recorded(), 1);
 
     // The reload the page makes next fails once; the one after it is served.
-    const std::exception_ptr reload = failureOf(api->getCashMovements());
+    const std::exception_ptr reload = failureOf(ApiCashMovements::getCashMovements(*api));
     QCOMPARE(bool(reload), reloadFails);
     if (reloadFails) {
         QCOMPARE(changeOutcomeOf(reload), ChangeOutcome::Unknown);
     }
-    QCOMPARE(awaitTask(api->getCashMovements()).size(), 1);
+    QCOMPARE(awaitTask(ApiCashMovements::getCashMovements(*api)).size(), 1);
 
     // The retry of the same draft is answered with the first record; the fault is spent.
-    const CashMovement again = awaitTask(api->createCashMovement(1, cash.id, draft));
+    const CashMovement again =
+        awaitTask(ApiCashMovements::createCashMovement(*api, 1, cash.id, draft));
     QCOMPARE(again.amount, 1000.0);
     QCOMPARE(recorded(), 1);
-    awaitTask(api->createCashMovement(1, cash.id, deposit(5, QStringLiteral("r-2"))));
+    awaitTask(
+        ApiCashMovements::createCashMovement(*api, 1, cash.id, deposit(5, QStringLiteral("r-2"))));
     QCOMPARE(recorded(), 2);
 }
 
@@ -205,11 +211,13 @@ void StoreFaultsTest::faultsAreSetWhileTheServerRuns() {
     };
 
     QVERIFY(!setFault(QStringLiteral("PUT /api/admin/registers/*/status=drop")));
-    const std::exception_ptr lost = failureOf(admin->setRegisterStatus(2, false));
+    const std::exception_ptr lost =
+        failureOf(ApiAdministration::setRegisterStatus(*admin, 2, false));
     QCOMPARE(changeOutcomeOf(lost), ChangeOutcome::Unknown);
     // Recorded: the list shows the till switched off, and the next switch is answered.
     const auto tillActive = [&](qint64 id) {
-        for (const ManagedRegister& till : awaitTask(admin->getManagedRegisters())) {
+        for (const ManagedRegister& till :
+             awaitTask(ApiAdministration::getManagedRegisters(*admin))) {
             if (till.id == id) {
                 return till.isActive;
             }
@@ -217,14 +225,14 @@ void StoreFaultsTest::faultsAreSetWhileTheServerRuns() {
         return true;
     };
     QVERIFY(!tillActive(2));
-    awaitTask(admin->setRegisterStatus(2, true));
+    awaitTask(ApiAdministration::setRegisterStatus(*admin, 2, true));
     QVERIFY(tillActive(2));
 
     // Cleared faults never play; a fault that cannot be read is refused.
     QVERIFY(!setFault(QStringLiteral("PUT /api/admin/registers/*/status=garbage")));
     QVERIFY(!failureOf(control->request("DELETE", QStringLiteral("/api/_test/faults"),
                                         RequestOptions().allowingNoContent())));
-    awaitTask(admin->setRegisterStatus(2, false));
+    awaitTask(ApiAdministration::setRegisterStatus(*admin, 2, false));
     const std::exception_ptr unreadable = setFault(QStringLiteral("PUT registers=drop"));
     QVERIFY(unreadable);
     QCOMPARE(changeOutcomeOf(unreadable), ChangeOutcome::Refused);

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "api/api_client.h"
+#include "api/api_inventory.h"
+#include "api/api_products.h"
+#include "api/api_session.h"
 #include "core/api_exception.h"
 #include "store_server.h"
 #include "support/await.h"
@@ -34,14 +37,14 @@ struct DemoShop {
                       c->close();
                       c->deleteLater();
                   });
-        awaitTask(api->login(user, user + QStringLiteral("1234")));
+        awaitTask(ApiSession::login(*api, user, user + QStringLiteral("1234")));
     }
 
     InventoryAdjustmentPage search(const InventoryAdjustmentQuery& query) {
-        return awaitTask(api->getInventoryAdjustmentPage(query));
+        return awaitTask(ApiInventory::getInventoryAdjustmentPage(*api, query));
     }
     double stockOf(qint64 id) {
-        for (const Product& p : awaitTask(api->getProducts())) {
+        for (const Product& p : awaitTask(ApiProducts::getProducts(*api))) {
             if (p.id == id) {
                 return p.stockQuantity;
             }
@@ -127,8 +130,8 @@ private slots:
     void countSetsTheStockAndJoinsTheLog() {
         DemoShop shop;
         QCOMPARE(shop.stockOf(1), 48.0);
-        const InventoryAdjustment row = awaitTask(
-            shop.api->createInventoryAdjustment(1, QStringLiteral("جرد أسبوعي"), 45.5));
+        const InventoryAdjustment row = awaitTask(ApiInventory::createInventoryAdjustment(
+            *shop.api, 1, QStringLiteral("جرد أسبوعي"), 45.5));
         QCOMPARE(row.previousQuantity, 48.0);
         QCOMPARE(row.quantityDelta, -2.5);
         QCOMPARE(row.lossAmount, 250.0);  // cost 100 a piece
@@ -138,8 +141,8 @@ private slots:
         QCOMPARE(page.resultCount, 13);
         QCOMPARE(page.items.front().reason, QStringLiteral("جرد أسبوعي"));
         // An increase costs nothing.
-        const InventoryAdjustment more =
-            awaitTask(shop.api->createInventoryAdjustment(1, QStringLiteral("تصحيح"), 47));
+        const InventoryAdjustment more = awaitTask(
+            ApiInventory::createInventoryAdjustment(*shop.api, 1, QStringLiteral("تصحيح"), 47));
         QCOMPARE(more.lossAmount, 0.0);
     }
 
@@ -163,8 +166,8 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(int, status);
         DemoShop shop;
-        const auto refusal =
-            refusalOf(shop.api->createInventoryAdjustment(product, reason, quantity));
+        const auto refusal = refusalOf(
+            ApiInventory::createInventoryAdjustment(*shop.api, product, reason, quantity));
         QVERIFY(refusal);
         QCOMPARE(refusal->statusCode(), std::optional(status));
         QCOMPARE(shop.search({}).resultCount, 12);
@@ -172,7 +175,7 @@ private slots:
 
     void cashierMayNotCount() {
         DemoShop shop(QStringLiteral("cashier"));
-        const auto refusal = refusalOf(shop.api->getInventoryAdjustmentPage({}));
+        const auto refusal = refusalOf(ApiInventory::getInventoryAdjustmentPage(*shop.api, {}));
         QVERIFY(refusal);
         QCOMPARE(refusal->statusCode(), std::optional(403));
     }

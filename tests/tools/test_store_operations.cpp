@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "api/api_cash_movements.h"
+#include "api/api_operations.h"
+#include "api/api_sales.h"
+#include "api/api_session.h"
+#include "api/api_suppliers.h"
 #include "store_server.h"
 #include "support/test_main.h"
 #include "tools/demo_shop.h"
@@ -55,16 +60,16 @@ QStringList zipEntries(const QByteArray& bytes, QByteArray* firstEntry = nullptr
 
 // One cash sale of a product, the cash opened before and closed after.
 void sellOnce(ApiClient& api, const Product& product) {
-    const CashSession cash = awaitTask(api.openCashSession(1, 500));
-    ApiClient::SaleRequest sale;
+    const CashSession cash = awaitTask(ApiSession::openCashSession(api, 1, 500));
+    ApiSales::SaleRequest sale;
     sale.clientRequestId = ApiClient::newGuid();
     sale.registerId = 1;
     sale.cashSessionId = cash.id;
     sale.lines = {line(product, 1)};
     sale.payments = {SalePaymentDraft{SalePaymentMethod::cash, product.salePrice}};
     sale.cashReceived = product.salePrice;
-    awaitTask(api.createSale(sale));
-    awaitTask(api.closeCashSession(cash.id, std::nullopt, 500 + product.salePrice));
+    awaitTask(ApiSales::createSale(api, sale));
+    awaitTask(ApiSession::closeCashSession(api, cash.id, std::nullopt, 500 + product.salePrice));
 }
 
 // Reads the status until the last restore has finished; the states seen on the way.
@@ -72,7 +77,7 @@ QStringList followRestore(ApiClient& api) {
     QStringList seen;
     const bool finished = QTest::qWaitFor(
         [&] {
-            const OperationsStatus status = awaitTask(api.getOperationsStatus());
+            const OperationsStatus status = awaitTask(ApiOperations::getOperationsStatus(api));
             if (status.lastRestore &&
                 (seen.isEmpty() || seen.last() != status.lastRestore->status)) {
                 seen.append(status.lastRestore->status);
@@ -102,7 +107,7 @@ void StoreOperationsTest::statusIsPlausibleAndCompatible() {
     Shop shop(quickRestores());
     QVERIFY(shop.started);
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const OperationsStatus status = awaitTask(admin->getOperationsStatus());
+    const OperationsStatus status = awaitTask(ApiOperations::getOperationsStatus(*admin));
     QVERIFY(status.apiReachable && status.databaseReachable);
     QCOMPARE(status.clientVersion, QString::fromLatin1(ApiClient::clientVersion));
     QVERIFY(status.versionsCompatible());
@@ -110,24 +115,25 @@ void StoreOperationsTest::statusIsPlausibleAndCompatible() {
     QVERIFY(status.diskFreeBytes > 0 && status.diskFreeBytes <= status.diskTotalBytes);
     QVERIFY(!status.lastRestore);
     // The shop starts with its nightly backup.
-    const QList<BackupFile> backups = awaitTask(admin->getOperationBackups());
+    const QList<BackupFile> backups = awaitTask(ApiOperations::getOperationBackups(*admin));
     QCOMPARE(backups.size(), 1);
     QVERIFY(backups.front().fileName.startsWith(QStringLiteral("orvane_auto_")));
 
     // The operations are the administrator's.
     auto cashier = shop.loggedIn(kCashier, kCashierPassword, QStringLiteral("till-pc-2"));
-    QCOMPARE(refusalOf(cashier->getOperationsStatus()).statusCode(), 403);
-    QCOMPARE(refusalOf(cashier->createManualBackup()).statusCode(), 403);
+    QCOMPARE(refusalOf(ApiOperations::getOperationsStatus(*cashier)).statusCode(), 403);
+    QCOMPARE(refusalOf(ApiOperations::createManualBackup(*cashier)).statusCode(), 403);
 }
 
 void StoreOperationsTest::manualBackupIsARealSnapshotFile() {
     QTemporaryDir folder;
     Shop shop(quickRestores(folder.path()));
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const BackupFile first = awaitTask(admin->createManualBackup());
-    const BackupFile second = awaitTask(admin->createManualBackup());
+    const BackupFile first = awaitTask(ApiOperations::createManualBackup(*admin));
+    const BackupFile second = awaitTask(ApiOperations::createManualBackup(*admin));
     QVERIFY(first.fileName != second.fileName);
-    QCOMPARE(awaitTask(admin->getOperationBackups()).front().fileName, second.fileName);
+    QCOMPARE(awaitTask(ApiOperations::getOperationBackups(*admin)).front().fileName,
+             second.fileName);
 
     const QByteArray bytes = fileBytes(QDir(folder.path()).filePath(second.fileName));
     QCOMPARE(bytes.size(), second.fileSizeBytes);
@@ -150,17 +156,17 @@ void StoreOperationsTest::restoreBringsTheShopBack() {
     Shop shop(quickRestores());
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
     const Product milk = productById(*admin, 1);
-    const BackupFile backup = awaitTask(admin->createManualBackup());
+    const BackupFile backup = awaitTask(ApiOperations::createManualBackup(*admin));
 
     // After the backup: a sale and a new supplier.
     sellOnce(*admin, milk);
-    awaitTask(admin->createSupplier(QStringLiteral("مورد جديد"), std::nullopt, std::nullopt,
-                                    std::nullopt));
+    awaitTask(ApiSuppliers::createSupplier(*admin, QStringLiteral("مورد جديد"), std::nullopt,
+                                           std::nullopt, std::nullopt));
     QCOMPARE(shop.server->salesCount(), 1);
-    const qsizetype suppliersAfter = awaitTask(admin->getSuppliers()).size();
+    const qsizetype suppliersAfter = awaitTask(ApiSuppliers::getSuppliers(*admin)).size();
     QVERIFY(productById(*admin, 1).stockQuantity != milk.stockQuantity);
 
-    const RestoreStarted started = awaitTask(admin->startSafeRestore(backup));
+    const RestoreStarted started = awaitTask(ApiOperations::startSafeRestore(*admin, backup));
     QVERIFY(!started.jobId.isEmpty());
     const QStringList seen = followRestore(*admin);
     QCOMPARE(seen.last(), QStringLiteral("completed"));
@@ -168,12 +174,12 @@ void StoreOperationsTest::restoreBringsTheShopBack() {
 
     QCOMPARE(shop.server->salesCount(), 0);
     QCOMPARE(productById(*admin, 1).stockQuantity, milk.stockQuantity);
-    QCOMPARE(awaitTask(admin->getSuppliers()).size(), suppliersAfter - 1);
+    QCOMPARE(awaitTask(ApiSuppliers::getSuppliers(*admin)).size(), suppliersAfter - 1);
     // The shop as it was before the restore was kept as a backup of its own.
-    const QList<BackupFile> backups = awaitTask(admin->getOperationBackups());
+    const QList<BackupFile> backups = awaitTask(ApiOperations::getOperationBackups(*admin));
     QVERIFY(backups.front().fileName.startsWith(QStringLiteral("orvane_prerestore_")));
     // Logged in before, logged in after.
-    QVERIFY(!awaitTask(admin->getRegisters()).isEmpty());
+    QVERIFY(!awaitTask(ApiSession::getRegisters(*admin)).isEmpty());
 }
 
 // A restore brings older records back, never older ids: what was handed out after the backup
@@ -181,23 +187,24 @@ void StoreOperationsTest::restoreBringsTheShopBack() {
 void StoreOperationsTest::idsAreNeverHandedOutTwiceAcrossARestore() {
     Shop shop(quickRestores());
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const BackupFile backup = awaitTask(admin->createManualBackup());
+    const BackupFile backup = awaitTask(ApiOperations::createManualBackup(*admin));
     struct Ids {
         qint64 supplier;
         qint64 cashSession;
         qint64 cashMovement;
     };
     const auto record = [&] {
-        const Supplier supplier = awaitTask(admin->createSupplier(
-            QStringLiteral("مورد بعد النسخة"), std::nullopt, std::nullopt, std::nullopt));
-        const CashSession cash = awaitTask(admin->openCashSession(1, 100));
-        awaitTask(admin->createCashMovement(
-            1, cash.id, CashMovementDraft{CashMovement::deposit, 50, QStringLiteral("فكة"), {}}));
-        awaitTask(admin->closeCashSession(cash.id, std::nullopt, 150));
+        const Supplier supplier = awaitTask(ApiSuppliers::createSupplier(
+            *admin, QStringLiteral("مورد بعد النسخة"), std::nullopt, std::nullopt, std::nullopt));
+        const CashSession cash = awaitTask(ApiSession::openCashSession(*admin, 1, 100));
+        awaitTask(ApiCashMovements::createCashMovement(
+            *admin, 1, cash.id,
+            CashMovementDraft{CashMovement::deposit, 50, QStringLiteral("فكة"), {}}));
+        awaitTask(ApiSession::closeCashSession(*admin, cash.id, std::nullopt, 150));
         return Ids{supplier.id, cash.id, shop.server->cashMovements().last().id};
     };
     const Ids before = record();
-    awaitTask(admin->startSafeRestore(backup));
+    awaitTask(ApiOperations::startSafeRestore(*admin, backup));
     QCOMPARE(followRestore(*admin).last(), QStringLiteral("completed"));
     QVERIFY(shop.server->cashMovements().isEmpty());
 
@@ -210,31 +217,31 @@ void StoreOperationsTest::idsAreNeverHandedOutTwiceAcrossARestore() {
 void StoreOperationsTest::restoreRefusals() {
     Shop shop(quickRestores());
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const BackupFile backup = awaitTask(admin->getOperationBackups()).front();
+    const BackupFile backup = awaitTask(ApiOperations::getOperationBackups(*admin)).front();
     const auto restoreWith = [&](const QString& path, const QString& confirmation) {
         const RequestOptions options =
             RequestOptions().withBody(Json{{"confirmation", toStd(confirmation)}});
         return refusalOf(admin->request("POST", path, options));
     };
-    const QString path = ApiClient::backupRestorePath(backup.fileName);
+    const QString path = ApiOperations::backupRestorePath(backup.fileName);
     QCOMPARE(restoreWith(path, QStringLiteral("RESTORE")).code(),
              QStringLiteral("restore_confirmation_required"));
     QCOMPARE(restoreWith(path, QStringLiteral("restore ") + backup.fileName).code(),
              QStringLiteral("restore_confirmation_required"));
-    QCOMPARE(restoreWith(ApiClient::backupRestorePath(QStringLiteral("nope.json")),
+    QCOMPARE(restoreWith(ApiOperations::backupRestorePath(QStringLiteral("nope.json")),
                          QStringLiteral("RESTORE nope.json"))
                  .code(),
              QStringLiteral("backup_file_not_found"));
 
-    const CashSession cash = awaitTask(admin->openCashSession(1, 100));
-    QCOMPARE(refusalOf(admin->startSafeRestore(backup)).code(),
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*admin, 1, 100));
+    QCOMPARE(refusalOf(ApiOperations::startSafeRestore(*admin, backup)).code(),
              QStringLiteral("restore_open_cash_sessions"));
-    awaitTask(admin->closeCashSession(cash.id, std::nullopt, 100));
+    awaitTask(ApiSession::closeCashSession(*admin, cash.id, std::nullopt, 100));
 
-    awaitTask(admin->startSafeRestore(backup));
-    QCOMPARE(refusalOf(admin->startSafeRestore(backup)).code(),
+    awaitTask(ApiOperations::startSafeRestore(*admin, backup));
+    QCOMPARE(refusalOf(ApiOperations::startSafeRestore(*admin, backup)).code(),
              QStringLiteral("restore_already_running"));
-    QCOMPARE(refusalOf(admin->createManualBackup()).code(),
+    QCOMPARE(refusalOf(ApiOperations::createManualBackup(*admin)).code(),
              QStringLiteral("restore_already_running"));
     QCOMPARE(followRestore(*admin).last(), QStringLiteral("completed"));
 }
@@ -243,18 +250,18 @@ void StoreOperationsTest::aChangedBackupFileFailsTheRestore() {
     QTemporaryDir folder;
     Shop shop(quickRestores(folder.path()));
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
-    const BackupFile backup = awaitTask(admin->createManualBackup());
-    awaitTask(admin->createSupplier(QStringLiteral("مورد بعد النسخة"), std::nullopt, std::nullopt,
-                                    std::nullopt));
-    const qsizetype suppliers = awaitTask(admin->getSuppliers()).size();
+    const BackupFile backup = awaitTask(ApiOperations::createManualBackup(*admin));
+    awaitTask(ApiSuppliers::createSupplier(*admin, QStringLiteral("مورد بعد النسخة"), std::nullopt,
+                                           std::nullopt, std::nullopt));
+    const qsizetype suppliers = awaitTask(ApiSuppliers::getSuppliers(*admin)).size();
     QFile file(QDir(folder.path()).filePath(backup.fileName));
     QVERIFY(file.open(QIODevice::Append));
     file.write(" ");
     file.close();
 
-    awaitTask(admin->startSafeRestore(backup));
+    awaitTask(ApiOperations::startSafeRestore(*admin, backup));
     QCOMPARE(followRestore(*admin).last(), QStringLiteral("failed"));
-    QCOMPARE(awaitTask(admin->getSuppliers()).size(), suppliers);
+    QCOMPARE(awaitTask(ApiSuppliers::getSuppliers(*admin)).size(), suppliers);
 }
 
 void StoreOperationsTest::exportsAndSupportBundle() {
@@ -262,8 +269,8 @@ void StoreOperationsTest::exportsAndSupportBundle() {
     auto admin = shop.loggedIn(kAdmin, kAdminPassword);
     QTemporaryDir folder;
     const auto exported = [&](const QString& dataset) {
-        return fileBytes(awaitTask(
-            admin->saveOperationsExport(dataset, folder.path(), dataset + QStringLiteral(".csv"))));
+        return fileBytes(awaitTask(ApiOperations::saveOperationsExport(
+            *admin, dataset, folder.path(), dataset + QStringLiteral(".csv"))));
     };
     const QByteArray products = exported(QStringLiteral("products"));
     QVERIFY(
@@ -277,13 +284,13 @@ void StoreOperationsTest::exportsAndSupportBundle() {
         QVERIFY2(csv.contains("\r\n"), dataset);
     }
     QCOMPARE(refusalOf(admin->download(QStringLiteral("/api/admin/operations/export/users"),
-                                       ApiClient::maxCsvExportBytes))
+                                       ApiOperations::maxCsvExportBytes))
                  .statusCode(),
              404);
 
     QByteArray status;
-    const QByteArray bundle = fileBytes(
-        awaitTask(admin->saveSupportBundle(folder.path(), QStringLiteral("support.zip"))));
+    const QByteArray bundle = fileBytes(awaitTask(
+        ApiOperations::saveSupportBundle(*admin, folder.path(), QStringLiteral("support.zip"))));
     QCOMPARE(zipEntries(bundle, &status), (QStringList{"status.json", "server.log"}));
     QVERIFY(Json::parse(status.toStdString()).at("apiReachable").get<bool>());
 }

@@ -3,6 +3,8 @@
 #include <QTest>
 
 #include "api/api_client.h"
+#include "api/api_product_import.h"
+#include "api/api_transfers.h"
 #include "demo_data.h"
 #include "store_server.h"
 #include "support/await.h"
@@ -48,7 +50,8 @@ void StoreProductImportTest::analysisAnswersEveryBarcodeInOrder() {
     const QString known = existingBarcode(*shop.server);
     const QStringList sent = {QStringLiteral("6135873000773"), known.toLower(), QString(),
                               QStringLiteral("12 34")};
-    const ProductImportAnalyzeResponse answer = awaitTask(api->analyzeProductImport(sent));
+    const ProductImportAnalyzeResponse answer =
+        awaitTask(ApiProductImport::analyzeProductImport(*api, sent));
     QCOMPARE(answer.items.size(), 4);
     QVERIFY(answer.items.at(0).isValid);
     QVERIFY(!answer.items.at(0).existingProductId);
@@ -66,7 +69,7 @@ void StoreProductImportTest::analysisAnswersEveryBarcodeInOrder() {
     for (int i = 0; i < 1001; ++i) {
         tooMany.append(QString::number(100000 + i));
     }
-    QCOMPARE(refusalOf(api->analyzeProductImport(tooMany)).code(),
+    QCOMPARE(refusalOf(ApiProductImport::analyzeProductImport(*api, tooMany)).code(),
              std::optional<QString>(QStringLiteral("invalid_product_import_size")));
 }
 
@@ -92,11 +95,11 @@ void StoreProductImportTest::templateReadsBackIntoTheSameRows() {
     ProductImportRowModel pictureOnly = importRow(3, QStringLiteral("xyz"), QStringLiteral("Eau"));
     pictureOnly.action = ProductImportAction::imageOnly;
 
-    const QByteArray workbook =
-        awaitTask(api->buildProductImportTemplate({weighed, skipped, pictureOnly}));
+    const QByteArray workbook = awaitTask(
+        ApiProductImport::buildProductImportTemplate(*api, {weighed, skipped, pictureOnly}));
     QVERIFY(workbook.startsWith("PK"));
-    const ProductImportParseResponse read =
-        awaitTask(api->parseProductImportWorkbook(workbook, QStringLiteral("import.xlsx")));
+    const ProductImportParseResponse read = awaitTask(ApiProductImport::parseProductImportWorkbook(
+        *api, workbook, QStringLiteral("import.xlsx")));
     QCOMPARE(read.issues.size(), 0);
     QCOMPARE(read.items.size(), 3);
     // Everything the workbook carries comes back as it was sent.
@@ -114,7 +117,9 @@ void StoreProductImportTest::unreadableWorkbooksAreRefused() {
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn(kManager, kManagerPassword);
     for (const QByteArray& bytes : {QByteArray("not a workbook"), QByteArray("PK\x03\x04junk")}) {
-        QCOMPARE(refusalOf(api->parseProductImportWorkbook(bytes, QStringLiteral("a.xlsx"))).code(),
+        QCOMPARE(refusalOf(ApiProductImport::parseProductImportWorkbook(*api, bytes,
+                                                                        QStringLiteral("a.xlsx")))
+                     .code(),
                  std::optional<QString>(QStringLiteral("invalid_product_import_workbook")));
     }
 }
@@ -137,8 +142,8 @@ void StoreProductImportTest::commitCreatesProductsAndNamesPictureTargets() {
     ProductImportRowModel nothing = importRow(5, QStringLiteral("6135873000797"));
     nothing.action = ProductImportAction::imageOnly;
 
-    const ProductImportCommitResponse answer =
-        awaitTask(api->commitProductImport(false, {created, unnamed, picture, again, nothing}));
+    const ProductImportCommitResponse answer = awaitTask(ApiProductImport::commitProductImport(
+        *api, false, {created, unnamed, picture, again, nothing}));
     QCOMPARE(answer.created, 1);
     QCOMPARE(answer.failed, 2);
     QCOMPARE(answer.items.size(), 5);
@@ -161,19 +166,19 @@ void StoreProductImportTest::commitCreatesProductsAndNamesPictureTargets() {
     QCOMPARE(product.stockQuantity, 12.0);
     const QByteArray jpeg = test_pictures::encode(test_pictures::photo(QSize(40, 30)), "jpeg");
     const Product withPicture =
-        awaitTask(api->uploadProductImage(jpeg, QStringLiteral("p.jpg"), id));
+        awaitTask(ApiTransfers::uploadProductImage(*api, jpeg, QStringLiteral("p.jpg"), id));
     QVERIFY(withPicture.hasImage);
 
     // Committed again, the row is an existing product now.
     const ProductImportCommitResponse second =
-        awaitTask(api->commitProductImport(false, {created}));
+        awaitTask(ApiProductImport::commitProductImport(*api, false, {created}));
     QCOMPARE(second.items.at(0).status, QStringLiteral("existing"));
 
     QList<ProductImportRowModel> tooMany;
     for (int i = 0; i < 101; ++i) {
         tooMany.append(importRow(i + 1, QString::number(700000 + i), QStringLiteral("x")));
     }
-    QCOMPARE(refusalOf(api->commitProductImport(false, tooMany)).code(),
+    QCOMPARE(refusalOf(ApiProductImport::commitProductImport(*api, false, tooMany)).code(),
              std::optional<QString>(QStringLiteral("invalid_product_import_batch_size")));
 }
 
@@ -187,26 +192,28 @@ void StoreProductImportTest::unknownCategoriesRefuseTheBatchUnlessCreated() {
     ProductImportRowModel unknown = importRow(2, QStringLiteral("222"), QStringLiteral("Cola"));
     unknown.categoryName = QStringLiteral("Boissons");
 
-    QCOMPARE(refusalOf(api->commitProductImport(false, {known, unknown})).code(),
+    QCOMPARE(refusalOf(ApiProductImport::commitProductImport(*api, false, {known, unknown})).code(),
              std::optional<QString>(QStringLiteral("unknown_import_category")));
     QCOMPARE(shop.server->data().products.size(), before);
 
     const ProductImportCommitResponse answer =
-        awaitTask(api->commitProductImport(true, {known, unknown}));
+        awaitTask(ApiProductImport::commitProductImport(*api, true, {known, unknown}));
     QCOMPARE(answer.created, 2);
     // The category made by the first batch is known to the next one.
     ProductImportRowModel later = importRow(3, QStringLiteral("333"), QStringLiteral("Jus"));
     later.categoryName = QStringLiteral("boissons");
-    QCOMPARE(awaitTask(api->commitProductImport(false, {later})).created, 1);
+    QCOMPARE(awaitTask(ApiProductImport::commitProductImport(*api, false, {later})).created, 1);
 }
 
 void StoreProductImportTest::cashiersMayNotImport() {
     Shop shop;
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn();
-    QCOMPARE(refusalOf(api->analyzeProductImport({QStringLiteral("1")})).statusCode(),
-             std::optional<int>(403));
-    QCOMPARE(refusalOf(api->commitProductImport(false, {importRow(1, QStringLiteral("1"), "a")}))
+    QCOMPARE(
+        refusalOf(ApiProductImport::analyzeProductImport(*api, {QStringLiteral("1")})).statusCode(),
+        std::optional<int>(403));
+    QCOMPARE(refusalOf(ApiProductImport::commitProductImport(
+                           *api, false, {importRow(1, QStringLiteral("1"), "a")}))
                  .statusCode(),
              std::optional<int>(403));
 }

@@ -2,7 +2,11 @@
 // they leave, through the client's own ApiClient.
 #include <QtTest>
 
+#include "api/api_cash_movements.h"
 #include "api/api_client.h"
+#include "api/api_purchases.h"
+#include "api/api_session.h"
+#include "api/api_suppliers.h"
 #include "demo_data.h"
 #include "store_server.h"
 #include "support/await.h"
@@ -20,7 +24,7 @@ constexpr qint64 milkId = 1;
 constexpr qint64 spicesId = 15;
 
 Supplier supplierById(ApiClient& api, qint64 id) {
-    for (const Supplier& s : awaitTask(api.getSuppliers())) {
+    for (const Supplier& s : awaitTask(ApiSuppliers::getSuppliers(api))) {
         if (s.id == id) {
             return s;
         }
@@ -60,12 +64,13 @@ void StorePurchasingTest::demoSuppliersOweAndTheirLedgersAgree() {
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn(kManager, kManagerPassword);
 
-    const QList<Supplier> suppliers = awaitTask(api->getSuppliers());
+    const QList<Supplier> suppliers = awaitTask(ApiSuppliers::getSuppliers(*api));
     QCOMPARE(suppliers.size(), 4);
     int owing = 0;
     for (const Supplier& supplier : suppliers) {
         owing += supplier.balance > 0 ? 1 : 0;
-        const SupplierStatement statement = awaitTask(api->getSupplierStatement(supplier.id));
+        const SupplierStatement statement =
+            awaitTask(ApiSuppliers::getSupplierStatement(*api, supplier.id));
         QCOMPARE(statement.supplier, supplier);
         QCOMPARE(statement.balance, supplier.balance);
         QCOMPARE(statement.totalPurchases - statement.totalPayments, statement.balance);
@@ -84,7 +89,7 @@ void StorePurchasingTest::demoSuppliersOweAndTheirLedgersAgree() {
     QVERIFY(!supplierById(*api, 4).isActive);
 
     // Newest purchase first; batches hold what is left of expiry-tracked stock.
-    const QList<PurchaseSummary> purchases = awaitTask(api->getPurchases());
+    const QList<PurchaseSummary> purchases = awaitTask(ApiPurchases::getPurchases(*api));
     QCOMPARE(purchases.size(), 4);
     for (qsizetype i = 1; i < purchases.size(); ++i) {
         QVERIFY(purchases.at(i - 1).purchasedAtUtc >= purchases.at(i).purchasedAtUtc);
@@ -112,33 +117,33 @@ void StorePurchasingTest::suppliersAreSearchedCreatedAndEdited() {
     };
     for (const auto& search : searches) {
         QList<qint64> ids;
-        for (const Supplier& s : awaitTask(api->getSuppliers(search.search))) {
+        for (const Supplier& s : awaitTask(ApiSuppliers::getSuppliers(*api, search.search))) {
             ids.push_back(s.id);
         }
         QCOMPARE(ids, search.ids);
     }
 
-    const Supplier created =
-        awaitTask(api->createSupplier(QStringLiteral("مخبزة النور"),
-                                      QStringLiteral("0550 00 11 22"), std::nullopt, std::nullopt));
+    const Supplier created = awaitTask(
+        ApiSuppliers::createSupplier(*api, QStringLiteral("مخبزة النور"),
+                                     QStringLiteral("0550 00 11 22"), std::nullopt, std::nullopt));
     QVERIFY(created.isActive);
     QCOMPARE(created.balance, 0.0);
     QCOMPARE(created.address, std::optional<QString>());
-    const Supplier edited = awaitTask(
-        api->updateSupplier(created.id, QStringLiteral("مخبزة النور الجديدة"), std::nullopt,
-                            QStringLiteral("البليدة"), QStringLiteral("دفع شهري"), false));
+    const Supplier edited = awaitTask(ApiSuppliers::updateSupplier(
+        *api, created.id, QStringLiteral("مخبزة النور الجديدة"), std::nullopt,
+        QStringLiteral("البليدة"), QStringLiteral("دفع شهري"), false));
     QCOMPARE(edited.name, QStringLiteral("مخبزة النور الجديدة"));
     QCOMPARE(edited.phone, std::optional<QString>());
     QCOMPARE(edited.address, std::optional<QString>(QStringLiteral("البليدة")));
     QVERIFY(!edited.isActive);
     QCOMPARE(supplierById(*api, created.id), edited);
 
-    QCOMPARE(refusalOf(api->createSupplier(QStringLiteral("  "), std::nullopt, std::nullopt,
-                                           std::nullopt))
+    QCOMPARE(refusalOf(ApiSuppliers::createSupplier(*api, QStringLiteral("  "), std::nullopt,
+                                                    std::nullopt, std::nullopt))
                  .statusCode(),
              400);
-    QCOMPARE(refusalOf(api->updateSupplier(999, QStringLiteral("x"), std::nullopt, std::nullopt,
-                                           std::nullopt, true))
+    QCOMPARE(refusalOf(ApiSuppliers::updateSupplier(*api, 999, QStringLiteral("x"), std::nullopt,
+                                                    std::nullopt, std::nullopt, true))
                  .code(),
              QStringLiteral("supplier_not_found"));
 }
@@ -154,10 +159,11 @@ void StorePurchasingTest::purchaseRaisesStockOpensBatchesAndChargesTheSupplier()
     const qsizetype batchesBefore = shop.server->data().batches.size();
 
     const QDate expiry = QDate::currentDate().addDays(90);
-    const PurchaseResult result = awaitTask(
-        api->createPurchase({purchaseLine(pasta, 24, 72.5, QStringLiteral("PAS-2502"), expiry),
-                             purchaseLine(milk, 12, 101.004), purchaseLine(spices, 0.5, 85)},
-                            QStringLiteral("تسليم مسائي"), 1, QStringLiteral("MH-2300")));
+    const PurchaseResult result = awaitTask(ApiPurchases::createPurchase(
+        *api,
+        {purchaseLine(pasta, 24, 72.5, QStringLiteral("PAS-2502"), expiry),
+         purchaseLine(milk, 12, 101.004), purchaseLine(spices, 0.5, 85)},
+        QStringLiteral("تسليم مسائي"), 1, QStringLiteral("MH-2300")));
     // 24 × 72.5 + 12 × 101 (the cost went with two decimals) + 0.5 × 85 ÷ 0.1.
     QCOMPARE(result.totalAmount, 1740 + 1212 + 425.0);
     QVERIFY(result.purchaseNumber.startsWith(u'P'));
@@ -173,11 +179,11 @@ void StorePurchasingTest::purchaseRaisesStockOpensBatchesAndChargesTheSupplier()
     QCOMPARE(batches.last().quantityRemaining, 24.0);
 
     QCOMPARE(supplierById(*api, 1).balance, balanceBefore + result.totalAmount);
-    const PurchaseSummary newest = awaitTask(api->getPurchases()).front();
+    const PurchaseSummary newest = awaitTask(ApiPurchases::getPurchases(*api)).front();
     QCOMPARE(newest.purchaseNumber, result.purchaseNumber);
     QCOMPARE(newest.itemCount, 3);
     QCOMPARE(newest.supplierInvoice, std::optional<QString>(QStringLiteral("MH-2300")));
-    const SupplierStatement statement = awaitTask(api->getSupplierStatement(1));
+    const SupplierStatement statement = awaitTask(ApiSuppliers::getSupplierStatement(*api, 1));
     QCOMPARE(statement.entries.last().referenceNumber, result.purchaseNumber);
     QCOMPARE(statement.entries.last().debitAmount, result.totalAmount);
 
@@ -201,7 +207,7 @@ void StorePurchasingTest::purchaseRaisesStockOpensBatchesAndChargesTheSupplier()
     QCOMPARE(again->at("wasAlreadyProcessed"), Json(true));
     QCOMPARE(again->at("purchaseNumber"), first->at("purchaseNumber"));
     QCOMPARE(productById(*api, milkId).stockQuantity, milk.stockQuantity + 12 + 2);
-    QCOMPARE(awaitTask(api->getPurchases()).size(), 6);
+    QCOMPARE(awaitTask(ApiPurchases::getPurchases(*api)).size(), 6);
 }
 
 void StorePurchasingTest::purchaseRefusals() {
@@ -233,17 +239,17 @@ void StorePurchasingTest::purchaseRefusals() {
         {"negative cost", {purchaseLine(milk, 1, -1)}, 1, "validation_failed"},
     };
     for (const auto& refusal : refusals) {
-        const ApiException failure = refusalOf(
-            api->createPurchase(refusal.lines, std::nullopt, refusal.supplierId, std::nullopt));
+        const ApiException failure = refusalOf(ApiPurchases::createPurchase(
+            *api, refusal.lines, std::nullopt, refusal.supplierId, std::nullopt));
         QVERIFY2(failure.code() == QString::fromLatin1(refusal.code), refusal.name);
     }
     // Nothing of a refused purchase stays, not even its valid first line.
     QCOMPARE(productById(*api, milkId).stockQuantity, stockBefore);
-    QCOMPARE(awaitTask(api->getPurchases()).size(), 4);
+    QCOMPARE(awaitTask(ApiPurchases::getPurchases(*api)).size(), 4);
 
     auto cashier = shop.loggedIn();
-    QCOMPARE(refusalOf(cashier->createPurchase({purchaseLine(milk, 1, 100)}, std::nullopt, 1,
-                                               std::nullopt))
+    QCOMPARE(refusalOf(ApiPurchases::createPurchase(*cashier, {purchaseLine(milk, 1, 100)},
+                                                    std::nullopt, 1, std::nullopt))
                  .code(),
              QStringLiteral("access_denied"));
 }
@@ -254,31 +260,34 @@ void StorePurchasingTest::paymentsSettleTheBalance() {
     auto api = shop.loggedIn(kManager, kManagerPassword);
     const double balance = supplierById(*api, 1).balance;  // 1700
 
-    const ApiException above = refusalOf(
-        api->createSupplierPayment(1, SupplierPaymentMethod::bank, balance + 0.01, std::nullopt,
-                                   std::nullopt, std::nullopt, std::nullopt));
+    const ApiException above = refusalOf(ApiSuppliers::createSupplierPayment(
+        *api, 1, SupplierPaymentMethod::bank, balance + 0.01, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt));
     QCOMPARE(above.statusCode(), 409);
     QCOMPARE(above.code(), QStringLiteral("supplier_payment_exceeds_balance"));
-    QCOMPARE(refusalOf(api->createSupplierPayment(1, SupplierPaymentMethod::bank, 0, std::nullopt,
-                                                  std::nullopt, std::nullopt, std::nullopt))
+    QCOMPARE(refusalOf(ApiSuppliers::createSupplierPayment(*api, 1, SupplierPaymentMethod::bank, 0,
+                                                           std::nullopt, std::nullopt, std::nullopt,
+                                                           std::nullopt))
                  .code(),
              QStringLiteral("invalid_supplier_payment"));
 
-    awaitTask(api->createSupplierPayment(1, SupplierPaymentMethod::bank, 700, std::nullopt,
-                                         std::nullopt, QStringLiteral("VIR-1"), std::nullopt));
-    awaitTask(api->createSupplierPayment(1, SupplierPaymentMethod::other, 1000, std::nullopt,
-                                         std::nullopt, std::nullopt, QStringLiteral("مقاصة")));
-    const SupplierStatement statement = awaitTask(api->getSupplierStatement(1));
+    awaitTask(ApiSuppliers::createSupplierPayment(*api, 1, SupplierPaymentMethod::bank, 700,
+                                                  std::nullopt, std::nullopt,
+                                                  QStringLiteral("VIR-1"), std::nullopt));
+    awaitTask(ApiSuppliers::createSupplierPayment(*api, 1, SupplierPaymentMethod::other, 1000,
+                                                  std::nullopt, std::nullopt, std::nullopt,
+                                                  QStringLiteral("مقاصة")));
+    const SupplierStatement statement = awaitTask(ApiSuppliers::getSupplierStatement(*api, 1));
     QCOMPARE(statement.balance, 0.0);
     QCOMPARE(statement.entries.last().creditAmount, 1000.0);
     QCOMPARE(statement.entries.last().balanceAfter, 0.0);
     QCOMPARE(statement.entries.last().entryType, 2);
     // Nothing left to pay; no cash moved for these methods.
-    QCOMPARE(
-        refusalOf(api->createSupplierPayment(1, SupplierPaymentMethod::bank, 0.01, std::nullopt,
-                                             std::nullopt, std::nullopt, std::nullopt))
-            .code(),
-        QStringLiteral("supplier_payment_exceeds_balance"));
+    QCOMPARE(refusalOf(ApiSuppliers::createSupplierPayment(*api, 1, SupplierPaymentMethod::bank,
+                                                           0.01, std::nullopt, std::nullopt,
+                                                           std::nullopt, std::nullopt))
+                 .code(),
+             QStringLiteral("supplier_payment_exceeds_balance"));
     QVERIFY(shop.server->cashMovements().isEmpty());
 }
 
@@ -287,20 +296,21 @@ void StorePurchasingTest::cashPaymentNeedsTheOpenSessionAndMovesCash() {
     QVERIFY(shop.started);
     auto api = shop.loggedIn(kManager, kManagerPassword);
 
-    QCOMPARE(refusalOf(api->createSupplierPayment(2, SupplierPaymentMethod::cash, 100, 1, 1,
-                                                  std::nullopt, std::nullopt))
+    QCOMPARE(refusalOf(ApiSuppliers::createSupplierPayment(*api, 2, SupplierPaymentMethod::cash,
+                                                           100, 1, 1, std::nullopt, std::nullopt))
                  .code(),
              QStringLiteral("open_cash_session_required"));
-    const CashSession cash = awaitTask(api->openCashSession(1, 5000));
-    QCOMPARE(refusalOf(api->createSupplierPayment(2, SupplierPaymentMethod::cash, 100, 1,
-                                                  cash.id + 1, std::nullopt, std::nullopt))
-                 .code(),
-             QStringLiteral("open_cash_session_required"));
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*api, 1, 5000));
+    QCOMPARE(
+        refusalOf(ApiSuppliers::createSupplierPayment(*api, 2, SupplierPaymentMethod::cash, 100, 1,
+                                                      cash.id + 1, std::nullopt, std::nullopt))
+            .code(),
+        QStringLiteral("open_cash_session_required"));
     QVERIFY(shop.server->cashMovements().isEmpty());
 
-    awaitTask(api->createSupplierPayment(2, SupplierPaymentMethod::cash, 350.5, 1, cash.id,
-                                         std::nullopt, std::nullopt));
-    const QList<CashMovement> movements = awaitTask(api->getCashMovements());
+    awaitTask(ApiSuppliers::createSupplierPayment(*api, 2, SupplierPaymentMethod::cash, 350.5, 1,
+                                                  cash.id, std::nullopt, std::nullopt));
+    const QList<CashMovement> movements = awaitTask(ApiCashMovements::getCashMovements(*api));
     QCOMPARE(movements.size(), 1);
     QCOMPARE(movements.front().movementType, 4);
     QCOMPARE(movements.front().amount, 350.5);
@@ -314,9 +324,9 @@ void StorePurchasingTest::cashiersSeeNoSuppliers() {
     Shop shop;
     QVERIFY(shop.started);
     auto cashier = shop.loggedIn();
-    for (const ApiException& refusal :
-         {refusalOf(cashier->getSuppliers()), refusalOf(cashier->getSupplierStatement(1)),
-          refusalOf(cashier->getPurchases())}) {
+    for (const ApiException& refusal : {refusalOf(ApiSuppliers::getSuppliers(*cashier)),
+                                        refusalOf(ApiSuppliers::getSupplierStatement(*cashier, 1)),
+                                        refusalOf(ApiPurchases::getPurchases(*cashier))}) {
         QCOMPARE(refusal.statusCode(), 403);
     }
 }

@@ -4,6 +4,10 @@
 
 #include <cmath>
 
+#include "api/api_cash_movements.h"
+#include "api/api_reports.h"
+#include "api/api_sales.h"
+#include "api/api_session.h"
 #include "demo_shop.h"
 #include "support/test_main.h"
 #include "support/xlsx_reader.h"
@@ -12,13 +16,13 @@ namespace test_store_reports {
 
 namespace {
 
-ApiClient::SaleRequest sale(const QList<CartLine>& lines, qint64 cashSessionId,
-                            SalePaymentMethod method) {
+ApiSales::SaleRequest sale(const QList<CartLine>& lines, qint64 cashSessionId,
+                           SalePaymentMethod method) {
     double total = 0;
     for (const CartLine& l : lines) {
         total += l.total();
     }
-    ApiClient::SaleRequest request;
+    ApiSales::SaleRequest request;
     request.clientRequestId = ApiClient::newGuid();
     request.registerId = 1;
     request.cashSessionId = cashSessionId;
@@ -48,18 +52,20 @@ private slots:
         Shop shop;
         QVERIFY(shop.started);
         auto cashier = shop.loggedIn();
-        const CashSession cash = awaitTask(cashier->openCashSession(1, 1000));
+        const CashSession cash = awaitTask(ApiSession::openCashSession(*cashier, 1, 1000));
         const Product milk = productById(*cashier, 1);     // 120, cost 100
         const Product tomato = productById(*cashier, 11);  // 160 a kg, cost 110
-        awaitTask(cashier->createSale(
-            sale({line(milk, 2), line(tomato, 0.5)}, cash.id, SalePaymentMethod::cash)));
-        awaitTask(cashier->createSale(sale({line(milk, 1)}, cash.id, SalePaymentMethod::card)));
+        awaitTask(ApiSales::createSale(
+            *cashier, sale({line(milk, 2), line(tomato, 0.5)}, cash.id, SalePaymentMethod::cash)));
+        awaitTask(ApiSales::createSale(*cashier,
+                                       sale({line(milk, 1)}, cash.id, SalePaymentMethod::card)));
         // Cash movements are the manager's.
         auto manager = shop.loggedIn(kManager, kManagerPassword, QStringLiteral("office-pc"));
-        awaitTask(manager->createCashMovement(
-            1, cash.id, CashMovementDraft{CashMovement::expense, 30, QStringLiteral("تنظيف"), {}}));
+        awaitTask(ApiCashMovements::createCashMovement(
+            *manager, 1, cash.id,
+            CashMovementDraft{CashMovement::expense, 30, QStringLiteral("تنظيف"), {}}));
 
-        const PeriodReport report = awaitTask(manager->getPeriodReport(todayQuery()));
+        const PeriodReport report = awaitTask(ApiReports::getPeriodReport(*manager, todayQuery()));
         QCOMPARE(report.from, QDate::currentDate());
         QCOMPARE(report.saleCount, 2);
         QCOMPARE(report.salesTotal, 440.0);
@@ -84,14 +90,15 @@ private slots:
         // Against yesterday, from the demo history.
         ReportQuery yesterday = todayQuery();
         yesterday.from = yesterday.to = QDate::currentDate().addDays(-1);
-        const PeriodReport before = awaitTask(manager->getPeriodReport(yesterday));
+        const PeriodReport before = awaitTask(ApiReports::getPeriodReport(*manager, yesterday));
         QVERIFY(before.salesTotal > 0);
         QCOMPARE(report.comparison.salesChangePercent,
                  std::round((440.0 - before.salesTotal) / before.salesTotal * 10000) / 100);
         QCOMPARE(report.comparison.previousFrom, QDate::currentDate().addDays(-1));
 
         // Filtered by payment: the card sale alone, and no shop-wide money.
-        const PeriodReport card = awaitTask(manager->getPeriodReport(todayQuery(std::nullopt, 2)));
+        const PeriodReport card =
+            awaitTask(ApiReports::getPeriodReport(*manager, todayQuery(std::nullopt, 2)));
         QCOMPARE(card.saleCount, 1);
         QCOMPARE(card.salesTotal, 120.0);
         QVERIFY(!card.realNetProfit);
@@ -99,19 +106,20 @@ private slots:
         QVERIFY(!card.profitScopeIsComplete);
         QVERIFY(!card.profitIsComplete);
         // Another cashier's report is empty.
-        QCOMPARE(awaitTask(manager->getPeriodReport(todayQuery(2))).saleCount, 0);
+        QCOMPARE(awaitTask(ApiReports::getPeriodReport(*manager, todayQuery(2))).saleCount, 0);
 
         // A week: one trend point a day, compared with the seven days before.
         ReportQuery week = todayQuery();
         week.from = week.to.addDays(-6);
-        const PeriodReport weekly = awaitTask(manager->getPeriodReport(week));
+        const PeriodReport weekly = awaitTask(ApiReports::getPeriodReport(*manager, week));
         QCOMPARE(weekly.trend.size(), 7);
         QCOMPARE(weekly.trend.last().netSalesTotal, 440.0);
         QCOMPARE(weekly.comparison.previousTo, week.from.addDays(-1));
         QCOMPARE(weekly.comparison.previousFrom, week.from.addDays(-7));
 
         // The workbook says the same.
-        const QByteArray bytes = awaitTask(manager->exportPeriodReportExcel(todayQuery()));
+        const QByteArray bytes =
+            awaitTask(ApiReports::exportPeriodReportExcel(*manager, todayQuery()));
         QString error;
         const auto rows = readFirstWorksheet(bytes, &error);
         QVERIFY2(rows, qPrintable(error));
@@ -123,12 +131,12 @@ private slots:
         Shop shop;
         QVERIFY(shop.started);
         auto cashier = shop.loggedIn();
-        QCOMPARE(refusalOf(cashier->getPeriodReport(todayQuery())).code(),
+        QCOMPARE(refusalOf(ApiReports::getPeriodReport(*cashier, todayQuery())).code(),
                  QStringLiteral("access_denied"));
         auto manager = shop.loggedIn(kManager, kManagerPassword, QStringLiteral("office-pc"));
         ReportQuery backwards = todayQuery();
         backwards.from = backwards.to.addDays(1);
-        QCOMPARE(refusalOf(manager->getPeriodReport(backwards)).code(),
+        QCOMPARE(refusalOf(ApiReports::getPeriodReport(*manager, backwards)).code(),
                  QStringLiteral("validation_failed"));
     }
 };

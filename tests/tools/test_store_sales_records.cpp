@@ -3,6 +3,9 @@
 #include <QTest>
 #include <cmath>
 
+#include "api/api_sales.h"
+#include "api/api_sales_records.h"
+#include "api/api_session.h"
 #include "support/test_main.h"
 #include "support/xlsx_reader.h"
 #include "tools/demo_shop.h"
@@ -26,7 +29,7 @@ QList<SaleHistory> allRows(ApiClient& api, SalesQuery query) {
     QList<SaleHistory> rows;
     query.pageSize = 200;
     for (query.page = 1;; ++query.page) {
-        const SalesPage page = awaitTask(api.getSalesPage(query));
+        const SalesPage page = awaitTask(ApiSalesRecords::getSalesPage(api, query));
         rows += page.items;
         if (query.page >= page.totalPages) {
             return rows;
@@ -47,11 +50,11 @@ struct TillSale {
 
 TillSale sellAtTheTill(ApiClient& api) {
     TillSale sold;
-    sold.cash = awaitTask(api.openCashSession(1, 1000));
-    const ApiClient::SaleRequest sale = cashSale(
+    sold.cash = awaitTask(ApiSession::openCashSession(api, 1, 1000));
+    const ApiSales::SaleRequest sale = cashSale(
         {line(productById(api, 1), 2), line(productById(api, 11), 1.5)}, sold.cash.id, 500);
-    sold.result = awaitTask(api.createSale(sale));
-    sold.details = awaitTask(api.getSale(sold.result.id));
+    sold.result = awaitTask(ApiSales::createSale(api, sale));
+    sold.details = awaitTask(ApiSales::getSale(api, sold.result.id));
     return sold;
 }
 
@@ -111,7 +114,7 @@ void StoreSalesRecordsTest::searchAddsUpAndPages() {
     auto api = shop.loggedIn(kManager, kManagerPassword);
 
     SalesQuery query = lastDays(60, 50);
-    const SalesPage first = awaitTask(api->getSalesPage(query));
+    const SalesPage first = awaitTask(ApiSalesRecords::getSalesPage(*api, query));
     QCOMPARE(first.totalCount, shop.server->demoSaleCount());
     QCOMPARE(first.totalPages, (first.totalCount + 49) / 50);
     QCOMPARE(first.items.size(), 50);
@@ -133,7 +136,7 @@ void StoreSalesRecordsTest::searchAddsUpAndPages() {
     }
     QCOMPARE(ids.size(), rows.size());
     query.page = 2;
-    QCOMPARE(awaitTask(api->getSalesPage(query)).items.at(0).id, rows.at(50).id);
+    QCOMPARE(awaitTask(ApiSalesRecords::getSalesPage(*api, query)).items.at(0).id, rows.at(50).id);
 
     // The figures are those of the rows, over every page.
     const SalesSummary& summary = first.summary;
@@ -146,12 +149,12 @@ void StoreSalesRecordsTest::searchAddsUpAndPages() {
 
     // Beyond the last page: no rows, the same figures. Nothing matched: page 1 of 1.
     query.page = first.totalPages + 1;
-    const SalesPage beyond = awaitTask(api->getSalesPage(query));
+    const SalesPage beyond = awaitTask(ApiSalesRecords::getSalesPage(*api, query));
     QVERIFY(beyond.items.isEmpty());
     QCOMPARE(beyond.summary.salesTotal, summary.salesTotal);
     SalesQuery future;
     future.filters.from = future.filters.to = QDate::currentDate().addDays(5);
-    const SalesPage none = awaitTask(api->getSalesPage(future));
+    const SalesPage none = awaitTask(ApiSalesRecords::getSalesPage(*api, future));
     QCOMPARE(none.totalCount, 0);
     QCOMPARE(none.totalPages, 1);
     QCOMPARE(none.summary.averageTicket, 0.0);
@@ -198,7 +201,7 @@ void StoreSalesRecordsTest::filtersNarrowTheSearch() {
             rowsWith([&](SalesFilters& f) { f.paymentMethod = method; });
         QVERIFY(!rows.isEmpty());
         split += rows.size();
-        const SaleDetails details = awaitTask(api->getSale(rows.first().id));
+        const SaleDetails details = awaitTask(ApiSales::getSale(*api, rows.first().id));
         QCOMPARE(details.payments.size(), method == 3 ? 2 : 1);
         if (method != 3) {
             QCOMPARE(wireCode(details.payments.first().method), method);
@@ -209,7 +212,8 @@ void StoreSalesRecordsTest::filtersNarrowTheSearch() {
     const QList<SaleHistory> weighed = rowsWith([](SalesFilters& f) { f.measureMode = 1; });
     QVERIFY(!weighed.isEmpty() && weighed.size() < all.size());
     bool anyWeighedLine = false;
-    for (const SaleDetailLine& line : awaitTask(api->getSale(weighed.first().id)).items) {
+    for (const SaleDetailLine& line :
+         awaitTask(ApiSales::getSale(*api, weighed.first().id)).items) {
         anyWeighedLine = anyWeighedLine || line.measureMode == ProductMeasureMode::weight;
     }
     QVERIFY(anyWeighedLine);
@@ -255,11 +259,12 @@ void StoreSalesRecordsTest::tillSaleAppearsBesideTheHistory() {
     QVERIFY(shop.started);
     auto till = shop.loggedIn();
     auto office = shop.loggedIn(kManager, kManagerPassword, QStringLiteral("office-pc"));
-    const SalesSummary before = awaitTask(office->getSalesPage(lastDays(0))).summary;
+    const SalesSummary before =
+        awaitTask(ApiSalesRecords::getSalesPage(*office, lastDays(0))).summary;
 
     const TillSale sold = sellAtTheTill(*till);
     QCOMPARE(shop.server->salesCount(), 1);
-    const SalesPage today = awaitTask(office->getSalesPage(lastDays(0)));
+    const SalesPage today = awaitTask(ApiSalesRecords::getSalesPage(*office, lastDays(0)));
     QCOMPARE(today.items.first().id, sold.result.id);
     QCOMPARE(today.items.first().saleNumber, sold.result.saleNumber);
     QCOMPARE(today.items.first().cashierName, shop.server->data().users.at(2).displayName);
@@ -269,7 +274,7 @@ void StoreSalesRecordsTest::tillSaleAppearsBesideTheHistory() {
 
     SalesQuery bySearch = lastDays(0);
     bySearch.filters.search = sold.result.saleNumber;
-    QCOMPARE(awaitTask(office->getSalesPage(bySearch)).totalCount, 1);
+    QCOMPARE(awaitTask(ApiSalesRecords::getSalesPage(*office, bySearch)).totalCount, 1);
 
     // The sale keeps its prices, its cost and its lines as sold.
     QCOMPARE(sold.details.items.at(1).unitPrice, 160.0);
@@ -311,28 +316,28 @@ void StoreSalesRecordsTest::returnsGiveStockBackOnce() {
     QCOMPARE(again.at("wasAlreadyProcessed").get<bool>(), true);
     QCOMPARE(productById(*office, 1).stockQuantity, milkStock + 1);
 
-    SaleDetails details = awaitTask(office->getSale(sold.result.id));
+    SaleDetails details = awaitTask(ApiSales::getSale(*office, sold.result.id));
     QCOMPARE(details.items.at(0).returnedQuantity, 1.0);
     QCOMPARE(details.items.at(1).returnedQuantity, 0.25);
     QCOMPARE(details.returnedAmount, 160.0);
     QCOMPARE(details.netTotal, sold.result.total - 160);
     SalesQuery bySearch = lastDays(0);
     bySearch.filters.search = sold.result.saleNumber;
-    SalesPage page = awaitTask(office->getSalesPage(bySearch));
+    SalesPage page = awaitTask(ApiSalesRecords::getSalesPage(*office, bySearch));
     QCOMPARE(page.items.at(0).status, 3);
     QCOMPARE(page.items.at(0).returnedAmount, 160.0);
     QCOMPARE(page.summary.returnedTotal, 160.0);
 
     // The rest: the sale is fully returned, and then it cannot be returned again.
-    const SaleReturnResult rest = awaitTask(
-        office->createSaleReturn(sold.result.id, 1, sold.cash.id, QStringLiteral("الزبون غيّر رأيه"),
-                                 {{milkLine, 1}, {tomatoLine, 1.25}}));
+    const SaleReturnResult rest = awaitTask(ApiSalesRecords::createSaleReturn(
+        *office, sold.result.id, 1, sold.cash.id, QStringLiteral("الزبون غيّر رأيه"),
+        {{milkLine, 1}, {tomatoLine, 1.25}}));
     QCOMPARE(rest.totalAmount, sold.result.total - 160);
-    page = awaitTask(office->getSalesPage(bySearch));
+    page = awaitTask(ApiSalesRecords::getSalesPage(*office, bySearch));
     QCOMPARE(page.items.at(0).status, 4);
     QCOMPARE(page.items.at(0).netTotal, 0.0);
-    const ApiException closed = refusalOf(office->createSaleReturn(
-        sold.result.id, 1, sold.cash.id, QStringLiteral("r"), {{milkLine, 1}}));
+    const ApiException closed = refusalOf(ApiSalesRecords::createSaleReturn(
+        *office, sold.result.id, 1, sold.cash.id, QStringLiteral("r"), {{milkLine, 1}}));
     QCOMPARE(closed.code(), std::optional<QString>(QStringLiteral("sale_not_returnable")));
 
     // The cash handed back leaves the session's expected cash.
@@ -353,9 +358,9 @@ void StoreSalesRecordsTest::returnRefusals() {
     const auto refusal = [&](ApiClient& api, QList<SaleReturnLineDraft> items,
                              QString reason = QStringLiteral("r"), qint64 cashSession = 0,
                              qint64 saleId = 0) {
-        return refusalOf(api.createSaleReturn(saleId ? saleId : sold.result.id, 1,
-                                              cashSession ? cashSession : sold.cash.id, reason,
-                                              std::move(items)));
+        return refusalOf(ApiSalesRecords::createSaleReturn(api, saleId ? saleId : sold.result.id, 1,
+                                                           cashSession ? cashSession : sold.cash.id,
+                                                           reason, std::move(items)));
     };
     const auto code = [](const ApiException& e) { return e.code().value_or(QString()); };
 
@@ -379,7 +384,7 @@ void StoreSalesRecordsTest::returnRefusals() {
     // The till's cashier cannot return goods.
     QCOMPARE(code(refusal(*till, {{milkLine, 1}})), QStringLiteral("access_denied"));
     // Nothing of it was recorded.
-    QCOMPARE(awaitTask(office->getSale(sold.result.id)).returnedAmount, 0.0);
+    QCOMPARE(awaitTask(ApiSales::getSale(*office, sold.result.id)).returnedAmount, 0.0);
 }
 
 void StoreSalesRecordsTest::exportIsAWorkbookOfTheSearch() {
@@ -391,7 +396,7 @@ void StoreSalesRecordsTest::exportIsAWorkbookOfTheSearch() {
     const QList<SaleHistory> rows = allRows(*api, query);
     QVERIFY(!rows.isEmpty());
 
-    const QByteArray bytes = awaitTask(api->exportSalesExcel(query.filters));
+    const QByteArray bytes = awaitTask(ApiSalesRecords::exportSalesExcel(*api, query.filters));
     QString error;
     const auto sheet = readFirstWorksheet(bytes, &error);
     QVERIFY2(sheet, qPrintable(error));

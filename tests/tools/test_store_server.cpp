@@ -3,7 +3,14 @@
 #include <QTest>
 #include <memory>
 
-#include "api/api_client.h"
+#include "api/api_operations.h"
+#include "api/api_product_editing.h"
+#include "api/api_products.h"
+#include "api/api_sales.h"
+#include "api/api_scale_barcodes.h"
+#include "api/api_session.h"
+#include "api/api_suspended_carts.h"
+#include "api/api_transfers.h"
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
@@ -33,7 +40,7 @@ QString weightLabel(const QString& plu, int grams) {
 }
 
 // The sale request body as the client sends it, for reading keys its record drops.
-Json saleBody(const ApiClient::SaleRequest& sale) {
+Json saleBody(const ApiSales::SaleRequest& sale) {
     Json items = Json::array();
     for (const CartLine& l : sale.lines) {
         items.push_back(l.toWireJson());
@@ -130,9 +137,10 @@ void StoreServerTest::healthLoginTillsAndLogout() {
     Shop shop;
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.client();
-    awaitTask(api->checkHealth());
+    awaitTask(ApiOperations::checkHealth(*api));
 
-    const ApiException wrong = refusalOf(api->login(kCashier, QStringLiteral("cashier12345")));
+    const ApiException wrong =
+        refusalOf(ApiSession::login(*api, kCashier, QStringLiteral("cashier12345")));
     QCOMPARE(wrong.statusCode(), 401);
     QCOMPARE(wrong.code(), QStringLiteral("invalid_credentials"));
     QVERIFY(!api->accessToken());
@@ -143,23 +151,24 @@ void StoreServerTest::healthLoginTillsAndLogout() {
                                                        {"stock", UserRole::stockManager}};
     for (const auto& [name, role] : users) {
         auto other = shop.client();
-        const UserSession session = awaitTask(other->login(name, name + QStringLiteral("1234")));
+        const UserSession session =
+            awaitTask(ApiSession::login(*other, name, name + QStringLiteral("1234")));
         QCOMPARE(session.role, role);
         QVERIFY(!session.displayName.isEmpty());
     }
 
-    const UserSession session = awaitTask(api->login(kCashier, kCashierPassword));
+    const UserSession session = awaitTask(ApiSession::login(*api, kCashier, kCashierPassword));
     QCOMPARE(session.role, UserRole::cashier);
     QCOMPARE(session.userId, 3);
-    const QList<RegisterInfo> tills = awaitTask(api->getRegisters());
+    const QList<RegisterInfo> tills = awaitTask(ApiSession::getRegisters(*api));
     QCOMPARE(tills.size(), 2);  // the third till is inactive
     QCOMPARE(tills.first().id, 1);
-    QVERIFY(!awaitTask(api->getCurrentCashSession(1)));
+    QVERIFY(!awaitTask(ApiSession::getCurrentCashSession(*api, 1)));
 
-    awaitTask(api->logout());
+    awaitTask(ApiSession::logout(*api));
     QVERIFY(!api->accessToken());
     api->setAccessToken(session.accessToken);  // a token that logout ended
-    const ApiException ended = refusalOf(api->getRegisters());
+    const ApiException ended = refusalOf(ApiSession::getRegisters(*api));
     QCOMPARE(ended.statusCode(), 401);
     QCOMPARE(ended.code(), QStringLiteral("authentication_required"));
 }
@@ -180,14 +189,16 @@ void StoreServerTest::passwordsComeFromTheEnvironment() {
     options.passwords = passwords;
     Shop shop(options);
     QVERIFY(shop.started);
-    const ApiException old = refusalOf(shop.client()->login(kCashier, kCashierPassword));
+    const ApiException old =
+        refusalOf(ApiSession::login(*shop.client(), kCashier, kCashierPassword));
     QCOMPARE(old.code(), QStringLiteral("invalid_credentials"));
-    QCOMPARE(awaitTask(shop.client()->login(kCashier, QStringLiteral("till-7"))).role,
+    QCOMPARE(awaitTask(ApiSession::login(*shop.client(), kCashier, QStringLiteral("till-7"))).role,
              UserRole::cashier);
     // Users the setting leaves out keep their documented passwords.
-    QCOMPARE(
-        awaitTask(shop.client()->login(QStringLiteral("stock"), QStringLiteral("stock1234"))).role,
-        UserRole::stockManager);
+    QCOMPARE(awaitTask(ApiSession::login(*shop.client(), QStringLiteral("stock"),
+                                         QStringLiteral("stock1234")))
+                 .role,
+             UserRole::stockManager);
 }
 
 void StoreServerTest::everyRouteButTheOpenOnesWantsAToken() {
@@ -211,7 +222,7 @@ void StoreServerTest::everyRouteButTheOpenOnesWantsAToken() {
     auto api = shop.loggedIn();
     auto elsewhere = shop.client(QStringLiteral("another-pc"));
     elsewhere->setAccessToken(api->accessToken());
-    QCOMPARE(refusalOf(elsewhere->getRegisters()).statusCode(), 401);
+    QCOMPARE(refusalOf(ApiSession::getRegisters(*elsewhere)).statusCode(), 401);
 
     // The stream refuses an unknown token with a problem body.
     auto forged = shop.client();
@@ -489,31 +500,31 @@ void StoreServerTest::pairingAndRequiredPairing() {
     QCOMPARE(firstCode.size(), 8);
 
     auto api = shop.client(QStringLiteral("new-pc"));
-    const ApiException unknown = refusalOf(api->login(kCashier, kCashierPassword));
+    const ApiException unknown = refusalOf(ApiSession::login(*api, kCashier, kCashierPassword));
     QCOMPARE(unknown.statusCode(), 403);
     QCOMPARE(unknown.code(), QStringLiteral("device_not_registered"));
 
     const QString wrongCode = firstCode == QStringLiteral("00000000") ? QStringLiteral("11111111")
                                                                       : QStringLiteral("00000000");
-    const ApiException wrong = refusalOf(api->pairDevice(wrongCode));
+    const ApiException wrong = refusalOf(ApiSession::pairDevice(*api, wrongCode));
     QCOMPARE(wrong.code(), QStringLiteral("invalid_pairing_code"));
 
     QSignalSpy renewed(shop.server.get(), &StoreServer::pairingCodeChanged);
-    const PairDeviceResult paired = awaitTask(api->pairDevice(firstCode));
+    const PairDeviceResult paired = awaitTask(ApiSession::pairDevice(*api, firstCode));
     QCOMPARE(paired.registerId, 1);
     QVERIFY(!paired.registerName.isEmpty());
     QCOMPARE(renewed.count(), 1);
     QVERIFY(shop.server->pairingCode() != firstCode);
 
-    const UserSession session = awaitTask(api->login(kCashier, kCashierPassword));
+    const UserSession session = awaitTask(ApiSession::login(*api, kCashier, kCashierPassword));
     QCOMPARE(session.role, UserRole::cashier);
 
     // A code serves one pairing.
     auto second = shop.client(QStringLiteral("second-pc"));
-    QCOMPARE(refusalOf(second->pairDevice(firstCode)).code(),
+    QCOMPARE(refusalOf(ApiSession::pairDevice(*second, firstCode)).code(),
              QStringLiteral("invalid_pairing_code"));
-    awaitTask(second->pairDevice(shop.server->pairingCode()));
-    awaitTask(second->login(kCashier, kCashierPassword));
+    awaitTask(ApiSession::pairDevice(*second, shop.server->pairingCode()));
+    awaitTask(ApiSession::login(*second, kCashier, kCashierPassword));
 }
 
 void StoreServerTest::productsPickerAndPictures() {
@@ -521,7 +532,7 @@ void StoreServerTest::productsPickerAndPictures() {
     QVERIFY(shop.started);
     auto api = shop.loggedIn();
 
-    const QList<Product> all = awaitTask(api->getProducts());
+    const QList<Product> all = awaitTask(ApiProducts::getProducts(*api));
     QCOMPARE(all.size(), shop.server->data().products.size());
     bool piece = false, weighed = false, manual = false, labelOnly = false, outOfStock = false;
     for (const Product& p : all) {
@@ -534,28 +545,31 @@ void StoreServerTest::productsPickerAndPictures() {
     QVERIFY(piece && weighed && manual && labelOnly && outOfStock);
 
     // Name, code and barcode match, trimmed and without regard to Latin case.
-    const QList<Product> tomatoes = awaitTask(api->getProducts(QStringLiteral("  طماطم ")));
+    const QList<Product> tomatoes =
+        awaitTask(ApiProducts::getProducts(*api, QStringLiteral("  طماطم ")));
     QCOMPARE(tomatoes.size(), 1);
     QVERIFY(tomatoes.first().isWeighed());
     QCOMPARE(tomatoes.first().roundingIncrement, 0.005);
-    QCOMPARE(awaitTask(api->getProducts(QStringLiteral("mlk-0"))).size(), 1);
+    QCOMPARE(awaitTask(ApiProducts::getProducts(*api, QStringLiteral("mlk-0"))).size(), 1);
     const QString milkBarcode = *productById(*api, 1).barcode;
-    QCOMPARE(awaitTask(api->getProducts(milkBarcode.right(5))).first().id, 1);
-    QVERIFY(awaitTask(api->getProducts(QStringLiteral("لا شيء بهذا الاسم"))).isEmpty());
+    QCOMPARE(awaitTask(ApiProducts::getProducts(*api, milkBarcode.right(5))).first().id, 1);
+    QVERIFY(
+        awaitTask(ApiProducts::getProducts(*api, QStringLiteral("لا شيء بهذا الاسم"))).isEmpty());
     QCOMPARE(
         static_cast<int>(awaitTask(api->request("GET", "/api/products?search=&limit=3"))->size()),
         3);
     QCOMPARE(refusalOf(api->request("GET", "/api/products?search=&limit=0")).statusCode(), 400);
 
-    const ProductSearchPage first = awaitTask(api->getProductPickerPage(1, 4));
+    const ProductSearchPage first = awaitTask(ApiProducts::getProductPickerPage(*api, 1, 4));
     QCOMPARE(first.items.size(), 4);
     QCOMPARE(first.totalCount, all.size());
     QCOMPARE(first.totalPages, (all.size() + 3) / 4);
-    const ProductSearchPage last = awaitTask(api->getProductPickerPage(first.totalPages, 4));
+    const ProductSearchPage last =
+        awaitTask(ApiProducts::getProductPickerPage(*api, first.totalPages, 4));
     QCOMPARE(last.items.size(), all.size() - 4 * (first.totalPages - 1));
     QCOMPARE(last.page, first.totalPages);
     const ProductSearchPage filtered =
-        awaitTask(api->getProductPickerPage(1, 50, QString(), true, true, true));
+        awaitTask(ApiProducts::getProductPickerPage(*api, 1, 50, QString(), true, true, true));
     for (const Product& p : filtered.items) {
         QVERIFY(p.isActive && p.trackStock && !p.trackExpiry);
     }
@@ -564,7 +578,7 @@ void StoreServerTest::productsPickerAndPictures() {
     // Pictures are served at the address the client builds, with the right bytes.
     int pictures = 0;
     for (const Product& p : all) {
-        const QString path = api->productImageUrl(p).mid(api->baseUrl().size());
+        const QString path = ApiProducts::productImageUrl(*api, p).mid(api->baseUrl().size());
         if (!p.hasImage) {
             QCOMPARE(refusalOf(api->download(path, AnswerLimits::pictureBytes)).code(),
                      QStringLiteral("product_image_not_found"));
@@ -583,23 +597,25 @@ void StoreServerTest::cashSessionOpensOnceAndCloses() {
     Shop shop;
     QVERIFY(shop.started);
     auto api = shop.loggedIn();
-    const CashSession opened = awaitTask(api->openCashSession(1, 1234.567));
-    QCOMPARE(awaitTask(api->getCurrentCashSession(1)), opened);
-    QVERIFY(!awaitTask(api->getCurrentCashSession(2)));
+    const CashSession opened = awaitTask(ApiSession::openCashSession(*api, 1, 1234.567));
+    QCOMPARE(awaitTask(ApiSession::getCurrentCashSession(*api, 1)), opened);
+    QVERIFY(!awaitTask(ApiSession::getCurrentCashSession(*api, 2)));
 
-    const ApiException twice = refusalOf(api->openCashSession(1, 10));
+    const ApiException twice = refusalOf(ApiSession::openCashSession(*api, 1, 10));
     QCOMPARE(twice.statusCode(), 409);
     QCOMPARE(twice.code(), QStringLiteral("cash_session_already_open"));
-    QCOMPARE(refusalOf(api->getCurrentCashSession(99)).statusCode(), 404);
+    QCOMPARE(refusalOf(ApiSession::getCurrentCashSession(*api, 99)).statusCode(), 404);
 
-    awaitTask(api->closeCashSession(opened.id, QStringLiteral("نهاية اليوم"), 1234.567));
-    QVERIFY(!awaitTask(api->getCurrentCashSession(1)));
-    QCOMPARE(refusalOf(api->closeCashSession(opened.id, std::nullopt, 0)).statusCode(), 409);
-    const CashSession next = awaitTask(api->openCashSession(1, 0));
+    awaitTask(
+        ApiSession::closeCashSession(*api, opened.id, QStringLiteral("نهاية اليوم"), 1234.567));
+    QVERIFY(!awaitTask(ApiSession::getCurrentCashSession(*api, 1)));
+    QCOMPARE(refusalOf(ApiSession::closeCashSession(*api, opened.id, std::nullopt, 0)).statusCode(),
+             409);
+    const CashSession next = awaitTask(ApiSession::openCashSession(*api, 1, 0));
     QVERIFY(next.id != opened.id);
 
     auto stockManager = shop.loggedIn(QStringLiteral("stock"), QStringLiteral("stock1234"));
-    QCOMPARE(refusalOf(stockManager->openCashSession(2, 0)).code(),
+    QCOMPARE(refusalOf(ApiSession::openCashSession(*stockManager, 2, 0)).code(),
              QStringLiteral("access_denied"));
 }
 
@@ -607,14 +623,14 @@ void StoreServerTest::saleIsRecordedOnceAndDetailed() {
     Shop shop;
     QVERIFY(shop.started);
     auto api = shop.loggedIn();
-    const CashSession cash = awaitTask(api->openCashSession(1, 500));
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*api, 1, 500));
     const Product milk = productById(*api, 1);
     const Product tomato = productById(*api, 11);
     const Product spices = productById(*api, 15);  // priced per 100 g
 
-    const ApiClient::SaleRequest sale =
+    const ApiSales::SaleRequest sale =
         cashSale({line(milk, 2), line(tomato, 0.5), line(spices, 0.25)}, cash.id, 1000);
-    const SaleResult result = awaitTask(api->createSale(sale));
+    const SaleResult result = awaitTask(ApiSales::createSale(*api, sale));
     QCOMPARE(result.total, 240 + 80 + 300);
     QCOMPARE(result.changeDue, 380);
     QCOMPARE(result.payments.size(), 1);
@@ -626,19 +642,19 @@ void StoreServerTest::saleIsRecordedOnceAndDetailed() {
     QCOMPARE(repeated.at("wasAlreadyProcessed").get<bool>(), true);
     QCOMPARE(repeated.at("id").get<qint64>(), result.id);
     QCOMPARE(fromStd(repeated.at("saleNumber").get<std::string>()), result.saleNumber);
-    QCOMPARE(awaitTask(api->createSale(sale)).id, result.id);
+    QCOMPARE(awaitTask(ApiSales::createSale(*api, sale)).id, result.id);
     QCOMPARE(shop.server->salesCount(), 1);
     QCOMPARE(productById(*api, 1).stockQuantity, milk.stockQuantity - 2);
     QCOMPARE(productById(*api, 11).stockQuantity, tomato.stockQuantity - 0.5);
 
-    const SaleDetails details = awaitTask(api->getSale(result.id));
+    const SaleDetails details = awaitTask(ApiSales::getSale(*api, result.id));
     QCOMPARE(details.saleNumber, result.saleNumber);
     QCOMPARE(details.total, result.total);
     QCOMPARE(details.netTotal, result.total);
     QCOMPARE(details.cashReceived, 1000);
     QCOMPARE(details.changeDue, 380);
     QCOMPARE(details.cashierName, shop.server->data().users.at(2).displayName);
-    QCOMPARE(details.registerName, awaitTask(api->getRegisters()).first().name);
+    QCOMPARE(details.registerName, awaitTask(ApiSession::getRegisters(*api)).first().name);
     QCOMPARE(details.items.size(), 3);
     QCOMPARE(details.items.at(0).productName, milk.name);
     QCOMPARE(details.items.at(0).quantity, 2);
@@ -647,7 +663,7 @@ void StoreServerTest::saleIsRecordedOnceAndDetailed() {
     QCOMPARE(details.items.at(2).priceBasisQuantity, 0.1);
     QVERIFY(details.items.at(0).saleItemId != details.items.at(1).saleItemId);
 
-    const ApiException unknown = refusalOf(api->getSale(result.id + 100));
+    const ApiException unknown = refusalOf(ApiSales::getSale(*api, result.id + 100));
     QCOMPARE(unknown.statusCode(), 404);
 }
 
@@ -655,7 +671,7 @@ void StoreServerTest::saleRefusals() {
     Shop shop;
     QVERIFY(shop.started);
     auto api = shop.loggedIn();
-    const CashSession cash = awaitTask(api->openCashSession(1, 0));
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*api, 1, 0));
     const Product milk = productById(*api, 1);
     const Product sugar = productById(*api, 4);   // out of stock
     const Product juice = productById(*api, 10);  // inactive
@@ -664,13 +680,13 @@ void StoreServerTest::saleRefusals() {
 
     struct Case {
         const char* what;
-        ApiClient::SaleRequest sale;
+        ApiSales::SaleRequest sale;
         int status;
         const char* code;
     };
-    ApiClient::SaleRequest shortPaid = cashSale({line(milk, 1)}, cash.id, 200);
+    ApiSales::SaleRequest shortPaid = cashSale({line(milk, 1)}, cash.id, 200);
     shortPaid.payments.first().amount = 100;
-    ApiClient::SaleRequest shortCash = cashSale({line(milk, 1)}, cash.id, 50);
+    ApiSales::SaleRequest shortCash = cashSale({line(milk, 1)}, cash.id, 50);
     const QList<Case> cases = {
         {"no stock", cashSale({line(sugar, 1)}, cash.id, 200), 409, "insufficient_stock"},
         {"more than the stock over two lines",
@@ -694,7 +710,7 @@ void StoreServerTest::saleRefusals() {
          400, "scale_barcode_product_mismatch"},
     };
     for (const Case& c : cases) {
-        const ApiException e = refusalOf(api->createSale(c.sale));
+        const ApiException e = refusalOf(ApiSales::createSale(*api, c.sale));
         QVERIFY2(e.statusCode() == c.status, c.what);
         QVERIFY2(e.code() == QString::fromLatin1(c.code), c.what);
     }
@@ -702,15 +718,16 @@ void StoreServerTest::saleRefusals() {
     QCOMPARE(productById(*api, 11).stockQuantity, tomato.stockQuantity);
 
     // A refused request leaves its identifier free for the corrected sale.
-    ApiClient::SaleRequest fixed = cases.first().sale;
+    ApiSales::SaleRequest fixed = cases.first().sale;
     fixed.lines = {line(milk, 1)};
     fixed.payments.first().amount = 120;
-    awaitTask(api->createSale(fixed));
+    awaitTask(ApiSales::createSale(*api, fixed));
     QCOMPARE(shop.server->salesCount(), 1);
 
     auto stockManager = shop.loggedIn(QStringLiteral("stock"), QStringLiteral("stock1234"),
                                       QStringLiteral("office-pc"));
-    QCOMPARE(refusalOf(stockManager->createSale(cashSale({line(milk, 1)}, cash.id, 200))).code(),
+    QCOMPARE(refusalOf(ApiSales::createSale(*stockManager, cashSale({line(milk, 1)}, cash.id, 200)))
+                 .code(),
              QStringLiteral("access_denied"));
 
     const ApiException garbage = refusalOf(api->request(
@@ -726,7 +743,8 @@ void StoreServerTest::scaleLabelsAreReadAndSold() {
     // The profiles are the back office's; the till reads labels with them.
     auto office = shop.loggedIn(kManager, kManagerPassword, QStringLiteral("office-pc"));
 
-    const QList<ScaleBarcodeProfile> profiles = awaitTask(office->getScaleBarcodeProfiles());
+    const QList<ScaleBarcodeProfile> profiles =
+        awaitTask(ApiScaleBarcodes::getScaleBarcodeProfiles(*office));
     QVERIFY(!profiles.isEmpty());
     const ScaleBarcodeProfile& weight = profiles.first();
     QCOMPARE(weight.prefixPattern, QStringLiteral("21"));
@@ -736,7 +754,8 @@ void StoreServerTest::scaleLabelsAreReadAndSold() {
     QCOMPARE(weight.checksumMode, ScaleBarcodeChecksumMode::ean13);
 
     const QString label = weightLabel(QStringLiteral("00031"), 1234);
-    const ScaleBarcodeResolution read = awaitTask(api->resolveScaleBarcode(label));
+    const ScaleBarcodeResolution read =
+        awaitTask(ApiScaleBarcodes::resolveScaleBarcode(*api, label));
     QVERIFY(read.matched && read.isScaleBarcode);
     QCOMPARE(read.product->id, 12);
     QCOMPARE(read.quantity, 1.234);
@@ -747,42 +766,44 @@ void StoreServerTest::scaleLabelsAreReadAndSold() {
 
     QString badCheck = label;
     badCheck[12] = QChar(u'0' + (label.at(12).digitValue() + 1) % 10);
-    const ScaleBarcodeResolution refused = awaitTask(api->resolveScaleBarcode(badCheck));
+    const ScaleBarcodeResolution refused =
+        awaitTask(ApiScaleBarcodes::resolveScaleBarcode(*api, badCheck));
     QVERIFY(!refused.matched && refused.isScaleBarcode && refused.message);
-    const ScaleBarcodeResolution noPlu =
-        awaitTask(api->resolveScaleBarcode(weightLabel(QStringLiteral("99999"), 500)));
+    const ScaleBarcodeResolution noPlu = awaitTask(
+        ApiScaleBarcodes::resolveScaleBarcode(*api, weightLabel(QStringLiteral("99999"), 500)));
     QVERIFY(!noPlu.matched && noPlu.isScaleBarcode && !noPlu.product);
 
     const Product milk = productById(*api, 1);
-    const ScaleBarcodeResolution plain = awaitTask(api->resolveScaleBarcode(*milk.barcode));
+    const ScaleBarcodeResolution plain =
+        awaitTask(ApiScaleBarcodes::resolveScaleBarcode(*api, *milk.barcode));
     QVERIFY(plain.matched && !plain.isScaleBarcode);
     QCOMPARE(plain.product->id, 1);
     QVERIFY(!plain.quantity);
     const ScaleBarcodeResolution nothing =
-        awaitTask(api->resolveScaleBarcode(QStringLiteral("0000000000000")));
+        awaitTask(ApiScaleBarcodes::resolveScaleBarcode(*api, QStringLiteral("0000000000000")));
     QVERIFY(!nothing.matched && !nothing.isScaleBarcode && nothing.message);
 
     // A price label carries the line's total.
-    const ScaleBarcodeResolution priced = awaitTask(api->resolveScaleBarcode(
-        store_server::withEan13CheckDigit(QStringLiteral("220004504500"))));
+    const ScaleBarcodeResolution priced = awaitTask(ApiScaleBarcodes::resolveScaleBarcode(
+        *api, store_server::withEan13CheckDigit(QStringLiteral("220004504500"))));
     QVERIFY(priced.matched);
     QCOMPARE(priced.product->id, 13);
     QCOMPARE(priced.embeddedTotal, 450);
     QCOMPARE(priced.quantity, 0.5);
 
     // The label-only product sells from its label; the label's weight must be the line's.
-    const CashSession cash = awaitTask(api->openCashSession(1, 0));
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*api, 1, 0));
     const CartLine labelled = line(*read.product, *read.quantity, read.barcode, read.profileId);
-    awaitTask(api->createSale(cashSale({labelled}, cash.id, 5000)));
+    awaitTask(ApiSales::createSale(*api, cashSale({labelled}, cash.id, 5000)));
     CartLine tampered = labelled;
     tampered.quantity = 0.5;
-    QCOMPARE(refusalOf(api->createSale(cashSale({tampered}, cash.id, 5000))).code(),
+    QCOMPARE(refusalOf(ApiSales::createSale(*api, cashSale({tampered}, cash.id, 5000))).code(),
              QStringLiteral("scale_barcode_product_mismatch"));
 
     const ScaleBarcodeResolution tested =
-        awaitTask(office->testScaleBarcodeProfile(weight.id, label));
+        awaitTask(ApiScaleBarcodes::testScaleBarcodeProfile(*office, weight.id, label));
     QVERIFY(tested.matched);
-    QCOMPARE(refusalOf(office->testScaleBarcodeProfile(99, label)).code(),
+    QCOMPARE(refusalOf(ApiScaleBarcodes::testScaleBarcodeProfile(*office, 99, label)).code(),
              QStringLiteral("scale_profile_not_found"));
 }
 
@@ -814,39 +835,43 @@ void StoreServerTest::scaleProfilesAreCreatedChangedAndDeleted() {
     Shop shop;
     QVERIFY(shop.started);
     auto api = shop.loggedIn(QStringLiteral("manager"), QStringLiteral("manager1234"));
-    const int before = static_cast<int>(awaitTask(api->getScaleBarcodeProfiles()).size());
+    const int before =
+        static_cast<int>(awaitTask(ApiScaleBarcodes::getScaleBarcodeProfiles(*api)).size());
 
     // Created inactive; the test reads with the saved profile whether or not it is active.
-    const ScaleBarcodeProfile created = awaitTask(api->saveScaleBarcodeProfile(countLabels()));
+    const ScaleBarcodeProfile created =
+        awaitTask(ApiScaleBarcodes::saveScaleBarcodeProfile(*api, countLabels()));
     QVERIFY(!created.isActive && !created.isSystemTemplate);
     QCOMPARE(created.prefixPattern, QStringLiteral("2?"));
-    QList<ScaleBarcodeProfile> listed = awaitTask(api->getScaleBarcodeProfiles());
+    QList<ScaleBarcodeProfile> listed = awaitTask(ApiScaleBarcodes::getScaleBarcodeProfiles(*api));
     QCOMPARE(listed.size(), before + 1);
     QCOMPARE(listed.last().id, created.id);
     const QString label = weightLabel(QStringLiteral("00031"), 1234);
     const ScaleBarcodeResolution tested =
-        awaitTask(api->testScaleBarcodeProfile(created.id, label));
+        awaitTask(ApiScaleBarcodes::testScaleBarcodeProfile(*api, created.id, label));
     QVERIFY(tested.matched);
     QCOMPARE(tested.profileName, created.name);
     // An inactive profile takes no part at the till: the weight template reads the label.
-    QCOMPARE(awaitTask(api->resolveScaleBarcode(label)).profileId, std::optional<qint64>(1));
+    QCOMPARE(awaitTask(ApiScaleBarcodes::resolveScaleBarcode(*api, label)).profileId,
+             std::optional<qint64>(1));
 
     // Updated in place; the same name again is refused.
     ScaleBarcodeProfileDraft change = countLabels(created.id);
     change.prefixPattern = QStringLiteral("23");
     change.isActive = true;
-    QCOMPARE(awaitTask(api->saveScaleBarcodeProfile(change)).prefixPattern, QStringLiteral("23"));
-    QCOMPARE(refusalOf(api->saveScaleBarcodeProfile(countLabels())).code(),
+    QCOMPARE(awaitTask(ApiScaleBarcodes::saveScaleBarcodeProfile(*api, change)).prefixPattern,
+             QStringLiteral("23"));
+    QCOMPARE(refusalOf(ApiScaleBarcodes::saveScaleBarcodeProfile(*api, countLabels())).code(),
              QStringLiteral("duplicate_scale_profile"));
     // A value running past the code's length, or a prefix with letters, is refused.
     ScaleBarcodeProfileDraft tooLong = countLabels();
     tooLong.name = QStringLiteral("طويل");
     tooLong.pluStartPosition = 12;
-    QCOMPARE(refusalOf(api->saveScaleBarcodeProfile(tooLong)).code(),
+    QCOMPARE(refusalOf(ApiScaleBarcodes::saveScaleBarcodeProfile(*api, tooLong)).code(),
              QStringLiteral("invalid_scale_profile"));
     tooLong.pluStartPosition = 3;
     tooLong.prefixPattern = QStringLiteral("2A");
-    QCOMPARE(refusalOf(api->saveScaleBarcodeProfile(tooLong)).code(),
+    QCOMPARE(refusalOf(ApiScaleBarcodes::saveScaleBarcodeProfile(*api, tooLong)).code(),
              QStringLiteral("invalid_scale_profile"));
 
     // The built-in template keeps its name but takes every other change.
@@ -854,35 +879,37 @@ void StoreServerTest::scaleProfilesAreCreatedChangedAndDeleted() {
     renamed.name = QStringLiteral("اسم آخر");
     renamed.prefixPattern = QStringLiteral("21");
     renamed.isActive = true;
-    const ScaleBarcodeProfile template1 = awaitTask(api->saveScaleBarcodeProfile(renamed));
+    const ScaleBarcodeProfile template1 =
+        awaitTask(ApiScaleBarcodes::saveScaleBarcodeProfile(*api, renamed));
     QCOMPARE(template1.name, QStringLiteral("ملصق الوزن EAN-13"));
     QVERIFY(template1.isSystemTemplate);
     QCOMPARE(template1.priceRoundingTolerance, 0.5);
 
     // Deleting: the template and a profile in use are refused with their codes; an unused one
     // goes, answered with no content; a cashier may change nothing.
-    QCOMPARE(refusalOf(api->deleteScaleBarcodeProfile(1)).code(),
+    QCOMPARE(refusalOf(ApiScaleBarcodes::deleteScaleBarcodeProfile(*api, 1)).code(),
              QStringLiteral("system_scale_profile_cannot_be_deleted"));
     auto cashier = shop.loggedIn(kCashier, kCashierPassword, QStringLiteral("till-pc-2"));
-    QCOMPARE(refusalOf(cashier->deleteScaleBarcodeProfile(created.id)).code(),
+    QCOMPARE(refusalOf(ApiScaleBarcodes::deleteScaleBarcodeProfile(*cashier, created.id)).code(),
              QStringLiteral("access_denied"));
-    QCOMPARE(refusalOf(cashier->saveScaleBarcodeProfile(countLabels())).code(),
+    QCOMPARE(refusalOf(ApiScaleBarcodes::saveScaleBarcodeProfile(*cashier, countLabels())).code(),
              QStringLiteral("access_denied"));
-    awaitTask(api->deleteScaleBarcodeProfile(created.id));
-    QCOMPARE(awaitTask(api->getScaleBarcodeProfiles()).size(), before);
-    QCOMPARE(refusalOf(api->deleteScaleBarcodeProfile(created.id)).code(),
+    awaitTask(ApiScaleBarcodes::deleteScaleBarcodeProfile(*api, created.id));
+    QCOMPARE(awaitTask(ApiScaleBarcodes::getScaleBarcodeProfiles(*api)).size(), before);
+    QCOMPARE(refusalOf(ApiScaleBarcodes::deleteScaleBarcodeProfile(*api, created.id)).code(),
              QStringLiteral("scale_profile_not_found"));
-    QCOMPARE(refusalOf(api->saveScaleBarcodeProfile(countLabels(created.id))).code(),
-             QStringLiteral("scale_profile_not_found"));
+    QCOMPARE(
+        refusalOf(ApiScaleBarcodes::saveScaleBarcodeProfile(*api, countLabels(created.id))).code(),
+        QStringLiteral("scale_profile_not_found"));
     // Profile 2 is used by no product, but once a till has sold with it, it stays.
-    const ScaleBarcodeResolution priced = awaitTask(cashier->resolveScaleBarcode(
-        store_server::withEan13CheckDigit(QStringLiteral("220004504500"))));
+    const ScaleBarcodeResolution priced = awaitTask(ApiScaleBarcodes::resolveScaleBarcode(
+        *cashier, store_server::withEan13CheckDigit(QStringLiteral("220004504500"))));
     QCOMPARE(priced.profileId, std::optional<qint64>(2));
-    const CashSession cash = awaitTask(cashier->openCashSession(1, 0));
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*cashier, 1, 0));
     CartLine pricedLine = line(*priced.product, *priced.quantity, priced.barcode, priced.profileId);
     pricedLine.embeddedTotal = priced.embeddedTotal;
-    awaitTask(cashier->createSale(cashSale({pricedLine}, cash.id, 1000)));
-    QCOMPARE(refusalOf(api->deleteScaleBarcodeProfile(2)).code(),
+    awaitTask(ApiSales::createSale(*cashier, cashSale({pricedLine}, cash.id, 1000)));
+    QCOMPARE(refusalOf(ApiScaleBarcodes::deleteScaleBarcodeProfile(*api, 2)).code(),
              QStringLiteral("scale_profile_in_use"));
 }
 
@@ -895,25 +922,28 @@ void StoreServerTest::suspendedCartRoundTrip() {
     const QString label = weightLabel(QStringLiteral("00031"), 250);
     const QList<CartLine> lines = {line(milk, 3), line(cheese, 0.25, label, 1)};
 
-    QCOMPARE(refusalOf(api->suspendCart(lines, 1, QString())).code(),
+    QCOMPARE(refusalOf(ApiSuspendedCarts::suspendCart(*api, lines, 1, QString())).code(),
              QStringLiteral("open_cash_session_required"));
-    awaitTask(api->openCashSession(1, 0));
+    awaitTask(ApiSession::openCashSession(*api, 1, 0));
 
     const SuspendedCartSummary parked =
-        awaitTask(api->suspendCart(lines, 1, QStringLiteral("  زبون الصباح ")));
+        awaitTask(ApiSuspendedCarts::suspendCart(*api, lines, 1, QStringLiteral("  زبون الصباح ")));
     QCOMPARE(parked.title, QStringLiteral("زبون الصباح"));
     QCOMPARE(parked.registerId, 1);
     QCOMPARE(parked.itemCount, 2);
     QCOMPARE(parked.totalAmount, 360 + 600);
-    const SuspendedCartSummary untitled = awaitTask(api->suspendCart({line(milk, 1)}, 1, "  "));
+    const SuspendedCartSummary untitled =
+        awaitTask(ApiSuspendedCarts::suspendCart(*api, {line(milk, 1)}, 1, "  "));
     QVERIFY(!untitled.title.isEmpty());
 
-    const QList<SuspendedCartSummary> listed = awaitTask(api->getSuspendedCarts(1));
+    const QList<SuspendedCartSummary> listed =
+        awaitTask(ApiSuspendedCarts::getSuspendedCarts(*api, 1));
     QCOMPARE(listed.size(), 2);
     QCOMPARE(listed.first().id, parked.id);
-    QVERIFY(awaitTask(api->getSuspendedCarts(2)).isEmpty());
+    QVERIFY(awaitTask(ApiSuspendedCarts::getSuspendedCarts(*api, 2)).isEmpty());
 
-    const SuspendedCartDetail detail = awaitTask(api->getSuspendedCart(parked.id));
+    const SuspendedCartDetail detail =
+        awaitTask(ApiSuspendedCarts::getSuspendedCart(*api, parked.id));
     QCOMPARE(detail.items.size(), 2);
     QCOMPARE(detail.items.at(0).product.id, milk.id);
     QCOMPARE(detail.items.at(0).quantity, 3);
@@ -922,10 +952,10 @@ void StoreServerTest::suspendedCartRoundTrip() {
     QCOMPARE(detail.items.at(1).scaleBarcodeProfileId, 1);
     QCOMPARE(detail.items.at(1).quantity, 0.25);
 
-    awaitTask(api->discardSuspendedCart(parked.id));
-    QCOMPARE(awaitTask(api->getSuspendedCarts(1)).size(), 1);
-    QCOMPARE(refusalOf(api->discardSuspendedCart(parked.id)).statusCode(), 404);
-    QCOMPARE(refusalOf(api->getSuspendedCart(parked.id)).statusCode(), 404);
+    awaitTask(ApiSuspendedCarts::discardSuspendedCart(*api, parked.id));
+    QCOMPARE(awaitTask(ApiSuspendedCarts::getSuspendedCarts(*api, 1)).size(), 1);
+    QCOMPARE(refusalOf(ApiSuspendedCarts::discardSuspendedCart(*api, parked.id)).statusCode(), 404);
+    QCOMPARE(refusalOf(ApiSuspendedCarts::getSuspendedCart(*api, parked.id)).statusCode(), 404);
 }
 
 // A parking sent again with its request identifier (its answer was lost) is answered with the
@@ -934,33 +964,35 @@ void StoreServerTest::aRepeatedParkingIsAnsweredWithTheFirstCart() {
     Shop shop;
     QVERIFY(shop.started);
     auto api = shop.loggedIn();
-    awaitTask(api->openCashSession(1, 0));
+    awaitTask(ApiSession::openCashSession(*api, 1, 0));
     const Product milk = productById(*api, 1);
     const QString requestId = QStringLiteral("7d3f2c1a-0000-4000-8000-000000000031");
 
     const SuspendedCartSummary first =
-        awaitTask(api->suspendCart({line(milk, 2)}, 1, QString(), requestId));
+        awaitTask(ApiSuspendedCarts::suspendCart(*api, {line(milk, 2)}, 1, QString(), requestId));
     const SuspendedCartSummary again =
-        awaitTask(api->suspendCart({line(milk, 2)}, 1, QString(), requestId));
+        awaitTask(ApiSuspendedCarts::suspendCart(*api, {line(milk, 2)}, 1, QString(), requestId));
     QCOMPARE(again.id, first.id);
     QCOMPARE(again.title, first.title);
     QCOMPARE(again.itemCount, first.itemCount);
     QCOMPARE(again.totalAmount, first.totalAmount);
-    const QList<SuspendedCartSummary> listed = awaitTask(api->getSuspendedCarts(1));
+    const QList<SuspendedCartSummary> listed =
+        awaitTask(ApiSuspendedCarts::getSuspendedCarts(*api, 1));
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed.first().id, first.id);
 
     // Another identifier is another parking.
-    const SuspendedCartSummary other = awaitTask(api->suspendCart({line(milk, 2)}, 1, QString()));
+    const SuspendedCartSummary other =
+        awaitTask(ApiSuspendedCarts::suspendCart(*api, {line(milk, 2)}, 1, QString()));
     QVERIFY(other.id != first.id);
-    QCOMPARE(awaitTask(api->getSuspendedCarts(1)).size(), 2);
+    QCOMPARE(awaitTask(ApiSuspendedCarts::getSuspendedCarts(*api, 1)).size(), 2);
 }
 
 void StoreServerTest::stockStreamSendsReadyThenStock() {
     Shop shop;
     QVERIFY(shop.started);
     auto api = shop.loggedIn();
-    const CashSession cash = awaitTask(api->openCashSession(1, 0));
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*api, 1, 0));
     const Product milk = productById(*api, 1);
     const Product bread = productById(*api, 2);  // stock not tracked
     const Product tomato = productById(*api, 11);
@@ -972,11 +1004,11 @@ void StoreServerTest::stockStreamSendsReadyThenStock() {
     QVERIFY(listener.events.first().isReady);
     QCOMPARE(shop.server->openStreamCount(), 1);
 
-    awaitTask(api->createSale(
-        cashSale({line(milk, 2), line(bread, 3), line(tomato, 1.5)}, cash.id, 999)));
+    awaitTask(ApiSales::createSale(
+        *api, cashSale({line(milk, 2), line(bread, 3), line(tomato, 1.5)}, cash.id, 999)));
     QVERIFY(QTest::qWaitFor([&] { return listener.events.size() >= 3; }, 15000));
     // A later sale's event comes after everything the first one sent.
-    awaitTask(api->createSale(cashSale({line(milk, 1)}, cash.id, 999)));
+    awaitTask(ApiSales::createSale(*api, cashSale({line(milk, 1)}, cash.id, 999)));
     QVERIFY(QTest::qWaitFor([&] { return listener.events.size() >= 4; }, 15000));
     QCOMPARE(listener.events.size(), 4);  // nothing for the untracked bread
     QCOMPARE(listener.events.at(3).productId, 1);
@@ -989,7 +1021,7 @@ void StoreServerTest::stockStreamSendsReadyThenStock() {
     QVERIFY(!listener.ended);
 
     // Logout ends the session's stream cleanly.
-    awaitTask(api->logout());
+    awaitTask(ApiSession::logout(*api));
     QVERIFY(QTest::qWaitFor([&] { return listener.ended; }, 5000));
     QVERIFY(!listener.failure);
 }
@@ -1001,20 +1033,20 @@ void StoreServerTest::droppedFirstSaleIsRecordedOnceOnRetry() {
     Shop shop(options);
     QVERIFY(shop.started);
     auto api = shop.loggedIn();
-    const CashSession cash = awaitTask(api->openCashSession(1, 0));
-    const ApiClient::SaleRequest sale = cashSale({line(productById(*api, 5), 1)}, cash.id, 320);
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*api, 1, 0));
+    const ApiSales::SaleRequest sale = cashSale({line(productById(*api, 5), 1)}, cash.id, 320);
 
     // No answer at all: the failure carries no status, so the client keeps its identifier.
-    const ApiException lost = refusalOf(api->createSale(sale));
+    const ApiException lost = refusalOf(ApiSales::createSale(*api, sale));
     QVERIFY(!lost.statusCode());
     QCOMPARE(lost.code(), QStringLiteral("http_transport_error"));
     QCOMPARE(shop.server->salesCount(), 1);
 
-    const SaleResult retried = awaitTask(api->createSale(sale));
+    const SaleResult retried = awaitTask(ApiSales::createSale(*api, sale));
     QCOMPARE(retried.total, 320);
     QCOMPARE(shop.server->salesCount(), 1);
     // Later sales are answered as usual.
-    awaitTask(api->createSale(cashSale({line(productById(*api, 5), 1)}, cash.id, 320)));
+    awaitTask(ApiSales::createSale(*api, cashSale({line(productById(*api, 5), 1)}, cash.id, 320)));
 
     auto anonymous = shop.client();
     const Json count = *awaitTask(anonymous->request("GET", "/api/_test/sales-count"));
@@ -1169,14 +1201,15 @@ void StoreServerTest::productsAreCreatedChangedAndRefused() {
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn(kManager, kManagerPassword);
 
-    const Product created = awaitTask(api->createProduct(newPiece(QStringLiteral("TEA-9"))));
+    const Product created =
+        awaitTask(ApiProductEditing::createProduct(*api, newPiece(QStringLiteral("TEA-9"))));
     QCOMPARE(created.stockQuantity, 5.0);
     QCOMPARE(created.unitName, QStringLiteral("قطعة"));
     QVERIFY(created.trackStock);
     QCOMPARE(productById(*api, created.id).name, QStringLiteral("شاي"));
 
     // A weighed product with its scale settings; a barcode the server made for it.
-    const Json generated = awaitTask(api->generateProductBarcode());
+    const Json generated = awaitTask(ApiProductEditing::generateProductBarcode(*api));
     const QString barcode = QString::fromStdString(generated["barcode"].get<std::string>());
     QCOMPARE(barcode.size(), 13);
     QCOMPARE(barcode, store_server::withEan13CheckDigit(barcode.left(12)));
@@ -1186,65 +1219,73 @@ void StoreServerTest::productsAreCreatedChangedAndRefused() {
     weighed.scalePlu = QStringLiteral("00099");
     weighed.minimumSaleQuantity = 0.05;
     weighed.scaleBarcodeProfileId = 1;
-    const Product cheese = awaitTask(api->createProduct(weighed));
+    const Product cheese = awaitTask(ApiProductEditing::createProduct(*api, weighed));
     QCOMPARE(cheese.unitName, QStringLiteral("كغ"));
-    QVERIFY(awaitTask(api->generateProductBarcode())["barcode"].get<std::string>() !=
-            barcode.toStdString());
+    QVERIFY(
+        awaitTask(ApiProductEditing::generateProductBarcode(*api))["barcode"].get<std::string>() !=
+        barcode.toStdString());
 
     // Changed while its stock is 0: sold by piece from now on, inactive.
     ProductDraft asPiece = newPiece(QStringLiteral("CHS-9"), barcode);
     asPiece.isActive = false;
-    const Product changed = awaitTask(api->updateProduct(cheese.id, asPiece));
+    const Product changed = awaitTask(ApiProductEditing::updateProduct(*api, cheese.id, asPiece));
     QVERIFY(!changed.isActive);
     QVERIFY(!changed.isWeighed());
     QCOMPARE(changed.scalePlu, std::optional<QString>());
 
     // What a real server refuses.
     const auto codeOf = [](const ApiException& e) { return e.code().value_or(QString()); };
-    QCOMPARE(codeOf(refusalOf(api->createProduct(newPiece(QStringLiteral("tea-9"))))),
+    QCOMPARE(codeOf(refusalOf(
+                 ApiProductEditing::createProduct(*api, newPiece(QStringLiteral("tea-9"))))),
              QStringLiteral("duplicate_product_identifier"));
-    QCOMPARE(codeOf(refusalOf(api->createProduct(newPiece(QStringLiteral("X-1"), barcode)))),
+    QCOMPARE(codeOf(refusalOf(
+                 ApiProductEditing::createProduct(*api, newPiece(QStringLiteral("X-1"), barcode)))),
              QStringLiteral("duplicate_product_identifier"));
     ProductDraft samePlu = weighed;
     samePlu.sku = QStringLiteral("X-2");
     samePlu.barcode.reset();
     samePlu.scalePlu = QStringLiteral("12");  // the tomatoes' PLU 00012
-    QCOMPARE(codeOf(refusalOf(api->createProduct(samePlu))),
+    QCOMPARE(codeOf(refusalOf(ApiProductEditing::createProduct(*api, samePlu))),
              QStringLiteral("duplicate_product_identifier"));
     ProductDraft noPlu = weighed;
     noPlu.sku = QStringLiteral("X-3");
     noPlu.barcode.reset();
     noPlu.scalePlu.reset();
-    QCOMPARE(codeOf(refusalOf(api->createProduct(noPlu))),
+    QCOMPARE(codeOf(refusalOf(ApiProductEditing::createProduct(*api, noPlu))),
              QStringLiteral("invalid_weight_product"));
     ProductDraft negative = newPiece(QStringLiteral("X-4"));
     negative.salePrice = -1;
-    QCOMPARE(refusalOf(api->createProduct(negative)).statusCode(), std::optional(400));
+    QCOMPARE(refusalOf(ApiProductEditing::createProduct(*api, negative)).statusCode(),
+             std::optional(400));
     // Milk has stock: how it is sold cannot change.
     ProductDraft milk = newPiece(QStringLiteral("MLK-001"), QStringLiteral("6130000100012"));
     milk.measureMode = ProductMeasureMode::weight;
     milk.scalePlu = QStringLiteral("00077");
-    QCOMPARE(codeOf(refusalOf(api->updateProduct(1, milk))),
+    QCOMPARE(codeOf(refusalOf(ApiProductEditing::updateProduct(*api, 1, milk))),
              QStringLiteral("measure_mode_requires_zero_stock"));
-    QCOMPARE(refusalOf(api->updateProduct(999, newPiece(QStringLiteral("Z")))).statusCode(),
+    QCOMPARE(refusalOf(ApiProductEditing::updateProduct(*api, 999, newPiece(QStringLiteral("Z"))))
+                 .statusCode(),
              std::optional(404));
     // A cashier may not touch the catalogue.
     auto cashier = shop.loggedIn(kCashier, kCashierPassword, QStringLiteral("till-pc-2"));
-    QCOMPARE(codeOf(refusalOf(cashier->createProduct(newPiece(QStringLiteral("C-1"))))),
+    QCOMPARE(codeOf(refusalOf(
+                 ApiProductEditing::createProduct(*cashier, newPiece(QStringLiteral("C-1"))))),
              QStringLiteral("access_denied"));
-    QCOMPARE(codeOf(refusalOf(cashier->generateProductBarcode())), QStringLiteral("access_denied"));
+    QCOMPARE(codeOf(refusalOf(ApiProductEditing::generateProductBarcode(*cashier))),
+             QStringLiteral("access_denied"));
 }
 
 void StoreServerTest::picturesAreKeptServedAndRemoved() {
     Shop shop;
     QVERIFY2(shop.started, qPrintable(shop.error));
     auto api = shop.loggedIn(kManager, kManagerPassword);
-    const Product created = awaitTask(api->createProduct(newPiece(QStringLiteral("TEA-9"))));
+    const Product created =
+        awaitTask(ApiProductEditing::createProduct(*api, newPiece(QStringLiteral("TEA-9"))));
     QVERIFY(!created.hasImage);
 
     const QByteArray jpeg = test_pictures::encode(test_pictures::photo(QSize(768, 1024)), "jpeg");
-    const Product uploaded =
-        awaitTask(api->uploadProductImage(jpeg, QStringLiteral("tea.jpg"), created.id));
+    const Product uploaded = awaitTask(
+        ApiTransfers::uploadProductImage(*api, jpeg, QStringLiteral("tea.jpg"), created.id));
     QVERIFY(uploaded.hasImage);
     QVERIFY(uploaded.imageUpdatedAtUtc.has_value());
     const QByteArray served = awaitTask(api->download(
@@ -1252,19 +1293,21 @@ void StoreServerTest::picturesAreKeptServedAndRemoved() {
     QCOMPARE(served, jpeg);
 
     // Another upload is another version, so another picture address.
-    const Product again =
-        awaitTask(api->uploadProductImage(jpeg, QStringLiteral("tea.jpg"), created.id));
+    const Product again = awaitTask(
+        ApiTransfers::uploadProductImage(*api, jpeg, QStringLiteral("tea.jpg"), created.id));
     QVERIFY(*again.imageUpdatedAtUtc > *uploaded.imageUpdatedAtUtc);
-    QVERIFY(api->productImageUrl(again) != api->productImageUrl(uploaded));
+    QVERIFY(ApiProducts::productImageUrl(*api, again) !=
+            ApiProducts::productImageUrl(*api, uploaded));
 
     // Bytes that are no picture are refused.
-    QCOMPARE(
-        refusalOf(api->uploadProductImage("just text", QStringLiteral("a.jpg"), created.id)).code(),
-        std::optional(QStringLiteral("unsupported_product_image")));
+    QCOMPARE(refusalOf(ApiTransfers::uploadProductImage(*api, "just text", QStringLiteral("a.jpg"),
+                                                        created.id))
+                 .code(),
+             std::optional(QStringLiteral("unsupported_product_image")));
 
-    awaitTask(api->deleteProductImage(created.id));
+    awaitTask(ApiProductEditing::deleteProductImage(*api, created.id));
     QVERIFY(!productById(*api, created.id).hasImage);
-    QCOMPARE(refusalOf(api->deleteProductImage(created.id)).code(),
+    QCOMPARE(refusalOf(ApiProductEditing::deleteProductImage(*api, created.id)).code(),
              std::optional(QStringLiteral("product_image_not_found")));
 }
 
