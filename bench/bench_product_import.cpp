@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/product_import_state.h"
+#include "app/product_import_run.h"
 #include "core/json.h"
 #include "core/product_name_suggestion.h"
 #include "support/controller_fixture.h"
@@ -52,7 +52,7 @@ void report(const char* what, QList<double> samples) {
 }
 
 double scanAndAnalyse(ControllerFixture& fixture, const QString& folder) {
-    auto state = ProductImportState::create(fixture.controller);
+    auto state = ProductImportRun::create(fixture.controller);
     SilentView view;
     state->setView(&view);
     QElapsedTimer clock;

@@ -13,9 +13,9 @@
 
 #include "api/api_client_ptr.h"
 #include "app/refresh_load.h"
+#include "app/refresh_section.h"
 #include "core/api_timeouts.h"
 #include "models/models_fwd.h"
-#include "models/refresh_section.h"
 #include "services/local_settings.h"
 
 class AdministrationFeature;

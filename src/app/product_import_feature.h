@@ -11,7 +11,7 @@
 
 class AppController;
 
-// The bulk product import's server steps; the state of one import (ProductImportState) runs
+// The bulk product import's server steps; one run of the import (ProductImportRun) calls
 // them. The four server steps keep the last error and reload nothing; the picture upload and
 // the product reload go to the server directly, without the busy flag, and leave their
 // failures to the import.

@@ -16,7 +16,6 @@
 #include "models/product_image.h"
 #include "models/product_import.h"
 #include "models/purchase.h"
-#include "models/refresh_section.h"
 #include "models/sale.h"
 #include "models/sales_records.h"
 #include "models/scale_barcode.h"

@@ -18,7 +18,7 @@
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/operations_feature.h"
-#include "app/product_import_state.h"
+#include "app/product_import_run.h"
 #include "change_road.h"
 #include "models/administration.h"
 #include "models/operations.h"

@@ -80,10 +80,11 @@ const TillScreen tillScreens[] = {
 // The smallest window every page must allow, whatever the screen.
 constexpr QSize windowMinimumLimit(1024, 700);
 
-// The offscreen platform's description of them, written before the application starts.
+// The offscreen platform's description of them, written before the application starts; its
+// folder goes after the application.
 QString screensFile() {
-    return QDir::tempPath() +
-           QStringLiteral("/orvane_till_screens_%1.json").arg(QCoreApplication::applicationPid());
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orvane_till_screens-XXXXXX"));
+    return folder.filePath(QStringLiteral("screens.json"));
 }
 
 QScreen* screenNamed(const QString& name) {
@@ -939,10 +940,6 @@ class SurfacesFitTest : public QObject {
     Q_OBJECT
 
 public:
-    // Made once the application has read the file: removed here, it is left behind by no run,
-    // also not by one that only lists the test's functions.
-    SurfacesFitTest() { QFile::remove(screensFile()); }
-
     // Before the application: the offscreen platform reads its screens from a file.
     static void initMain() {
         QString screens;

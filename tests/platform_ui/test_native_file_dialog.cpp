@@ -32,18 +32,17 @@ namespace {
 
 const QString kSalesName = QStringLiteral("مبيعات-2026-01-01-2026-01-31.xlsx");
 
-// HOME points into a temporary folder for the test's life, so that the save dialog opens in a
-// Documents folder of its own.
-class TemporaryHome {
-public:
-    TemporaryHome() : saved_(qgetenv("HOME")) { qputenv("HOME", root_.path().toUtf8()); }
-    ~TemporaryHome() { qputenv("HOME", saved_); }
-    QString documents() const { return root_.path() + QStringLiteral("/Documents"); }
+// HOME for the whole run, so that the save dialog opens in a Documents folder of its own. Qt
+// keeps the first HOME it saw for the file dialogs' settings and writes them as each dialog
+// goes, so the folder lives until after the application.
+QTemporaryDir& temporaryHome() {
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/platform_ui_tests-home-XXXXXX"));
+    return home;
+}
 
-private:
-    QTemporaryDir root_;
-    QByteArray saved_;
-};
+QString documentsFolder() {
+    return temporaryHome().path() + QStringLiteral("/Documents");
+}
 
 struct Window {
     QWidget widget;
@@ -77,6 +76,9 @@ QModelIndex rowNamed(QAbstractItemView* view, const QString& name) {
 
 class NativeFileDialogTest : public QObject {
     Q_OBJECT
+
+public:
+    static void initMain() { qputenv("HOME", temporaryHome().path().toUtf8()); }
 
 private slots:
     void initTestCase() {
@@ -120,9 +122,9 @@ void NativeFileDialogTest::suggestedNamesKeepTheirLeftToRightTail() {
 // The filter's patterns and the name's dates read left to right, the folder box names its
 // folder, and the name given back, and checked against an existing file, is the plain one.
 void NativeFileDialogTest::theSaveDialogReadsRightToLeftAndGivesThePlainName() {
-    TemporaryHome home;
-    QVERIFY(QDir().mkpath(home.documents()));
-    const QString existing = home.documents() + u'/' + kSalesName;
+    QVERIFY(temporaryHome().isValid());
+    QVERIFY(QDir().mkpath(documentsFolder()));
+    const QString existing = documentsFolder() + u'/' + kSalesName;
     {
         QFile file(existing);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -98,6 +98,7 @@ private slots:
     void cashSessionOpensOnceAndCloses();
     void saleIsRecordedOnceAndDetailed();
     void saleRefusals();
+    void everyListOfLinesIsReadAlike();
     void scaleLabelsAreReadAndSold();
     void scaleProfilesAreCreatedChangedAndDeleted();
     void suspendedCartRoundTrip();
@@ -734,6 +735,60 @@ void StoreServerTest::saleRefusals() {
         "POST", "/api/sales", RequestOptions().withBody(Json{{"clientRequestId", 5}})));
     QCOMPARE(garbage.statusCode(), 400);
     QCOMPARE(garbage.code(), QStringLiteral("validation_failed"));
+}
+
+// A sale, a parked cart, a purchase and a return read their lines alike: a list, of objects, not
+// empty, refused with each route's own code.
+void StoreServerTest::everyListOfLinesIsReadAlike() {
+    Shop shop;
+    QVERIFY(shop.started);
+    auto api = shop.loggedIn(kManager, kManagerPassword);
+    const CashSession cash = awaitTask(api->openCashSession(1, 0));
+    const Product milk = productById(*api, 1);
+    const SaleResult sold = awaitTask(api->createSale(cashSale({line(milk, 1)}, cash.id, 200)));
+
+    struct Route {
+        const char* what;
+        QString path;
+        Json body;
+        const char* emptyCode;
+    };
+    const Json requestId = "4c1d2e3f-0000-4000-8000-000000000001";
+    const QList<Route> routes = {
+        {"sale", QStringLiteral("/api/sales"), saleBody(cashSale({line(milk, 1)}, cash.id, 200)),
+         "validation_failed"},
+        {"parked cart", QStringLiteral("/api/suspended-carts"),
+         Json{{"clientRequestId", requestId}, {"registerId", 1}, {"title", nullptr}},
+         "validation_failed"},
+        {"purchase", QStringLiteral("/api/purchases"),
+         Json{{"clientRequestId", requestId},
+              {"supplierId", 2},
+              {"purchasedAtUtc", "2026-03-01T08:30:00.123456Z"}},
+         "validation_failed"},
+        {"return", QStringLiteral("/api/sales/%1/returns").arg(sold.id),
+         Json{{"clientRequestId", requestId},
+              {"registerId", 1},
+              {"cashSessionId", cash.id},
+              {"reason", "تالف"}},
+         "invalid_return_quantity"},
+    };
+    const QString notAnObject = QStringLiteral("كل سطر يجب أن يكون كائن JSON.");
+    for (const Route& route : routes) {
+        const auto refusalWith = [&](Json items) {
+            Json body = route.body;
+            body["items"] = std::move(items);
+            return refusalOf(api->request("POST", route.path, RequestOptions().withBody(body)));
+        };
+        const ApiException empty = refusalWith(Json::array());
+        QVERIFY2(empty.statusCode() == 400, route.what);
+        QVERIFY2(empty.code() == QString::fromLatin1(route.emptyCode), route.what);
+        const ApiException number = refusalWith(Json::array({1}));
+        QVERIFY2(number.statusCode() == 400 && number.code() == "validation_failed", route.what);
+        QVERIFY2(number.message() == notAnObject, qPrintable(number.message()));
+        const ApiException noList = refusalWith(Json::object());
+        QVERIFY2(noList.statusCode() == 400 && noList.code() == "validation_failed", route.what);
+    }
+    QCOMPARE(shop.server->salesCount(), 1);
 }
 
 void StoreServerTest::scaleLabelsAreReadAndSold() {

@@ -232,7 +232,7 @@ DemoData makeDemoData(const QString& pictureTime);
 
 // A PNG of a diagonal two-colour gradient with a light disc, built without an image library.
 QByteArray makeDemoPng(int size, quint32 fromRgb, quint32 toRgb);
-// Small JPEG pictures kept as bytes (no image codec is linked).
+// The two 48 x 48 JPEG pictures of the demo (a gradient with a disc), the stand-in's resources.
 QByteArray demoJpeg(int index);
 
 // A document's number: the prefix, the day as yyyyMMdd, "-" and the id in four digits

@@ -4,6 +4,42 @@
 
 #include "store_server.h"
 
+#if defined(Q_OS_UNIX)
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QSocketNotifier>
+#include <csignal>
+
+namespace {
+
+// A signal handler may only write to a descriptor; the event loop reads it and quits, so the
+// server's destructors run and the backup folder it made for itself goes with them.
+int stopSignalSockets[2] = {-1, -1};
+
+void writeStopSignal(int) {
+    const char byte = 1;
+    (void)!write(stopSignalSockets[0], &byte, 1);
+}
+
+bool quitOnStopSignals(QCoreApplication& app) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopSignalSockets) != 0) {
+        return false;
+    }
+    auto* notifier = new QSocketNotifier(stopSignalSockets[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = writeStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+}  // namespace
+#endif
+
 // The stand-in store server for trying the client and for end-to-end tests.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -15,6 +51,12 @@ int main(int argc, char** argv) {
         out << store_server::StoreServerOptions::usage();
         return 0;
     }
+#if defined(Q_OS_UNIX)
+    if (!quitOnStopSignals(app)) {
+        err << "cannot watch for SIGTERM and SIGINT\n";
+        return 1;
+    }
+#endif
     QString error;
     auto options = store_server::StoreServerOptions::parse(arguments, &error);
     if (!options) {

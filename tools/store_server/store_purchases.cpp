@@ -73,16 +73,8 @@ HttpResponse PurchaseRoutes::createPurchase(const HttpRequest& request, const Se
     const std::optional<QString> notes = trimmedOrNone(optionalString(body, "notes"));
 
     // Every line is checked before anything changes.
-    const Json& items = requireArray(body, "items");
-    if (items.empty()) {
-        refuse(400, "validation_failed", QStringLiteral("أضف منتجًا واحدًا على الأقل."));
-    }
-    QList<DemoPurchaseLine> lines;
     QSet<qint64> seen;
-    for (const Json& item : items) {
-        if (!item.is_object()) {
-            refuse(400, "validation_failed", QStringLiteral("كل سطر يجب أن يكون كائن JSON."));
-        }
+    const auto readLine = [&](const Json& item) {
         DemoPurchaseLine line;
         line.productId = requireInteger(item, "productId");
         line.quantity = requireNumber(item, "quantity");
@@ -117,8 +109,10 @@ HttpResponse PurchaseRoutes::createPurchase(const HttpRequest& request, const Se
         }
         line.lineTotal =
             purchaseLineAmount(line.quantity, line.unitCost, product->priceBasisQuantity);
-        lines.append(line);
-    }
+        return line;
+    };
+    const QList<DemoPurchaseLine> lines = requireLines(
+        body, "validation_failed", QStringLiteral("أضف منتجًا واحدًا على الأقل."), readLine);
 
     DemoPurchase purchase;
     purchase.id = store_.nextIds_.purchase++;

@@ -23,19 +23,11 @@ bool isWholeMultiple(double quantity, double step) {
 }  // namespace
 
 QList<Line> SalesRoutes::readLines(const Json& body, bool forSale) const {
-    const Json& items = requireArray(body, "items");
-    if (items.empty()) {
-        refuse(400, "validation_failed", QStringLiteral("السلة فارغة."));
-    }
     // Suspended carts have their own code for a weight that breaks the product's limits.
     const char* weightCode =
         forSale ? "weighted_quantity_out_of_range" : "invalid_weighted_quantity";
     const char* stepCode = forSale ? "invalid_weight_increment" : "invalid_weighted_quantity";
-    QList<Line> lines;
-    for (const Json& item : items) {
-        if (!item.is_object()) {
-            refuse(400, "validation_failed", QStringLiteral("كل سطر يجب أن يكون كائن JSON."));
-        }
+    const auto readLine = [&](const Json& item) {
         Line line;
         line.productId = requireInteger(item, "productId");
         line.quantity = requireNumber(item, "quantity");
@@ -73,8 +65,7 @@ QList<Line> SalesRoutes::readLines(const Json& body, bool forSale) const {
                 refuse(400, "invalid_quantity",
                        QStringLiteral("كمية المنتج بالقطعة يجب أن تكون عددًا صحيحًا."));
             }
-            lines.append(line);
-            continue;
+            return line;
         }
         if (line.sourceScaleBarcode) {
             // The label is read again: its product and weight must be the line's.
@@ -105,9 +96,9 @@ QList<Line> SalesRoutes::readLines(const Json& body, bool forSale) const {
                 400, weightCode,
                 QStringLiteral("الوزن خارج الحدود المحددة للمنتج %1.").arg(quoted(product->name)));
         }
-        lines.append(line);
-    }
-    return lines;
+        return line;
+    };
+    return requireLines(body, "validation_failed", QStringLiteral("السلة فارغة."), readLine);
 }
 
 double lineTotal(const Line& line) {

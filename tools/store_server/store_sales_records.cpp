@@ -297,17 +297,8 @@ HttpResponse SalesRecordsRoutes::createSaleReturn(qint64 saleId, const HttpReque
     if (saleStatus(sale) == 4) {
         refuse(409, "sale_not_returnable", QStringLiteral("هذه الفاتورة مرجعة بالكامل."));
     }
-    const Json& items = requireArray(body, "items");
-    if (items.empty()) {
-        refuse(400, "invalid_return_quantity", QStringLiteral("اختر كمية للإرجاع."));
-    }
-
-    QList<ReturnLine> lines;
     QHash<qint64, double> asked;
-    for (const Json& item : items) {
-        if (!item.is_object()) {
-            refuse(400, "validation_failed", QStringLiteral("كل سطر يجب أن يكون كائن JSON."));
-        }
+    const auto readLine = [&](const Json& item) {
         ReturnLine line;
         line.saleItemId = requireInteger(item, "saleItemId");
         line.quantity = requireNumber(item, "quantity");
@@ -331,8 +322,10 @@ HttpResponse SalesRecordsRoutes::createSaleReturn(qint64 saleId, const HttpReque
             refuse(409, "invalid_return_quantity",
                    QStringLiteral("كمية الإرجاع أكبر من الكمية المتاحة."));
         }
-        lines.append(line);
-    }
+        return line;
+    };
+    const QList<ReturnLine> lines = requireLines(body, "invalid_return_quantity",
+                                                 QStringLiteral("اختر كمية للإرجاع."), readLine);
 
     const ReturnRecord record =
         recordReturn(sale, lines, session.userId, registerId, cashSessionId, reason, utcNowText());

@@ -4,9 +4,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "core/json.h"
 #include "http_server.h"
@@ -47,6 +49,26 @@ QString requireString(const Json& object, const char* key);
 std::optional<QString> optionalString(const Json& object, const char* key);
 const Json& requireArray(const Json& object, const char* key);
 bool requireBoolean(const Json& object, const char* key);
+
+// The lines of a body's "items", each read by `readLine` from its JSON object; a member that is
+// no list, or a line that is no object, is a 400 refusal, and so is an empty list, with
+// `emptyCode` and `emptyMessage`.
+template <typename ReadLine>
+auto requireLines(const Json& body, const char* emptyCode, const QString& emptyMessage,
+                  ReadLine readLine) {
+    const Json& items = requireArray(body, "items");
+    if (items.empty()) {
+        refuse(400, emptyCode, emptyMessage);
+    }
+    QList<std::invoke_result_t<ReadLine&, const Json&>> lines;
+    for (const Json& item : items) {
+        if (!item.is_object()) {
+            refuse(400, "validation_failed", QStringLiteral("كل سطر يجب أن يكون كائن JSON."));
+        }
+        lines.append(readLine(item));
+    }
+    return lines;
+}
 
 // The trimmed "clientRequestId" of a body that records money or stock, or a 400 refusal.
 QString requestIdOf(const Json& body);

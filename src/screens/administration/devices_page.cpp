@@ -13,7 +13,7 @@
 #include "core/text.h"
 #include "models/session.h"
 #include "screens/administration/pairing_code_dialog.h"
-#include "screens/shell/pairing_till_dialog.h"
+#include "screens/administration/pairing_till_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/dialog_seam.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/product_import_state.h"
+#include "app/product_import_run.h"
 #include "widgets/app_dialog.h"
 
 #include <QList>

@@ -319,7 +319,7 @@ ProductBulkImportPage::ProductBulkImportPage(AppController& controller, QWidget*
                       .spacing = 12,
                       .scrollStyle = {}},
                      parent),
-      state_(ProductImportState::create(controller)) {
+      state_(ProductImportRun::create(controller)) {
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#productBulkImportPage { background: %1; }")
                       .arg(AppTheme::css(AppTheme::pageBackground)));
@@ -412,7 +412,7 @@ ProductBulkImportPage::ProductBulkImportPage(AppController& controller, QWidget*
     listArea->setMinimumHeight(3 * (ImportRowTile::tileHeight + 6));
     content->addWidget(listArea, 1);
 
-    connect(state_.get(), &ProductImportState::changed, this,
+    connect(state_.get(), &ProductImportRun::changed, this,
             &ProductBulkImportPage::updateFromState);
     updateFromState();
 }
@@ -513,7 +513,7 @@ void ProductBulkImportPage::buildDefaults(QVBoxLayout* column) {
 }
 
 void ProductBulkImportPage::updateFromState() {
-    const ProductImportState& s = *state_;
+    const ProductImportRun& s = *state_;
     const bool busy = s.busy();
     const bool hasRows = !s.rows().isEmpty();
     scan_->setEnabled(!busy);
@@ -595,7 +595,7 @@ QCoro::Task<void> ProductBulkImportPage::scanFolder() {
     if (!folder) {
         co_return;
     }
-    const std::shared_ptr<ProductImportState> state = state_;
+    const std::shared_ptr<ProductImportRun> state = state_;
     auto scanning = state->scanFolder(*folder);
     co_await std::move(scanning);
 }
@@ -611,7 +611,7 @@ QCoro::Task<void> ProductBulkImportPage::importExcel() {
     if (!path) {
         co_return;
     }
-    const std::shared_ptr<ProductImportState> state = state_;
+    const std::shared_ptr<ProductImportRun> state = state_;
     auto reading = state->importWorkbook(*path);
     co_await std::move(reading);
 }
@@ -625,7 +625,7 @@ QCoro::Task<void> ProductBulkImportPage::exportExcel() {
     if (!path) {
         co_return;
     }
-    const std::shared_ptr<ProductImportState> state = state_;
+    const std::shared_ptr<ProductImportRun> state = state_;
     auto exporting = state->exportWorkbook(*path);
     co_await std::move(exporting);
 }

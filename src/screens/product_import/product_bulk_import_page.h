@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/product_import_state.h"
+#include "app/product_import_run.h"
 #include "widgets/app_dialog.h"
 #include "widgets/back_office_page.h"
 
@@ -102,7 +102,7 @@ private:
 // The bulk import page ("الاستيراد الجماعي للمنتجات"), opened over the home screen from the
 // products page: a folder of photos named by barcode becomes import rows, which the server
 // checks, the recognition names, a workbook round trip completes and the commit turns into
-// products. The import itself lives in a ProductImportState that outlives the page, so leaving
+// products. The import itself lives in a ProductImportRun that outlives the page, so leaving
 // during a commit does not stop it.
 class ProductBulkImportPage : public BackOfficePage, public ProductImportView {
     Q_OBJECT
@@ -113,7 +113,7 @@ public:
     explicit ProductBulkImportPage(AppController& controller, QWidget* parent = nullptr);
     ~ProductBulkImportPage() override;
 
-    ProductImportState& state() const { return *state_; }
+    ProductImportRun& state() const { return *state_; }
 
     // The flows the header's buttons start; each completes without raising.
     QCoro::Task<void> scanFolder();
@@ -158,7 +158,7 @@ private:
     void updateFromState();
     void bindTile(ImportRowTile* tile, int index);
 
-    std::shared_ptr<ProductImportState> state_;
+    std::shared_ptr<ProductImportRun> state_;
     ProductImportRows visible_;
     QStringList notices_;
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "models/refresh_section.h"
+#include "app/refresh_section.h"
 #include "models/user_role.h"
 
 class AppController;

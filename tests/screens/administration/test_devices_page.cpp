@@ -9,7 +9,7 @@
 #include "app/app_controller.h"
 #include "screens/administration/devices_page.h"
 #include "screens/administration/pairing_code_dialog.h"
-#include "screens/shell/pairing_till_dialog.h"
+#include "screens/administration/pairing_till_dialog.h"
 #include "support/page_fixture.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"

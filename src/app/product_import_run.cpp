@@ -1,4 +1,4 @@
-#include "app/product_import_state.h"
+#include "app/product_import_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,43 +152,42 @@ ProductImportRows scan(const QString& folder) {
 
 }  // namespace ProductImportFolder
 
-ProductImportState::ProductImportState(AppController& controller)
+ProductImportRun::ProductImportRun(AppController& controller)
     : controller_(controller), ocrRunner_(ProductOcrRunner::platform()) {}
 
-ProductImportState::~ProductImportState() = default;
+ProductImportRun::~ProductImportRun() = default;
 
-std::shared_ptr<ProductImportState> ProductImportState::create(AppController& controller) {
+std::shared_ptr<ProductImportRun> ProductImportRun::create(AppController& controller) {
     // A step may still unwind inside a signal of the state when its last holder lets go.
-    return std::shared_ptr<ProductImportState>(
-        new ProductImportState(controller),
-        [](ProductImportState* state) { state->deleteLater(); });
+    return std::shared_ptr<ProductImportRun>(new ProductImportRun(controller),
+                                             [](ProductImportRun* state) { state->deleteLater(); });
 }
 
-void ProductImportState::message(const QString& text) {
+void ProductImportRun::message(const QString& text) {
     if (view_) {
         view_->showNotice(text);
     }
 }
 
-void ProductImportState::begin(const QString& label) {
+void ProductImportRun::begin(const QString& label) {
     busy_ = true;
     progressLabel_ = label;
     emit changed();
 }
 
-void ProductImportState::end() {
+void ProductImportRun::end() {
     busy_ = false;
     progressLabel_.clear();
     emit changed();
 }
 
-void ProductImportState::setProgress(int done, int total) {
+void ProductImportRun::setProgress(int done, int total) {
     progressDone_ = done;
     progressTotal_ = total;
     emit changed();
 }
 
-ProductImportRows ProductImportState::visibleRows() const {
+ProductImportRows ProductImportRun::visibleRows() const {
     ProductImportRows visible;
     for (const ProductImportRowPtr& row : rows_) {
         if (passesFilter(*row, filter_)) {
@@ -198,12 +197,12 @@ ProductImportRows ProductImportState::visibleRows() const {
     return visible;
 }
 
-void ProductImportState::setFilter(ProductImportFilter filter) {
+void ProductImportRun::setFilter(ProductImportFilter filter) {
     filter_ = filter;
     emit changed();
 }
 
-void ProductImportState::setCreateMissingCategories(bool on) {
+void ProductImportRun::setCreateMissingCategories(bool on) {
     if (busy_) {
         return;
     }
@@ -211,16 +210,16 @@ void ProductImportState::setCreateMissingCategories(bool on) {
     emit changed();
 }
 
-void ProductImportState::setRowAction(const ProductImportRowPtr& row, ProductImportAction action) {
+void ProductImportRun::setRowAction(const ProductImportRowPtr& row, ProductImportAction action) {
     row->action = action;
     emit changed();
 }
 
-void ProductImportState::rowEdited() {
+void ProductImportRun::rowEdited() {
     emit changed();
 }
 
-void ProductImportState::applyDefaults() {
+void ProductImportRun::applyDefaults() {
     if (!applyImportDefaults(rows_, defaults_)) {
         message(QStringLiteral("تحقق من القيم الرقمية الافتراضية."));
         return;
@@ -229,7 +228,7 @@ void ProductImportState::applyDefaults() {
     message(QStringLiteral("تم تطبيق القيم الافتراضية على صفوف الإنشاء."));
 }
 
-QCoro::Task<void> ProductImportState::step(QString label, std::function<QCoro::Task<void>()> body) {
+QCoro::Task<void> ProductImportRun::step(QString label, std::function<QCoro::Task<void>()> body) {
     const auto keep = shared_from_this();
     begin(label);
     std::exception_ptr failure;
@@ -245,7 +244,7 @@ QCoro::Task<void> ProductImportState::step(QString label, std::function<QCoro::T
     end();
 }
 
-QCoro::Task<void> ProductImportState::scanFolder(QString folder) {
+QCoro::Task<void> ProductImportRun::scanFolder(QString folder) {
     if (busy_) {
         co_return;
     }
@@ -254,7 +253,7 @@ QCoro::Task<void> ProductImportState::scanFolder(QString folder) {
     co_await std::move(scanning);
 }
 
-QCoro::Task<void> ProductImportState::scanSteps(QString folder) {
+QCoro::Task<void> ProductImportRun::scanSteps(QString folder) {
     setProgress(0, 0);
     ProductImportRows scanned = ProductImportFolder::scan(folder);
     if (isShown()) {
@@ -269,7 +268,7 @@ QCoro::Task<void> ProductImportState::scanSteps(QString folder) {
     }
 }
 
-QCoro::Task<void> ProductImportState::analyzeRows() {
+QCoro::Task<void> ProductImportRun::analyzeRows() {
     if (busy_ || rows_.isEmpty()) {
         co_return;
     }
@@ -280,7 +279,7 @@ QCoro::Task<void> ProductImportState::analyzeRows() {
     end();
 }
 
-QCoro::Task<void> ProductImportState::analyzeBatches() {
+QCoro::Task<void> ProductImportRun::analyzeBatches() {
     const ProductImportRows rows = rows_;
     if (rows.isEmpty()) {
         co_return;
@@ -345,7 +344,7 @@ QCoro::Task<void> ProductImportState::analyzeBatches() {
     }
 }
 
-QCoro::Task<void> ProductImportState::importWorkbook(QString path) {
+QCoro::Task<void> ProductImportRun::importWorkbook(QString path) {
     if (busy_) {
         co_return;
     }
@@ -354,7 +353,7 @@ QCoro::Task<void> ProductImportState::importWorkbook(QString path) {
     co_await std::move(importing);
 }
 
-QCoro::Task<void> ProductImportState::importSteps(QString path) {
+QCoro::Task<void> ProductImportRun::importSteps(QString path) {
     AppController& controller = controller_;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -396,7 +395,7 @@ QCoro::Task<void> ProductImportState::importSteps(QString path) {
                             : QStringLiteral("تم تحميل ملف Excel بنجاح."));
 }
 
-QCoro::Task<void> ProductImportState::exportWorkbook(QString path) {
+QCoro::Task<void> ProductImportRun::exportWorkbook(QString path) {
     if (busy_ || rows_.isEmpty()) {
         co_return;
     }
@@ -405,7 +404,7 @@ QCoro::Task<void> ProductImportState::exportWorkbook(QString path) {
     co_await std::move(exporting);
 }
 
-QCoro::Task<void> ProductImportState::exportSteps(QString path) {
+QCoro::Task<void> ProductImportRun::exportSteps(QString path) {
     AppController& controller = controller_;
     auto building = controller.productImport().buildProductImportTemplate(valuesOf(rows_));
     const QByteArray bytes = co_await std::move(building);
@@ -415,7 +414,7 @@ QCoro::Task<void> ProductImportState::exportSteps(QString path) {
     message(QStringLiteral("تم حفظ ملف Excel. عدّل البيانات ثم أعد استيراده."));
 }
 
-ProductImportState::CommitCheck ProductImportState::checkCommit() const {
+ProductImportRun::CommitCheck ProductImportRun::checkCommit() const {
     qint64 toCreate = 0;
     qint64 imageOnly = 0;
     qint64 unnamed = 0;
@@ -443,7 +442,7 @@ ProductImportState::CommitCheck ProductImportState::checkCommit() const {
     return check;
 }
 
-ProductImportRowPtr ProductImportState::rowWithSourceIndex(qint64 sourceIndex) const {
+ProductImportRowPtr ProductImportRun::rowWithSourceIndex(qint64 sourceIndex) const {
     for (const ProductImportRowPtr& row : rows_) {
         if (row->sourceIndex == sourceIndex) {
             return row;
@@ -452,7 +451,7 @@ ProductImportRowPtr ProductImportState::rowWithSourceIndex(qint64 sourceIndex) c
     return nullptr;
 }
 
-QCoro::Task<bool> ProductImportState::uploadPicture(ProductImportCommitItem target) {
+QCoro::Task<bool> ProductImportRun::uploadPicture(ProductImportCommitItem target) {
     const ProductImportRowPtr row = rowWithSourceIndex(target.sourceIndex);
     if (!row || !row->imagePath || !QFileInfo(*row->imagePath).isFile()) {
         co_return false;
@@ -476,8 +475,8 @@ QCoro::Task<bool> ProductImportState::uploadPicture(ProductImportCommitItem targ
     co_return true;
 }
 
-QCoro::Task<ProductImportCommitResponse> ProductImportState::recoverLostBatch(
-    ProductImportRows batch, QString notMade) {
+QCoro::Task<ProductImportCommitResponse> ProductImportRun::recoverLostBatch(ProductImportRows batch,
+                                                                            QString notMade) {
     QStringList barcodes;
     for (const ProductImportRowPtr& row : batch) {
         barcodes.append(row->barcode);
@@ -515,7 +514,7 @@ QCoro::Task<ProductImportCommitResponse> ProductImportState::recoverLostBatch(
     co_return recovered;
 }
 
-std::pair<ProductImportCommitResponse, qint64> ProductImportState::keepInDoubt(
+std::pair<ProductImportCommitResponse, qint64> ProductImportRun::keepInDoubt(
     const ProductImportRows& batch, const QString& inDoubt, const QString& notMade) {
     ProductImportCommitResponse kept;
     qint64 doubtful = 0;
@@ -537,7 +536,7 @@ std::pair<ProductImportCommitResponse, qint64> ProductImportState::keepInDoubt(
     return {kept, doubtful};
 }
 
-bool ProductImportState::settleDoubt(ProductImportRowModel& row, std::optional<qint64> productId) {
+bool ProductImportRun::settleDoubt(ProductImportRowModel& row, std::optional<qint64> productId) {
     const auto doubt = rowsInDoubt_.constFind(row.barcode.toLower());
     if (doubt == rowsInDoubt_.constEnd()) {
         return false;
@@ -554,7 +553,7 @@ bool ProductImportState::settleDoubt(ProductImportRowModel& row, std::optional<q
     return true;
 }
 
-QCoro::Task<void> ProductImportState::commitImport() {
+QCoro::Task<void> ProductImportRun::commitImport() {
     if (busy_ || rows_.isEmpty()) {
         co_return;
     }
@@ -591,7 +590,7 @@ QCoro::Task<void> ProductImportState::commitImport() {
     co_await std::move(committing);
 }
 
-QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int toCreateOrPicture) {
+QCoro::Task<void> ProductImportRun::commitSteps(ProductImportRows toSend, int toCreateOrPicture) {
     AppController& controller = controller_;
     setProgress(0, toCreateOrPicture);
     const bool categories = createMissingCategories_;
@@ -710,7 +709,7 @@ QCoro::Task<void> ProductImportState::commitSteps(ProductImportRows toSend, int 
     }
 }
 
-QCoro::Task<void> ProductImportState::suggestNamesSmart() {
+QCoro::Task<void> ProductImportRun::suggestNamesSmart() {
     if (busy_ || rows_.isEmpty()) {
         co_return;
     }
@@ -731,7 +730,7 @@ QCoro::Task<void> ProductImportState::suggestNamesSmart() {
     std::optional<QList<ProductImportOcrResult>> results;
     std::exception_ptr failure;
     try {
-        const std::weak_ptr<ProductImportState> weak = keep;
+        const std::weak_ptr<ProductImportRun> weak = keep;
         auto recognising = ProductImportOcr::recognize(
             valuesOf(toRecognise),
             [weak](int done, int total) {

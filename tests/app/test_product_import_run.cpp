@@ -10,11 +10,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "app/product_import_state.h"
+#include "app/product_import_run.h"
 #include "support/controller_fixture.h"
 #include "support/test_main.h"
 
-namespace test_product_import_state {
+namespace test_product_import_run {
 
 namespace {
 
@@ -144,7 +144,7 @@ ScriptedResponse commitAgainst(QHash<QString, qint64>& catalogue, const Recorded
 }
 
 struct Rig : ControllerFixture {
-    std::shared_ptr<ProductImportState> state = ProductImportState::create(controller);
+    std::shared_ptr<ProductImportRun> state = ProductImportRun::create(controller);
     FakeView view;
     QTemporaryDir folder;
     QList<QPair<int, int>> progress;  // every (done, total) the page could draw
@@ -155,8 +155,8 @@ struct Rig : ControllerFixture {
         server.onJson("GET", "/api/products", "[]");
         logIn();
         state->setView(&view);
-        ProductImportState* watched = state.get();
-        QObject::connect(watched, &ProductImportState::changed, [this, watched] {
+        ProductImportRun* watched = state.get();
+        QObject::connect(watched, &ProductImportRun::changed, [this, watched] {
             const QPair<int, int> now{watched->progressDone(), watched->progressTotal()};
             if (watched->busy() && (progress.isEmpty() || progress.last() != now)) {
                 progress.append(now);
@@ -206,7 +206,7 @@ struct Rig : ControllerFixture {
 
 }  // namespace
 
-class ProductImportStateTest : public QObject {
+class ProductImportRunTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -232,7 +232,7 @@ private slots:
     void aFailedRecognitionChangesNoRow();
 };
 
-void ProductImportStateTest::folderScanBuildsRowsInCodeUnitOrder() {
+void ProductImportRunTest::folderScanBuildsRowsInCodeUnitOrder() {
     Rig rig;
     QTemporaryDir outside;
     for (const char* name : {"A.JPG", "a.png", "123 .png", "123.jpg", "box.big.jpeg", ".png",
@@ -275,7 +275,7 @@ void ProductImportStateTest::folderScanBuildsRowsInCodeUnitOrder() {
     QVERIFY2(rig.view.notices.isEmpty(), qPrintable(rig.view.notices.join(u"|")));
 }
 
-void ProductImportStateTest::linksThatLeaveTheFolderAreNotFollowed() {
+void ProductImportRunTest::linksThatLeaveTheFolderAreNotFollowed() {
     Rig rig;
     // base/photos is chosen through base/chosen, a link to it; base/photos-other shares its
     // name's beginning, so a test of the text alone would take it for inside.
@@ -319,7 +319,7 @@ void ProductImportStateTest::linksThatLeaveTheFolderAreNotFollowed() {
     QVERIFY(rig.view.notices.isEmpty());
 }
 
-void ProductImportStateTest::aNewScanReplacesEverythingAndAFailedOneNothing() {
+void ProductImportRunTest::aNewScanReplacesEverythingAndAFailedOneNothing() {
     Rig rig;
     touch(rig.path("6135873000773.jpg"));
     awaitTask(rig.state->scanFolder(rig.folder.path()));
@@ -355,7 +355,7 @@ void ProductImportStateTest::aNewScanReplacesEverythingAndAFailedOneNothing() {
     QVERIFY(rig.view.notices.isEmpty());
 }
 
-void ProductImportStateTest::analysisRunsInBatchesOfAThousand() {
+void ProductImportRunTest::analysisRunsInBatchesOfAThousand() {
     Rig rig;
     rig.scanPictures(2500);
     QCOMPARE(rig.batchSizes("/api/product-import/analyze", "barcodes"),
@@ -367,7 +367,7 @@ void ProductImportStateTest::analysisRunsInBatchesOfAThousand() {
     QCOMPARE(bodyOf(requests.at(1)).at("barcodes").at(0), Json("1001"));
 }
 
-void ProductImportStateTest::analysisMarksRows() {
+void ProductImportRunTest::analysisMarksRows() {
     Rig rig;
     for (const char* name : {"BAD1.png", "BADQUIET.png", "NEW1.png", "OLD1.png", "OLD2.png",
                              "new1.jpg", "badquiet.jpg"}) {
@@ -405,7 +405,7 @@ void ProductImportStateTest::analysisMarksRows() {
     QCOMPARE(counts.needsReview, 3);
 }
 
-void ProductImportStateTest::anAnswerOfAnotherCountFailsTheAnalysis() {
+void ProductImportRunTest::anAnswerOfAnotherCountFailsTheAnalysis() {
     Rig rig;
     rig.server.onJson("POST", "/api/product-import/analyze",
                       R"({"total":1,"valid":1,"invalid":0,"existing":1,"items":[)"
@@ -422,7 +422,7 @@ void ProductImportStateTest::anAnswerOfAnotherCountFailsTheAnalysis() {
     QVERIFY(!rig.state->busy());
 }
 
-void ProductImportStateTest::defaultsAndCategoryChoice() {
+void ProductImportRunTest::defaultsAndCategoryChoice() {
     Rig rig;
     touch(rig.path("NEW1.png"));
     touch(rig.path("OLD1.png"));
@@ -442,7 +442,7 @@ void ProductImportStateTest::defaultsAndCategoryChoice() {
     QVERIFY(rig.state->createMissingCategories());
 }
 
-void ProductImportStateTest::commitSendsBatchesOfAHundredAndUploadsPictures() {
+void ProductImportRunTest::commitSendsBatchesOfAHundredAndUploadsPictures() {
     Rig rig;
     rig.scanPictures(252, /*realPictures=*/true);
     rig.nameEveryRow();
@@ -495,7 +495,7 @@ void ProductImportStateTest::commitSendsBatchesOfAHundredAndUploadsPictures() {
     QVERIFY(!rig.state->busy());
 }
 
-void ProductImportStateTest::picturesUploadTwoAtATime() {
+void ProductImportRunTest::picturesUploadTwoAtATime() {
     Rig rig;
     rig.scanPictures(5, /*realPictures=*/true);
     rig.nameEveryRow();
@@ -522,7 +522,7 @@ void ProductImportStateTest::picturesUploadTwoAtATime() {
     QCOMPARE(rig.view.summaries.front().uploaded, 5);
 }
 
-void ProductImportStateTest::aBatchFailureEndsTheCommitWithoutTrace() {
+void ProductImportRunTest::aBatchFailureEndsTheCommitWithoutTrace() {
     Rig rig;
     rig.scanPictures(250);
     rig.nameEveryRow();
@@ -551,7 +551,7 @@ void ProductImportStateTest::aBatchFailureEndsTheCommitWithoutTrace() {
 
 // Whatever became of the answer, the batch is read from a new analysis; what the user is told
 // names how it went: only an answer that never came is "cut".
-void ProductImportStateTest::aLostCommitAnswerIsReadFromAnotherAnalysis_data() {
+void ProductImportRunTest::aLostCommitAnswerIsReadFromAnotherAnalysis_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QString>("rowMessage");
@@ -570,7 +570,7 @@ void ProductImportStateTest::aLostCommitAnswerIsReadFromAnotherAnalysis_data() {
         << QStringLiteral("أجاب الخادم بخطأ (تعطل الخادم.)") + again;
 }
 
-void ProductImportStateTest::aLostCommitAnswerIsReadFromAnotherAnalysis() {
+void ProductImportRunTest::aLostCommitAnswerIsReadFromAnotherAnalysis() {
     QFETCH(QString, fault);
     QFETCH(QString, notice);
     QFETCH(QString, rowMessage);
@@ -615,13 +615,13 @@ void ProductImportStateTest::aLostCommitAnswerIsReadFromAnotherAnalysis() {
 // the summary counts the batch's pictures as waiting, the rows say that their products may
 // exist, and a later run, with or without an analysis first, uploads the picture of the
 // product made and creates the one not made.
-void ProductImportStateTest::aLostBatchThatNoAnalysisReadsStaysInDoubt_data() {
+void ProductImportRunTest::aLostBatchThatNoAnalysisReadsStaysInDoubt_data() {
     QTest::addColumn<bool>("analyseFirst");
     QTest::newRow("commit again") << false;
     QTest::newRow("analyse, then commit") << true;
 }
 
-void ProductImportStateTest::aLostBatchThatNoAnalysisReadsStaysInDoubt() {
+void ProductImportRunTest::aLostBatchThatNoAnalysisReadsStaysInDoubt() {
     QFETCH(bool, analyseFirst);
     Rig rig;
     QHash<QString, qint64> catalogue;
@@ -691,7 +691,7 @@ void ProductImportStateTest::aLostBatchThatNoAnalysisReadsStaysInDoubt() {
     }
 }
 
-void ProductImportStateTest::refusedRowsSayWhyAndMissingPicturesAreOfferedAgain() {
+void ProductImportRunTest::refusedRowsSayWhyAndMissingPicturesAreOfferedAgain() {
     Rig rig;
     QHash<QString, qint64> catalogue;
     rig.scanNamedPictures({"B1", "B2"}, catalogue);
@@ -730,7 +730,7 @@ void ProductImportStateTest::refusedRowsSayWhyAndMissingPicturesAreOfferedAgain(
     QCOMPARE(rig.state->rows().at(0)->action, ProductImportAction::skip);
 }
 
-void ProductImportStateTest::commitChecksBeforeAnythingIsSent() {
+void ProductImportRunTest::commitChecksBeforeAnythingIsSent() {
     Rig rig;
     touch(rig.path("NEW1.png"));
     touch(rig.path("NEW2.png"));
@@ -757,7 +757,7 @@ void ProductImportStateTest::commitChecksBeforeAnythingIsSent() {
     QVERIFY(!rig.state->busy());
 }
 
-void ProductImportStateTest::leavingThePageDoesNotStopTheCommit() {
+void ProductImportRunTest::leavingThePageDoesNotStopTheCommit() {
     Rig rig;
     rig.scanPictures(150, /*realPictures=*/true);
     rig.nameEveryRow();
@@ -768,7 +768,7 @@ void ProductImportStateTest::leavingThePageDoesNotStopTheCommit() {
     RunningTask<> running(rig.state->commitImport());
     QVERIFY(rig.server.waitForRequests(1));
     // The page goes: it takes itself back and lets go of the state.
-    const std::weak_ptr<ProductImportState> alive = rig.state;
+    const std::weak_ptr<ProductImportRun> alive = rig.state;
     rig.state->setView(nullptr);
     rig.state.reset();
     QVERIFY(!alive.expired());
@@ -783,7 +783,7 @@ void ProductImportStateTest::leavingThePageDoesNotStopTheCommit() {
     QTRY_VERIFY(alive.expired());
 }
 
-void ProductImportStateTest::workbookRoundTripKeepsPicturesByBarcode() {
+void ProductImportRunTest::workbookRoundTripKeepsPicturesByBarcode() {
     Rig rig;
     writePicture(rig.path("ABC.png"));
     writePicture(rig.path("613.jpg"));
@@ -872,7 +872,7 @@ ProductOcrRunner scriptedRecognition(std::function<QString(const Json& input)> a
 
 }  // namespace
 
-void ProductImportStateTest::suggestionsFillEmptyNamesOnly() {
+void ProductImportRunTest::suggestionsFillEmptyNamesOnly() {
     Rig rig;
     for (const char* name : {"READ.png", "WEAK.png", "BROKEN.png", "NAMED.png"}) {
         touch(rig.path(name));
@@ -935,7 +935,7 @@ void ProductImportStateTest::suggestionsFillEmptyNamesOnly() {
     QCOMPARE(rig.view.notices.last(), QStringLiteral("لا توجد صفوف بدون اسم تحتاج اقتراحًا."));
 }
 
-void ProductImportStateTest::aFailedRecognitionChangesNoRow() {
+void ProductImportRunTest::aFailedRecognitionChangesNoRow() {
     Rig rig;
     touch(rig.path("A.png"));
     touch(rig.path("B.png"));
@@ -958,6 +958,6 @@ void ProductImportStateTest::aFailedRecognitionChangesNoRow() {
     QVERIFY(!rig.state->busy());
 }
 
-ORVANE_TEST_GUILESS_MAIN(ProductImportStateTest)
-#include "test_product_import_state.moc"
-}  // namespace test_product_import_state
+ORVANE_TEST_GUILESS_MAIN(ProductImportRunTest)
+#include "test_product_import_run.moc"
+}  // namespace test_product_import_run

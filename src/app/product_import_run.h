@@ -37,25 +37,26 @@ public:
     virtual QCoro::Task<void> showSummary(ProductImportSummary summary) = 0;
 };
 
-// The state of one bulk import and its steps: the rows, the workbook issues, the folder, the
-// busy flag and progress, the filter, the defaults and the category choice. It is shared: the
-// page holds it while it is open and every running step holds it until the step ends, so
-// leaving the page never stops a commit halfway (its batches and uploads are still sent, the
-// product list still refreshed; only what the page would show is skipped).
+// One run of the bulk import, from its rows to their commit: its steps and what they hold (the
+// rows, the workbook issues, the folder, the busy flag and progress, the filter, the defaults and
+// the category choice). It is shared: the page holds it while it is open and every running step
+// holds it until the step ends, so leaving the page never stops a commit halfway (its batches
+// and uploads are still sent, the product list still refreshed; only what the page would show
+// is skipped).
 //
 // Steps run one at a time: a step started while another runs does nothing. A step's failure
 // ends it with a notice holding the failure's text.
-class ProductImportState : public QObject, public std::enable_shared_from_this<ProductImportState> {
+class ProductImportRun : public QObject, public std::enable_shared_from_this<ProductImportRun> {
     Q_OBJECT
 
 public:
     static constexpr int analysisBatchSize = 1000;
     static constexpr int commitBatchSize = 100;
 
-    explicit ProductImportState(AppController& controller);
-    ~ProductImportState() override;
+    explicit ProductImportRun(AppController& controller);
+    ~ProductImportRun() override;
 
-    static std::shared_ptr<ProductImportState> create(AppController& controller);
+    static std::shared_ptr<ProductImportRun> create(AppController& controller);
 
     void setView(ProductImportView* view) { view_ = view; }
     bool isShown() const { return view_ != nullptr; }

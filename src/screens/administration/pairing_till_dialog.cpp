@@ -1,4 +1,4 @@
-#include "screens/shell/pairing_till_dialog.h"
+#include "screens/administration/pairing_till_dialog.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The pages the background refresh knows, in this order.
+// The pages the background refresh knows, in this order; AppController::refreshLoader
+// (app_controller_refresh.cpp) gives each its loader.
 enum class DesktopRefreshSection {
     pointOfSale,
     salesHistory,
