@@ -743,9 +743,10 @@ void StoreServerTest::everyListOfLinesIsReadAlike() {
     Shop shop;
     QVERIFY(shop.started);
     auto api = shop.loggedIn(kManager, kManagerPassword);
-    const CashSession cash = awaitTask(api->openCashSession(1, 0));
+    const CashSession cash = awaitTask(ApiSession::openCashSession(*api, 1, 0));
     const Product milk = productById(*api, 1);
-    const SaleResult sold = awaitTask(api->createSale(cashSale({line(milk, 1)}, cash.id, 200)));
+    const SaleResult sold =
+        awaitTask(ApiSales::createSale(*api, cashSale({line(milk, 1)}, cash.id, 200)));
 
     struct Route {
         const char* what;
