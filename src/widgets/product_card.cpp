@@ -26,10 +26,6 @@
 
 namespace TillFormat {
 
-QString amount(double value) {
-    return QString::number(value, 'f', 2) + QStringLiteral(" دج");
-}
-
 QString threeDecimals(double value) {
     return formatThreeDecimals(value);
 }
@@ -56,7 +52,7 @@ QString quantity(double value) {
 }
 
 QString priceLabel(const Product& product) {
-    QString text = QString::number(product.salePrice, 'f', 2) + QStringLiteral(" دج");
+    QString text = formatMoney(product.salePrice);
     if (ProductCard::isWeighted(product)) {
         text +=
             QStringLiteral(" / ") + quantity(product.priceBasisQuantity) + u' ' + product.unitName;

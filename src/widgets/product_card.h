@@ -26,8 +26,6 @@ class VirtualTileList;
 // Number texts of the till's screens.
 namespace TillFormat {
 
-// Two decimals, a blank and "دج": 12.5 gives "12.50 دج".
-QString amount(double value);
 // Three decimals: 1.25 gives "1.250".
 QString threeDecimals(double value);
 // Three decimals and " كغ".

@@ -145,7 +145,6 @@ private slots:
         QCOMPARE(TillFormat::priceLabel(cheese), QStringLiteral("250.00 دج / 1 kg"));
         cheese.priceBasisQuantity = 0.5;
         QCOMPARE(TillFormat::priceLabel(cheese), QStringLiteral("250.00 دج / 0.5 kg"));
-        QCOMPARE(TillFormat::amount(12.5), QStringLiteral("12.50 دج"));
         QCOMPARE(TillFormat::kilograms(1.25), QStringLiteral("1.250 كغ"));
     }
 

@@ -1,5 +1,6 @@
 #include "screens/till/manual_weight_dialog.h"
 
+#include "core/number_text.h"
 #include "widgets/app_ui.h"
 #include "widgets/product_card.h"
 
@@ -42,7 +43,7 @@ ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
     card()->setFixedWidth(weightDialogWidth);
 
     price_ =
-        makeLabel(QString::number(product.salePrice, 'f', 2) + QStringLiteral(" دج / ") +
+        makeLabel(formatMoney(product.salePrice) + QStringLiteral(" / ") +
                       TillFormat::threeDecimals(product.priceBasisQuantity) + QStringLiteral(" كغ"),
                   AppTheme::TextRole::BodyMedium, this);
     price_->setObjectName(QStringLiteral("manualWeightPrice"));
@@ -186,8 +187,7 @@ void ManualWeightDialog::updateSummary() {
     const double net = netQuantity(product_, typedWeight().value_or(0), tareIncluded_);
     net_->setText(QStringLiteral("الوزن الصافي: ") + TillFormat::threeDecimals(net) +
                   QStringLiteral(" كغ"));
-    total_->setText(QStringLiteral("الإجمالي التقريبي: ") +
-                    QString::number(product_.lineTotal(net), 'f', 2) + QStringLiteral(" دج"));
+    total_->setText(QStringLiteral("الإجمالي التقريبي: ") + formatMoney(product_.lineTotal(net)));
 }
 
 void ManualWeightDialog::clearError() {
