@@ -7,7 +7,7 @@
 #include "core/number_text.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
-#include "widgets/product_card.h"
+#include "models/till_format.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -269,9 +269,9 @@ protected:
 QString CartLineTile::detailText(const CartLine& line) {
     const Product& product = line.product;
     if (product.isWeighed()) {
-        return TillFormat::threeDecimals(line.quantity) + QStringLiteral(" كغ × ") +
+        return formatThreeDecimals(line.quantity) + QStringLiteral(" كغ × ") +
                formatMoney(product.salePrice) + QStringLiteral("/") +
-               TillFormat::threeDecimals(product.priceBasisQuantity) + QStringLiteral(" كغ");
+               formatThreeDecimals(product.priceBasisQuantity) + QStringLiteral(" كغ");
     }
     return QString::number(line.quantity, 'f', 0) + QStringLiteral(" × ") +
            formatMoney(product.salePrice);

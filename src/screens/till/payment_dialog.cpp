@@ -1,7 +1,5 @@
 #include "screens/till/payment_dialog.h"
 
-#include "widgets/product_card.h"
-
 #include "core/number_text.h"
 #include "core/text.h"
 #include "screens/till/checkout_style.h"

@@ -7,7 +7,6 @@
 #include "core/number_text.h"
 #include "screens/till/checkout_style.h"
 #include "widgets/app_ui.h"
-#include "widgets/product_card.h"
 
 SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent)
     : FormDialog(parent), result_(result) {

@@ -10,7 +10,6 @@
 
 #include "support/controller_fixture.h"
 #include "support/renders.h"
-#include "widgets/product_card.h"
 
 #include <QAccessible>
 #include <QApplication>
