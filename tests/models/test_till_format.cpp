@@ -28,8 +28,8 @@ private slots:
         QTest::addColumn<Product>("product");
         QTest::addColumn<QString>("text");
         // A piece's price names no basis, whatever the record carries.
-        QTest::newRow("piece")
-            << priced(120, ProductMeasureMode::piece, 2, QStringLiteral("pc")) << "120.00 دج";
+        QTest::newRow("piece") << priced(120, ProductMeasureMode::piece, 2, QStringLiteral("pc"))
+                               << "120.00 دج";
         QTest::newRow("weighed by the kilo")
             << priced(250, ProductMeasureMode::weight, 1, QStringLiteral("kg"))
             << "250.00 دج / 1 kg";
@@ -47,9 +47,7 @@ private slots:
         QCOMPARE(TillFormat::priceLabel(product), text);
     }
 
-    void kilograms() {
-        QCOMPARE(TillFormat::kilograms(1.25), QStringLiteral("1.250 كغ"));
-    }
+    void kilograms() { QCOMPARE(TillFormat::kilograms(1.25), QStringLiteral("1.250 كغ")); }
 };
 
 ORVANE_TEST_MAIN(TillFormatTest)
