@@ -50,9 +50,11 @@ QString formatThreeDecimals(double value) {
 }
 
 QString formatTwoDecimals(double value) {
-    QString text = QString::number(value, 'f', 2);
-    // -0.001 rounds to "-0.00", which no one wants to read.
-    return text == QStringLiteral("-0.00") ? QStringLiteral("0.00") : text;
+    // Rounded as the amount goes on the wire: 0.105 is sent as 0.11, and its text must agree,
+    // though its nearest double lies below the half.
+    const double rounded = roundMoney(value);
+    // -0.001 rounds to minus zero, which reads "0.00", never "-0.00".
+    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
 }
 
 QString formatMoney(double value) {

@@ -16,9 +16,10 @@ std::optional<double> parseNumber(const QString& text);
 bool hasAtMostThreeDecimals(double value);
 bool isWholeNumber(double value);
 
-// Two decimals, a blank and "دج": 12.5 gives "12.50 دج".
+// An amount as every screen writes it: two decimals, a blank and "دج" (12.5 gives "12.50 دج"),
+// rounded as roundMoney sends it (halves away from zero), no grouping, never "-0.00".
 QString formatMoney(double value);
-// Two decimals without a currency: 12.5 gives "12.50".
+// The same without the currency: 12.5 gives "12.50" (a field's text, a figure in a sentence).
 QString formatTwoDecimals(double value);
 // Three decimals: 1.25 gives "1.250" (weights and quantities as a scale shows them).
 QString formatThreeDecimals(double value);

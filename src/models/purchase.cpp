@@ -85,7 +85,7 @@ PurchaseResult PurchaseResult::fromJson(const Json& value) {
 }
 
 QString purchaseLineFormula(const PurchaseLineDraft& line) {
-    const QString cost = formatTwoDecimals(line.unitCost) + QStringLiteral(" دج");
+    const QString cost = formatMoney(line.unitCost);
     if (!line.product.isWeighed()) {
         return formatQuantity(line.quantity) + QStringLiteral(" × ") + cost;
     }

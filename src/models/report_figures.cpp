@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/number_text.h"
 #include "core/timestamp.h"
 
 namespace report_figures {
 
-QString money(double amount) {
-    return QString::number(amount, 'f', 2) + QStringLiteral(" دج");
-}
-
 QString moneyOrUnavailable(const std::optional<double>& amount) {
-    return amount ? money(*amount) : QStringLiteral("غير متاح");
-}
-
-QString amount(double amount) {
-    return QString::number(amount, 'f', 2);
+    return amount ? formatMoney(*amount) : QStringLiteral("غير متاح");
 }
 
 QString changeText(double changePercent) {
@@ -64,8 +57,8 @@ QList<Metric> metrics(const PeriodReport& r) {
                       false};
     };
     return {
-        compared("إجمالي المبيعات", money(r.salesTotal), "trending_up", c.salesChangePercent),
-        compared("صافي المبيعات", money(r.netSalesTotal), "account_balance_wallet",
+        compared("إجمالي المبيعات", formatMoney(r.salesTotal), "trending_up", c.salesChangePercent),
+        compared("صافي المبيعات", formatMoney(r.netSalesTotal), "account_balance_wallet",
                  c.netSalesChangePercent),
         Metric{QStringLiteral("صافي الربح الحقيقي"), moneyOrUnavailable(r.realNetProfit),
                QStringLiteral("insights"),
@@ -73,33 +66,33 @@ QList<Metric> metrics(const PeriodReport& r) {
                partialProfit ? std::optional(QStringLiteral("قيمة حسابية فقط • الربح غير مكتمل"))
                              : std::nullopt,
                partialProfit},
-        plain("الربح الإجمالي", money(r.grossProfit), "show_chart"),
-        plain("مصاريف التشغيل", money(r.operatingExpensesTotal), "receipt"),
-        Metric{QStringLiteral("خسائر المخزون"), money(r.inventoryLossesTotal),
+        plain("الربح الإجمالي", formatMoney(r.grossProfit), "show_chart"),
+        plain("مصاريف التشغيل", formatMoney(r.operatingExpensesTotal), "receipt"),
+        Metric{QStringLiteral("خسائر المخزون"), formatMoney(r.inventoryLossesTotal),
                QStringLiteral("inventory_2"), std::nullopt,
-               QStringLiteral("تالف/منتهي ") + money(r.damageExpiryLossesTotal) +
-                   QStringLiteral(" • نقص جرد ") + money(r.adjustmentDecreaseLossesTotal),
+               QStringLiteral("تالف/منتهي ") + formatMoney(r.damageExpiryLossesTotal) +
+                   QStringLiteral(" • نقص جرد ") + formatMoney(r.adjustmentDecreaseLossesTotal),
                false},
         plain("Cash In", moneyOrUnavailable(r.cashInTotal), "call_received"),
         plain("Cash Out", moneyOrUnavailable(r.cashOutTotal), "call_made"),
         plain("صافي التدفق النقدي", moneyOrUnavailable(r.netCashFlow), "account_balance"),
         compared("عدد الفواتير", QString::number(r.saleCount), "receipt_long",
                  c.invoiceCountChangePercent),
-        plain("متوسط الفاتورة", money(r.averageTicket), "analytics"),
-        plain("المرتجعات", money(r.returnsTotal), "assignment_return"),
-        Metric{QStringLiteral("مبيعات بلا تكلفة موثوقة"), money(r.zeroCostSalesTotal),
+        plain("متوسط الفاتورة", formatMoney(r.averageTicket), "analytics"),
+        plain("المرتجعات", formatMoney(r.returnsTotal), "assignment_return"),
+        Metric{QStringLiteral("مبيعات بلا تكلفة موثوقة"), formatMoney(r.zeroCostSalesTotal),
                QStringLiteral("report_problem"), std::nullopt, zeroCostNote,
                r.zeroCostLineCount > 0},
-        plain("المبيعات النقدية", money(r.cashSales), "payments"),
-        plain("المبيعات بالبطاقة", money(r.cardSales), "credit_card"),
+        plain("المبيعات النقدية", formatMoney(r.cashSales), "payments"),
+        plain("المبيعات بالبطاقة", formatMoney(r.cardSales), "credit_card"),
         plain("الوزن المباع", QString::number(r.weightedQuantityKg, 'f', 3) + QStringLiteral(" كغ"),
               "scale"),
-        plain("مبيعات المنتجات الموزونة", money(r.weightedSalesTotal), "monitor_weight"),
-        plain("ربح المنتجات الموزونة", money(r.weightedGrossProfit), "insights"),
-        plain("الإيداعات", money(r.depositsTotal), "call_received"),
-        plain("السحوبات", money(r.withdrawalsTotal), "call_made"),
-        plain("مدفوعات الموردين", money(r.supplierPaymentsTotal), "local_shipping"),
-        plain("المشتريات", money(r.purchasesTotal), "all_inbox"),
+        plain("مبيعات المنتجات الموزونة", formatMoney(r.weightedSalesTotal), "monitor_weight"),
+        plain("ربح المنتجات الموزونة", formatMoney(r.weightedGrossProfit), "insights"),
+        plain("الإيداعات", formatMoney(r.depositsTotal), "call_received"),
+        plain("السحوبات", formatMoney(r.withdrawalsTotal), "call_made"),
+        plain("مدفوعات الموردين", formatMoney(r.supplierPaymentsTotal), "local_shipping"),
+        plain("المشتريات", formatMoney(r.purchasesTotal), "all_inbox"),
         plain("منخفض المخزون", QString::number(r.lowStockCount), "warning_amber"),
     };
 }
@@ -117,7 +110,7 @@ QStringList profitQualityReasons(const PeriodReport& r) {
                        QStringLiteral(" سطر بيع و") + QString::number(r.zeroCostReturnLineCount) +
                        QStringLiteral(
                            " سطر مرتجع بتكلفة تاريخية صفر. قيمة المبيعات الصافية المتأثرة: ") +
-                       amount(r.zeroCostSalesTotal) + QStringLiteral(" دج.");
+                       formatMoney(r.zeroCostSalesTotal) + QStringLiteral(".");
     }
     if (r.unverifiedInventoryLossCount > 0) {
         reasons << QStringLiteral("توجد ") + QString::number(r.unverifiedInventoryLossCount) +

@@ -11,12 +11,8 @@
 // server's figures without computing any of its own. Pure, so tables test them.
 namespace report_figures {
 
-// "1250.00 دج": two decimals, a full stop, no grouping, a leading minus.
-QString money(double amount);
-// "غير متاح" for a figure the server could not give.
+// The amount (formatMoney), or "غير متاح" for a figure the server could not give.
 QString moneyOrUnavailable(const std::optional<double>& amount);
-// Two decimals and no currency (the cashier table).
-QString amount(double amount);
 // A change's size with one decimal and "%": -12.34 gives "12.3%"; the arrow gives its sign.
 QString changeText(double changePercent);
 // Zero or more counts as a rise (green, up arrow).

@@ -30,9 +30,8 @@ bool hasQuantityLeft(const SaleDetails& sale) {
 QString saleLineDescription(const SaleDetailLine& line) {
     if (line.measureMode == ProductMeasureMode::weight) {
         QString text = formatThreeDecimals(line.quantity) + u' ' + line.unitName +
-                       QStringLiteral(" × ") + formatTwoDecimals(line.unitPrice) +
-                       QStringLiteral(" دج / ") + formatThreeDecimals(line.priceBasisQuantity) +
-                       QStringLiteral(" كغ");
+                       QStringLiteral(" × ") + formatMoney(line.unitPrice) + QStringLiteral(" / ") +
+                       formatThreeDecimals(line.priceBasisQuantity) + QStringLiteral(" كغ");
         if (fromScaleLabel(line)) {
             text += QStringLiteral(" • ملصق ميزان");
         }
@@ -43,8 +42,8 @@ QString saleLineDescription(const SaleDetailLine& line) {
         return text;
     }
     // A piece is a whole number, as the cart shows it.
-    QString text = formatQuantity(line.quantity) + QStringLiteral(" × ") +
-                   formatTwoDecimals(line.unitPrice) + QStringLiteral(" دج");
+    QString text =
+        formatQuantity(line.quantity) + QStringLiteral(" × ") + formatMoney(line.unitPrice);
     if (line.returnedQuantity > 0) {
         text += QStringLiteral(" • مرجع ") + formatQuantity(line.returnedQuantity);
     }
@@ -87,7 +86,7 @@ std::variant<SaleReturnDraft, QString> checkSaleReturn(const SaleDetails& sale,
 
 QString saleReturnDoneText(const SaleReturnResult& result) {
     return QStringLiteral("تم الإرجاع ") + result.returnNumber + QStringLiteral(" بقيمة ") +
-           formatTwoDecimals(result.totalAmount) + QStringLiteral(" دج، وتم تحديث المخزون.");
+           formatMoney(result.totalAmount) + QStringLiteral("، وتم تحديث المخزون.");
 }
 
 AmountBound readAmountBound(const QString& text) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/number_text.h"
 #include "core/timestamp.h"
 #include "platform/receipt_print_adapter.h"
 
@@ -14,12 +15,8 @@ namespace {
 
 const QString currency = QStringLiteral(" DZD");
 
-QString amount(double value) {
-    return QString::number(value, 'f', 2);
-}
-
 QString money(double value) {
-    return amount(value) + currency;
+    return formatTwoDecimals(value) + currency;
 }
 
 QString pieceQuantity(double quantity) {
@@ -30,12 +27,12 @@ QString pieceQuantity(double quantity) {
 QString quantityLine(const SaleDetailLine& line) {
     if (line.measureMode == ProductMeasureMode::weight) {
         return QString::number(line.quantity, 'f', 3) + QStringLiteral(" kg x ") +
-               amount(line.unitPrice) + QStringLiteral(" DZD / ") +
+               formatTwoDecimals(line.unitPrice) + QStringLiteral(" DZD / ") +
                QString::number(line.priceBasisQuantity, 'f', 3) + QStringLiteral(" kg = ") +
                money(line.lineTotal);
     }
-    return pieceQuantity(line.quantity) + QStringLiteral(" x ") + amount(line.unitPrice) +
-           QStringLiteral(" = ") + money(line.lineTotal);
+    return pieceQuantity(line.quantity) + QStringLiteral(" x ") +
+           formatTwoDecimals(line.unitPrice) + QStringLiteral(" = ") + money(line.lineTotal);
 }
 
 bool isSafeFileNameCharacter(char32_t c) {

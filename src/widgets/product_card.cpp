@@ -5,6 +5,7 @@
 
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
+#include "models/till_format.h"
 #include "widgets/product_image_view.h"
 #include "widgets/text_lines.h"
 #include "widgets/tinted_panel.h"
@@ -23,48 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-namespace TillFormat {
-
-QString amount(double value) {
-    return QString::number(value, 'f', 2) + QStringLiteral(" دج");
-}
-
-QString threeDecimals(double value) {
-    return formatThreeDecimals(value);
-}
-
-QString kilograms(double value) {
-    return threeDecimals(value) + QStringLiteral(" كغ");
-}
-
-QString quantity(double value) {
-    if (std::isfinite(value) && value == std::floor(value)) {
-        return QString::number(value, 'f', 0);
-    }
-    QString text = QString::number(value, 'f', 3);
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0')) {
-            text.chop(1);
-        }
-        if (text.endsWith(u'.')) {
-            text.chop(1);
-        }
-    }
-    // "-0.0001" would otherwise read "-0".
-    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
-}
-
-QString priceLabel(const Product& product) {
-    QString text = QString::number(product.salePrice, 'f', 2) + QStringLiteral(" دج");
-    if (ProductCard::isWeighted(product)) {
-        text +=
-            QStringLiteral(" / ") + quantity(product.priceBasisQuantity) + u' ' + product.unitName;
-    }
-    return text;
-}
-
-}  // namespace TillFormat
 
 namespace {
 
@@ -184,7 +143,7 @@ QString ProductCard::stockText(const Product& product) {
         return QStringLiteral("غير متوفر حاليًا");
     }
     if (product.trackStock) {
-        return QStringLiteral("المخزون: ") + TillFormat::quantity(product.stockQuantity);
+        return QStringLiteral("المخزون: ") + formatQuantity(product.stockQuantity);
     }
     return QStringLiteral("دون تتبع مخزون");
 }

@@ -23,24 +23,6 @@ class QStackedLayout;
 class TintedPanel;
 class VirtualTileList;
 
-// Number texts of the till's screens.
-namespace TillFormat {
-
-// Two decimals, a blank and "دج": 12.5 gives "12.50 دج".
-QString amount(double value);
-// Three decimals: 1.25 gives "1.250".
-QString threeDecimals(double value);
-// Three decimals and " كغ".
-QString kilograms(double value);
-// A whole number without decimals; otherwise three decimals without trailing zeros
-// (1.5 gives "1.5", 2.0004 gives "2").
-QString quantity(double value);
-// The sale price as an amount; for a weighted product followed by " / ", the price basis and
-// the unit ("250.00 دج / 1 kg").
-QString priceLabel(const Product& product);
-
-}  // namespace TillFormat
-
 // One product of the sale page's grid: picture, type, name, code, price and stock, and the one
 // action of adding it. The card decides nothing beyond its own look: the owner's tap-enabled
 // flag and its handling of tapped() do the rest.

@@ -1,130 +1,23 @@
 #include "widgets/product_image_view.h"
 
-#include "api/api_client.h"
-#include "core/guarded.h"
-#include "core/off_event_loop.h"
+#include "app/product_picture_fetch.h"
 #include "theme/app_icons.h"
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
-#include "widgets/fire_and_forget.h"
 
-#include <QBuffer>
 #include <QEvent>
-#include <QHash>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
 
 #include <algorithm>
 #include <cmath>
 
-// One fetch of one picture, shared by every view that waits for it. It deletes itself once
-// the answer is in and decoded. It has no parent: nothing ends it before its answer, so it
-// never waits on a client it let go (it holds the client until then).
-class ProductPictureFetch : public QObject {
-    Q_OBJECT
-
-public:
-    // The fetch of that picture in flight, or a new one.
-    static ProductPictureFetch* obtain(const ProductPicture& picture);
-
-    qint64 received() const { return received_; }
-    qint64 total() const { return total_; }
-
-signals:
-    // A total of -1 when the answer announced none.
-    void progressed(qint64 received, qint64 total);
-    // A null image when the fetch or decoding failed. Told from the event loop, so that a fetch
-    // refused before anything was sent, which ends inside obtain(), reaches its views too.
-    void done(const QImage& image);
-
-private:
-    explicit ProductPictureFetch(QString address) : address_(std::move(address)) {}
-    QCoro::Task<void> run(ProductPicture picture);
-    void complete(const QImage& image);
-
-    QString address_;
-    qint64 received_ = 0;
-    qint64 total_ = -1;
-};
-
 namespace {
-
-QHash<QString, QPointer<ProductPictureFetch>>& fetchesInFlight() {
-    static QHash<QString, QPointer<ProductPictureFetch>> fetches;
-    return fetches;
-}
-
-// Runs on a worker thread. The size comes from the picture's header: a small file can decode
-// to hundreds of megabytes, which is never decoded.
-QImage decodePicture(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() ||
-        qint64(size.width()) * size.height() > ProductImageView::maxPicturePixels) {
-        return {};
-    }
-    return reader.read();
-}
 
 constexpr int ringSide = 20;
 constexpr qreal ringWidth = 2;
 
 }  // namespace
-
-ProductPictureFetch* ProductPictureFetch::obtain(const ProductPicture& picture) {
-    auto& fetches = fetchesInFlight();
-    const QString address = picture.address();
-    if (ProductPictureFetch* running = fetches.value(address)) {
-        return running;
-    }
-    auto* fetch = new ProductPictureFetch(address);
-    fetches.insert(address, fetch);
-    fireAndForget(fetch->run(picture));
-    return fetch;
-}
-
-QCoro::Task<void> ProductPictureFetch::run(ProductPicture picture) {
-    const BodyProgress progress = [this](qint64 received, std::optional<qint64> total) {
-        received_ = received;
-        total_ = total.value_or(-1);
-        emit progressed(received_, total_);
-    };
-    // Any failure (no answer, a refusal, a redirect, a picture past its limit) shows the
-    // fallback tile. Tasks are named before they are awaited (the g++ 12 trap).
-    QCoro::Task<QByteArray> fetching = picture.client->fetchPicture(picture.path, progress);
-    const std::optional<QByteArray> bytes = co_await orNothing(std::move(fetching));
-    std::optional<QImage> image;
-    if (bytes && !bytes->isEmpty()) {
-        // Decoding a photo takes long enough to be seen on the GUI thread.
-        const auto decode = [bytes = *bytes] { return decodePicture(bytes); };
-        QCoro::Task<QImage> decoding = runOffEventLoop(decode);
-        image = co_await orNothing(std::move(decoding));
-    }
-    complete(image.value_or(QImage()));
-}
-
-void ProductPictureFetch::complete(const QImage& image) {
-    auto& fetches = fetchesInFlight();
-    if (fetches.value(address_) == this) {
-        fetches.remove(address_);
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, image] {
-            emit done(image);
-            deleteLater();
-        },
-        Qt::QueuedConnection);
-}
-
-// ---------------------------------------------------------------------------------------------
 
 ProductImageView::ProductImageView(int side, qreal radius, const QString& fallbackIcon,
                                    QWidget* parent)
@@ -344,5 +237,3 @@ void ProductImageView::paintEvent(QPaintEvent*) {
         painter.drawArc(ring, (90 - spinAngle_) * 16, -100 * 16);
     }
 }
-
-#include "product_image_view.moc"

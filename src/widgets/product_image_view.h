@@ -18,8 +18,8 @@ class ProductPictureFetch;
 // While it loads, a small progress ring; without a picture, or when the fetch or decoding
 // fails, the fallback tile (no message).
 //
-// The picture comes through the login's client (ApiClient::fetchPicture), once however many
-// views wait for it, and is decoded on a worker thread. What a view drew is kept in
+// The view only shows: it asks ProductPictureFetch for the picture, which fetches it once
+// however many views wait for it and decodes it off the GUI thread. What a view drew is kept in
 // QPixmapCache by address (which carries the picture's version) and size, so the same picture
 // shown again at that size is not fetched again.
 class ProductImageView : public QWidget {
@@ -58,10 +58,6 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-    // The largest picture decoded, read from its header: 4096 x 4096, 64 MiB decoded. A stored
-    // product picture is at most 1024 pixels on its longer side.
-    static constexpr qint64 maxPicturePixels = 4096 * 4096;
 
 signals:
     void stateChanged(ProductImageView::State state);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "api/api_client.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/sale_feature.h"

@@ -2,6 +2,7 @@
 #include "core/layout_rules.h"
 #include "core/number_text.h"
 #include "core/paging.h"
+#include "core/text.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -42,15 +43,29 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("whole") << 600.0 << QStringLiteral("600.00 دج");
         QTest::newRow("no grouping") << 1250.0 << QStringLiteral("1250.00 دج");
-        QTest::newRow("rounded") << 89.996 << QStringLiteral("90.00 دج");
+        QTest::newRow("rounded up") << 89.996 << QStringLiteral("90.00 دج");
+        QTest::newRow("rounded down") << 1234567.891 << QStringLiteral("1234567.89 دج");
         QTest::newRow("negative") << -12.5 << QStringLiteral("-12.50 دج");
         QTest::newRow("no minus zero") << -0.001 << QStringLiteral("0.00 دج");
+        QTest::newRow("minus zero") << -0.0 << QStringLiteral("0.00 دج");
+        QTest::newRow("just under a negative half cent") << -0.004 << QStringLiteral("0.00 دج");
+        // Halves go away from zero as roundMoney sends them, also where the nearest double
+        // lies just below the half (0.105, 2.675) and plain two-decimal text would round down.
+        QTest::newRow("half") << 0.125 << QStringLiteral("0.13 دج");
+        QTest::newRow("half below its double") << 0.105 << QStringLiteral("0.11 دج");
+        QTest::newRow("negative half") << -2.675 << QStringLiteral("-2.68 دج");
+        QTest::newRow("negative half cent") << -0.005 << QStringLiteral("-0.01 دج");
+        QTest::newRow("large") << 98765432109.99 << QStringLiteral("98765432109.99 دج");
+        QTest::newRow("large half") << 999999999999.995 << QStringLiteral("1000000000000.00 دج");
     }
 
     void money() {
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(formatMoney(value), text);
+        // The text is the amount the wire carries, and the same without the currency.
+        QCOMPARE(formatMoney(roundMoney(value)), text);
+        QCOMPARE(formatTwoDecimals(value) + QStringLiteral(" دج"), text);
     }
 
     void shortestDecimals_data() {

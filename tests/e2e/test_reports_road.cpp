@@ -14,14 +14,15 @@
 #include "app/app_controller.h"
 #include "app/reports_feature.h"
 #include "app/sale_feature.h"
+#include "core/number_text.h"
 #include "models/cart_line.h"
-#include "models/report_figures.h"
+#include "platform_ui/save_file_seam.h"
+#include "screens/reports/reports_page.h"
 #include "screens/shell/home_screen.h"
 #include "screens/shell/login_screen.h"
 #include "screens/shell/orvane_pos_app.h"
 #include "screens/till/payment_dialog.h"
 #include "screens/till/pos_page.h"
-#include "screens/reports/reports_page.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
@@ -32,7 +33,6 @@
 #include "widgets/app_text_field.h"
 #include "widgets/option_dropdown.h"
 #include "widgets/period_chips.h"
-#include "platform_ui/save_file_seam.h"
 
 namespace test_reports_road {
 
@@ -128,8 +128,7 @@ void ReportsRoadTest::aSaleAtTheTillReachesTheReport() {
     // The demo history may hold earlier sales of today: the till's sale comes on top of them.
     const PeriodReport todays = *office.controller().reports().periodReport();
     QVERIFY(todays.salesTotal >= 120);
-    QTRY_COMPARE(content->metricCards().at(0)->metric().value,
-                 report_figures::money(todays.salesTotal));
+    QTRY_COMPARE(content->metricCards().at(0)->metric().value, formatMoney(todays.salesTotal));
     QCOMPARE(content->chart()->values(), QList<double>{todays.trend.last().netSalesTotal});
     QCOMPARE(content->cashierTable()->item(0, 0)->text(), cashierName);
     QVERIFY(page->grab().save(renderPath(QStringLiteral("reports_road_today"))));

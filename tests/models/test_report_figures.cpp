@@ -26,11 +26,8 @@ class ReportFiguresTest : public QObject {
 
 private slots:
     void formats() {
-        QCOMPARE(f::money(1250), QStringLiteral("1250.00 دج"));
-        QCOMPARE(f::money(-3.5), QStringLiteral("-3.50 دج"));
-        QCOMPARE(f::money(1234567.891), QStringLiteral("1234567.89 دج"));
+        QCOMPARE(f::moneyOrUnavailable(-3.5), QStringLiteral("-3.50 دج"));
         QCOMPARE(f::moneyOrUnavailable(std::nullopt), QStringLiteral("غير متاح"));
-        QCOMPARE(f::amount(12), QStringLiteral("12.00"));
         // The size of a change with one decimal; its sign is the arrow.
         QCOMPARE(f::changeText(-12.34), QStringLiteral("12.3%"));
         QCOMPARE(f::changeText(-0.04), QStringLiteral("0.0%"));

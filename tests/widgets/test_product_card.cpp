@@ -2,6 +2,7 @@
 #include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "models/cart_line.h"
+#include "models/till_format.h"
 #include "support/test_main.h"
 #include "widgets/product_card.h"
 
@@ -118,37 +119,6 @@ class ProductCardTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void quantityTexts_data() {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("whole") << 2.0 << "2";
-        QTest::newRow("half") << 1.5 << "1.5";
-        QTest::newRow("three decimals") << 0.125 << "0.125";
-        QTest::newRow("beyond three decimals") << 2.0004 << "2";
-        QTest::newRow("rounds up") << 1.9996 << "2";
-        QTest::newRow("zero") << 0.0 << "0";
-        QTest::newRow("negative whole") << -5.0 << "-5";
-        QTest::newRow("negative fraction") << -0.25 << "-0.25";
-        QTest::newRow("tiny negative") << -0.0001 << "0";
-    }
-
-    void quantityTexts() {
-        QFETCH(double, value);
-        QFETCH(QString, text);
-        QCOMPARE(TillFormat::quantity(value), text);
-    }
-
-    void priceLabels() {
-        QCOMPARE(TillFormat::priceLabel(piece(1, QStringLiteral("Water"), 120)),
-                 QStringLiteral("120.00 دج"));
-        Product cheese = weighed(2, QStringLiteral("Cheese"), 250);
-        QCOMPARE(TillFormat::priceLabel(cheese), QStringLiteral("250.00 دج / 1 kg"));
-        cheese.priceBasisQuantity = 0.5;
-        QCOMPARE(TillFormat::priceLabel(cheese), QStringLiteral("250.00 دج / 0.5 kg"));
-        QCOMPARE(TillFormat::amount(12.5), QStringLiteral("12.50 دج"));
-        QCOMPARE(TillFormat::kilograms(1.25), QStringLiteral("1.250 كغ"));
-    }
-
     // What a card shows and whether it reacts, by product and by the grid's flag.
     void cardStates_data() {
         QTest::addColumn<Product>("product");

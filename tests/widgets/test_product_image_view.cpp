@@ -4,10 +4,8 @@
 #include "support/test_main.h"
 #include "widgets/product_image_view.h"
 
-#include "services/product_image_processor.h"
 #include "support/await.h"
 #include "support/controller_fixture.h"
-#include "support/peak_memory.h"
 #include "support/scripted_http_server.h"
 
 #include <QApplication>
@@ -15,12 +13,9 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QPixmapCache>
 #include <QTest>
-#include <QtEndian>
 
-#include <zlib.h>
 #include <memory>
 #include "support/renders.h"
 
@@ -42,43 +37,6 @@ QByteArray png(const QColor& color, int width = 80, int height = 40) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// A valid RGB PNG of that size, all black: a few kilobytes that decode to width x height x 4
-// bytes. Deflated a row at a time, so that it is never held whole.
-QByteArray hugePng(quint32 width, quint32 height) {
-    const auto bigEndian = [](quint32 value) {
-        QByteArray bytes(4, '\0');
-        qToBigEndian(value, bytes.data());
-        return bytes;
-    };
-    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
-        const QByteArray typed = type + data;
-        const uLong crc =
-            crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()));
-        return bigEndian(quint32(data.size())) + typed + bigEndian(quint32(crc));
-    };
-    QByteArray header = bigEndian(width) + bigEndian(height);
-    header += QByteArray("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, no interlace
-    z_stream stream{};
-    deflateInit(&stream, Z_BEST_COMPRESSION);
-    const QByteArray row(1 + 3 * qsizetype(width), '\0');  // filter 0, then the pixels
-    QByteArray deflated;
-    char out[65536];
-    for (quint32 y = 0; y <= height; ++y) {
-        const bool last = y == height;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
-        stream.avail_in = last ? 0 : uInt(row.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(out);
-            stream.avail_out = sizeof out;
-            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            deflated.append(out, qsizetype(sizeof out - stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", deflated) +
-           chunk("IEND", {});
 }
 
 ScriptedResponse pictureAnswer(const QByteArray& bytes) {
@@ -366,40 +324,6 @@ private slots:
         c.setSource(pictures.at(QStringLiteral("/img?v=2")));
         QVERIFY(server.waitForRequests(3));
         QVERIFY(waitForState(c, ProductImageView::State::Picture));
-    }
-
-    // A small file that decodes huge is refused from its header, never decoded, also once a
-    // normalisation has raised Qt's decoding limit for its own read.
-    void hugePictureIsRefusedBeforeAndAfterANormalisation() {
-        const QByteArray huge = hugePng(11000, 11000);
-        QVERIFY(huge.size() < 1024 * 1024);
-        {
-            QBuffer buffer;
-            buffer.setData(huge);
-            QImageReader header(&buffer);
-            QCOMPARE(header.size(), QSize(11000, 11000));
-        }
-        ScriptedHttpServer server;
-        QVERIFY(server.listen());
-        server.setFallback(pictureAnswer(huge));
-        const Pictures pictures(server);
-        for (int round = 1; round <= 2; ++round) {
-            if (round == 2) {
-                QVERIFY(!ProductImageProcessor::normalize(png(Qt::green)).isEmpty());
-            }
-            ProductImageView view(120, 16, QStringLiteral("inventory_2"));
-            const PeakMemory memory;
-            view.setSource(pictures.at(QStringLiteral("/img?v=%1").arg(round)));
-            QCOMPARE(view.state(), ProductImageView::State::Loading);
-            QVERIFY(waitForState(view, ProductImageView::State::Fallback));
-            QCOMPARE(server.requests().size(), round);
-            QVERIFY2(memory.riseMiB() < 100, qPrintable(QString::number(memory.riseMiB())));
-        }
-        // A picture of an ordinary size still shows after the normalisation.
-        server.setFallback(pictureAnswer(png(Qt::red)));
-        ProductImageView view(120, 16, QStringLiteral("inventory_2"));
-        view.setSource(pictures.at(QStringLiteral("/img?v=3")));
-        QVERIFY(waitForState(view, ProductImageView::State::Picture));
     }
 
     void renders() {

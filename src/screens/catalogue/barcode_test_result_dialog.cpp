@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "core/number_text.h"
 #include "widgets/app_ui.h"
 
 namespace {
@@ -11,8 +12,8 @@ namespace {
 const QColor matchedColor = QColor::fromRgb(0x2E, 0x7D, 0x32);
 const QColor unmatchedColor = QColor::fromRgb(0xEF, 0x6C, 0x00);
 
-QString fixedDecimals(std::optional<double> value, int decimals) {
-    return value ? QString::number(*value, 'f', decimals) : QStringLiteral("-");
+QString figureOrDash(const std::optional<double>& value, QString (*format)(double)) {
+    return value ? format(*value) : QStringLiteral("-");
 }
 
 }  // namespace
@@ -23,7 +24,8 @@ QString BarcodeTestResultDialog::bodyText(const ScaleBarcodeResolution& resoluti
         return resolution.message.value_or(QStringLiteral("لا يطابق هذا الباركود إعداد الملف."));
     }
     const std::optional<Product>& product = resolution.product;
-    QString quantity = QStringLiteral("القيمة: ") + fixedDecimals(resolution.quantity, 3);
+    QString quantity =
+        QStringLiteral("القيمة: ") + figureOrDash(resolution.quantity, formatThreeDecimals);
     if (product) {
         quantity += u' ' + product->unitName;
     }
@@ -31,8 +33,9 @@ QString BarcodeTestResultDialog::bodyText(const ScaleBarcodeResolution& resoluti
         QStringLiteral("المنتج: ") + (product ? product->name : QStringLiteral("-")),
         QStringLiteral("PLU: ") + resolution.plu.value_or(QStringLiteral("-")),
         quantity,
-        QStringLiteral("الإجمالي المضمن: ") + fixedDecimals(resolution.embeddedTotal, 2) +
-            QStringLiteral(" دج"),
+        // Without a total the line still names the currency: "- دج".
+        QStringLiteral("الإجمالي المضمن: ") +
+            figureOrDash(resolution.embeddedTotal, formatTwoDecimals) + QStringLiteral(" دج"),
         QStringLiteral("الملف: ") + resolution.profileName.value_or(profile.name),
     }
         .join(u'\n');

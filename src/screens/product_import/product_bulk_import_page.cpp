@@ -22,6 +22,7 @@
 
 #include "app/app_controller.h"
 #include "core/guarded.h"
+#include "core/number_text.h"
 #include "core/text.h"
 #include "platform_ui/open_file_seam.h"
 #include "platform_ui/save_file_seam.h"
@@ -42,10 +43,6 @@ const QColor orange800 = QColor::fromRgba(0xFFEF6C00);
 const QColor green700 = QColor::fromRgba(0xFF388E3C);
 
 const QString suggestedFileName = QStringLiteral("Orvane-Products-Import.xlsx");
-
-QString money(double value) {
-    return QString::number(value, 'f', 2) + QStringLiteral(" دج");
-}
 
 // ---- Thumbnails -----------------------------------------------------------------------------
 
@@ -283,7 +280,7 @@ void ImportRowTile::setRow(const ProductImportRowPtr& row) {
     } else {
         recognition_->hide();
     }
-    price_->setText(money(r.salePrice) + QStringLiteral("\nمخزون ") +
+    price_->setText(formatMoney(r.salePrice) + QStringLiteral("\nمخزون ") +
                     QString::number(r.openingStock, 'f', 3));
     action_->setValue(wireCode(r.action));
     update();

@@ -16,6 +16,7 @@
 #include "app/reports_feature.h"
 #include "app/till_feature.h"
 #include "core/guarded.h"
+#include "core/number_text.h"
 #include "core/trend_geometry.h"
 #include "models/session.h"
 #include "platform_ui/save_file_seam.h"
@@ -567,7 +568,7 @@ void ReportContent::showPayments(const QList<ReportPaymentSummary>& payments) {
         [&](Rows::BarRow& row, qsizetype i) {
             const ReportPaymentSummary& payment = payments[i];
             row.name->setText(payment.label);
-            row.figures[0]->setText(shownFigure(figures::money(payment.amount)));
+            row.figures[0]->setText(shownFigure(formatMoney(payment.amount)));
             row.figures[1]->setText(
                 shownFigure(QString::number(payment.percentage, 'f', 1) + QLatin1Char('%')));
             row.bar->set(figures::barFill(payment.percentage, 100), AppTheme::primary);
@@ -610,8 +611,8 @@ void ReportContent::showProducts(const QList<ReportProductSummary>& products) {
             const ReportProductSummary& product = products[i];
             row.name->setText(product.productName);
             row.detail->setText(figures::quantityText(product) + QStringLiteral(" • ربح ") +
-                                figures::money(product.grossProfit));
-            row.total->setText(figures::money(product.salesTotal));
+                                formatMoney(product.grossProfit));
+            row.total->setText(formatMoney(product.salesTotal));
         });
 }
 
@@ -625,7 +626,7 @@ void ReportContent::showCategories(const QList<ReportCategorySummary>& categorie
         [&](Rows::BarRow& row, qsizetype i) {
             const ReportCategorySummary& category = categories[i];
             row.name->setText(category.categoryName);
-            row.figures[0]->setText(shownFigure(figures::money(category.salesTotal)));
+            row.figures[0]->setText(shownFigure(formatMoney(category.salesTotal)));
             row.bar->set(figures::barFill(category.salesTotal, scale), AppTheme::gold);
         });
 }
@@ -643,10 +644,10 @@ void ReportContent::showCashiers(const QList<ReportCashierSummary>& cashiers) {
         const ReportCashierSummary& cashier = cashiers[row];
         const QStringList cells = {cashier.displayName,
                                    QString::number(cashier.saleCount),
-                                   figures::amount(cashier.salesTotal),
-                                   figures::amount(cashier.returnedTotal),
-                                   figures::amount(cashier.netSalesTotal),
-                                   figures::amount(cashier.averageTicket)};
+                                   formatTwoDecimals(cashier.salesTotal),
+                                   formatTwoDecimals(cashier.returnedTotal),
+                                   formatTwoDecimals(cashier.netSalesTotal),
+                                   formatTwoDecimals(cashier.averageTicket)};
         for (int column = 0; column < cells.size(); ++column) {
             // A kept cell takes its new text: the view repaints that cell alone.
             if (QTableWidgetItem* item = cashiers_->item(row, column)) {

@@ -639,8 +639,8 @@ void ExpiryPage::updateFromController() {
     metrics_.at(1)->setValue(QString::number(dashboard->expiringSoonBatchCount));
     metrics_.at(1)->setCaption(formatMoney(dashboard->expiringSoonStockValue));
     metrics_.at(2)->setValue(QString::number(dashboard->batchResultCount));
-    metrics_.at(2)->setCaption(formatTwoDecimals(dashboard->batchResultStockValue) +
-                               QStringLiteral(" دج قيمة مخزون"));
+    metrics_.at(2)->setCaption(formatMoney(dashboard->batchResultStockValue) +
+                               QStringLiteral(" قيمة مخزون"));
     metrics_.at(3)->setValue(formatMoney(dashboard->damageResultLossAmount));
     metrics_.at(3)->setCaption(QString::number(dashboard->damageResultCount) +
                                QStringLiteral(" حركة تالف/منتهي"));

@@ -498,10 +498,10 @@ void InventoryPage::showAnswer(const InventoryAdjustmentPage& page) {
     category_->setOptions(options(page.categories));
     user_->setOptions(options(page.adjustedByUsers));
 
-    summary_->setText(QStringLiteral("%1 نتيجة • %2 نقص • خسائر النقص %3 دج")
+    summary_->setText(QStringLiteral("%1 نتيجة • %2 نقص • خسائر النقص %3")
                           .arg(page.resultCount)
                           .arg(page.decreaseCount)
-                          .arg(formatTwoDecimals(page.shortageLossAmount)));
+                          .arg(formatMoney(page.shortageLossAmount)));
 
     QList<QList<TableCell>> rows;
     rows.reserve(page.items.size());
@@ -595,9 +595,7 @@ void InventoryPage::paintCard(QPainter& painter, const QRect& content, int row) 
         painter.setFont(bold);
         painter.setPen(AppTheme::red700);
         drawLine(painter, fromStart(0, content.width(), y, bodyStep),
-                 QStringLiteral("خسارة تاريخية: ") + formatTwoDecimals(item.lossAmount) +
-                     QStringLiteral(" دج"),
-                 direction);
+                 QStringLiteral("خسارة تاريخية: ") + formatMoney(item.lossAmount), direction);
         y += bodyStep;
     }
     painter.setFont(small);

@@ -4,9 +4,10 @@
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
+#include "core/number_text.h"
 #include "models/session.h"
 #include "models/suspended_cart.h"
-#include "widgets/product_card.h"
+#include "models/till_format.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -268,12 +269,12 @@ protected:
 QString CartLineTile::detailText(const CartLine& line) {
     const Product& product = line.product;
     if (product.isWeighed()) {
-        return TillFormat::threeDecimals(line.quantity) + QStringLiteral(" كغ × ") +
-               QString::number(product.salePrice, 'f', 2) + QStringLiteral(" دج/") +
-               TillFormat::threeDecimals(product.priceBasisQuantity) + QStringLiteral(" كغ");
+        return formatThreeDecimals(line.quantity) + QStringLiteral(" كغ × ") +
+               formatMoney(product.salePrice) + QStringLiteral("/") +
+               formatThreeDecimals(product.priceBasisQuantity) + QStringLiteral(" كغ");
     }
     return QString::number(line.quantity, 'f', 0) + QStringLiteral(" × ") +
-           QString::number(product.salePrice, 'f', 2) + QStringLiteral(" دج");
+           formatMoney(product.salePrice);
 }
 
 QString CartLineTile::quantityText(const CartLine& line) {
@@ -457,7 +458,7 @@ void CartLineTile::refresh() {
     }
     detail_->setText(detailText(line));
     quantity_->setText(quantityText(line));
-    total_->setText(TillFormat::amount(line.total()));
+    total_->setText(formatMoney(line.total()));
     AppTheme::setTextColor(total_, mode);
     static_cast<FilledBox*>(totalBox_)->setLook(AppTheme::withAlpha(mode, 0.10));
     // A scale label's weight and price come from the label.
@@ -673,7 +674,7 @@ void CartPanel::refresh() {
     const bool hasLines = !cart.isEmpty();
     const bool cashOpen = controller_.till().cashSession().has_value();
     const bool idle = !controller_.busy();
-    const QString subtotal = TillFormat::amount(controller_.sale().subtotal());
+    const QString subtotal = formatMoney(controller_.sale().subtotal());
 
     summary_->setText(QString::number(cart.size()) + QStringLiteral(" عنصر • ") + subtotal);
     static_cast<BadgeButton*>(suspended_)

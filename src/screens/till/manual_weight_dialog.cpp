@@ -1,7 +1,7 @@
 #include "screens/till/manual_weight_dialog.h"
 
+#include "core/number_text.h"
 #include "widgets/app_ui.h"
-#include "widgets/product_card.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -41,10 +41,9 @@ ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
     setTitle(QStringLiteral("وزن ") + product.name);
     card()->setFixedWidth(weightDialogWidth);
 
-    price_ =
-        makeLabel(QString::number(product.salePrice, 'f', 2) + QStringLiteral(" دج / ") +
-                      TillFormat::threeDecimals(product.priceBasisQuantity) + QStringLiteral(" كغ"),
-                  AppTheme::TextRole::BodyMedium, this);
+    price_ = makeLabel(formatMoney(product.salePrice) + QStringLiteral(" / ") +
+                           formatThreeDecimals(product.priceBasisQuantity) + QStringLiteral(" كغ"),
+                       AppTheme::TextRole::BodyMedium, this);
     price_->setObjectName(QStringLiteral("manualWeightPrice"));
     price_->setAlignment(Qt::AlignCenter);
     contentLayout()->addWidget(price_);
@@ -52,8 +51,8 @@ ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
     field_ = new AppTextField(QString(), this);
     field_->setObjectName(QStringLiteral("manualWeightField"));
     field_->setHelperText(
-        QStringLiteral("الحد الأدنى ") + TillFormat::threeDecimals(product.minimumSaleQuantity) +
-        QStringLiteral(" • الخطوة ") + TillFormat::threeDecimals(product.roundingIncrement));
+        QStringLiteral("الحد الأدنى ") + formatThreeDecimals(product.minimumSaleQuantity) +
+        QStringLiteral(" • الخطوة ") + formatThreeDecimals(product.roundingIncrement));
     auto* suffix = makeLabel(QStringLiteral("كغ"), AppTheme::TextRole::BodyMedium, nullptr,
                              AppTheme::mutedText);
     field_->setTrailingWidget(suffix);
@@ -61,7 +60,7 @@ ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
     // Numbers read left to right inside the Arabic dialog.
     editor->setLayoutDirection(Qt::LeftToRight);
     editor->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    field_->setText(TillFormat::threeDecimals(product.minimumSaleQuantity));
+    field_->setText(formatThreeDecimals(product.minimumSaleQuantity));
     contentLayout()->addWidget(field_);
 
     if (product.tareWeight > 0) {
@@ -70,7 +69,7 @@ ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
         contentLayout()->addWidget(tareBox_);
         auto* tareNote =
             makeLabel(QStringLiteral("سيُخصم وزن العبوة الافتراضي ") +
-                          TillFormat::threeDecimals(product.tareWeight) +
+                          formatThreeDecimals(product.tareWeight) +
                           QStringLiteral(" كغ. ملصق الميزان يُعامل كوزن صافٍ ولا يُخصم منه تلقائيًا."),
                       AppTheme::TextRole::BodySmall, this);
         tareNote->setObjectName(QStringLiteral("manualWeightTareNote"));
@@ -146,7 +145,7 @@ std::optional<QString> ManualWeightDialog::refusal(const Product& product,
     // A quotient too large to hold says nothing about the step: refused as well.
     if (!std::isfinite(steps) || std::abs(steps - std::round(steps)) > stepTolerance) {
         return QStringLiteral("الوزن الصافي يجب أن يتبع خطوة ") +
-               TillFormat::threeDecimals(product.roundingIncrement) + QStringLiteral(" كغ.");
+               formatThreeDecimals(product.roundingIncrement) + QStringLiteral(" كغ.");
     }
     return std::nullopt;
 }
@@ -184,10 +183,9 @@ void ManualWeightDialog::updateLabel() {
 void ManualWeightDialog::updateSummary() {
     // A text that is no number counts as 0 here; submit() refuses it.
     const double net = netQuantity(product_, typedWeight().value_or(0), tareIncluded_);
-    net_->setText(QStringLiteral("الوزن الصافي: ") + TillFormat::threeDecimals(net) +
+    net_->setText(QStringLiteral("الوزن الصافي: ") + formatThreeDecimals(net) +
                   QStringLiteral(" كغ"));
-    total_->setText(QStringLiteral("الإجمالي التقريبي: ") +
-                    QString::number(product_.lineTotal(net), 'f', 2) + QStringLiteral(" دج"));
+    total_->setText(QStringLiteral("الإجمالي التقريبي: ") + formatMoney(product_.lineTotal(net)));
 }
 
 void ManualWeightDialog::clearError() {

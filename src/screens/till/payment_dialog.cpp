@@ -1,7 +1,6 @@
 #include "screens/till/payment_dialog.h"
 
-#include "widgets/product_card.h"
-
+#include "core/number_text.h"
 #include "core/text.h"
 #include "screens/till/checkout_style.h"
 #include "widgets/app_ui.h"
@@ -20,10 +19,6 @@
 namespace {
 
 constexpr int paymentDialogWidth = 500;
-
-QString fieldText(double value) {
-    return QString::number(value, 'f', 2);
-}
 
 // A field that does not read as a finite number counts as 0.
 double readMoney(const QString& text) {
@@ -160,7 +155,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     cashPartField_ =
         moneyField(QStringLiteral("الجزء النقدي"), QStringLiteral("payments"), cashPartArea_);
     cashPartField_->setObjectName(QStringLiteral("checkoutCashPart"));
-    cashPartField_->setText(fieldText(roundMoney(roundMoney(subtotal_) / 2)));
+    cashPartField_->setText(formatTwoDecimals(roundMoney(roundMoney(subtotal_) / 2)));
     cashPartColumn->addWidget(cashPartField_);
     cardPartLabel_ = makeLabel(QString(), AppTheme::TextRole::BodyMedium, cashPartArea_);
     cardPartLabel_->setObjectName(QStringLiteral("checkoutCardPart"));
@@ -177,7 +172,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     receivedField_ = moneyField(QStringLiteral("المبلغ النقدي المستلم"),
                                 QStringLiteral("account_balance_wallet"), receivedArea_);
     receivedField_->setObjectName(QStringLiteral("checkoutReceived"));
-    receivedField_->setText(fieldText(roundMoney(subtotal_)));
+    receivedField_->setText(formatTwoDecimals(roundMoney(subtotal_)));
     receivedColumn->addWidget(receivedField_);
     auto* changeRow = new QHBoxLayout();
     changeRow->setSpacing(12);
@@ -319,9 +314,9 @@ void CheckoutPaymentDialog::selectMethod(int method) {
 void CheckoutPaymentDialog::syncTenderToPayableTotal() {
     const double payable = shownPayable();
     if (method_ == cashMethod) {
-        receivedField_->setText(fieldText(payable));
+        receivedField_->setText(formatTwoDecimals(payable));
     } else if (method_ == mixedMethod) {
-        const QString half = fieldText(roundMoney(payable / 2));
+        const QString half = formatTwoDecimals(roundMoney(payable / 2));
         cashPartField_->setText(half);
         receivedField_->setText(half);
     }
@@ -346,7 +341,7 @@ void CheckoutPaymentDialog::holdPayment(const CheckoutPayment& payment) {
     // What the cashier typed stays as typed where it reads as the value sent.
     const auto show = [](AppTextField* field, double value) {
         if (readMoney(field->text()) != roundMoney(value)) {
-            field->setText(fieldText(value));
+            field->setText(formatTwoDecimals(value));
         }
     };
     show(discountField_, payment.discountAmount);
@@ -423,16 +418,15 @@ void CheckoutPaymentDialog::setErrorText(const QString& text) {
 }
 
 void CheckoutPaymentDialog::refresh() {
-    subtotalValue_->setText(TillFormat::amount(subtotal()));
+    subtotalValue_->setText(formatMoney(subtotal()));
     const double payable = shownPayable();
-    payableValue_->setText(TillFormat::amount(payable));
+    payableValue_->setText(formatMoney(payable));
     cashPartArea_->setVisible(method_ == mixedMethod);
     receivedArea_->setVisible(method_ != cardMethod);
     cardNote_->setVisible(method_ == cardMethod);
     cardPartLabel_->setText(QStringLiteral("الجزء بالبطاقة: ") +
-                            fieldText(std::clamp(cardPart(), 0.0, payable)) +
-                            QStringLiteral(" دج"));
-    changeValue_->setText(TillFormat::amount(std::max(0.0, change())));
+                            formatMoney(std::clamp(cardPart(), 0.0, payable)));
+    changeValue_->setText(formatMoney(std::max(0.0, change())));
     errorLabel_->setVisible(!errorText_.isEmpty());
 }
 

@@ -20,6 +20,7 @@
 #include "changes/change_operation.h"
 #include "core/guarded.h"
 #include "core/local_failure.h"
+#include "core/number_text.h"
 #include "core/text.h"
 #include "models/session.h"
 #include "screens/till/bottom_sheet.h"
@@ -287,7 +288,7 @@ bool PosPage::cashOpen() const {
 void PosPage::updateFromController() {
     const bool open = cashOpen();
     const qsizetype lines = controller_.sale().cart().size();
-    const QString value = TillFormat::amount(controller_.sale().subtotal());
+    const QString value = formatMoney(controller_.sale().subtotal());
     qsizetype active = 0;
     for (const Product& product : controller_.catalogue().products()) {
         active += product.isActive ? 1 : 0;

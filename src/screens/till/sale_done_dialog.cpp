@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/number_text.h"
 #include "screens/till/checkout_style.h"
 #include "widgets/app_ui.h"
-#include "widgets/product_card.h"
 
 SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent)
     : FormDialog(parent), result_(result) {
@@ -35,7 +35,7 @@ SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent)
     saleNumber_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     contentLayout()->addWidget(saleNumber_);
 
-    total_ = makeLabel(TillFormat::amount(result.total), AppTheme::TextRole::TitleMedium, this);
+    total_ = makeLabel(formatMoney(result.total), AppTheme::TextRole::TitleMedium, this);
     total_->setObjectName(QStringLiteral("saleDoneTotal"));
     total_->setAlignment(Qt::AlignCenter);
     contentLayout()->addWidget(total_);
@@ -47,7 +47,7 @@ SaleDoneDialog::SaleDoneDialog(const SaleResult& result, QWidget* parent)
     payment_->setVisible(!payment_->text().isEmpty());
     contentLayout()->addWidget(payment_);
 
-    change_ = makeLabel(QStringLiteral("الباقي: ") + TillFormat::amount(result.changeDue),
+    change_ = makeLabel(QStringLiteral("الباقي: ") + formatMoney(result.changeDue),
                         AppTheme::TextRole::TitleMedium, this, checkoutSuccessGreen);
     change_->setObjectName(QStringLiteral("saleDoneChange"));
     change_->setFont(checkoutFont(AppTheme::TextRole::TitleMedium, 800));

@@ -6,6 +6,7 @@
 #include "changes/change_operation.h"
 #include "core/api_exception.h"
 #include "core/guarded.h"
+#include "core/number_text.h"
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "models/cart_line.h"
@@ -348,8 +349,8 @@ QWidget* SuspendedCartsDialog::makeRow(const SuspendedCartSummary& summary, QWid
     who->setObjectName(QStringLiteral("suspendedCartCashier"));
     startAligned(who);
     texts->addWidget(who);
-    QLabel* total = makeLabel(QString::number(summary.totalAmount, 'f', 2) + QStringLiteral(" دج"),
-                              AppTheme::TextRole::LabelLarge, row, AppTheme::primary);
+    QLabel* total = makeLabel(formatMoney(summary.totalAmount), AppTheme::TextRole::LabelLarge, row,
+                              AppTheme::primary);
     total->setObjectName(QStringLiteral("suspendedCartTotal"));
     startAligned(total);
     texts->addWidget(total);

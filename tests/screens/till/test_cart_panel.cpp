@@ -2,14 +2,14 @@
 #include "app/catalogue_feature.h"
 #include "app/parked_carts_feature.h"
 #include "app/sale_feature.h"
+#include "core/number_text.h"
 #include "models/suspended_cart.h"
-#include "support/test_main.h"
 #include "screens/till/cart_panel.h"
+#include "support/test_main.h"
 #include "widgets/elided_label.h"
 
 #include "support/controller_fixture.h"
 #include "support/renders.h"
-#include "widgets/product_card.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -409,7 +409,7 @@ private slots:
                 QVERIFY2(!tile->isHidden(), step);
                 QCOMPARE(tile->nameText(), cart.at(i)->product.name);
                 QCOMPARE(tile->quantityText(), CartLineTile::quantityText(*cart.at(i)));
-                QCOMPARE(tile->totalText(), TillFormat::amount(cart.at(i)->total()));
+                QCOMPARE(tile->totalText(), formatMoney(cart.at(i)->total()));
                 if (before.contains(cart.at(i).get())) {
                     QVERIFY2(before.value(cart.at(i).get()) == tile, step);
                 } else {
