@@ -38,12 +38,14 @@ double quantityInCart(const Cart& cart, qint64 productId, const CartLine* except
     return sum;
 }
 
-// The retry sentences: after no answer, and after an answer that was no sale (a server
-// failure, or one that could not be read).
+// The retry sentences: after no answer, after a server failure, and after an answer that came
+// but could not be read, where neither the network nor the server's health is in question.
 const QString retryOnceTheNetworkIsBack = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
 const QString retryWhenTheServerAnswers = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع عندما يستجيب الخادم للتحقق من نفس العملية.");
+const QString retryTheSameSale = QStringLiteral(
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع للتحقق من نفس العملية دون تسجيلها مرتين.");
 const QString keptForTheNextLogin = QStringLiteral(
     " البيع محفوظ على هذا الجهاز: أعد الضغط على إتمام البيع لاحقًا، أو سجّل الخروج وسيُعرض من "
     "جديد عند الدخول التالي على هذا الكاشير.");
@@ -345,7 +347,7 @@ void SaleFeature::tellPendingAfter(const std::exception_ptr& failure) {
             pendingSaleWords_ = told + keptForTheNextLogin;
             break;
         case Doubt::notASale:
-            pendingSaleWords_ = told + retryWhenTheServerAnswers;
+            pendingSaleWords_ = told + retryTheSameSale;
             break;
     }
     controller_.showError(*pendingSaleWords_);

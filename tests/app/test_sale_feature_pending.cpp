@@ -22,6 +22,10 @@ namespace {
 
 const QString kPendingAdd =
     QStringLiteral("هناك بيع ينتظر التحقق بعد انقطاع الشبكة. أعد إتمام البيع أولًا.");
+const QString kRetryOnceTheNetworkIsBack = QStringLiteral(
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
+const QString kRetryTheSameSale = QStringLiteral(
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع للتحقق من نفس العملية دون تسجيلها مرتين.");
 const QString kRetryWhenTheServerAnswers = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع عندما يستجيب الخادم للتحقق من نفس العملية.");
 const QString kKeptForTheNextLogin = QStringLiteral(
@@ -140,6 +144,13 @@ void SaleFeaturePendingTest::theAnswerDecidesWhetherItStaysKept_data() {
         << ScriptedResponse::json(409, R"({"code":"insufficient_stock"})") << false << QString();
     QTest::newRow("refused: 400") << ScriptedResponse::text(400, "Bad Request") << false
                                   << QString();
+    QTest::newRow("no answer again")
+        << ScriptedResponse::closeMidBody(200, saleResultJson(41), 12) << true
+        << kRetryOnceTheNetworkIsBack;
+    // An answer came, so the network is back, and it was no failure of the server's.
+    QTest::newRow("an answer that cannot be read")
+        << ScriptedResponse::text(200, "<html>done</html>", "text/html") << true
+        << kRetryTheSameSale;
     QTest::newRow("a server failure: 500") << ScriptedResponse::empty(500) << true
                                            << kRetryWhenTheServerAnswers;
     QTest::newRow("a proxy's 502") << ScriptedResponse::text(502, "<html>Bad Gateway</html>")
@@ -169,7 +180,7 @@ void SaleFeaturePendingTest::theAnswerDecidesWhetherItStaysKept() {
     desk.script(answer);
     const TaskOutcome outcome = outcomeOf(c.sale().completeSale(cashPayment()));
     QCOMPARE(desk.received(), (QStringList{id, id}));
-    QCOMPARE(outcome.succeeded, answer.status == 200);
+    QCOMPARE(outcome.succeeded, !stays && answer.status == 200);
     QCOMPARE(c.sale().pendingSaleRequestId(), stays ? std::optional(id) : std::nullopt);
     QCOMPARE(keptFiles(f).size(), stays ? 1 : 0);
     if (stays) {
