@@ -74,8 +74,7 @@ bool refusedForCertain(const std::exception_ptr& failure) {
     }
 }
 
-// Why a sale stays in doubt.
-enum class Doubt { noAnswer, serverFailure, askerRefused, notASale };
+using Doubt = SaleFeature::Doubt;
 
 Doubt doubtOf(const std::exception_ptr& failure) {
     try {
@@ -88,14 +87,15 @@ Doubt doubtOf(const std::exception_ptr& failure) {
         if (*status >= 500) {
             return Doubt::serverFailure;
         }
-        return refusesTheAsker(*status) ? Doubt::askerRefused : Doubt::notASale;
+        return refusesTheAsker(*status) ? Doubt::askerRefused : Doubt::unreadableAnswer;
     } catch (...) {
-        return Doubt::notASale;
+        return Doubt::unreadableAnswer;
     }
 }
 
 QString couldNotBeReadText(const PendingSaleStore::Contents& kept) {
-    QString text = QStringLiteral("تعذرت قراءة بيع محفوظ على هذا الجهاز لم يصل رد الخادم عليه");
+    QString text =
+        QStringLiteral("تعذرت قراءة بيع محفوظ على هذا الجهاز لم يُعرف بعدُ هل سجّله الخادم");
     if (!kept.setAside.isEmpty()) {
         text += QStringLiteral("، فنُقل ملفه جانبًا إلى ") +
                 leftToRightIsolate(kept.setAside.join(QStringLiteral(", ")));
@@ -333,6 +333,7 @@ QCoro::Task<SaleResult> SaleFeature::completeSale(CheckoutPayment payment) {
 void SaleFeature::tellPendingAfter(const std::exception_ptr& failure) {
     const QString told = describeFailure(failure, FailureDetail::message);
     const Doubt doubt = doubtOf(failure);
+    pendingSaleDoubt_ = doubt;
     serverFailuresInARow_ = doubt == Doubt::serverFailure ? serverFailuresInARow_ + 1 : 0;
     switch (doubt) {
         case Doubt::noAnswer:
@@ -346,7 +347,8 @@ void SaleFeature::tellPendingAfter(const std::exception_ptr& failure) {
         case Doubt::askerRefused:
             pendingSaleWords_ = told + keptForTheNextLogin;
             break;
-        case Doubt::notASale:
+        case Doubt::notKnownYet:  // a failure always tells one of the others
+        case Doubt::unreadableAnswer:
             pendingSaleWords_ = told + retryTheSameSale;
             break;
     }
@@ -361,6 +363,7 @@ void SaleFeature::settlePendingSale() {
     }
     pendingSale_.reset();
     pendingSaleWords_.reset();
+    pendingSaleDoubt_ = Doubt::notKnownYet;
     serverFailuresInARow_ = 0;
 }
 
@@ -410,10 +413,10 @@ void SaleFeature::restorePendingSale() {
     pendingSale_ = *found;
     serverFailuresInARow_ = 0;
     fillCart(found->lines);
-    pendingSaleWords_ = QStringLiteral("قد يكون بيع سابق بمبلغ ") +
-                        formatMoney(found->payableTotal()) +
-                        QStringLiteral(" سُجّل على هذا الكاشير دون أن يصل رد الخادم. اضغط إتمام "
-                                       "البيع للتحقق منه دون تسجيله مرتين.");
+    pendingSaleDoubt_ = Doubt::notKnownYet;
+    pendingSaleWords_ = QStringLiteral("بيع سابق بمبلغ ") + formatMoney(found->payableTotal()) +
+                        QStringLiteral(" على هذا الكاشير لم يُعرف بعدُ هل سجّله الخادم. اضغط "
+                                       "إتمام البيع للتحقق منه دون تسجيله مرتين.");
 }
 
 QCoro::Task<SaleDetails> SaleFeature::getSaleDetails(qint64 saleId) {
@@ -478,5 +481,6 @@ void SaleFeature::reset() {
     // Its file stays: the next login on this till and server brings it back.
     pendingSale_.reset();
     pendingSaleWords_.reset();
+    pendingSaleDoubt_ = Doubt::notKnownYet;
     serverFailuresInARow_ = 0;
 }

@@ -34,8 +34,8 @@ const QString kKeptForTheNextLogin = QStringLiteral(
 const QString kServerKeepsFailing =
     QStringLiteral(" يفشل الخادم في كل محاولة لهذا البيع، ولم تُكرر الفاتورة.");
 const QString kFromBefore = QStringLiteral(
-    "قد يكون بيع سابق بمبلغ 180.00 دج سُجّل على هذا الكاشير دون أن يصل رد الخادم. اضغط إتمام "
-    "البيع للتحقق منه دون تسجيله مرتين.");
+    "بيع سابق بمبلغ 180.00 دج على هذا الكاشير لم يُعرف بعدُ هل سجّله الخادم. اضغط إتمام البيع "
+    "للتحقق منه دون تسجيله مرتين.");
 const QString kSessionEnded = QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد.");
 
 // What the cashier paid for the milk and the cheese (120 + 600.30 = 720.30, less 540.30
@@ -332,8 +332,8 @@ void SaleFeaturePendingTest::aDamagedFileIsToldAndSetAside() {
     AppController& c = f.controller;
     const QString aside = damaged + QStringLiteral(".damaged");
     QCOMPARE(c.errorMessage(),
-             QStringLiteral("تعذرت قراءة بيع محفوظ على هذا الجهاز لم يصل رد الخادم عليه، فنُقل "
-                            "ملفه جانبًا إلى ") +
+             QStringLiteral("تعذرت قراءة بيع محفوظ على هذا الجهاز لم يُعرف بعدُ هل سجّله "
+                            "الخادم، فنُقل ملفه جانبًا إلى ") +
                  QChar(0x2066) + aside + QChar(0x2069) +
                  QStringLiteral(". راجع سجل البيع قبل بيع البضاعة نفسها من جديد."));
     QVERIFY(!QFile::exists(damaged));

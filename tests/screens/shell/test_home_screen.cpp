@@ -57,6 +57,7 @@ private slots:
     void scanAddsPieceProductAndClosedCashDoesNothing();
     void enterCancelsTheTypingSearch();
     void refusalsWhileASaleAwaitsVerificationReachTheBanner();
+    void loggingOutWithAPendingSaleAsksFirst_data();
     void loggingOutWithAPendingSaleAsksFirst();
     void recordedSaleWhoseReloadFailsShowsItsNumber();
     void aRestoreEndIsToldOnWhateverPageIsShown();
@@ -431,17 +432,59 @@ void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
     QCOMPARE(fixture.controller.sale().cart().size(), 1);
 }
 
-// Logging out while a sale awaits its answer asks first, naming its amount and where it will
-// be offered again; agreed, the logout keeps the sale on the PC.
+// Logging out while a sale awaits its answer asks first, saying what its last send met, its
+// amount and where it will be offered again; agreed, the logout keeps the sale on the PC. A
+// sale a login brought back is not known to have met anything.
+void HomeScreenTest::loggingOutWithAPendingSaleAsksFirst_data() {
+    QTest::addColumn<ScriptedResponse>("answer");
+    QTest::addColumn<bool>("broughtBack");  // by a logout and a login after that answer
+    QTest::addColumn<QString>("opening");
+    const ScriptedResponse lost = ScriptedResponse::closeMidBody(200, saleResultJson(900), 10);
+    QTest::newRow("no answer") << lost << false
+                               << QStringLiteral("لم يصل رد الخادم على البيع بمبلغ 100.00 دج");
+    QTest::newRow("a server failure")
+        << ScriptedResponse::empty(502) << false
+        << QStringLiteral("ردّ الخادم بفشل على البيع بمبلغ 100.00 دج، وقد يكون سجّله");
+    QTest::newRow("an answer that cannot be read")
+        << ScriptedResponse::text(200, "<html>done</html>", "text/html") << false
+        << QStringLiteral(
+               "وصل من الخادم رد تعذرت قراءته على البيع بمبلغ 100.00 دج، وقد يكون سجّله");
+    QTest::newRow("the session refused")
+        << ScriptedResponse::empty(401) << false
+        << QStringLiteral("رفض الخادم الجلسة أو الجهاز عند إرسال البيع بمبلغ 100.00 دج، ولم "
+                          "يُعرف بعدُ هل سجّله");
+    QTest::newRow("brought back by a login")
+        << ScriptedResponse::empty(502) << true
+        << QStringLiteral("لم يُعرف بعدُ هل سجّل الخادم البيع بمبلغ 100.00 دج");
+}
+
 void HomeScreenTest::loggingOutWithAPendingSaleAsksFirst() {
+    QFETCH(ScriptedResponse, answer);
+    QFETCH(bool, broughtBack);
+    QFETCH(QString, opening);
     ControllerFixture fixture;
     fixture.logIn(true);
     fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
-    const QString pending = fixture.leaveSalePending();
+    fixture.server.on("POST", "/api/sales", answer);
+    QVERIFY(!outcomeOf(fixture.controller.sale().completeSale(CheckoutPayment{
+                           .payments = {{SalePaymentMethod::cash, 100}}, .cashReceived = 100}))
+                 .succeeded);
+    const std::optional<QString> pending = fixture.controller.sale().pendingSaleRequestId();
+    QVERIFY(pending);
+    if (broughtBack) {
+        awaitTask(fixture.controller.logout());
+        fixture.logIn(true);
+        QCOMPARE(fixture.controller.sale().pendingSaleRequestId(), pending);
+    }
     HomeScreen home(fixture.controller);
     home.resize(1400, 900);
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
+    if (broughtBack) {
+        QCOMPARE(home.findChild<QLabel*>(QStringLiteral("errorText"))->text(),
+                 QStringLiteral("بيع سابق بمبلغ 100.00 دج على هذا الكاشير لم يُعرف بعدُ هل سجّله "
+                                "الخادم. اضغط إتمام البيع للتحقق منه دون تسجيله مرتين."));
+    }
     const auto askToLeave = [&]() -> QPointer<ConfirmDialog> {
         QTest::mouseClick(home.findChild<QToolButton*>(QStringLiteral("accountButton")),
                           Qt::LeftButton);
@@ -455,9 +498,8 @@ void HomeScreenTest::loggingOutWithAPendingSaleAsksFirst() {
     QVERIFY(asking);
     QCOMPARE(asking->objectName(), QStringLiteral("logoutWithPendingSaleDialog"));
     QCOMPARE(asking->textLabel()->text(),
-             QStringLiteral("لم يصل رد الخادم على البيع بمبلغ 100.00 دج. يبقى محفوظًا على هذا "
-                            "الجهاز، وسيُعرض من جديد عند الدخول التالي على هذا الكاشير للتحقق منه "
-                            "دون تسجيله مرتين."));
+             opening + QStringLiteral(". يبقى محفوظًا على هذا الجهاز، وسيُعرض من جديد عند الدخول "
+                                      "التالي على هذا الكاشير للتحقق منه دون تسجيله مرتين."));
     QVERIFY(clickWhenReady(asking->cancelButton()));
     QTRY_VERIFY(!asking);
     QVERIFY(fixture.controller.session());
@@ -470,7 +512,7 @@ void HomeScreenTest::loggingOutWithAPendingSaleAsksFirst() {
     QCOMPARE(fixture.server.requestsTo("POST", "/api/auth/logout").size(), 1);
     const QList<PendingSale> kept = fixture.pendingSales.store.read().sales;
     QCOMPARE(kept.size(), 1);
-    QCOMPARE(kept.front().clientRequestId, pending);
+    QCOMPARE(kept.front().clientRequestId, *pending);
 }
 
 // Record, then reload: the list failing to reload after the sale leaves the sale done, with its
