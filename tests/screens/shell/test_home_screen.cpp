@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -8,6 +9,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/catalogue_feature.h"
 #include "app/operations_feature.h"
@@ -59,6 +61,7 @@ private slots:
     void refusalsWhileASaleAwaitsVerificationReachTheBanner();
     void loggingOutWithAPendingSaleAsksFirst_data();
     void loggingOutWithAPendingSaleAsksFirst();
+    void aRefusedSessionIsToldBesideThePendingSale();
     void recordedSaleWhoseReloadFailsShowsItsNumber();
     void aRestoreEndIsToldOnWhateverPageIsShown();
 };
@@ -513,6 +516,61 @@ void HomeScreenTest::loggingOutWithAPendingSaleAsksFirst() {
     const QList<PendingSale> kept = fixture.pendingSales.store.read().sales;
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept.front().clientRequestId, *pending);
+}
+
+// The server restarted and knows the session no more: the stock stream's 401 is told in the
+// banner in the session's words, above the pending sale's, which keeps its id and its file;
+// neither the stream nor the refresh asks again before the next login.
+void HomeScreenTest::aRefusedSessionIsToldBesideThePendingSale() {
+    constexpr std::chrono::milliseconds reconnect(50);
+    ControllerFixture fixture;
+    fixture.controller.catalogue().setStockReconnectDelay(reconnect);
+    fixture.logIn(true);
+    fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
+    const QString pending = fixture.leaveSalePending();
+    const QString pendingWords = *fixture.controller.sale().pendingSaleWords();
+    const QString file = fixture.pendingSales.folder.filePath(QStringLiteral("pending-sale-") +
+                                                               pending + QStringLiteral(".json"));
+    const auto bytesOf = [](const QString& path) {
+        QFile kept(path);
+        return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf(file);
+    QVERIFY(!before.isEmpty());
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.refreshingSections().isEmpty(); }));
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+    auto* banner = home.findChild<QWidget*>(QStringLiteral("errorBanner"));
+    auto* bannerText = home.findChild<QLabel*>(QStringLiteral("errorText"));
+
+    fixture.server.on("GET", "/api/products/stock-events", ScriptedResponse::empty(401));
+    fixture.server.on("GET", "/api/products", ScriptedResponse::empty(401));
+    fixture.server.pushHeld(":\n\n");
+    fixture.server.closeHeld();
+    QTRY_COMPARE(bannerText->text(),
+                 QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد.") + u'\n' + pendingWords);
+    QVERIFY(banner->isVisibleTo(&home));
+    QVERIFY(fixture.controller.session());
+    QCOMPARE(fixture.controller.sale().pendingSaleRequestId(), pending);
+    QCOMPARE(fixture.controller.sale().pendingSaleWords(), pendingWords);
+    QCOMPARE(bytesOf(file), before);
+
+    // Past several reconnect delays and refresh ticks, nothing more is asked.
+    fixture.server.clearLog();
+    QVERIFY(nothingHappensWithin(static_cast<int>(reconnect.count()) * 10, [&] {
+        fireAndForget(home.refreshActiveDesktopPage());
+        return fixture.server.log().isEmpty();
+    }));
+    QCOMPARE(fixture.server.log(), QStringList());
+    QCOMPARE(bannerText->text(),
+             QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد.") + u'\n' + pendingWords);
+    // Closed, the session's words go; the sale's stay.
+    QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
+    QCOMPARE(bannerText->text(), pendingWords);
+    QCOMPARE(bytesOf(file), before);
 }
 
 // Record, then reload: the list failing to reload after the sale leaves the sale done, with its
