@@ -126,8 +126,8 @@ public:
     void reloadAfterRestore();
     // The server no longer knows this login's session (a 401 to the stock stream or to a
     // background refresh, as after the server restarted): told once in the banner in the
-    // session's own words, and the stock stream waits for the next login. Nothing logs out by
-    // itself, and nothing kept is dropped.
+    // session's own words, and the stock stream and the background refresh wait for the next
+    // login. Nothing logs out by itself, and nothing kept is dropped.
     void sessionRefused();
     static bool refusesTheSession(const std::exception_ptr& failure);
 

@@ -86,15 +86,16 @@ QCoro::Task<void> AppController::refreshSection(DesktopRefreshSection section,
                                                 RefreshLoader loader) {
     // A stale list is refreshed even while an action runs: it may lack a recorded change.
     const auto mayApply = [this, section] { return !busy_ || staleSections_.contains(section); };
-    if (!api_ || !parts_->session || !mayApply() || refreshingSections_.contains(section) ||
-        !loader) {
+    // A session the server refused would only be refused again, every tick, until a new login.
+    if (!api_ || !parts_->session || sessionRefused_ || !mayApply() ||
+        refreshingSections_.contains(section) || !loader) {
         co_return;
     }
     refreshingSections_.insert(section);
     const ApiClientPtr client = api_;
     const quint64 generation = actionGeneration_;
     // Closing the client resumes a refresh only later, when the controller may be gone. A
-    // failed load shows nothing, but a refused session: the next tick tries again.
+    // failed load shows nothing, but a refused session; the next tick tries again.
     bool refused = false;
     const std::optional<std::optional<RefreshApply>> loaded =
         co_await guarded(this, loadNotingRefusal(loader(client), &refused));

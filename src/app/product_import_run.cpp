@@ -531,7 +531,10 @@ std::pair<ProductImportCommitResponse, qint64> ProductImportRun::keepInDoubt(
         }
         row->issueMessage = inDoubt;
         rowsInDoubt_.insert(row->barcode.toLower(), RowInDoubt{inDoubt, notMade});
-        ++doubtful;
+        // Only a picture waits for a later run; a row without one has nothing to upload.
+        if (row->imagePath) {
+            ++doubtful;
+        }
     }
     return {kept, doubtful};
 }

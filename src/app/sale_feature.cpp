@@ -39,12 +39,14 @@ double quantityInCart(const Cart& cart, qint64 productId, const CartLine* except
     return sum;
 }
 
-// The retry sentences: after no answer, and after an answer that was no sale (a server
-// failure, or one that could not be read).
+// The retry sentences: after no answer, after a server failure, and after an answer that came
+// but could not be read, where neither the network nor the server's health is in question.
 const QString retryOnceTheNetworkIsBack = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
 const QString retryWhenTheServerAnswers = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع عندما يستجيب الخادم للتحقق من نفس العملية.");
+const QString retryTheSameSale = QStringLiteral(
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع للتحقق من نفس العملية دون تسجيلها مرتين.");
 const QString keptForTheNextLogin = QStringLiteral(
     " البيع محفوظ على هذا الجهاز: أعد الضغط على إتمام البيع لاحقًا، أو سجّل الخروج وسيُعرض من "
     "جديد عند الدخول التالي على هذا الكاشير.");
@@ -73,8 +75,7 @@ bool refusedForCertain(const std::exception_ptr& failure) {
     }
 }
 
-// Why a sale stays in doubt.
-enum class Doubt { noAnswer, serverFailure, askerRefused, notASale };
+using Doubt = SaleFeature::Doubt;
 
 Doubt doubtOf(const std::exception_ptr& failure) {
     try {
@@ -87,14 +88,15 @@ Doubt doubtOf(const std::exception_ptr& failure) {
         if (*status >= 500) {
             return Doubt::serverFailure;
         }
-        return refusesTheAsker(*status) ? Doubt::askerRefused : Doubt::notASale;
+        return refusesTheAsker(*status) ? Doubt::askerRefused : Doubt::unreadableAnswer;
     } catch (...) {
-        return Doubt::notASale;
+        return Doubt::unreadableAnswer;
     }
 }
 
 QString couldNotBeReadText(const PendingSaleStore::Contents& kept) {
-    QString text = QStringLiteral("تعذرت قراءة بيع محفوظ على هذا الجهاز لم يصل رد الخادم عليه");
+    QString text =
+        QStringLiteral("تعذرت قراءة بيع محفوظ على هذا الجهاز لم يُعرف بعدُ هل سجّله الخادم");
     if (!kept.setAside.isEmpty()) {
         text += QStringLiteral("، فنُقل ملفه جانبًا إلى ") +
                 leftToRightIsolate(kept.setAside.join(QStringLiteral(", ")));
@@ -332,6 +334,7 @@ QCoro::Task<SaleResult> SaleFeature::completeSale(CheckoutPayment payment) {
 void SaleFeature::tellPendingAfter(const std::exception_ptr& failure) {
     const QString told = describeFailure(failure, FailureDetail::message);
     const Doubt doubt = doubtOf(failure);
+    pendingSaleDoubt_ = doubt;
     serverFailuresInARow_ = doubt == Doubt::serverFailure ? serverFailuresInARow_ + 1 : 0;
     switch (doubt) {
         case Doubt::noAnswer:
@@ -345,8 +348,9 @@ void SaleFeature::tellPendingAfter(const std::exception_ptr& failure) {
         case Doubt::askerRefused:
             pendingSaleWords_ = told + keptForTheNextLogin;
             break;
-        case Doubt::notASale:
-            pendingSaleWords_ = told + retryWhenTheServerAnswers;
+        case Doubt::notKnownYet:  // a failure always tells one of the others
+        case Doubt::unreadableAnswer:
+            pendingSaleWords_ = told + retryTheSameSale;
             break;
     }
     controller_.showError(*pendingSaleWords_);
@@ -360,6 +364,7 @@ void SaleFeature::settlePendingSale() {
     }
     pendingSale_.reset();
     pendingSaleWords_.reset();
+    pendingSaleDoubt_ = Doubt::notKnownYet;
     serverFailuresInARow_ = 0;
 }
 
@@ -409,10 +414,10 @@ void SaleFeature::restorePendingSale() {
     pendingSale_ = *found;
     serverFailuresInARow_ = 0;
     fillCart(found->lines);
-    pendingSaleWords_ = QStringLiteral("قد يكون بيع سابق بمبلغ ") +
-                        formatMoney(found->payableTotal()) +
-                        QStringLiteral(" سُجّل على هذا الكاشير دون أن يصل رد الخادم. اضغط إتمام "
-                                       "البيع للتحقق منه دون تسجيله مرتين.");
+    pendingSaleDoubt_ = Doubt::notKnownYet;
+    pendingSaleWords_ = QStringLiteral("بيع سابق بمبلغ ") + formatMoney(found->payableTotal()) +
+                        QStringLiteral(" على هذا الكاشير لم يُعرف بعدُ هل سجّله الخادم. اضغط "
+                                       "إتمام البيع للتحقق منه دون تسجيله مرتين.");
 }
 
 QCoro::Task<SaleDetails> SaleFeature::getSaleDetails(qint64 saleId) {
@@ -477,5 +482,6 @@ void SaleFeature::reset() {
     // Its file stays: the next login on this till and server brings it back.
     pendingSale_.reset();
     pendingSaleWords_.reset();
+    pendingSaleDoubt_ = Doubt::notKnownYet;
     serverFailuresInARow_ = 0;
 }

@@ -29,6 +29,10 @@ public:
     // What the till tells of the pending sale for as long as it waits, whatever else the
     // banner shows or the user closes there; none without one.
     const std::optional<QString>& pendingSaleWords() const { return pendingSaleWords_; }
+    // What the pending sale's last send met. Not known yet while it is on its way, and for a
+    // sale a login brought back: its file keeps the sale, not how its sends went.
+    enum class Doubt { notKnownYet, noAnswer, serverFailure, unreadableAnswer, askerRefused };
+    Doubt pendingSaleDoubt() const { return pendingSaleDoubt_; }
     // At a login of a role that sells: the sale this PC kept for this server and till comes
     // back into the cart, its retry armed. A kept file that cannot be read is set aside and told.
     void restorePendingSale();
@@ -81,6 +85,7 @@ private:
     Cart cart_;
     std::optional<PendingSale> pendingSale_;
     std::optional<QString> pendingSaleWords_;
+    Doubt pendingSaleDoubt_ = Doubt::notKnownYet;
     // Server failures in a row of the pending sale's sends.
     int serverFailuresInARow_ = 0;
 };

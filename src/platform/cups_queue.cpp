@@ -1,5 +1,6 @@
 #include "platform/cups_queue.h"
 
+#include <QLoggingCategory>
 #include <QSizeF>
 
 #include "core/local_failure.h"
@@ -12,12 +13,19 @@ namespace CupsQueue {
 
 namespace {
 
-const QString refusedText = QStringLiteral("رفضت الطابعة مهمة الطباعة.");
+#if defined(ORVANE_HAVE_CUPS)
+Q_LOGGING_CATEGORY(cupsLog, "orvane.cups")
 
-[[noreturn]] void refuse(const QString& reason) {
-    throw LocalOperationException(
-        reason.isEmpty() ? refusedText : refusedText + QStringLiteral(" (") + reason + u')');
+// The user reads Arabic; CUPS's own words, in English, go to the log.
+[[noreturn]] void refuse(const char* step, const char* reason) {
+    qCWarning(cupsLog) << step << reason;
+    throw LocalOperationException(QStringLiteral("رفضت الطابعة مهمة الطباعة."));
 }
+
+[[noreturn]] void refuse(const char* step) {
+    refuse(step, cupsLastErrorString());
+}
+#endif
 
 }  // namespace
 
@@ -46,7 +54,7 @@ void submitPdf(const QString& queue, const QString& title, const QByteArray& pdf
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(),
                                          instance.isEmpty() ? nullptr : instance.constData());
     if (!dest) {
-        refuse(QString::fromUtf8(cupsLastErrorString()));
+        refuse("cupsGetNamedDest:");
     }
     // The destination's saved options first; what the dialog chose replaces them.
     cups_option_t* jobOptions = nullptr;
@@ -73,20 +81,20 @@ void submitPdf(const QString& queue, const QString& title, const QByteArray& pdf
                                   optionCount, jobOptions);
     cupsFreeOptions(optionCount, jobOptions);
     if (job == 0) {
-        refuse(QString::fromUtf8(cupsLastErrorString()));
+        refuse("cupsCreateJob:");
     }
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, jobTitle.constData(),
                           CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE) {
-        refuse(QString::fromUtf8(cupsLastErrorString()));
+        refuse("cupsStartDocument:");
     }
     const bool written =
         cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), static_cast<size_t>(pdf.size())) ==
         HTTP_STATUS_CONTINUE;
     const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
     if (!written || finished > IPP_STATUS_OK_CONFLICTING) {
-        const QString reason = QString::fromUtf8(cupsLastErrorString());
+        const QByteArray reason = cupsLastErrorString();
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
-        refuse(reason);
+        refuse("cupsFinishDocument:", reason.constData());
     }
 }
 

@@ -1,6 +1,7 @@
 #include <qcoro/qcorotask.h>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "api/api_client.h"
@@ -418,6 +419,7 @@ void ApiClientTest::everyTransportFailureIsToldInArabic_data() {
     const QList<std::tuple<const char*, QString, QString>> failures{
         {"reset", QString(), QStringLiteral("تعذر الاتصال بالخادم")},
         {"refused", QString(), QStringLiteral("تعذر الاتصال بالخادم")},
+        {"connect time-out", QString(), QStringLiteral("تعذر الاتصال بالخادم")},
         {"closed before the head", protocol, QString()},
         {"cut body", protocol, QStringLiteral("انقطع الاتصال قبل وصول الرد كاملًا")},
         {"cut chunked body", protocol, QStringLiteral("انقطع الاتصال قبل وصول الرد كاملًا")},
@@ -444,9 +446,20 @@ void ApiClientTest::everyTransportFailureIsToldInArabic() {
     const bool download = QByteArray(QTest::currentDataTag()).endsWith("download");
     ScriptedHttpServer server;
     QVERIFY(server.listen());
-    const QString address = server.baseUrl();
+    QString address = server.baseUrl();
     const QByteArray body(3000, 'x');
-    if (failure == "reset") {
+    QTcpServer full;
+    QTcpSocket queued;
+    if (failure == "connect time-out") {
+        // A listener whose queue of connections not yet taken is full: the kernel drops the
+        // next connection's first packet, so the connect waits past its limit.
+        full.setListenBacklogSize(0);
+        QVERIFY(full.listen(QHostAddress::LocalHost));
+        full.pauseAccepting();
+        queued.connectToHost(QHostAddress::LocalHost, full.serverPort());
+        QVERIFY(queued.waitForConnected(5000));
+        address = QStringLiteral("http://127.0.0.1:%1").arg(full.serverPort());
+    } else if (failure == "reset") {
         server.setFallback(ScriptedResponse::reset());
     } else if (failure == "refused") {
         server.stopListening();
@@ -475,8 +488,11 @@ void ApiClientTest::everyTransportFailureIsToldInArabic() {
             ScriptedResponse::json(200, "{}").withHeader("X-Big", QByteArray(70 * 1024, 'a')));
     }
     ApiClient client(address, QStringLiteral("dev"), QString());
-    // The head limits of a request (15 s) and of a download (300 s) shrink to 0.3 s and 6 s.
-    client.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.02});
+    // The head limits of a request (15 s) and of a download (300 s) shrink to 0.3 s and 6 s;
+    // a connect that waits ends at its own limit, well before the opening limit.
+    client.setTimeouts({.connect = failure == "connect time-out" ? 1000ms : 5000ms,
+                        .opening = 8000ms,
+                        .scale = 0.02});
     // A change by POST, or a file by GET.
     const QString path = download ? QStringLiteral("/api/admin/operations/export/sales")
                                   : QStringLiteral("/api/cash-movements");
@@ -496,9 +512,11 @@ void ApiClientTest::everyTransportFailureIsToldInArabic() {
     const QString message = caught->message();
     QCOMPARE(caught->code().value_or(QString()), code);
     QVERIFY2(message.contains(words), qPrintable(message));
-    // Only a refused connection is known to have sent nothing; a reset may follow the request.
-    QCOMPARE(caught->reach(),
-             failure == "refused" ? RequestReach::BeforeSending : RequestReach::Unanswered);
+    // Only a connection refused or never made is known to have sent nothing; a reset may
+    // follow the request.
+    QCOMPARE(caught->reach(), failure == "refused" || failure == "connect time-out"
+                                  ? RequestReach::BeforeSending
+                                  : RequestReach::Unanswered);
     QString rest = message;
     rest.remove(client.baseUrl());
     rest.remove(path);

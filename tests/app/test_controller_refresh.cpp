@@ -300,8 +300,9 @@ void ControllerRefreshTest::failuresAreSwallowed() {
 }
 
 // A refresh refused for the session (the server restarted and knows the token no more) is the
-// one failure it tells: in the session's words, once, with the stock stream stopped until the
-// next login. Nothing logs out, and nothing the refresh held is dropped.
+// one failure it tells: in the session's words, once, with the stock stream and the refresh
+// itself stopped until the next login. Nothing logs out, and nothing the refresh held is
+// dropped.
 void ControllerRefreshTest::aRefusedSessionIsToldOnceAndStopsTheStream() {
     loginWithCashOpen();
     QVERIFY(QTest::qWaitFor([&] {
@@ -320,11 +321,24 @@ void ControllerRefreshTest::aRefusedSessionIsToldOnceAndStopsTheStream() {
         return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).isEmpty();
     }));
 
-    // Closed by the cashier, it does not come back with every refused refresh.
+    // Nothing asks again: closed by the cashier, it stays closed.
     controller->clearError();
-    refresh(Section::pointOfSale);
+    server->clearLog();
+    for (const Section section : {Section::pointOfSale, Section::products, Section::suppliers}) {
+        refresh(section);
+    }
+    QCOMPARE(requestLog(), QStringList());
     QVERIFY(!controller->errorMessage());
     QCOMPARE(changes.count(), 2);
+
+    // The next login refreshes again.
+    server->onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "خبز", 20, 9)}));
+    awaitTask(
+        controller->login(server->baseUrl(), QStringLiteral("cashier"), QStringLiteral("pw")));
+    server->clearLog();
+    refresh(Section::products);
+    QCOMPARE(requestLog(), QStringList{"GET /api/products?search=&limit=200"});
+    QCOMPARE(controller->catalogue().products().front().stockQuantity, 9.0);
 }
 
 void ControllerRefreshTest::resultDroppedAfterLogoutOrWhileBusy() {

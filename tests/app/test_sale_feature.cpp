@@ -101,11 +101,14 @@ struct Till {
     AppController controller{store, pendingSales.store};
 };
 
-// The retry sentences: after no answer at all, and after an answer that was no sale.
+// The retry sentences: after no answer at all, after a server failure, and after an answer
+// that could not be read.
 const QString kRetryOnceTheNetworkIsBack = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
-const QString kRetry = QStringLiteral(
+const QString kRetryWhenTheServerAnswers = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع عندما يستجيب الخادم للتحقق من نفس العملية.");
+const QString kRetryTheSameSale = QStringLiteral(
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع للتحقق من نفس العملية دون تسجيلها مرتين.");
 const QString kPendingClose =
     QStringLiteral("لا يمكن إغلاق الصندوق قبل التحقق من عملية البيع السابقة.");
 const QString kOpenCashFirst = QStringLiteral("افتح الصندوق أولًا.");
@@ -923,7 +926,7 @@ void SaleFeatureTest::serverFailureKeepsTheIdentifier() {
     const QString thrown = outcome.apiFailure->message();
     const QString pending = desk.received().front();
     QCOMPARE(c.sale().pendingSaleRequestId(), pending);
-    QCOMPARE(c.errorMessage(), thrown + kRetry);
+    QCOMPARE(c.errorMessage(), thrown + kRetryWhenTheServerAnswers);
     QCOMPARE(c.sale().cart(), lines);
     // The cart waits for the sale, as after a lost answer.
     c.sale().addToCart(c.catalogue().products().at(0));
@@ -1001,10 +1004,10 @@ void SaleFeatureTest::failureClasses() {
         QCOMPARE(outcome.apiFailure->statusCode(), status);
     }
     // A refused sale is told in the wrapper's words alone; a sale kept pending is told so,
-    // with the sentence of an answer that was no sale.
-    QCOMPARE(c.errorMessage(), keepsIdentifier ? message + kRetry : message);
+    // with the sentence of an answer that could not be read.
+    QCOMPARE(c.errorMessage(), keepsIdentifier ? message + kRetryTheSameSale : message);
     QCOMPARE(c.sale().pendingSaleWords(),
-             keepsIdentifier ? std::optional(message + kRetry) : std::nullopt);
+             keepsIdentifier ? std::optional(message + kRetryTheSameSale) : std::nullopt);
     QCOMPARE(c.errorCode(), code.isEmpty() ? std::nullopt : std::optional(code));
     QCOMPARE(f.notifications(), keepsIdentifier ? 3 : 2);
     QCOMPARE(c.sale().cart(), lines);

@@ -23,6 +23,10 @@ namespace {
 
 const QString kPendingAdd =
     QStringLiteral("هناك بيع ينتظر التحقق بعد انقطاع الشبكة. أعد إتمام البيع أولًا.");
+const QString kRetryOnceTheNetworkIsBack = QStringLiteral(
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد عودة الشبكة للتحقق من نفس العملية.");
+const QString kRetryTheSameSale = QStringLiteral(
+    " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع للتحقق من نفس العملية دون تسجيلها مرتين.");
 const QString kRetryWhenTheServerAnswers = QStringLiteral(
     " لم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع عندما يستجيب الخادم للتحقق من نفس العملية.");
 const QString kKeptForTheNextLogin = QStringLiteral(
@@ -31,8 +35,8 @@ const QString kKeptForTheNextLogin = QStringLiteral(
 const QString kServerKeepsFailing =
     QStringLiteral(" يفشل الخادم في كل محاولة لهذا البيع، ولم تُكرر الفاتورة.");
 const QString kFromBefore = QStringLiteral(
-    "قد يكون بيع سابق بمبلغ 180.00 دج سُجّل على هذا الكاشير دون أن يصل رد الخادم. اضغط إتمام "
-    "البيع للتحقق منه دون تسجيله مرتين.");
+    "بيع سابق بمبلغ 180.00 دج على هذا الكاشير لم يُعرف بعدُ هل سجّله الخادم. اضغط إتمام البيع "
+    "للتحقق منه دون تسجيله مرتين.");
 const QString kSessionEnded = QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد.");
 
 // What the cashier paid for the milk and the cheese (120 + 600.30 = 720.30, less 540.30
@@ -141,6 +145,13 @@ void SaleFeaturePendingTest::theAnswerDecidesWhetherItStaysKept_data() {
         << ScriptedResponse::json(409, R"({"code":"insufficient_stock"})") << false << QString();
     QTest::newRow("refused: 400") << ScriptedResponse::text(400, "Bad Request") << false
                                   << QString();
+    QTest::newRow("no answer again")
+        << ScriptedResponse::closeMidBody(200, saleResultJson(41), 12) << true
+        << kRetryOnceTheNetworkIsBack;
+    // An answer came, so the network is back, and it was no failure of the server's.
+    QTest::newRow("an answer that cannot be read")
+        << ScriptedResponse::text(200, "<html>done</html>", "text/html") << true
+        << kRetryTheSameSale;
     QTest::newRow("a server failure: 500") << ScriptedResponse::empty(500) << true
                                            << kRetryWhenTheServerAnswers;
     QTest::newRow("a proxy's 502") << ScriptedResponse::text(502, "<html>Bad Gateway</html>")
@@ -170,7 +181,7 @@ void SaleFeaturePendingTest::theAnswerDecidesWhetherItStaysKept() {
     desk.script(answer);
     const TaskOutcome outcome = outcomeOf(c.sale().completeSale(cashPayment()));
     QCOMPARE(desk.received(), (QStringList{id, id}));
-    QCOMPARE(outcome.succeeded, answer.status == 200);
+    QCOMPARE(outcome.succeeded, !stays && answer.status == 200);
     QCOMPARE(c.sale().pendingSaleRequestId(), stays ? std::optional(id) : std::nullopt);
     QCOMPARE(keptFiles(f).size(), stays ? 1 : 0);
     if (stays) {
@@ -322,8 +333,8 @@ void SaleFeaturePendingTest::aDamagedFileIsToldAndSetAside() {
     AppController& c = f.controller;
     const QString aside = damaged + QStringLiteral(".damaged");
     QCOMPARE(c.errorMessage(),
-             QStringLiteral("تعذرت قراءة بيع محفوظ على هذا الجهاز لم يصل رد الخادم عليه، فنُقل "
-                            "ملفه جانبًا إلى ") +
+             QStringLiteral("تعذرت قراءة بيع محفوظ على هذا الجهاز لم يُعرف بعدُ هل سجّله "
+                            "الخادم، فنُقل ملفه جانبًا إلى ") +
                  QChar(0x2066) + aside + QChar(0x2069) +
                  QStringLiteral(". راجع سجل البيع قبل بيع البضاعة نفسها من جديد."));
     QVERIFY(!QFile::exists(damaged));

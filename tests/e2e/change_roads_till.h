@@ -322,8 +322,8 @@ inline QString bannerText(ClientUnderTest& client) {
 
 // The words of a sale that a login brought back, for a sale of `amount` ("120.00 دج").
 inline QString saleFromBeforeWords(const QString& amount) {
-    return QStringLiteral("قد يكون بيع سابق بمبلغ ") + amount +
-           QStringLiteral(" سُجّل على هذا الكاشير دون أن يصل رد الخادم. اضغط إتمام البيع "
+    return QStringLiteral("بيع سابق بمبلغ ") + amount +
+           QStringLiteral(" على هذا الكاشير لم يُعرف بعدُ هل سجّله الخادم. اضغط إتمام البيع "
                           "للتحقق منه دون تسجيله مرتين.");
 }
 

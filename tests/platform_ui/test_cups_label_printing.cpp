@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "core/local_failure.h"
 #include "platform/cups_queue.h"
 #include "services/barcode_label_printer.h"
 #include "support/await.h"
@@ -58,6 +59,7 @@ private slots:
     void cleanupTestCase();
     void aCupsQueueIsHandedTheLabels_data();
     void aCupsQueueIsHandedTheLabels();
+    void aRefusalIsToldInArabicAndLoggedInCupsWords();
 
 private:
     std::unique_ptr<PrivateCupsServer> cups_;
@@ -156,6 +158,24 @@ void CupsLabelPrintingTest::aCupsQueueIsHandedTheLabels() {
     read.removeAll(QString());
     QCOMPARE(read.size(), copies);
     QCOMPARE(read.count(labelled.barcode.value()), copies);
+}
+
+// What the print system refuses is told in the user's words alone; CUPS's own, in English, go
+// to the log.
+void CupsLabelPrintingTest::aRefusalIsToldInArabicAndLoggedInCupsWords() {
+    if (!unavailable_.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("no private cupsd: ") + unavailable_));
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^cupsGetNamedDest: .*[A-Za-z]")));
+    std::optional<QString> told;
+    try {
+        CupsQueue::submitPdf(QStringLiteral("orvane-no-such-queue"), QStringLiteral("labels"),
+                             QByteArray("%PDF-1.4\n%%EOF\n"), {});
+    } catch (const LocalOperationException& refused) {
+        told = refused.message();
+    }
+    QCOMPARE(told, std::optional(QStringLiteral("رفضت الطابعة مهمة الطباعة.")));
 }
 
 ORVANE_TEST_MAIN(CupsLabelPrintingTest)

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 
 #include "screens/till/close_cash_dialog.h"
 #include "screens/shell/home_screen.h"
+#include "screens/shell/login_screen.h"
 #include "screens/shell/orvane_pos_app.h"
 #include "screens/till/payment_dialog.h"
 #include "screens/till/pos_page.h"
@@ -163,6 +165,7 @@ private slots:
     void chipsAskEvenOutOfView();
     void aNoticeIsAnnouncedAndKeptForReaders();
     void theErrorBannerIsAnnouncedAsANoticeIs();
+    void theLoginErrorIsAnnouncedAsTheBannerIs();
     void aSwitchInDoubtIsNeitherOnNorOff();
     void everyButtonAndDropdownOfEveryRoleHasAName_data();
     void everyButtonAndDropdownOfEveryRoleHasAName();
@@ -422,6 +425,39 @@ void AppAccessibilityTest::theErrorBannerIsAnnouncedAsANoticeIs() {
         QCOMPARE(QAccessible::queryAccessibleInterface(banner)->text(QAccessible::Name), failure);
         fixture.controller.clearError();
     }
+}
+
+// The login card's error is read out as the home screen's banner is, wherever the reader's
+// focus is: a refused login, then another failure in its place.
+void AppAccessibilityTest::theLoginErrorIsAnnouncedAsTheBannerIs() {
+    ControllerFixture fixture;
+    fixture.server.on("POST", "/api/auth/login",
+                      ScriptedResponse::json(401, R"({"code":"invalid_credentials"})"));
+    LoginScreen screen(fixture.controller);
+    screen.resize(1280, 800);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&screen);
+    auto* box = screen.findChild<QLabel*>(QStringLiteral("loginError"));
+
+    typeInto(screen.findChild<AppTextField*>(QStringLiteral("serverField"))->lineEdit(),
+             fixture.server.baseUrl());
+    typeInto(screen.findChild<AppTextField*>(QStringLiteral("usernameField"))->lineEdit(),
+             QStringLiteral("cashier"));
+    typeInto(screen.findChild<AppTextField*>(QStringLiteral("passwordField"))->lineEdit(),
+             QStringLiteral("wrong"));
+    QVERIFY(clickWhenReady(screen.findChild<QPushButton*>(QStringLiteral("loginButton"))));
+    QTRY_VERIFY(box->isVisible());
+    const QString refused = box->text();
+    QVERIFY(!refused.isEmpty());
+    QAccessibleInterface* status = findNamed(root, QAccessible::StatusBar, refused);
+    QVERIFY2(status != nullptr, qPrintable(refused));
+    QVERIFY(!status->state().invisible);
+
+    const QString other = QStringLiteral("تعذر الاتصال بالخادم.");
+    fixture.controller.showError(other);
+    QCOMPARE(box->text(), other);
+    QVERIFY(findNamed(root, QAccessible::StatusBar, other) != nullptr);
 }
 
 // A switch whose state is unknown is a check box neither checked nor unchecked, and says why;

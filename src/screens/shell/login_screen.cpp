@@ -322,9 +322,15 @@ void LoginScreen::followController() {
     }
     updateBusySpinner();
 
-    const std::optional<QString>& error = controller_.errorMessage();
-    errorBox_->setText(error.value_or(QString()));
-    errorBox_->setVisible(error.has_value());
+    const QString error = controller_.errorMessage().value_or(QString());
+    const bool newError = error != errorBox_->text();
+    errorBox_->setText(error);
+    errorBox_->setVisible(!error.isEmpty());
+    // Read out wherever the reader's focus is, as the home screen's banner is; what a new
+    // login card shows was told on the screen before it.
+    if (newError && !error.isEmpty() && isVisible()) {
+        AppNotice::announce(errorBox_, error);
+    }
     pairingHint_->setVisible(controller_.shouldOfferDevicePairing());
 }
 

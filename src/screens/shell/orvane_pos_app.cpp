@@ -109,10 +109,9 @@ void OrvanePosApp::followController() {
         // The same screen survives every notification: it updates itself.
         return;
     }
-    if (route_ == Route::Home) {
-        // The next user neither sees nor hears the last one's notices.
-        AppNotice::forget(this);
-    }
+    // The next user neither sees nor hears the last one's notices, nor the home screen a failed
+    // login's error.
+    AppNotice::forget(this);
     route_ = next;
     if (QWidget* old = screen_.data()) {
         // The notification may come from inside the old screen's own handler: it is hidden

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -8,6 +9,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/catalogue_feature.h"
 #include "app/operations_feature.h"
@@ -57,7 +59,9 @@ private slots:
     void scanAddsPieceProductAndClosedCashDoesNothing();
     void enterCancelsTheTypingSearch();
     void refusalsWhileASaleAwaitsVerificationReachTheBanner();
+    void loggingOutWithAPendingSaleAsksFirst_data();
     void loggingOutWithAPendingSaleAsksFirst();
+    void aRefusedSessionIsToldBesideThePendingSale();
     void recordedSaleWhoseReloadFailsShowsItsNumber();
     void aRestoreEndIsToldOnWhateverPageIsShown();
 };
@@ -431,17 +435,59 @@ void HomeScreenTest::refusalsWhileASaleAwaitsVerificationReachTheBanner() {
     QCOMPARE(fixture.controller.sale().cart().size(), 1);
 }
 
-// Logging out while a sale awaits its answer asks first, naming its amount and where it will
-// be offered again; agreed, the logout keeps the sale on the PC.
+// Logging out while a sale awaits its answer asks first, saying what its last send met, its
+// amount and where it will be offered again; agreed, the logout keeps the sale on the PC. A
+// sale a login brought back is not known to have met anything.
+void HomeScreenTest::loggingOutWithAPendingSaleAsksFirst_data() {
+    QTest::addColumn<ScriptedResponse>("answer");
+    QTest::addColumn<bool>("broughtBack");  // by a logout and a login after that answer
+    QTest::addColumn<QString>("opening");
+    const ScriptedResponse lost = ScriptedResponse::closeMidBody(200, saleResultJson(900), 10);
+    QTest::newRow("no answer") << lost << false
+                               << QStringLiteral("لم يصل رد الخادم على البيع بمبلغ 100.00 دج");
+    QTest::newRow("a server failure")
+        << ScriptedResponse::empty(502) << false
+        << QStringLiteral("ردّ الخادم بفشل على البيع بمبلغ 100.00 دج، وقد يكون سجّله");
+    QTest::newRow("an answer that cannot be read")
+        << ScriptedResponse::text(200, "<html>done</html>", "text/html") << false
+        << QStringLiteral(
+               "وصل من الخادم رد تعذرت قراءته على البيع بمبلغ 100.00 دج، وقد يكون سجّله");
+    QTest::newRow("the session refused")
+        << ScriptedResponse::empty(401) << false
+        << QStringLiteral("رفض الخادم الجلسة أو الجهاز عند إرسال البيع بمبلغ 100.00 دج، ولم "
+                          "يُعرف بعدُ هل سجّله");
+    QTest::newRow("brought back by a login")
+        << ScriptedResponse::empty(502) << true
+        << QStringLiteral("لم يُعرف بعدُ هل سجّل الخادم البيع بمبلغ 100.00 دج");
+}
+
 void HomeScreenTest::loggingOutWithAPendingSaleAsksFirst() {
+    QFETCH(ScriptedResponse, answer);
+    QFETCH(bool, broughtBack);
+    QFETCH(QString, opening);
     ControllerFixture fixture;
     fixture.logIn(true);
     fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
-    const QString pending = fixture.leaveSalePending();
+    fixture.server.on("POST", "/api/sales", answer);
+    QVERIFY(!outcomeOf(fixture.controller.sale().completeSale(CheckoutPayment{
+                           .payments = {{SalePaymentMethod::cash, 100}}, .cashReceived = 100}))
+                 .succeeded);
+    const std::optional<QString> pending = fixture.controller.sale().pendingSaleRequestId();
+    QVERIFY(pending);
+    if (broughtBack) {
+        awaitTask(fixture.controller.logout());
+        fixture.logIn(true);
+        QCOMPARE(fixture.controller.sale().pendingSaleRequestId(), pending);
+    }
     HomeScreen home(fixture.controller);
     home.resize(1400, 900);
     home.show();
     QVERIFY(QTest::qWaitForWindowExposed(&home));
+    if (broughtBack) {
+        QCOMPARE(home.findChild<QLabel*>(QStringLiteral("errorText"))->text(),
+                 QStringLiteral("بيع سابق بمبلغ 100.00 دج على هذا الكاشير لم يُعرف بعدُ هل سجّله "
+                                "الخادم. اضغط إتمام البيع للتحقق منه دون تسجيله مرتين."));
+    }
     const auto askToLeave = [&]() -> QPointer<ConfirmDialog> {
         QTest::mouseClick(home.findChild<QToolButton*>(QStringLiteral("accountButton")),
                           Qt::LeftButton);
@@ -455,9 +501,8 @@ void HomeScreenTest::loggingOutWithAPendingSaleAsksFirst() {
     QVERIFY(asking);
     QCOMPARE(asking->objectName(), QStringLiteral("logoutWithPendingSaleDialog"));
     QCOMPARE(asking->textLabel()->text(),
-             QStringLiteral("لم يصل رد الخادم على البيع بمبلغ 100.00 دج. يبقى محفوظًا على هذا "
-                            "الجهاز، وسيُعرض من جديد عند الدخول التالي على هذا الكاشير للتحقق منه "
-                            "دون تسجيله مرتين."));
+             opening + QStringLiteral(". يبقى محفوظًا على هذا الجهاز، وسيُعرض من جديد عند الدخول "
+                                      "التالي على هذا الكاشير للتحقق منه دون تسجيله مرتين."));
     QVERIFY(clickWhenReady(asking->cancelButton()));
     QTRY_VERIFY(!asking);
     QVERIFY(fixture.controller.session());
@@ -470,7 +515,62 @@ void HomeScreenTest::loggingOutWithAPendingSaleAsksFirst() {
     QCOMPARE(fixture.server.requestsTo("POST", "/api/auth/logout").size(), 1);
     const QList<PendingSale> kept = fixture.pendingSales.store.read().sales;
     QCOMPARE(kept.size(), 1);
-    QCOMPARE(kept.front().clientRequestId, pending);
+    QCOMPARE(kept.front().clientRequestId, *pending);
+}
+
+// The server restarted and knows the session no more: the stock stream's 401 is told in the
+// banner in the session's words, above the pending sale's, which keeps its id and its file;
+// neither the stream nor the refresh asks again before the next login.
+void HomeScreenTest::aRefusedSessionIsToldBesideThePendingSale() {
+    constexpr std::chrono::milliseconds reconnect(50);
+    ControllerFixture fixture;
+    fixture.controller.catalogue().setStockReconnectDelay(reconnect);
+    fixture.logIn(true);
+    fixture.controller.sale().addToCart(fixture.controller.catalogue().products().value(0));
+    const QString pending = fixture.leaveSalePending();
+    const QString pendingWords = *fixture.controller.sale().pendingSaleWords();
+    const QString file = fixture.pendingSales.folder.filePath(QStringLiteral("pending-sale-") +
+                                                               pending + QStringLiteral(".json"));
+    const auto bytesOf = [](const QString& path) {
+        QFile kept(path);
+        return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf(file);
+    QVERIFY(!before.isEmpty());
+    HomeScreen home(fixture.controller);
+    home.resize(1400, 900);
+    home.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&home));
+    QVERIFY(QTest::qWaitFor([&] { return fixture.controller.refreshingSections().isEmpty(); }));
+    AppLifecycle::instance().setState(Qt::ApplicationActive);
+    auto* banner = home.findChild<QWidget*>(QStringLiteral("errorBanner"));
+    auto* bannerText = home.findChild<QLabel*>(QStringLiteral("errorText"));
+
+    fixture.server.on("GET", "/api/products/stock-events", ScriptedResponse::empty(401));
+    fixture.server.on("GET", "/api/products", ScriptedResponse::empty(401));
+    fixture.server.pushHeld(":\n\n");
+    fixture.server.closeHeld();
+    QTRY_COMPARE(bannerText->text(),
+                 QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد.") + u'\n' + pendingWords);
+    QVERIFY(banner->isVisibleTo(&home));
+    QVERIFY(fixture.controller.session());
+    QCOMPARE(fixture.controller.sale().pendingSaleRequestId(), pending);
+    QCOMPARE(fixture.controller.sale().pendingSaleWords(), pendingWords);
+    QCOMPARE(bytesOf(file), before);
+
+    // Past several reconnect delays and refresh ticks, nothing more is asked.
+    fixture.server.clearLog();
+    QVERIFY(nothingHappensWithin(static_cast<int>(reconnect.count()) * 10, [&] {
+        fireAndForget(home.refreshActiveDesktopPage());
+        return fixture.server.log().isEmpty();
+    }));
+    QCOMPARE(fixture.server.log(), QStringList());
+    QCOMPARE(bannerText->text(),
+             QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد.") + u'\n' + pendingWords);
+    // Closed, the session's words go; the sale's stay.
+    QTest::mouseClick(home.findChild<QPushButton*>(QStringLiteral("dismissError")), Qt::LeftButton);
+    QCOMPARE(bannerText->text(), pendingWords);
+    QCOMPARE(bytesOf(file), before);
 }
 
 // Record, then reload: the list failing to reload after the sale leaves the sale done, with its

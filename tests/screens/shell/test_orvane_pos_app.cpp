@@ -181,14 +181,20 @@ private slots:
     }
 
     // What one user did is neither shown nor read to the next: the notice on screen and the
-    // status line that keeps the last notice for screen readers are emptied at logout.
+    // status line that keeps the last notice for screen readers are emptied at logout, and a
+    // failed login's error at the login that follows.
     void aLogoutLeavesNothingOfTheNoticesToTheNextUser() {
         RootFixture f(true);
         QVERIFY(f.waitForRoute(OrvanePosApp::Route::Login));
+        const QString failed = QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة.");
+        f.app->controller().showError(failed);
+        NoticeAnnouncement* line = NoticeAnnouncement::of(f.app.get());
+        QCOMPARE(line->text(), failed);
         f.logInThroughTheScreen();
+        QCOMPARE(line->text(), QString());
         const QString sold = QStringLiteral("تم تسجيل البيع S-0041 بقيمة 350.00 دج.");
         AppNotice::show(f.app->screen(), sold, 60000);
-        NoticeAnnouncement* line = NoticeAnnouncement::of(f.app.get());
+        QCOMPARE(NoticeAnnouncement::of(f.app.get()), line);
         QCOMPARE(line->text(), sold);
         // The banner is told the same way, and kept the same way.
         const QString refused = QStringLiteral("الكمية المطلوبة أكبر من المخزون.");
