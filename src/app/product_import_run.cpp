@@ -531,10 +531,8 @@ std::pair<ProductImportCommitResponse, qint64> ProductImportRun::keepInDoubt(
         }
         row->issueMessage = inDoubt;
         rowsInDoubt_.insert(row->barcode.toLower(), RowInDoubt{inDoubt, notMade});
-        // Only a picture waits for a later run; a row without one has nothing to upload.
-        if (row->imagePath) {
-            ++doubtful;
-        }
+        // Counted as a made product's picture is: one without a picture file counts too.
+        ++doubtful;
     }
     return {kept, doubtful};
 }

@@ -133,7 +133,7 @@ private:
                                                               QString notMade);
     // A lost batch that no analysis could read: its picture-only rows are still their
     // products' targets; its other rows stay in doubt, marked, until an analysis or a commit
-    // tells what became of them. The second is the number of their pictures left to upload.
+    // tells what became of them. The second is the number of rows left in doubt.
     std::pair<ProductImportCommitResponse, qint64> keepInDoubt(const ProductImportRows& batch,
                                                                const QString& inDoubt,
                                                                const QString& notMade);

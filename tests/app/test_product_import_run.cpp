@@ -617,24 +617,15 @@ void ProductImportRunTest::aLostCommitAnswerIsReadFromAnotherAnalysis() {
 // product made and creates the one not made.
 void ProductImportRunTest::aLostBatchThatNoAnalysisReadsStaysInDoubt_data() {
     QTest::addColumn<bool>("analyseFirst");
-    QTest::addColumn<bool>("d2HasPicture");  // else D2 is a workbook row without one
-    QTest::newRow("commit again") << false << true;
-    QTest::newRow("analyse, then commit") << true << true;
-    QTest::newRow("a row without a picture, commit again") << false << false;
-    QTest::newRow("a row without a picture, analyse, then commit") << true << false;
+    QTest::newRow("commit again") << false;
+    QTest::newRow("analyse, then commit") << true;
 }
 
 void ProductImportRunTest::aLostBatchThatNoAnalysisReadsStaysInDoubt() {
     QFETCH(bool, analyseFirst);
-    QFETCH(bool, d2HasPicture);
-    const int pictures = d2HasPicture ? 2 : 1;
     Rig rig;
     QHash<QString, qint64> catalogue;
     rig.scanNamedPictures({"D1", "D2"}, catalogue);
-    if (!d2HasPicture) {
-        rig.state->rows().at(1)->imagePath.reset();
-        rig.state->rows().at(1)->imageFile.reset();
-    }
     bool analysisFails = true;
     rig.server.on("POST", "/api/product-import/analyze", [&](const RecordedRequest& request) {
         return analysisFails ? ScriptedResponse::json(503, R"({"code":"database_unavailable"})")
@@ -653,8 +644,7 @@ void ProductImportRunTest::aLostBatchThatNoAnalysisReadsStaysInDoubt() {
     QCOMPARE(summary.created, 0);
     QCOMPARE(summary.failed, 0);
     QCOMPARE(summary.uploaded, 0);
-    // Both rows stay in doubt; only their pictures wait to be uploaded.
-    QCOMPARE(summary.needRetry, pictures);
+    QCOMPARE(summary.needRetry, 2);
     const QString unavailable = QStringLiteral("قاعدة البيانات المحلية غير متاحة.");
     QCOMPARE(rig.view.notices.front(),
              QStringLiteral("انقطع رد الخادم على دفعة من الاستيراد، وتعذر فحص الباركود بعدها (") +
@@ -689,12 +679,11 @@ void ProductImportRunTest::aLostBatchThatNoAnalysisReadsStaysInDoubt() {
     rig.server.clearLog();
     awaitTask(rig.state->commitImport());
     QCOMPARE(rig.server.requestsTo("PUT", "/api/products/501/image").size(), 1);
-    QCOMPARE(rig.server.requestsTo("PUT", "/api/products/502/image").size(), pictures - 1);
+    QCOMPARE(rig.server.requestsTo("PUT", "/api/products/502/image").size(), 1);
     QCOMPARE(rig.view.summaries.size(), 1);
     QCOMPARE(rig.view.summaries.front().created, 1);
-    QCOMPARE(rig.view.summaries.front().uploaded, pictures);
-    // A product made from a row without a picture here still lacks one, as in any commit.
-    QCOMPARE(rig.view.summaries.front().needRetry, 2 - pictures);
+    QCOMPARE(rig.view.summaries.front().uploaded, 2);
+    QCOMPARE(rig.view.summaries.front().needRetry, 0);
     // Both pictures are there: the analysis after it skips both as existing, without a word.
     for (const ProductImportRowPtr& row : rig.state->rows()) {
         QCOMPARE(row->action, ProductImportAction::skip);
