@@ -2,15 +2,16 @@
 
 #include "theme/app_theme.h"
 
-#include <QCache>
-#include <QHashFunctions>
 #include <QImage>
 #include <QList>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -80,26 +81,17 @@ QImage blurShadow(const QSize& shapeSize, qreal radius, const AppPaint::Shadow& 
     return result;
 }
 
-struct ShadowKey {
-    QSize size;
-    qreal radius;
-    qreal blur;
-    QRgb color;
-
-    friend bool operator==(const ShadowKey&, const ShadowKey&) = default;
-};
-
-size_t qHash(const ShadowKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.size.width(), key.size.height(), key.radius, key.blur, key.color);
+QString colourKey(const QColor& colour) {
+    return colour.isValid() ? QString::number(colour.rgba(), 16) : QStringLiteral("-");
 }
 
 // Draws a shadow blurred at `blurred` for a shape of `size`: the line just past the first
 // `reach` ones is stretched over what the larger shape adds, in each direction.
 void drawShadowParts(QPainter& painter, const QRectF& rect, const AppPaint::Shadow& shadow, int pad,
-                     const QSize& size, const QSize& blurred, const QImage& image) {
+                     const QSize& size, const QSize& blurred, const QPixmap& image) {
     const QPointF origin = rect.topLeft() + shadow.offset - QPointF(pad, pad);
     if (size == blurred) {
-        painter.drawImage(origin, image);
+        painter.drawPixmap(origin, image);
         return;
     }
     // The three spans of one direction in the image (from, length) and on the painter.
@@ -123,8 +115,8 @@ void drawShadowParts(QPainter& painter, const QRectF& rect, const AppPaint::Shad
     for (const Span& row : rows) {
         qreal x = origin.x();
         for (const Span& column : columns) {
-            painter.drawImage(QRectF(x, y, column.drawnLength, row.drawnLength), image,
-                              QRectF(column.from, row.from, column.length, row.length));
+            painter.drawPixmap(QRectF(x, y, column.drawnLength, row.drawnLength), image,
+                               QRectF(column.from, row.from, column.length, row.length));
             x += column.drawnLength;
         }
         y += row.drawnLength;
@@ -166,22 +158,15 @@ void drawShadow(QPainter& painter, const QRectF& rect, qreal radius, const Shado
                         std::min(size.height(), 2 * reach + 1));
     // Shadows are blurred once per size, corner, blur and colour; resizing a window produces a
     // handful of sizes.
-    const ShadowKey key{blurred, r, shadow.blur, shadow.color.rgba()};
-    static QCache<ShadowKey, QImage> cache(4 * 1024 * 1024);
-    const QImage* image = cache.object(key);
-    if (image == nullptr) {
-        auto* made = new QImage(blurShadow(blurred, r, shadow));
-        const qsizetype cost = qsizetype(made->width()) * made->height() * 4;
-        // Too large to keep: QCache deletes it at once, so draw from a copy that stays.
-        const QImage drawn = *made;
-        cache.insert(key, made, cost);
-        image = cache.object(key);
-        if (image == nullptr) {
-            drawShadowParts(painter, rect, shadow, pad, size, blurred, drawn);
-            return;
-        }
+    const QString key = pictureKey(
+        QStringLiteral("shadow/%1/%2/%3").arg(r).arg(shadow.blur).arg(colourKey(shadow.color)),
+        blurred, 1);
+    QPixmap image;
+    if (!QPixmapCache::find(key, &image)) {
+        image = QPixmap::fromImage(blurShadow(blurred, r, shadow));
+        QPixmapCache::insert(key, image);
     }
-    drawShadowParts(painter, rect, shadow, pad, size, blurred, *image);
+    drawShadowParts(painter, rect, shadow, pad, size, blurred, image);
 }
 
 QImage shadowImage(const QSize& shapeSize, qreal radius, const Shadow& shadow) {
@@ -198,34 +183,100 @@ QRectF visiblePart(const QRectF& shape, const QRectF& exposed, qreal reach) {
     return part.isValid() ? part : QRectF();
 }
 
-const QPixmap* keptPicture(const QByteArray& key, const QSize& size, qreal pixelRatio,
-                           const std::function<void(QPainter&)>& paint) {
-    // The cards and tiles of a shown page cover about its area once over (4 MB at
-    // 1280 x 800), and pages that are not shown paint nothing: half as much again keeps the
-    // shown page's pictures without holding those of every page opened since the login.
-    static QCache<QByteArray, QPixmap> kept(6 * 1024 * 1024);
+QString pictureKey(const QString& what, const QSize& size, qreal pixelRatio) {
+    return what + QStringLiteral("/%1x%2@%3").arg(size.width()).arg(size.height()).arg(pixelRatio);
+}
+
+QPixmap keptPicture(const QString& what, const QSize& size, qreal pixelRatio,
+                    const std::function<void(QPainter&)>& paint) {
     // A card larger than this (a long list on a card) is painted where it shows instead.
     constexpr qsizetype largest = 4 * 1024 * 1024;
     const QSize pixels = (QSizeF(size) * pixelRatio).toSize();
     const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
     if (pixels.isEmpty() || bytes > largest) {
-        return nullptr;
+        return QPixmap();
     }
-    const QByteArray fullKey = key + '/' + QByteArray::number(size.width()) + 'x' +
-                               QByteArray::number(size.height()) + '@' +
-                               QByteArray::number(pixelRatio);
-    if (const QPixmap* picture = kept.object(fullKey)) {
+    const QString key = pictureKey(what, size, pixelRatio);
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) {
         return picture;
     }
-    auto* picture = new QPixmap(pixels);
-    picture->setDevicePixelRatio(pixelRatio);
-    picture->fill(Qt::transparent);
+    picture = QPixmap(pixels);
+    picture.setDevicePixelRatio(pixelRatio);
+    picture.fill(Qt::transparent);
     {
-        QPainter painter(picture);
+        QPainter painter(&picture);
         paint(painter);
     }
-    kept.insert(fullKey, picture, bytes);
-    return kept.object(fullKey);
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
+void paintLook(QPainter& painter, const QRectF& shape, const Look& look) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawShadow(painter, shape, look.radius, look.shadow);
+    const bool underBorder = look.fillUnderBorder || !look.border.isValid();
+    const QRectF filled = underBorder ? shape : shape.adjusted(0.5, 0.5, -0.5, -0.5);
+    QBrush fill(look.fill);
+    if (look.fadeTo.isValid()) {
+        QLinearGradient fade(look.diagonal ? filled.topRight() : filled.topLeft(),
+                             filled.bottomLeft());
+        fade.setColorAt(0, look.fill);
+        fade.setColorAt(1, look.fadeTo);
+        fill = QBrush(fade);
+    }
+    if (underBorder) {
+        drawCard(painter, shape, look.radius, fill, look.border);
+    } else {
+        painter.setPen(QPen(look.border, 1));
+        painter.setBrush(fill);
+        painter.drawPath(roundedRect(filled, look.radius));
+        painter.setPen(Qt::NoPen);
+    }
+    const QPainterPath outline = roundedRect(shape, look.radius);
+    if (look.overlay.isValid()) {
+        painter.fillPath(outline, look.overlay);
+    }
+    if (look.edge.isValid()) {
+        painter.setClipPath(outline);
+        // Along the physical left edge in either reading direction.
+        painter.fillRect(QRectF(shape.left(), shape.top(), 3, shape.height()), look.edge);
+    }
+    painter.restore();
+}
+
+QString lookName(const Look& look, const QMarginsF& inset) {
+    // Written with to_chars: a panel whose look changes (a grid's card shown for another
+    // product) names it again, and QString's own number formatting costs several times as much.
+    std::array<char, 256> text{};
+    char* end = text.data();
+    char* const last = text.data() + text.size() - 1;
+    const auto write = [&end, last](auto value, auto... format) {
+        if (end < last) {
+            *end++ = '/';
+            end = std::to_chars(end, last, value, format...).ptr;
+        }
+    };
+    const auto colour = [&write](const QColor& value) {
+        write(value.isValid() ? quint64(value.rgba()) : quint64(1) << 32, 16);
+    };
+    for (const qreal side : {inset.left(), inset.top(), inset.right(), inset.bottom()}) {
+        write(side);
+    }
+    colour(look.fill);
+    colour(look.fadeTo);
+    write(int(look.diagonal));
+    colour(look.border);
+    write(int(look.fillUnderBorder));
+    write(look.radius);
+    colour(look.overlay);
+    colour(look.edge);
+    colour(look.shadow.color);
+    write(look.shadow.blur);
+    write(look.shadow.offset.x());
+    write(look.shadow.offset.y());
+    return QLatin1String("look") + QLatin1String(text.data(), end);
 }
 
 void drawExposed(QPainter& painter, const QRegion& exposed, const QPixmap& picture) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -177,6 +178,12 @@ void AppTheme::apply(QApplication& app) {
     palette.setColor(QPalette::Disabled, QPalette::Highlight, surfaceContainerHighest);
     app.setPalette(palette);
 
+    // QPixmapCache keeps every picture drawn: the cards and tiles of a shown page cover about its
+    // area once over (4 MB at 1280 x 800), and pages that are not shown paint nothing, so half
+    // as much again, 6 MB, keeps the shown page's pictures without holding those of every page
+    // opened since the login; the sale grid's 200 product pictures at 60 px and the icons add
+    // 3 MB.
+    QPixmapCache::setCacheLimit((6 + 3) * 1024);
     app.setFont(baseFont());
     AppIcons::fontFamily();
     app.setStyleSheet(styleSheet());

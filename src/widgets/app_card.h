@@ -2,40 +2,28 @@
 
 #include "theme/app_paint.h"
 #include "theme/app_theme.h"
+#include "widgets/rounded_panel.h"
 
 #include <QMargins>
 #include <QRectF>
-#include <QWidget>
-
-class QPainter;
 
 // A light rounded card that paints its own soft shadow inside its bounds: its contents margins
-// start with AppPaint::cardShadowMargins(), so the visible card is inset by that much.
-//
-// The shadow and the card are painted once for each class, size and look and kept: a paint
-// (also one under a child that changed) copies what it exposes.
-class AppCard : public QWidget {
+// start with AppPaint::cardShadowMargins(), so the visible card is inset by that much. A card
+// whose look changes with its state gives its new look (setLook) from cardLook().
+class AppCard : public RoundedPanel {
     Q_OBJECT
 
 public:
     explicit AppCard(QWidget* parent = nullptr);
 
+    // The light card's look: surface, a soft outline, the card radius and shadow.
+    static AppPaint::Look cardLook();
+
     // The visible card, without the room left for the shadow.
-    QRectF cardRect() const;
+    QRectF cardRect() const { return shapeRect(); }
 
     void setPadding(const QMargins& padding);
     QMargins padding() const { return padding_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    // Draws the card itself; the shadow is already painted.
-    virtual void paintCard(QPainter& painter, const QRectF& card);
-    virtual AppPaint::Shadow shadow() const;
-    virtual qreal radius() const { return AppTheme::cardRadius; }
-    // What paintCard draws beyond the class and the size (an accent, a tint, a border): a class
-    // whose card changes with its state gives that state here, since cards of one class, size
-    // and look share one background.
-    virtual quint64 lookKey() const { return 0; }
 
 private:
     QMargins padding_;

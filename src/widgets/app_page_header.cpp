@@ -286,6 +286,13 @@ private:
 AppPageHeader::AppPageHeader(const QString& title, const QString& subtitle, const QString& iconName,
                              const QList<QWidget*>& actions, QWidget* parent)
     : AppCard(parent) {
+    // The dark panel with a gold border, under a darker shadow than the light cards'.
+    setLook({.fill = AppTheme::panel,
+             .fadeTo = AppTheme::ink,
+             .diagonal = true,
+             .border = AppTheme::withAlpha(AppTheme::gold, 0.30),
+             .radius = AppTheme::headerRadius,
+             .shadow = AppPaint::headerShadow()});
     auto* lead = new HeaderLead(this);
     lead_ = lead;
     auto* leadRow = new QHBoxLayout(lead_);
@@ -420,13 +427,4 @@ int AppPageHeader::widthForInnerWidth(int inner) {
 
 bool AppPageHeader::isRowArrangement() const {
     return PageHeaderLayout::rowFor(innerWidth());
-}
-
-void AppPageHeader::paintCard(QPainter& painter, const QRectF& card) {
-    AppPaint::drawCard(painter, card, AppTheme::headerRadius, AppPaint::darkPanelGradient(card),
-                       AppTheme::withAlpha(AppTheme::gold, 0.30));
-}
-
-AppPaint::Shadow AppPageHeader::shadow() const {
-    return AppPaint::headerShadow();
 }

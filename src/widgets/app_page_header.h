@@ -48,11 +48,6 @@ public:
     // Whether the actions stand beside the lead at the current width.
     bool isRowArrangement() const;
 
-protected:
-    void paintCard(QPainter& painter, const QRectF& card) override;
-    AppPaint::Shadow shadow() const override;
-    qreal radius() const override { return AppTheme::headerRadius; }
-
 private:
     QWidget* lead_ = nullptr;
     QLabel* titleLabel_ = nullptr;

@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -131,7 +130,7 @@ void AppStatCard::setArrangement(Arrangement arrangement) {
 
 void AppStatCard::setTinted(bool tinted) {
     tinted_ = tinted;
-    update();
+    updateLook();
 }
 
 QString AppStatCard::label() const {
@@ -151,7 +150,16 @@ void AppStatCard::updateAccent() {
         AppTheme::setTextColor(valueLabel_, AppTheme::textColor(AppTheme::TextRole::TitleLarge));
         AppTheme::setTextColor(captionLabel_, accent_);
     }
-    update();
+    updateLook();
+}
+
+void AppStatCard::updateLook() {
+    AppPaint::Look look = cardLook();
+    if (tinted_) {
+        look.overlay = AppTheme::withAlpha(accent_, 0.06);
+    }
+    look.edge = accent_;
+    setLook(look);
 }
 
 void AppStatCard::updateAccessibility() {
@@ -161,20 +169,4 @@ void AppStatCard::updateAccessibility() {
         description += QStringLiteral(" — ") + *caption_;
     }
     setAccessibleDescription(description);
-}
-
-quint64 AppStatCard::lookKey() const {
-    return (quint64(accent_.rgba()) << 1) | quint64(tinted_);
-}
-
-void AppStatCard::paintCard(QPainter& painter, const QRectF& card) {
-    AppCard::paintCard(painter, card);
-    if (tinted_) {
-        painter.fillPath(AppPaint::roundedRect(card, radius()), AppTheme::withAlpha(accent_, 0.06));
-    }
-    painter.save();
-    painter.setClipPath(AppPaint::roundedRect(card, radius()));
-    // Along the physical left edge in either reading direction.
-    painter.fillRect(QRectF(card.left(), card.top(), 3, card.height()), accent_);
-    painter.restore();
 }

@@ -47,12 +47,9 @@ public:
     ElidedLabel* valueLabel() const { return valueLabel_; }
     QLabel* captionLabel() const { return captionLabel_; }
 
-protected:
-    void paintCard(QPainter& painter, const QRectF& card) override;
-    quint64 lookKey() const override;
-
 private:
     void updateAccent();
+    void updateLook();
     void updateAccessibility();
 
     QString iconName_;

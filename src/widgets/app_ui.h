@@ -20,6 +20,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/number_input.h"
+#include "widgets/rounded_panel.h"
 #include "widgets/status_pill.h"
 #include "widgets/tinted_pill.h"
 

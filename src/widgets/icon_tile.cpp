@@ -12,6 +12,7 @@
 IconTile::IconTile(const Look& look, QWidget* parent) : QWidget(parent), look_(look) {
     setFixedSize(look.side, look.side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    updateName();
 }
 
 void IconTile::setIcon(const QString& name) {
@@ -19,6 +20,7 @@ void IconTile::setIcon(const QString& name) {
         return;
     }
     icon_ = name;
+    updateName();
     update();
 }
 
@@ -28,28 +30,32 @@ void IconTile::setLook(const Look& look) {
     }
     look_ = look;
     setFixedSize(look.side, look.side);
+    updateName();
     update();
 }
 
-namespace {
-
-QByteArray colourKey(const QColor& colour) {
-    return QByteArray::number(colour.isValid() ? colour.rgba() : 0);
+void IconTile::updateName() {
+    const auto colour = [](const QColor& c) { return c.isValid() ? c.rgba() : 0; };
+    name_ = QStringLiteral("tile/%1/%2/%3/%4/%5/%6/")
+                .arg(look_.radius)
+                .arg(colour(look_.fill))
+                .arg(colour(look_.border))
+                .arg(look_.iconSize)
+                .arg(colour(look_.iconColor))
+                .arg(int(look_.sparkle)) +
+            icon_;
 }
-
-}  // namespace
 
 void IconTile::paintEvent(QPaintEvent* event) {
     // Tiles repaint with every change of the card around them: each look is painted once.
-    const QByteArray key = "tile/" + QByteArray::number(look_.radius) + '/' +
-                           colourKey(look_.fill) + '/' + colourKey(look_.border) + '/' +
-                           QByteArray::number(look_.iconSize) + '/' + colourKey(look_.iconColor) +
-                           '/' + QByteArray::number(int(look_.sparkle)) + '/' + icon_.toUtf8() +
-                           '/' + QByteArray::number(int(QGuiApplication::layoutDirection()));
+    const QString what =
+        name_ + (QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("/rtl")
+                                                                       : QStringLiteral("/ltr"));
     QPainter painter(this);
-    if (const QPixmap* picture = AppPaint::keptPicture(key, size(), devicePixelRatioF(),
-                                                       [this](QPainter& p) { paintTile(p); })) {
-        AppPaint::drawExposed(painter, event->region(), *picture);
+    if (const QPixmap picture = AppPaint::keptPicture(what, size(), devicePixelRatioF(),
+                                                      [this](QPainter& p) { paintTile(p); });
+        !picture.isNull()) {
+        AppPaint::drawExposed(painter, event->region(), picture);
     } else {
         paintTile(painter);
     }

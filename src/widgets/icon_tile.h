@@ -35,7 +35,10 @@ protected:
 
 private:
     void paintTile(QPainter& painter) const;
+    void updateName();
 
     Look look_;
     QString icon_;
+    // Named once per look and icon, since a tile paints under every change of its card.
+    QString name_;
 };

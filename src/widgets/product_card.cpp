@@ -157,6 +157,9 @@ QString ProductCard::codeText(const Product& product) {
 
 ProductCard::ProductCard(QWidget* parent) : AppCard(parent) {
     setObjectName(QStringLiteral("productCard"));
+    AppPaint::Look look = cardLook();
+    look.border = warmGrey;
+    setLook(look);
     auto* column = new QVBoxLayout(this);
     column->setSpacing(6);
 
@@ -340,7 +343,9 @@ void ProductCard::refresh() {
     setAccessibleName(product_.name);
     setAccessibleDescription(price_->text() + QStringLiteral(" • ") + stock_->text());
     updateTappable();
-    update();
+    AppPaint::Look look = cardLook();
+    look.border = weighted ? AppTheme::withAlpha(AppTheme::gold, 0.34) : warmGrey;
+    setLook(look);
 }
 
 void ProductCard::updateTappable() {
@@ -350,16 +355,6 @@ void ProductCard::updateTappable() {
     if (!tappable) {
         pressed_ = false;
     }
-}
-
-quint64 ProductCard::lookKey() const {
-    return isWeighted(product_) ? 1 : 0;
-}
-
-void ProductCard::paintCard(QPainter& painter, const QRectF& card) {
-    const QColor border =
-        isWeighted(product_) ? AppTheme::withAlpha(AppTheme::gold, 0.34) : warmGrey;
-    AppPaint::drawCard(painter, card, AppTheme::cardRadius, AppTheme::surface, border);
 }
 
 void ProductCard::mousePressEvent(QMouseEvent* event) {

@@ -69,8 +69,6 @@ signals:
     void tapped();
 
 protected:
-    void paintCard(QPainter& painter, const QRectF& card) override;
-    quint64 lookKey() const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

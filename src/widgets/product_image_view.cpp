@@ -79,9 +79,9 @@ void ProductImageView::setSource(const std::optional<ProductPicture>& picture) {
 }
 
 QString ProductImageView::cacheKey() const {
-    // What is drawn: the picture at that address, at this size in device pixels.
-    const int pixels = int(std::ceil(side_ * devicePixelRatioF()));
-    return QStringLiteral("productPicture/%1/").arg(pixels) + url_.value_or(QString());
+    // What is drawn: the picture at that address, at this size.
+    return AppPaint::pictureKey(QStringLiteral("productPicture/") + url_.value_or(QString()),
+                                QSize(side_, side_), devicePixelRatioF());
 }
 
 void ProductImageView::reset() {

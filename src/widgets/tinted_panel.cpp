@@ -1,46 +1,32 @@
 #include "widgets/tinted_panel.h"
 
-#include "theme/app_paint.h"
 #include "theme/app_theme.h"
 
-#include <QPaintEvent>
-#include <QPainter>
-#include <QPixmap>
-
-TintedPanel::TintedPanel(const QColor& color, QWidget* parent) : QWidget(parent), color_(color) {}
+TintedPanel::TintedPanel(const QColor& color, QWidget* parent)
+    : RoundedPanel(AppPaint::Look(), parent), color_(color) {
+    // Half a pixel in, which softens its thin border over the two outer rows of pixels.
+    setInset(QMarginsF(0.5, 0.5, 0.5, 0.5));
+    updateLook();
+}
 
 void TintedPanel::setColor(const QColor& color) {
     color_ = color;
-    update();
+    updateLook();
 }
 
 void TintedPanel::setAlphas(double fill, double border) {
     fill_ = fill;
     border_ = border;
-    update();
+    updateLook();
 }
 
 void TintedPanel::setRadius(qreal radius) {
     radius_ = radius;
-    update();
+    updateLook();
 }
 
-void TintedPanel::paintEvent(QPaintEvent* event) {
-    const auto paintPanel = [this](QPainter& p) {
-        p.setRenderHint(QPainter::Antialiasing);
-        AppPaint::drawCard(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_,
-                           AppTheme::withAlpha(color_, fill_),
-                           AppTheme::withAlpha(color_, border_));
-    };
-    // Painted again under every change of its content: each look is painted once.
-    const QByteArray key = "panel/" + QByteArray::number(color_.rgba()) + '/' +
-                           QByteArray::number(fill_) + '/' + QByteArray::number(border_) + '/' +
-                           QByteArray::number(radius_);
-    QPainter painter(this);
-    if (const QPixmap* picture =
-            AppPaint::keptPicture(key, size(), devicePixelRatioF(), paintPanel)) {
-        AppPaint::drawExposed(painter, event->region(), *picture);
-    } else {
-        paintPanel(painter);
-    }
+void TintedPanel::updateLook() {
+    setLook({.fill = AppTheme::withAlpha(color_, fill_),
+             .border = border_ > 0 ? AppTheme::withAlpha(color_, border_) : QColor(),
+             .radius = radius_});
 }

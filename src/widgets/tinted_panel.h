@@ -1,7 +1,8 @@
 #pragma once
 
+#include "widgets/rounded_panel.h"
+
 #include <QColor>
-#include <QWidget>
 
 // A rounded panel on a light tint of one colour with a thin border of it: a summary strip, a
 // live preview, an information card. The page lays its content out inside and may change the
@@ -9,7 +10,7 @@
 //
 //   auto* strip = new TintedPanel(AppTheme::primary);
 //   new QHBoxLayout(strip);   // the content
-class TintedPanel : public QWidget {
+class TintedPanel : public RoundedPanel {
     Q_OBJECT
 
 public:
@@ -22,10 +23,9 @@ public:
     // The corners' radius: 14 unless the page says otherwise.
     void setRadius(qreal radius);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
+    void updateLook();
+
     QColor color_;
     double fill_ = 0.07;
     double border_ = 0.2;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -16,11 +17,27 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace test_app_theme {
 
 namespace {
+
+// A look with every value set, and where it is painted, that the kept picture tests vary.
+AppPaint::Look keptBase() {
+    return {.fill = AppTheme::surface,
+            .fadeTo = AppTheme::pageBackground,
+            .border = AppTheme::softOutline,
+            .radius = 12,
+            .overlay = AppTheme::withAlpha(AppTheme::errorContainer, 0.24),
+            .edge = AppTheme::gold,
+            .shadow = AppPaint::cardShadow()};
+}
+
+QMarginsF keptInset() {
+    return QMarginsF(8, 6, 8, 12);
+}
 
 bool near(const QColor& a, const QColor& b, int tolerance = 6) {
     return std::abs(a.red() - b.red()) <= tolerance &&
@@ -370,37 +387,100 @@ private slots:
         }
     }
 
-    // A kept picture is the painting asked for by its key, size and ratio: another key or
-    // another size paints anew, the same ones paint once.
-    void keptPicturesFollowTheirKeyAndSize() {
-        int paints = 0;
-        const auto painter = [&](const QColor& colour) {
-            return [&paints, colour](QPainter& p) {
-                ++paints;
-                p.fillRect(QRect(0, 0, 400, 400), colour);
+    // A look's kept picture is painted from every one of its values: a look differing in one
+    // value from one already kept gets a picture of its own, the one painting it gives.
+    void aKeptLookIsPaintedFromEachOfItsValues_data() {
+        QTest::addColumn<AppPaint::Look>("look");
+        QTest::addColumn<QMarginsF>("inset");
+        QTest::addColumn<qreal>("ratio");
+        const auto row = [](const char* name, const std::function<void(AppPaint::Look&)>& change,
+                            const QMarginsF& inset = keptInset(), qreal ratio = 1) {
+            AppPaint::Look look = keptBase();
+            change(look);
+            QTest::newRow(name) << look << inset << ratio;
+        };
+        row("fill", [](AppPaint::Look& l) { l.fill = AppTheme::errorContainer; });
+        row("fade", [](AppPaint::Look& l) { l.fadeTo = AppTheme::ink; });
+        row("diagonal", [](AppPaint::Look& l) { l.diagonal = true; });
+        row("border", [](AppPaint::Look& l) { l.border = AppTheme::error; });
+        row("no border", [](AppPaint::Look& l) { l.border = QColor(); });
+        row("fill under border", [](AppPaint::Look& l) { l.fillUnderBorder = false; });
+        row("radius", [](AppPaint::Look& l) { l.radius = 13; });
+        row("overlay", [](AppPaint::Look& l) { l.overlay = AppTheme::withAlpha(Qt::red, 0.2); });
+        row("edge", [](AppPaint::Look& l) { l.edge = AppTheme::primary; });
+        row("shadow colour", [](AppPaint::Look& l) { l.shadow.color = AppTheme::black; });
+        row("shadow blur", [](AppPaint::Look& l) { l.shadow.blur = 24; });
+        row("shadow offset", [](AppPaint::Look& l) { l.shadow.offset = QPointF(0, 4); });
+        row("no shadow", [](AppPaint::Look& l) { l.shadow = AppPaint::Shadow(); });
+        const auto unchanged = [](AppPaint::Look&) {};
+        row("inset", unchanged, keptInset() + QMarginsF(0.5, 0, 0, 0));
+        row("pixel ratio", unchanged, keptInset(), 2);
+    }
+    void aKeptLookIsPaintedFromEachOfItsValues() {
+        QFETCH(AppPaint::Look, look);
+        QFETCH(QMarginsF, inset);
+        QFETCH(qreal, ratio);
+        const QSize size(100, 64);
+        const auto paint = [&size](const AppPaint::Look& l, const QMarginsF& in) {
+            return [&size, l, in](QPainter& p) {
+                AppPaint::paintLook(p, QRectF(QPointF(0, 0), size).marginsRemoved(in), l);
             };
         };
-        const QByteArray key = QByteArrayLiteral("test/") + QTest::currentTestFunction();
-        const QPixmap* red =
-            AppPaint::keptPicture(key + "/red", QSize(30, 20), 1, painter(Qt::red));
-        QVERIFY(red != nullptr);
-        QCOMPARE(red->toImage().pixelColor(5, 5), QColor(Qt::red));
-        QCOMPARE(AppPaint::keptPicture(key + "/red", QSize(30, 20), 1, painter(Qt::red)), red);
+        const auto painted = [&](const AppPaint::Look& l, const QMarginsF& in, qreal r) {
+            QImage image((QSizeF(size) * r).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(r);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            paint(l, in)(painter);
+            return image;
+        };
+        const auto kept = [&](const AppPaint::Look& l, const QMarginsF& in, qreal r) {
+            return AppPaint::keptPicture(AppPaint::lookName(l, in), size, r, paint(l, in))
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        const QImage base = kept(keptBase(), keptInset(), 1);
+        QCOMPARE(base, painted(keptBase(), keptInset(), 1));
+        QVERIFY(painted(look, inset, ratio) != base);
+        const QImage picture = kept(look, inset, ratio);
+        QCOMPARE(picture.devicePixelRatio(), ratio);
+        QCOMPARE(picture, painted(look, inset, ratio));
+    }
+
+    // A kept picture is the caller's: pictures kept after it may push it out of the cache, and
+    // it still shows what it was painted with; asked for again, it is painted anew.
+    void aKeptPictureOutlivesItsPlaceInTheCache() {
+        int paints = 0;
+        const auto filling = [&paints](const QColor& colour) {
+            return [&paints, colour](QPainter& p) {
+                ++paints;
+                p.fillRect(QRect(0, 0, 2000, 2000), colour);
+            };
+        };
+        const QString what = QStringLiteral("test/") + QTest::currentTestFunction();
+        const QPixmap red =
+            AppPaint::keptPicture(what + "/red", QSize(30, 20), 1, filling(Qt::red));
+        QCOMPARE(
+            AppPaint::keptPicture(what + "/red", QSize(30, 20), 1, filling(Qt::red)).cacheKey(),
+            red.cacheKey());
         QCOMPARE(paints, 1);
-        const QPixmap* blue =
-            AppPaint::keptPicture(key + "/blue", QSize(30, 20), 1, painter(Qt::blue));
-        QCOMPARE(blue->toImage().pixelColor(5, 5), QColor(Qt::blue));
-        const QPixmap* wider =
-            AppPaint::keptPicture(key + "/red", QSize(31, 20), 1, painter(Qt::red));
-        QCOMPARE(wider->size(), QSize(31, 20));
-        const QPixmap* sharp =
-            AppPaint::keptPicture(key + "/red", QSize(30, 20), 2, painter(Qt::red));
-        QCOMPARE(sharp->size(), QSize(60, 40));
-        QCOMPARE(sharp->devicePixelRatio(), 2.0);
-        QCOMPARE(paints, 4);
+        // Each a little under 4 MB, twice as many as the cache holds.
+        const int later = 2 * QPixmapCache::cacheLimit() / 3900 + 1;
+        for (int i = 0; i < later; ++i) {
+            QVERIFY(!AppPaint::keptPicture(what + "/blue/" + QString::number(i), QSize(1000, 1000),
+                                           1, filling(Qt::blue))
+                         .isNull());
+        }
+        QCOMPARE(red.toImage().pixelColor(5, 5), QColor(Qt::red));
+        QCOMPARE(paints, 1 + later);
+        QCOMPARE(AppPaint::keptPicture(what + "/red", QSize(30, 20), 1, filling(Qt::red))
+                     .toImage()
+                     .pixelColor(5, 5),
+                 QColor(Qt::red));
+        QCOMPARE(paints, 2 + later);
         // A picture too large to keep is left to its widget, which paints in place.
-        QCOMPARE(AppPaint::keptPicture(key + "/huge", QSize(2000, 1200), 1, painter(Qt::red)),
-                 nullptr);
+        QVERIFY(
+            AppPaint::keptPicture(what + "/huge", QSize(2000, 1200), 1, filling(Qt::red)).isNull());
     }
 
     // Copied rectangle by rectangle, a picture gives what painting it whole there gives, and

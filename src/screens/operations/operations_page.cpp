@@ -100,6 +100,13 @@ Shade restoreShade(const QString& status) {
     return blueShade;
 }
 
+AppPaint::Look restoreLook(const Shade& shade) {
+    AppPaint::Look look = AppCard::cardLook();
+    look.fill = shade.light;
+    look.border = AppTheme::withAlpha(shade.dark, 0.35);
+    return look;
+}
+
 }  // namespace
 
 namespace operations_page {
@@ -186,6 +193,7 @@ QString DiskCard::totalText() const {
 }
 
 RestoreCard::RestoreCard(QWidget* parent) : AppCard(parent) {
+    setLook(restoreLook(blueShade));
     auto* row = new QHBoxLayout(this);
     row->setSpacing(14);
     auto* spinner = new ProgressSpinner(22, this);
@@ -209,7 +217,7 @@ RestoreCard::RestoreCard(QWidget* parent) : AppCard(parent) {
 void RestoreCard::set(const RestoreStatus& restore) {
     const Shade shade = restoreShade(restore.status);
     color_ = shade.dark;
-    fill_ = shade.light;
+    setLook(restoreLook(shade));
     const bool running = restore.isRunning();
     static_cast<ProgressSpinner*>(spinner_)->setColor(shade.dark);
     spinner_->setVisible(running);
@@ -219,7 +227,6 @@ void RestoreCard::set(const RestoreStatus& restore) {
     AppTheme::setTextColor(title_, shade.dark);
     body_->setText(restore.message + u'\n' + QStringLiteral("آخر تحديث: ") +
                    leftToRightIsolate(localMinuteText(restore.updatedAtUtc)));
-    update();
 }
 
 QString RestoreCard::title() const {
@@ -232,11 +239,6 @@ QString RestoreCard::body() const {
 
 bool RestoreCard::showsSpinner() const {
     return !spinner_->isHidden();
-}
-
-void RestoreCard::paintCard(QPainter& painter, const QRectF& card) {
-    AppPaint::drawCard(painter, card, radius(), fill_.isValid() ? fill_ : blueShade.light,
-                       AppTheme::withAlpha(color_.isValid() ? color_ : blueShade.dark, 0.35));
 }
 
 BackupRow::BackupRow(QWidget* parent) : QWidget(parent) {

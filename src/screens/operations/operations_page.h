@@ -144,20 +144,12 @@ public:
     bool showsSpinner() const;
     QColor color() const { return color_; }
 
-protected:
-    void paintCard(QPainter& painter, const QRectF& card) override;
-    quint64 lookKey() const override {
-        return (quint64(fill_.isValid() ? fill_.rgba() : 0) << 32) |
-               (color_.isValid() ? color_.rgba() : 0);
-    }
-
 private:
     QWidget* spinner_ = nullptr;
     QLabel* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* body_ = nullptr;
     QColor color_;
-    QColor fill_;
 };
 
 // One backup of the list: name, date, size, the SHA-256 mark and its restore button.

@@ -272,7 +272,6 @@ void ReportMetricCard::setMetric(const figures::Metric& metric) {
     if (metric == metric_ && accent_.isValid()) {
         return;
     }
-    const bool tintedBefore = metric_.warning;
     metric_ = metric;
     if (metric.warning) {
         accent_ = AppTheme::error;
@@ -299,9 +298,11 @@ void ReportMetricCard::setMetric(const figures::Metric& metric) {
     setAccessibleName(metric.label);
     setAccessibleDescription(metric.value);
     // The labels, the tile and the pill repaint themselves; the card only for its tint.
-    if (metric.warning != tintedBefore) {
-        update();
+    AppPaint::Look look = cardLook();
+    if (metric.warning) {
+        look.overlay = AppTheme::withAlpha(AppTheme::errorContainer, 0.24);
     }
+    setLook(look);
 }
 
 std::optional<QString> ReportMetricCard::pillText() const {
@@ -316,33 +317,17 @@ bool ReportMetricCard::showsNote() const {
     return !note_->isHidden();
 }
 
-void ReportMetricCard::paintCard(QPainter& painter, const QRectF& card) {
-    AppCard::paintCard(painter, card);
-    if (metric_.warning) {
-        painter.fillPath(AppPaint::roundedRect(card, radius()),
-                         AppTheme::withAlpha(AppTheme::errorContainer, 0.24));
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 
 namespace {
 
 // The warning over a report whose profit is not complete.
-class ProfitBanner : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(AppTheme::withAlpha(AppTheme::error, 0.30), 1));
-        painter.setBrush(AppTheme::withAlpha(AppTheme::errorContainer, 0.38));
-        painter.drawPath(AppPaint::roundedRect(area, 16));
-    }
-};
+AppPaint::Look profitBannerLook() {
+    return {.fill = AppTheme::withAlpha(AppTheme::errorContainer, 0.38),
+            .border = AppTheme::withAlpha(AppTheme::error, 0.30),
+            .fillUnderBorder = false,
+            .radius = 16};
+}
 
 AppSectionCard* section(const QString& title, const QString& subtitle, QWidget* child,
                         QWidget* parent) {
@@ -412,7 +397,7 @@ ReportContent::ReportContent(QWidget* parent) : QWidget(parent), rows_(std::make
     column->addWidget(period_);
     column->addSpacing(8);
 
-    banner_ = new ProfitBanner(this);
+    banner_ = new RoundedPanel(profitBannerLook(), this);
     {
         auto* row = new QHBoxLayout(banner_);
         row->setContentsMargins(16, 16, 16, 16);

@@ -81,10 +81,6 @@ public:
     bool showsCaption() const;
     bool showsNote() const;
 
-protected:
-    void paintCard(QPainter& painter, const QRectF& card) override;
-    quint64 lookKey() const override { return metric_.warning ? 1 : 0; }
-
 private:
     report_figures::Metric metric_;
     QColor accent_;

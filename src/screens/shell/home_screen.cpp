@@ -136,38 +136,19 @@ const QList<HomeDestination>& allDestinations() {
     return table;
 }
 
-// The dark side panel: gradient from panel (top right) to ink (bottom left), gold border.
-class SidePanel : public QWidget {
-public:
-    using QWidget::QWidget;
+// The dark side panel: from panel (top right) to ink (bottom left), gold border.
+AppPaint::Look sidePanelLook() {
+    return {.fill = AppTheme::panel,
+            .fadeTo = AppTheme::ink,
+            .diagonal = true,
+            .border = AppTheme::withAlpha(AppTheme::gold, 0.45),
+            .fillUnderBorder = false,
+            .radius = 20};
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setPen(QPen(AppTheme::withAlpha(AppTheme::gold, 0.45), 1));
-        painter.setBrush(AppPaint::darkPanelGradient(area));
-        painter.drawPath(AppPaint::roundedRect(area, 20));
-    }
-};
-
-class RoundedPageArea : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient fade(0, 0, 0, height());
-        fade.setColorAt(0, AppTheme::homeBodyTop);
-        fade.setColorAt(1, AppTheme::pageBackground);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fade);
-        painter.drawPath(AppPaint::roundedRect(QRectF(rect()), 28));
-    }
-};
+AppPaint::Look pageAreaLook() {
+    return {.fill = AppTheme::homeBodyTop, .fadeTo = AppTheme::pageBackground, .radius = 28};
+}
 
 // A side entry's icon in its 38-square tile: the filled form in gold on a gold tint when the
 // entry is shown, the outlined form in dimmed white otherwise. Made once per entry and state.
@@ -358,7 +339,7 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     buildSidePanel();
     bodyRow->addWidget(sidePanel_);
 
-    pageArea_ = new RoundedPageArea(body_);
+    pageArea_ = new RoundedPanel(pageAreaLook(), body_);
     auto* pageColumn = new QVBoxLayout(pageArea_);
     pageColumn->setContentsMargins(0, 0, 0, 0);
     // One marker for every page: its list may lack a change the server recorded, and is being
@@ -392,7 +373,7 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
 }
 
 void HomeScreen::buildSidePanel() {
-    sidePanel_ = new SidePanel(body_);
+    sidePanel_ = new RoundedPanel(sidePanelLook(), body_);
     sidePanel_->setObjectName(QStringLiteral("sidePanel"));
     sidePanel_->setFixedWidth(sidePanelWidth);
     auto* column = new QVBoxLayout(sidePanel_);

@@ -36,18 +36,6 @@ constexpr int loginCardVerticalPadding = 22;
 const QString pairingSuccessPrefix = QStringLiteral("تم اقتران الهاتف بالكاشير ");
 const QString pairingSuccessSuffix = QStringLiteral(" بنجاح.");
 
-// The login card: light, with a thin gold border.
-class LoginCard : public AppCard {
-public:
-    using AppCard::AppCard;
-
-protected:
-    void paintCard(QPainter& painter, const QRectF& card) override {
-        AppPaint::drawCard(painter, card, radius(), AppTheme::surface,
-                           AppTheme::withAlpha(AppTheme::gold, 0.55));
-    }
-};
-
 // A rounded box of text in one pair of container colours (the error and the pairing lines).
 class MessageBox : public QLabel {
 public:
@@ -187,8 +175,12 @@ QWidget* LoginScreen::buildPresentation() {
 }
 
 AppCard* LoginScreen::buildCard() {
-    auto* card = new LoginCard(body_);
+    auto* card = new AppCard(body_);
     card->setObjectName(QStringLiteral("loginCard"));
+    // Light, with a thin gold border.
+    AppPaint::Look look = AppCard::cardLook();
+    look.border = AppTheme::withAlpha(AppTheme::gold, 0.55);
+    card->setLook(look);
     const QMargins padding(loginCardPadding, loginCardVerticalPadding, loginCardPadding,
                            loginCardVerticalPadding);
     card->setPadding(padding);

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -17,20 +16,6 @@ namespace {
 constexpr int weightDialogWidth = 420;
 // Weights are compared with the step with this slack: 0.3 / 0.1 is 2.9999999999999996.
 constexpr double stepTolerance = 0.000001;
-
-// The highlighted card of the dialog's running figures.
-class SummaryCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        AppPaint::drawCard(painter, rect(), 14, AppTheme::withAlpha(AppTheme::gold, 0.12),
-                           AppTheme::withAlpha(AppTheme::gold, 0.45));
-    }
-};
 
 }  // namespace
 
@@ -83,7 +68,11 @@ ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
         });
     }
 
-    auto* summary = new SummaryCard(this);
+    // The highlighted card of the running figures.
+    auto* summary = new RoundedPanel({.fill = AppTheme::withAlpha(AppTheme::gold, 0.12),
+                                      .border = AppTheme::withAlpha(AppTheme::gold, 0.45),
+                                      .radius = 14},
+                                     this);
     auto* summaryColumn = new QVBoxLayout(summary);
     summaryColumn->setContentsMargins(14, 12, 14, 12);
     summaryColumn->setSpacing(4);
