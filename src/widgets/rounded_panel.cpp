@@ -29,10 +29,13 @@ void RoundedPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRectF shape = shapeRect();
     const auto paint = [&](QPainter& p) { AppPaint::paintLook(p, shape, look_); };
-    if (const QPixmap picture = AppPaint::keptPicture(name_, size(), devicePixelRatioF(), paint);
-        !picture.isNull()) {
-        AppPaint::drawExposed(painter, event->region(), picture);
-    } else {
-        paint(painter);
+    if (kept_) {
+        if (const QPixmap picture =
+                AppPaint::keptPicture(name_, size(), devicePixelRatioF(), paint);
+            !picture.isNull()) {
+            AppPaint::drawExposed(painter, event->region(), picture);
+            return;
+        }
     }
+    paint(painter);
 }

@@ -20,6 +20,9 @@ public:
     // Repaints only for a look that differs.
     void setLook(const AppPaint::Look& look);
     const AppPaint::Look& look() const { return look_; }
+    // A backdrop as large as the page paints where it shows instead: kept, it would hold
+    // megabytes for a fill that is cheap to draw.
+    void setKept(bool kept) { kept_ = kept; }
 
 protected:
     // The shape: the widget less `inset` (a card's room for its shadow).
@@ -30,6 +33,7 @@ protected:
 private:
     AppPaint::Look look_;
     QMarginsF inset_;
+    bool kept_ = true;
     // Named once per look, since a panel paints under every change of its content.
     QString name_;
 };

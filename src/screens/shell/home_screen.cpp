@@ -339,7 +339,9 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     buildSidePanel();
     bodyRow->addWidget(sidePanel_);
 
-    pageArea_ = new RoundedPanel(pageAreaLook(), body_);
+    auto* pageArea = new RoundedPanel(pageAreaLook(), body_);
+    pageArea->setKept(false);
+    pageArea_ = pageArea;
     auto* pageColumn = new QVBoxLayout(pageArea_);
     pageColumn->setContentsMargins(0, 0, 0, 0);
     // One marker for every page: its list may lack a change the server recorded, and is being
@@ -373,7 +375,9 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
 }
 
 void HomeScreen::buildSidePanel() {
-    sidePanel_ = new RoundedPanel(sidePanelLook(), body_);
+    auto* sidePanel = new RoundedPanel(sidePanelLook(), body_);
+    sidePanel->setKept(false);
+    sidePanel_ = sidePanel;
     sidePanel_->setObjectName(QStringLiteral("sidePanel"));
     sidePanel_->setFixedWidth(sidePanelWidth);
     auto* column = new QVBoxLayout(sidePanel_);
