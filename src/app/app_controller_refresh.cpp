@@ -95,7 +95,8 @@ QCoro::Task<void> AppController::refreshSection(DesktopRefreshSection section,
     const ApiClientPtr client = api_;
     const quint64 generation = actionGeneration_;
     // Closing the client resumes a refresh only later, when the controller may be gone. A
-    // failed load shows nothing, but a refused session; the next tick tries again.
+    // failed load shows nothing and is tried at the next tick; a refused session is told and
+    // stops the refresh until the next login.
     bool refused = false;
     const std::optional<std::optional<RefreshApply>> loaded =
         co_await guarded(this, loadNotingRefusal(loader(client), &refused));

@@ -29,8 +29,8 @@ public:
     // What the till tells of the pending sale for as long as it waits, whatever else the
     // banner shows or the user closes there; none without one.
     const std::optional<QString>& pendingSaleWords() const { return pendingSaleWords_; }
-    // What the pending sale's last send met. Not known yet while it is on its way, and for a
-    // sale a login brought back: its file keeps the sale, not how its sends went.
+    // What the pending sale's last finished send met (kept while it is sent again); not known
+    // for a sale a login brought back: its file keeps the sale, not how its sends went.
     enum class Doubt { notKnownYet, noAnswer, serverFailure, unreadableAnswer, askerRefused };
     Doubt pendingSaleDoubt() const { return pendingSaleDoubt_; }
     // At a login of a role that sells: the sale this PC kept for this server and till comes

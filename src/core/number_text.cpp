@@ -50,8 +50,8 @@ QString formatThreeDecimals(double value) {
 }
 
 QString formatTwoDecimals(double value) {
-    // Rounded as the amount goes on the wire: 0.105 is sent as 0.11, and its text must agree,
-    // though its nearest double lies below the half.
+    // Rounded as roundMoney rounds the amounts it sends: 0.105 reads 0.11, though its nearest
+    // double lies below the half.
     const double rounded = roundMoney(value);
     // -0.001 rounds to minus zero, which reads "0.00", never "-0.00".
     return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);

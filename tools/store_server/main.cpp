@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 
 namespace {
@@ -17,12 +18,14 @@ namespace {
 int stopSignalSockets[2] = {-1, -1};
 
 void writeStopSignal(int) {
+    const int saved = errno;
     const char byte = 1;
     (void)!write(stopSignalSockets[0], &byte, 1);
+    errno = saved;
 }
 
 bool quitOnStopSignals(QCoreApplication& app) {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stopSignalSockets) != 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, stopSignalSockets) != 0) {
         return false;
     }
     auto* notifier = new QSocketNotifier(stopSignalSockets[1], QSocketNotifier::Read, &app);
@@ -33,7 +36,8 @@ bool quitOnStopSignals(QCoreApplication& app) {
     struct sigaction action = {};
     action.sa_handler = writeStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // A second signal ends a stop that hangs.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
 }
 
