@@ -356,6 +356,27 @@ void SaleFeature::tellPendingAfter(const std::exception_ptr& failure) {
     controller_.showError(*pendingSaleWords_);
 }
 
+// What became of the pending sale's last send, as the logout question opens with it.
+QString SaleFeature::pendingSaleStanding() const {
+    const QString amount = pendingSale_ ? formatMoney(pendingSale_->payableTotal()) : QString();
+    switch (pendingSaleDoubt_) {
+        case Doubt::noAnswer:
+            return QStringLiteral("لم يصل رد الخادم على البيع بمبلغ ") + amount;
+        case Doubt::serverFailure:
+            return QStringLiteral("ردّ الخادم بفشل على البيع بمبلغ ") + amount +
+                   QStringLiteral("، وقد يكون سجّله");
+        case Doubt::unreadableAnswer:
+            return QStringLiteral("وصل من الخادم رد تعذرت قراءته على البيع بمبلغ ") + amount +
+                   QStringLiteral("، وقد يكون سجّله");
+        case Doubt::askerRefused:
+            return QStringLiteral("رفض الخادم الجلسة أو الجهاز عند إرسال البيع بمبلغ ") + amount +
+                   QStringLiteral("، ولم يُعرف بعدُ هل سجّله");
+        case Doubt::notKnownYet:
+            break;
+    }
+    return QStringLiteral("لم يُعرف بعدُ هل سجّل الخادم البيع بمبلغ ") + amount;
+}
+
 void SaleFeature::settlePendingSale() {
     if (pendingSale_) {
         // A file that stays is met again at the next login, whose retry the server answers

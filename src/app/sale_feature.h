@@ -29,10 +29,12 @@ public:
     // What the till tells of the pending sale for as long as it waits, whatever else the
     // banner shows or the user closes there; none without one.
     const std::optional<QString>& pendingSaleWords() const { return pendingSaleWords_; }
-    // What the pending sale's last finished send met (kept while it is sent again); not known
-    // for a sale a login brought back: its file keeps the sale, not how its sends went.
+    // What became of the pending sale, with its amount, as its last finished send met it; for a
+    // sale a login brought back only that it is not known (its file keeps the sale, not how its
+    // sends went).
+    QString pendingSaleStanding() const;
+    // What the pending sale's last finished send met (kept while it is sent again).
     enum class Doubt { notKnownYet, noAnswer, serverFailure, unreadableAnswer, askerRefused };
-    Doubt pendingSaleDoubt() const { return pendingSaleDoubt_; }
     // At a login of a role that sells: the sale this PC kept for this server and till comes
     // back into the cart, its retry armed. A kept file that cannot be read is set aside and told.
     void restorePendingSale();

@@ -779,38 +779,13 @@ QCoro::Task<void> HomeScreen::refreshActiveDesktopPage() {
     co_await std::move(refreshing);
 }
 
-namespace {
-
-// What became of the pending sale's last send, as the logout question opens with it.
-QString pendingSaleStanding(SaleFeature::Doubt doubt, const QString& amount) {
-    switch (doubt) {
-        case SaleFeature::Doubt::noAnswer:
-            return QStringLiteral("لم يصل رد الخادم على البيع بمبلغ ") + amount;
-        case SaleFeature::Doubt::serverFailure:
-            return QStringLiteral("ردّ الخادم بفشل على البيع بمبلغ ") + amount +
-                   QStringLiteral("، وقد يكون سجّله");
-        case SaleFeature::Doubt::unreadableAnswer:
-            return QStringLiteral("وصل من الخادم رد تعذرت قراءته على البيع بمبلغ ") + amount +
-                   QStringLiteral("، وقد يكون سجّله");
-        case SaleFeature::Doubt::askerRefused:
-            return QStringLiteral("رفض الخادم الجلسة أو الجهاز عند إرسال البيع بمبلغ ") + amount +
-                   QStringLiteral("، ولم يُعرف بعدُ هل سجّله");
-        case SaleFeature::Doubt::notKnownYet:
-            break;
-    }
-    return QStringLiteral("لم يُعرف بعدُ هل سجّل الخادم البيع بمبلغ ") + amount;
-}
-
-}  // namespace
-
 QCoro::Task<void> HomeScreen::logOut() {
-    if (const std::optional<PendingSale>& pending = controller_.sale().pendingSale()) {
+    if (controller_.sale().pendingSale()) {
         ConfirmDialog::Question question;
         question.objectName = QStringLiteral("logoutWithPendingSaleDialog");
         question.icon = QStringLiteral("logout");
         question.title = QStringLiteral("بيع ينتظر التحقق");
-        question.text = pendingSaleStanding(controller_.sale().pendingSaleDoubt(),
-                                            formatMoney(pending->payableTotal())) +
+        question.text = controller_.sale().pendingSaleStanding() +
                         QStringLiteral(
                             ". يبقى محفوظًا على هذا الجهاز، وسيُعرض من جديد عند الدخول التالي على "
                             "هذا الكاشير للتحقق منه دون تسجيله مرتين.");
