@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "screens/till/checkout_style.h"
 #include "widgets/app_ui.h"
+#include "widgets/tinted_panel.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -25,23 +26,12 @@ double readMoney(const QString& text) {
     return roundMoney(parseNumber(text).value_or(0));
 }
 
-// A rounded box behind one figure of the dialog.
-class FigureBox : public QWidget {
-public:
-    FigureBox(const QColor& fill, const QColor& border, QWidget* parent)
-        : QWidget(parent), fill_(fill), border_(border) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        AppPaint::drawCard(painter, rect(), 14, fill_, border_);
-    }
-
-private:
-    QColor fill_;
-    QColor border_;
-};
+// A rounded box behind one figure of the dialog, tinted with `color`.
+TintedPanel* figureBox(const QColor& color, double fill, double border, QWidget* parent) {
+    auto* box = new TintedPanel(color, parent);
+    box->setAlphas(fill, border);
+    return box;
+}
 
 QWidget* figureRow(QWidget* box, const QString& caption, QLabel* value, AppTheme::TextRole role) {
     auto* row = new QHBoxLayout(box);
@@ -85,8 +75,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     subtotalValue_->setObjectName(QStringLiteral("checkoutSubtotal"));
     subtotalValue_->setFont(checkoutFont(AppTheme::TextRole::TitleMedium, 900, 18));
     column->addWidget(
-        figureRow(new FigureBox(AppTheme::withAlpha(AppTheme::primary, 0.06),
-                                AppTheme::withAlpha(AppTheme::primary, 0.14), content),
+        figureRow(figureBox(AppTheme::primary, 0.06, 0.14, content),
                   QStringLiteral("إجمالي السلة"), subtotalValue_, AppTheme::TextRole::BodyLarge));
 
     discountField_ =
@@ -100,8 +89,7 @@ CheckoutPaymentDialog::CheckoutPaymentDialog(double subtotal, QWidget* parent)
     payableValue_ =
         makeLabel(QString(), AppTheme::TextRole::HeadlineSmall, content, AppTheme::primary);
     payableValue_->setObjectName(QStringLiteral("checkoutPayable"));
-    column->addWidget(figureRow(new FigureBox(AppTheme::withAlpha(AppTheme::gold, 0.14),
-                                              AppTheme::withAlpha(AppTheme::gold, 0.5), content),
+    column->addWidget(figureRow(figureBox(AppTheme::gold, 0.14, 0.5, content),
                                 QStringLiteral("المبلغ المطلوب بعد الخصم"), payableValue_,
                                 AppTheme::TextRole::TitleMedium));
 
