@@ -13,6 +13,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "models/session.h"
+#include "models/till_format.h"
 #include "platform/pending_sale_store.h"
 
 namespace {
@@ -25,8 +26,9 @@ const QString addWhilePendingText =
 const QString editWhilePendingText =
     QStringLiteral("لا يمكن تعديل السلة قبل التحقق من عملية البيع السابقة.");
 
-QString kilograms(double value) {
-    return QString::number(std::max(value, 0.0), 'f', 3);
+// What is left never reads below nothing.
+QString kilogramsLeft(double value) {
+    return TillFormat::kilograms(std::max(value, 0.0));
 }
 
 double quantityInCart(const Cart& cart, qint64 productId, const CartLine* except = nullptr) {
@@ -164,7 +166,7 @@ void SaleFeature::addMeasuredToCart(const Product& product, double weight,
     const double inCart = quantityInCart(cart_, product.id);
     if (product.trackStock && inCart + weight > product.stockQuantity + stockTolerance) {
         return refuseCartChange(QStringLiteral("الوزن المتبقي المتاح: ") +
-                                kilograms(product.stockQuantity - inCart) + QStringLiteral(" كغ"));
+                                kilogramsLeft(product.stockQuantity - inCart));
     }
     const auto newLine = [&] {
         cart_.push_back(std::make_shared<CartLine>(CartLine{
@@ -221,7 +223,7 @@ void SaleFeature::changeQuantity(const CartLinePtr& line, double delta) {
             const double left = std::max(product.stockQuantity - others, 0.0);
             return refuseCartChange(product.isWeighed()
                                         ? QStringLiteral("الوزن المتاح لهذا السطر: ") +
-                                              kilograms(left) + QStringLiteral(" كغ")
+                                              kilogramsLeft(left)
                                         : QStringLiteral("الكمية المتاحة لهذا السطر: ") +
                                               QString::number(left, 'f', 0));
         }

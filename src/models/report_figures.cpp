@@ -5,6 +5,7 @@
 
 #include "core/number_text.h"
 #include "core/timestamp.h"
+#include "models/till_format.h"
 
 namespace report_figures {
 
@@ -18,7 +19,7 @@ QString changeText(double changePercent) {
 
 QString quantityText(const ReportProductSummary& product) {
     if (product.measureMode == ProductMeasureMode::weight) {
-        return QString::number(product.quantity, 'f', 3) + QStringLiteral(" كغ");
+        return TillFormat::kilograms(product.quantity);
     }
     return QString::number(std::round(product.quantity), 'f', 0);
 }
@@ -85,8 +86,7 @@ QList<Metric> metrics(const PeriodReport& r) {
                r.zeroCostLineCount > 0},
         plain("المبيعات النقدية", formatMoney(r.cashSales), "payments"),
         plain("المبيعات بالبطاقة", formatMoney(r.cardSales), "credit_card"),
-        plain("الوزن المباع", QString::number(r.weightedQuantityKg, 'f', 3) + QStringLiteral(" كغ"),
-              "scale"),
+        plain("الوزن المباع", TillFormat::kilograms(r.weightedQuantityKg), "scale"),
         plain("مبيعات المنتجات الموزونة", formatMoney(r.weightedSalesTotal), "monitor_weight"),
         plain("ربح المنتجات الموزونة", formatMoney(r.weightedGrossProfit), "insights"),
         plain("الإيداعات", formatMoney(r.depositsTotal), "call_received"),

@@ -5,6 +5,7 @@
 #include "core/number_text.h"
 #include "core/text.h"
 #include "core/timestamp.h"
+#include "models/till_format.h"
 
 namespace {
 
@@ -31,13 +32,12 @@ QString saleLineDescription(const SaleDetailLine& line) {
     if (line.measureMode == ProductMeasureMode::weight) {
         QString text = formatThreeDecimals(line.quantity) + u' ' + line.unitName +
                        QStringLiteral(" × ") + formatMoney(line.unitPrice) + QStringLiteral(" / ") +
-                       formatThreeDecimals(line.priceBasisQuantity) + QStringLiteral(" كغ");
+                       TillFormat::kilograms(line.priceBasisQuantity);
         if (fromScaleLabel(line)) {
             text += QStringLiteral(" • ملصق ميزان");
         }
         if (line.returnedQuantity > 0) {
-            text += QStringLiteral(" • مرجع ") + formatThreeDecimals(line.returnedQuantity) +
-                    QStringLiteral(" كغ");
+            text += QStringLiteral(" • مرجع ") + TillFormat::kilograms(line.returnedQuantity);
         }
         return text;
     }
@@ -52,8 +52,8 @@ QString saleLineDescription(const SaleDetailLine& line) {
 
 QString returnableText(const SaleDetailLine& line) {
     if (line.measureMode == ProductMeasureMode::weight) {
-        return QStringLiteral("الوزن المتاح للإرجاع: ") + formatThreeDecimals(quantityLeft(line)) +
-               QStringLiteral(" كغ");
+        return QStringLiteral("الوزن المتاح للإرجاع: ") +
+               TillFormat::kilograms(quantityLeft(line));
     }
     return QStringLiteral("الكمية المتاحة للإرجاع: ") + formatQuantity(quantityLeft(line));
 }

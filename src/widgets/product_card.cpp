@@ -112,10 +112,6 @@ QString actionButtonStyle(const QColor& background, const QColor& foreground) {
 
 // ---------------------------------------------------------------------------------------------
 
-bool ProductCard::isWeighted(const Product& product) {
-    return product.measureMode == ProductMeasureMode::weight;
-}
-
 bool ProductCard::isOutOfStock(const Product& product) {
     return product.trackStock && product.stockQuantity <= 0;
 }
@@ -125,7 +121,7 @@ bool ProductCard::isLowStock(const Product& product) {
 }
 
 QColor ProductCard::accentColor(const Product& product) {
-    return isWeighted(product) ? AppTheme::weightColor : AppTheme::pieceColor;
+    return product.isWeighed() ? AppTheme::weightColor : AppTheme::pieceColor;
 }
 
 QColor ProductCard::statusColor(const Product& product) {
@@ -303,7 +299,7 @@ QColor ProductCard::shownStatusColor() const {
 }
 
 void ProductCard::refresh() {
-    const bool weighted = isWeighted(product_);
+    const bool weighted = product_.isWeighed();
     const QColor accent = accentColor(product_);
     const QColor status = statusColor(product_);
 

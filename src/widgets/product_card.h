@@ -42,7 +42,6 @@ public:
     // Tap enabled and the product not out of stock.
     bool isTappable() const;
 
-    static bool isWeighted(const Product& product);
     static bool isOutOfStock(const Product& product);
     // Tracked and at or under its minimum; an out-of-stock product is low as well.
     static bool isLowStock(const Product& product);

@@ -271,7 +271,7 @@ QString CartLineTile::detailText(const CartLine& line) {
     if (product.isWeighed()) {
         return formatThreeDecimals(line.quantity) + QStringLiteral(" كغ × ") +
                formatMoney(product.salePrice) + QStringLiteral("/") +
-               formatThreeDecimals(product.priceBasisQuantity) + QStringLiteral(" كغ");
+               TillFormat::kilograms(product.priceBasisQuantity);
     }
     return QString::number(line.quantity, 'f', 0) + QStringLiteral(" × ") +
            formatMoney(product.salePrice);

@@ -1,6 +1,7 @@
 #include "screens/till/manual_weight_dialog.h"
 
 #include "core/number_text.h"
+#include "models/till_format.h"
 #include "widgets/app_ui.h"
 
 #include <QCheckBox>
@@ -27,7 +28,7 @@ ManualWeightDialog::ManualWeightDialog(const Product& product, QWidget* parent)
     card()->setFixedWidth(weightDialogWidth);
 
     price_ = makeLabel(formatMoney(product.salePrice) + QStringLiteral(" / ") +
-                           formatThreeDecimals(product.priceBasisQuantity) + QStringLiteral(" كغ"),
+                           TillFormat::kilograms(product.priceBasisQuantity),
                        AppTheme::TextRole::BodyMedium, this);
     price_->setObjectName(QStringLiteral("manualWeightPrice"));
     price_->setAlignment(Qt::AlignCenter);
@@ -172,8 +173,7 @@ void ManualWeightDialog::updateLabel() {
 void ManualWeightDialog::updateSummary() {
     // A text that is no number counts as 0 here; submit() refuses it.
     const double net = netQuantity(product_, typedWeight().value_or(0), tareIncluded_);
-    net_->setText(QStringLiteral("الوزن الصافي: ") + formatThreeDecimals(net) +
-                  QStringLiteral(" كغ"));
+    net_->setText(QStringLiteral("الوزن الصافي: ") + TillFormat::kilograms(net));
     total_->setText(QStringLiteral("الإجمالي التقريبي: ") + formatMoney(product_.lineTotal(net)));
 }
 
