@@ -51,6 +51,14 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
         till.suspendedCarts = co_await ApiSuspendedCarts::getSuspendedCarts(client, chosen);
     }
 
+    // Read before the login is applied, off the GUI thread: whatever the folder holds, the
+    // window answers meanwhile.
+    std::optional<PendingSaleStore::Contents> kept;
+    if (UserRoles::canSell(session.role)) {
+        auto reading = parts_->sale.readKeptSales();
+        kept = co_await std::move(reading);
+    }
+
     const LocalSettings saved(client.baseUrl(), user, chosen, settings_.deviceId(),
                               settings_.deviceName());
     saved.save(settingsStore_);
@@ -67,8 +75,8 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     settings_ = saved;
     sessionRefused_ = false;
     // A sale of this till whose answer an earlier login never read comes back for its retry.
-    if (UserRoles::canSell(parts_->session->role)) {
-        parts_->sale.restorePendingSale();
+    if (kept) {
+        parts_->sale.restorePendingSale(std::move(*kept));
     }
     parts_->catalogue.startProductStockSync();
 }
@@ -93,8 +101,10 @@ QCoro::Task<PairDeviceResult> AppController::pairingSteps(QString code, QString 
 }
 
 bool AppController::shouldOfferDevicePairing() const {
+    // A device the owner switched off is let in again by a new pairing code, too.
     return errorCode_ == QStringLiteral("device_not_registered") ||
-           errorCode_ == QStringLiteral("login_forbidden");
+           errorCode_ == QStringLiteral("login_forbidden") ||
+           errorCode_ == QStringLiteral("device_disabled");
 }
 
 QCoro::Task<void> AppController::logout() {

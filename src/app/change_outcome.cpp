@@ -13,6 +13,10 @@ ChangeOutcome outcomeOfReach(RequestReach reach) {
 
 }  // namespace
 
+bool failsForNow(int status) {
+    return status >= 500 || status == 408 || status == 429;
+}
+
 ChangeOutcome changeOutcomeOf(const ApiException& failure) {
     if (failure.reach() != RequestReach::Answered || !failure.statusCode()) {
         return outcomeOfReach(failure.reach());
@@ -20,7 +24,8 @@ ChangeOutcome changeOutcomeOf(const ApiException& failure) {
     // Only a refusal says the server did nothing; a success it could not read, a redirect
     // and a server failure may all follow a record.
     const int status = *failure.statusCode();
-    return status >= 400 && status <= 499 ? ChangeOutcome::Refused : ChangeOutcome::Unknown;
+    return status >= 400 && status <= 499 && !failsForNow(status) ? ChangeOutcome::Refused
+                                                                  : ChangeOutcome::Unknown;
 }
 
 ChangeOutcome changeOutcomeOf(const std::exception_ptr& failure) {
@@ -75,7 +80,7 @@ bool answerWasServerFailure(const std::exception_ptr& failure) {
         return false;
     }
     const std::optional<int> status = answeredStatus(failure);
-    return status && *status >= 500;
+    return status && failsForNow(*status);
 }
 
 bool answerWasUnreadable(const std::exception_ptr& failure) {

@@ -8,12 +8,17 @@
 #include "api/api_sales.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
+#include "app/change_outcome.h"
 #include "app/till_feature.h"
 #include "core/local_failure.h"
 #include "core/number_text.h"
+#include "core/off_event_loop.h"
 #include "core/text.h"
+#include "core/timestamp.h"
+#include "models/change_notices.h"
 #include "models/session.h"
 #include "models/till_format.h"
+#include "models/user_role.h"
 #include "platform/pending_sale_store.h"
 
 namespace {
@@ -71,7 +76,7 @@ bool refusedForCertain(const std::exception_ptr& failure) {
     } catch (const ApiException& error) {
         const std::optional<int> status = error.statusCode();
         return error.reach() == RequestReach::Answered && status && *status >= 400 &&
-               *status <= 499 && !refusesTheAsker(*status);
+               *status <= 499 && !refusesTheAsker(*status) && !failsForNow(*status);
     } catch (...) {
         return false;
     }
@@ -87,13 +92,46 @@ Doubt doubtOf(const std::exception_ptr& failure) {
         if (!status) {
             return Doubt::noAnswer;
         }
-        if (*status >= 500) {
+        if (failsForNow(*status)) {
             return Doubt::serverFailure;
         }
         return refusesTheAsker(*status) ? Doubt::askerRefused : Doubt::unreadableAnswer;
     } catch (...) {
         return Doubt::unreadableAnswer;
     }
+}
+
+// Its refusal already says whom to ask.
+const QString deviceSwitchedOff =
+    QStringLiteral(" البيع محفوظ على هذا الجهاز ولم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد "
+                   "تفعيل الجهاز من جديد.");
+
+bool isDeviceSwitchedOff(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        return error.code() == QStringLiteral("device_disabled");
+    } catch (...) {
+        return false;
+    }
+}
+
+// The codes a server refuses a sale with when the cash session it names is not open.
+bool refusesTheCashSession(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        static const QStringList codes{QStringLiteral("cash_session_required"),
+                                       QStringLiteral("open_cash_session_required"),
+                                       QStringLiteral("cash_session_closed")};
+        return error.code() && codes.contains(*error.code());
+    } catch (...) {
+        return false;
+    }
+}
+
+QString keptWhen(const PendingSale& sale) {
+    return sale.keptAtUtc ? leftToRightIsolate(localMinuteText(*sale.keptAtUtc)) : QString();
 }
 
 QString couldNotBeReadText(const PendingSaleStore::Contents& kept) {
@@ -108,6 +146,14 @@ QString couldNotBeReadText(const PendingSaleStore::Contents& kept) {
                 leftToRightIsolate(kept.leftInPlace.join(QStringLiteral(", ")));
     }
     return text + QStringLiteral(". راجع سجل البيع قبل بيع البضاعة نفسها من جديد.");
+}
+
+QString notReadText(qsizetype notRead, const QString& folder) {
+    return QStringLiteral("يحمل مجلد البيوع المحفوظة ") + leftToRightIsolate(folder) +
+           QStringLiteral(" ملفات أكثر مما يُقرأ عند الدخول، فلم يُقرأ منها ") +
+           QString::number(notRead) +
+           QStringLiteral(" من الأقدم. اطلب من مسؤول الجهاز مراجعة المجلد، فقد يكون بينها بيع "
+                          "لم يُعرف بعدُ هل سجّله الخادم.");
 }
 
 }  // namespace
@@ -159,8 +205,7 @@ void SaleFeature::addMeasuredToCart(const Product& product, double weight,
     if (!product.isActive || !product.isWeighed() || !(weight > 0)) {
         return refuseCartChange(QStringLiteral("بيانات المنتج الموزون غير صالحة."));
     }
-    if (weight < product.minimumSaleQuantity ||
-        (product.maximumSaleQuantity && weight > *product.maximumSaleQuantity)) {
+    if (!product.weightWithinLimits(weight)) {
         return refuseCartChange(QStringLiteral("الوزن خارج الحدود المحددة للمنتج."));
     }
     const double inCart = quantityInCart(cart_, product.id);
@@ -293,6 +338,7 @@ QCoro::Task<SaleResult> SaleFeature::completeSale(CheckoutPayment payment) {
             .cashSessionId = till.cashSession()->id,
             .lines = cartLines(),
             .payment = std::move(payment),
+            .keptAtUtc = Timestamp::now(),
         };
         // Kept before anything is sent, so that a retry after a lost answer, a logout or a
         // restart repeats the same sale. A sale that could not be kept is not sent.
@@ -305,6 +351,7 @@ QCoro::Task<SaleResult> SaleFeature::completeSale(CheckoutPayment payment) {
                 leftToRightIsolate(pendingSales_.folder()) + QStringLiteral(" ثم أعد المحاولة."));
         }
         pendingSale_ = std::move(sale);
+        restoredByLogin_ = false;
         serverFailuresInARow_ = 0;
     }
     const PendingSale sale = *pendingSale_;
@@ -325,7 +372,8 @@ QCoro::Task<SaleResult> SaleFeature::completeSale(CheckoutPayment payment) {
     // After a logout meanwhile the sale is no longer this session's to tell; it stays kept.
     if (!*answered && pendingSale_ && pendingSale_->clientRequestId == sale.clientRequestId) {
         if (refusedForCertain(failure)) {
-            settlePendingSale();
+            failure = refusalOfTheKeptSale(failure, sale);
+            settlePendingSale(/*refused=*/true);
         } else {
             tellPendingAfter(failure);
         }
@@ -348,7 +396,8 @@ void SaleFeature::tellPendingAfter(const std::exception_ptr& failure) {
                                     : told + retryWhenTheServerAnswers;
             break;
         case Doubt::askerRefused:
-            pendingSaleWords_ = told + keptForTheNextLogin;
+            pendingSaleWords_ =
+                told + (isDeviceSwitchedOff(failure) ? deviceSwitchedOff : keptForTheNextLogin);
             break;
         case Doubt::notKnownYet:  // a failure always tells one of the others
         case Doubt::unreadableAnswer:
@@ -379,14 +428,46 @@ QString SaleFeature::pendingSaleStanding() const {
     return QStringLiteral("لم يُعرف بعدُ هل سجّل الخادم البيع بمبلغ ") + amount;
 }
 
-void SaleFeature::settlePendingSale() {
-    if (pendingSale_) {
-        // A file that stays is met again at the next login, whose retry the server answers
-        // with the sale it holds: nothing is sold twice.
-        (void)pendingSales_.remove(pendingSale_->clientRequestId);
+std::exception_ptr SaleFeature::refusalOfTheKeptSale(const std::exception_ptr& failure,
+                                                     const PendingSale& sale) const {
+    const std::optional<CashSession>& open = controller_.till().cashSession();
+    if (!refusesTheCashSession(failure) || !open || open->id == sale.cashSessionId) {
+        return failure;
+    }
+    const QString words =
+        QStringLiteral("رفض الخادم البيع بمبلغ ") + formatMoney(sale.payableTotal()) +
+        QStringLiteral(" لأن جلسة الصندوق التي حُفظ فيها أُغلقت. ابحث عنه في سجل البيع قبل بيع "
+                       "البضاعة من جديد: إن وجدته فقد سُجّل.");
+    controller_.showError(words);
+    std::optional<int> status;
+    std::optional<QString> code;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& error) {
+        status = error.statusCode();
+        code = error.code();
+    } catch (...) {
+    }
+    return std::make_exception_ptr(ApiException(words, status, code));
+}
+
+void SaleFeature::settlePendingSale(bool refused) {
+    if (pendingSale_ && !pendingSales_.remove(pendingSale_->clientRequestId)) {
+        const QString file =
+            leftToRightIsolate(pendingSales_.pathOf(pendingSale_->clientRequestId));
+        // Met again at a login, a sale the server holds is answered with that sale, and one it
+        // refused would be sent again: that one is for a person to remove.
+        keptFileWords_ =
+            refused ? QStringLiteral("رفض الخادم البيع، لكن تعذر حذف ملفه المحفوظ ") + file +
+                          QStringLiteral(" من هذا الجهاز. احذفه قبل الدخول التالي على هذا "
+                                         "الكاشير، وإلا أُرسل من جديد.")
+                    : QStringLiteral("سجّل الخادم البيع، لكن تعذر حذف ملفه المحفوظ ") + file +
+                          QStringLiteral(" من هذا الجهاز؛ سيُعرض عند الدخول التالي، ويجيب الخادم "
+                                         "عنه بالبيع نفسه دون تسجيله مرتين.");
     }
     pendingSale_.reset();
     pendingSaleWords_.reset();
+    restoredByLogin_ = false;
     pendingSaleDoubt_ = Doubt::notKnownYet;
     serverFailuresInARow_ = 0;
 }
@@ -404,7 +485,7 @@ QCoro::Task<SaleResult> SaleFeature::saleSteps(PendingSale sale, std::shared_ptr
     };
     SaleResult result = co_await ApiSales::createSale(*client, std::move(request));
     *answered = true;
-    settlePendingSale();
+    settlePendingSale(/*refused=*/false);
     cart_.clear();
     auto reloading = controller_.reloadAfterChange(DesktopRefreshSection::pointOfSale, [this] {
         return controller_.catalogue().reloadEveryProduct();
@@ -417,30 +498,188 @@ QCoro::Task<SaleResult> SaleFeature::saleSteps(PendingSale sale, std::shared_ptr
     co_return result;
 }
 
-void SaleFeature::restorePendingSale() {
+std::optional<QString> SaleFeature::pendingSaleWords() const {
+    if (!pendingSale_ || (!pendingSaleWords_ && !restoredByLogin_)) {
+        return std::nullopt;
+    }
+    if (pendingSaleWords_) {
+        return pendingSaleWords_;
+    }
+    const QString opening = QStringLiteral("بيع سابق بمبلغ ") +
+                            formatMoney(pendingSale_->payableTotal()) +
+                            QStringLiteral(" على هذا الكاشير لم يُعرف بعدُ هل سجّله الخادم.");
+    if (!controller_.till().cashSession()) {
+        return opening + QStringLiteral(" افتح الصندوق أولًا، ثم اضغط إتمام البيع للتحقق منه دون "
+                                        "تسجيله مرتين.");
+    }
+    return opening + QStringLiteral(" اضغط إتمام البيع للتحقق منه دون تسجيله مرتين.");
+}
+
+QCoro::Task<PendingSaleStore::Contents> SaleFeature::readKeptSales() const {
+    auto reading = runOffEventLoop([store = pendingSales_]() mutable { return store.read(); });
+    co_return co_await std::move(reading);
+}
+
+void SaleFeature::restorePendingSale(PendingSaleStore::Contents kept) {
     const ApiClientPtr& client = controller_.api();
     const std::optional<RegisterInfo>& till = controller_.till().currentRegister();
     if (pendingSale_ || !client || !till) {
         return;
     }
-    const PendingSaleStore::Contents kept = pendingSales_.read();
+    QStringList told;
     if (!kept.setAside.isEmpty() || !kept.leftInPlace.isEmpty()) {
-        controller_.showError(couldNotBeReadText(kept));
+        told.push_back(couldNotBeReadText(kept));
     }
-    const auto found =
-        std::find_if(kept.sales.cbegin(), kept.sales.cend(), [&](const PendingSale& sale) {
-            return sale.isFor(client->baseUrl(), till->id);
-        });
-    if (found == kept.sales.cend()) {
+    if (kept.notRead > 0) {
+        told.push_back(notReadText(kept.notRead, pendingSales_.folder()));
+    }
+    if (!told.isEmpty()) {
+        controller_.showError(told.join(u'\n'));
+    }
+    keptElsewhere_.clear();
+    for (PendingSale& sale : kept.sales) {
+        if (!sale.isFor(client->baseUrl(), till->id)) {
+            keptElsewhere_.push_back(std::move(sale));
+        } else if (!pendingSale_) {
+            // The oldest; another of this till (a second client on this PC) waits for a later
+            // login.
+            pendingSale_ = std::move(sale);
+        }
+    }
+    if (!pendingSale_) {
         return;
     }
-    pendingSale_ = *found;
     serverFailuresInARow_ = 0;
-    fillCart(found->lines);
+    fillCart(pendingSale_->lines);
     pendingSaleDoubt_ = Doubt::notKnownYet;
-    pendingSaleWords_ = QStringLiteral("بيع سابق بمبلغ ") + formatMoney(found->payableTotal()) +
-                        QStringLiteral(" على هذا الكاشير لم يُعرف بعدُ هل سجّله الخادم. اضغط "
-                                       "إتمام البيع للتحقق منه دون تسجيله مرتين.");
+    pendingSaleWords_.reset();
+    restoredByLogin_ = true;
+}
+
+QString SaleFeature::tillName(const PendingSale& sale) const {
+    const ApiClientPtr& client = controller_.api();
+    if (client && client->baseUrl() == sale.serverUrl) {
+        for (const RegisterInfo& till : controller_.till().registers()) {
+            if (till.id == sale.registerId) {
+                return ChangeNames::quoted(till.name);
+            }
+        }
+    }
+    return QStringLiteral("رقم ") + QString::number(sale.registerId);
+}
+
+QStringList SaleFeature::toldOnceWords() const {
+    QStringList words;
+    if (!keptElsewhere_.isEmpty()) {
+        QStringList sales;
+        for (const PendingSale& sale : keptElsewhere_) {
+            sales.push_back(QStringLiteral("بيع بمبلغ ") + formatMoney(sale.payableTotal()) +
+                            QStringLiteral(" للكاشير ") + tillName(sale) +
+                            QStringLiteral(" على الخادم ") + leftToRightIsolate(sale.serverUrl));
+        }
+        words.push_back(
+            (keptElsewhere_.size() == 1
+                 ? QStringLiteral("على هذا الجهاز ") + sales.front() +
+                       QStringLiteral(" لم يُعرف بعدُ هل سجّله الخادم. ينتظر الدخول على ذلك "
+                                      "الكاشير بذلك العنوان ليُتحقق منه، ولا يُعرض هنا.")
+                 : QStringLiteral("على هذا الجهاز بيوع لم يُعرف بعدُ هل سجّلها الخادم، ينتظر كلٌّ "
+                                  "منها الدخول على كاشيره بعنوانه ليُتحقق منه، ولا يُعرض هنا: ") +
+                       sales.join(QStringLiteral("؛ ")) + u'.'));
+    }
+    if (keptFileWords_) {
+        words.push_back(*keptFileWords_);
+    }
+    return words;
+}
+
+void SaleFeature::dismissToldOnceWords() {
+    keptElsewhere_.clear();
+    keptFileWords_.reset();
+    controller_.notify();
+}
+
+QList<PendingSale> SaleFeature::keptSalesShown() const {
+    QList<PendingSale> sales = keptElsewhere_;
+    if (pendingSale_) {
+        sales.prepend(*pendingSale_);
+    }
+    return sales;
+}
+
+bool SaleFeature::offersSetAside() const {
+    const std::optional<UserSession>& session = controller_.session();
+    return session && UserRoles::managesShop(session->role) &&
+           (pendingSale_ || !keptElsewhere_.isEmpty());
+}
+
+QString SaleFeature::setAsideQuestion() const {
+    const QList<PendingSale> sales = keptSalesShown();
+    const auto named = [&](const PendingSale& sale) {
+        QString text = QStringLiteral("بيع بمبلغ ") + formatMoney(sale.payableTotal());
+        if (sale.keptAtUtc) {
+            text += QStringLiteral(" حُفظ على هذا الجهاز في ") + keptWhen(sale);
+        }
+        if (!pendingSale_ || sale.clientRequestId != pendingSale_->clientRequestId) {
+            text += QStringLiteral(" للكاشير ") + tillName(sale) + QStringLiteral(" على الخادم ") +
+                    leftToRightIsolate(sale.serverUrl);
+        }
+        return text;
+    };
+    if (sales.size() == 1) {
+        return named(sales.front()) +
+               QStringLiteral(" ولم يُعرف بعدُ هل سجّله الخادم. ابحث عنه أولًا في سجل البيع: إن "
+                              "وجدته فقد سُجّل، وإن لم تجده فبِع البضاعة من جديد بعد تنحيته. يُنقل "
+                              "ملفه جانبًا في مجلده ولا يُحذف.");
+    }
+    QStringList lines;
+    for (const PendingSale& sale : sales) {
+        lines.push_back(named(sale) + u'.');
+    }
+    return QStringLiteral("لم يُعرف بعدُ هل سجّل الخادم هذه البيوع المحفوظة على هذا الجهاز:\n") +
+           lines.join(u'\n') +
+           QStringLiteral("\nابحث عن كل منها أولًا في سجل البيع: إن وجدته فقد سُجّل، وإن لم تجده "
+                          "فبِع بضاعته من جديد بعد تنحيته. تُنقل ملفاتها جانبًا في مجلدها ولا "
+                          "تُحذف.");
+}
+
+QStringList SaleFeature::setAsideKeptSales() {
+    if (!offersSetAside()) {
+        throw ApiException(QStringLiteral("تنحية البيع المحفوظ متاحة للمدير ومالك النظام."));
+    }
+    if (controller_.busy()) {
+        // Its send may be under way: its answer decides.
+        throw ApiException(QStringLiteral("انتظر انتهاء العملية الجارية ثم أعد المحاولة."));
+    }
+    QStringList aside;
+    QStringList stayed;
+    const auto setAside = [&](const PendingSale& sale) {
+        try {
+            if (const std::optional<QString> name = pendingSales_.setAside(sale.clientRequestId)) {
+                aside.push_back(*name);
+            }
+            return true;
+        } catch (const PendingSaleStoreError&) {
+            stayed.push_back(pendingSales_.pathOf(sale.clientRequestId));
+            return false;
+        }
+    };
+    if (pendingSale_ && setAside(*pendingSale_)) {
+        pendingSale_.reset();
+        pendingSaleWords_.reset();
+        restoredByLogin_ = false;
+        pendingSaleDoubt_ = Doubt::notKnownYet;
+        serverFailuresInARow_ = 0;
+        cart_.clear();
+    }
+    keptElsewhere_.removeIf([&](const PendingSale& sale) { return setAside(sale); });
+    if (!stayed.isEmpty()) {
+        controller_.showError(QStringLiteral("تعذر نقل ملف البيع المحفوظ جانبًا: ") +
+                              leftToRightIsolate(stayed.join(QStringLiteral(", "))) +
+                              QStringLiteral(". تحقق من صلاحيات المجلد ثم أعد المحاولة."));
+    } else {
+        controller_.notify();
+    }
+    return aside;
 }
 
 QCoro::Task<SaleDetails> SaleFeature::getSaleDetails(qint64 saleId) {
@@ -505,6 +744,9 @@ void SaleFeature::reset() {
     // Its file stays: the next login on this till and server brings it back.
     pendingSale_.reset();
     pendingSaleWords_.reset();
+    restoredByLogin_ = false;
+    keptElsewhere_.clear();
+    keptFileWords_.reset();
     pendingSaleDoubt_ = Doubt::notKnownYet;
     serverFailuresInARow_ = 0;
 }

@@ -36,7 +36,9 @@ const QHash<QString, QString>& problemMessages() {
         {QStringLiteral("access_denied"), QStringLiteral("لا توجد صلاحية لتنفيذ هذه العملية.")},
         {QStringLiteral("resource_not_found"),
          QStringLiteral("المسار المطلوب غير موجود على الخادم.")},
-        {QStringLiteral("device_disabled"), QStringLiteral("عطّل مالك النظام هذا الجهاز.")},
+        {QStringLiteral("device_disabled"),
+         QStringLiteral("عطّل مالك النظام هذا الجهاز. اطلب منه أن يعيد تفعيله في صفحة الأجهزة "
+                        "الموثوقة، أو أن يعطيك رمز اقتران جديد.")},
         {QStringLiteral("invalid_pairing_code"),
          QStringLiteral("رمز الاقتران غير صالح أو منتهي أو مستعمل.")},
         {QStringLiteral("cannot_disable_current_device"),

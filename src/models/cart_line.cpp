@@ -1,5 +1,7 @@
 #include "models/cart_line.h"
 
+#include <cmath>
+
 Json CartLine::toWireJson() const {
     return Json{
         {"productId", product.id},
@@ -7,4 +9,15 @@ Json CartLine::toWireJson() const {
         {"sourceScaleBarcode", sourceScaleBarcode ? Json(toStd(*sourceScaleBarcode)) : Json()},
         {"scaleBarcodeProfileId", scaleBarcodeProfileId ? Json(*scaleBarcodeProfileId) : Json()},
     };
+}
+
+bool CartLine::fitsTheCart() const {
+    if (!std::isfinite(quantity) || !(quantity > 0) || !std::isfinite(total())) {
+        return false;
+    }
+    if (embeddedTotal && !(*embeddedTotal >= 0)) {
+        return false;
+    }
+    return product.isWeighed() ? product.weightWithinLimits(quantity)
+                               : quantity == std::trunc(quantity);
 }

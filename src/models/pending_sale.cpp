@@ -1,5 +1,8 @@
 #include "models/pending_sale.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/json_reader.h"
 
 namespace {
@@ -73,6 +76,7 @@ Json PendingSale::toJson() const {
         {"payments", payments},
         {"discountAmount", payment.discountAmount},
         {"cashReceived", payment.cashReceived},
+        {"keptAtUtc", keptAtUtc ? Json(toStd(keptAtUtc->toUtcIsoString())) : Json()},
     };
 }
 
@@ -91,9 +95,20 @@ PendingSale PendingSale::fromJson(const Json& value) {
     }
     sale.payment.discountAmount = json.number("discountAmount");
     sale.payment.cashReceived = json.number("cashReceived");
+    sale.keptAtUtc = json.optDate("keptAtUtc");
     // Restored, such a sale would lock an empty cart that nothing can check out.
     if (sale.lines.isEmpty() || sale.payment.payments.isEmpty()) {
         throw JsonShapeException("a pending sale without lines or payments");
+    }
+    const bool linesFit = std::all_of(sale.lines.cbegin(), sale.lines.cend(),
+                                      [](const CartLine& line) { return line.fitsTheCart(); });
+    const bool paymentsFit = std::all_of(
+        sale.payment.payments.cbegin(), sale.payment.payments.cend(),
+        [](const SalePaymentDraft& part) { return part.amount >= 0; });
+    if (!linesFit || !paymentsFit || !(sale.payment.discountAmount >= 0) ||
+        !(sale.payment.cashReceived >= 0) || !std::isfinite(sale.payment.payableTotal()) ||
+        !std::isfinite(sale.subtotal())) {
+        throw JsonShapeException("a pending sale the till could not have made");
     }
     return sale;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/json.h"
+#include "core/timestamp.h"
 #include "models/cart_line.h"
 #include "models/sale.h"
 
@@ -16,6 +17,8 @@ struct PendingSale {
     qint64 cashSessionId = 0;
     QList<CartLine> lines;  // as sent
     CheckoutPayment payment;
+    // When this PC kept it, before its first send; none in a file of an earlier version.
+    std::optional<Timestamp> keptAtUtc = std::nullopt;
 
     // The lines' total before the discount, as the cart summed it.
     double subtotal() const;
@@ -24,7 +27,10 @@ struct PendingSale {
         return serverUrl == server && registerId == till;
     }
 
-    // The stored form: every field, each line with its whole product record.
+    // The stored form: every field, each line with its whole product record. A stored sale
+    // that the till's cart and payment could not have made (a line outside its product's
+    // limits, a payment below nothing) does not read: sent, it could only be refused or
+    // recorded wrong.
     Json toJson() const;
     static PendingSale fromJson(const Json& value);
 };

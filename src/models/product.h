@@ -46,6 +46,11 @@ struct Product {
     Product copyWith(double newStockQuantity) const;
 
     bool isWeighed() const { return measureMode == ProductMeasureMode::weight; }
+    // A weight the till sells of it in one line: its minimum sale quantity up to its maximum.
+    bool weightWithinLimits(double weight) const {
+        return weight >= minimumSaleQuantity &&
+               (!maximumSaleQuantity || weight <= *maximumSaleQuantity);
+    }
     // Sale price times quantity over the price basis, rounded to cents.
     double lineTotal(double quantity) const;
 

@@ -74,7 +74,9 @@ File::File(const QString& folder, const QString& name)
     }
     // Never written in place, where a failure would leave part of it under its name.
     file_.setDirectWriteFallback(false);
-    if (!file_.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that every piece's failure (a full disk) is its write's: a buffered one
+    // would fail at commit()'s flush, which QSaveFile does not see.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         throw FileSystemException::notWritten(path_, file_.errorString());
     }
 }

@@ -4,25 +4,41 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
-#include "core/api_exception.h"
+#include "platform/whole_file.h"
 
 namespace {
+
+Q_LOGGING_CATEGORY(pendingSalesLog, "orvane.pending-sales")
 
 const QString filePrefix = QStringLiteral("pending-sale-");
 const QString fileSuffix = QStringLiteral(".json");
 
-// The kept sale of one file; throws when the file cannot be read or is not a sale of its name.
+// The kept sale of one file; throws when the file cannot be read as a sale of its name.
 PendingSale readFile(const QFileInfo& info) {
+    // A link could lead anywhere (a device that never ends), and a pipe would never answer.
+    if (info.isSymLink() || !info.isFile()) {
+        throw PendingSaleStoreError("pending sale file is no regular file");
+    }
+    if (info.size() > PendingSaleStore::largestFile) {
+        throw PendingSaleStoreError("pending sale file is larger than any sale");
+    }
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly)) {
         throw PendingSaleStoreError("pending sale file cannot be opened");
     }
-    const Json document = Json::parse(file.readAll().toStdString(), nullptr, false);
+    // It may have grown since it was listed.
+    const QByteArray bytes = file.read(PendingSaleStore::largestFile + 1);
+    if (bytes.size() > PendingSaleStore::largestFile) {
+        throw PendingSaleStoreError("pending sale file is larger than any sale");
+    }
+    const Json document = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
         throw PendingSaleStoreError("pending sale file is no JSON object");
     }
@@ -33,17 +49,37 @@ PendingSale readFile(const QFileInfo& info) {
     if (sale.clientRequestId != named) {
         throw PendingSaleStoreError("pending sale file holds another sale");
     }
+    if (!sale.keptAtUtc) {
+        sale.keptAtUtc = Timestamp::fromDateTime(info.lastModified().toUTC());
+    }
     return sale;
 }
 
-// A name beside the file that no other file has.
-QString asideName(const QFileInfo& info) {
-    const QString plain = info.filePath() + QStringLiteral(".damaged");
-    if (!QFileInfo::exists(plain)) {
-        return plain;
+bool takenName(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// `path` renamed beside itself under a name no other file has; a link is renamed, not what
+// it leads to. The new name, or none when it could not be renamed.
+std::optional<QString> renameAside(const QString& path, const QString& suffix) {
+    QString aside = path + suffix;
+    if (takenName(aside)) {
+        aside += u'-' +
+                 QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
     }
-    return plain + u'-' +
-           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+    if (takenName(aside)) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(path).toStdString(),
+                            QFile::encodeName(aside).toStdString(), error);
+    if (error) {
+        qCWarning(pendingSalesLog) << "cannot rename" << path
+                                   << "aside:" << QString::fromStdString(error.message());
+        return std::nullopt;
+    }
+    return aside;
 }
 
 }  // namespace
@@ -61,12 +97,14 @@ void PendingSaleStore::save(const PendingSale& sale) {
     if (!QDir().mkpath(folder_)) {
         throw PendingSaleStoreError("pending sale folder cannot be made");
     }
-    QSaveFile file(pathOf(sale.clientRequestId));
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw PendingSaleStoreError("pending sale file cannot be written");
-    }
-    file.write(QByteArray::fromStdString(sale.toJson().dump(2)));
-    if (!file.commit()) {
+    const QString path = pathOf(sale.clientRequestId);
+    try {
+        writeWholeFile(path, QByteArray::fromStdString(sale.toJson().dump(2)),
+                       Durability::beforeReturning);
+    } catch (const WholeFileError& error) {
+        qCWarning(pendingSalesLog) << "cannot keep" << path << error.reason();
+        // A sale kept but not sent must not come back at a login as a sale to send again.
+        QFile::remove(path);
         throw PendingSaleStoreError("pending sale file cannot be written");
     }
 }
@@ -76,21 +114,40 @@ bool PendingSaleStore::remove(const QString& clientRequestId) {
     return !file.exists() || file.remove();
 }
 
+std::optional<QString> PendingSaleStore::setAside(const QString& clientRequestId) {
+    const QString path = pathOf(clientRequestId);
+    if (!takenName(path)) {
+        return std::nullopt;
+    }
+    const std::optional<QString> aside = renameAside(path, QStringLiteral(".set-aside"));
+    if (!aside) {
+        throw PendingSaleStoreError("pending sale file cannot be set aside");
+    }
+    return aside;
+}
+
 PendingSaleStore::Contents PendingSaleStore::read() {
     Contents contents;
-    const QFileInfoList files =
-        QDir(folder_).entryInfoList({filePrefix + u'*' + fileSuffix}, QDir::Files, QDir::Time |
-                                                                                   QDir::Reversed);
+    // Links, devices and pipes are listed too, so that they are set aside rather than met again.
+    QFileInfoList files =
+        QDir(folder_).entryInfoList({filePrefix + u'*' + fileSuffix},
+                                    QDir::Files | QDir::System | QDir::Hidden, QDir::Time);
+    if (files.size() > filesReadAtMost) {
+        contents.notRead = files.size() - filesReadAtMost;
+        files.resize(filesReadAtMost);
+    }
+    std::reverse(files.begin(), files.end());
     for (const QFileInfo& info : files) {
         try {
             contents.sales.push_back(readFile(info));
             continue;
-        } catch (const PendingSaleStoreError&) {
-        } catch (const JsonShapeException&) {
+        } catch (const std::exception& error) {
+            // Damaged, or out of memory: the file is no sale this till could hold.
+            qCWarning(pendingSalesLog) << info.filePath() << error.what();
         }
-        const QString aside = asideName(info);
-        if (QFile::rename(info.filePath(), aside)) {
-            contents.setAside.push_back(aside);
+        if (const std::optional<QString> aside =
+                renameAside(info.filePath(), QStringLiteral(".damaged"))) {
+            contents.setAside.push_back(*aside);
         } else {
             contents.leftInPlace.push_back(info.filePath());
         }

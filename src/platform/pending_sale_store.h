@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <stdexcept>
 
 #include "models/pending_sale.h"
@@ -17,6 +18,12 @@ public:
 // all; one that cannot be read is renamed aside for a person to look at, never deleted.
 class PendingSaleStore {
 public:
+    // A read opens the newest files up to this many, and none larger than this: both far beyond
+    // what a PC keeps (a sale a till, a cart of some hundred lines), so that whatever the folder
+    // holds, a login stays quick.
+    static constexpr qsizetype filesReadAtMost = 20;
+    static constexpr qint64 largestFile = 1024 * 1024;
+
     explicit PendingSaleStore(QString folder) : folder_(std::move(folder)) {}
 
     // The user's local data folder: ~/.local/share/OrvanePOS/pending-sales on Linux,
@@ -26,11 +33,16 @@ public:
 
     const QString& folder() const { return folder_; }
 
-    // Throws PendingSaleStoreError when the sale could not be written; an earlier file of the
-    // same sale is then as it was.
+    // Keeps a sale about to be sent for the first time. Once it returns, the file and its name
+    // are on the disk, so that a power cut right after the send still finds the sale. Throws
+    // PendingSaleStoreError when the sale could not be written whole, and leaves no file.
     void save(const PendingSale& sale);
     // False when the sale's file is still there.
     bool remove(const QString& clientRequestId);
+    // A person's decision: the sale's file is renamed aside in its folder, never deleted, and
+    // no later read meets it. The name it now has, none when there was no file; throws
+    // PendingSaleStoreError when it stays.
+    std::optional<QString> setAside(const QString& clientRequestId);
 
     struct Contents {
         QList<PendingSale> sales;  // oldest first
@@ -38,12 +50,16 @@ public:
         // place when even that failed (see leftInPlace).
         QStringList setAside;
         QStringList leftInPlace;
+        // Older kept files beyond filesReadAtMost, left unread for a later read.
+        qsizetype notRead = 0;
     };
-    // Every kept sale. A damaged or unreadable file is renamed aside as it is met.
+    // The kept sales. A file that cannot be read as a sale the till could send (damaged, too
+    // large, a link or anything but a regular file) is renamed aside as it is met. Safe off the
+    // GUI thread.
     Contents read();
 
-private:
     QString pathOf(const QString& clientRequestId) const;
 
+private:
     QString folder_;
 };

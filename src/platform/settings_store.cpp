@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include "core/json.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -148,12 +148,10 @@ void FileSettingsStore::write(const QString& key, const SettingValue& value) {
     if (!QDir().mkpath(QFileInfo(path_).absolutePath())) {
         throw SettingsStoreError("settings folder cannot be made");
     }
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw SettingsStoreError("settings file cannot be written");
-    }
-    file.write(QByteArray::fromStdString(document.dump(2)));
-    if (!file.commit()) {
+    try {
+        writeWholeFile(path_, QByteArray::fromStdString(document.dump(2)),
+                       Durability::whenTheSystemFlushes);
+    } catch (const WholeFileError&) {
         throw SettingsStoreError("settings file cannot be written");
     }
 }

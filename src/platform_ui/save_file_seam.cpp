@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include "platform/whole_file.h"
 #include "platform_ui/native_file_dialog.h"
 
 namespace {
@@ -60,17 +60,10 @@ QCoro::Task<std::optional<QString>> choosePath(QWidget* parent, QString suggeste
 }
 
 void write(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSaveError(path, file.errorString());
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileSaveError(path, reason);
-    }
-    if (!file.commit()) {
-        throw FileSaveError(path, file.errorString());
+    try {
+        writeWholeFile(path, bytes, Durability::whenTheSystemFlushes);
+    } catch (const WholeFileError& error) {
+        throw FileSaveError(path, error.reason());
     }
 }
 

@@ -8,13 +8,13 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 
 #include <memory>
 
 #include "core/local_failure.h"
 #include "core/off_event_loop.h"
 #include "platform/cups_queue.h"
+#include "platform/whole_file.h"
 #include "widgets/dialog_run.h"
 
 const QString SystemLabelPrintService::dialogFailedText =
@@ -111,9 +111,10 @@ void SystemLabelPrintService::writeFile(const QByteArray& pdf, const QString& pa
         }
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-        throw FileSystemException(fileFailedText, shown, file.errorString());
+    try {
+        writeWholeFile(path, pdf, Durability::whenTheSystemFlushes);
+    } catch (const WholeFileError& error) {
+        throw FileSystemException(fileFailedText, shown, error.reason());
     }
 }
 

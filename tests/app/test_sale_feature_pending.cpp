@@ -14,6 +14,7 @@
 #include "models/pending_sale.h"
 #include "models/session.h"
 #include "support/controller_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/sale_desk.h"
 #include "support/test_main.h"
 
@@ -38,6 +39,9 @@ const QString kFromBefore = QStringLiteral(
     "بيع سابق بمبلغ 180.00 دج على هذا الكاشير لم يُعرف بعدُ هل سجّله الخادم. اضغط إتمام البيع "
     "للتحقق منه دون تسجيله مرتين.");
 const QString kSessionEnded = QStringLiteral("انتهت جلسة الدخول. سجل الدخول من جديد.");
+const QString kDeviceSwitchedOff =
+    QStringLiteral(" البيع محفوظ على هذا الجهاز ولم تُكرر الفاتورة؛ أعد الضغط على إتمام البيع بعد "
+                   "تفعيل الجهاز من جديد.");
 
 // What the cashier paid for the milk and the cheese (120 + 600.30 = 720.30, less 540.30
 // discount): a payment no later dialog would offer by itself.
@@ -94,8 +98,13 @@ private slots:
     void otherLoginsLeaveItUntouched_data();
     void otherLoginsLeaveItUntouched();
     void aServerThatKeepsFailingIsToldSo();
+    void aDamagedFileIsToldAndSetAside_data();
     void aDamagedFileIsToldAndSetAside();
+    void aSaleThatCannotBeKeptIsNotSent_data();
     void aSaleThatCannotBeKeptIsNotSent();
+    void aKeptFileThatStaysAfterItsAnswerIsTold_data();
+    void aKeptFileThatStaysAfterItsAnswerIsTold();
+    void aManagerSetsTheKeptSalesAside();
 };
 
 void SaleFeaturePendingTest::keptBeforeSendingAndGoneWithTheAnswer() {
@@ -162,6 +171,16 @@ void SaleFeaturePendingTest::theAnswerDecidesWhetherItStaysKept_data() {
     QTest::newRow("the device refused: 403")
         << ScriptedResponse::json(403, R"({"code":"device_register_mismatch"})") << true
         << kKeptForTheNextLogin;
+    // Its refusal says whom to ask; the retry waits for the device to be on again.
+    QTest::newRow("the device switched off: 403")
+        << ScriptedResponse::json(403, R"({"code":"device_disabled"})") << true
+        << kDeviceSwitchedOff;
+    // Given up late, or one too many: nothing said of the sale.
+    QTest::newRow("a request given up late: 408") << ScriptedResponse::empty(408) << true
+                                                  << kRetryWhenTheServerAnswers;
+    QTest::newRow("too many requests: 429")
+        << ScriptedResponse::text(429, "<html>Too Many Requests</html>", "text/html") << true
+        << kRetryWhenTheServerAnswers;
 }
 
 void SaleFeaturePendingTest::theAnswerDecidesWhetherItStaysKept() {
@@ -283,6 +302,21 @@ void SaleFeaturePendingTest::otherLoginsLeaveItUntouched() {
     QVERIFY(!c.errorMessage());
     QCOMPARE(keptFiles(f).size(), 1);
     QCOMPARE(bytesOf(fileOf(f, id)), before);
+    // A role that sells is told once where the sale waits: its amount, till and address.
+    const QStringList told = c.sale().toldOnceWords();
+    if (login == u"role") {
+        QVERIFY(told.isEmpty());
+    } else {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.front().startsWith(QStringLiteral("على هذا الجهاز بيع بمبلغ 180.00 دج "
+                                                        "للكاشير ")) &&
+                     told.front().contains(QChar(0x2066) + f.server.baseUrl()) &&
+                     told.front().endsWith(QStringLiteral("ينتظر الدخول على ذلك الكاشير بذلك "
+                                                          "العنوان ليُتحقق منه، ولا يُعرض هنا.")),
+                 qPrintable(told.front()));
+        c.sale().dismissToldOnceWords();
+        QVERIFY(c.sale().toldOnceWords().isEmpty());
+    }
 
     // Back on the till and server it was sold on, by a cashier, it comes back.
     awaitTask(c.logout());
@@ -320,14 +354,30 @@ void SaleFeaturePendingTest::aServerThatKeepsFailingIsToldSo() {
     QCOMPARE(c.sale().pendingSaleWords(), kFromBefore);
 }
 
+void SaleFeaturePendingTest::aDamagedFileIsToldAndSetAside_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("cut short") << QByteArray("{\"clientRequestId\":\"0d3f6a2e");
+    // A quantity no cart holds, whose total no money reads: sent, the server could only fail
+    // it, and the till would stay locked.
+    PendingSale sale{.clientRequestId = QStringLiteral("0d3f6a2e-8b1c-4d5e-9f60-7a8b9c0d1e2f"),
+                     .serverUrl = QStringLiteral("http://127.0.0.1"),
+                     .registerId = 1,
+                     .cashSessionId = 11,
+                     .lines = {CartLine{.product = productFromJson(fixtures::product(1, "حليب")),
+                                        .quantity = 1e308}},
+                     .payment = cashPayment()};
+    QTest::newRow("pieces too many to price") << QByteArray::fromStdString(sale.toJson().dump());
+}
+
 void SaleFeaturePendingTest::aDamagedFileIsToldAndSetAside() {
+    QFETCH(QByteArray, content);
     ControllerFixture f;
     seedCatalogue(f.server);
     const QString damaged = fileOf(f, QStringLiteral("0d3f6a2e-8b1c-4d5e-9f60-7a8b9c0d1e2f"));
     {
         QFile file(damaged);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{\"clientRequestId\":\"0d3f6a2e");
+        file.write(content);
     }
     f.logIn();
     AppController& c = f.controller;
@@ -338,7 +388,7 @@ void SaleFeaturePendingTest::aDamagedFileIsToldAndSetAside() {
                  QChar(0x2066) + aside + QChar(0x2069) +
                  QStringLiteral(". راجع سجل البيع قبل بيع البضاعة نفسها من جديد."));
     QVERIFY(!QFile::exists(damaged));
-    QCOMPARE(bytesOf(aside), QByteArray("{\"clientRequestId\":\"0d3f6a2e"));
+    QCOMPARE(bytesOf(aside), content);
     // Nothing to retry: the till sells as usual.
     QVERIFY(!c.sale().pendingSale());
     fillCart(c);
@@ -347,27 +397,138 @@ void SaleFeaturePendingTest::aDamagedFileIsToldAndSetAside() {
     QCOMPARE(desk.recorded().size(), 1);
 }
 
+void SaleFeaturePendingTest::aSaleThatCannotBeKeptIsNotSent_data() {
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("a file stands where its folder would be") << false;
+    QTest::newRow("the disk is full") << true;
+}
+
 void SaleFeaturePendingTest::aSaleThatCannotBeKeptIsNotSent() {
+    QFETCH(bool, diskFull);
     ControllerFixture f;
     seedCatalogue(f.server);
     f.logIn();
     AppController& c = f.controller;
     fillCart(c);
-    // The folder cannot be written: a file stands where it would be made.
-    QVERIFY(f.pendingSales.folder.remove());
-    QFile blocking(f.pendingSales.folder.path());
-    QVERIFY(blocking.open(QIODevice::WriteOnly));
-    blocking.close();
+    std::optional<FileSizeLimit> full;
+    if (diskFull) {
+        // The file can be made, but none of its bytes reach the disk.
+        full.emplace(0);
+    } else {
+        QVERIFY(f.pendingSales.folder.remove());
+        QFile blocking(f.pendingSales.folder.path());
+        QVERIFY(blocking.open(QIODevice::WriteOnly));
+        blocking.close();
+    }
     f.forget();
 
     const TaskOutcome outcome = outcomeOf(c.sale().completeSale(cashPayment()));
+    full.reset();
     QVERIFY(outcome.apiFailure);
     QVERIFY(outcome.failureText().startsWith(
         QStringLiteral("تعذر حفظ البيع على هذا الجهاز قبل إرساله، فلم يُرسل.")));
     QVERIFY(f.server.log().isEmpty());
     QVERIFY(!c.sale().pendingSale());
     QCOMPARE(c.sale().cart().size(), 2);
-    QVERIFY(QFile::remove(f.pendingSales.folder.path()));
+    if (diskFull) {
+        // Nothing is left to come back at a login as a sale to send.
+        QVERIFY(keptFiles(f).isEmpty());
+        // With room again, the same cart is sold once.
+        SaleDesk desk(f.server);
+        (void)awaitTask(c.sale().completeSale(cashPayment()));
+        QCOMPARE(desk.recorded().size(), 1);
+    } else {
+        QVERIFY(QFile::remove(f.pendingSales.folder.path()));
+    }
+}
+
+void SaleFeaturePendingTest::aKeptFileThatStaysAfterItsAnswerIsTold_data() {
+    QTest::addColumn<ScriptedResponse>("answer");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("recorded") << ScriptedResponse::json(200, saleResultJson(41))
+                              << QStringLiteral("سجّل الخادم البيع، لكن تعذر حذف ملفه المحفوظ ");
+    QTest::newRow("refused") << ScriptedResponse::json(409, R"({"code":"insufficient_stock"})")
+                             << QStringLiteral("رفض الخادم البيع، لكن تعذر حذف ملفه المحفوظ ");
+}
+
+void SaleFeaturePendingTest::aKeptFileThatStaysAfterItsAnswerIsTold() {
+    QFETCH(ScriptedResponse, answer);
+    QFETCH(QString, told);
+    ControllerFixture f;
+    seedCatalogue(f.server);
+    f.logIn();
+    AppController& c = f.controller;
+    SaleDesk desk(f.server);
+    const QString id = sellAndLoseTheAnswer(f, desk);
+    // Something no removal takes stands in the file's place.
+    const QString file = fileOf(f, id);
+    QVERIFY(QFile::remove(file));
+    QVERIFY(QDir().mkpath(file + QStringLiteral("/held")));
+
+    desk.script(answer);
+    (void)outcomeOf(c.sale().completeSale(cashPayment()));
+    QVERIFY(!c.sale().pendingSale());
+    const QStringList words = c.sale().toldOnceWords();
+    QCOMPARE(words.size(), 1);
+    QVERIFY2(words.front().startsWith(told + QChar(0x2066) + file + QChar(0x2069)),
+             qPrintable(words.front()));
+    c.sale().dismissToldOnceWords();
+    QVERIFY(c.sale().toldOnceWords().isEmpty());
+    QVERIFY(QDir(file).removeRecursively());
+}
+
+void SaleFeaturePendingTest::aManagerSetsTheKeptSalesAside() {
+    ControllerFixture f;
+    seedCatalogue(f.server);
+    f.logIn();
+    AppController& c = f.controller;
+    SaleDesk desk(f.server);
+    const QString id = sellAndLoseTheAnswer(f, desk);
+    // A cashier is not offered it, and is refused if asking all the same.
+    QVERIFY(!c.sale().offersSetAside());
+    QVERIFY_THROWS_EXCEPTION(ApiException, c.sale().setAsideKeptSales());
+    QCOMPARE(keptFiles(f).size(), 1);
+    // A sale kept for till 2 waits beside it.
+    PendingSale other = *c.sale().pendingSale();
+    other.clientRequestId = QStringLiteral("5b1e0c9d-2a3f-4b6c-8d7e-9f0a1b2c3d4e");
+    other.registerId = 2;
+    f.pendingSales.store.save(other);
+
+    awaitTask(c.logout());
+    f.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(2));
+    f.logIn();
+    QCOMPARE(c.sale().pendingSaleRequestId(), id);
+    QVERIFY(c.sale().offersSetAside());
+    QCOMPARE(c.sale().keptSalesShown().size(), 2);
+    const QString question = c.sale().setAsideQuestion();
+    QVERIFY2(question.contains(QStringLiteral("بيع بمبلغ 180.00 دج حُفظ على هذا الجهاز في ")) &&
+                 question.contains(QStringLiteral("للكاشير «كاشير 2» على الخادم ")) &&
+                 question.contains(QStringLiteral("في سجل البيع")),
+             qPrintable(question));
+
+    // Not while its send may be under way.
+    const auto gate = std::make_shared<ResponseGate>();
+    desk.script(ScriptedResponse::json(500, "{}").heldBy(gate));
+    auto selling = c.sale().completeSale(cashPayment());
+    QVERIFY(QTest::qWaitFor([&] { return c.busy(); }));
+    QVERIFY_THROWS_EXCEPTION(ApiException, c.sale().setAsideKeptSales());
+    gate->open();
+    (void)outcomeOf(std::move(selling));
+    QCOMPARE(c.sale().pendingSaleRequestId(), id);
+
+    const QStringList aside = c.sale().setAsideKeptSales();
+    QCOMPARE(aside, (QStringList{fileOf(f, id) + QStringLiteral(".set-aside"),
+                                 fileOf(f, other.clientRequestId) + QStringLiteral(".set-aside")}));
+    QVERIFY(keptFiles(f).size() == 2 && kept(f).isEmpty());
+    QVERIFY(!c.sale().pendingSale());
+    QVERIFY(!c.sale().pendingSaleWords());
+    QVERIFY(c.sale().cart().isEmpty());
+    QVERIFY(!c.sale().offersSetAside());
+    // The till sells again, a sale of its own.
+    fillCart(c);
+    (void)awaitTask(c.sale().completeSale(cashPayment()));
+    QCOMPARE(desk.recorded().size(), 2);
+    QVERIFY(desk.recorded().back() != id);
 }
 
 ORVANE_TEST_GUILESS_MAIN(SaleFeaturePendingTest)

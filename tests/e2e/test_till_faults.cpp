@@ -8,6 +8,7 @@
 // in doubt whose dialog the cashier cancels is followed through a logout, a restart and another
 // till, and the next login meets what the PC kept: a sale never sent, a file it cannot read.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTest>
@@ -16,13 +17,17 @@
 #include <memory>
 #include <string_view>
 
+#include "api/api_administration.h"
 #include "api/api_client.h"
+#include "api/api_session.h"
 #include "app/app_controller.h"
+#include "core/text.h"
 #include "models/pending_sale.h"
 #include "change_road.h"
 #include "change_roads_till.h"
 #include "support/await.h"
 #include "support/client_under_test.h"
+#include "support/file_size_limit.h"
 #include "support/stand_in_server.h"
 #include "support/test_main.h"
 #include "support/widget_driving.h"
@@ -70,7 +75,8 @@ private slots:
     void aTillChangeWhoseReloadFails_data() { addTillRows({QStringLiteral("reload-fails")}); }
     void aTillChangeWhoseReloadFails() { tillChangeUnderAFault(); }
     void aTillChangeMetByAServerError_data() {
-        addTillRows({QStringLiteral("server-error:502"), QStringLiteral("server-error")});
+        addTillRows({QStringLiteral("server-error:502"), QStringLiteral("server-error"),
+                     QStringLiteral("server-error:408"), QStringLiteral("server-error:429")});
     }
     void aTillChangeMetByAServerError() { tillChangeUnderAFault(); }
     void aTillChangeAnsweredLateOnASale_data() { addLateRows("sale"); }
@@ -141,6 +147,9 @@ private:
         // A server failure with a problem body, and the user checking out again in a new
         // dialog after the lost answer.
         add(QStringLiteral("server-error"), "sale", saleRoad(server, false), retried, "");
+        // Given up late, or one too many, after the record: they refuse no sale.
+        add(QStringLiteral("server-error:408"), "sale", saleRoad(server, false), retried, "");
+        add(QStringLiteral("server-error:429"), "sale", saleRoad(server, false), retried, "");
         add(QStringLiteral("drop"), "sale, entered again", saleRoad(server, true), retried, "");
         add(QStringLiteral("server-error:502"), "sale, entered again", saleRoad(server, true),
             retried, "");
@@ -252,8 +261,10 @@ private slots:
                 STEP(restartOnTill(client, *server_, 1));
                 break;
             case WayOut::anotherTill:
-                // Another till leaves the sale where it is, and says nothing of it.
+                // Another till leaves the sale where it is, and tells once where it waits.
                 STEP(restartOnTill(client, *server_, 2));
+                STEP(checkToldOfAKeptSaleElsewhere(client, amount));
+                QVERIFY(clickWhenReady(client.find<QPushButton>(QStringLiteral("dismissError"))));
                 QCOMPARE(bannerText(client), QString());
                 QVERIFY(client.controller().sale().cart().isEmpty());
                 QVERIFY(!client.controller().sale().pendingSale());
@@ -338,7 +349,353 @@ private slots:
         QCOMPARE(server_->salesCount().value_or(-1) - before, 1);
     }
 
+    // A kept sale that its server fails every time locks the till at every selling login: a
+    // manager logged in there sets it aside after looking in the sales history, and the till
+    // sells again. A cashier is not offered it.
+    void aKeptSaleThatLocksTheTillIsSetAsideByAManager() {
+        using namespace test_change_faults;
+        ClientUnderTest& client = *client_;
+        STEP(setCash(client, true));
+        STEP(setCart(client, true));
+        const int before = server_->salesCount().value_or(-1);
+        QPointer<CheckoutPaymentDialog> paying;
+        STEP(checkOutInto(client, paying));
+        for (int tries = 0; tries < 2; ++tries) {
+            QVERIFY(server_->setFault(QStringLiteral("POST /api/sales"),
+                                      QStringLiteral("server-error")));
+            QVERIFY(clickWhenReady(paying->confirmButton()));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return paying && !paying->isSending() && !paying->submitMessage().isEmpty();
+                },
+                20000));
+        }
+        QVERIFY(clickWhenReady(paying->cancelButton()));
+        QTRY_VERIFY(!paying);
+        QVERIFY2(bannerText(client).contains(QStringLiteral("يفشل الخادم في كل محاولة")),
+                 qPrintable(bannerText(client)));
+        QVERIFY(!setAsideButton(client)->isVisible());
+
+        STEP(logOutKeepingTheSale(client, QStringLiteral("120.00 دج")));
+        STEP(client.logIn(server_->baseUrl(), QStringLiteral("manager"),
+                          QStringLiteral("manager1234")));
+        QCOMPARE(bannerText(client), saleFromBeforeWords(QStringLiteral("120.00 دج")));
+        QVERIFY(client.controller().sale().pendingSale());
+        const QString kept = client.pendingSales.store.pathOf(
+            *client.controller().sale().pendingSaleRequestId());
+        const QString question = setAsideThroughTheBanner(client);
+        QVERIFY2(question.startsWith(QStringLiteral("بيع بمبلغ 120.00 دج حُفظ على هذا الجهاز في ")) &&
+                     question.contains(QStringLiteral("ابحث عنه أولًا في سجل البيع")),
+                 qPrintable(question));
+        QCOMPARE(bannerText(client), QString());
+        QVERIFY(!client.controller().sale().pendingSale());
+        QVERIFY(client.controller().sale().cart().isEmpty());
+        QVERIFY(!QFile::exists(kept));
+        QVERIFY(QFile::exists(kept + QStringLiteral(".set-aside")));
+        QVERIFY(client.pendingSales.store.read().sales.isEmpty());
+        // The first try was recorded before its failure; the till now sells a sale of its own.
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 1);
+        STEP(client.openDestination(QStringLiteral("المبيعات")));
+        STEP(setCart(client, true));
+        STEP(client.checkOut(QStringLiteral("200")));
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 2);
+    }
+
+    // A kept sale for the same server typed otherwise, or for another till, is told once at a
+    // selling login and never restored here; the manager's way out reaches it too.
+    void aKeptSaleForAnotherAddressOrTillWaitsThere_data() {
+        QTest::addColumn<bool>("otherAddress");
+        QTest::newRow("the address typed otherwise") << true;
+        QTest::newRow("the PC moved to another till") << false;
+    }
+
+    void aKeptSaleForAnotherAddressOrTillWaitsThere() {
+        QFETCH(bool, otherAddress);
+        using namespace test_change_faults;
+        ClientUnderTest& client = *client_;
+        STEP(setCash(client, true));
+        STEP(setCart(client, false));
+        const int before = server_->salesCount().value_or(-1);
+        PendingSale sale = milkSaleKeptHere(client);
+        if (otherAddress) {
+            sale.serverUrl.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+            QVERIFY(sale.serverUrl != client.controller().api()->baseUrl());
+        } else {
+            sale.registerId = 2;
+        }
+        client.pendingSales.store.save(sale);
+
+        STEP(client.logOut());
+        STEP(client.logIn(server_->baseUrl(), QStringLiteral("cashier"),
+                          QStringLiteral("cashier1234")));
+        STEP(checkToldOfAKeptSaleElsewhere(client, QStringLiteral("120.00 دج"), sale.serverUrl));
+        QVERIFY(!client.controller().sale().pendingSale());
+        QVERIFY(!setAsideButton(client)->isVisible());
+        QVERIFY(clickWhenReady(client.find<QPushButton>(QStringLiteral("dismissError"))));
+        QCOMPARE(bannerText(client), QString());
+        // The till sells as usual meanwhile.
+        STEP(setCart(client, true));
+        STEP(client.checkOut(QStringLiteral("200")));
+
+        STEP(client.logOut());
+        STEP(client.logIn(server_->baseUrl(), QStringLiteral("manager"),
+                          QStringLiteral("manager1234")));
+        STEP(checkToldOfAKeptSaleElsewhere(client, QStringLiteral("120.00 دج"), sale.serverUrl));
+        const QString question = setAsideThroughTheBanner(client);
+        QVERIFY2(question.contains(leftToRightIsolate(sale.serverUrl)), qPrintable(question));
+        QVERIFY(QFile::exists(client.pendingSales.store.pathOf(sale.clientRequestId) +
+                              QStringLiteral(".set-aside")));
+        STEP(client.logOut());
+        STEP(client.logIn(server_->baseUrl(), QStringLiteral("cashier"),
+                          QStringLiteral("cashier1234")));
+        QCOMPARE(bannerText(client), QString());
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 1);
+    }
+
+    // A kept sale restored onto a closed cash says to open it first; once a new cash session
+    // is open, a retry the server refuses for the session it was kept in says so, and never
+    // to open the cash.
+    void aKeptSaleMeetsAClosedCash() {
+        using namespace test_change_faults;
+        ClientUnderTest& client = *client_;
+        STEP(setCash(client, true));
+        STEP(setCart(client, false));
+        const int before = server_->salesCount().value_or(-1);
+        const PendingSale sale = milkSaleKeptHere(client);
+        STEP(setCash(client, false));
+        client.pendingSales.store.save(sale);
+
+        STEP(client.logOut());
+        STEP(client.logIn(server_->baseUrl(), QStringLiteral("cashier"),
+                          QStringLiteral("cashier1234")));
+        QCOMPARE(bannerText(client),
+                 QStringLiteral("بيع سابق بمبلغ 120.00 دج على هذا الكاشير لم يُعرف بعدُ هل سجّله "
+                                "الخادم. افتح الصندوق أولًا، ثم اضغط إتمام البيع للتحقق منه دون "
+                                "تسجيله مرتين."));
+        STEP(client.openCash(QStringLiteral("1000")));
+        QCOMPARE(bannerText(client), saleFromBeforeWords(QStringLiteral("120.00 دج")));
+
+        QPointer<CheckoutPaymentDialog> paying;
+        STEP(checkOutInto(client, paying));
+        QVERIFY(clickWhenReady(paying->confirmButton()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
+            20000));
+        const QString refused =
+            QStringLiteral("رفض الخادم البيع بمبلغ 120.00 دج لأن جلسة الصندوق التي حُفظ فيها "
+                           "أُغلقت. ابحث عنه في سجل البيع قبل بيع البضاعة من جديد: إن وجدته فقد "
+                           "سُجّل.");
+        QVERIFY2(paying->submitMessage().contains(refused), qPrintable(paying->submitMessage()));
+        QVERIFY(clickWhenReady(paying->cancelButton()));
+        QTRY_VERIFY(!paying);
+        const QString told = bannerText(client);
+        QVERIFY2(told.contains(refused) && !told.contains(QStringLiteral("فتح الصندوق")) &&
+                     !told.contains(QStringLiteral("افتح الصندوق")),
+                 qPrintable(told));
+        QVERIFY(!client.controller().sale().pendingSale());
+        QVERIFY(client.pendingSales.store.read().sales.isEmpty());
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 0);
+        STEP(setCart(client, false));
+    }
+
+    // The owner switches the till's device off while a sale waits: the till says what to do,
+    // and once the device is on again the kept sale is recorded once.
+    void aSwitchedOffDeviceSaysWhatToDo() {
+        using namespace test_change_faults;
+        ClientUnderTest& client = *client_;
+        STEP(setCash(client, true));
+        STEP(setCart(client, true));
+        const int before = server_->salesCount().value_or(-1);
+        QVERIFY(server_->setFault(QStringLiteral("POST /api/sales"), QStringLiteral("drop")));
+        QPointer<CheckoutPaymentDialog> paying;
+        STEP(checkOutInto(client, paying));
+        QVERIFY(clickWhenReady(paying->confirmButton()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
+            20000));
+        QVERIFY(clickWhenReady(paying->cancelButton()));
+        QTRY_VERIFY(!paying);
+
+        STEP(switchDevice(QStringLiteral("Till PC"), false));
+        STEP(logOutKeepingTheSale(client, QStringLiteral("120.00 دج")));
+        QPushButton* login = client.fillInLogin(server_->baseUrl(), QStringLiteral("cashier"),
+                                                QStringLiteral("cashier1234"));
+        QVERIFY(clickWhenReady(login));
+        QTRY_COMPARE(client.controller().errorCode(), QStringLiteral("device_disabled"));
+        const QString told = client.controller().errorMessage().value_or(QString());
+        QVERIFY2(told.startsWith(QStringLiteral("عطّل مالك النظام هذا الجهاز.")) &&
+                     told.contains(QStringLiteral("صفحة الأجهزة الموثوقة")) &&
+                     told.contains(QStringLiteral("رمز اقتران جديد")),
+                 qPrintable(told));
+        QTRY_VERIFY(client.find<QWidget>(QStringLiteral("pairingHint"))->isVisible());
+
+        STEP(switchDevice(QStringLiteral("Till PC"), true));
+        STEP(client.logIn(server_->baseUrl(), QStringLiteral("cashier"),
+                          QStringLiteral("cashier1234")));
+        QCOMPARE(bannerText(client), saleFromBeforeWords(QStringLiteral("120.00 دج")));
+        STEP(checkOutTheKeptSale(client, QStringLiteral("200.00")));
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 1);
+    }
+
+    // A kept file the client cannot remove once the server answered is told, not ignored.
+    void aKeptFileThatStaysAfterItsAnswerIsTold() {
+        using namespace test_change_faults;
+        ClientUnderTest& client = *client_;
+        STEP(setCash(client, true));
+        STEP(setCart(client, true));
+        const int before = server_->salesCount().value_or(-1);
+        QVERIFY(server_->setFault(QStringLiteral("POST /api/sales"), QStringLiteral("drop")));
+        QPointer<CheckoutPaymentDialog> paying;
+        STEP(checkOutInto(client, paying));
+        QVERIFY(clickWhenReady(paying->confirmButton()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
+            20000));
+        QVERIFY(clickWhenReady(paying->cancelButton()));
+        QTRY_VERIFY(!paying);
+        // Something no removal takes stands in the file's place.
+        const QString file = client.pendingSales.store.pathOf(
+            *client.controller().sale().pendingSaleRequestId());
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file + QStringLiteral("/held")));
+
+        STEP(checkOutTheKeptSale(client, QStringLiteral("200.00")));
+        const QString told = bannerText(client);
+        QVERIFY(QDir(file).removeRecursively());
+        QVERIFY2(told.startsWith(QStringLiteral("سجّل الخادم البيع، لكن تعذر حذف ملفه المحفوظ ") +
+                                 leftToRightIsolate(file)),
+                 qPrintable(told));
+        QVERIFY(clickWhenReady(client.find<QPushButton>(QStringLiteral("dismissError"))));
+        QCOMPARE(bannerText(client), QString());
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 1);
+    }
+
+    // On a full disk the sale is neither kept nor sent, and the cashier is told; with room
+    // again the same dialog records it once.
+    void aFullDiskKeepsNoSaleAndSendsNone() {
+        using namespace test_change_faults;
+        ClientUnderTest& client = *client_;
+        STEP(setCash(client, true));
+        STEP(setCart(client, true));
+        const int before = server_->salesCount().value_or(-1);
+        QPointer<CheckoutPaymentDialog> paying;
+        STEP(checkOutInto(client, paying));
+        {
+            const FileSizeLimit full(0);
+            QVERIFY(clickWhenReady(paying->confirmButton()));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return paying && !paying->isSending() && !paying->submitMessage().isEmpty();
+                },
+                20000));
+        }
+        QVERIFY2(paying->submitMessage().startsWith(
+                     QStringLiteral("تعذر حفظ البيع على هذا الجهاز قبل إرساله، فلم يُرسل.")),
+                 qPrintable(paying->submitMessage()));
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 0);
+        QVERIFY(!client.controller().sale().pendingSale());
+        QVERIFY(QDir(client.pendingSales.folder.path()).isEmpty());
+
+        QVERIFY(clickWhenReady(paying->confirmButton()));
+        QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
+        QVERIFY2(done, qPrintable(client.controller().errorMessage().value_or(QString())));
+        QVERIFY(clickWhenReady(done->newSaleButton()));
+        QTRY_VERIFY(!done);
+        QCOMPARE(server_->salesCount().value_or(-1) - before, 1);
+    }
+
 private:
+    // Opens the payment dialog on the cart with 200 received; checks with QVERIFY.
+    static void checkOutInto(ClientUnderTest& client, QPointer<CheckoutPaymentDialog>& paying) {
+        QVERIFY(client.settled());
+        QVERIFY(clickWhenReady(client.find<QPushButton>(QStringLiteral("checkoutButton"))));
+        paying = waitForModal<CheckoutPaymentDialog>(5000);
+        QVERIFY(paying);
+        if (!paying->isHeld()) {
+            typeInto(editorOf(paying, "checkoutReceived"), QStringLiteral("200"));
+        }
+    }
+
+    static QPushButton* setAsideButton(ClientUnderTest& client) {
+        return client.find<QPushButton>(QStringLiteral("setAsideKeptSale"));
+    }
+
+    // Sets the kept sales aside through the banner's button and its question, agreed to; the
+    // question's text.
+    static QString setAsideThroughTheBanner(ClientUnderTest& client) {
+        closeNotices();
+        if (!clickWhenReady(setAsideButton(client))) {
+            return QStringLiteral("(no way out offered)");
+        }
+        QPointer<QDialog> asking =
+            waitForModalNamed<QDialog>(QStringLiteral("setAsideKeptSaleDialog"), 5000);
+        if (!asking) {
+            return QStringLiteral("(no question)");
+        }
+        auto* text = child<QLabel>(asking, "setAsideKeptSaleText");
+        const QString question = text ? text->text() : QString();
+        if (!clickWhenReady(child<QPushButton>(asking, "setAsideKeptSaleConfirm"))) {
+            return QStringLiteral("(no confirmation)");
+        }
+        const QString notice = test_change_faults::noticeText();
+        if (!notice.startsWith(QStringLiteral("نُحّي البيع المحفوظ ونُقل ملفه إلى ")) ||
+            !notice.contains(QStringLiteral(".set-aside"))) {
+            return QStringLiteral("(told: ") + notice + u')';
+        }
+        return question;
+    }
+
+    // A sale of one milk kept by this PC for this server, till and cash session, never sent.
+    static PendingSale milkSaleKeptHere(ClientUnderTest& client) {
+        const AppController& controller = client.controller();
+        const QList<Product>& products = controller.catalogue().products();
+        const auto milk =
+            std::find_if(products.cbegin(), products.cend(),
+                         [](const Product& p) { return p.id == test_change_faults::tillMilkId; });
+        return PendingSale{
+            .clientRequestId = ApiClient::newGuid(),
+            .serverUrl = controller.api()->baseUrl(),
+            .registerId = controller.till().currentRegister()->id,
+            .cashSessionId = controller.till().cashSession() ? controller.till().cashSession()->id
+                                                             : 0,
+            .lines = {CartLine{.product = milk != products.cend() ? *milk : Product{},
+                               .quantity = 1}},
+            .payment = CheckoutPayment{.payments = {{SalePaymentMethod::cash, 120}},
+                                       .cashReceived = 200},
+            .keptAtUtc = Timestamp::now()};
+    }
+
+    // What a selling login tells of a sale of `amount` kept for another till or address.
+    static void checkToldOfAKeptSaleElsewhere(ClientUnderTest& client, const QString& amount,
+                                              const QString& address = {}) {
+        const QString told = test_change_faults::bannerText(client);
+        QVERIFY2(told.startsWith(QStringLiteral("على هذا الجهاز بيع بمبلغ ") + amount +
+                                 QStringLiteral(" للكاشير ")) &&
+                     told.contains(QStringLiteral(" على الخادم ") + QChar(0x2066) +
+                                   (address.isEmpty() ? client.controller().api()->baseUrl()
+                                                      : address)) &&
+                     told.contains(QStringLiteral("ينتظر الدخول على ذلك الكاشير")),
+                 qPrintable(told));
+    }
+
+    // The administrator, on a PC of their own, switches the device named `name` on or off.
+    void switchDevice(const QString& name, bool on) {
+        const ApiClientPtr office(new ApiClient(server_->baseUrl(), QStringLiteral("office-pc"),
+                                                QStringLiteral("Office PC")),
+                                  [](ApiClient* c) {
+                                      c->close();
+                                      c->deleteLater();
+                                  });
+        awaitTask(ApiSession::login(*office, QStringLiteral("admin"), QStringLiteral("admin1234")));
+        const QList<RegisteredDevice> devices =
+            awaitTask(ApiAdministration::getRegisteredDevices(*office));
+        const auto device =
+            std::find_if(devices.cbegin(), devices.cend(),
+                         [&](const RegisteredDevice& d) { return d.deviceName == name; });
+        QVERIFY(device != devices.cend());
+        awaitTask(ApiAdministration::setDeviceStatus(*office, device->id, on));
+    }
+
     test_change_faults::FaultTableRig rig_;
     StandInServer* server_ = nullptr;
     ClientUnderTest* client_ = nullptr;

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include "support/file_size_limit.h"
 #include "support/test_main.h"
 
 namespace test_pending_sale_store {
@@ -75,6 +78,7 @@ PendingSale mixedSale(const QString& id = QStringLiteral("0d3f6a2e-8b1c-4d5e-9f6
         .payments = {{SalePaymentMethod::cash, 400}, {SalePaymentMethod::card, 383.55}},
         .cashReceived = 500,
         .discountAmount = 10.005};
+    sale.keptAtUtc = Timestamp::parse(QStringLiteral("2026-12-18T08:15:30.250Z"));
     return sale;
 }
 
@@ -91,6 +95,7 @@ void compareSales(const PendingSale& read, const PendingSale& written) {
     }
     QCOMPARE(read.payment.cashReceived, written.payment.cashReceived);
     QCOMPARE(read.payment.discountAmount, written.payment.discountAmount);
+    QCOMPARE(read.keptAtUtc, written.keptAtUtc);
 }
 
 QByteArray contentOf(const QString& path) {
@@ -132,6 +137,13 @@ private slots:
     void aSecondDamagedFileOfTheSameNameKeepsTheFirst();
     void aWriteReplacesTheFileWhole();
     void aWriteThatCannotBeMadeFails();
+    void aWriteThatDoesNotReachTheDiskWholeFails_data();
+    void aWriteThatDoesNotReachTheDiskWholeFails();
+    void onlyARegularFileOfASaleIsRead_data();
+    void onlyARegularFileOfASaleIsRead();
+    void theNewestFilesAreReadAndTheRestWait();
+    void aFileOfAnEarlierVersionIsKeptSinceItsTime();
+    void aSaleSetAsideIsKeptButMetNoMore();
 };
 
 void PendingSaleStoreTest::keptSalesComeBackWhole() {
@@ -199,6 +211,33 @@ void PendingSaleStoreTest::damagedFilesAreSetAside_data() {
     QTest::newRow("no payments") << with("payments", Json::array());
     QTest::newRow("another sale than its name")
         << with("clientRequestId", "5b1e0c9d-2a3f-4b6c-8d7e-9f0a1b2c3d4e");
+
+    // What no cart could have held, or no payment dialog offered: sent, it could only fail.
+    const auto withLine = [&](int line, const char* key, const Json& value) {
+        Json sale = mixedSale().toJson();
+        sale["lines"][line][key] = value;
+        return QByteArray::fromStdString(sale.dump());
+    };
+    const auto withPayment = [&](int payment, double amount) {
+        Json sale = mixedSale().toJson();
+        sale["payments"][payment]["amount"] = amount;
+        return QByteArray::fromStdString(sale.dump());
+    };
+    QTest::newRow("part of a piece") << withLine(0, "quantity", 1.5);
+    QTest::newRow("no piece") << withLine(0, "quantity", 0);
+    QTest::newRow("pieces too many to price") << withLine(0, "quantity", 1e308);
+    QTest::newRow("a weight below its product's least") << withLine(1, "quantity", 0.05);
+    QTest::newRow("a weight above its product's most") << withLine(1, "quantity", 5.5);
+    QTest::newRow("a label's total below nothing") << withLine(1, "embeddedTotal", -1);
+    QTest::newRow("a payment below nothing") << withPayment(1, -0.01);
+    QTest::newRow("payments beyond any sum") << [&] {
+        Json sale = mixedSale().toJson();
+        sale["payments"][0]["amount"] = 1e308;
+        sale["payments"][1]["amount"] = 1e308;
+        return QByteArray::fromStdString(sale.dump());
+    }();
+    QTest::newRow("a discount below nothing") << with("discountAmount", -5);
+    QTest::newRow("cash received below nothing") << with("cashReceived", -1);
 }
 
 void PendingSaleStoreTest::damagedFilesAreSetAside() {
@@ -259,6 +298,133 @@ void PendingSaleStoreTest::aWriteThatCannotBeMadeFails() {
     PendingSaleStore store(blocked);
     QVERIFY_THROWS_EXCEPTION(PendingSaleStoreError, store.save(mixedSale()));
     QCOMPARE(contentOf(blocked), QByteArray("a file"));
+}
+
+void PendingSaleStoreTest::aWriteThatDoesNotReachTheDiskWholeFails_data() {
+    QTest::addColumn<int>("room");  // the bytes a file may have
+    QTest::newRow("no room at all") << 0;
+    QTest::newRow("room for part of it") << 300;
+}
+
+void PendingSaleStoreTest::aWriteThatDoesNotReachTheDiskWholeFails() {
+    QFETCH(int, room);
+    const PendingSale earlier = mixedSale(QStringLiteral("11111111-2222-4333-8444-555555555555"));
+    store_->save(earlier);
+    const QStringList before = filesInFolder();
+    {
+        const FileSizeLimit full(static_cast<rlim_t>(room));
+        QVERIFY_THROWS_EXCEPTION(PendingSaleStoreError, store_->save(mixedSale()));
+    }
+    // Nothing of it is left to come back as a sale to send, nor half written beside it.
+    QCOMPARE(filesInFolder(), before);
+    const PendingSaleStore::Contents kept = store_->read();
+    QCOMPARE(kept.sales.size(), 1);
+    compareSales(kept.sales.front(), earlier);
+    QVERIFY(kept.setAside.isEmpty());
+}
+
+void PendingSaleStoreTest::onlyARegularFileOfASaleIsRead_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to a device that never ends") << "endless";
+    QTest::newRow("a link to a kept sale") << "link";
+    QTest::newRow("a link that leads nowhere") << "dangling";
+    QTest::newRow("a pipe") << "pipe";
+    QTest::newRow("a sale padded beyond any sale's size") << "large";
+}
+
+void PendingSaleStoreTest::onlyARegularFileOfASaleIsRead() {
+    QFETCH(QString, kind);
+    const PendingSale good = mixedSale(QStringLiteral("11111111-2222-4333-8444-555555555555"));
+    store_->save(good);
+    const QString entry = fileOf(mixedSale().clientRequestId);
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("sale.json"));
+    QVERIFY(write(target, QByteArray::fromStdString(mixedSale().toJson().dump())));
+    if (kind == u"endless") {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), entry));
+    } else if (kind == u"link") {
+        QVERIFY(QFile::link(target, entry));
+    } else if (kind == u"dangling") {
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("gone.json")), entry));
+    } else if (kind == u"pipe") {
+        QCOMPARE(mkfifo(QFile::encodeName(entry).constData(), 0600), 0);
+    } else {
+        QByteArray padded = QByteArray::fromStdString(mixedSale().toJson().dump());
+        padded.append(QByteArray(PendingSaleStore::largestFile, ' '));
+        QVERIFY(write(entry, padded));
+    }
+
+    const PendingSaleStore::Contents kept = store_->read();
+    QCOMPARE(kept.sales.size(), 1);
+    QCOMPARE(kept.sales.front().clientRequestId, good.clientRequestId);
+    QCOMPARE(kept.setAside, QStringList{entry + QStringLiteral(".damaged")});
+    // The entry itself went aside; what a link led to is as it was.
+    const QFileInfo aside(kept.setAside.front());
+    QCOMPARE(aside.isSymLink(), kind == u"endless" || kind == u"link" || kind == u"dangling");
+    QVERIFY(!QFileInfo(entry).exists() && !QFileInfo(entry).isSymLink());
+    QCOMPARE(contentOf(target), QByteArray::fromStdString(mixedSale().toJson().dump()));
+}
+
+void PendingSaleStoreTest::theNewestFilesAreReadAndTheRestWait() {
+    const qsizetype waiting = 3;
+    const qsizetype total = PendingSaleStore::filesReadAtMost + waiting;
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-1);
+    QStringList ids;
+    for (qsizetype i = 0; i < total; ++i) {
+        const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
+        ids.push_back(id);
+        store_->save(mixedSale(id, 2));
+        if (i == 0) {
+            // The oldest is damaged: it waits with the others, unread and where it is.
+            QVERIFY(write(fileOf(id), "{"));
+        }
+        QFile file(fileOf(id));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(start.addSecs(i * 60), QFileDevice::FileModificationTime));
+    }
+    const PendingSaleStore::Contents kept = store_->read();
+    QCOMPARE(kept.notRead, waiting);
+    QVERIFY(kept.setAside.isEmpty());
+    QCOMPARE(kept.sales.size(), PendingSaleStore::filesReadAtMost);
+    // Oldest first among those read.
+    QCOMPARE(kept.sales.front().clientRequestId, ids.at(waiting));
+    QCOMPARE(kept.sales.back().clientRequestId, ids.back());
+    QCOMPARE(filesInFolder().size(), total);
+}
+
+void PendingSaleStoreTest::aFileOfAnEarlierVersionIsKeptSinceItsTime() {
+    Json stored = mixedSale().toJson();
+    stored.erase("keptAtUtc");
+    const QString path = fileOf(mixedSale().clientRequestId);
+    QVERIFY(write(path, QByteArray::fromStdString(stored.dump())));
+    const QDateTime written = QDateTime::fromString(QStringLiteral("2026-12-01T09:00:00Z"),
+                                                    Qt::ISODate);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    const PendingSaleStore::Contents kept = store_->read();
+    QCOMPARE(kept.sales.size(), 1);
+    QCOMPARE(kept.sales.front().keptAtUtc, Timestamp::fromDateTime(written));
+}
+
+void PendingSaleStoreTest::aSaleSetAsideIsKeptButMetNoMore() {
+    const PendingSale sale = mixedSale();
+    store_->save(sale);
+    const QByteArray bytes = contentOf(fileOf(sale.clientRequestId));
+    const std::optional<QString> aside = store_->setAside(sale.clientRequestId);
+    QCOMPARE(aside, fileOf(sale.clientRequestId) + QStringLiteral(".set-aside"));
+    QCOMPARE(contentOf(*aside), bytes);
+    QVERIFY(store_->read().sales.isEmpty());
+    // The same sale kept and set aside again keeps the first beside it.
+    store_->save(sale);
+    const std::optional<QString> again = store_->setAside(sale.clientRequestId);
+    QVERIFY(again && *again != *aside);
+    QCOMPARE(contentOf(*aside), bytes);
+    QCOMPARE(filesInFolder().size(), 2);
+    // No file, nothing to set aside.
+    QCOMPARE(store_->setAside(sale.clientRequestId), std::nullopt);
 }
 
 ORVANE_TEST_GUILESS_MAIN(PendingSaleStoreTest)

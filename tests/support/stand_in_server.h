@@ -24,7 +24,8 @@ public:
     std::optional<int> salesCount() const;
     // A fault for the next recorded request of a route, while the program runs (started with
     // --test-endpoints): setFault("POST /api/cash-movements", "drop"); the kinds are drop,
-    // cut, garbage, reload-fails, slow or slow:<ms> and server-error or server-error:<5xx>.
+    // cut, garbage, reload-fails, slow or slow:<ms> and server-error or
+    // server-error:<5xx, 408 or 429>.
     // False when the server refused it.
     bool setFault(const QString& route, const QString& kind) const;
     // Forgets every fault not yet played.

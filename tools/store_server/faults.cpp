@@ -49,8 +49,10 @@ std::optional<Fault> Fault::parse(const QString& text, QString* error) {
         if (hasNumber) {
             fault.status = match.captured(4).toInt();
         }
-        if (fault.status < 500 || fault.status > 599) {
-            *error = QStringLiteral("a server error is a 5xx status: %1").arg(text);
+        // 408 and 429 as a proxy or an overloaded server answers them, after all.
+        if ((fault.status < 500 || fault.status > 599) && fault.status != 408 &&
+            fault.status != 429) {
+            *error = QStringLiteral("a server error is a 5xx, 408 or 429 status: %1").arg(text);
             return std::nullopt;
         }
     } else {

@@ -23,8 +23,10 @@
 #include "app/operations_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
+#include "core/api_exception.h"
 #include "core/guarded.h"
 #include "core/number_text.h"
+#include "core/text.h"
 #include "models/session.h"
 #include "screens/catalogue/barcode_label_dialog.h"
 #include "screens/administration/cash_movements_page.h"
@@ -326,9 +328,18 @@ void HomeScreen::buildBody(QVBoxLayout* column) {
     dismissError_ =
         makeButton(AppTheme::ButtonKind::Text, QStringLiteral("إغلاق"), QString(), errorBanner_);
     dismissError_->setObjectName(QStringLiteral("dismissError"));
-    connect(dismissError_, &QPushButton::clicked, this, [this] { controller_.clearError(); });
+    connect(dismissError_, &QPushButton::clicked, this, [this] {
+        controller_.sale().dismissToldOnceWords();
+        controller_.clearError();
+    });
+    setAsideKeptSale_ = makeButton(AppTheme::ButtonKind::Text,
+                                   QStringLiteral("تنحية البيع المحفوظ"), QString(), errorBanner_);
+    setAsideKeptSale_->setObjectName(QStringLiteral("setAsideKeptSale"));
+    connect(setAsideKeptSale_, &QPushButton::clicked, this,
+            [this] { fireAndForget(setAsideKeptSales()); });
     bannerRow->addWidget(errorIcon);
     bannerRow->addWidget(errorText_, 1);
+    bannerRow->addWidget(setAsideKeptSale_);
     bannerRow->addWidget(dismissError_);
     column->addWidget(errorBanner_);
 
@@ -639,8 +650,10 @@ void HomeScreen::tellRestoreEnd() {
 }
 
 void HomeScreen::updateBanner() {
+    const SaleFeature& sale = controller_.sale();
     const std::optional<QString>& error = controller_.errorMessage();
-    const std::optional<QString>& pending = controller_.sale().pendingSaleWords();
+    const std::optional<QString> pending = sale.pendingSaleWords();
+    const QStringList toldOnce = sale.toldOnceWords();
     QStringList lines;
     if (error) {
         lines.push_back(*error);
@@ -648,9 +661,11 @@ void HomeScreen::updateBanner() {
     if (pending && pending != error) {
         lines.push_back(*pending);
     }
+    lines += toldOnce;
     const QString text = lines.join(u'\n');
     errorBanner_->setVisible(!lines.isEmpty());
-    dismissError_->setVisible(error.has_value());
+    dismissError_->setVisible(error.has_value() || !toldOnce.isEmpty());
+    setAsideKeptSale_->setVisible(sale.offersSetAside());
     if (text != shownBanner_) {
         shownBanner_ = text;
         errorText_->setText(text);
@@ -802,6 +817,38 @@ QCoro::Task<void> HomeScreen::logOut() {
     }
     auto leaving = controller_.logout();
     co_await std::move(leaving);
+}
+
+QCoro::Task<void> HomeScreen::setAsideKeptSales() {
+    ConfirmDialog::Question question;
+    question.objectName = QStringLiteral("setAsideKeptSaleDialog");
+    question.icon = QStringLiteral("warning");
+    question.title = QStringLiteral("تنحية البيع المحفوظ");
+    question.text = controller_.sale().setAsideQuestion();
+    question.textObjectName = QStringLiteral("setAsideKeptSaleText");
+    question.cardWidth = 520;
+    question.confirmText = QStringLiteral("تنحية البيع المحفوظ");
+    question.confirmObjectName = QStringLiteral("setAsideKeptSaleConfirm");
+    question.cancelObjectName = QStringLiteral("setAsideKeptSaleCancel");
+    // Enter must not set a sale aside before its question is read.
+    question.noDefaultButton = true;
+    const bool agreed = co_await guarded(this, askToConfirm(window(), question));
+    if (!agreed) {
+        co_return;
+    }
+    QStringList aside;
+    try {
+        aside = controller_.sale().setAsideKeptSales();
+    } catch (const ApiException& refused) {
+        AppNotice::show(window(), refused.message());
+        co_return;
+    }
+    if (!aside.isEmpty()) {
+        AppNotice::show(window(),
+                        QStringLiteral("نُحّي البيع المحفوظ ونُقل ملفه إلى ") +
+                            leftToRightIsolate(aside.join(QStringLiteral(", "))) +
+                            QStringLiteral("؛ يمكن البيع على هذا الكاشير من جديد."));
+    }
 }
 
 QCoro::Task<void> HomeScreen::openCash() {

@@ -78,6 +78,9 @@ public:
     // Logs out; while a sale awaits its answer, only once the user agreed that it stays kept
     // for the next login on this till.
     QCoro::Task<void> logOut();
+    // The manager's or administrator's way out of the kept sales the banner names, once they
+    // agreed after looking in the sales history.
+    QCoro::Task<void> setAsideKeptSales();
     // Runs the background refresh of the visible page when nothing stands in its way.
     QCoro::Task<void> refreshActiveDesktopPage();
     // Once the first page is on screen: its refresh, then every page of the role's data.
@@ -104,8 +107,8 @@ private:
     QToolButton* makeNavigationButton(int index, const QString& name, Qt::ToolButtonStyle style,
                                       QWidget* parent);
     void updateFromController();
-    // The last error, which its button closes, and the words of a sale awaiting its answer,
-    // which stay until the server has answered it.
+    // The last error and what the till tells once of kept sales, which its button closes, and
+    // the words of a sale awaiting its answer, which stay until the server has answered it.
     void updateBanner();
     void updateNavigation();
     // The destination's page, made when it is first asked for.
@@ -133,6 +136,7 @@ private:
     QWidget* errorBanner_ = nullptr;
     QLabel* errorText_ = nullptr;
     QPushButton* dismissError_ = nullptr;
+    QPushButton* setAsideKeptSale_ = nullptr;
     // What the banner reads out; a new text is told again.
     QString shownBanner_;
     quint64 toldRestoreEnds_ = 0;
