@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "platform/whole_file.h"
 
@@ -129,14 +131,31 @@ std::optional<QString> PendingSaleStore::setAside(const QString& clientRequestId
 PendingSaleStore::Contents PendingSaleStore::read() {
     Contents contents;
     // Links, devices and pipes are listed too, so that they are set aside rather than met again.
-    QFileInfoList files =
-        QDir(folder_).entryInfoList({filePrefix + u'*' + fileSuffix},
-                                    QDir::Files | QDir::System | QDir::Hidden, QDir::Time);
-    if (files.size() > filesReadAtMost) {
-        contents.notRead = files.size() - filesReadAtMost;
-        files.resize(filesReadAtMost);
+    // Each entry's time is read once and as the system keeps it: QDir's sort by time reads it at
+    // every comparison, and QFileInfo's turns it into local time, both slow on a full folder.
+    struct Entry {
+        QString path;
+        std::filesystem::file_time_type modified;
+    };
+    std::vector<Entry> entries;
+    QDirIterator listing(folder_, {filePrefix + u'*' + fileSuffix},
+                         QDir::Files | QDir::System | QDir::Hidden);
+    while (listing.hasNext()) {
+        QString path = listing.next();
+        std::error_code unknown;  // a link that leads nowhere: the oldest
+        const auto modified =
+            std::filesystem::last_write_time(QFile::encodeName(path).toStdString(), unknown);
+        entries.push_back({std::move(path), unknown ? std::filesystem::file_time_type::min()
+                                                    : modified});
     }
-    std::reverse(files.begin(), files.end());
+    const qsizetype read = std::min<qsizetype>(filesReadAtMost, qsizetype(entries.size()));
+    std::partial_sort(entries.begin(), entries.begin() + read, entries.end(),
+                      [](const Entry& a, const Entry& b) { return a.modified > b.modified; });
+    contents.notRead = qsizetype(entries.size()) - read;
+    QFileInfoList files;
+    for (qsizetype i = read - 1; i >= 0; --i) {
+        files.push_back(QFileInfo(entries.at(std::size_t(i)).path));
+    }
     for (const QFileInfo& info : files) {
         try {
             contents.sales.push_back(readFile(info));
