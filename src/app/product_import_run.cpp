@@ -421,7 +421,7 @@ ProductImportRun::CommitCheck ProductImportRun::checkCommit() const {
     for (const ProductImportRowPtr& row : rows_) {
         if (row->action == ProductImportAction::create) {
             ++toCreate;
-            unnamed += trimText(row->name).isEmpty() ? 1 : 0;
+            unnamed += row->lacksName() ? 1 : 0;
         } else if (row->action == ProductImportAction::imageOnly) {
             ++imageOnly;
         }

@@ -738,6 +738,9 @@ void ProductImportRunTest::commitChecksBeforeAnythingIsSent() {
     awaitTask(rig.state->scanFolder(rig.folder.path()));
     rig.state->rows().at(0)->name = QStringLiteral("Lait");
     rig.state->rows().at(1)->name = QStringLiteral("   ");
+    // The card says what the commit finds: one row ready, the unnamed one to review.
+    QCOMPARE(rig.state->counts().toCreate, 1);
+    QCOMPARE(rig.state->counts().needsReview, 1);
     rig.server.clearLog();
     awaitTask(rig.state->commitImport());
     QCOMPARE(rig.view.notices.last(),
@@ -911,6 +914,13 @@ void ProductImportRunTest::suggestionsFillEmptyNamesOnly() {
     QCOMPARE(rig.view.notices.last(),
              QStringLiteral("OCR قرأ 2 صورة • أسماء مقترحة: 1 • نصوص رُفضت لضعف الجودة: 1 • "
                             "يحتاج مراجعة: 2 • أخطاء: 1 • اللغات المختارة: fr, en"));
+    // The cards say what the notice and the commit say: the two rows no recognition named are
+    // to review, not ready to create.
+    QCOMPARE(rig.state->counts().toCreate, 2);
+    QCOMPARE(rig.state->counts().needsReview, 2);
+    QCOMPARE(rig.state->checkCommit().refusal,
+             std::optional(QStringLiteral(
+                 "يوجد 2 صف إنشاء بدون اسم منتج. أكملها أو غيّر الإجراء إلى تخطي.")));
 
     // Nothing read at all: the first error follows in a notice of its own.
     rows["READ"]->name.clear();
