@@ -11,9 +11,9 @@
 #include "api/api_transfers.h"
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
-#include "app/change_outcome.h"
 #include "app/sale_feature.h"
 #include "core/json.h"
+#include "core/local_failure.h"
 #include "core/text.h"
 #include "models/session.h"
 
@@ -34,6 +34,42 @@ std::optional<Product> createdProductIn(const QList<Product>& products, const Pr
         }
     }
     return std::nullopt;
+}
+
+// The words that follow a product save's notice when its picture step failed after the record.
+QString pictureStepFailure(bool removal, const std::exception_ptr& failure) {
+    return (removal ? QStringLiteral("تعذر حذف صورة المنتج: ")
+                    : QStringLiteral("تعذر رفع صورة المنتج: ")) +
+           describeFailure(failure, FailureDetail::message);
+}
+
+// The picture step of a save on product `productId`: the new picture uploaded, or else, when
+// asked, the stored one removed. The words of its failure; none when it went or there was
+// nothing to do.
+QCoro::Task<std::optional<QString>> sendPictureStep(ApiClient& client, qint64 productId,
+                                                    bool hasImage,
+                                                    std::optional<ProductImagePayload> image,
+                                                    bool removeImage) {
+    if (!image && !(removeImage && hasImage)) {
+        co_return std::nullopt;
+    }
+    std::exception_ptr failure;
+    try {
+        if (image) {
+            auto upload =
+                ApiTransfers::uploadProductImage(client, image->bytes, image->fileName, productId);
+            (void)co_await std::move(upload);
+        } else {
+            auto removal = ApiProductEditing::deleteProductImage(client, productId);
+            co_await std::move(removal);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return std::nullopt;
+    }
+    co_return pictureStepFailure(!image, failure);
 }
 
 // What identifies a product the draft saves, as the server's search finds it: its barcode, or
@@ -152,39 +188,29 @@ void CatalogueFeature::reset() {
 
 // Product editing.
 
-QCoro::Task<std::optional<Product>> CatalogueFeature::findCreatedProduct(ApiClientPtr client,
-                                                                         ProductDraft draft) {
-    try {
-        const QList<Product> found =
-            co_await ApiProducts::getProducts(*client, identifyingText(draft));
-        co_return createdProductIn(found, draft);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
-
-QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::createProduct(
+QCoro::Task<Recorded<ProductSaved>> CatalogueFeature::createProduct(
     ProductDraft draft, std::optional<ProductImagePayload> image) {
-    auto action = controller_.run<Recorded<NoAnswer>>(
+    auto action = controller_.run<Recorded<ProductSaved>>(
         [this, draft, image] { return saveProductSteps(std::nullopt, draft, image, false); });
     co_return co_await std::move(action);
 }
 
-QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::updateProduct(
+QCoro::Task<Recorded<ProductSaved>> CatalogueFeature::updateProduct(
     Product product, ProductDraft draft, std::optional<ProductImagePayload> image,
     bool removeImage) {
-    auto action = controller_.run<Recorded<NoAnswer>>([this, product, draft, image, removeImage] {
-        return saveProductSteps(product, draft, image, removeImage);
-    });
+    auto action =
+        controller_.run<Recorded<ProductSaved>>([this, product, draft, image, removeImage] {
+            return saveProductSteps(product, draft, image, removeImage);
+        });
     co_return co_await std::move(action);
 }
 
-QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::saveProductSteps(
+QCoro::Task<Recorded<ProductSaved>> CatalogueFeature::saveProductSteps(
     std::optional<Product> edited, ProductDraft draft, std::optional<ProductImagePayload> image,
     bool removeImage) {
     const ApiClientPtr client = controller_.requireApi();
     std::exception_ptr failure;
-    bool saved = false;
+    ProductSaved saved;
     try {
         // Each task is awaited on its own: a conditional over two co_awaits destroys its result
         // twice (the g++ 12 trap, docs/architecture.md).
@@ -199,32 +225,13 @@ QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::saveProductSteps(
             const Product created = co_await std::move(creation);
             productId = created.id;
         }
-        saved = true;
-        if (image) {
-            auto upload =
-                ApiTransfers::uploadProductImage(*client, image->bytes, image->fileName, productId);
-            (void)co_await std::move(upload);
-        } else if (edited && removeImage && edited->hasImage) {
-            auto removal = ApiProductEditing::deleteProductImage(*client, edited->id);
-            co_await std::move(removal);
-        }
+        // Recorded, then the picture: what that meets is told beside the record, never as a
+        // failure of the save, which a second save would then make twice.
+        auto picture = sendPictureStep(*client, productId, edited && edited->hasImage, image,
+                                       removeImage);
+        saved.pictureProblem = co_await std::move(picture);
     } catch (...) {
         failure = std::current_exception();
-    }
-    // A create whose answer was lost may have made the product: the picture still goes to it
-    // when the server now lists it. The lost answer is still reported: the user checks the list.
-    if (failure && !saved && !edited && image &&
-        changeOutcomeOf(failure) == ChangeOutcome::Unknown) {
-        auto finding = findCreatedProduct(client, draft);
-        if (const std::optional<Product> created = co_await std::move(finding)) {
-            try {
-                auto upload = ApiTransfers::uploadProductImage(*client, image->bytes,
-                                                               image->fileName, created->id);
-                (void)co_await std::move(upload);
-            } catch (...) {
-                // The create's own failure is the one to report.
-            }
-        }
     }
     // The list shows what the server now holds, also when the picture step failed.
     if (!failure) {
@@ -232,12 +239,56 @@ QCoro::Task<Recorded<NoAnswer>> CatalogueFeature::saveProductSteps(
             return reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
         });
         const Reloaded reloaded = co_await std::move(reload);
-        co_return Recorded<NoAnswer>{NoAnswer{}, reloaded.failure};
+        co_return Recorded<ProductSaved>{saved, reloaded.failure};
     }
-    // The save already failed: a failed reload reports instead, as the last thing that happened.
-    auto reload = reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
-    co_await std::move(reload);
+    // The save failed: the list is read again, but the failure told stays the save's own, so
+    // that a save in doubt is not taken for refused when the server cannot be reached after it.
+    try {
+        auto reload = reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
+        co_await std::move(reload);
+    } catch (...) {
+        // The list stays as it was; the background refresh reads it again.
+    }
     std::rethrow_exception(failure);
+}
+
+QCoro::Task<FinishedAfterShown> CatalogueFeature::finishLostSave(std::optional<Product> edited,
+                                                                 ProductDialogResult result,
+                                                                 QList<Product> found) {
+    const bool hasImage = edited && edited->hasImage;
+    if (!result.image && !(result.removeImage && hasImage)) {
+        co_return FinishedAfterShown{};
+    }
+    std::optional<qint64> productId;
+    if (edited) {
+        productId = edited->id;
+    } else if (const std::optional<Product> created = createdProductIn(found, result.draft)) {
+        productId = created->id;
+    }
+    if (!productId) {
+        // No product listed as this create leaves it, without a picture: nothing waits on it.
+        co_return FinishedAfterShown{};
+    }
+    auto action = controller_.run<FinishedAfterShown>(
+        [this, id = *productId, hasImage, image = result.image, remove = result.removeImage] {
+            return pictureStepAfterLostAnswer(id, hasImage, image, remove);
+        });
+    co_return co_await std::move(action);
+}
+
+QCoro::Task<FinishedAfterShown> CatalogueFeature::pictureStepAfterLostAnswer(
+    qint64 productId, bool hasImage, std::optional<ProductImagePayload> image, bool removeImage) {
+    const ApiClientPtr client = controller_.requireApi();
+    FinishedAfterShown finished;
+    auto picture = sendPictureStep(*client, productId, hasImage, image, removeImage);
+    finished.problem = co_await std::move(picture);
+    // The list shows the picture as the server now holds it.
+    auto reload = controller_.reloadAfterChange(DesktopRefreshSection::products, [this] {
+        return reloadProducts(productSearch_, /*keepSearchText=*/true, /*syncCart=*/true);
+    });
+    const Reloaded reloaded = co_await std::move(reload);
+    finished.reloadFailure = reloaded.failure;
+    co_return finished;
 }
 
 QCoro::Task<QString> CatalogueFeature::generateProductBarcode() {
@@ -262,9 +313,9 @@ QCoro::Task<QString> CatalogueFeature::generateBarcodeSteps() {
     co_return barcode;
 }
 
-ChangeDescription<ProductDialogResult, NoAnswer> CatalogueFeature::productChange(
+ChangeDescription<ProductDialogResult, ProductSaved> CatalogueFeature::productChange(
     std::optional<Product> edited) {
-    ChangeDescription<ProductDialogResult, NoAnswer> change;
+    ChangeDescription<ProductDialogResult, ProductSaved> change;
     const auto lookup = std::make_shared<ProductLookup>();
     change.send = [this, edited, lookup](ProductDialogResult result) {
         lookup->sent = result.draft;
@@ -276,6 +327,11 @@ ChangeDescription<ProductDialogResult, NoAnswer> CatalogueFeature::productChange
     change.changeName = [editing = edited.has_value()](const ProductDialogResult& result) {
         return (editing ? QStringLiteral("تعديل المنتج ") : QStringLiteral("إنشاء المنتج ")) +
                ChangeNames::quoted(result.draft.name);
+    };
+    change.recordedText = [name = change.changeName](const ProductDialogResult& result,
+                                                     const ProductSaved& saved) {
+        const QString done = ChangeNames::done(name(result));
+        return saved.pictureProblem ? done + u'\n' + *saved.pictureProblem : done;
     };
     // The save itself reloaded the remembered search's list; what tells whether the server
     // holds the product is the search for what identifies it.
@@ -293,6 +349,10 @@ ChangeDescription<ProductDialogResult, NoAnswer> CatalogueFeature::productChange
             known.append(*edited);
         }
         return countProductsLike(known, result.draft, id);
+    };
+    // The look-up shows the save, read just before.
+    change.afterShown = [this, edited, lookup](ProductDialogResult result) {
+        return finishLostSave(edited, std::move(result), lookup->found.value_or(QList<Product>()));
     };
     return change;
 }

@@ -20,6 +20,13 @@ class QTimer;
 class StockEventStream;
 struct ProductStockStreamEvent;
 
+// What a product save gives back once the server recorded it: the words of its picture step's
+// failure (the product stays saved, its picture as it was), none when the picture went or the
+// save left it as it was.
+struct ProductSaved {
+    std::optional<QString> pictureProblem;
+};
+
 // The catalogue: the product list and its remembered search, the product pickers' pages and
 // pictures, product editing, the scale barcode profiles and scale labels, and the live stock
 // stream that keeps the list's quantities current.
@@ -51,16 +58,19 @@ public:
     std::optional<ProductPicture> productPicture(const Product& product) const;
 
     // Product editing. The product list is reloaded after every save, also when the save or
-    // its picture step failed.
-    QCoro::Task<Recorded<NoAnswer>> createProduct(
+    // its picture step failed. A failure is the save's own, whatever the reload after it met;
+    // once the product is saved, its picture step's failure comes back in the answer.
+    QCoro::Task<Recorded<ProductSaved>> createProduct(
         ProductDraft draft, std::optional<ProductImagePayload> image = std::nullopt);
-    QCoro::Task<Recorded<NoAnswer>> updateProduct(
+    QCoro::Task<Recorded<ProductSaved>> updateProduct(
         Product product, ProductDraft draft,
         std::optional<ProductImagePayload> image = std::nullopt, bool removeImage = false);
     QCoro::Task<QString> generateProductBarcode();
     // A product's create (no `edited`) or update as every page names it; after a lost answer
-    // it is looked up on the server by what identifies it.
-    ChangeDescription<ProductDialogResult, NoAnswer> productChange(std::optional<Product> edited);
+    // it is looked up on the server by what identifies it, and once found there its picture
+    // step, which the lost answer left unsent, goes to it.
+    ChangeDescription<ProductDialogResult, ProductSaved> productChange(
+        std::optional<Product> edited);
 
     // Scale labels and profiles.
     QCoro::Task<ScaleBarcodeResolution> resolveScaleBarcode(QString barcode);
@@ -92,13 +102,19 @@ public:
     void reset();
 
 private:
-    QCoro::Task<Recorded<NoAnswer>> saveProductSteps(std::optional<Product> edited,
-                                                     ProductDraft draft,
-                                                     std::optional<ProductImagePayload> image,
-                                                     bool removeImage);
-    // The product a create whose answer was lost made, when the server lists it; nothing on
-    // any failure of the search.
-    QCoro::Task<std::optional<Product>> findCreatedProduct(ApiClientPtr client, ProductDraft draft);
+    QCoro::Task<Recorded<ProductSaved>> saveProductSteps(std::optional<Product> edited,
+                                                         ProductDraft draft,
+                                                         std::optional<ProductImagePayload> image,
+                                                         bool removeImage);
+    // The picture step of a save whose answer was lost, once `found` (what the look-up listed)
+    // shows the save: to the edited product, or to the one the create made.
+    QCoro::Task<FinishedAfterShown> finishLostSave(std::optional<Product> edited,
+                                                   ProductDialogResult result,
+                                                   QList<Product> found);
+    // Under the busy flag: that picture step, then the list read again to show it.
+    QCoro::Task<FinishedAfterShown> pictureStepAfterLostAnswer(
+        qint64 productId, bool hasImage, std::optional<ProductImagePayload> image,
+        bool removeImage);
     QCoro::Task<QString> generateBarcodeSteps();
     QCoro::Task<void> reloadScaleBarcodeProfiles();
     QCoro::Task<Recorded<NoAnswer>> saveProfileSteps(ScaleBarcodeProfileDraft draft);

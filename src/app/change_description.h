@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "models/change_notices.h"
@@ -18,6 +19,14 @@
 template <typename Answer>
 struct Recorded {
     Answer answer;
+    std::exception_ptr reloadFailure;
+};
+
+// What a change still did once a list read after its lost answer showed it recorded: the words
+// of what failed there (none when all went), and why the list reloaded after it could not be
+// read. Both follow the notice that tells the change recorded.
+struct FinishedAfterShown {
+    std::optional<QString> problem;
     std::exception_ptr reloadFailure;
 };
 
@@ -59,6 +68,9 @@ struct ChangeDescription : Change {
     std::function<QString(const Draft&, const Answer&)> recordedText;
     // None where no list shows the change.
     std::function<qsizetype(const Draft&)> timesShown;
+    // What of the change waits on its record where a list read after a lost answer shows it (a
+    // product's picture): done before the dialog closes; none where nothing waits.
+    std::function<QCoro::Task<FinishedAfterShown>(Draft)> afterShown;
 };
 
 // What a change without an answer of its own gives back.

@@ -23,6 +23,9 @@ const QString duplicatePictureMessage =
 const QString refusedRowMessage = QStringLiteral("رفض الخادم إنشاء هذا المنتج.");
 const QString pictureMissingMessage =
     QStringLiteral("أُنشئ المنتج دون صورة؛ ستُرفع صورته عند تنفيذ الاستيراد.");
+const QString stoppedCommitNotice = QStringLiteral(
+    "توقف الاستيراد عند هذه الدفعة؛ أُنشئت منتجات الدفعات التي قبلها دون صورها، وتُرفع صورها "
+    "عند إعادة تنفيذ الاستيراد.");
 
 // What the user is told of a batch whose outcome only a new analysis could tell: an answer
 // that never came is cut, one that came unread or as the server's failure says so.
@@ -421,7 +424,7 @@ ProductImportRun::CommitCheck ProductImportRun::checkCommit() const {
     for (const ProductImportRowPtr& row : rows_) {
         if (row->action == ProductImportAction::create) {
             ++toCreate;
-            unnamed += trimText(row->name).isEmpty() ? 1 : 0;
+            unnamed += row->lacksName() ? 1 : 0;
         } else if (row->action == ProductImportAction::imageOnly) {
             ++imageOnly;
         }
@@ -596,8 +599,11 @@ QCoro::Task<void> ProductImportRun::commitSteps(ProductImportRows toSend, int to
     setProgress(0, toCreateOrPicture);
     const bool categories = createMissingCategories_;
     ProductImportSummary summary;
-    QStringList doubtNotices;
+    // What the commit tells beside its summary: how doubtful batches went, and where it stopped.
+    QStringList endNotices;
     QList<ProductImportCommitItem> results;
+    // A batch refused or never sent: the commit stops at it.
+    std::exception_ptr stopped;
     for (qsizetype start = 0; start < toSend.size(); start += commitBatchSize) {
         const ProductImportRows sent = toSend.mid(start, commitBatchSize);
         std::optional<ProductImportCommitResponse> answer;
@@ -610,9 +616,14 @@ QCoro::Task<void> ProductImportRun::commitSteps(ProductImportRows toSend, int to
             lost = std::current_exception();
         }
         if (lost) {
-            // Refused or never sent: nothing of the batch was made; stop as before.
+            // Refused or never sent: nothing of the batch was made. Before any other batch
+            // nothing was made at all; after them, what they made is told below.
             if (changeOutcomeOf(lost) != ChangeOutcome::Unknown) {
-                std::rethrow_exception(lost);
+                if (start == 0) {
+                    std::rethrow_exception(lost);
+                }
+                stopped = lost;
+                break;
             }
             // The notice and the summary say what became of the batch: the raw failure in the
             // banner beside them would read as a refusal of what the server made.
@@ -636,8 +647,8 @@ QCoro::Task<void> ProductImportRun::commitSteps(ProductImportRows toSend, int to
                 answer = std::move(kept);
                 summary.needRetry += doubtful;
             }
-            if (!doubtNotices.contains(notice)) {
-                doubtNotices.append(notice);
+            if (!endNotices.contains(notice)) {
+                endNotices.append(notice);
             }
         }
         for (ProductImportCommitItem& item : answer->items) {
@@ -649,10 +660,12 @@ QCoro::Task<void> ProductImportRun::commitSteps(ProductImportRows toSend, int to
                 settleDoubt(*row, item.isFailure() ? std::nullopt : item.productId);
             if (wasInDoubt) {
                 rowsInDoubt_.remove(row->barcode.toLower());
-                // The product an earlier lost batch made is this row's: its picture goes to it.
-                if (item.productId && !item.isFailure() && !item.isUploadTarget()) {
-                    item.status = QStringLiteral("existing_image_target");
-                }
+            }
+            // A product this import made without its picture (an earlier lost batch's among
+            // them, marked as it settled) is this row's: its picture goes to it.
+            if (item.productId && !item.isFailure() && !item.isUploadTarget() &&
+                picturesMissing_.contains(*item.productId)) {
+                item.status = QStringLiteral("existing_image_target");
             }
             // A refused row shows why, instead of keeping its action without a word; a row
             // made at last no longer says why it was not.
@@ -673,6 +686,18 @@ QCoro::Task<void> ProductImportRun::commitSteps(ProductImportRows toSend, int to
         if (item.isUploadTarget()) {
             targets.append(item);
         }
+    }
+    if (stopped) {
+        // The commit ends at the batch refused: the products the batches before it made wait
+        // for their pictures, counted and marked as a lost batch's are, so that the next run
+        // finds them made and uploads them.
+        for (const ProductImportCommitItem& target : std::as_const(targets)) {
+            picturesMissing_.insert(*target.productId);
+        }
+        summary.needRetry += targets.size();
+        targets.clear();
+        endNotices.prepend(describeFailure(stopped, FailureDetail::full) + u'\n' +
+                           stoppedCommitNotice);
     }
     progressLabel_ = QStringLiteral("معالجة ورفع صور المنتجات...");
     setProgress(0, int(targets.size()));
@@ -697,7 +722,7 @@ QCoro::Task<void> ProductImportRun::commitSteps(ProductImportRows toSend, int to
     auto refreshing = controller.productImport().refreshProductsAfterImport();
     co_await std::move(refreshing);
 
-    for (const QString& notice : std::as_const(doubtNotices)) {
+    for (const QString& notice : std::as_const(endNotices)) {
         message(notice);
     }
     if (isShown()) {

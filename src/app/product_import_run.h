@@ -157,8 +157,9 @@ private:
     QString progressLabel_;
     ProductImportFilter filter_ = ProductImportFilter::all;
     ProductImportDefaultTexts defaults_;
-    // Products this import created or chose for a picture whose upload failed: an analysis
-    // offers their rows for the picture again instead of skipping them as existing.
+    // Products this import created or chose for a picture that did not reach them (its upload
+    // failed, or the commit stopped before it): an analysis offers their rows for the picture
+    // again instead of skipping them as existing.
     QSet<qint64> picturesMissing_;
     // Rows of a lost batch that no analysis could read after it, by lower-cased barcode: the
     // words they show while in doubt, and those once they are found not made.

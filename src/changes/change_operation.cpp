@@ -139,7 +139,8 @@ private:
     QCoro::Task<Ended> tellInDoubt(std::exception_ptr failure, qsizetype shownBefore);
     QCoro::Task<std::optional<ChangeTexts::ReloadedList>> readList(qsizetype shownBefore,
                                                                    QString* failureText);
-    ChangeOutcome recordedEarlier();
+    QCoro::Task<ChangeOutcome> tellShown(QString notice);
+    QCoro::Task<ChangeOutcome> recordedEarlier();
     ChangeOutcome close(bool accepted, ChangeOutcome outcome);
     void showProblem(const QString& text, int noticeMs);
     void withdrawOwnFailure(const std::exception_ptr& failure);
@@ -219,7 +220,8 @@ QCoro::Task<Operation::Ended> Operation::checkBeforeSendingAgain() {
         co_return close(false, ChangeOutcome::Cancelled);
     }
     if (*list == ChangeTexts::ReloadedList::shows) {
-        co_return recordedEarlier();
+        QCoro::Task<ChangeOutcome> telling = recordedEarlier();
+        co_return co_await std::move(telling);
     }
     doubt_->listRead = *list != ChangeTexts::ReloadedList::failed;
     co_return std::nullopt;
@@ -266,7 +268,8 @@ QCoro::Task<Operation::Ended> Operation::tellRefused(std::exception_ptr failure)
         }
         if (*list == ChangeTexts::ReloadedList::shows) {
             withdrawOwnFailure(failure);
-            co_return recordedEarlier();
+            QCoro::Task<ChangeOutcome> telling = recordedEarlier();
+            co_return co_await std::move(telling);
         }
         if (*list == ChangeTexts::ReloadedList::failed) {
             refusal += u'\n' + ChangeTexts::listNotUpdated + reloadFailure;
@@ -301,10 +304,9 @@ QCoro::Task<Operation::Ended> Operation::tellInDoubt(std::exception_ptr failure,
     }
     withdrawOwnFailure(failure);
     if (list == ChangeTexts::ReloadedList::shows) {
-        close(true, ChangeOutcome::Recorded);
-        AppNotice::show(page_->window(), ChangeTexts::recordedAfterLostAnswer(steps_.changeName()),
-                        lostAnswerNoticeMs);
-        co_return ChangeOutcome::Recorded;
+        QCoro::Task<ChangeOutcome> telling =
+            tellShown(ChangeTexts::recordedAfterLostAnswer(steps_.changeName()));
+        co_return co_await std::move(telling);
     }
     doubt_ = Doubt{shownBefore, list != ChangeTexts::ReloadedList::failed, failure};
     const QString& opening = ChangeTexts::doubtOpening(failure);
@@ -348,14 +350,36 @@ QCoro::Task<std::optional<ChangeTexts::ReloadedList>> Operation::readList(qsizet
     co_return list;
 }
 
+// A list read after a lost answer shows the change: what of it waits on that record is done
+// while the dialog still waits, and what that met follows the notice as a reload's failure
+// follows a recorded one.
+QCoro::Task<ChangeOutcome> Operation::tellShown(QString notice) {
+    FinishedAfterShown finished;
+    try {
+        QCoro::Task<FinishedAfterShown> finishing = steps_.finishShown();
+        finished = co_await std::move(finishing);
+    } catch (...) {
+        finished.problem = describeFailure(std::current_exception(), FailureDetail::message);
+    }
+    close(true, ChangeOutcome::Recorded);
+    if (page_ == nullptr) {
+        co_return ChangeOutcome::Recorded;
+    }
+    if (finished.problem) {
+        notice += u'\n' + *finished.problem;
+    }
+    AppNotice::show(page_->window(),
+                    ChangeTexts::recorded(notice, textOf(finished.reloadFailure)),
+                    lostAnswerNoticeMs);
+    co_return ChangeOutcome::Recorded;
+}
+
 // The list read at a retry shows the change whose answer was lost: the earlier send recorded
 // it, and what the retry met is no failure of it.
-ChangeOutcome Operation::recordedEarlier() {
-    close(true, ChangeOutcome::Recorded);
-    AppNotice::show(page_->window(),
-                    ChangeTexts::recordedEarlier(steps_.changeName(), doubt_->failure),
-                    lostAnswerNoticeMs);
-    return ChangeOutcome::Recorded;
+QCoro::Task<ChangeOutcome> Operation::recordedEarlier() {
+    QCoro::Task<ChangeOutcome> telling =
+        tellShown(ChangeTexts::recordedEarlier(steps_.changeName(), doubt_->failure));
+    co_return co_await std::move(telling);
 }
 
 ChangeOutcome Operation::close(bool accepted, ChangeOutcome outcome) {

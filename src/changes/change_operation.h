@@ -4,8 +4,9 @@
 // feature, and tell the user what became of it, in one of three kinds:
 //   recorded     a short notice with the record's own name or number;
 //   refused      the server's words, inside the dialog, with every value as typed;
-//   answer lost  the list is reloaded first. Where it shows the change, the dialog closes and
-//                a notice tells it as recorded. Otherwise the words say that the server may
+//   answer lost  the list is reloaded first. Where it shows the change, what of it waits on
+//                the record is done (afterShown), the dialog closes and a notice tells it as
+//                recorded, with what that met. Otherwise the words say that the server may
 //                have recorded it (no answer came, or one that could not be read) and what the
 //                reloaded list shows; a dialog stays open with them, so that a retry sends the
 //                same draft (and its request id), and only then do they call a re-save safe.
@@ -116,6 +117,9 @@ public:
     virtual bool repeatsLastSent() const = 0;
     // Sends the current draft; a failure is thrown as it came.
     virtual QCoro::Task<SentChange> send() = 0;
+    // Where a list read after a lost answer shows the current draft's change: what of it waits
+    // on that record.
+    virtual QCoro::Task<FinishedAfterShown> finishShown() = 0;
 };
 
 // Runs `change` through its draft's `steps` until the server has recorded it, the user closed
@@ -208,6 +212,14 @@ public:
                                                 : ChangeNames::done(changeName());
         told.reloadFailure = recorded->reloadFailure;
         co_return told;
+    }
+
+    QCoro::Task<FinishedAfterShown> finishShown() override {
+        if (!change.afterShown) {
+            co_return FinishedAfterShown{};
+        }
+        QCoro::Task<FinishedAfterShown> finishing = change.afterShown(*draft_);
+        co_return co_await std::move(finishing);
     }
 
 private:

@@ -129,6 +129,14 @@ ProductImportCommitItem ProductImportCommitItem::fromJson(const Json& value) {
     return item;
 }
 
+bool ProductImportRowModel::lacksName() const {
+    return action == ProductImportAction::create && trimText(name).isEmpty();
+}
+
+QString unnamedImportRowMessage() {
+    return QStringLiteral("أدخل اسم المنتج قبل الإنشاء أو غيّر الإجراء إلى تخطي.");
+}
+
 bool ProductImportCommitItem::isUploadTarget() const {
     return productId.has_value() && (status == u"created" || status == u"existing_image_target");
 }
@@ -167,9 +175,9 @@ bool passesFilter(const ProductImportRowModel& row, ProductImportFilter filter) 
         case ProductImportFilter::existing:
             return row.isExisting();
         case ProductImportFilter::create:
-            return row.action == ProductImportAction::create;
+            return row.isReadyToCreate();
         case ProductImportFilter::invalid:
-            return row.isProblem();
+            return row.needsReview();
     }
     return true;
 }
@@ -180,8 +188,8 @@ ProductImportCounts ProductImportCounts::of(const ProductImportRows& rows, qint6
     counts.needsReview = issueCount;
     for (const ProductImportRowPtr& row : rows) {
         counts.existing += row->isExisting() ? 1 : 0;
-        counts.toCreate += row->action == ProductImportAction::create ? 1 : 0;
-        counts.needsReview += row->isProblem() ? 1 : 0;
+        counts.toCreate += row->isReadyToCreate() ? 1 : 0;
+        counts.needsReview += row->needsReview() ? 1 : 0;
     }
     return counts;
 }

@@ -59,7 +59,15 @@ struct ProductImportRowModel {
     bool isProblem() const { return issueMessage.has_value(); }
     bool isExisting() const { return existingProductId.has_value(); }
     bool isNew() const { return !isProblem() && !isExisting(); }
+    // A row to create whose name is blank: the commit refuses it, so it is no row ready to
+    // create but one to review, on the card, in the filters, on its tile and at the commit.
+    bool lacksName() const;
+    bool isReadyToCreate() const { return action == ProductImportAction::create && !lacksName(); }
+    bool needsReview() const { return isProblem() || lacksName(); }
 };
+
+// What the tile of a row that lacks a name says of it.
+QString unnamedImportRowMessage();
 
 using ProductImportRowPtr = std::shared_ptr<ProductImportRowModel>;
 using ProductImportRows = QList<ProductImportRowPtr>;
@@ -136,8 +144,8 @@ bool passesFilter(const ProductImportRowModel& row, ProductImportFilter filter);
 struct ProductImportCounts {
     qint64 pictures = 0;     // every row
     qint64 existing = 0;     // rows with an existing product
-    qint64 toCreate = 0;     // rows whose action is create
-    qint64 needsReview = 0;  // rows with a message, plus the workbook's issues
+    qint64 toCreate = 0;     // rows ready to create
+    qint64 needsReview = 0;  // rows to review, plus the workbook's issues
 
     static ProductImportCounts of(const ProductImportRows& rows, qint64 issueCount);
 };

@@ -82,6 +82,21 @@ Product editedProduct(bool hasImage) {
         kEditedId, "شاي", 100, 10, hasImage ? R"("hasImage":true)" : R"("hasImage":false)"));
 }
 
+// The product as the server lists it once it holds the draft: the draft's name, code, barcode
+// and price.
+QByteArray listedAs(int id, const ProductDraft& draft, bool hasImage) {
+    Json product = Json::parse(fixtures::product(id, "x").toStdString());
+    product["sku"] = toStd(draft.sku);
+    product["barcode"] = draft.barcode ? Json(toStd(*draft.barcode)) : Json();
+    product["name"] = toStd(draft.name);
+    product["salePrice"] = draft.salePrice;
+    product["hasImage"] = hasImage;
+    return toJsonBytes(product);
+}
+
+const QString kUploadFailed = QStringLiteral("تعذر رفع صورة المنتج: ");
+const QString kRemovalFailed = QStringLiteral("تعذر حذف صورة المنتج: ");
+
 QStringList keysOf(const Json& object) {
     QStringList keys;
     for (const auto& item : object.items()) {
@@ -170,10 +185,12 @@ private slots:
     void updatePictureGoesToTheEditedProduct();
     void createFailures_data();
     void createFailures();
-    void aCreateWhoseAnswerWasLostStillGetsItsPicture_data();
-    void aCreateWhoseAnswerWasLostStillGetsItsPicture();
     void updateFailures_data();
     void updateFailures();
+    void aSavedProductTellsItsPictureStepApart_data();
+    void aSavedProductTellsItsPictureStepApart();
+    void aLostSaveFoundByItsLookUpGetsItsPictureStep_data();
+    void aLostSaveFoundByItsLookUpGetsItsPictureStep();
     void recordedSaveSurvivesAFailedReload_data();
     void recordedSaveSurvivesAFailedReload();
     void saveClearsTheLastError();
@@ -334,122 +351,55 @@ void CatalogueFeatureEditingTest::updatePictureGoesToTheEditedProduct() {
 
 void CatalogueFeatureEditingTest::createFailures_data() {
     QTest::addColumn<ScriptedResponse>("created");
-    QTest::addColumn<ScriptedResponse>("uploaded");
     QTest::addColumn<ScriptedResponse>("list");
-    QTest::addColumn<qsizetype>("pictureSize");
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::optional<QString>>("code");
-    QTest::addColumn<QStringList>("log");
     QTest::addColumn<QList<qint64>>("products");
 
-    const ScriptedResponse created = ScriptedResponse::json(201, fixtures::product(kNewId, "شاي"));
-    const ScriptedResponse uploaded = ScriptedResponse::json(
-        200, fixtures::product(kNewId, "شاي", 100, 10, R"("hasImage":true)"));
     const ScriptedResponse list =
         ScriptedResponse::json(200, fixtures::array({fixtures::product(kNewId, "شاي")}));
-    const ScriptedResponse broken = ScriptedResponse::text(500, {});
-    const ScriptedResponse unsupported =
-        ScriptedResponse::json(415, R"({"code":"unsupported_product_image"})");
     const ScriptedResponse duplicate =
         ScriptedResponse::json(409, R"({"code":"duplicate_product_identifier"})");
-    const QString post = QStringLiteral("POST /api/products");
-    const QString upload = QStringLiteral("PUT /api/products/77/image");
-    const QString reload = QString::fromUtf8(kList);
     const QList<qint64> fresh{kNewId};
     const QList<qint64> before{kEditedId, kNewId};
 
-    QTest::newRow("upload refused after the creation")
-        << created << unsupported << list << qsizetype(6) << kUnsupportedImage
-        << std::optional(QStringLiteral("unsupported_product_image"))
-        << QStringList{post, upload, reload} << fresh;
-    QTest::newRow("picture too large")
-        << created << uploaded << list << qsizetype(4 * 1024 * 1024 + 1) << kImageSize
-        << std::optional(QStringLiteral("invalid_product_image_size")) << QStringList{post, reload}
-        << fresh;
     QTest::newRow("creation refused")
-        << duplicate << uploaded << list << qsizetype(6) << kDuplicate
-        << std::optional(QStringLiteral("duplicate_product_identifier"))
-        << QStringList{post, reload} << fresh;
-    // The answer cannot be read, so the product may exist: it is looked for by its code (none
-    // here has it) before the list comes back.
+        << duplicate << list << kDuplicate
+        << std::optional(QStringLiteral("duplicate_product_identifier")) << fresh;
+    // The answer cannot be read, so the product may exist: the change looks it up (not this
+    // send), and the list comes back.
     QTest::newRow("creation answer incomplete")
-        << ScriptedResponse::json(201, R"({"id":77,"name":"شاي"})") << uploaded << list
-        << qsizetype(6) << kUnexpected << std::optional<QString>()
-        << QStringList{post, QStringLiteral("GET /api/products?search=SKU-1&limit=200"), reload}
-        << fresh;
-    QTest::newRow("upload refused, then the reload fails")
-        << created << unsupported << broken << qsizetype(6) << kHttp500 << std::optional<QString>()
-        << QStringList{post, upload, reload} << before;
+        << ScriptedResponse::json(201, R"({"id":77,"name":"شاي"})") << list << kUnexpected
+        << std::optional<QString>() << fresh;
+    // The failure told is the save's own: the refusal, not the reload after it.
+    QTest::newRow("creation refused, then the reload fails")
+        << duplicate << ScriptedResponse::text(500, {}) << kDuplicate
+        << std::optional(QStringLiteral("duplicate_product_identifier")) << before;
 }
 
 void CatalogueFeatureEditingTest::createFailures() {
     QFETCH(ScriptedResponse, created);
-    QFETCH(ScriptedResponse, uploaded);
     QFETCH(ScriptedResponse, list);
-    QFETCH(qsizetype, pictureSize);
     QFETCH(QString, text);
     QFETCH(std::optional<QString>, code);
-    QFETCH(QStringList, log);
     QFETCH(QList<qint64>, products);
     ControllerFixture f;
     logInWithSearch(f);
     f.server.on("POST", "/api/products", created);
-    f.server.on("PUT", "/api/products/77/image", uploaded);
     f.server.on("GET", "/api/products", list);
 
     const TaskOutcome outcome =
-        outcomeOf(f.controller.catalogue().createProduct(pieceDraft(), picture(pictureSize)));
+        outcomeOf(f.controller.catalogue().createProduct(pieceDraft(), picture()));
     QVERIFY(!outcome.succeeded);
     if (text == kUnexpected) {
         QVERIFY(outcome.otherFailure);
     } else {
         QCOMPARE(outcome.failureText(), text);
     }
-    QCOMPARE(f.server.log(), log);
+    // No picture goes to a product the save did not make, nor yet to one it may have.
+    QCOMPARE(f.server.log(), lines({"POST /api/products", kList.constData()}));
     checkWrapped(f, text, code);
     QCOMPARE(productIds(f.controller.catalogue().products()), products);
-}
-
-void CatalogueFeatureEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture_data() {
-    QTest::addColumn<ScriptedResponse>("created");
-    QTest::addColumn<QByteArray>("listed");  // the products the search by code finds
-    QTest::addColumn<bool>("uploaded");
-    // Product 77 as the create would have made it: the draft's code and name, no picture.
-    QByteArray made = fixtures::product(kNewId, "شاي");
-    made.replace("\"SKU77\"", "\"SKU-1\"");
-    QByteArray withPicture = fixtures::product(kNewId, "شاي", 100, 10, R"("hasImage":true)");
-    withPicture.replace("\"SKU77\"", "\"SKU-1\"");
-    QByteArray otherName = fixtures::product(kNewId, "قهوة");
-    otherName.replace("\"SKU77\"", "\"SKU-1\"");
-    const ScriptedResponse lost = ScriptedResponse::closeBeforeHead();
-    const ScriptedResponse garbage = ScriptedResponse::text(201, "<html>ok</html>", "text/html");
-
-    QTest::newRow("answer lost, product listed") << lost << fixtures::array({made}) << true;
-    QTest::newRow("garbage answer, product listed") << garbage << fixtures::array({made}) << true;
-    QTest::newRow("answer lost, not listed") << lost << fixtures::array({}) << false;
-    // Not this create's: another name, or a picture of its own already.
-    QTest::newRow("another product with the code") << lost << fixtures::array({otherName}) << false;
-    QTest::newRow("listed with a picture") << lost << fixtures::array({withPicture}) << false;
-    QTest::newRow("server failure, product listed")
-        << ScriptedResponse::text(500, {}) << fixtures::array({made}) << true;
-}
-
-void CatalogueFeatureEditingTest::aCreateWhoseAnswerWasLostStillGetsItsPicture() {
-    QFETCH(ScriptedResponse, created);
-    QFETCH(QByteArray, listed);
-    QFETCH(bool, uploaded);
-    ControllerFixture f;
-    logInWithSearch(f);
-    f.server.on("POST", "/api/products", created);
-    f.server.onJson("GET", "/api/products", listed);
-
-    const TaskOutcome outcome =
-        outcomeOf(f.controller.catalogue().createProduct(pieceDraft(), picture()));
-    // The lost answer is still reported: the page tells the user to check the list.
-    QVERIFY(!outcome.succeeded);
-    QCOMPARE(f.server.requestsTo("POST", "/api/products").size(), 1);
-    QCOMPARE(f.server.requestsTo("PUT", "/api/products/77/image").size(), uploaded ? 1 : 0);
-    QCOMPARE(f.server.log().last(), QString::fromUtf8(kList));
 }
 
 void CatalogueFeatureEditingTest::updateFailures_data() {
@@ -460,28 +410,24 @@ void CatalogueFeatureEditingTest::updateFailures_data() {
     QTest::addColumn<std::optional<QString>>("code");
     QTest::addColumn<QStringList>("log");
 
-    const ScriptedResponse updated = ScriptedResponse::json(200, fixtures::product(5, "شاي"));
     const ScriptedResponse removed = ScriptedResponse::empty(204);
     const ScriptedResponse list = ScriptedResponse::json(200, "[]");
     const ScriptedResponse broken = ScriptedResponse::text(500, {});
     const ScriptedResponse duplicate =
         ScriptedResponse::json(409, R"({"code":"duplicate_product_identifier"})");
     const QString put = QStringLiteral("PUT /api/products/5");
-    const QString remove = QStringLiteral("DELETE /api/products/5/image");
     const QString reload = QString::fromUtf8(kList);
 
     QTest::newRow("update refused") << duplicate << removed << list << kDuplicate
                                     << std::optional(QStringLiteral("duplicate_product_identifier"))
                                     << QStringList{put, reload};
-    QTest::newRow("removal refused")
-        << updated << ScriptedResponse::json(404, R"({"code":"product_image_not_found"})") << list
-        << kImageNotFound << std::optional(QStringLiteral("product_image_not_found"))
-        << QStringList{put, remove, reload};
     QTest::newRow("update answer is no complete product")
         << ScriptedResponse::json(200, R"({"id":5,"sku":"SKU5"})") << removed << list << kUnexpected
         << std::optional<QString>() << QStringList{put, reload};
+    // The failure told is the save's own: the refusal, not the reload after it.
     QTest::newRow("update refused, then the reload fails")
-        << duplicate << removed << broken << kHttp500 << std::optional<QString>()
+        << duplicate << removed << broken << kDuplicate
+        << std::optional(QStringLiteral("duplicate_product_identifier"))
         << QStringList{put, reload};
 }
 
@@ -509,7 +455,202 @@ void CatalogueFeatureEditingTest::updateFailures() {
     QCOMPARE(f.server.log(), log);
     checkWrapped(f, text, code);
     // The list is what the server holds now, unless its reload failed.
-    QCOMPARE(f.controller.catalogue().products().size(), text == kHttp500 ? 2 : 0);
+    QCOMPARE(f.controller.catalogue().products().size(), list.status == 500 ? 2 : 0);
+}
+
+// Once the product is saved, its picture step's failure comes back beside the record, as a
+// reload's does: the save is told recorded, so that a second save does not make it twice.
+void CatalogueFeatureEditingTest::aSavedProductTellsItsPictureStepApart_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("removeImage");  // else a new picture
+    QTest::addColumn<qsizetype>("pictureSize");
+    QTest::addColumn<ScriptedResponse>("pictureAnswer");
+    QTest::addColumn<ScriptedResponse>("list");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<std::optional<QString>>("reloadFailure");
+    QTest::addColumn<QStringList>("log");
+    const ScriptedResponse unsupported =
+        ScriptedResponse::json(415, R"({"code":"unsupported_product_image"})");
+    const ScriptedResponse list = ScriptedResponse::json(200, "[]");
+    const QString reload = QString::fromUtf8(kList);
+    const QString post = QStringLiteral("POST /api/products");
+    const QString put = QStringLiteral("PUT /api/products/5");
+    QTest::newRow("new, upload refused")
+        << false << false << qsizetype(6) << unsupported << list << kUploadFailed + kUnsupportedImage
+        << std::optional<QString>()
+        << QStringList{post, QStringLiteral("PUT /api/products/77/image"), reload};
+    QTest::newRow("new, picture too large to send")
+        << false << false << qsizetype(4 * 1024 * 1024 + 1) << unsupported << list
+        << kUploadFailed + kImageSize << std::optional<QString>() << QStringList{post, reload};
+    QTest::newRow("new, upload refused, then the reload fails")
+        << false << false << qsizetype(6) << unsupported << ScriptedResponse::text(500, {})
+        << kUploadFailed + kUnsupportedImage << std::optional(kHttp500)
+        << QStringList{post, QStringLiteral("PUT /api/products/77/image"), reload, reload};
+    QTest::newRow("edit, upload refused")
+        << true << false << qsizetype(6) << unsupported << list << kUploadFailed + kUnsupportedImage
+        << std::optional<QString>()
+        << QStringList{put, QStringLiteral("PUT /api/products/5/image"), reload};
+    QTest::newRow("edit, removal refused")
+        << true << true << qsizetype(6)
+        << ScriptedResponse::json(404, R"({"code":"product_image_not_found"})") << list
+        << kRemovalFailed + kImageNotFound << std::optional<QString>()
+        << QStringList{put, QStringLiteral("DELETE /api/products/5/image"), reload};
+}
+
+void CatalogueFeatureEditingTest::aSavedProductTellsItsPictureStepApart() {
+    QFETCH(bool, editing);
+    QFETCH(bool, removeImage);
+    QFETCH(qsizetype, pictureSize);
+    QFETCH(ScriptedResponse, pictureAnswer);
+    QFETCH(ScriptedResponse, list);
+    QFETCH(QString, problem);
+    QFETCH(std::optional<QString>, reloadFailure);
+    QFETCH(QStringList, log);
+    ControllerFixture f;
+    logInWithSearch(f);
+    for (const QByteArray& path : {QByteArray("/api/products/77/image"),
+                                   QByteArray("/api/products/5/image")}) {
+        f.server.on("PUT", path, pictureAnswer);
+    }
+    f.server.on("DELETE", "/api/products/5/image", pictureAnswer);
+    f.server.on("GET", "/api/products", list);
+
+    const std::optional<ProductImagePayload> image =
+        removeImage ? std::nullopt : std::optional(picture(pictureSize));
+    const Recorded<ProductSaved> recorded =
+        editing ? awaitTask(f.controller.catalogue().updateProduct(editedProduct(true), pieceDraft(),
+                                                                   image, removeImage))
+                : awaitTask(f.controller.catalogue().createProduct(pieceDraft(), image));
+    QCOMPARE(recorded.answer.pictureProblem, std::optional(problem));
+    QCOMPARE(reloadFailureOf(recorded), reloadFailure);
+    QCOMPARE(f.server.log(), log);
+    // Nothing in the banner reads as a failure of the save.
+    checkWrapped(f, std::nullopt, std::nullopt);
+}
+
+// A save whose answer was lost, once its look-up lists it as saved, sends the picture step the
+// lost answer left unsent, to the edited product or to the one the create made, and reloads
+// the list; what that step meets is told beside the record, never stored as a failure.
+void CatalogueFeatureEditingTest::aLostSaveFoundByItsLookUpGetsItsPictureStep_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("hadImage");  // the edited product as the dialog opened on it
+    QTest::addColumn<bool>("withImage");
+    QTest::addColumn<bool>("removeImage");
+    QTest::addColumn<ScriptedResponse>("saveAnswer");
+    QTest::addColumn<bool>("listed");              // the look-up lists the product as saved
+    QTest::addColumn<bool>("listedWithPicture");   //   with a picture of its own
+    QTest::addColumn<ScriptedResponse>("pictureAnswer");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("pictureRequest");  // none when empty
+    QTest::addColumn<std::optional<QString>>("problem");
+
+    const ScriptedResponse lost = ScriptedResponse::closeBeforeHead();
+    const ScriptedResponse garbage = ScriptedResponse::text(201, "<html>ok</html>", "text/html");
+    const ScriptedResponse proxy =
+        ScriptedResponse::text(502, "<html><h1>502 Bad Gateway</h1></html>", "text/html");
+    const ScriptedResponse stored = ScriptedResponse::json(200, fixtures::product(77, "شاي"));
+    const ScriptedResponse removed = ScriptedResponse::empty(204);
+    const std::optional<QString> none;
+    const QString newUpload = QStringLiteral("PUT /api/products/77/image");
+    const QString editUpload = QStringLiteral("PUT /api/products/5/image");
+    const QString removal = QStringLiteral("DELETE /api/products/5/image");
+
+    QTest::newRow("new, answer lost: the picture goes to the product made")
+        << false << false << true << false << lost << true << false << stored << true << newUpload
+        << none;
+    QTest::newRow("new, unreadable answer")
+        << false << false << true << false << garbage << true << false << stored << true
+        << newUpload << none;
+    QTest::newRow("new, a proxy's 502")
+        << false << false << true << false << proxy << true << false << stored << true << newUpload
+        << none;
+    // Not this save's to complete: listed with a picture of its own already.
+    QTest::newRow("new, listed with a picture")
+        << false << false << true << false << lost << true << true << stored << true << QString()
+        << none;
+    QTest::newRow("new, not listed: nothing to complete")
+        << false << false << true << false << lost << false << false << stored << false
+        << QString() << none;
+    QTest::newRow("edit, answer lost, a new picture")
+        << true << false << true << false << lost << true << false << stored << true << editUpload
+        << none;
+    QTest::newRow("edit, server failure, picture removed")
+        << true << true << false << true << ScriptedResponse::text(500, {}) << true << false
+        << removed << true << removal << none;
+    QTest::newRow("edit, a picture it never had removed")
+        << true << false << false << true << lost << true << false << removed << true << QString()
+        << none;
+    QTest::newRow("edit, the upload then refused")
+        << true << false << true << false << lost << true << false
+        << ScriptedResponse::json(415, R"({"code":"unsupported_product_image"})") << true
+        << editUpload << std::optional(kUploadFailed + kUnsupportedImage);
+}
+
+void CatalogueFeatureEditingTest::aLostSaveFoundByItsLookUpGetsItsPictureStep() {
+    QFETCH(bool, editing);
+    QFETCH(bool, hadImage);
+    QFETCH(bool, withImage);
+    QFETCH(bool, removeImage);
+    QFETCH(ScriptedResponse, saveAnswer);
+    QFETCH(bool, listed);
+    QFETCH(bool, listedWithPicture);
+    QFETCH(ScriptedResponse, pictureAnswer);
+    QFETCH(bool, shown);
+    QFETCH(QString, pictureRequest);
+    QFETCH(std::optional<QString>, problem);
+    ControllerFixture f;
+    logInWithSearch(f);
+    const ProductDialogResult result{.draft = pieceDraft(),
+                                     .image = withImage ? std::optional(picture()) : std::nullopt,
+                                     .removeImage = removeImage};
+    f.server.on(editing ? "PUT" : "POST", editing ? "/api/products/5" : "/api/products",
+                saveAnswer);
+    f.server.onJson("GET", "/api/products",
+                    listed ? fixtures::array({listedAs(editing ? kEditedId : kNewId, result.draft,
+                                                       listedWithPicture)})
+                           : QByteArray("[]"));
+    const QList<QString> pictureRoutes = {QStringLiteral("PUT /api/products/77/image"),
+                                          QStringLiteral("PUT /api/products/5/image"),
+                                          QStringLiteral("DELETE /api/products/5/image")};
+    f.server.on("PUT", "/api/products/77/image", pictureAnswer);
+    f.server.on("PUT", "/api/products/5/image", pictureAnswer);
+    f.server.on("DELETE", "/api/products/5/image", pictureAnswer);
+    const auto pictureRequests = [&] {
+        QStringList sent;
+        for (const QString& line : f.server.log()) {
+            if (pictureRoutes.contains(line)) {
+                sent.append(line);
+            }
+        }
+        return sent;
+    };
+
+    // As the change operation runs it: the count before, the send in doubt, the look-up.
+    ChangeDescription<ProductDialogResult, ProductSaved> change =
+        f.controller.catalogue().productChange(
+            editing ? std::optional(editedProduct(hadImage)) : std::nullopt);
+    const qsizetype before = change.timesShown(result);
+    const TaskOutcome sent = outcomeOf(change.send(result));
+    QVERIFY(!sent.succeeded);
+    awaitTask(change.reload());
+    QCOMPARE(change.timesShown(result) > before, shown);
+    // The lost answer left the picture step unsent.
+    QCOMPARE(pictureRequests(), QStringList());
+    if (!shown) {
+        return;
+    }
+    f.forget();
+    const FinishedAfterShown finished = awaitTask(change.afterShown(result));
+    QCOMPARE(finished.problem, problem);
+    QVERIFY(!finished.reloadFailure);
+    QCOMPARE(pictureRequests(),
+             pictureRequest.isEmpty() ? QStringList() : QStringList{pictureRequest});
+    if (!pictureRequest.isEmpty()) {
+        // The list shows the picture as the server now holds it, and nothing is stored for the
+        // banner.
+        QCOMPARE(f.server.log().last(), QString::fromUtf8(kList));
+        checkWrapped(f, std::nullopt, std::nullopt);
+    }
 }
 
 void CatalogueFeatureEditingTest::recordedSaveSurvivesAFailedReload_data() {
@@ -535,7 +676,7 @@ void CatalogueFeatureEditingTest::recordedSaveSurvivesAFailedReload() {
     logInWithSearch(f);
     f.server.on("GET", "/api/products", ScriptedResponse::text(500, {}));
 
-    const Recorded<NoAnswer> recorded =
+    const Recorded<ProductSaved> recorded =
         editing ? awaitTask(f.controller.catalogue().updateProduct(
                       editedProduct(true), pieceDraft(), std::nullopt, true))
                 : awaitTask(f.controller.catalogue().createProduct(pieceDraft(), picture()));

@@ -219,7 +219,9 @@ private slots:
     void defaultsAndCategoryChoice();
     void commitSendsBatchesOfAHundredAndUploadsPictures();
     void picturesUploadTwoAtATime();
-    void aBatchFailureEndsTheCommitWithoutTrace();
+    void aFirstBatchRefusedEndsTheCommitWithoutTrace();
+    void aBatchStoppedAfterAnotherLeavesItsPicturesToTheNextRun_data();
+    void aBatchStoppedAfterAnotherLeavesItsPicturesToTheNextRun();
     void aLostCommitAnswerIsReadFromAnotherAnalysis_data();
     void aLostCommitAnswerIsReadFromAnotherAnalysis();
     void aLostBatchThatNoAnalysisReadsStaysInDoubt_data();
@@ -522,31 +524,105 @@ void ProductImportRunTest::picturesUploadTwoAtATime() {
     QCOMPARE(rig.view.summaries.front().uploaded, 5);
 }
 
-void ProductImportRunTest::aBatchFailureEndsTheCommitWithoutTrace() {
+// The first batch refused: nothing was made, and the commit ends with the refusal alone.
+void ProductImportRunTest::aFirstBatchRefusedEndsTheCommitWithoutTrace() {
     Rig rig;
     rig.scanPictures(250);
     rig.nameEveryRow();
-    int batches = 0;
-    rig.server.on("POST", "/api/product-import/commit", [&](const RecordedRequest& request) {
-        return ++batches == 2
-                   ? ScriptedResponse::json(422, R"({"code":"invalid_product_import_batch_size",)"
-                                                 R"("message":"too big"})")
-                   : commit(request);
-    });
+    rig.server.onJson("POST", "/api/product-import/commit",
+                      R"({"code":"invalid_product_import_batch_size","message":"too big"})", 422);
     rig.server.clearLog();
     awaitTask(rig.state->commitImport());
-    QCOMPARE(batches, 2);
     QCOMPARE(rig.view.notices, QStringList{"دفعة الاستيراد كبيرة جدًا. سيقسمها التطبيق تلقائيًا."});
     QVERIFY(rig.view.summaries.isEmpty());
-    const QStringList log = rig.server.log();
-    QCOMPARE(log, (QStringList{"POST /api/product-import/commit",
-                               "POST /api/product-import/commit"}));  // no upload, reload, analysis
+    // No upload, reload or analysis.
+    QCOMPARE(rig.server.log(), QStringList{"POST /api/product-import/commit"});
     for (const ProductImportRowPtr& row : rig.state->rows()) {
         QCOMPARE(row->action, ProductImportAction::create);
     }
     QCOMPARE(rig.controller.errorMessage(),
              std::optional<QString>("دفعة الاستيراد كبيرة جدًا. سيقسمها التطبيق تلقائيًا."));
     QVERIFY(!rig.state->busy());
+}
+
+// A batch refused, or never sent, after another made its products: the commit stops there and
+// the products made wait for their pictures, counted under the pictures to retry. The next run,
+// as the user starts it, finds them made and uploads their pictures while it creates the row
+// not made.
+void ProductImportRunTest::aBatchStoppedAfterAnotherLeavesItsPicturesToTheNextRun_data() {
+    QTest::addColumn<bool>("neverSent");  // else refused
+    QTest::addColumn<QString>("why");     // the first line of the notice
+    QTest::newRow("refused") << false
+                             << QStringLiteral(
+                                    "يوجد قسم في Excel غير موجود. صححه أو فعّل إنشاء الأقسام "
+                                    "المفقودة.");
+    QTest::newRow("never sent") << true << QString();
+}
+
+void ProductImportRunTest::aBatchStoppedAfterAnotherLeavesItsPicturesToTheNextRun() {
+    QFETCH(bool, neverSent);
+    QFETCH(QString, why);
+    Rig rig;
+    QHash<QString, qint64> catalogue;
+    for (int i = 1; i <= ProductImportRun::commitBatchSize + 1; ++i) {
+        writePicture(rig.path(QStringLiteral("P%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+    }
+    rig.server.on("POST", "/api/product-import/analyze",
+                  [&catalogue](const RecordedRequest& r) { return analyzeAgainst(catalogue, r); });
+    awaitTask(rig.state->scanFolder(rig.folder.path()));
+    rig.nameEveryRow();
+    const quint16 port = rig.server.port();
+    int batches = 0;
+    rig.server.on("POST", "/api/product-import/commit", [&](const RecordedRequest& request) {
+        if (++batches == 2 && !neverSent) {
+            return ScriptedResponse::json(
+                400, R"({"code":"unknown_import_category","message":"unknown category"})");
+        }
+        if (batches == 1 && neverSent) {
+            // Gone once this answer is out: the next batch finds no server to send to.
+            rig.server.stopListening();
+        }
+        return commitAgainst(catalogue, request);
+    });
+    rig.routeUploads(501, 601);
+
+    awaitTask(rig.state->commitImport());
+    QCOMPARE(batches, neverSent ? 1 : 2);
+    QCOMPARE(rig.server.requestsTo("PUT", "/api/products/501/image").size(), 0);
+    QCOMPARE(rig.view.summaries.size(), 1);
+    const ProductImportSummary summary = rig.view.summaries.front();
+    QCOMPARE(summary.created, 100);
+    QCOMPARE(summary.failed, 0);
+    QCOMPARE(summary.uploaded, 0);
+    QCOMPARE(summary.needRetry, 100);
+    QVERIFY(!rig.view.notices.isEmpty());
+    const QString told = rig.view.notices.front();
+    QVERIFY2(told.endsWith(QStringLiteral(
+                 "توقف الاستيراد عند هذه الدفعة؛ أُنشئت منتجات الدفعات التي قبلها دون صورها، "
+                 "وتُرفع صورها عند إعادة تنفيذ الاستيراد.")),
+             qPrintable(told));
+    if (!why.isEmpty()) {
+        QVERIFY2(told.startsWith(why + u'\n'), qPrintable(told));
+    }
+    QVERIFY(!rig.state->busy());
+
+    // The server is there again; the user commits the same rows once more.
+    if (neverSent) {
+        QVERIFY(rig.server.listen(port));
+    }
+    rig.server.on("POST", "/api/product-import/commit",
+                  [&](const RecordedRequest& r) { return commitAgainst(catalogue, r); });
+    rig.view.summaries.clear();
+    awaitTask(rig.state->commitImport());
+    QCOMPARE(rig.view.summaries.size(), 1);
+    QCOMPARE(rig.view.summaries.front().created, 1);
+    QCOMPARE(rig.view.summaries.front().uploaded, 101);
+    QCOMPARE(rig.view.summaries.front().needRetry, 0);
+    for (int id = 501; id <= 601; ++id) {
+        const QByteArray path = "/api/products/" + QByteArray::number(id) + "/image";
+        QCOMPARE(rig.server.requestsTo("PUT", path).size(), 1);
+    }
+    QCOMPARE(catalogue.size(), 101);
 }
 
 // Whatever became of the answer, the batch is read from a new analysis; what the user is told
@@ -738,6 +814,9 @@ void ProductImportRunTest::commitChecksBeforeAnythingIsSent() {
     awaitTask(rig.state->scanFolder(rig.folder.path()));
     rig.state->rows().at(0)->name = QStringLiteral("Lait");
     rig.state->rows().at(1)->name = QStringLiteral("   ");
+    // The card says what the commit finds: one row ready, the unnamed one to review.
+    QCOMPARE(rig.state->counts().toCreate, 1);
+    QCOMPARE(rig.state->counts().needsReview, 1);
     rig.server.clearLog();
     awaitTask(rig.state->commitImport());
     QCOMPARE(rig.view.notices.last(),
@@ -911,6 +990,13 @@ void ProductImportRunTest::suggestionsFillEmptyNamesOnly() {
     QCOMPARE(rig.view.notices.last(),
              QStringLiteral("OCR قرأ 2 صورة • أسماء مقترحة: 1 • نصوص رُفضت لضعف الجودة: 1 • "
                             "يحتاج مراجعة: 2 • أخطاء: 1 • اللغات المختارة: fr, en"));
+    // The cards say what the notice and the commit say: the two rows no recognition named are
+    // to review, not ready to create.
+    QCOMPARE(rig.state->counts().toCreate, 2);
+    QCOMPARE(rig.state->counts().needsReview, 2);
+    QCOMPARE(rig.state->checkCommit().refusal,
+             std::optional(QStringLiteral(
+                 "يوجد 2 صف إنشاء بدون اسم منتج. أكملها أو غيّر الإجراء إلى تخطي.")));
 
     // Nothing read at all: the first error follows in a notice of its own.
     rows["READ"]->name.clear();

@@ -194,6 +194,11 @@ struct DialogRun {
 
 using TillRun = DialogRun<TillDialog, RegisterDraft, NoAnswer>;
 
+// What a change's afterShown gives back, as a feature's step would once it is done.
+QCoro::Task<FinishedAfterShown> finishedWith(FinishedAfterShown finished) {
+    co_return finished;
+}
+
 // The send as a feature that tells its failure in its own words has it: stored over the
 // wrapper's text, then rethrown.
 QCoro::Task<Recorded<CashMovement>> storingWordsOnFailure(
@@ -550,6 +555,79 @@ private slots:
         QVERIFY(clickWhenReady(dialog->cancel));
         QTRY_VERIFY(running.done);
         QCOMPARE(running.value->outcome, ChangeOutcome::Cancelled);
+    }
+
+    // Where a list read after a lost answer shows the change, what of it waits on that record
+    // runs once, while the dialog still waits, and what it met follows the notice: at the lost
+    // answer's own read, at the read before a retry, and at the read after a refused retry.
+    void whatWaitsOnAShownChangeRunsBeforeTheNotice_data() {
+        QTest::addColumn<QList<ScriptedResponse>>("posts");  // the answers to the sends in turn
+        QTest::addColumn<QList<TillList>>("lists");          // the lists read in turn
+        QTest::addColumn<bool>("reloadFails");  // the step's own reload after it failed
+        QTest::addColumn<QString>("notice");    // before what the step met
+        const QString unanswered =
+            ChangeNames::done(kTillCreation) +
+            QStringLiteral(". سجّل الخادم هذا التغيير في المحاولة السابقة التي لم يصل ردها، "
+                           "وأُعيد تحميل القائمة وهي تُظهره.");
+        QTest::newRow("shown by the lost answer's own read")
+            << QList<ScriptedResponse>{answerOf(Answer::dropped)}
+            << QList<TillList>{TillList::withIt} << false
+            << ChangeTexts::recordedAfterLostAnswer(kTillCreation);
+        QTest::newRow("shown by the read before the retry")
+            << QList<ScriptedResponse>{answerOf(Answer::dropped)}
+            << QList<TillList>{TillList::fails, TillList::withIt} << false << unanswered;
+        QTest::newRow("shown after the retry is refused, and the step's reload fails")
+            << QList<ScriptedResponse>{answerOf(Answer::dropped), duplicateCode()}
+            << QList<TillList>{TillList::fails, TillList::fails, TillList::withIt} << true
+            << unanswered;
+    }
+
+    void whatWaitsOnAShownChangeRunsBeforeTheNotice() {
+        QFETCH(QList<ScriptedResponse>, posts);
+        QFETCH(QList<TillList>, lists);
+        QFETCH(bool, reloadFails);
+        QFETCH(QString, notice);
+        Rig rig;
+        rig.f.server.on("POST", kTills, inTurn(posts));
+        QList<ScriptedResponse> answers;
+        for (const TillList list : lists) {
+            answers.append(tillList(list));
+        }
+        rig.f.server.on("GET", kTills, inTurn(answers));
+        ChangeDescription<RegisterDraft, NoAnswer> change = tillChange(&rig.f.controller);
+        int finishing = 0;
+        bool dialogWaited = false;
+        QPointer<TillDialog> dialog;
+        FinishedAfterShown finished{.problem = QStringLiteral("لم يُرسل ما بعد التسجيل."),
+                                    .reloadFailure = nullptr};
+        if (reloadFails) {
+            finished.reloadFailure = std::make_exception_ptr(ApiException(kHttp500, 500));
+        }
+        change.afterShown = [&](RegisterDraft draft) {
+            ++finishing;
+            dialogWaited = dialog && dialog->isVisible() && dialog->isSending() &&
+                           draft.deviceCode == QStringLiteral("POS-04");
+            return finishedWith(finished);
+        };
+        TillRun run(rig, std::move(change));
+        dialog = run.dialog;
+        QVERIFY(run.save(QStringLiteral("POS-04")));
+        if (lists.size() > 1) {
+            QTRY_VERIFY(!dialog->isSending() && !dialog->submitMessage().isEmpty());
+            QCOMPARE(finishing, 0);
+            QVERIFY(clickWhenReady(dialog->save));
+        }
+        QTRY_VERIFY(run.running.done);
+        QCOMPARE(run.running.value->outcome, ChangeOutcome::Recorded);
+        QCOMPARE(finishing, 1);
+        QVERIFY(dialogWaited);
+        QTRY_VERIFY(!dialog);
+        QString told = notice + QStringLiteral("\nلم يُرسل ما بعد التسجيل.");
+        if (reloadFails) {
+            told += u'\n' + ChangeTexts::listNotUpdated + kHttp500;
+        }
+        QCOMPARE(rig.notice(), told);
+        QCOMPARE(rig.f.controller.errorMessage(), std::nullopt);
     }
 
     // A refusal is read against the list only for the retry of a lost send's very values.

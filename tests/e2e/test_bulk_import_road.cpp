@@ -139,7 +139,9 @@ void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
     QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy() && page->state().rows().size() == 4, 15000);
     QCOMPARE(page->statCards().at(0)->value(), QStringLiteral("4"));
     QCOMPARE(page->statCards().at(1)->value(), QStringLiteral("1"));
-    QCOMPARE(page->statCards().at(2)->value(), QStringLiteral("2"));
+    // The two new rows have no name yet: to review with the repeated picture, none ready.
+    QCOMPARE(page->statCards().at(2)->value(), QStringLiteral("0"));
+    QCOMPARE(page->statCards().at(3)->value(), QStringLiteral("3"));
     QVERIFY(rowWithBarcode(page, existingBarcode, ProductImportAction::skip));
     QVERIFY(rowWithBarcode(page, riceBarcode, ProductImportAction::skip)->issueMessage);
 
@@ -169,6 +171,8 @@ void BulkImportRoadTest::aManagerImportsAFolderOfPhotos() {
         QVERIFY(clickWhenReady(dialog->saveButton()));
         QTRY_VERIFY(!dialog);
     }
+    QCOMPARE(page->statCards().at(2)->value(), QStringLiteral("2"));
+    QCOMPARE(page->statCards().at(3)->value(), QStringLiteral("1"));
     const QString oilName = oil->name;
 
     // Out to the review workbook and back: the pictures follow their barcodes.

@@ -16,6 +16,7 @@
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/product_import_feature.h"
+#include "changes/change_operation.h"
 #include "models/product_import.h"
 #include "screens/shell/home_screen.h"
 #include "screens/shell/login_screen.h"
@@ -24,6 +25,7 @@
 #include "screens/catalogue/product_form_dialog.h"
 #include "screens/catalogue/product_form_fields.h"
 #include "screens/catalogue/products_page.h"
+#include "services/product_image_processor.h"
 #include "support/await.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"
@@ -76,6 +78,9 @@ private slots:
 
     void aManagerKeepsTheCatalogueAndACashierOnlyLooks();
     void aLostSaveInALargeCatalogueIsFoundByItsBarcode();
+    void anEditInDoubtKeepsItsPicture_data();
+    void anEditInDoubtKeepsItsPicture();
+    void aLostSaveWhoseLookUpFailsIsFinishedByItsRetry();
 
 private:
     void openProductsPage(BackOffice& office);
@@ -263,6 +268,154 @@ void CatalogueRoadTest::aLostSaveInALargeCatalogueIsFoundByItsBarcode() {
     STEP(searchFor(office, barcode));
     QCOMPARE(office.controller().catalogue().products().size(), 1);
     QCOMPARE(office.controller().catalogue().products().front().name, name);
+}
+
+// A product edited with a new picture, or with its picture removed, whose answer is lost, comes
+// unread or comes as a server failure after the server saved the edit: the look-up shows the
+// edit, the picture step the lost answer left unsent goes after it, and the edit is told
+// recorded. The server holds the edit with the picture as it was asked.
+void CatalogueRoadTest::anEditInDoubtKeepsItsPicture_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("removePicture");  // else a new one is chosen
+    for (const char* fault : {"drop", "garbage", "server-error", "server-error:502"}) {
+        for (const bool remove : {false, true}) {
+            QTest::addRow("%s, %s", fault, remove ? "picture removed" : "a new picture")
+                << QString::fromLatin1(fault) << remove;
+        }
+    }
+}
+
+void CatalogueRoadTest::anEditInDoubtKeepsItsPicture() {
+    QFETCH(QString, fault);
+    QFETCH(bool, removePicture);
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
+                         {QStringLiteral("--test-endpoints")});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("honey.jpg"));
+    {
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test_pictures::encode(test_pictures::photo(QSize(640, 480)), "jpeg"));
+    }
+    BackOffice office;
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
+    // The product to edit, with a picture where the row removes it.
+    const QString sku = QStringLiteral("HONEY-1");
+    const QString name = QStringLiteral("عسل طبيعي");
+    ProductDraft draft;
+    draft.sku = sku;
+    draft.name = name;
+    draft.salePrice = 800;
+    draft.costPrice = 600;
+    std::optional<ProductImagePayload> stored;
+    if (removePicture) {
+        stored = awaitTask(ProductImageProcessor::fromFile(photo));
+    }
+    awaitTask(office.controller().catalogue().createProduct(draft, stored));
+    STEP(openProductsPage(office));
+    STEP(searchFor(office, sku));
+    const std::optional<Product> before = office.product(sku);
+    QVERIFY(before);
+    QCOMPARE(before->hasImage, removePicture);
+
+    QTRY_VERIFY(office.page()->tileFor(before->id) != nullptr);
+    QTest::mouseClick(office.page()->tileFor(before->id), Qt::LeftButton);
+    QPointer<EditProductDialog> editing = waitForModal<EditProductDialog>(8000);
+    QVERIFY(editing);
+    typeInto(editorOf(editing, "productSalePrice"), QStringLiteral("850"));
+    if (removePicture) {
+        QVERIFY(clickWhenReady(editing->imageEditor()->removeButton()));
+    } else {
+        OpenFileSeam::setChooser([photo](const OpenFileRequest&) { return photo; });
+        QVERIFY(clickWhenReady(editing->imageEditor()->chooseButton()));
+        QVERIFY(QTest::qWaitFor([&] { return editing->chosenImage().has_value(); }, 15000));
+    }
+    QVERIFY(server.setFault(QStringLiteral("PUT /api/products/") + QString::number(before->id),
+                            fault));
+    QVERIFY(clickWhenReady(editing->saveButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!editing, 20000);
+    QTRY_VERIFY(AppNotice::current(office.app.get()) != nullptr);
+    QCOMPARE(AppNotice::current(office.app.get())->text(),
+             ChangeTexts::recordedAfterLostAnswer(QStringLiteral("تعديل المنتج «") + name +
+                                                  QStringLiteral("»")));
+    QVERIFY(office.settled());
+    QVERIFY2(!office.controller().errorMessage(),
+             qPrintable(office.controller().errorMessage().value_or(QString())));
+    // The list shows it as the server holds it, read again.
+    QCOMPARE(office.product(sku)->hasImage, !removePicture);
+    awaitTask(office.controller().catalogue().searchProducts(sku));
+    const std::optional<Product> after = office.product(sku);
+    QVERIFY(after);
+    QCOMPARE(after->salePrice, 850.0);
+    QCOMPARE(after->hasImage, !removePicture);
+}
+
+// A new product with its picture whose answer is lost, and the reads of the list after it
+// failing too: the dialog stays with the same values, saying it is not known whether the server
+// made it. The retry finds the product the lost send made, gives it its picture and makes no
+// second one. (A dropped read is sent again by the transport on a kept connection: a proxy's
+// failure is what the client meets.)
+void CatalogueRoadTest::aLostSaveWhoseLookUpFailsIsFinishedByItsRetry() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
+                         {QStringLiteral("--test-endpoints")});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("soap.jpg"));
+    {
+        QFile file(photo);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(test_pictures::encode(test_pictures::photo(QSize(640, 480)), "jpeg"));
+    }
+    BackOffice office;
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
+    STEP(openProductsPage(office));
+
+    const QString name = QStringLiteral("صابون الغار");
+    const QString sku = QStringLiteral("SOAP-9");
+    QVERIFY(clickWhenReady(office.page()->newProductButton()));
+    QPointer<AddProductDialog> dialog = waitForModal<AddProductDialog>(8000);
+    QVERIFY(dialog);
+    editorOf(dialog, "productName")->setText(name);
+    typeInto(editorOf(dialog, "productSku"), sku);
+    typeInto(editorOf(dialog, "productSalePrice"), QStringLiteral("180"));
+    typeInto(editorOf(dialog, "productCostPrice"), QStringLiteral("120"));
+    OpenFileSeam::setChooser([photo](const OpenFileRequest&) { return photo; });
+    QVERIFY(clickWhenReady(dialog->imageEditor()->chooseButton()));
+    QVERIFY(QTest::qWaitFor([&] { return dialog->chosenImage().has_value(); }, 15000));
+    QVERIFY(server.setFault(QStringLiteral("POST /api/products"), QStringLiteral("drop")));
+    // The list the save reads again and the look-up after it.
+    for (int read = 0; read < 2; ++read) {
+        QVERIFY(server.setFault(QStringLiteral("GET /api/products"),
+                                QStringLiteral("server-error:503")));
+    }
+    QVERIFY(clickWhenReady(dialog->saveButton()));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !dialog || (!dialog->isSending() && !dialog->submitMessage().isEmpty()); },
+        20000));
+    QVERIFY(dialog);
+    const QString doubt = dialog->submitMessage();
+    QVERIFY2(doubt.startsWith(ChangeTexts::answerLostOpening + QStringLiteral("إنشاء المنتج «") +
+                              name + QStringLiteral("». ")) &&
+                 doubt.contains(QStringLiteral("تعذر تحميل القائمة من جديد")),
+             qPrintable(doubt));
+    QVERIFY(!office.controller().errorMessage());
+
+    QVERIFY(clickWhenReady(dialog->saveButton()));
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
+    QTRY_VERIFY(AppNotice::current(office.app.get()) != nullptr);
+    QCOMPARE(AppNotice::current(office.app.get())->text(),
+             QStringLiteral("تم إنشاء المنتج «") + name +
+                 QStringLiteral("». سجّل الخادم هذا التغيير في المحاولة السابقة التي لم يصل "
+                                "ردها، وأُعيد تحميل القائمة وهي تُظهره."));
+    QVERIFY(office.settled());
+    QVERIFY2(!office.controller().errorMessage(),
+             qPrintable(office.controller().errorMessage().value_or(QString())));
+    awaitTask(office.controller().catalogue().searchProducts(sku));
+    QCOMPARE(office.controller().catalogue().products().size(), 1);
+    QVERIFY(office.controller().catalogue().products().front().hasImage);
 }
 
 ORVANE_TEST_MAIN(CatalogueRoadTest)

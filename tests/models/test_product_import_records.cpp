@@ -38,6 +38,8 @@ private slots:
     void answersWithMissingOrWronglyTypedKeysFail();
     void answersReadWhatTheImportUses();
     void filtersAndCountsFollowTheRowClasses();
+    void aRowToCreateWithoutANameIsToReview_data();
+    void aRowToCreateWithoutANameIsToReview();
     void defaultsFillRowsToCreateOnly_data();
     void defaultsFillRowsToCreateOnly();
     void rowDialogStartsFromTheRow();
@@ -192,6 +194,7 @@ void ProductImportRecordsTest::filtersAndCountsFollowTheRowClasses() {
     ProductImportRows rows;
     for (int i = 0; i < 5; ++i) {
         rows.append(rowWith(ProductImportAction::create));
+        rows.back()->name = QStringLiteral("Thé %1").arg(i);
     }
     rows.append(rowWith(ProductImportAction::skip, 1));
     rows.append(rowWith(ProductImportAction::skip, 2));
@@ -217,6 +220,39 @@ void ProductImportRecordsTest::filtersAndCountsFollowTheRowClasses() {
     QCOMPARE(shown[ProductImportFilter::create], 5);
     QCOMPARE(shown[ProductImportFilter::invalid], 2);
     QCOMPARE(productImportFilterChoices().at(3).label, QStringLiteral("جاهز للإنشاء"));
+}
+
+// A row to create whose name no one typed and no recognition suggested is refused at the
+// commit: the card and the filters count it to review, not ready, until it is named or skipped.
+void ProductImportRecordsTest::aRowToCreateWithoutANameIsToReview_data() {
+    QTest::addColumn<ProductImportAction>("action");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<bool>("toReview");
+    QTest::newRow("named") << ProductImportAction::create << "Thé" << true << false;
+    QTest::newRow("no name") << ProductImportAction::create << "" << false << true;
+    QTest::newRow("blanks") << ProductImportAction::create << " \t " << false << true;
+    QTest::newRow("a byte order mark") << ProductImportAction::create << "\uFEFF" << false << true;
+    // Only a row to create needs a name.
+    QTest::newRow("skipped without a name") << ProductImportAction::skip << "" << false << false;
+    QTest::newRow("picture only without a name")
+        << ProductImportAction::imageOnly << "" << false << false;
+}
+
+void ProductImportRecordsTest::aRowToCreateWithoutANameIsToReview() {
+    QFETCH(ProductImportAction, action);
+    QFETCH(QString, name);
+    QFETCH(bool, ready);
+    QFETCH(bool, toReview);
+    const ProductImportRowPtr row = rowWith(action);
+    row->name = name;
+    const ProductImportCounts counts = ProductImportCounts::of({row}, 0);
+    QCOMPARE(counts.toCreate, ready ? 1 : 0);
+    QCOMPARE(counts.needsReview, toReview ? 1 : 0);
+    QCOMPARE(passesFilter(*row, ProductImportFilter::create), ready);
+    QCOMPARE(passesFilter(*row, ProductImportFilter::invalid), toReview);
+    // Still new: the server has no product of its barcode.
+    QVERIFY(passesFilter(*row, ProductImportFilter::newRows));
 }
 
 void ProductImportRecordsTest::defaultsFillRowsToCreateOnly_data() {

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "widgets/app_dialog.h"
@@ -14,6 +15,9 @@ struct AnsweringLog {
     int offered = 0;
     QStringList shownAfterOffers;
     bool closed = false;
+    // What the test does before each record after the first is offered (the server comes
+    // back), given how many were offered before it.
+    std::function<void(int offered)> beforeNextOffer;
 };
 
 // A form dialog in place of a page's real one (DialogSeam::StandIn): once open it offers its
@@ -61,6 +65,9 @@ private:
         if (answers_.isEmpty()) {
             this->reject();
             return;
+        }
+        if (log_->offered > 0 && log_->beforeNextOffer) {
+            log_->beforeNextOffer(log_->offered);
         }
         ++log_->offered;
         this->offer(answers_.takeFirst());

@@ -331,11 +331,11 @@ ScriptedHttpServer::~ScriptedHttpServer() {
     }
 }
 
-bool ScriptedHttpServer::listen() {
+bool ScriptedHttpServer::listen(quint16 port) {
     if (tcpServer_.isListening()) {
         return true;
     }
-    if (!tcpServer_.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+    if (!tcpServer_.listen(QHostAddress(QHostAddress::LocalHost), port)) {
         qWarning() << "ScriptedHttpServer: cannot listen:" << tcpServer_.errorString();
         return false;
     }

@@ -168,8 +168,9 @@ public:
     explicit ScriptedHttpServer(QObject* parent = nullptr);
     ~ScriptedHttpServer() override;
 
-    // Listens on 127.0.0.1 with a port chosen by the system.
-    bool listen();
+    // Listens on 127.0.0.1 with a port chosen by the system, or on `port`: the one it had
+    // before stopListening, for a server that comes back where the client knows it.
+    bool listen(quint16 port = 0);
     // Stops accepting connections (open ones stay); a later connect is refused.
     void stopListening();
     bool isListening() const;

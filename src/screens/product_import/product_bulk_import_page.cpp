@@ -267,8 +267,8 @@ void ImportRowTile::setRow(const ProductImportRowPtr& row) {
         existing_->setText(QStringLiteral("موجود: ") +
                            r.existingProductName.value_or(QString::number(*r.existingProductId)));
     }
-    problem_->setVisible(r.isProblem());
-    problem_->setText(r.issueMessage.value_or(QString()));
+    problem_->setVisible(r.needsReview());
+    problem_->setText(r.issueMessage.value_or(r.lacksName() ? unnamedImportRowMessage() : QString()));
     if (r.nameSource && !isBlank(*r.nameSource)) {
         recognition_->setText(sourceLine(r));
         AppTheme::setTextColor(recognition_, sourceLineIsWeak(r) ? orange800 : green700);
@@ -290,7 +290,7 @@ QColor ImportRowTile::frameColor() const {
     if (!row_) {
         return green700;
     }
-    if (row_->isProblem()) {
+    if (row_->needsReview()) {
         return red700;
     }
     return row_->isExisting() ? orange600 : green700;

@@ -51,7 +51,7 @@ private:
 
 // One import row: its picture, name, barcode, what the analysis and the recognition found, the
 // price and opening stock, the action choice and the edit button. The frame carries the row's
-// class: red for a problem, orange for an existing product, green for a new one.
+// class: red for a row to review, orange for an existing product, green for a new one.
 class ImportRowTile : public QWidget {
     Q_OBJECT
 

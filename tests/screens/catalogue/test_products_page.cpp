@@ -143,6 +143,12 @@ ProductDialogResult productResult(const QString& name, const QString& sku,
     return result;
 }
 
+// A picture as the dialog hands it over, ready to upload.
+ProductImagePayload readyPicture() {
+    return ProductImagePayload{.bytes = QByteArray("\xFF\xD8\xFF\xE0JP", 6),
+                               .fileName = QStringLiteral("photo.jpg")};
+}
+
 }  // namespace
 
 class ProductsPageTest : public QObject {
@@ -169,6 +175,9 @@ private slots:
     void aLostSaveIsLookedUpByWhatIdentifiesIt_data();
     void aLostSaveIsLookedUpByWhatIdentifiesIt();
     void aLostSaveTheServerDidNotMakeIsSentOnceMore();
+    void aLostEditTellsItsPictureStepBesideTheRecord();
+    void aLostSaveWhoseLookUpCannotConnectStaysInDoubt_data();
+    void aLostSaveWhoseLookUpCannotConnectStaysInDoubt();
     void renders();
 };
 
@@ -585,6 +594,110 @@ void ProductsPageTest::aLostSaveTheServerDidNotMakeIsSentOnceMore() {
     QCOMPARE(rig.f.server.log().count(
                  QStringLiteral("GET /api/products?search=6139000000017&limit=200")),
              qsizetype(1));
+}
+
+// An edit whose answer is lost, found saved by its look-up, sends the picture the lost answer
+// left unsent; the upload refused then is told beside the record, and the edit stays told
+// recorded.
+void ProductsPageTest::aLostEditTellsItsPictureStepBesideTheRecord() {
+    PageRig rig(2);
+    LargeCatalogue shop;
+    rig.f.server.on("GET", "/api/products",
+                    [&](const RecordedRequest& r) { return shop.search(r); });
+    rig.f.server.on("PUT", "/api/products/250", [&](const RecordedRequest& r) {
+        shop.save(250, r);
+        return ScriptedResponse::closeBeforeHead();
+    });
+    rig.f.server.onJson("PUT", "/api/products/250/image",
+                        R"({"code":"unsupported_product_image"})", 415);
+    rig.f.forget();
+    const Product before = productFromJson(toJsonBytes(shop.products.at(249)));
+    ProductDialogResult saved = productResult(QStringLiteral("منتج 250 معدل"),
+                                              QStringLiteral("P-250"), before.barcode);
+    saved.image = readyPicture();
+    AnsweringStandIn<EditProductDialog> editing({saved});
+
+    awaitTask(rig.page->editProduct(before));
+    QCOMPARE(editing.log->offered, 1);
+    QVERIFY(editing.log->closed);
+    QTRY_VERIFY(!rig.f.controller.busy());
+    QCOMPARE(rig.f.server.requestsTo("PUT", "/api/products/250/image").size(), 1);
+    QVERIFY(AppNotice::current(rig.page.get()));
+    QCOMPARE(AppNotice::current(rig.page.get())->text(),
+             ChangeTexts::recordedAfterLostAnswer(QStringLiteral("تعديل المنتج «منتج 250 معدل»")) +
+                 QStringLiteral("\nتعذر رفع صورة المنتج: اختر صورة بصيغة JPEG أو PNG أو WebP."));
+    QVERIFY(!rig.f.controller.errorMessage());
+}
+
+// A new product whose answer is lost, after which the server cannot be reached: the look-up
+// that cannot connect leaves the save in doubt, its dialog open with the same draft. The retry,
+// once the server is back, finds the product the lost send made (by its look-up, or by reading
+// the list again when the server refuses the retry as a duplicate), gives it its picture and
+// makes no second one.
+void ProductsPageTest::aLostSaveWhoseLookUpCannotConnectStaysInDoubt_data() {
+    QTest::addColumn<bool>("retryLookUpFails");
+    QTest::newRow("the retry's look-up finds it") << false;
+    QTest::newRow("the retry refused as a duplicate, then found") << true;
+}
+
+void ProductsPageTest::aLostSaveWhoseLookUpCannotConnectStaysInDoubt() {
+    QFETCH(bool, retryLookUpFails);
+    PageRig rig(2);
+    LargeCatalogue shop;
+    const quint16 port = rig.f.server.port();
+    bool back = false;
+    int lookUpsSinceBack = 0;
+    rig.f.server.on("GET", "/api/products", [&](const RecordedRequest& r) {
+        if (back && retryLookUpFails && ++lookUpsSinceBack == 1) {
+            return ScriptedResponse::json(500, "{}");
+        }
+        return shop.search(r);
+    });
+    int posts = 0;
+    rig.f.server.on("POST", "/api/products", [&](const RecordedRequest&) {
+        return ScriptedResponse::json(409, R"({"code":"duplicate_product_identifier"})");
+    });
+    // Recorded, and then the server is gone: the answer never comes, nor can anything connect.
+    QObject::connect(&rig.f.server, &ScriptedHttpServer::requestReceived, &rig.f.server,
+                     [&](int index) {
+                         const RecordedRequest& request = rig.f.server.requests().at(index);
+                         if (request.method == "POST" && request.path() == "/api/products" &&
+                             ++posts == 1) {
+                             shop.save(251, request);
+                             rig.f.server.stopListening();
+                             rig.f.server.closeAllConnections();
+                         }
+                     });
+    rig.f.server.onJson("PUT", "/api/products/251/image",
+                        fixtures::product(251, "x", 150, 0, R"("hasImage":true)"));
+    rig.f.forget();
+    ProductDialogResult saved = productResult(
+        QStringLiteral("زيت جديد"), QStringLiteral("NEW-251"), QStringLiteral("6139000000017"));
+    saved.image = readyPicture();
+    AnsweringStandIn<AddProductDialog> adding({saved, saved});
+    adding.log->beforeNextOffer = [&](int) {
+        QVERIFY(rig.f.server.listen(port));
+        back = true;
+    };
+
+    awaitTask(rig.page->addProduct());
+    QCOMPARE(adding.log->offered, 2);
+    // Not known: neither refused nor recorded.
+    const QString doubt = adding.log->shownAfterOffers.value(0);
+    QVERIFY2(doubt.startsWith(ChangeTexts::answerLostOpening +
+                              QStringLiteral("إنشاء المنتج «زيت جديد». ")) &&
+                 doubt.contains(QStringLiteral("تعذر تحميل القائمة من جديد")),
+             qPrintable(doubt));
+    QVERIFY(adding.log->closed);
+    QTRY_VERIFY(!rig.f.controller.busy());
+    QVERIFY(AppNotice::current(rig.page.get()));
+    QCOMPARE(AppNotice::current(rig.page.get())->text(),
+             QStringLiteral("تم إنشاء المنتج «زيت جديد». سجّل الخادم هذا التغيير في المحاولة "
+                            "السابقة التي لم يصل ردها، وأُعيد تحميل القائمة وهي تُظهره."));
+    QCOMPARE(posts, retryLookUpFails ? 2 : 1);
+    QCOMPARE(shop.products.size(), qsizetype(251));
+    QCOMPARE(rig.f.server.requestsTo("PUT", "/api/products/251/image").size(), 1);
+    QVERIFY(!rig.f.controller.errorMessage());
 }
 
 void ProductsPageTest::renders() {

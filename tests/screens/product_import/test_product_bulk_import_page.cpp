@@ -165,6 +165,16 @@ void ProductBulkImportPageTest::cardsAndFiltersCountEveryRow() {
     QVERIFY(!page.showsEmptyState());
     QCOMPARE(page.folderLabel()->text(),
              QStringLiteral("المجلد: ") + QChar(0x2066) + rig.folder.path() + QChar(0x2069));
+    // Scanned pictures have no names yet: none is ready to create, the 6 to create are to
+    // review as the 2 with a message are, and the commit would refuse them.
+    QCOMPARE(rig.cardValues(), (QStringList{"10", "3", "0", "8"}));
+    QCOMPARE(page.state().checkCommit().refusal,
+             std::optional(QStringLiteral(
+                 "يوجد 6 صف إنشاء بدون اسم منتج. أكملها أو غيّر الإجراء إلى تخطي.")));
+    for (const ProductImportRowPtr& row : page.state().rows()) {
+        row->name = QStringLiteral("Produit ") + row->barcode;
+    }
+    page.state().rowEdited();
     // Existing and invalid rows were set to skip by the analysis: 6 left to create.
     QCOMPARE(rig.cardValues(), (QStringList{"10", "3", "6", "2"}));
     QVERIFY(page.suggestButton()->isEnabled() && page.commitButton()->isEnabled());
@@ -224,9 +234,17 @@ void ProductBulkImportPageTest::theTileShowsTheRowsClassAndFindings() {
     QCOMPARE(existing->existingLabel()->text(), QStringLiteral("موجود: حليب كامل الدسم"));
     QCOMPARE(unnamed->existingLabel()->text(), QStringLiteral("موجود: 77"));
     QVERIFY(!both->existingLabel()->isHidden() && !both->problemLabel()->isHidden());
-    QVERIFY(fresh->existingLabel()->isHidden() && fresh->problemLabel()->isHidden());
     QCOMPARE(both->frameColor(), QColor::fromRgba(0xFFD32F2F));
     QCOMPARE(existing->frameColor(), QColor::fromRgba(0xFFFB8C00));
+    // A new row without a name is to review, as the card counts it, until it has one.
+    QVERIFY(fresh->existingLabel()->isHidden() && !fresh->problemLabel()->isHidden());
+    QCOMPARE(fresh->problemLabel()->text(),
+             QStringLiteral("أدخل اسم المنتج قبل الإنشاء أو غيّر الإجراء إلى تخطي."));
+    QCOMPARE(fresh->frameColor(), QColor::fromRgba(0xFFD32F2F));
+    fresh->row()->name = QStringLiteral("Lait");
+    page.state().rowEdited();
+    fresh = page.tileFor(QStringLiteral("N4"));
+    QVERIFY(fresh->problemLabel()->isHidden());
     QCOMPARE(fresh->frameColor(), QColor::fromRgba(0xFF388E3C));
     QCOMPARE(existing->actionChoice()->shownText(), QStringLiteral("تخطي"));
     QCOMPARE(fresh->actionChoice()->shownText(), QStringLiteral("إنشاء"));
