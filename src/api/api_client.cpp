@@ -181,13 +181,16 @@ ApiException ApiClient::refusal(const HttpAnswer& answer, const QString& shownPa
                         problem.code);
 }
 
-QCoro::Task<HttpAnswer> ApiClient::send(QByteArray method, QString path, QByteArray accept,
-                                        RequestOptions options, AnswerLimits limits,
-                                        BodyProgress progress) {
+QCoro::Task<HttpAnswer> ApiClient::send(QByteArray method, QString path,
+                                        std::optional<QByteArray> accept, RequestOptions options,
+                                        AnswerLimits limits, BodyProgress progress) {
     const QString shownPath = displayPath(path);
-    OutgoingRequest request{method, requestUri(path), {{"accept", accept}}, {}};
+    OutgoingRequest request{method, requestUri(path), {}, {}};
     checkHeaders(shownPath);
 
+    if (accept) {
+        request.headers.push_back({"accept", *accept});
+    }
     request.headers += identityHeaders();
     if (options.body) {
         request.headers.push_back({"content-type", "application/json; charset=utf-8"});
@@ -231,7 +234,8 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
 }
 
 QCoro::Task<QByteArray> ApiClient::fetchPicture(QString path, BodyProgress progress) {
-    const HttpAnswer answer = co_await send("GET", path, "image/*", RequestOptions(),
+    // A picture request names no type it accepts; the transport keeps libcurl's "*/*" out too.
+    const HttpAnswer answer = co_await send("GET", path, std::nullopt, RequestOptions(),
                                             AnswerLimits::picture(), std::move(progress));
     if (answer.status < 200 || answer.status > 299) {
         throw refusal(answer, displayPath(path));

@@ -76,9 +76,9 @@ public:
     // empty object otherwise.
     QCoro::Task<std::optional<Json>> request(QByteArray method, QString path,
                                              RequestOptions options = {});
-    // A picture's bytes by GET, the same way: within AnswerLimits::pictureBytes, no redirect
-    // followed (a 3xx fails as any refusal does), the same failures. `progress` hears of the
-    // body as it comes.
+    // A picture's bytes by GET, the same way but with no `accept` header: within
+    // AnswerLimits::pictureBytes, no redirect followed (a 3xx fails as any refusal does), the
+    // same failures. `progress` hears of the body as it comes.
     QCoro::Task<QByteArray> fetchPicture(QString path, BodyProgress progress = {});
 
     // Aborts every request in flight, the stock stream included; the client is not used
@@ -133,9 +133,9 @@ public:
     static ApiException refusal(const HttpAnswer& answer, const QString& displayPath);
 
 private:
-    // What request and fetchPicture share: the address, the headers (`accept` first), the
-    // exchange and its failures. Any status is an answer.
-    QCoro::Task<HttpAnswer> send(QByteArray method, QString path, QByteArray accept,
+    // What request and fetchPicture share: the address, the headers (`accept` first, when
+    // given), the exchange and its failures. Any status is an answer.
+    QCoro::Task<HttpAnswer> send(QByteArray method, QString path, std::optional<QByteArray> accept,
                                  RequestOptions options, AnswerLimits limits,
                                  BodyProgress progress);
     ApiException transportFailureText(const TransportException& failure,

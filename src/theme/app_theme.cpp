@@ -359,6 +359,14 @@ QColor AppTheme::buttonIconColor(ButtonKind kind, bool darkScope) {
     return text;
 }
 
+int AppTheme::buttonIconSize(ButtonKind kind) {
+    return kind == ButtonKind::Icon ? 22 : 18;
+}
+
+QString AppTheme::buttonIconName(const QAbstractButton* button) {
+    return button != nullptr ? button->property(iconProperty).toString() : QString();
+}
+
 void AppTheme::setButtonIcon(QAbstractButton* button, const QString& iconName) {
     if (button == nullptr) {
         return;
@@ -371,12 +379,12 @@ void AppTheme::refreshButtonIcon(QAbstractButton* button, bool darkScope) {
     if (button == nullptr) {
         return;
     }
-    const QString name = button->property(iconProperty).toString();
+    const QString name = buttonIconName(button);
     if (name.isEmpty()) {
         return;
     }
     const ButtonKind kind = buttonKind(button);
-    const int size = kind == ButtonKind::Icon ? 22 : 18;
+    const int size = buttonIconSize(kind);
     button->setIcon(materialIcon(name, size, buttonIconColor(kind, darkScope)));
     button->setIconSize(QSize(size, size));
 }

@@ -141,8 +141,11 @@ public:
     static QString kindName(ButtonKind kind);
     // The icon colour that matches a kind's text, on light surfaces or inside a dark panel.
     static QColor buttonIconColor(ButtonKind kind, bool darkScope);
+    static int buttonIconSize(ButtonKind kind);
     // Re-renders a button's Material icon (set through `setButtonIcon`) in its kind's colour.
     static void setButtonIcon(QAbstractButton* button, const QString& iconName);
+    // The name given to `setButtonIcon`, empty for none.
+    static QString buttonIconName(const QAbstractButton* button);
     static void refreshButtonIcon(QAbstractButton* button, bool darkScope = false);
 
     static QString styleSheet();

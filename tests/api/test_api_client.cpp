@@ -59,6 +59,7 @@ private slots:
     void guidAndDate();
 
     void sendsHeadersInOrderWithoutTokenUntilLogin();
+    void pictureRequestSendsNoAccept();
     void sendsJsonBody();
     void readsSuccessAnswers_data();
     void readsSuccessAnswers();
@@ -238,6 +239,35 @@ void ApiClientTest::sendsHeadersInOrderWithoutTokenUntilLogin() {
     }
     QCOMPARE(ours, (QList<QByteArray>{"accept", "x-device-id", "x-device-name", "x-client-version",
                                       "authorization"}));
+}
+
+// A picture request carries the device headers and the token in the same order, but names no
+// type it accepts: neither ours nor the "*/*" libcurl would add by itself.
+void ApiClientTest::pictureRequestSendsNoAccept() {
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::withStatus(200, "picture", {{"Content-Type", "image/png"}}));
+    ApiClient client(server.baseUrl(), QStringLiteral("6f1c2d3e-aaaa-4bbb-8ccc-0d1e2f28950e"),
+                     QStringLiteral("Till 1"));
+    client.setAccessToken(QStringLiteral("tok-123"));
+
+    QCOMPARE(awaitTask(client.fetchPicture(QStringLiteral("/api/products/7/image?v=12"))),
+             QByteArray("picture"));
+
+    QCOMPARE(server.requests().size(), 1);
+    const RecordedRequest& picture = server.requests().at(0);
+    QCOMPARE(picture.target, QByteArray("/api/products/7/image?v=12"));
+    QVERIFY2(!picture.hasHeader("accept"), picture.rawHead.constData());
+    QList<QByteArray> ours;
+    for (const QByteArray& name : picture.headerNames()) {
+        const QByteArray lower = name.toLower();
+        if (lower.startsWith("x-") || lower == "authorization") {
+            ours.push_back(lower);
+        }
+    }
+    QCOMPARE(ours, (QList<QByteArray>{"x-device-id", "x-device-name", "x-client-version",
+                                      "authorization"}));
+    QCOMPARE(picture.header("authorization"), QByteArray("Bearer tok-123"));
 }
 
 void ApiClientTest::sendsJsonBody() {

@@ -20,6 +20,7 @@
 #include "screens/shell/home_screen.h"
 #include "screens/shell/login_screen.h"
 #include "screens/shell/orvane_pos_app.h"
+#include "support/await.h"
 #include "support/client_under_test.h"
 #include "support/renders.h"
 #include "support/stand_in_server.h"
@@ -92,6 +93,7 @@ class ExpiryRoadTest : public QObject {
 private slots:
     void aStockManagerWritesOffAnExpiredBatch();
     void aFreeWriteOffPicksAnyTrackedProduct();
+    void aSlowLookUpOpensOneDialogPerPress();
 
 private:
     void openExpiryPage(BackOffice& office);
@@ -260,6 +262,54 @@ void ExpiryRoadTest::aFreeWriteOffPicksAnyTrackedProduct() {
     QTRY_VERIFY((row = office.batchRow(expiredBatch)) >= 0 &&
                 page->batchList()->rows().at(row)->content().amount == QStringLiteral("1.0"));
     QCOMPARE(office.controller().catalogue().productSearch(), QStringLiteral("خبز"));
+}
+
+// The dialog's product comes from the server before the dialog opens. On a slow network a
+// second press, on the batch's row or the header's button, opens no second dialog: from the row
+// it would come filled in, one click from writing the batch off twice.
+void ExpiryRoadTest::aSlowLookUpOpensOneDialogPerPress() {
+    StandInServer server(QStringLiteral(ORVANE_STORE_SERVER_PROGRAM),
+                         {QStringLiteral("--test-endpoints")});
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    BackOffice office;
+    STEP(office.logIn(server.baseUrl(), QStringLiteral("stock"), QStringLiteral("stock1234")));
+    STEP(openExpiryPage(office));
+    ExpiryPage* page = office.page();
+    int row = -1;
+    QTRY_VERIFY((row = office.batchRow(expiredBatch)) >= 0);
+    QTRY_VERIFY(page->batchList()->rows().size() > row);
+    const qint64 damages = office.controller().expiry().expiryDashboard()->damageResultCount;
+    constexpr int slowMs = 1000;
+    const auto onlyOne = [] { return shownDialogs<DamageDialog>() <= 1; };
+
+    for (const bool fromRow : {true, false}) {
+        QAbstractButton* press =
+            fromRow ? static_cast<QAbstractButton*>(page->batchList()->rows().at(row)->actionButton())
+                    : page->recordButton();
+        QVERIFY(server.setFault(QStringLiteral("GET /api/products/picker"),
+                                QStringLiteral("slow:%1").arg(slowMs)));
+        QVERIFY(clickWhenReady(reveal(press)));
+        // The header's button shows the wait, whichever press started it.
+        QVERIFY(!page->recordButton()->isEnabled());
+        QTest::mouseClick(press, Qt::LeftButton);
+        QPointer<DamageDialog> dialog = waitForModal<DamageDialog>(8000);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->batch().has_value(), fromRow);
+        QVERIFY(nothingHappensWithin(slowMs + 500, onlyOne));
+        QVERIFY(clickWhenReady(dialog->cancelButton()));
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(shownDialogs<DamageDialog>(), 0);
+    }
+
+    // After the answer a press opens again, at once.
+    QVERIFY(clickWhenReady(reveal(page->recordButton())));
+    QPointer<DamageDialog> dialog = waitForModal<DamageDialog>(8000);
+    QVERIFY(dialog);
+    QVERIFY(clickWhenReady(dialog->cancelButton()));
+    QTRY_VERIFY(!dialog);
+    QVERIFY(office.settled());
+    QCOMPARE(office.controller().expiry().expiryDashboard()->damageResultCount, damages);
 }
 
 ORVANE_TEST_MAIN(ExpiryRoadTest)

@@ -137,9 +137,24 @@ void TillRoadTest::aCashiersDay() {
     STEP(logInAndOpenCash(till, server.baseUrl()));
     AppController& controller = till.controller();
 
-    // A piece product by its barcode, a scale label, then tomatoes weighed by hand from the
-    // grid after searching for their article code.
-    STEP(scan(till, milkBarcode, 1));
+    // A code the shop does not know stays in the field selected, and the scanner's next code,
+    // the milk's, replaces it.
+    QVERIFY(till.settled());
+    QLineEdit* field = till.page()->scanField()->lineEdit();
+    QTest::keyClicks(field, QStringLiteral("9999999999994"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(QTest::qWaitFor([&] { return field->hasSelectedText() && !controller.busy(); }, 5000));
+    QCOMPARE(field->selectedText(), QStringLiteral("9999999999994"));
+    QVERIFY(controller.sale().cart().isEmpty());
+    QTest::keyClicks(field, milkBarcode);
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY2(QTest::qWaitFor([&] { return controller.sale().cart().size() == 1; }, 5000),
+             qPrintable(field->text()));
+    QVERIFY(QTest::qWaitFor([&] { return field->text().isEmpty(); }, 3000));
+    QVERIFY(till.settled());
+
+    // The milk by its barcode, a scale label, then tomatoes weighed by hand from the grid after
+    // searching for their article code.
     QCOMPARE(controller.sale().cart().at(0)->product.id, milkId);
     QCOMPARE(controller.sale().cart().at(0)->quantity, 1.0);
     STEP(scan(till, cheeseLabel, 2));
@@ -150,7 +165,6 @@ void TillRoadTest::aCashiersDay() {
         QCOMPARE(line->sourceScaleBarcode, std::optional<QString>(cheeseLabel));
         QCOMPARE(line->scaleBarcodeProfileId, std::optional<qint64>(1));
     }
-    QLineEdit* field = till.page()->scanField()->lineEdit();
     typeInto(field, QStringLiteral("VEG-TOM"));
     QVERIFY(QTest::qWaitFor(
         [&] { return controller.catalogue().products().size() == 1 && !controller.busy(); }, 5000));

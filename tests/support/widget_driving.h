@@ -73,6 +73,16 @@ T* waitForModal(int timeoutMs = 3000) {
     return shown ? found : nullptr;
 }
 
+// How many dialogs of type T are shown now.
+template <typename T>
+int shownDialogs() {
+    int shown = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        shown += qobject_cast<T*>(window) != nullptr && window->isVisible() ? 1 : 0;
+    }
+    return shown;
+}
+
 // Clicks the entry of the open popup menu whose data is `data`; false when there is none.
 inline bool clickMenuEntry(const QString& data, int timeoutMs = 3000) {
     QMenu* menu = nullptr;

@@ -93,7 +93,7 @@ private slots:
     }
 
     // Logged in for real: the picture request carries the device headers and the bearer token
-    // of the login, at the address with the picture's version.
+    // of the login, and no accept, at the address with the picture's version.
     void pictureRequestCarriesTheLoginHeaders() {
         ControllerFixture f;
         f.logIn();
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(request.header("X-Device-Name"), QByteArray("Till PC"));
         QCOMPARE(request.header("X-Client-Version"), QByteArray("0.15.0+34"));
         QCOMPARE(request.header("authorization"), QByteArray("Bearer token-1"));
-        QCOMPARE(request.header("accept"), QByteArray("image/*"));
+        QVERIFY(!request.hasHeader("accept"));
 
         // Cut to cover the square: an 80 by 40 picture keeps its middle 40 by 40, so the black
         // quarter at its left is gone.

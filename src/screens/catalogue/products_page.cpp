@@ -19,6 +19,7 @@
 #include "models/till_format.h"
 #include "screens/catalogue/product_form_dialog.h"
 #include "widgets/app_ui.h"
+#include "widgets/dialog_look_up.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/product_image_view.h"
 #include "widgets/search_field.h"
@@ -163,6 +164,8 @@ ProductsPage::ProductsPage(AppController& controller, QWidget* parent)
                       QStringLiteral("add"));
     new_->setObjectName(QStringLiteral("productsNewButton"));
     connect(new_, &QPushButton::clicked, this, [this] { fireAndForget(addProduct()); });
+    profilesLookUp_ = new DialogLookUp(this);
+    profilesLookUp_->addButton(new_);
     setHeader(
         QStringLiteral("إدارة المنتجات"),
         QStringLiteral("أدر الأسعار والمخزون والصور والباركود والمنتجات الموزونة من واجهة موحدة."),
@@ -246,7 +249,7 @@ void ProductsPage::updateFromController() {
     import_->setVisible(mayEdit);
     new_->setVisible(mayEdit);
     import_->setEnabled(!busy);
-    new_->setEnabled(!busy);
+    profilesLookUp_->setButtonsEnabled(!busy);
 
     products_ = controller_.catalogue().products();
     QList<qint64> ids;
@@ -279,10 +282,15 @@ void ProductsPage::printLabels(const Product& product) {
 }
 
 QCoro::Task<void> ProductsPage::saveProduct(std::optional<Product> edited) {
+    DialogLookUp::Running lookingUp = profilesLookUp_->begin();
+    if (!lookingUp) {
+        co_return;
+    }
     AppController* controller = &controller_;
     // The dialog offers the current scale profiles; without them it does not open.
     const bool offered =
         co_await guarded(this, succeeded(controller->catalogue().loadScaleBarcodeProfiles()));
+    lookingUp.end();
     if (!offered || !isVisible()) {
         co_return;
     }

@@ -12,6 +12,7 @@
 
 class AppController;
 class AppEmptyState;
+class DialogLookUp;
 class ElidedLabel;
 class ProductImageView;
 class QLabel;
@@ -116,7 +117,8 @@ protected:
 
 private:
     // Loads the scale profiles, then saves a new product (none given) or the edited one
-    // through its dialog; nothing opens when the load failed or the page is no longer shown.
+    // through its dialog; nothing opens when the load failed or the page is no longer shown,
+    // nor for a press or a tap while the profiles are loading.
     QCoro::Task<void> saveProduct(std::optional<Product> edited);
     void bindTile(ProductRowTile* tile, int index);
     void tileTapped(const Product& product);
@@ -124,6 +126,7 @@ private:
     QList<Product> products_;
     QPushButton* import_ = nullptr;
     QPushButton* new_ = nullptr;
+    DialogLookUp* profilesLookUp_ = nullptr;
     SearchField* search_ = nullptr;
     QStackedLayout* stack_ = nullptr;
     AppEmptyState* empty_ = nullptr;

@@ -32,6 +32,7 @@
 #include "screens/sales_records/sale_return_dialog.h"
 #include "services/receipt_printer.h"
 #include "widgets/app_ui.h"
+#include "widgets/dialog_look_up.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
@@ -190,6 +191,7 @@ SalesHistoryPage::SalesHistoryPage(AppController& controller, QWidget* parent)
                           "QScrollArea, QScrollArea > QWidget > QWidget#salesHistoryContent {"
                           " background: transparent; }")},
                      parent) {
+    saleLookUp_ = new DialogLookUp(this);
     const DateRange today = *resolvePeriod(PeriodPreset::today, QDateTime::currentDateTime());
     from_ = today.from;
     to_ = today.to;
@@ -630,9 +632,14 @@ QCoro::Task<void> SalesHistoryPage::exportExcel() {
 }
 
 QCoro::Task<void> SalesHistoryPage::openSale(SaleHistory sale) {
+    DialogLookUp::Running lookingUp = saleLookUp_->begin();
+    if (!lookingUp) {
+        co_return;
+    }
     // A failed fetch opens nothing; the row can be tapped again.
     const std::optional<SaleDetails> details =
         co_await guarded(this, orNothing(controller_.sale().getSaleDetails(sale.id)));
+    lookingUp.end();
     if (!details) {
         co_return;
     }

@@ -17,6 +17,7 @@ class AppController;
 class AppEmptyState;
 class AppStatCard;
 class AppTextField;
+class DialogLookUp;
 class MetricCardGrid;
 class OptionDropdown;
 class Pager;
@@ -85,7 +86,8 @@ public:
     QCoro::Task<void> selectPeriod(PeriodPreset preset, std::optional<DateRange> range);
     void resetFilters();
     QCoro::Task<void> exportExcel();
-    // Fetches the sale afresh and shows it; then a reprint or a return as chosen.
+    // Fetches the sale afresh and shows it; then a reprint or a return as chosen. A tap while
+    // a sale is fetched opens nothing.
     QCoro::Task<void> openSale(SaleHistory sale);
     QCoro::Task<void> printSale(SaleDetails details);
     QCoro::Task<void> returnItems(SaleDetails details);
@@ -150,6 +152,7 @@ private:
 
     QPushButton* export_ = nullptr;
     QPushButton* refresh_ = nullptr;
+    DialogLookUp* saleLookUp_ = nullptr;
     PeriodChips* periods_ = nullptr;
     QPushButton* filtersToggle_ = nullptr;
     QWidget* filtersBody_ = nullptr;

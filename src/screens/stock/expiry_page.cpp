@@ -12,6 +12,7 @@
 #include "widgets/app_ui.h"
 #include "widgets/choice_chips.h"
 #include "widgets/date_range_dialog.h"
+#include "widgets/dialog_look_up.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
@@ -218,6 +219,8 @@ ExpiryPage::ExpiryPage(AppController& controller, QWidget* parent)
                          QStringLiteral("delete_outline"));
     record_->setObjectName(QStringLiteral("expiryRecordDamage"));
     connect(record_, &QPushButton::clicked, this, [this] { fireAndForget(recordDamage()); });
+    damageLookUp_ = new DialogLookUp(this);
+    damageLookUp_->addButton(record_);
     setHeader(
         QStringLiteral("الصلاحية والتالف"),
         QStringLiteral("إدارة الدفعات، تواريخ الانتهاء، وخسائر التالف بسجل قابل للبحث والتصفية "
@@ -506,6 +509,10 @@ QCoro::Task<void> ExpiryPage::load() {
 }
 
 QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatch) {
+    DialogLookUp::Running lookingUp = damageLookUp_->begin();
+    if (!lookingUp) {
+        co_return;
+    }
     AppController& controller = controller_;
     ExpiryFeature* expiry = &controller.expiry();
     // The product from the server, whatever the product list shows: a batch's own, else the
@@ -536,6 +543,7 @@ QCoro::Task<void> ExpiryPage::recordDamage(std::optional<StockBatch> initialBatc
         }
         product = first->items.front();
     }
+    lookingUp.end();
     ProductPageLoader loader = [expiry](qint64 pageNumber, qint64 size, QString search) {
         return expiry->loadDamageProductPage(pageNumber, size, std::move(search));
     };
@@ -625,10 +633,10 @@ bool ExpiryPage::hasFirstAnswer() const {
 
 void ExpiryPage::updateFromController() {
     const bool busy = controller_.busy();
-    for (QPushButton* button :
-         {refresh_, record_, applyBatch_, clearBatch_, applyDamage_, clearDamage_}) {
+    for (QPushButton* button : {refresh_, applyBatch_, clearBatch_, applyDamage_, clearDamage_}) {
         button->setEnabled(!busy);
     }
+    damageLookUp_->setButtonsEnabled(!busy);
     const std::optional<ExpiryDashboard>& dashboard = controller_.expiry().expiryDashboard();
     if (!dashboard) {
         batchesShown_.clear();

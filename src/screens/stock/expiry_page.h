@@ -14,6 +14,7 @@
 class AppController;
 class AppStatCard;
 class ChoiceChips;
+class DialogLookUp;
 class ElidedLabel;
 class OptionDropdown;
 class Pager;
@@ -103,7 +104,8 @@ public:
     // the banner).
     QCoro::Task<void> load();
     // Opens the damage dialog, for a batch when given, records its draft, then reloads the
-    // page's own query and shows the notice.
+    // page's own query and shows the notice. A press while the dialog's product is looked up
+    // opens nothing.
     QCoro::Task<void> recordDamage(std::optional<StockBatch> initialBatch = std::nullopt);
 
     void applyBatchFilters();
@@ -167,6 +169,8 @@ private:
 
     QPushButton* refresh_ = nullptr;
     QPushButton* record_ = nullptr;
+    // The damage dialog's product, asked for by the header's button or a batch's row.
+    DialogLookUp* damageLookUp_ = nullptr;
     QWidget* content_ = nullptr;
     QList<AppStatCard*> metrics_;
     QTabBar* tabs_ = nullptr;

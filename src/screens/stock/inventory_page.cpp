@@ -11,6 +11,7 @@
 #include "screens/stock/inventory_dialog.h"
 #include "widgets/app_ui.h"
 #include "widgets/choice_chips.h"
+#include "widgets/dialog_look_up.h"
 #include "widgets/fire_and_forget.h"
 #include "widgets/metric_card_grid.h"
 #include "widgets/option_dropdown.h"
@@ -150,6 +151,8 @@ InventoryPage::InventoryPage(AppController& controller, QWidget* parent)
     adjust_ = makeButton(AppTheme::ButtonKind::Filled, QStringLiteral("تسوية مخزون"),
                          QStringLiteral("fact_check"));
     adjust_->setObjectName(QStringLiteral("inventoryAdjust"));
+    countLookUp_ = new DialogLookUp(this);
+    countLookUp_->addButton(adjust_);
     setHeader(
         QStringLiteral("الجرد وتسوية المخزون"),
         QStringLiteral("سجل تدقيق كامل لفروقات الجرد مع قيمة النقص التاريخية، البحث، الفلاتر، "
@@ -389,11 +392,16 @@ void InventoryPage::scrollToTop() {
 }
 
 QCoro::Task<void> InventoryPage::adjust() {
+    DialogLookUp::Running lookingUp = countLookUp_->begin();
+    if (!lookingUp) {
+        co_return;
+    }
     AppController* controller = &controller_;
     // 1. A first product that can be counted here; a direct call, no busy flag.
     const std::optional<ProductSearchPage> first =
         co_await guarded(this, orNothing(controller->catalogue().loadProductPickerPage(
                                    1, 10, QString(), true, true, true)));
+    lookingUp.end();
     if (!first) {
         AppNotice::show(this, QStringLiteral("تعذر تحميل المنتجات المتاحة للجرد."));
         co_return;
@@ -432,7 +440,7 @@ QCoro::Task<void> InventoryPage::adjust() {
 void InventoryPage::updateBusy() {
     const bool busy = controller_.busy();
     refresh_->setEnabled(!busy);
-    adjust_->setEnabled(!busy);
+    countLookUp_->setButtonsEnabled(!busy);
     apply_->setEnabled(!busy);
     clear_->setEnabled(!busy);
 }

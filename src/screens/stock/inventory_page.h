@@ -15,6 +15,7 @@
 class AppController;
 class AppStatCard;
 class ChoiceChips;
+class DialogLookUp;
 class MetricCardGrid;
 class OptionDropdown;
 class Pager;
@@ -50,7 +51,8 @@ public:
     QCoro::Task<void> applyFilters();
     QCoro::Task<void> clearFilters();
     QCoro::Task<void> goToPage(qint64 page);
-    // The stock count: a first product to count, the dialog, then the controller.
+    // The stock count: a first product to count, the dialog, then the controller. A press while
+    // the first product is looked up opens nothing.
     QCoro::Task<void> adjust();
 
     // Redraws from the controller's state (what every change notification does).
@@ -113,6 +115,7 @@ private:
 
     QPushButton* refresh_ = nullptr;
     QPushButton* adjust_ = nullptr;
+    DialogLookUp* countLookUp_ = nullptr;
     QWidget* body_ = nullptr;
     MetricCardGrid* metricGrid_ = nullptr;
     QList<AppStatCard*> metrics_;

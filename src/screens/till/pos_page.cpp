@@ -537,6 +537,11 @@ QCoro::Task<void> PosPage::processBarcode(QString text) {
     }
     if (isShown()) {
         focusSearch();
+        // A code left in the field is selected, so that the next scan replaces it instead of
+        // being typed after it; a click or an arrow key ends the selection for a correction.
+        if (scanField_->text() == text) {
+            scanField_->lineEdit()->selectAll();
+        }
     }
 }
 

@@ -169,6 +169,8 @@ private slots:
     void emptyAnswerShowsTheEmptyState();
     void longListHasTilesOnlyInView();
     void failedProfileLoadOpensNoDialog();
+    void aPressWhileTheProfilesLoadOpensNothing_data();
+    void aPressWhileTheProfilesLoadOpensNothing();
     void addSendsTheProductThenItsPictureThenReloads();
     void editPictureSteps_data();
     void editPictureSteps();
@@ -379,6 +381,57 @@ void ProductsPageTest::failedProfileLoadOpensNoDialog() {
     QCOMPARE(rig.f.controller.errorMessage(),
              std::optional(QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).")));
     QCOMPARE(rig.f.server.log(), QStringList{QString::fromUtf8(kProfiles)});
+
+    // The failure frees the next press.
+    rig.f.server.onJson("GET", "/api/scale-barcode-profiles", "[]");
+    QVERIFY(clickWhenReady(rig.page->newProductButton()));
+    QPointer<AddProductDialog> dialog = waitForModal<AddProductDialog>();
+    QVERIFY(dialog);
+    dialog->reject();
+    QTRY_VERIFY(!dialog);
+}
+
+// The dialogs wait for the scale profiles: a second press or tap while they load opens no
+// second dialog, and asks nothing more of the server.
+void ProductsPageTest::aPressWhileTheProfilesLoadOpensNothing_data() {
+    QTest::addColumn<bool>("firstOnNew");
+    QTest::newRow("a tile tapped twice") << false;
+    QTest::newRow("the new product button, then a tile") << true;
+}
+
+void ProductsPageTest::aPressWhileTheProfilesLoadOpensNothing() {
+    QFETCH(bool, firstOnNew);
+    PageRig rig(2, catalogue());
+    awaitTask(rig.f.controller.catalogue().searchProducts({}));
+    ProductsPage& page = *rig.page;
+    const auto profileLoads = [&] {
+        return rig.f.server.requestsTo("GET", "/api/scale-barcode-profiles").size();
+    };
+    const qsizetype before = profileLoads();
+
+    auto gate = rig.f.server.hold("GET", "/api/scale-barcode-profiles");
+    QTest::mouseClick(firstOnNew ? static_cast<QWidget*>(page.newProductButton())
+                                 : page.tileFor(3),
+                      Qt::LeftButton);
+    QTRY_COMPARE(profileLoads(), before + 1);
+    QVERIFY(!page.newProductButton()->isEnabled());
+    QTest::mouseClick(page.tileFor(1), Qt::LeftButton);
+    QVERIFY(nothingHappensWithin(200, [&] { return profileLoads() == before + 1; }));
+    gate->open();
+    QPointer<ProductFormDialog> dialog = waitForModal<ProductFormDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(qobject_cast<AddProductDialog*>(dialog.data()) != nullptr, firstOnNew);
+    QVERIFY(nothingHappensWithin(100, [] { return shownDialogs<ProductFormDialog>() == 1; }));
+    dialog->reject();
+    QTRY_VERIFY(!dialog);
+    QTRY_VERIFY(page.newProductButton()->isEnabled());
+
+    QTest::mouseClick(page.tileFor(1), Qt::LeftButton);
+    dialog = waitForModal<ProductFormDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->form().name, QStringLiteral("حليب كامل الدسم"));
+    dialog->reject();
+    QTRY_VERIFY(!dialog);
 }
 
 void ProductsPageTest::addSendsTheProductThenItsPictureThenReloads() {

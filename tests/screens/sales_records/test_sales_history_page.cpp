@@ -184,6 +184,8 @@ private slots:
     void cashierFilterByRole();
     void detailsDialogTextsAndOffers();
     void aSaleOpensThroughTheAccessibilityInterface();
+    void aTapWhileASaleIsFetchedOpensNothing_data();
+    void aTapWhileASaleIsFetchedOpensNothing();
     void returnWithoutOpenCashShowsItsNotice();
     void recordedReturnWhoseReloadFailsIsShownDone();
     void returnRefusedBeforeSendingIsShown();
@@ -468,6 +470,48 @@ void SalesHistoryPageTest::aSaleOpensThroughTheAccessibilityInterface() {
     actions->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(viewing.log->closed);
     QCOMPARE(rig.f.server.requestsTo("GET", "/api/sales/41").size(), 1);
+}
+
+// A sale is fetched afresh before its dialog opens: a second tap while it comes, on the same
+// sale or another, opens no second dialog (a second return dialog over the first). After the
+// answer, or a failed fetch, a tap opens again.
+void SalesHistoryPageTest::aTapWhileASaleIsFetchedOpensNothing_data() {
+    QTest::addColumn<int>("secondRow");
+    QTest::newRow("the same sale") << 0;
+    QTest::newRow("another sale") << 1;
+}
+
+void SalesHistoryPageTest::aTapWhileASaleIsFetchedOpensNothing() {
+    QFETCH(int, secondRow);
+    PageRig rig;
+    STEP(rig.firstLoadDone());
+    rig.f.server.onJson("GET", "/api/sales/42", saleDetailsJson());
+    QTRY_VERIFY(rig.page->rows().size() == 2);
+    const auto fetches = [&] {
+        return rig.f.server.requestsTo("GET", "/api/sales/41").size() +
+               rig.f.server.requestsTo("GET", "/api/sales/42").size();
+    };
+
+    auto gate = rig.f.server.hold("GET", "/api/sales/41");
+    QTest::mouseClick(rig.page->rows().first(), Qt::LeftButton);
+    QTRY_COMPARE(fetches(), 1);
+    QTest::mouseClick(rig.page->rows().at(secondRow), Qt::LeftButton);
+    QVERIFY(nothingHappensWithin(200, [&] { return fetches() == 1; }));
+    gate->open();
+    QPointer<SaleDetailsDialog> details = waitForModal<SaleDetailsDialog>(5000);
+    QVERIFY(details);
+    QVERIFY(nothingHappensWithin(100, [] { return shownDialogs<SaleDetailsDialog>() == 1; }));
+    details->reject();
+    QTRY_VERIFY(!details);
+
+    rig.f.server.onJson("GET", "/api/sales/41", R"({"title":"down"})", 503);
+    awaitTask(rig.page->openSale(rig.page->rows().first()->sale()));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QTest::mouseClick(rig.page->rows().at(1), Qt::LeftButton);
+    details = waitForModal<SaleDetailsDialog>(5000);
+    QVERIFY(details);
+    details->reject();
+    QTRY_VERIFY(!details);
 }
 
 void SalesHistoryPageTest::returnWithoutOpenCashShowsItsNotice() {

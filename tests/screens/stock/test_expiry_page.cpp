@@ -21,6 +21,7 @@
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/app_ui.h"
+#include "widgets/button_busy_icon.h"
 #include "changes/change_operation.h"
 #include "widgets/choice_chips.h"
 #include "widgets/date_range_dialog.h"
@@ -174,6 +175,8 @@ private slots:
     void writeOffPicksFromTheServer_data();
     void writeOffPicksFromTheServer();
     void aBatchWriteOffKeepsItsProduct();
+    void aPressWhileTheProductIsLookedUpOpensNothing_data();
+    void aPressWhileTheProductIsLookedUpOpensNothing();
     void dialogChecksAndDefaults();
     void aRecordedDamageWhoseReloadFailsStillSucceeds();
     void rendersOfBothTabsAndTheDialog();
@@ -446,6 +449,66 @@ void ExpiryPageTest::aBatchWriteOffKeepsItsProduct() {
     QCOMPARE(body.at("productId"), Json(9));
     QCOMPARE(body.at("stockBatchId"), Json(expired.id));
     QCOMPARE(body.at("quantity").get<double>(), 1.5);
+}
+
+// The dialog's product is asked of the server before it opens: on a slow answer a second press,
+// from the header or a batch's row, opens no second dialog (from a row it would come filled in,
+// one click from a second write-off). The header's button shows the wait; after the answer, or
+// a failed look-up, a press opens again.
+void ExpiryPageTest::aPressWhileTheProductIsLookedUpOpensNothing_data() {
+    QTest::addColumn<bool>("firstFromRow");
+    QTest::addColumn<bool>("secondFromRow");
+    QTest::newRow("the header's button twice") << false << false;
+    QTest::newRow("a batch's row twice") << true << true;
+    QTest::newRow("a row, then the header") << true << false;
+    QTest::newRow("the header, then a row") << false << true;
+}
+
+void ExpiryPageTest::aPressWhileTheProductIsLookedUpOpensNothing() {
+    QFETCH(bool, firstFromRow);
+    QFETCH(bool, secondFromRow);
+    PageRig rig;
+    rig.f.forget();
+    QPushButton* header = rig.page->recordButton();
+    QToolButton* row = rig.page->batchList()->rows().at(0)->actionButton();
+    const auto press = [&](bool fromRow) { (fromRow ? static_cast<QAbstractButton*>(row)
+                                                    : header)->click(); };
+    const auto lookUps = [&] {
+        return rig.f.server.requestsTo("GET", "/api/products/picker").size();
+    };
+
+    auto gate = rig.f.server.hold("GET", "/api/products/picker");
+    press(firstFromRow);
+    QTRY_COMPARE(lookUps(), 1);
+    QVERIFY(!header->isEnabled());
+    QVERIFY(header->findChild<ButtonBusyIcon*>()->isBusy());
+    press(secondFromRow);
+    QVERIFY(nothingHappensWithin(200, [&] { return lookUps() == 1; }));
+    gate->open();
+    QPointer<DamageDialog> dialog = waitForModal<DamageDialog>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->batch().has_value(), firstFromRow);
+    QVERIFY(nothingHappensWithin(100, [] { return shownDialogs<DamageDialog>() == 1; }));
+    QVERIFY(header->isEnabled());
+    QVERIFY(!header->findChild<ButtonBusyIcon*>()->isBusy());
+    QVERIFY(clickWhenReady(dialog->cancelButton()));
+    QTRY_VERIFY(!dialog);
+
+    // After the answer a press opens again; a look-up that fails tells it and frees the button.
+    press(secondFromRow);
+    dialog = waitForModal<DamageDialog>();
+    QVERIFY(dialog);
+    QVERIFY(clickWhenReady(dialog->cancelButton()));
+    QTRY_VERIFY(!dialog);
+    rig.f.server.onJson("GET", "/api/products/picker", "{}", 500);
+    press(false);
+    QTRY_VERIFY(AppNotice::current(rig.page.get()) != nullptr);
+    QCOMPARE(AppNotice::current(rig.page.get())->text(),
+             QStringLiteral("تعذر تحميل المنتجات المتاحة لتسجيل التالف."));
+    QVERIFY(header->isEnabled());
+    QVERIFY(!header->findChild<ButtonBusyIcon*>()->isBusy());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(rig.f.server.requestsTo("POST", "/api/inventory/damages").isEmpty());
 }
 
 void ExpiryPageTest::dialogChecksAndDefaults() {

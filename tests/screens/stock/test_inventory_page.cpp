@@ -17,6 +17,7 @@
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
 #include "widgets/app_ui.h"
+#include "widgets/button_busy_icon.h"
 #include "widgets/choice_chips.h"
 #include "widgets/date_range_dialog.h"
 #include "widgets/option_dropdown.h"
@@ -399,6 +400,47 @@ private slots:
         QCOMPARE(page.fixture.controller.errorMessage(), std::nullopt);
         QCOMPARE(page.fixture.server.requestsTo("GET", "/api/products").size(), 1);
         QVERIFY(!page.fixture.controller.busy());
+    }
+
+    // The first product is asked of the server before the dialog opens: a press while it is on
+    // its way opens nothing and asks nothing, and the button shows the wait; after the answer,
+    // or a failed look-up, a press opens again.
+    void aPressWhileTheFirstProductIsLookedUpOpensNothing() {
+        Page page;
+        QTRY_VERIFY(page.screen->hasFirstAnswer());
+        QVERIFY(page.settled());
+        page.fixture.server.onJson("GET", "/api/products/picker",
+                                   R"({"items":[)" + fixtures::product(5, "حليب", 120, 10) +
+                                       R"(],"totalCount":1,"page":1,"pageSize":10,"totalPages":1})");
+        const auto lookUps = [&] {
+            return page.fixture.server.requestsTo("GET", "/api/products/picker").size();
+        };
+        QPushButton* adjust = page.screen->adjustButton();
+
+        auto gate = page.fixture.server.hold("GET", "/api/products/picker");
+        QTest::mouseClick(adjust, Qt::LeftButton);
+        QVERIFY(!adjust->isEnabled());
+        QVERIFY(adjust->findChild<ButtonBusyIcon*>()->isBusy());
+        RunningTask<> second(page.screen->adjust());
+        QVERIFY(second.done);
+        QTRY_COMPARE(lookUps(), 1);
+        gate->open();
+        QPointer<InventoryDialog> dialog = waitForModal<InventoryDialog>(5000);
+        QVERIFY(dialog);
+        QVERIFY(nothingHappensWithin(100, [] { return shownDialogs<InventoryDialog>() == 1; }));
+        QCOMPARE(lookUps(), 1);
+        QVERIFY(adjust->isEnabled());
+        QVERIFY(!adjust->findChild<ButtonBusyIcon*>()->isBusy());
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+
+        page.fixture.server.on("GET", "/api/products/picker", ScriptedResponse::empty(500));
+        QTest::mouseClick(adjust, Qt::LeftButton);
+        QTRY_VERIFY(AppNotice::current(page.screen.get()) != nullptr);
+        QCOMPARE(lookUps(), 2);
+        QVERIFY(adjust->isEnabled());
+        QVERIFY(!adjust->findChild<ButtonBusyIcon*>()->isBusy());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     void countNeedsAProduct_data() {

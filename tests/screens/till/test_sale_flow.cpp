@@ -122,6 +122,8 @@ class SaleFlowTest : public QObject {
 private slots:
     void scanWeighPayAndPrint();
     void aScanMovesNothingElseOnThePage();
+    void aCodeLeftInTheFieldIsReplacedByTheNextScan_data();
+    void aCodeLeftInTheFieldIsReplacedByTheNextScan();
     void aReceiptThatIsNotPrintedIsTold_data();
     void aReceiptThatIsNotPrintedIsTold();
     void aLostSaleAnswerSaysConfirmingAgainIsSafe();
@@ -332,6 +334,75 @@ void SaleFlowTest::aScanMovesNothingElseOnThePage() {
         QCOMPARE(places(), before);
     }
     QCOMPARE(watch.changed(), QStringList());
+}
+
+// A code that finds no product, or several, stays in the field selected, so that the scanner's
+// next code replaces it instead of being typed after it. Typing during the scan, or a click in
+// the field after it, is left as the cashier made it.
+void SaleFlowTest::aCodeLeftInTheFieldIsReplacedByTheNextScan_data() {
+    QTest::addColumn<QByteArray>("found");
+    QTest::newRow("nothing found") << fixtures::array({});
+    QTest::newRow("two found") << fixtures::array({pieceProduct(), manualProduct()});
+}
+
+void SaleFlowTest::aCodeLeftInTheFieldIsReplacedByTheNextScan() {
+    QFETCH(QByteArray, found);
+    const QString unknown = QStringLiteral("9999999999994");
+    ControllerFixture fixture;
+    const QByteArray all = fixtures::array({pieceProduct(), manualProduct(), labelProduct()});
+    fixture.server.on("GET", "/api/products",
+                      [found, all, unknown](const RecordedRequest& request) {
+                          const bool forUnknown =
+                              request.query().contains("search=" + unknown.toLatin1() + '&');
+                          return ScriptedResponse::json(200, forUnknown ? found : all);
+                      });
+    fixture.server.on("POST", "/api/scale-barcodes/resolve", resolveAnswer);
+    fixture.logIn(true);
+    AppController& controller = fixture.controller;
+    ShownHome shown(controller);
+    QVERIFY(shown.exposed);
+    PosPage* page = shown.home.posPage();
+    QVERIFY(page);
+    QLineEdit* scan = page->scanField()->lineEdit();
+    QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 3000));
+    const auto scanned = [&](const QString& code) {
+        QTest::keyClicks(scan, code);
+        QTest::keyClick(scan, Qt::Key_Return);
+    };
+    const auto leftSelected = [&] {
+        return QTest::qWaitFor([&] { return !controller.busy() && scan->hasSelectedText(); },
+                               3000) &&
+               scan->text() == unknown && scan->selectedText() == unknown;
+    };
+
+    scanned(unknown);
+    QVERIFY(leftSelected());
+    QVERIFY(controller.sale().cart().isEmpty());
+    scanned(QString::fromLatin1(pieceBarcode));
+    QVERIFY(QTest::qWaitFor([&] { return controller.sale().cart().size() == 1; }, 3000));
+    QCOMPARE(controller.sale().cart().at(0)->product.id, pieceId);
+    QVERIFY(QTest::qWaitFor([&] { return scan->text().isEmpty() && !controller.busy(); }, 3000));
+
+    // A click in the field ends the selection: a digit typed by hand goes into the code.
+    scanned(unknown);
+    QVERIFY(leftSelected());
+    QTest::mouseClick(scan, Qt::LeftButton, {}, scan->rect().center());
+    QVERIFY(!scan->hasSelectedText());
+    QTest::keyClicks(scan, QStringLiteral("5"));
+    QCOMPARE(scan->text().size(), unknown.size() + 1);
+
+    // What is typed while the code is looked up is not selected, so no keystroke wipes it.
+    scan->clear();
+    const qsizetype searches = fixture.server.requestsTo("GET", "/api/products").size();
+    const std::shared_ptr<ResponseGate> gate = fixture.server.hold("GET", "/api/products");
+    scanned(unknown);
+    QTRY_VERIFY(fixture.server.requestsTo("GET", "/api/products").size() > searches);
+    QTest::keyClicks(scan, QStringLiteral("7"));
+    gate->open();
+    QVERIFY(QTest::qWaitFor([&] { return !controller.busy(); }, 3000));
+    QCOMPARE(scan->text(), unknown + u'7');
+    QVERIFY(!scan->hasSelectedText());
+    QCOMPARE(controller.sale().cart().size(), 1);
 }
 
 void SaleFlowTest::aReceiptThatIsNotPrintedIsTold_data() {
