@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #ifdef Q_OS_WIN
-#include <QTemporaryFile>
 #include <io.h>
 #include <windows.h>
 #include <string>
@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #endif
 
 WholeFileError::WholeFileError(const QString& path, const QString& reason)
@@ -26,33 +28,38 @@ namespace {
 
 #ifdef Q_OS_WIN
 
-// QSaveFile's rename is not written through, so its new name could be lost with the power:
-// the file is written out beside its place, then moved there with the move itself on the disk.
-void writeThrough(const QString& path, QByteArrayView bytes) {
-    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
-    if (!temporary.open()) {
-        fail(path, temporary.errorString());
-    }
-    if (temporary.write(bytes.data(), bytes.size()) != bytes.size() || !temporary.flush()) {
-        fail(path, temporary.errorString());
-    }
-    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(temporary.handle())))) {
+void syncBytes(QFile& file, const QString& path) {
+    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle())))) {
         fail(path, qt_error_string(static_cast<int>(GetLastError())));
     }
-    temporary.close();
-    const std::wstring from = QDir::toNativeSeparators(temporary.fileName()).toStdWString();
-    const std::wstring to = QDir::toNativeSeparators(path).toStdWString();
-    if (!MoveFileExW(from.c_str(), to.c_str(),
+}
+
+// The move itself on the disk before it returns.
+void moveInPlace(const QString& from, const QString& path) {
+    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(path).toStdWString();
+    if (!MoveFileExW(source.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         fail(path, qt_error_string(static_cast<int>(GetLastError())));
     }
-    temporary.setAutoRemove(false);
 }
 
 #else
 
+void syncBytes(QFile& file, const QString& path) {
+    if (::fdatasync(file.handle()) != 0) {
+        fail(path, qt_error_string(errno));
+    }
+}
+
 // A file's new name lives in its folder, which the system writes out apart from the file.
-void syncFolderOf(const QString& path) {
+void moveInPlace(const QString& from, const QString& path) {
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(),
+                            QFile::encodeName(path).toStdString(), error);
+    if (error) {
+        fail(path, QString::fromStdString(error.message()));
+    }
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -68,14 +75,30 @@ void syncFolderOf(const QString& path) {
 
 #endif
 
+// The file beside its place with its bytes on the disk, then moved there with the move on the
+// disk too: two syncs, the fewest that keep a power cut from leaving a name whose bytes are
+// lost. QSaveFile would sync the file a second time and drop that sync's failure, and its
+// rename is not synced at all.
+void writeDurably(const QString& path, QByteArrayView bytes) {
+    QTemporaryFile temporary(path + QStringLiteral(".XXXXXX"));
+    if (!temporary.open()) {
+        fail(path, temporary.errorString());
+    }
+    if (temporary.write(bytes.data(), bytes.size()) != bytes.size() || !temporary.flush()) {
+        fail(path, temporary.errorString());
+    }
+    syncBytes(temporary, path);
+    temporary.close();
+    moveInPlace(temporary.fileName(), path);
+    temporary.setAutoRemove(false);
+}
+
 }  // namespace
 
 void writeWholeFile(const QString& path, QByteArrayView bytes, Durability durability) {
-#ifdef Q_OS_WIN
     if (durability == Durability::beforeReturning) {
-        return writeThrough(path, bytes);
+        return writeDurably(path, bytes);
     }
-#endif
     QSaveFile file(path);
     // Unbuffered, so that a failed write is this write's and not the flush's at commit().
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -86,20 +109,7 @@ void writeWholeFile(const QString& path, QByteArrayView bytes, Durability durabi
         file.cancelWriting();
         fail(path, reason);
     }
-#ifndef Q_OS_WIN
-    // commit() syncs the file too but drops the sync's failure.
-    if (durability == Durability::beforeReturning && ::fsync(file.handle()) != 0) {
-        const QString reason = qt_error_string(errno);
-        file.cancelWriting();
-        fail(path, reason);
-    }
-#endif
     if (!file.commit()) {
         fail(path, file.errorString());
     }
-#ifndef Q_OS_WIN
-    if (durability == Durability::beforeReturning) {
-        syncFolderOf(path);
-    }
-#endif
 }
