@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/api_exception.h"
+#include "core/json_parse.h"
 
 namespace {
 
@@ -22,11 +23,11 @@ PendingSale readFile(const QFileInfo& info) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw PendingSaleStoreError("pending sale file cannot be opened");
     }
-    const Json document = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    const std::optional<Json> document = parseJson(file.readAll());
+    if (!document || !document->is_object()) {
         throw PendingSaleStoreError("pending sale file is no JSON object");
     }
-    PendingSale sale = PendingSale::fromJson(document);
+    PendingSale sale = PendingSale::fromJson(*document);
     const QString named = info.fileName().mid(
         filePrefix.size(), info.fileName().size() - filePrefix.size() - fileSuffix.size());
     // Its removal goes by this name.

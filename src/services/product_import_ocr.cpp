@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/api_exception.h"
+#include "core/json_parse.h"
 #include "core/local_failure.h"
 #include "core/text.h"
 
@@ -131,10 +132,11 @@ QByteArray ProductImportOcr::inputFile(const QList<ProductImportRowModel>& batch
 }
 
 ProductImportOcrResult ProductImportOcr::readOutputLine(const QString& line) {
-    const Json object = Json::parse(toStd(line), nullptr, /*allow_exceptions=*/false);
-    if (object.is_discarded()) {
+    const std::optional<Json> parsed = parseJson(line.toUtf8());
+    if (!parsed) {
         throw JsonFormatException("OCR output: a line is not valid JSON");
     }
+    const Json& object = *parsed;
     if (!object.is_object()) {
         throw JsonShapeException("OCR output: a line is not a JSON object");
     }
