@@ -1,7 +1,7 @@
 #include "services/product_import_ocr.h"
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoroprocess.h>
-#include <qcoro/qcorosignal.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -68,8 +68,10 @@ QCoro::Task<void> runBatch(const ProductOcrRunner::Command command,
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(command.program, command.arguments);
+    // A program that cannot be started never emits finished(). Qt's future of the change of
+    // state leaves out the signal's private tag, which QCoro's signal await would bind to null.
     if (process.state() == QProcess::Starting) {
-        co_await qCoro(&process, &QProcess::stateChanged);
+        co_await QtFuture::connect(&process, &QProcess::stateChanged);
     }
     if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart) {
         throw ProcessException(QStringLiteral("تعذر تشغيل برنامج OCR."), command.program,
