@@ -22,6 +22,9 @@ cmake --build "$build" --target "fuzz_$target" --parallel "${ORVANE_FUZZ_JOBS:-$
 mkdir -p "$build/corpus/$target" "$build/findings/$target"
 # Qt looks for no display or plugins here; the address checks stop at the first finding.
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+# Inputs of up to 1 MiB, not libFuzzer's 4 KiB: a document nested deep enough to end a reader
+# takes some hundred kilobytes.
 exec "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -max_len=1048576 \
   -print_final_stats=1 -artifact_prefix="$build/findings/$target/" \
   "$build/corpus/$target" "$root/fuzz/corpus/$target"

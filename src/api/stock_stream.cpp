@@ -4,7 +4,7 @@
 #include "core/api_exception.h"
 #include "core/api_response_parser.h"
 #include "core/http_exchange.h"
-#include "core/json.h"
+#include "core/json_parse.h"
 #include "core/json_reader.h"
 #include "core/problem_messages.h"
 #include "core/text.h"
@@ -73,10 +73,11 @@ namespace {
 
 // Data that is JSON but no object is some other message and is passed over.
 std::optional<ProductStockStreamEvent> readStockData(const QString& data) {
-    const Json value = Json::parse(toStd(data), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
+    const std::optional<Json> parsed = parseJson(data.toUtf8());
+    if (!parsed) {
         throw StockStreamFormatException("stock event data is not JSON");
     }
+    const Json& value = *parsed;
     if (!value.is_object()) {
         return std::nullopt;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/api_exception.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 
 namespace {
@@ -121,14 +122,15 @@ QString defaultProblemMessage(int statusCode, const QString& path) {
 }
 
 // Parses the whole text as exactly one JSON value; trailing text is an error. Every failure of
-// the parser (syntax, or a number too large for a double) is a format failure carrying the
-// parser's own text.
+// the parser (syntax, a number too large for a double, too deep a nesting) is a format failure
+// carrying the parser's own text.
 Json parseWholeJson(const QString& text) {
-    try {
-        return Json::parse(text.toUtf8().toStdString());
-    } catch (const Json::exception& error) {
-        throw JsonFormatException(error.what());
+    std::string failure;
+    std::optional<Json> value = parseJson(text.toUtf8(), &failure);
+    if (!value) {
+        throw JsonFormatException(failure);
     }
+    return std::move(*value);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <optional>
 
 // Key order matters both ways: readers visit members in body order and writers send keys in a
-// fixed order.
+// fixed order. Text becomes a Json only through parseJson (core/json_parse.h).
 using Json = nlohmann::ordered_json;
 
 inline std::string toStd(const QString& text) {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/json_parse.h"
 #include "platform/whole_file.h"
 
 namespace {
@@ -40,11 +41,11 @@ PendingSale readFile(const QFileInfo& info) {
     if (bytes.size() > PendingSaleStore::largestFile) {
         throw PendingSaleStoreError("pending sale file is larger than any sale");
     }
-    const Json document = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    const std::optional<Json> document = parseJson(bytes);
+    if (!document || !document->is_object()) {
         throw PendingSaleStoreError("pending sale file is no JSON object");
     }
-    PendingSale sale = PendingSale::fromJson(document);
+    PendingSale sale = PendingSale::fromJson(*document);
     const QString named = info.fileName().mid(
         filePrefix.size(), info.fileName().size() - filePrefix.size() - fileSuffix.size());
     // Its removal goes by this name.

@@ -1,7 +1,7 @@
 #include "platform/receipt_print_adapter.h"
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoroprocess.h>
-#include <qcoro/qcorosignal.h>
 #include <QDir>
 #include <QProcess>
 
@@ -34,9 +34,11 @@ QCoro::Task<void> printFile(QString filePath) {
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(command.program, command.arguments);
-    // A program that cannot be started never emits finished(): its failure ends the start.
+    // A program that cannot be started never emits finished(): its failure ends the start. Qt's
+    // future of the change leaves out the signal's private tag, which QCoro's signal await would
+    // bind to null.
     if (process.state() == QProcess::Starting) {
-        co_await qCoro(&process, &QProcess::stateChanged);
+        co_await QtFuture::connect(&process, &QProcess::stateChanged);
     }
     if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart) {
         throw ProcessException(notStartedText, command.program, process.errorString());

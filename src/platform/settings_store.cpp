@@ -6,7 +6,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "core/json.h"
+#include "core/json_parse.h"
 #include "platform/whole_file.h"
 
 namespace {
@@ -20,11 +20,11 @@ Json readFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw SettingsStoreError("settings file cannot be opened");
     }
-    Json document = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!document.is_object()) {
+    std::optional<Json> document = parseJson(file.readAll());
+    if (!document || !document->is_object()) {
         throw SettingsStoreError("settings file is damaged");
     }
-    return document;
+    return std::move(*document);
 }
 
 // The stored forms of QSettingsStore.

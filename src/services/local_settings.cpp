@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/guid.h"
-#include "core/json.h"
+#include "core/json_parse.h"
 #include "core/text.h"
 #include "platform/settings_store.h"
 
@@ -104,10 +104,11 @@ std::optional<LocalSettings> LocalSettings::loadLegacyWindowsSettings() {
     if (strictUtf8.hasError()) {
         return std::nullopt;
     }
-    const Json document = Json::parse(toStd(text), nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    const std::optional<Json> parsed = parseJson(text.toUtf8());
+    if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
+    const Json& document = *parsed;
     // Each member is optional but must have its type when present.
     const auto member = [&](const char* key) -> const Json* {
         const auto it = document.find(key);

@@ -1,7 +1,7 @@
 #include "services/product_import_ocr.h"
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoroprocess.h>
-#include <qcoro/qcorosignal.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/api_exception.h"
+#include "core/json_parse.h"
 #include "core/local_failure.h"
 #include "core/text.h"
 
@@ -67,8 +68,10 @@ QCoro::Task<void> runBatch(const ProductOcrRunner::Command command,
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(command.program, command.arguments);
+    // A program that cannot be started never emits finished(). Qt's future of the change of
+    // state leaves out the signal's private tag, which QCoro's signal await would bind to null.
     if (process.state() == QProcess::Starting) {
-        co_await qCoro(&process, &QProcess::stateChanged);
+        co_await QtFuture::connect(&process, &QProcess::stateChanged);
     }
     if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart) {
         throw ProcessException(QStringLiteral("تعذر تشغيل برنامج OCR."), command.program,
@@ -131,10 +134,11 @@ QByteArray ProductImportOcr::inputFile(const QList<ProductImportRowModel>& batch
 }
 
 ProductImportOcrResult ProductImportOcr::readOutputLine(const QString& line) {
-    const Json object = Json::parse(toStd(line), nullptr, /*allow_exceptions=*/false);
-    if (object.is_discarded()) {
+    const std::optional<Json> parsed = parseJson(line.toUtf8());
+    if (!parsed) {
         throw JsonFormatException("OCR output: a line is not valid JSON");
     }
+    const Json& object = *parsed;
     if (!object.is_object()) {
         throw JsonShapeException("OCR output: a line is not a JSON object");
     }

@@ -12,6 +12,7 @@
 #include "api/api_suspended_carts.h"
 #include "core/api_exception.h"
 #include "support/await.h"
+#include "support/deep_json.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -63,6 +64,8 @@ private slots:
     void sendsJsonBody();
     void readsSuccessAnswers_data();
     void readsSuccessAnswers();
+    void aDeepDocumentIsNoAnswer_data();
+    void aDeepDocumentIsNoAnswer();
     void refusalCarriesProblemCodeAndStatus();
     void refusedPortIsSocketFailure();
     void headTimeoutNamesPathWithoutQuery();
@@ -331,6 +334,50 @@ void ApiClientTest::readsSuccessAnswers() {
         QVERIFY(outcome.value);
         QCOMPARE(fromStd(outcome.value->dump()), expected);
     }
+}
+
+// Nested far past the limit, then more members: an answer that cannot be read, a problem that
+// says nothing but its status.
+void ApiClientTest::aDeepDocumentIsNoAnswer_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    const auto unreadable = [](const char* path) {
+        return QStringLiteral("وصل التطبيق إلى الخادم، لكن استجابة المسار ") + QLatin1String(path) +
+               QStringLiteral(" ليست بصيغة JSON المتوقعة. تحقق من توافق إصدار الخادم.");
+    };
+    QTest::newRow("the login's answer")
+        << QByteArray("POST") << "/api/auth/login" << 200 << "invalid_server_response"
+        << unreadable("/api/auth/login");
+    QTest::newRow("the product list") << QByteArray("GET") << "/api/products" << 200
+                                      << "invalid_server_response" << unreadable("/api/products");
+    QTest::newRow("a sale's answer") << QByteArray("POST") << "/api/sales" << 201
+                                     << "invalid_server_response" << unreadable("/api/sales");
+    QTest::newRow("a problem to the login")
+        << QByteArray("POST") << "/api/auth/login" << 400 << "invalid_login_request"
+        << QStringLiteral("تحقق من اسم المستخدم وكلمة المرور.");
+    QTest::newRow("a problem to a sale") << QByteArray("POST") << "/api/sales" << 400 << ""
+                                         << QStringLiteral("رفض الخادم البيانات المرسلة.");
+}
+
+void ApiClientTest::aDeepDocumentIsNoAnswer() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.enqueue(ScriptedResponse::json(
+        status, nestedJson(100000, R"("code":"deep_code","message":"Deep words")")));
+    ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
+    const Outcome outcome = perform(client, method, path);
+    QVERIFY(outcome.failure);
+    QCOMPARE(outcome.failure->statusCode(), status);
+    QCOMPARE(outcome.failure->code().value_or(QString()), code);
+    QCOMPARE(outcome.failure->message(), message);
 }
 
 void ApiClientTest::refusalCarriesProblemCodeAndStatus() {

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "api/api_client.h"
-#include "core/api_exception.h"
 #include "api/stock_stream.h"
+#include "core/api_exception.h"
 #include "support/await.h"
+#include "support/deep_json.h"
 #include "support/peak_memory.h"
 #include "support/queued_calls.h"
 #include "support/scripted_http_server.h"
@@ -166,6 +167,15 @@ void StockStreamTest::parsesEvents_data() {
         << L{"event: stock\ndata: [1,2]\ndata: 5\ndata: \"x\"\n" + d2} << QStringList{s2} << "";
     QTest::newRow("non-JSON data ends the stream")
         << L{"event: stock\n" + d1 + "data: {\"productId\":\n" + d2} << QStringList{s1} << "format";
+    // As deep as a line of 64 KiB holds, the event's members around the deep one.
+    const QByteArray members =
+        R"("productId":3,"stockQuantity":2,"changedAtUtc":"2026-12-15T10:00:00Z")";
+    QTest::newRow("data nested too deep ends the stream")
+        << L{"event: stock\n" + d1 + "data: " + nestedJson(32000, members) + "\n" + d2}
+        << QStringList{s1} << "format";
+    QTest::newRow("data nested to the limit is read")
+        << L{"event: stock\ndata: " + nestedJson(64, members) + "\n"}
+        << QStringList{"stock 3 2 2026-12-15T10:00:00.000Z"} << "";
     QTest::newRow("zero fraction id, fractions cut toward zero")
         << L{"event: stock\n"
              R"(data: {"productId":12.0,"stockQuantity":3,"changedAtUtc":"2026-12-15T10:00:00Z"})"

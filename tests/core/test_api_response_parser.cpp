@@ -4,6 +4,7 @@
 
 #include "core/api_exception.h"
 #include "core/api_response_parser.h"
+#include "support/deep_json.h"
 #include "support/test_main.h"
 
 namespace test_api_response_parser {
@@ -23,6 +24,12 @@ const QString k503 = QStringLiteral("الخادم أو قاعدة البيانا
 
 // A null QString in the expected-code column stands for "no code".
 const QString kNoCode;
+
+const QString kTooDeep = QStringLiteral("JSON nested deeper than 64 levels");
+
+QString nested(int levels, const QByteArray& members = {}) {
+    return QString::fromLatin1(nestedJson(levels, members));
+}
 
 // What the JSON library itself reports for a text it cannot read as exactly one value.
 QString parserFailure(const QString& text) {
@@ -193,6 +200,16 @@ void ApiResponseParserTest::readsProblemBodies_data() {
     QTest::newRow("number body") << "42" << kLogin << 401 << "invalid_credentials" << k401;
     QTest::newRow("empty object") << "{}" << kProducts << 418 << kNoCode
                                   << QStringLiteral("فشل الطلب إلى الخادم (HTTP 418).");
+    QTest::newRow("nested far too deep to the login")
+        << nested(100000, R"("code":"deep_code","message":"Deep words")") << kLogin << 400
+        << "invalid_login_request" << k400;
+    QTest::newRow("nested far too deep to a sale")
+        << nested(100000, R"("code":"deep_code","message":"Deep words")")
+        << QStringLiteral("/api/sales") << 409 << kNoCode << k409;
+    QTest::newRow("nested to the limit")
+        << nested(64, R"("code":"deep_code","message":"Deep words")") << kLogin << 400
+        << "deep_code"
+        << "Deep words";
 
     // Bodies the tolerant decoder still reads.
     QTest::newRow("anti-hijacking line")
@@ -267,6 +284,7 @@ void ApiResponseParserTest::decodesJson_data() {
                           << "null";
     QTest::newRow("false") << " false "
                            << "false";
+    QTest::newRow("nested to the limit") << nested(64) << nested(64);
 }
 
 void ApiResponseParserTest::decodesJson() {
@@ -302,6 +320,12 @@ void ApiResponseParserTest::refusesUnreadableJson_data() {
     QTest::newRow("bad slice") << "log {bad} end" << parserFailure("{bad}");
     QTest::newRow("two objects inside a log line")
         << R"(log {"a":1} {"b":2} end)" << parserFailure(R"({"a":1} {"b":2})");
+
+    // Read no deeper than the limit, whatever follows.
+    QTest::newRow("nested past the limit") << nested(65) << kTooDeep;
+    QTest::newRow("nested far too deep") << nested(100000) << kTooDeep;
+    QTest::newRow("nested far too deep inside a log line")
+        << "log " + nested(100000) + " end" << kTooDeep;
 }
 
 void ApiResponseParserTest::refusesUnreadableJson() {

@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "support/deep_json.h"
 #include "support/file_size_limit.h"
 #include "support/test_main.h"
 
@@ -203,6 +204,7 @@ void PendingSaleStoreTest::damagedFilesAreSetAside_data() {
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not JSON") << QByteArray("\xff\xfe garbage");
     QTest::newRow("a JSON array") << QByteArray("[]");
+    QTest::newRow("nested far too deep") << nestedJson(100000, whole.mid(1, whole.size() - 2));
     QTest::newRow("without its till") << without("registerId");
     QTest::newRow("an amount that is text") << with("cashReceived", "500");
     QTest::newRow("a line without its product")

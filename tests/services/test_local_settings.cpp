@@ -3,6 +3,7 @@
 
 #include "platform/settings_store.h"
 #include "services/local_settings.h"
+#include "support/deep_json.h"
 #include "support/memory_settings_store.h"
 #include "support/test_main.h"
 
@@ -38,6 +39,8 @@ private slots:
     void unusableLegacyFiles();
     void deviceNameFromHost();
     void fileStoreKeepsTypesAcrossInstances();
+    void deepSettingsFilesAreDamagedOnes_data();
+    void deepSettingsFilesAreDamagedOnes();
 };
 
 void LocalSettingsTest::firstStartMakesAndSavesDefaults() {
@@ -172,6 +175,49 @@ void LocalSettingsTest::fileStoreKeepsTypesAcrossInstances() {
     damaged.write("{not json");
     damaged.close();
     QVERIFY_THROWS_EXCEPTION(SettingsStoreError, again.read(QStringLiteral("username")));
+}
+
+void LocalSettingsTest::deepSettingsFilesAreDamagedOnes_data() {
+    QTest::addColumn<bool>("earlier");  // the earlier version's file, else this PC's settings file
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("deviceId");  // empty: a new one
+    const QString fresh;
+    QTest::newRow("settings far too deep") << false << 100000 << "admin" << fresh;
+    QTest::newRow("settings at the limit") << false << 64 << "karim" << fresh;
+    QTest::newRow("earlier file far too deep") << true << 100000 << "admin" << fresh;
+    QTest::newRow("earlier file at the limit")
+        << true << 64 << "karim" << QStringLiteral("LEGACY-ID-1");
+}
+
+// A file nested far too deep reads as a damaged one: the start goes on with the defaults.
+void LocalSettingsTest::deepSettingsFilesAreDamagedOnes() {
+    QFETCH(bool, earlier);
+    QFETCH(int, levels);
+    QFETCH(QString, username);
+    QFETCH(QString, deviceId);
+    QTemporaryDir dir;
+    MemorySettingsStore memory;
+    FileSettingsStore file(dir.path() + QStringLiteral("/settings.json"));
+    if (earlier) {
+        writeLegacyFile(dir, nestedJson(levels, R"("deviceId":"LEGACY-ID-1","username":"karim")"));
+        qputenv("APPDATA", dir.path().toUtf8());
+    } else {
+        QFile written(dir.path() + QStringLiteral("/settings.json"));
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(nestedJson(levels,
+                                 R"("legacySettingsMigrated":{"type":"boolean","value":true},)"
+                                 R"("username":{"type":"text","value":"karim"})"));
+    }
+    SettingsStore& store = earlier ? static_cast<SettingsStore&>(memory) : file;
+    const LocalSettings settings = LocalSettings::load(store);
+    QCOMPARE(settings.username(), username);
+    QCOMPARE(settings.serverUrl(), QStringLiteral("http://127.0.0.1:5088"));
+    if (deviceId.isEmpty()) {
+        QVERIFY(guidForm.match(settings.deviceId()).hasMatch());
+    } else {
+        QCOMPARE(settings.deviceId(), deviceId);
+    }
 }
 
 ORVANE_TEST_MAIN(LocalSettingsTest)

@@ -17,6 +17,7 @@
 #include "core/local_failure.h"
 #include "services/product_import_ocr.h"
 #include "support/await.h"
+#include "support/deep_json.h"
 #include "support/test_main.h"
 
 namespace test_product_import_ocr {
@@ -181,6 +182,8 @@ private slots:
     void failuresEndTheRunAndDeleteTheFolder();
     void theHelperReadsAPaintedLabel();
     void eachPrintedLineIsSentOnceAsItWasPrinted();
+    void theHelperReadsNoInputNestedTooDeep_data();
+    void theHelperReadsNoInputNestedTooDeep();
 };
 
 void ProductImportOcrTest::rowsWithoutPicturesStartNothing() {
@@ -293,6 +296,12 @@ void ProductImportOcrTest::outputLinesAreReadStrictly_data() {
         << R"({"text":"x","imageWidth":"800"})" << true << "" << 0;
     QTest::newRow("no JSON") << "{not json" << true << "" << 0;
     QTest::newRow("an array") << "[1,2]" << true << "" << 0;
+    QTest::newRow("nested far too deep")
+        << QString::fromLatin1(nestedJson(100000, R"("barcode":"1","text":"Lait")")) << true << ""
+        << 0;
+    QTest::newRow("nested to the limit")
+        << QString::fromLatin1(nestedJson(64, R"("barcode":"1","text":"Lait")")) << false << "Lait"
+        << 0;
 }
 
 void ProductImportOcrTest::outputLinesAreReadStrictly() {
@@ -507,6 +516,48 @@ void ProductImportOcrTest::eachPrintedLineIsSentOnceAsItWasPrinted() {
         QVERIFY2(
             read.language && (photo.arabicName ? *read.language == u"ar" : *read.language != u"ar"),
             qPrintable(read.language.value_or(QStringLiteral("none")) + u' ' + about));
+    }
+}
+
+void ProductImportOcrTest::theHelperReadsNoInputNestedTooDeep_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("read");
+    const QByteArray item = R"("barcode":"1","path":"/nonexistent/1.png")";
+    QTest::newRow("nested far too deep") << '[' + nestedJson(100000, item) + ']' << false;
+    QTest::newRow("nested to the limit") << '[' + nestedJson(63, item) + ']' << true;
+}
+
+// The helper refuses such an input as one that is no list of photos, and ends as it should.
+void ProductImportOcrTest::theHelperReadsNoInputNestedTooDeep() {
+    QFETCH(QByteArray, input);
+    QFETCH(bool, read);
+    if (!tesseractLanguagesInstalled()) {
+        QSKIP("the helper reads no input without the tesseract language data");
+    }
+    QTemporaryDir folder;
+    const QString inputPath = folder.filePath(QStringLiteral("input-0.json"));
+    const QString outputPath = folder.filePath(QStringLiteral("output-0.jsonl"));
+    QFile written(inputPath);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write(input);
+    written.close();
+
+    QProcess helper;
+    helper.start(
+        QStringLiteral(ORVANE_OCR_PROGRAM),
+        {QStringLiteral("--input-json"), inputPath, QStringLiteral("--output-jsonl"), outputPath});
+    QVERIFY(helper.waitForFinished(60000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), read ? 0 : 1);
+    if (read) {
+        QFile output(outputPath);
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        const ProductImportOcrResult line =
+            ProductImportOcr::readOutputLine(QString::fromUtf8(output.readLine()));
+        QCOMPARE(line.barcode, QStringLiteral("1"));
+        QVERIFY(line.error);
+    } else {
+        QVERIFY(helper.readAllStandardError().contains("not a JSON array"));
     }
 }
 

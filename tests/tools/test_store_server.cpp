@@ -20,6 +20,7 @@
 #include "demo_data.h"
 #include "store_server.h"
 #include "support/await.h"
+#include "support/deep_json.h"
 #include "support/memory_settings_store.h"
 #include "support/temporary_pending_sales.h"
 #include "support/test_main.h"
@@ -56,6 +57,22 @@ Json saleBody(const ApiSales::SaleRequest& sale) {
                 {"payments", payments},
                 {"discountAmount", sale.discountAmount},
                 {"cashReceived", sale.cashReceived}};
+}
+
+// The bytes a server at `port` answers to `bytes` written on a connection of their own, until
+// it closes.
+QByteArray exchangeBytes(quint16 port, const QByteArray& bytes) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QByteArray received;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 3000)) {
+        return QByteArray("not connected");
+    }
+    socket.write(bytes);
+    (void)QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
+                          3000);
+    return QByteArray(received + socket.readAll());
 }
 
 struct StreamListener {
@@ -107,6 +124,8 @@ private slots:
     void droppedFirstSaleIsRecordedOnceOnRetry();
     void controllerPairsSellsAndRetries();
     void httpFraming();
+    void bodiesNestedTooDeepAreRefused_data();
+    void bodiesNestedTooDeepAreRefused();
 };
 
 void StoreServerTest::readsItsCommandLine() {
@@ -1168,18 +1187,7 @@ void StoreServerTest::httpFraming() {
     Shop shop;
     QVERIFY(shop.started);
     const auto exchange = [&](const QByteArray& bytes) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, shop.server->port());
-        QByteArray received;
-        QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
-        if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; },
-                             3000)) {
-            return QByteArray("not connected");
-        }
-        socket.write(bytes);
-        (void)QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
-                              3000);
-        return QByteArray(received + socket.readAll());
+        return exchangeBytes(shop.server->port(), bytes);
     };
 
     // Two requests on one connection, the second with a chunked body, answered in turn.
@@ -1235,6 +1243,33 @@ void StoreServerTest::httpFraming() {
         const QByteArray next = exchange("GET /api/health HTTP/1.1\r\nConnection: close\r\n\r\n");
         QVERIFY2(next.startsWith("HTTP/1.1 200 OK\r\n"), r.name);
     }
+}
+
+void StoreServerTest::bodiesNestedTooDeepAreRefused_data() {
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<QByteArray>("status");
+    QTest::newRow("a login nested far too deep") << 50000 << QByteArray("400");
+    QTest::newRow("a login nested to the limit") << 64 << QByteArray("200");
+}
+
+// A body nested past the limit is no JSON to the stand-in, which goes on serving.
+void StoreServerTest::bodiesNestedTooDeepAreRefused() {
+    QFETCH(int, levels);
+    QFETCH(QByteArray, status);
+    Shop shop;
+    QVERIFY(shop.started);
+    const QByteArray body = nestedJson(levels, R"("username":"cashier","password":"cashier1234")");
+    const QByteArray answer =
+        exchangeBytes(shop.server->port(),
+                      "POST /api/auth/login HTTP/1.1\r\nX-Device-Id: raw-pc\r\n"
+                      "Content-Type: application/json\r\nConnection: close\r\n"
+                      "Content-Length: " +
+                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QVERIFY2(answer.startsWith("HTTP/1.1 " + status + ' '), answer.left(200).constData());
+    QCOMPARE(answer.contains("\"code\":\"invalid_json\""), status == "400");
+    const QByteArray next =
+        exchangeBytes(shop.server->port(), "GET /api/health HTTP/1.1\r\nConnection: close\r\n\r\n");
+    QVERIFY2(next.startsWith("HTTP/1.1 200 OK\r\n"), next.constData());
 }
 
 namespace {

@@ -33,12 +33,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 #include <vector>
 
-using Json = nlohmann::ordered_json;
+#include "core/json_parse.h"
 
 namespace {
 
@@ -329,12 +328,12 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("cannot read ") + inputPath + QStringLiteral(": ") +
                     input.errorString());
     }
-    const Json parsed = Json::parse(input.readAll().toStdString(), nullptr, false);
-    if (!parsed.is_array()) {
+    const std::optional<Json> parsed = parseJson(input.readAll());
+    if (!parsed || !parsed->is_array()) {
         return fail(QStringLiteral("the input file is not a JSON array: ") + inputPath);
     }
     std::vector<Item> items;
-    for (const Json& element : parsed) {
+    for (const Json& element : *parsed) {
         if (!element.is_object() || !element.value("path", Json()).is_string()) {
             return fail(QStringLiteral("an input item has no path"));
         }

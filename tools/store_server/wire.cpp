@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/json_parse.h"
+
 namespace store_server {
 
 namespace {
@@ -31,15 +33,14 @@ void refuse(int status, const char* code, const QString& message) {
 }
 
 Json bodyObject(const HttpRequest& request) {
-    Json value = Json::parse(request.body.constBegin(), request.body.constEnd(), nullptr,
-                             /*allow_exceptions=*/false);
-    if (value.is_discarded()) {
+    std::optional<Json> value = parseJson(request.body);
+    if (!value) {
         refuse(400, "invalid_json", QStringLiteral("جسم الطلب ليس JSON صالحًا."));
     }
-    if (!value.is_object()) {
+    if (!value->is_object()) {
         refuse(400, "invalid_json", QStringLiteral("يجب أن يكون جسم الطلب كائن JSON."));
     }
-    return value;
+    return std::move(*value);
 }
 
 qint64 requireInteger(const Json& object, const char* key) {
