@@ -20,7 +20,11 @@ Json readFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw SettingsStoreError("settings file cannot be opened");
     }
-    std::optional<Json> document = parseJson(file.readAll());
+    const QByteArray bytes = file.read(FileSettingsStore::largestFile + 1);
+    std::optional<Json> document;
+    if (bytes.size() <= FileSettingsStore::largestFile) {
+        document = parseJson(bytes);
+    }
     if (!document || !document->is_object()) {
         throw SettingsStoreError("settings file is damaged");
     }

@@ -54,6 +54,9 @@ private:
 // A typed JSON file, rewritten whole and atomically on every write.
 class FileSettingsStore : public SettingsStore {
 public:
+    // Far beyond any settings this client writes; a larger file reads as a damaged one.
+    static constexpr qint64 largestFile = 1 << 20;
+
     explicit FileSettingsStore(QString path) : path_(std::move(path)) {}
     std::optional<SettingValue> read(const QString& key) override;
     void write(const QString& key, const SettingValue& value) override;

@@ -99,9 +99,10 @@ std::optional<LocalSettings> LocalSettings::loadLegacyWindowsSettings() {
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
+    const QByteArray bytes = file.read(FileSettingsStore::largestFile + 1);
     QStringDecoder strictUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = strictUtf8(file.readAll());
-    if (strictUtf8.hasError()) {
+    const QString text = strictUtf8(bytes);
+    if (bytes.size() > FileSettingsStore::largestFile || strictUtf8.hasError()) {
         return std::nullopt;
     }
     const std::optional<Json> parsed = parseJson(text.toUtf8());

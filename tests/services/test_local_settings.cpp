@@ -39,8 +39,8 @@ private slots:
     void unusableLegacyFiles();
     void deviceNameFromHost();
     void fileStoreKeepsTypesAcrossInstances();
-    void deepSettingsFilesAreDamagedOnes_data();
-    void deepSettingsFilesAreDamagedOnes();
+    void deepOrLargeSettingsFilesAreDamagedOnes_data();
+    void deepOrLargeSettingsFilesAreDamagedOnes();
 };
 
 void LocalSettingsTest::firstStartMakesAndSavesDefaults() {
@@ -177,37 +177,47 @@ void LocalSettingsTest::fileStoreKeepsTypesAcrossInstances() {
     QVERIFY_THROWS_EXCEPTION(SettingsStoreError, again.read(QStringLiteral("username")));
 }
 
-void LocalSettingsTest::deepSettingsFilesAreDamagedOnes_data() {
+void LocalSettingsTest::deepOrLargeSettingsFilesAreDamagedOnes_data() {
     QTest::addColumn<bool>("earlier");  // the earlier version's file, else this PC's settings file
     QTest::addColumn<int>("levels");
+    QTest::addColumn<qint64>("spaces");  // after the document
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("deviceId");  // empty: a new one
     const QString fresh;
-    QTest::newRow("settings far too deep") << false << 100000 << "admin" << fresh;
-    QTest::newRow("settings at the limit") << false << 64 << "karim" << fresh;
-    QTest::newRow("earlier file far too deep") << true << 100000 << "admin" << fresh;
+    const qint64 overLimit = FileSettingsStore::largestFile;
+    QTest::newRow("settings far too deep") << false << 100000 << 0ll << "admin" << fresh;
+    QTest::newRow("settings at the limit") << false << 64 << 0ll << "karim" << fresh;
+    QTest::newRow("settings past the size limit") << false << 2 << overLimit << "admin" << fresh;
+    QTest::newRow("earlier file far too deep") << true << 100000 << 0ll << "admin" << fresh;
     QTest::newRow("earlier file at the limit")
-        << true << 64 << "karim" << QStringLiteral("LEGACY-ID-1");
+        << true << 64 << 0ll << "karim" << QStringLiteral("LEGACY-ID-1");
+    QTest::newRow("earlier file past the size limit")
+        << true << 2 << overLimit << "admin" << fresh;
 }
 
-// A file nested far too deep reads as a damaged one: the start goes on with the defaults.
-void LocalSettingsTest::deepSettingsFilesAreDamagedOnes() {
+// A file nested far too deep, or larger than any settings, reads as a damaged one: the start
+// goes on with the defaults.
+void LocalSettingsTest::deepOrLargeSettingsFilesAreDamagedOnes() {
     QFETCH(bool, earlier);
     QFETCH(int, levels);
+    QFETCH(qint64, spaces);
     QFETCH(QString, username);
     QFETCH(QString, deviceId);
+    const QByteArray padding(spaces, ' ');
     QTemporaryDir dir;
     MemorySettingsStore memory;
     FileSettingsStore file(dir.path() + QStringLiteral("/settings.json"));
     if (earlier) {
-        writeLegacyFile(dir, nestedJson(levels, R"("deviceId":"LEGACY-ID-1","username":"karim")"));
+        writeLegacyFile(dir, nestedJson(levels, R"("deviceId":"LEGACY-ID-1","username":"karim")") +
+                                 padding);
         qputenv("APPDATA", dir.path().toUtf8());
     } else {
         QFile written(dir.path() + QStringLiteral("/settings.json"));
         QVERIFY(written.open(QIODevice::WriteOnly));
         written.write(nestedJson(levels,
                                  R"("legacySettingsMigrated":{"type":"boolean","value":true},)"
-                                 R"("username":{"type":"text","value":"karim"})"));
+                                 R"("username":{"type":"text","value":"karim"})") +
+                      padding);
     }
     SettingsStore& store = earlier ? static_cast<SettingsStore&>(memory) : file;
     const LocalSettings settings = LocalSettings::load(store);
