@@ -18,16 +18,20 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "screens/till/close_cash_dialog.h"
+#include <functional>
+
+#include "models/user_role.h"
 #include "screens/shell/home_screen.h"
 #include "screens/shell/login_screen.h"
 #include "screens/shell/orvane_pos_app.h"
+#include "screens/till/close_cash_dialog.h"
 #include "screens/till/payment_dialog.h"
 #include "screens/till/pos_page.h"
 #include "support/accessible_names.h"
 #include "support/controller_fixture.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
+#include "widgets/app_dialog.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/choice_chips.h"
@@ -103,6 +107,11 @@ void readerUpdateHandler(QAccessibleEvent* event) {
     }
 }
 
+// The text a window's status line reads now.
+QString statusLineOf(QWidget* window) {
+    return NoticeAnnouncement::of(window)->text();
+}
+
 QByteArray products(int count) {
     QList<QByteArray> list;
     for (int id = 1; id <= count; ++id) {
@@ -165,6 +174,9 @@ private slots:
     void chipsAskEvenOutOfView();
     void aNoticeIsAnnouncedAndKeptForReaders();
     void theErrorBannerIsAnnouncedAsANoticeIs();
+    void theStatusLineForgetsWhatLeftTheScreen();
+    void aFailureTakenBackAtOnceIsNeverRead();
+    void aDialogsMessageIsReadOutWhileItShows();
     void theLoginErrorIsAnnouncedAsTheBannerIs();
     void aSwitchInDoubtIsNeitherOnNorOff();
     void everyButtonAndDropdownOfEveryRoleHasAName_data();
@@ -418,13 +430,121 @@ void AppAccessibilityTest::theErrorBannerIsAnnouncedAsANoticeIs() {
     for (const QString& failure :
          {QStringLiteral("الصندوق مغلق."), QStringLiteral("الكمية المطلوبة أكبر من المخزون.")}) {
         fixture.controller.showError(failure);
-        QAccessibleInterface* status = findNamed(root, QAccessible::StatusBar, failure);
-        QVERIFY2(status != nullptr, qPrintable(failure));
+        QAccessibleInterface* status = nullptr;
+        QTRY_VERIFY2((status = findNamed(root, QAccessible::StatusBar, failure)) != nullptr,
+                     qPrintable(failure));
         QVERIFY(!status->state().invisible);
         auto* banner = shown.home.findChild<QWidget*>(QStringLiteral("errorBanner"));
         QCOMPARE(QAccessible::queryAccessibleInterface(banner)->text(QAccessible::Name), failure);
         fixture.controller.clearError();
     }
+}
+
+// The status line reads a text only while it is there to be seen, or while its page is shown:
+// a banner emptied (a failure cleared, a sale whose doubt has settled) and a page left (its
+// notice with it, a full page closed) empty the line, while the banner still shown outlives
+// the page left.
+void AppAccessibilityTest::theStatusLineForgetsWhatLeftTheScreen() {
+    struct Case {
+        const char* name;
+        // Shows the text the line reads first, and gives it.
+        std::function<QString(ControllerFixture&, HomeScreen&)> show;
+        // Takes it off the screen.
+        std::function<void(ControllerFixture&, HomeScreen&)> leave;
+        bool stays = false;
+    };
+    const QString failure = QStringLiteral("الصندوق مغلق.");
+    const QString notice = QStringLiteral("تم حفظ ملف Excel بنجاح.");
+    const auto showFailure = [failure](ControllerFixture& f, HomeScreen&) {
+        f.controller.showError(failure);
+        return failure;
+    };
+    const auto showNotice = [notice](ControllerFixture&, HomeScreen& home) {
+        AppNotice::show(&home, notice, 60000);
+        return notice;
+    };
+    const auto leavePage = [](ControllerFixture&, HomeScreen& home) {
+        home.selectDestination(home.shownIndex() == 0 ? 1 : 0);
+    };
+    const QList<Case> cases = {
+        {"a failure cleared", showFailure,
+         [](ControllerFixture& f, HomeScreen&) { f.controller.clearError(); }},
+        {"a sale's doubt settled",
+         [](ControllerFixture& f, HomeScreen&) {
+             f.cartHoldsSearchedMilk();
+             f.leaveSalePending();
+             return *f.controller.errorMessage();
+         },
+         [](ControllerFixture& f, HomeScreen&) {
+             f.server.onJson("POST", "/api/sales", saleResultJson(900));
+             awaitTask(f.controller.sale().completeSale(CheckoutPayment{
+                 .payments = {{SalePaymentMethod::cash, 100}}, .cashReceived = 100}));
+             QVERIFY(!f.controller.sale().pendingSaleWords());
+         }},
+        {"the notice of a page left", showNotice, leavePage},
+        {"the notice of a full page closed",
+         [notice](ControllerFixture&, HomeScreen& home) {
+             auto* page = new QWidget;
+             home.pushPage(page);
+             AppNotice::show(page, notice, 60000);
+             return notice;
+         },
+         [](ControllerFixture&, HomeScreen& home) { delete home.pushedPage(); }},
+        {"the banner over a page left", showFailure, leavePage, true},
+    };
+    for (const Case& c : cases) {
+        ControllerFixture fixture;
+        fixture.logIn(true);
+        ShownHome shown(fixture.controller);
+        QVERIFY(shown.exposed);
+        const QString shownText = c.show(fixture, shown.home);
+        QTRY_VERIFY2(statusLineOf(&shown.home) == shownText, c.name);
+        c.leave(fixture, shown.home);
+        QTRY_VERIFY2(statusLineOf(&shown.home) == (c.stays ? shownText : QString()),
+                     qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") +
+                                statusLineOf(&shown.home)));
+        QVERIFY2(c.stays || AppNotice::current(&shown.home) == nullptr, c.name);
+    }
+}
+
+// A failure stored and taken back within one turn of the event loop (a change's own, told in
+// its dialog instead) never reaches the status line: the reader hears only what stays.
+void AppAccessibilityTest::aFailureTakenBackAtOnceIsNeverRead() {
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    ShownHome shown(fixture.controller);
+    QVERIFY(shown.exposed);
+    const QString taken = QStringLiteral("تعذر الاتصال بالخادم.");
+    const QString kept = QStringLiteral("الصندوق مغلق.");
+    // What the status line holds is what a reader hears; it never holds the words taken back.
+    fixture.controller.showError(taken);
+    QCOMPARE_NE(statusLineOf(&shown.home), taken);
+    fixture.controller.clearError();
+    QCOMPARE_NE(statusLineOf(&shown.home), taken);
+    fixture.controller.showError(kept);
+    QTRY_COMPARE(statusLineOf(&shown.home), kept);
+}
+
+// What became of a dialog's record (a refusal, a lost answer) comes while the reader's focus is
+// on a field or a button: the dialog's status line reads it while it shows, and no longer once
+// it is gone.
+void AppAccessibilityTest::aDialogsMessageIsReadOutWhileItShows() {
+    QWidget window;
+    window.resize(1000, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FormDialog<int> dialog(&window);
+    dialog.addButton(QStringLiteral("حفظ"), AppTheme::ButtonKind::Filled);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QString lost = QStringLiteral(
+        "لم يصل رد الخادم، وقد يكون سجّل تغيير كلمة مرور أمينة. تعيينها من جديد من هذه النافذة "
+        "آمن.");
+    dialog.setSubmitMessage(lost);
+    QCOMPARE(statusLineOf(&dialog), lost);
+    QCOMPARE(statusLineOf(&window), QString());
+    dialog.setSubmitMessage(QString());
+    QCOMPARE(statusLineOf(&dialog), QString());
 }
 
 // The login card's error is read out as the home screen's banner is, wherever the reader's

@@ -158,6 +158,7 @@ private:
     QScrollArea* bottomBar_ = nullptr;
     QList<QToolButton*> bottomItems_;
     QTimer* refreshTimer_ = nullptr;
+    QTimer* bannerAnnouncement_ = nullptr;
     PosPage* posPage_ = nullptr;
     // The pages made so far, by destination; each stays once made.
     QHash<int, QWidget*> pages_;
