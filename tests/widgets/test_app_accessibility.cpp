@@ -242,7 +242,7 @@ void AppAccessibilityTest::everyInterfaceAnswersAnIndexPastItsChildrenWithNothin
 }
 
 // A reader finds the account menu's entries under the account button, open or not, and only
-// the entries the menu offers.
+// the entries the menu offers; each has a name, the first the one signed in.
 void AppAccessibilityTest::accountMenuEntriesAreInTheTree() {
     const QString closeCash = QStringLiteral("إغلاق الصندوق");
     const QString logout = QStringLiteral("تسجيل الخروج");
@@ -258,6 +258,16 @@ void AppAccessibilityTest::accountMenuEntriesAreInTheTree() {
     QVERIFY(button->state().hasPopup);
     QVERIFY(findNamed(button, QAccessible::MenuItem, closeCash));
     QVERIFY(findNamed(button, QAccessible::MenuItem, logout));
+    QAccessibleInterface* menu = button->child(0);
+    QVERIFY(menu != nullptr && menu->childCount() > 0);
+    QCOMPARE(menu->child(0)->text(QAccessible::Name),
+             QStringLiteral("سارة • ") + HomeScreen::roleLabel(UserRole::cashier));
+    for (int i = 0; i < menu->childCount(); ++i) {
+        QAccessibleInterface* entry = menu->child(i);
+        QVERIFY2(entry->role() != QAccessible::MenuItem ||
+                     !entry->text(QAccessible::Name).trimmed().isEmpty(),
+                 qPrintable(QString::number(i)));
+    }
 
     fixture.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
     awaitTask(fixture.controller.till().closeCash(500));
@@ -614,33 +624,93 @@ void AppAccessibilityTest::everyButtonAndDropdownOfEveryRoleHasAName_data() {
 }
 
 // Every page of the role shown in turn: no button of the frame or of a page is a bare "button"
-// to a reader, and no dropdown is heard by its value alone ("الكل" five times over the sales
-// history's filters). (The stand-in's road through every dialog checks theirs,
-// test_surfaces_fit.)
+// to a reader, no dropdown is heard by its value alone ("الكل" five times over the sales
+// history's filters), and the same control of two rows (a till's switch, a user's password
+// button, a device's delete button, a backup's restore button) says whose it is. (The
+// stand-in's road through every dialog checks theirs, test_surfaces_fit.)
 void AppAccessibilityTest::everyButtonAndDropdownOfEveryRoleHasAName() {
     QFETCH(int, role);
     ControllerFixture fixture;
     fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
     fixture.server.onJson("GET", "/api/products", products(3));
+    // Two rows of every list whose rows carry controls.
+    fixture.server.onJson(
+        "GET", "/api/users",
+        R"([{"id":5,"username":"admin","displayName":"نادية","role":1,"isActive":true},)"
+        R"({"id":6,"username":"amina","displayName":"أمينة","role":3,"isActive":true}])");
+    fixture.server.onJson(
+        "GET", "/api/admin/registers",
+        R"([{"id":1,"name":"الكاشير 1","deviceCode":"TILL-01","isActive":true,)"
+        R"("hasOpenCashSession":false},{"id":2,"name":"الكاشير 2","deviceCode":"TILL-02",)"
+        R"("isActive":true,"hasOpenCashSession":false}])");
+    fixture.server.onJson(
+        "GET", "/api/admin/devices",
+        R"([{"id":12,"deviceName":"Till PC 2","registerId":2,"registerName":"الكاشير 2",)"
+        R"("isActive":true,"pairedAtUtc":"2026-12-01T08:00:00Z",)"
+        R"("lastSeenAtUtc":"2026-12-15T10:00:00Z"},)"
+        R"({"id":13,"deviceName":"Till PC 3","registerId":1,"registerName":"الكاشير 1",)"
+        R"("isActive":false,"pairedAtUtc":"2026-12-01T08:00:00Z",)"
+        R"("lastSeenAtUtc":"2026-12-15T10:00:00Z"}])");
+    fixture.server.onJson(
+        "GET", "/api/admin/operations/status",
+        R"({"apiReachable":true,"databaseReachable":true,"databaseLatencyMilliseconds":2.6,)"
+        R"("serviceName":"OrvaneStoreServer","serviceStatus":"running","apiVersion":"0.15.0",)"
+        R"("clientVersion":"0.15.0+34","schemaVersion":"014",)"
+        R"("serverTimeUtc":"2026-12-15T09:00:00Z","operatingSystem":"Linux",)"
+        R"("diskTotalBytes":536870912000,"diskFreeBytes":214748364800,"latestBackup":null,)"
+        R"("lastRestore":null})");
+    fixture.server.onJson("GET", "/api/admin/operations/backups",
+                          R"([{"fileName":"orvane_manual_2.json","fileSizeBytes":1536,)"
+                          R"("createdAtUtc":"2026-12-15T02:00:00Z","sha256":null},)"
+                          R"({"fileName":"orvane_manual_1.json","fileSizeBytes":1536,)"
+                          R"("createdAtUtc":"2026-12-14T02:00:00Z","sha256":null}])");
     fixture.logIn(true);
     ShownHome shown(fixture.controller);
     QVERIFY(shown.exposed);
     HomeScreen& home = shown.home;
+    // Every page has its rows before it is read.
+    QTRY_VERIFY_WITH_TIMEOUT(home.loadedAfterLogin(), 15000);
+    // The lists whose rows carry controls, by their page, with one control of a row.
+    const QList<std::pair<QString, QString>> rowControls = {
+        {QStringLiteral("registersPage"), QStringLiteral("registerActive")},
+        {QStringLiteral("usersPage"), QStringLiteral("userPassword")},
+        {QStringLiteral("devicesPage"), QStringLiteral("deviceDelete")},
+        {QStringLiteral("operationsPage"), QStringLiteral("backupRestore")},
+    };
+    const auto shownButton = [&](const QString& name) {
+        for (const QAbstractButton* button : home.findChildren<QAbstractButton*>(name)) {
+            if (button->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
     QStringList unnamed;
+    QStringList listsRead;
     const QStringList labels = home.destinationLabels();
     QVERIFY(!labels.isEmpty());
     for (int index = 0; index < labels.size(); ++index) {
         home.selectDestination(index);
         QTRY_COMPARE(home.shownIndex(), index);
+        for (const auto& [page, control] : rowControls) {
+            const QWidget* shown = home.findChild<QWidget*>(page);
+            if (shown != nullptr && shown->isVisible()) {
+                QTRY_VERIFY2(shownButton(control), qPrintable(control));
+                listsRead << page;
+            }
+        }
         (void)QTest::qWaitFor([&] { return !fixture.controller.busy(); }, 5000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (const QString& problem : unnamedButtons(&home) + dropdownsWithoutCaption(&home)) {
+        for (const QString& problem : unnamedButtons(&home) + dropdownsWithoutCaption(&home) +
+                                          buttonsOfRowsNamedAlike(&home)) {
             if (!unnamed.contains(problem)) {
                 unnamed << labels.at(index) + QStringLiteral(": ") + problem;
             }
         }
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    // The administrator has every one of those lists.
+    QCOMPARE(listsRead.size(), role == 1 ? int(rowControls.size()) : int(listsRead.size()));
 }
 
 void AppAccessibilityTest::theCalendarsMonthArrowsHaveNames() {

@@ -749,10 +749,10 @@ void HomeScreen::buildAccountMenu() {
     accountRole_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, head);
     headColumn->addWidget(accountName_);
     headColumn->addWidget(accountRole_);
-    auto* headAction = new QWidgetAction(accountMenu_);
-    headAction->setDefaultWidget(head);
-    headAction->setEnabled(false);
-    accountMenu_->addAction(headAction);
+    accountHead_ = new QWidgetAction(accountMenu_);
+    accountHead_->setDefaultWidget(head);
+    accountHead_->setEnabled(false);
+    accountMenu_->addAction(accountHead_);
     accountMenu_->addSeparator();
     closeCashAction_ = new QAction(materialIcon(QStringLiteral("lock_clock"), 20, AppTheme::text),
                                    QStringLiteral("إغلاق الصندوق"), accountMenu_);
@@ -769,6 +769,9 @@ void HomeScreen::updateAccountMenu() {
     if (const auto& session = controller_.session()) {
         accountName_->setText(session->displayName);
         accountRole_->setText(roleLabel(session->role));
+        // What a reader hears of the entry that only shows who is signed in.
+        accountHead_->setText(session->displayName + QStringLiteral(" • ") +
+                              roleLabel(session->role));
     }
     // Offered only while a cash session is open, and only to a role that sells: the server
     // refuses the others. The entry is taken out, not hidden, so that screen readers do not

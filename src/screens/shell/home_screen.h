@@ -30,6 +30,7 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
+class QWidgetAction;
 class StatusPill;
 
 // One navigation entry of the home frame: what it shows in the navigation, its page and the
@@ -127,6 +128,7 @@ private:
     QMenu* accountMenu_ = nullptr;
     QLabel* accountName_ = nullptr;
     QLabel* accountRole_ = nullptr;
+    QWidgetAction* accountHead_ = nullptr;
     QAction* closeCashAction_ = nullptr;
     QAction* logoutAction_ = nullptr;
     QProgressBar* busyBar_ = nullptr;
