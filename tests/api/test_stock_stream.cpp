@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "api/api_client.h"
-#include "core/api_exception.h"
 #include "api/stock_stream.h"
+#include "core/api_exception.h"
+#include "core/text.h"
 #include "support/await.h"
 #include "support/peak_memory.h"
 #include "support/queued_calls.h"
@@ -423,8 +424,8 @@ void StockStreamTest::connectionFailures() {
         QVERIFY(listener.waitEnded());
         const auto failure = listener.apiFailure();
         QVERIFY(failure);
-        QCOMPARE(failure->message(),
-                 QStringLiteral("انقطع اتصال التحديث اللحظي بالخادم ") + base + u'.');
+        QCOMPARE(failure->message(), QStringLiteral("انقطع اتصال التحديث اللحظي بالخادم ") +
+                                         leftToRightIsolate(base) + u'.');
         QCOMPARE(failure->code(), QStringLiteral("stock_stream_disconnected"));
         QVERIFY(!failure->statusCode());
     }
