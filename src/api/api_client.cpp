@@ -24,7 +24,10 @@ ApiClient::ApiClient(const QString& serverUrl, QString deviceId, QString deviceN
       deviceId_(std::move(deviceId)),
       deviceName_(std::move(deviceName)),
       transport_(new HttpTransport(this)),
-      exchanger_(transport_) {}
+      exchanger_(transport_) {
+    exchanger_.setAnswerListener(
+        [this](quint64 exchange, int status) { emit answered(exchange, status); });
+}
 
 ApiClient::~ApiClient() {
     exchanger_.abortAll();
