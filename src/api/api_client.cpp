@@ -24,7 +24,10 @@ ApiClient::ApiClient(const QString& serverUrl, QString deviceId, QString deviceN
       deviceId_(std::move(deviceId)),
       deviceName_(std::move(deviceName)),
       transport_(new HttpTransport(this)),
-      exchanger_(transport_) {}
+      exchanger_(transport_) {
+    exchanger_.setAnswerListener(
+        [this](quint64 exchange, int status) { emit answered(exchange, status); });
+}
 
 ApiClient::~ApiClient() {
     exchanger_.abortAll();
@@ -93,10 +96,8 @@ QUrl ApiClient::requestUri(const QString& path) const {
     const QString scheme = resolved.scheme();
     if (!relative.isValid() || !resolved.isValid() || resolved.host().isEmpty() ||
         (scheme != u"http" && scheme != u"https")) {
-        throw ApiException(QStringLiteral("تعذر تكوين عنوان الطلب ") + displayPath(path) +
-                               QStringLiteral(". أعد كتابة عنوان الخادم كاملًا مثل ") +
-                               QStringLiteral("http://192.168.1.10:5088") + u'.',
-                           std::nullopt, QStringLiteral("invalid_request_uri"));
+        throw ApiException(RequestFailureTexts::addressNotFormed(displayPath(path)), std::nullopt,
+                           QStringLiteral("invalid_request_uri"));
     }
     return resolved;
 }
@@ -143,10 +144,8 @@ HeaderList ApiClient::identityHeaders() const {
 
 void ApiClient::checkHeaders(const QString& shownPath) const {
     if (!headersAreSendable(identityHeaders())) {
-        throw ApiException(QStringLiteral("تعذر تجهيز طلب ") + shownPath +
-                               QStringLiteral(" بسبب محارف غير مدعومة في معلومات الجهاز. أعد "
-                                              "فتح التطبيق ثم حاول مجددًا."),
-                           std::nullopt, QStringLiteral("invalid_request_headers"));
+        throw ApiException(RequestFailureTexts::headersNotSendable(shownPath), std::nullopt,
+                           QStringLiteral("invalid_request_headers"));
     }
 }
 
@@ -159,18 +158,16 @@ ApiException ApiClient::transportFailureText(const TransportException& failure,
                                              const QString& shownPath) const {
     switch (failure.kind()) {
         case TransportFailureKind::Socket:
-            return ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ +
-                                QStringLiteral(". تحقق من تشغيل الخادم والشبكة."));
+            return ApiException(RequestFailureTexts::unreachable(baseUrl_));
         case TransportFailureKind::Timeout:
-            return ApiException(QStringLiteral("انتهت مهلة الاتصال بالمسار ") + shownPath + u'.');
+            return ApiException(RequestFailureTexts::timedOut(shownPath));
         case TransportFailureKind::SecureConnection:
             return ApiException(
                 QStringLiteral("فشل الاتصال الآمن بالخادم. تحقق من عنوان الخادم والشهادة."));
         case TransportFailureKind::Protocol:
             break;
     }
-    return ApiException(QStringLiteral("فشل طلب الخادم للمسار ") + shownPath +
-                            QStringLiteral(": ") + failure.detail(),
+    return ApiException(RequestFailureTexts::protocolFailed(shownPath, failure.detail()),
                         std::nullopt, QStringLiteral("http_transport_error"));
 }
 
@@ -223,11 +220,8 @@ QCoro::Task<std::optional<Json>> ApiClient::request(QByteArray method, QString p
         try {
             co_return decodeApiJson(text);
         } catch (const JsonFormatException&) {
-            throw ApiException(QStringLiteral("وصل التطبيق إلى الخادم، لكن استجابة المسار ") +
-                                   shownPath +
-                                   QStringLiteral(" ليست بصيغة JSON المتوقعة. تحقق من توافق "
-                                                  "إصدار الخادم."),
-                               answer.status, QStringLiteral("invalid_server_response"));
+            throw ApiException(RequestFailureTexts::unreadableAnswer(shownPath), answer.status,
+                               QStringLiteral("invalid_server_response"));
         }
     }
     throw refusal(answer, shownPath);

@@ -92,6 +92,9 @@ public:
     const std::optional<QString>& accessToken() const { return accessToken_; }
     void setAccessToken(std::optional<QString> token) { accessToken_ = std::move(token); }
 
+    // The number of the last exchange started; answered() names each by its number.
+    quint64 exchangesStarted() const { return exchanger_.exchangesStarted(); }
+
     void setTimeouts(const ApiTimeouts& timeouts) { exchanger_.setTimeouts(timeouts); }
     const ApiTimeouts& timeouts() const { return exchanger_.timeouts(); }
     HttpExchanger& exchanger() { return exchanger_; }
@@ -131,6 +134,11 @@ public:
 
     // The failure of an answer outside 200-299: the server's problem, in the user's words.
     static ApiException refusal(const HttpAnswer& answer, const QString& displayPath);
+
+signals:
+    // The server answered an exchange (a request, a picture, an upload or a download), with
+    // any status; a transport failure is no answer. The stock stream's answer is not one.
+    void answered(quint64 exchange, int status);
 
 private:
     // What request and fetchPicture share: the address, the headers (`accept` first, when

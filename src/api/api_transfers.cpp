@@ -6,6 +6,8 @@
 
 #include "core/api_exception.h"
 #include "core/api_response_parser.h"
+#include "core/problem_messages.h"
+#include "core/text.h"
 #include "core/timestamp.h"
 #include "platform/export_folder.h"
 
@@ -126,9 +128,9 @@ QCoro::Task<Product> ApiTransfers::uploadProductImage(ApiClient& client, QByteAr
                       {"accept", "application/json"}},
                      identity, multipartBody(boundary, "image", fileName, "image/jpeg", bytes));
     const NoAnswerFailures failures{
-        .socket = ApiException(
-            QStringLiteral("تعذر رفع صورة المنتج إلى الخادم ") + client.baseUrl() + u'.',
-            std::nullopt, QStringLiteral("product_image_upload_disconnected")),
+        .socket = ApiException(QStringLiteral("تعذر رفع صورة المنتج إلى الخادم ") +
+                                   leftToRightIsolate(client.baseUrl()) + u'.',
+                               std::nullopt, QStringLiteral("product_image_upload_disconnected")),
         .timeout = ApiException(QStringLiteral("انتهت مهلة رفع صورة المنتج."), std::nullopt,
                                 QStringLiteral("product_image_upload_timeout"))};
     const HttpAnswer answer = co_await exchange(client, request, path, kProductImageHeadLimit,
@@ -163,8 +165,8 @@ QCoro::Task<Json> ApiTransfers::uploadWorkbook(ApiClient& client, QByteArray byt
                       {"accept", "application/json"}},
                      identity, multipartBody(boundary, "workbook", fileName, kXlsxType, bytes));
     const NoAnswerFailures failures{
-        .socket = ApiException(QStringLiteral("تعذر رفع ملف Excel إلى الخادم ") + client.baseUrl() +
-                               u'.'),
+        .socket = ApiException(QStringLiteral("تعذر رفع ملف Excel إلى الخادم ") +
+                               leftToRightIsolate(client.baseUrl()) + u'.'),
         .timeout = ApiException(QStringLiteral("انتهت مهلة قراءة ملف Excel."))};
     const HttpAnswer answer = co_await exchange(client, request, path, kWorkbookHeadLimit,
                                                 AnswerLimits::json(), failures);
@@ -198,8 +200,7 @@ QCoro::Task<HttpAnswer> ApiClient::receiveDownload(OutgoingRequest request, QStr
                                                    qint64 maxBytes, QIODevice* successSink) {
     const QString shownPath = displayPath(path);
     const NoAnswerFailures failures{
-        .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl_ +
-                               QStringLiteral(". تحقق من تشغيل الخادم والشبكة.")),
+        .socket = ApiException(RequestFailureTexts::unreachable(baseUrl_)),
         .timeout = ApiException(QStringLiteral("انتهت مهلة تنزيل الملف."))};
     const HttpAnswer answer =
         co_await exchange(*this, std::move(request), shownPath, kDownloadHeadLimit,
@@ -238,7 +239,8 @@ QCoro::Task<QByteArray> ApiTransfers::postDownloadJson(ApiClient& client, Json b
         "POST", url, {{"accept", kXlsxType}, {"content-type", "application/json; charset=utf-8"}},
         identity, toJsonBytes(body));
     const NoAnswerFailures failures{
-        .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") + client.baseUrl() + u'.'),
+        .socket = ApiException(QStringLiteral("تعذر الاتصال بالخادم ") +
+                               leftToRightIsolate(client.baseUrl()) + u'.'),
         .timeout = ApiException(QStringLiteral("انتهت مهلة إنشاء ملف Excel."))};
     const HttpAnswer answer =
         co_await exchange(client, request, path, kTemplateHeadLimit,

@@ -284,7 +284,7 @@ std::exception_ptr StockEventStream::mapFailure(std::exception_ptr failure) cons
             case TransportFailureKind::Socket:
                 return std::make_exception_ptr(
                     ApiException(QStringLiteral("انقطع اتصال التحديث اللحظي بالخادم ") +
-                                     client_->baseUrl() + u'.',
+                                     leftToRightIsolate(client_->baseUrl()) + u'.',
                                  std::nullopt, QStringLiteral("stock_stream_disconnected")));
             case TransportFailureKind::SecureConnection:
                 return std::make_exception_ptr(

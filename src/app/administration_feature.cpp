@@ -292,12 +292,22 @@ ChangeDescription<RegisterDraft, NoAnswer> AdministrationFeature::registerChange
     return change;
 }
 
+QString AdministrationFeature::tillName(const ManagedRegister& till) {
+    return QStringLiteral("الكاشية ") + ChangeNames::quoted(till.name);
+}
+
+QString AdministrationFeature::accountName(const ManagedUser& user) {
+    return QStringLiteral("حساب ") + ChangeNames::quoted(user.displayName);
+}
+
+QString AdministrationFeature::deviceName(const RegisteredDevice& device) {
+    return QStringLiteral("الجهاز ") + ChangeNames::quoted(device.deviceName);
+}
+
 ChangeDescription<StatusChange<ManagedRegister>, NoAnswer>
 AdministrationFeature::registerSwitchChange() {
     return switchChange<ManagedRegister>(
-        [](const ManagedRegister& record) {
-            return QStringLiteral("الكاشية ") + ChangeNames::quoted(record.name);
-        },
+        [](const ManagedRegister& record) { return tillName(record); },
         [this](ManagedRegister record, bool isActive) {
             return setRegisterStatus(std::move(record), isActive);
         },
@@ -336,14 +346,12 @@ ChangeDescription<QString, NoAnswer> AdministrationFeature::passwordChange(Manag
 }
 
 ChangeDescription<StatusChange<ManagedUser>, NoAnswer> AdministrationFeature::userSwitchChange() {
-    return switchChange<ManagedUser>(
-        [](const ManagedUser& record) {
-            return QStringLiteral("حساب ") + ChangeNames::quoted(record.displayName);
-        },
-        [this](ManagedUser record, bool isActive) {
-            return setUserStatus(std::move(record), isActive);
-        },
-        [this]() -> const QList<ManagedUser>& { return users_; }, [this] { return reloadUsers(); });
+    return switchChange<ManagedUser>([](const ManagedUser& record) { return accountName(record); },
+                                     [this](ManagedUser record, bool isActive) {
+                                         return setUserStatus(std::move(record), isActive);
+                                     },
+                                     [this]() -> const QList<ManagedUser>& { return users_; },
+                                     [this] { return reloadUsers(); });
 }
 
 ChangeDescription<qint64, PairingCode> AdministrationFeature::pairingCodeChange(
@@ -367,9 +375,7 @@ ChangeDescription<qint64, PairingCode> AdministrationFeature::pairingCodeChange(
 ChangeDescription<StatusChange<RegisteredDevice>, NoAnswer>
 AdministrationFeature::deviceSwitchChange() {
     return switchChange<RegisteredDevice>(
-        [](const RegisteredDevice& record) {
-            return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName);
-        },
+        [](const RegisteredDevice& record) { return deviceName(record); },
         [this](RegisteredDevice record, bool isActive) {
             return setDeviceStatus(std::move(record), isActive);
         },
@@ -380,8 +386,7 @@ AdministrationFeature::deviceSwitchChange() {
 ChangeDescription<RegisteredDevice, NoAnswer> AdministrationFeature::deviceDeletionChange() {
     ChangeDescription<RegisteredDevice, NoAnswer> change = deletionChange<RegisteredDevice>(
         [](const RegisteredDevice& record) {
-            return QStringLiteral("الجهاز ") + ChangeNames::quoted(record.deviceName) +
-                   QStringLiteral(" من الأجهزة الموثوقة");
+            return deviceName(record) + QStringLiteral(" من الأجهزة الموثوقة");
         },
         [this](RegisteredDevice record) { return deleteRegisteredDevice(std::move(record)); },
         [this]() -> const QList<RegisteredDevice>& { return registeredDevices_; },

@@ -50,6 +50,12 @@ public:
     // movement goes with its draft's request identifier (a new one when it has none).
     QCoro::Task<Recorded<CashMovement>> createCashMovement(CashMovementDraft movement);
 
+    // A till, an account and a device as their changes and their rows' controls name them:
+    // "الكاشية «POS-2»", "حساب «أمينة سعدي»", "الجهاز «PC-1»".
+    static QString tillName(const ManagedRegister& till);
+    static QString accountName(const ManagedUser& user);
+    static QString deviceName(const RegisteredDevice& device);
+
     // The changes as every page names them and finds them in the lists, each list read again
     // after a lost answer.
     ChangeDescription<RegisterDraft, NoAnswer> registerChange();

@@ -126,8 +126,10 @@ public:
     void reloadAfterRestore();
     // The server no longer knows this login's session (a 401 to the stock stream or to a
     // background refresh, as after the server restarted): told once in the banner in the
-    // session's own words, and the stock stream and the background refresh wait for the next
-    // login. Nothing logs out by itself, and nothing kept is dropped.
+    // session's own words, and the stock stream and the background refresh stop. The first
+    // request of the same login sent after it that the server answers otherwise than with a
+    // 401 starts both again and takes the words back; a refusal that persists keeps them
+    // stopped. Nothing logs out by itself, and nothing kept is dropped.
     void sessionRefused();
     static bool refusesTheSession(const std::exception_ptr& failure);
 
@@ -142,6 +144,8 @@ private:
     QCoro::Task<void> loginSteps(QString serverUrl, QString username, QString password);
     QCoro::Task<PairDeviceResult> pairingSteps(QString code, QString serverUrl);
     void resetSessionState();
+    // The login's client was answered: after a refusal, the session holds again.
+    void answerCame(quint64 exchange, int status);
 
     // What to apply, fetched with the given client; nothing when there is nothing to load.
     using RefreshLoader = std::function<RefreshLoad(ApiClientPtr client)>;
@@ -157,6 +161,7 @@ private:
     bool disposed_ = false;
     bool initializing_ = true;
     bool sessionRefused_ = false;
+    quint64 refusedAfterExchange_ = 0;  // the client's last exchange started at the refusal
     bool busy_ = false;
     std::optional<QString> errorMessage_;
     std::optional<QString> errorCode_;

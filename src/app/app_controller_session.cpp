@@ -69,6 +69,12 @@ QCoro::Task<void> AppController::loginSteps(QString serverUrl, QString username,
     // The refreshes still in flight belong to the closed client.
     refreshingSections_.clear();
     api_ = std::exchange(fresh.client, nullptr);
+    connect(api_.get(), &ApiClient::answered, this,
+            [this, login = std::weak_ptr<ApiClient>(api_)](quint64 exchange, int status) {
+                if (login.lock() == api_) {
+                    answerCame(exchange, status);
+                }
+            });
     parts_->session = std::move(session);
     parts_->till.applyTillState(std::move(till));
     (*applyProductList)();
@@ -132,9 +138,28 @@ void AppController::sessionRefused() {
         return;
     }
     sessionRefused_ = true;
+    refusedAfterExchange_ = api_->exchangesStarted();
     parts_->catalogue.stopProductStockSync();
     errorCode_ = QStringLiteral("authentication_required");
     errorMessage_ = friendlyMessage(errorCode_, QString());
+    notify();
+}
+
+void AppController::answerCame(quint64 exchange, int status) {
+    // An answer to a request sent before the refusal tells nothing of the session since.
+    if (!sessionRefused_ || !parts_->session || status == 401 ||
+        exchange <= refusedAfterExchange_) {
+        return;
+    }
+    // The refusal passed (a proxy's, a server that found its sessions again): what it stopped
+    // starts again, and its words no longer hold.
+    sessionRefused_ = false;
+    if (errorCode_ == QStringLiteral("authentication_required") &&
+        errorMessage_ == friendlyMessage(errorCode_, QString())) {
+        errorMessage_.reset();
+        errorCode_.reset();
+    }
+    parts_->catalogue.startProductStockSync();
     notify();
 }
 

@@ -3,6 +3,7 @@
 #include "api/api_operations.h"
 #include "app/app_controller.h"
 #include "core/api_exception.h"
+#include "core/text.h"
 #include "platform/export_folder.h"
 
 OperationsFeature::OperationsFeature(AppController& controller) : controller_(controller) {
@@ -175,7 +176,7 @@ ChangeDescription<BackupFile, RestoreStarted> OperationsFeature::restoreChange()
     ChangeDescription<BackupFile, RestoreStarted> change;
     change.send = [this](BackupFile chosen) { return startSafeRestore(std::move(chosen)); };
     change.changeName = [](const BackupFile& chosen) {
-        return QStringLiteral("بدء الاستعادة الآمنة من ") + chosen.fileName;
+        return QStringLiteral("بدء الاستعادة الآمنة من ") + leftToRightIsolate(chosen.fileName);
     };
     change.recordedText = [](const BackupFile&, const RestoreStarted& started) {
         return QStringLiteral("بدأ التحقق والاستعادة الآمنة (") + started.jobId +

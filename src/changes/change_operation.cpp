@@ -292,6 +292,9 @@ QCoro::Task<Operation::Ended> Operation::tellRefused(std::exception_ptr failure)
 
 QCoro::Task<Operation::Ended> Operation::tellInDoubt(std::exception_ptr failure,
                                                      qsizetype shownBefore) {
+    // Taken back before the list is read, so that the banner never says "failed" while the
+    // dialog waits to say what the list shows.
+    withdrawOwnFailure(failure);
     ChangeTexts::ReloadedList list = ChangeTexts::ReloadedList::none;
     QString reloadFailure;
     if (change_.reload) {
@@ -301,8 +304,10 @@ QCoro::Task<Operation::Ended> Operation::tellInDoubt(std::exception_ptr failure,
             co_return close(false, ChangeOutcome::Unknown);
         }
         list = *reloaded;
+        // A reload that failed as the send did (the server gone) is told in the dialog's
+        // words too.
+        withdrawOwnFailure(failure);
     }
-    withdrawOwnFailure(failure);
     if (list == ChangeTexts::ReloadedList::shows) {
         QCoro::Task<ChangeOutcome> telling =
             tellShown(ChangeTexts::recordedAfterLostAnswer(steps_.changeName()));

@@ -188,6 +188,7 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(OutgoingRequest request,
     if (closed_) {
         throw TransportException(TransportFailureKind::Socket, closedClientText);
     }
+    const quint64 exchange = ++exchangesStarted_;
     auto state = std::make_shared<InFlight>();
     HttpTransfer* transfer = transport_->start(request);
     state->transfer = transfer;
@@ -239,6 +240,9 @@ QCoro::Task<HttpAnswer> HttpExchanger::send(OutgoingRequest request,
     answer.status = transfer->status().value_or(0);
     answer.headers = transfer->headers();
     answer.body = bodyReader->take();
+    if (answerListener_) {
+        answerListener_(exchange, answer.status);
+    }
     co_return answer;
 }
 

@@ -149,10 +149,19 @@ public:
     void abortAll();
     bool isClosed() const { return closed_; }
 
+    // Hears of every whole answer send() gives back, whatever its status: the exchange's number
+    // (exchanges are numbered from 1 in the order they start) and the status.
+    using AnswerListener = std::function<void(quint64 exchange, int status)>;
+    void setAnswerListener(AnswerListener listener) { answerListener_ = std::move(listener); }
+    // The number of the last exchange started.
+    quint64 exchangesStarted() const { return exchangesStarted_; }
+
 private:
     struct InFlight;
 
     HttpTransport* transport_;
+    AnswerListener answerListener_;
+    quint64 exchangesStarted_ = 0;
     ApiTimeouts timeouts_;
     QList<std::shared_ptr<InFlight>> inFlight_;
     bool closed_ = false;

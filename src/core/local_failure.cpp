@@ -42,33 +42,48 @@ QString kindLine(const char* kind, const std::optional<QString>& systemText, con
     return line;
 }
 
-QString withDetail(const QString& sentence, const QString& detail, FailureDetail shown) {
-    if (shown == FailureDetail::message || detail.isEmpty()) {
-        return sentence;
+// A failure of local work: its sentence and the lines that may follow it.
+struct FailureLines {
+    QString sentence;
+    QString kind;     // the full line: kind, system words, subject
+    QString subject;  // the file or program alone
+};
+
+std::optional<FailureLines> localFailureLines(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FileSystemException& error) {
+        const QString path = QDir::toNativeSeparators(error.path());
+        return FailureLines{error.message(),
+                            kindLine("FileSystemException", error.osError(), "path", path), path};
+    } catch (const FormatException& error) {
+        return FailureLines{error.message(), QStringLiteral("FormatException"), QString()};
+    } catch (const ProcessException& error) {
+        return FailureLines{
+            error.message(),
+            kindLine("ProcessException", error.systemText(), "program", error.program()),
+            error.program()};
+    } catch (const LocalOperationException& error) {
+        return FailureLines{error.message(), QStringLiteral("LocalOperationException"), QString()};
+    } catch (...) {
+        return std::nullopt;
     }
-    return sentence + u'\n' + leftToRightIsolate(detail);
 }
 
 }  // namespace
 
 QString describeFailure(const std::exception_ptr& failure, FailureDetail detail) {
+    if (const std::optional<FailureLines> local = localFailureLines(failure)) {
+        const QString& line = detail == FailureDetail::full      ? local->kind
+                              : detail == FailureDetail::subject ? local->subject
+                                                                 : QString();
+        return line.isEmpty() ? local->sentence
+                              : local->sentence + u'\n' + leftToRightIsolate(line);
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& error) {
         return error.message();
-    } catch (const FileSystemException& error) {
-        return withDetail(error.message(),
-                          kindLine("FileSystemException", error.osError(), "path",
-                                   QDir::toNativeSeparators(error.path())),
-                          detail);
-    } catch (const FormatException& error) {
-        return withDetail(error.message(), QStringLiteral("FormatException"), detail);
-    } catch (const ProcessException& error) {
-        return withDetail(
-            error.message(),
-            kindLine("ProcessException", error.systemText(), "program", error.program()), detail);
-    } catch (const LocalOperationException& error) {
-        return withDetail(error.message(), QStringLiteral("LocalOperationException"), detail);
     } catch (const std::exception& error) {
         // Its own words may be English or Arabic.
         const QString own = QString::fromUtf8(error.what());
@@ -78,4 +93,19 @@ QString describeFailure(const std::exception_ptr& failure, FailureDetail detail)
     } catch (...) {
     }
     return unexpectedFailureText;
+}
+
+QString failureDetailLine(const std::exception_ptr& failure) {
+    if (const std::optional<FailureLines> local = localFailureLines(failure)) {
+        return local->kind;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException&) {
+        return QString();
+    } catch (const std::exception& error) {
+        return trimText(QString::fromUtf8(error.what()));
+    } catch (...) {
+    }
+    return QString();
 }

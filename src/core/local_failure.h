@@ -57,6 +57,7 @@ private:
 // How much of a failure a surface shows.
 enum class FailureDetail {
     message,  // the Arabic sentence alone
+    subject,  // the sentence, then a line with the file or program it was about
     full,     // the sentence, then a line with the failure's kind and what it was about
 };
 
@@ -66,5 +67,14 @@ enum class FailureDetail {
 // failure's kind, the system's own words and the file or program it was about:
 //   تعذر حفظ الملف.
 //   ⁦FileSystemException: Permission denied, path = '/home/amina/تقرير.xlsx'⁩
-// Anything else reads "حدث خطأ غير متوقع.", in full followed by its own text.
+// Anything else reads "حدث خطأ غير متوقع.", in full followed by its own text. With its subject,
+// local work reads as a person reads it: the sentence, then the file's path or the program,
+// isolated left to right, and nothing of the failure's kind or of the system's words:
+//   تعذر حفظ الملف.
+//   ⁦/home/amina/تقرير.xlsx⁩
 QString describeFailure(const std::exception_ptr& failure, FailureDetail detail);
+
+// What the full text adds to the sentence, as one plain line for a log: the failure's kind, the
+// system's own words and what it was about ("FileSystemException: Permission denied, path =
+// '/tmp/x'"); a failure's own text for anything else; empty for a server failure.
+QString failureDetailLine(const std::exception_ptr& failure);

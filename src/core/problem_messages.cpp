@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "core/text.h"
+
 namespace {
 
 // Problem code -> the text shown in place of the server's wording. Each code appears once.
@@ -185,3 +187,39 @@ QString friendlyMessage(const std::optional<QString>& code, const QString& messa
 qsizetype knownProblemCodeCount() {
     return problemMessages().size();
 }
+
+namespace RequestFailureTexts {
+
+QString unreachable(const QString& serverAddress) {
+    return QStringLiteral("تعذر الاتصال بالخادم ") + leftToRightIsolate(serverAddress) +
+           QStringLiteral(". تحقق من تشغيل الخادم والشبكة.");
+}
+
+QString timedOut(const QString& path) {
+    return QStringLiteral("انتهت مهلة الاتصال بالمسار ") + leftToRightIsolate(path) + u'.';
+}
+
+QString protocolFailed(const QString& path, const QString& reason) {
+    return QStringLiteral("فشل طلب الخادم للمسار ") + leftToRightIsolate(path) +
+           QStringLiteral(": ") + reason;
+}
+
+QString unreadableAnswer(const QString& path) {
+    return QStringLiteral("وصل التطبيق إلى الخادم، لكن استجابة المسار ") +
+           leftToRightIsolate(path) +
+           QStringLiteral(" ليست بصيغة JSON المتوقعة. تحقق من توافق إصدار الخادم.");
+}
+
+QString headersNotSendable(const QString& path) {
+    return QStringLiteral("تعذر تجهيز طلب ") + leftToRightIsolate(path) +
+           QStringLiteral(" بسبب محارف غير مدعومة في معلومات الجهاز. ") +
+           QStringLiteral("أعد فتح التطبيق ثم حاول مجددًا.");
+}
+
+QString addressNotFormed(const QString& path) {
+    return QStringLiteral("تعذر تكوين عنوان الطلب ") + leftToRightIsolate(path) +
+           QStringLiteral(". أعد كتابة عنوان الخادم كاملًا مثل ") +
+           leftToRightIsolate(QStringLiteral("http://192.168.1.10:5088")) + u'.';
+}
+
+}  // namespace RequestFailureTexts

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QProcess>
 
+Q_LOGGING_CATEGORY(printLog, "orvane.print")
+
 namespace ReceiptPrintAdapter {
 
 const QString printFailedText =
@@ -32,7 +34,7 @@ QCoro::Task<void> printFile(QString filePath) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    // Its error output is kept for the log (lp's "no default destination", say).
     process.start(command.program, command.arguments);
     // A program that cannot be started never emits finished(): its failure ends the start. Qt's
     // future of the change leaves out the signal's private tag, which QCoro's signal await would
@@ -47,6 +49,13 @@ QCoro::Task<void> printFile(QString filePath) {
         (void)co_await qCoro(process).waitForFinished(-1);
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        qCWarning(printLog).noquote()
+            << command.program
+            << (process.exitStatus() == QProcess::NormalExit
+                    ? QStringLiteral("exited with %1").arg(process.exitCode())
+                    : QStringLiteral("crashed"))
+            << (said.isEmpty() ? QString() : QStringLiteral(": ") + said.left(2000));
         throw FileSystemException(printFailedText, filePath);
     }
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/local_failure.h"
 #include "core/number_text.h"
 #include "core/timestamp.h"
 #include "platform/receipt_print_adapter.h"
@@ -43,7 +44,7 @@ bool isSafeFileNameCharacter(char32_t c) {
 void writeReceiptFile(const QString& path, const QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        throw FileSystemException(file.errorString(), path, file.errorString());
+        throw FileSystemException::notWritten(path, file.errorString());
     }
     // QString::toUtf8 writes no byte-order mark.
     const QByteArray bytes = text.toUtf8();
@@ -53,7 +54,7 @@ void writeReceiptFile(const QString& path, const QString& text) {
     if (!written || file.error() != QFileDevice::NoError) {
         // The file is ours: a half-written receipt is not left behind.
         QFile::remove(path);
-        throw FileSystemException(error, path, error);
+        throw FileSystemException::notWritten(path, error);
     }
 }
 
@@ -111,16 +112,19 @@ QString ReceiptPrinter::receiptFileName(const QString& saleNumber) {
     return name + QStringLiteral(".txt");
 }
 
-QCoro::Task<void> ReceiptPrinter::printSale(SaleDetails details) {
+namespace {
+
+QCoro::Task<void> writeAndPrint(SaleDetails details) {
     // A folder of its own (readable by this user only) for every print: a file left under the
     // fixed name by a crash, or put there by another user, cannot block or replace this one,
     // and two prints of one sale never share a file. The folder goes with the coroutine.
     QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("orvane_receipt_XXXXXX")));
-    const QString path = folder.filePath(receiptFileName(details.saleNumber));
     if (!folder.isValid()) {
-        throw FileSystemException(folder.errorString(), path, folder.errorString());
+        // The folder that could not take it is the one to name.
+        throw FileSystemException::notWritten(QDir::tempPath(), folder.errorString());
     }
-    writeReceiptFile(path, composeText(details));
+    const QString path = folder.filePath(ReceiptPrinter::receiptFileName(details.saleNumber));
+    writeReceiptFile(path, ReceiptPrinter::composeText(details));
 
     std::exception_ptr failure;
     try {
@@ -134,5 +138,18 @@ QCoro::Task<void> ReceiptPrinter::printSale(SaleDetails details) {
     }
     if (failure) {
         std::rethrow_exception(failure);
+    }
+}
+
+}  // namespace
+
+QCoro::Task<void> ReceiptPrinter::printSale(SaleDetails details) {
+    try {
+        QCoro::Task<void> printing = writeAndPrint(std::move(details));
+        co_await std::move(printing);
+    } catch (...) {
+        // The user reads the sentence and the file; what else it was is for whoever mends it.
+        qCWarning(printLog).noquote() << failureDetailLine(std::current_exception());
+        throw;
     }
 }

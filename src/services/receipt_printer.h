@@ -13,7 +13,9 @@ public:
     // Writes the receipt (UTF-8, no byte-order mark) to its file in a fresh folder of its own
     // inside the temporary folder, prints it and removes file and folder, also when printing
     // failed. A file left in the temporary folder by anyone never blocks a print, and is never
-    // touched. Failures are those of ReceiptPrintAdapter::printFile and of writing the file.
+    // touched. Failures are those of ReceiptPrintAdapter::printFile, and "تعذر حفظ الملف." for
+    // a receipt that cannot be written; each is logged to orvane.print with its kind and the
+    // system's words.
     static QCoro::Task<void> printSale(SaleDetails details);
 
     // The receipt's text: every line ends with a line feed, the last one included.

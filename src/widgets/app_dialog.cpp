@@ -2,6 +2,7 @@
 
 #include "theme/app_icons.h"
 #include "theme/app_paint.h"
+#include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/button_busy_icon.h"
 #include "widgets/dialog_run.h"
@@ -474,8 +475,16 @@ void FormDialogBase::setSubmitMessage(const QString& text) {
         AppTheme::setTextStyle(submitMessage_, AppTheme::TextRole::BodyMedium, AppTheme::error);
         placeAboveButtons(submitMessage_);
     }
+    const bool changed = submitMessage_->text() != text;
     submitMessage_->setText(text);
     submitMessage_->setVisible(!text.isEmpty());
+    // The server's words come while the reader's focus is on a field or a button: read out as
+    // a notice is, and no longer once they are gone.
+    if (changed && !text.isEmpty()) {
+        AppNotice::announce(submitMessage_, text);
+    } else if (changed) {
+        AppNotice::withdraw(submitMessage_);
+    }
 }
 
 void FormDialogBase::fieldRefused() {

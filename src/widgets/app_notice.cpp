@@ -49,7 +49,38 @@ void AppNotice::announce(QWidget* source, const QString& text) {
     // Screen readers announce an alert as it shows, wherever their focus is.
     QAccessibleEvent shown(source, QAccessible::Alert);
     QAccessible::updateAccessibility(&shown);
-    NoticeAnnouncement::of(source)->announce(text);
+    NoticeAnnouncement::of(source)->announce(text, source);
+}
+
+namespace {
+
+// The window's status line, if it has one yet.
+NoticeAnnouncement* statusLineOf(QWidget* window) {
+    return window->window()->findChild<NoticeAnnouncement*>(QString::fromLatin1(announcementName),
+                                                            Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+void AppNotice::withdraw(QWidget* source) {
+    if (source == nullptr) {
+        return;
+    }
+    if (NoticeAnnouncement* line = statusLineOf(source)) {
+        line->withdraw(source);
+    }
+}
+
+void AppNotice::pageLeft(QWidget* window) {
+    if (window == nullptr) {
+        return;
+    }
+    if (AppNotice* shown = current(window)) {
+        shown->dismiss();
+    }
+    if (NoticeAnnouncement* line = statusLineOf(window)) {
+        line->forgetNotices();
+    }
 }
 
 void AppNotice::forget(QWidget* window) {
@@ -59,9 +90,7 @@ void AppNotice::forget(QWidget* window) {
     if (AppNotice* shown = current(window)) {
         shown->dismiss();
     }
-    QWidget* host = window->window();
-    if (auto* line = host->findChild<NoticeAnnouncement*>(QString::fromLatin1(announcementName),
-                                                          Qt::FindDirectChildrenOnly)) {
+    if (NoticeAnnouncement* line = statusLineOf(window)) {
         line->clear();
     }
 }
@@ -157,12 +186,10 @@ void AppNotice::mousePressEvent(QMouseEvent* event) {
 }
 
 NoticeAnnouncement* NoticeAnnouncement::of(QWidget* window) {
-    QWidget* host = window->window();
-    if (auto* line = host->findChild<NoticeAnnouncement*>(QString::fromLatin1(announcementName),
-                                                          Qt::FindDirectChildrenOnly)) {
+    if (NoticeAnnouncement* line = statusLineOf(window)) {
         return line;
     }
-    return new NoticeAnnouncement(host);
+    return new NoticeAnnouncement(window->window());
 }
 
 NoticeAnnouncement::NoticeAnnouncement(QWidget* host) : QWidget(host) {
@@ -175,10 +202,26 @@ NoticeAnnouncement::NoticeAnnouncement(QWidget* host) : QWidget(host) {
 }
 
 void NoticeAnnouncement::clear() {
+    source_ = nullptr;
     setAccessibleName(QString());
 }
 
-void NoticeAnnouncement::announce(const QString& text) {
+void NoticeAnnouncement::withdraw(const QWidget* source) {
+    if (source_ == source) {
+        clear();
+    }
+}
+
+void NoticeAnnouncement::forgetNotices() {
+    // A notice that went is gone from the screen however long its words stayed here.
+    if (source_ == nullptr || qobject_cast<AppNotice*>(source_) != nullptr ||
+        !source_->isVisible()) {
+        clear();
+    }
+}
+
+void NoticeAnnouncement::announce(const QString& text, QWidget* source) {
+    source_ = source;
     if (accessibleName() != text) {
         setAccessibleName(text);  // which tells the readers
         return;

@@ -26,6 +26,12 @@ public:
     // Tells screen readers `text` as a notice is told, for what shows it otherwise (the
     // window's error banner): an alert from `source`, and the window's status line.
     static void announce(QWidget* source, const QString& text);
+    // What `source` gave the status line has left the screen (the banner emptied): the line is
+    // emptied too while it still reads that.
+    static void withdraw(QWidget* source);
+    // The page that showed the window's notices was left: the notice on screen goes, and the
+    // status line no longer reads a notice's words; what a shown banner gave it stays.
+    static void pageLeft(QWidget* window);
     // The window's notice and its status line emptied, so that nothing of one user's work is
     // shown or read to the next.
     static void forget(QWidget* window);
@@ -50,17 +56,24 @@ private:
 // A window's announcement of its notices to screen readers: a status line, one pixel and
 // silent on screen, that each notice gives its text, which a reader announces on the change
 // and reads back when asked for the window's status (a saved file's path, say, once the notice
-// has gone). It lives as long as the window.
+// has gone, until its page is left). It lives as long as the window.
 class NoticeAnnouncement : public QWidget {
     Q_OBJECT
 
 public:
     // The window's line, made the first time.
     static NoticeAnnouncement* of(QWidget* window);
-    void announce(const QString& text);
+    // `source` is what shows the text: a notice, the banner.
+    void announce(const QString& text, QWidget* source);
+    // Empties the line while it reads what `source` gave it.
+    void withdraw(const QWidget* source);
+    // Empties the line unless it reads what a widget still shown gave it, other than a notice.
+    void forgetNotices();
     void clear();
     QString text() const { return accessibleName(); }
 
 private:
     explicit NoticeAnnouncement(QWidget* host);
+
+    QPointer<QWidget> source_;
 };

@@ -5,6 +5,7 @@
 
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
+#include "models/change_notices.h"
 #include "models/till_format.h"
 #include "widgets/product_image_view.h"
 #include "widgets/text_lines.h"
@@ -325,6 +326,8 @@ void ProductCard::refresh() {
     AppTheme::setTextColor(stock_, status);
 
     button_->setText(weighted ? QStringLiteral("وزن") : QStringLiteral("إضافة"));
+    // A reader going from card to card hears which product each button adds.
+    button_->setAccessibleName(button_->text() + u' ' + ChangeNames::quoted(product_.name));
     const QColor background = weighted ? AppTheme::ink : AppTheme::primary;
     const QColor foreground = weighted ? AppTheme::gold : AppTheme::white;
     // A card bound to another product of the same kind keeps its button's style sheet: setting

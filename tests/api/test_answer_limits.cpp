@@ -223,7 +223,8 @@ private slots:
             QTest::currentDataTag(), requestBy(hostile.client(), method, "/api/products?search=a"));
         const std::optional<ApiException> failure = ending.apiFailure();
         QVERIFY(failure);
-        QCOMPARE(failure->message(), QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products."));
+        QCOMPARE(failure->message(),
+                 QStringLiteral("انتهت مهلة الاتصال بالمسار \u2066/api/products\u2069."));
         QVERIFY(!failure->statusCode());
         QCOMPARE(failure->reach(), RequestReach::Unanswered);
         // The body's timer is precise: it never fires before its time.
@@ -252,9 +253,9 @@ private slots:
         const std::optional<ApiException> failure = ending.apiFailure();
         QVERIFY(failure);
         QCOMPARE(failure->code(), QStringLiteral("http_transport_error"));
-        QVERIFY2(
-            failure->message().startsWith(QStringLiteral("فشل طلب الخادم للمسار /api/products: ")),
-            qPrintable(failure->message()));
+        QVERIFY2(failure->message().startsWith(
+                     QStringLiteral("فشل طلب الخادم للمسار \u2066/api/products\u2069: ")),
+                 qPrintable(failure->message()));
         QCOMPARE(failure->reach(), RequestReach::Unanswered);
         QCOMPARE(hostile.firstRequest().header("Accept-Encoding"), QByteArray("identity"));
         QVERIFY(ending.elapsedMs < 2000);
@@ -278,8 +279,9 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->code(), QStringLiteral("http_transport_error"));
         QCOMPARE(failure->message(),
-                 QStringLiteral("فشل طلب الخادم للمسار /api/admin/operations/support-bundle: "
-                                "وصل الرد مضغوطًا بترميز لم يطلبه التطبيق."));
+                 QStringLiteral(
+                     "فشل طلب الخادم للمسار \u2066/api/admin/operations/support-bundle\u2069: "
+                     "وصل الرد مضغوطًا بترميز لم يطلبه التطبيق."));
         QCOMPARE(failure->reach(), RequestReach::Unanswered);
         QCOMPARE(filesIn(folder.path()), QStringList());
         QVERIFY(ending.elapsedMs < 2000);

@@ -11,6 +11,7 @@
 #include "api/api_session.h"
 #include "api/api_suspended_carts.h"
 #include "core/api_exception.h"
+#include "core/text.h"
 #include "support/await.h"
 #include "support/deep_json.h"
 #include "support/scripted_http_server.h"
@@ -42,7 +43,7 @@ Outcome perform(ApiClient& client, QByteArray method, QString path,
 }
 
 QString socketFailureText(const QString& baseUrl) {
-    return QStringLiteral("تعذر الاتصال بالخادم ") + baseUrl +
+    return QStringLiteral("تعذر الاتصال بالخادم ") + leftToRightIsolate(baseUrl) +
            QStringLiteral(". تحقق من تشغيل الخادم والشبكة.");
 }
 
@@ -324,9 +325,10 @@ void ApiClientTest::readsSuccessAnswers() {
         QVERIFY(outcome.failure);
         QCOMPARE(outcome.failure->code(), QStringLiteral("invalid_server_response"));
         QCOMPARE(outcome.failure->statusCode(), status);
-        QCOMPARE(outcome.failure->message(),
-                 QStringLiteral("وصل التطبيق إلى الخادم، لكن استجابة المسار /api/thing ليست "
-                                "بصيغة JSON المتوقعة. تحقق من توافق إصدار الخادم."));
+        QCOMPARE(
+            outcome.failure->message(),
+            QStringLiteral("وصل التطبيق إلى الخادم، لكن استجابة المسار \u2066/api/thing\u2069 ليست "
+                           "بصيغة JSON المتوقعة. تحقق من توافق إصدار الخادم."));
     } else if (expected == u"none") {
         QVERIFY(!outcome.failure && !outcome.otherFailure);
         QVERIFY(!outcome.value);
@@ -435,7 +437,7 @@ void ApiClientTest::headTimeoutNamesPathWithoutQuery() {
     QVERIFY(clock.elapsed() < 1500);
     QVERIFY(outcome.failure);
     QCOMPARE(outcome.failure->message(),
-             QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products."));
+             QStringLiteral("انتهت مهلة الاتصال بالمسار \u2066/api/products\u2069."));
     QVERIFY(!outcome.failure->statusCode());
     QVERIFY(!outcome.failure->code());
     QCOMPARE(outcome.failure->reach(), RequestReach::Unanswered);
@@ -453,8 +455,9 @@ void ApiClientTest::openingTimeout() {
     QVERIFY(outcome.failure);
     // The loopback connect itself succeeds in the kernel backlog, so it is the opening limit
     // (or, where the platform reports the connection late, the connect limit) that fires.
-    const QStringList expected{QStringLiteral("انتهت مهلة الاتصال بالمسار /api/health."),
-                               socketFailureText(client.baseUrl())};
+    const QStringList expected{
+        QStringLiteral("انتهت مهلة الاتصال بالمسار \u2066/api/health\u2069."),
+        socketFailureText(client.baseUrl())};
     QVERIFY2(expected.contains(outcome.failure->message()), qPrintable(outcome.failure->message()));
 }
 
@@ -479,7 +482,7 @@ void ApiClientTest::connectionClosedMidAnswerIsProtocolFailure() {
             QVERIFY(outcome.failure);
             QCOMPARE(outcome.failure->code(), QStringLiteral("http_transport_error"));
             QVERIFY(outcome.failure->message().startsWith(
-                QStringLiteral("فشل طلب الخادم للمسار /api/products: ")));
+                QStringLiteral("فشل طلب الخادم للمسار \u2066/api/products\u2069: ")));
             QVERIFY(!outcome.failure->statusCode());
         }
     }
@@ -634,8 +637,8 @@ void ApiClientTest::unsafeHeaderValueSendsNothing() {
     ScriptedHttpServer server;
     QVERIFY(server.listen());
     const QString expected = QStringLiteral(
-        "تعذر تجهيز طلب /api/health بسبب محارف غير مدعومة في معلومات الجهاز. أعد فتح التطبيق ثم "
-        "حاول مجددًا.");
+        "تعذر تجهيز طلب \u2066/api/health\u2069 بسبب محارف غير مدعومة في معلومات الجهاز. أعد فتح "
+        "التطبيق ثم حاول مجددًا.");
     {
         ApiClient client(server.baseUrl(), QStringLiteral("dev\r\nX-Evil: 1"), QString());
         const Outcome outcome = perform(client, "GET", QStringLiteral("/api/health?x=1"));

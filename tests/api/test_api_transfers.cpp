@@ -9,6 +9,7 @@
 #include "api/api_operations.h"
 #include "api/api_transfers.h"
 #include "core/api_exception.h"
+#include "core/text.h"
 #include "core/timestamp.h"
 #include "support/await.h"
 #include "support/scripted_http_server.h"
@@ -539,7 +540,7 @@ void ApiTransfersTest::socketFailures() {
     ApiClient client(base, kDeviceId, QString());
     const Outcome outcome = perform(client, operation);
     QVERIFY(outcome.failure);
-    QCOMPARE(outcome.failure->message(), prefix + base + suffix);
+    QCOMPARE(outcome.failure->message(), prefix + leftToRightIsolate(base) + suffix);
     QCOMPARE(outcome.failure->code().value_or(QString()), code);
     QVERIFY(!outcome.failure->statusCode());
     QCOMPARE(outcome.leftBehind, QStringList());
@@ -767,8 +768,8 @@ void ApiTransfersTest::secureAndProtocolFailuresReadAsForAnyRequest() {
                  QStringLiteral("فشل الاتصال الآمن بالخادم. تحقق من عنوان الخادم والشهادة."));
         QCOMPARE(outcome.failure->reach(), RequestReach::BeforeSending);
     } else {
-        const QString prefix =
-            QStringLiteral("فشل طلب الخادم للمسار ") + shownPath + QStringLiteral(": ");
+        const QString prefix = QStringLiteral("فشل طلب الخادم للمسار ") +
+                               leftToRightIsolate(shownPath) + QStringLiteral(": ");
         QVERIFY2(outcome.failure->message().startsWith(prefix) &&
                      outcome.failure->message().size() > prefix.size(),
                  qPrintable(outcome.failure->message()));

@@ -7,6 +7,7 @@
 #include "api/api_client.h"
 #include "api/stock_stream.h"
 #include "core/api_exception.h"
+#include "core/text.h"
 #include "support/await.h"
 #include "support/deep_json.h"
 #include "support/peak_memory.h"
@@ -433,8 +434,8 @@ void StockStreamTest::connectionFailures() {
         QVERIFY(listener.waitEnded());
         const auto failure = listener.apiFailure();
         QVERIFY(failure);
-        QCOMPARE(failure->message(),
-                 QStringLiteral("انقطع اتصال التحديث اللحظي بالخادم ") + base + u'.');
+        QCOMPARE(failure->message(), QStringLiteral("انقطع اتصال التحديث اللحظي بالخادم ") +
+                                         leftToRightIsolate(base) + u'.');
         QCOMPARE(failure->code(), QStringLiteral("stock_stream_disconnected"));
         QVERIFY(!failure->statusCode());
     }

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "api/api_client.h"
 #include "api/stock_stream.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
@@ -14,6 +15,7 @@
 #include "models/product.h"
 #include "models/session.h"
 #include "support/await.h"
+#include "support/controller_fixture.h"
 #include "support/fake_store_server.h"
 #include "support/memory_settings_store.h"
 #include "support/temporary_pending_sales.h"
@@ -91,6 +93,7 @@ private slots:
     void logoutSilencesTheOldStreamAndReload();
     void newLoginReplacesTheStream();
     void aRefusedSessionStopsTheStreamUntilTheNextLogin();
+    void aRefusalThatPassesReconnectsAfterTheNextAnswer();
 
 private:
     // Counted as they arrive, so that clearing the server's log does not forget them.
@@ -355,6 +358,47 @@ void CatalogueFeatureStockSyncTest::aRefusedSessionStopsTheStreamUntilTheNextLog
     login();
     QVERIFY(QTest::qWaitFor([&] { return streamRequests() == 3 && server->heldCount() == 1; }));
     QVERIFY(!controller->errorMessage());
+}
+
+// A 401 that passes (a proxy's, a server that found its sessions again): the stream waits for
+// the next request of the login that the server answers, then connects once and patches the
+// list again. A 401 to that request, or to the stream again, keeps it stopped: no storm of
+// connections.
+void CatalogueFeatureStockSyncTest::aRefusalThatPassesReconnectsAfterTheNextAnswer() {
+    streamAnswer = ScriptedResponse::empty(401);
+    server->pushHeld(":\n\n");
+    server->closeHeld();
+    QVERIFY(QTest::qWaitFor([&] { return controller->errorMessage().has_value(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).isEmpty();
+    }));
+    QCOMPARE(streamRequests(), 2);
+
+    // Refused again: nothing starts.
+    server->on("GET", "/api/health", ScriptedResponse::empty(401));
+    QVERIFY(!outcomeOf(controller->api()->request("GET", QStringLiteral("/api/health"))).succeeded);
+    QVERIFY(!pendingReconnect(*controller));
+    QCOMPARE(streamRequests(), 2);
+
+    // Answered: the stream comes back at once, and the session's words go.
+    streamAnswer = ScriptedResponse::hold();
+    server->onJson("GET", "/api/health", R"({"status":"ok"})");
+    awaitTask(controller->api()->request("GET", QStringLiteral("/api/health")));
+    QVERIFY(QTest::qWaitFor([&] { return streamRequests() == 3 && server->heldCount() == 1; }));
+    QVERIFY(!controller->errorMessage());
+    server->pushHeld(stockEvent(2, 1));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return controller->catalogue().products().at(1).stockQuantity == 1.0; }));
+
+    // The stream refused once more stops again, until another answer.
+    streamAnswer = ScriptedResponse::empty(401);
+    server->closeHeld();
+    QVERIFY(QTest::qWaitFor([&] { return controller->errorMessage().has_value(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).isEmpty();
+    }));
+    QVERIFY(!pendingReconnect(*controller));
+    QCOMPARE(streamRequests(), 4);
 }
 
 ORVANE_TEST_MAIN(CatalogueFeatureStockSyncTest)

@@ -3,8 +3,9 @@
 
 #include <functional>
 
-#include "app/administration_feature.h"
+#include "api/api_client.h"
 #include "api/stock_stream.h"
+#include "app/administration_feature.h"
 #include "app/app_controller.h"
 #include "app/catalogue_feature.h"
 #include "app/expiry_feature.h"
@@ -171,6 +172,7 @@ private slots:
     void secondRequestForSameSectionReturnsAtOnce();
     void failuresAreSwallowed();
     void aRefusedSessionIsToldOnceAndStopsTheStream();
+    void aRefusalThatPassesStartsTheRefreshAndTheStreamAgain();
     void resultDroppedAfterLogoutOrWhileBusy();
     void sectionsWithoutDataYetDoNothing();
     void controllerGoneBeforeTheAnswer();
@@ -339,6 +341,60 @@ void ControllerRefreshTest::aRefusedSessionIsToldOnceAndStopsTheStream() {
     refresh(Section::products);
     QCOMPARE(requestLog(), QStringList{"GET /api/products?search=&limit=200"});
     QCOMPARE(controller->catalogue().products().front().stockQuantity, 9.0);
+}
+
+// A 401 that passes (a proxy's, a server that found its sessions again) stops the refresh and
+// the stream only until the next request of the same login that the server answers: then both
+// start again, once, and the session's words go. An answer to a request sent before the
+// refusal, or another 401, tells nothing of the session since, and they stay stopped.
+void ControllerRefreshTest::aRefusalThatPassesStartsTheRefreshAndTheStreamAgain() {
+    loginWithCashOpen();
+    const auto streams = [&] {
+        return controller->findChildren<StockEventStream*>(Qt::FindDirectChildrenOnly).size();
+    };
+    QVERIFY(QTest::qWaitFor([&] { return streams() == 1; }));
+    const auto health = [&] {
+        return outcomeOf(controller->api()->request("GET", QStringLiteral("/api/health")));
+    };
+
+    // A request on its way when the session was refused is answered after the refusal.
+    auto gate = server->hold("GET", "/api/health");
+    auto earlier = controller->api()->request("GET", QStringLiteral("/api/health"));
+    QVERIFY(QTest::qWaitFor([&] { return !server->requestsTo("GET", "/api/health").isEmpty(); }));
+    server->on("GET", "/api/products", ScriptedResponse::empty(401));
+    refresh(Section::products);
+    QCOMPARE(controller->errorCode(), QStringLiteral("authentication_required"));
+    QVERIFY(QTest::qWaitFor([&] { return streams() == 0; }));
+    gate->open();
+    awaitTask(std::move(earlier));
+    server->on("GET", "/api/health", ScriptedResponse::empty(401));
+    QVERIFY(!health().succeeded);
+    server->clearLog();
+    refresh(Section::products);
+    QCOMPARE(requestLog(), QStringList());
+    QCOMPARE(streams(), 0);
+    QCOMPARE(controller->errorCode(), QStringLiteral("authentication_required"));
+
+    // The next request answered otherwise starts both again.
+    server->onJson("GET", "/api/health", R"({"status":"ok"})");
+    QVERIFY(health().succeeded);
+    QVERIFY(!controller->errorMessage());
+    QVERIFY(QTest::qWaitFor([&] { return streams() == 1; }));
+    server->onJson("GET", "/api/products", fixtures::array({fixtures::product(1, "خبز", 20, 7)}));
+    server->clearLog();
+    refresh(Section::products);
+    QCOMPARE(requestLog(), QStringList{"GET /api/products?search=&limit=200"});
+    QCOMPARE(controller->catalogue().products().front().stockQuantity, 7.0);
+
+    // Refused once more: stopped again, however often the refresh ticks.
+    server->on("GET", "/api/products", ScriptedResponse::empty(401));
+    refresh(Section::products);
+    QCOMPARE(controller->errorCode(), QStringLiteral("authentication_required"));
+    QVERIFY(QTest::qWaitFor([&] { return streams() == 0; }));
+    server->clearLog();
+    refresh(Section::products);
+    refresh(Section::pointOfSale);
+    QCOMPARE(requestLog(), QStringList());
 }
 
 void ControllerRefreshTest::resultDroppedAfterLogoutOrWhileBusy() {

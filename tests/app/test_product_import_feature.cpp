@@ -159,7 +159,7 @@ void ProductImportFeatureTest::analysisAndCommitHaveLongerAnswerLimits() {
     const TaskOutcome late =
         outcomeOf(rig.controller.productImport().analyzeProductImport({"613", "614"}));
     QCOMPARE(late.failureText(),
-             QStringLiteral("انتهت مهلة الاتصال بالمسار /api/product-import/analyze."));
+             QStringLiteral("انتهت مهلة الاتصال بالمسار \u2066/api/product-import/analyze\u2069."));
 }
 
 void ProductImportFeatureTest::pictureUploadAndReloadGoDirect() {

@@ -115,8 +115,8 @@ const QString kOpenCashFirst = QStringLiteral("افتح الصندوق أولً�
 const QString kEmptyCart = QStringLiteral("السلة فارغة.");
 const QString kLoginFirst = QStringLiteral("سجل الدخول أولًا.");
 const QString kUnexpected = QStringLiteral("حدث خطأ غير متوقع.");
-const QString kTransportPrefix = QStringLiteral("فشل طلب الخادم للمسار /api/sales: ");
-const QString kSaleTimeout = QStringLiteral("انتهت مهلة الاتصال بالمسار /api/sales.");
+const QString kTransportPrefix = QStringLiteral("فشل طلب الخادم للمسار \u2066/api/sales\u2069: ");
+const QString kSaleTimeout = QStringLiteral("انتهت مهلة الاتصال بالمسار \u2066/api/sales\u2069.");
 
 }  // namespace
 
@@ -950,8 +950,8 @@ void SaleFeatureTest::failureClasses_data() {
     QTest::addColumn<int>("status");  // 0: none, -1: not an ApiException
 
     const QString unreadable = QStringLiteral(
-        "وصل التطبيق إلى الخادم، لكن استجابة المسار /api/sales ليست بصيغة JSON المتوقعة. تحقق "
-        "من توافق إصدار الخادم.");
+        "وصل التطبيق إلى الخادم، لكن استجابة المسار \u2066/api/sales\u2069 ليست بصيغة JSON "
+        "المتوقعة. تحقق من توافق إصدار الخادم.");
     QTest::newRow("409 insufficient stock")
         << ScriptedResponse::json(409, R"({"code":"insufficient_stock","message":"short"})")
         << false << QStringLiteral("الكمية المطلوبة غير متوفرة في المخزون.")
@@ -1043,7 +1043,7 @@ void SaleFeatureTest::recordedSaleStandsWhenTheReloadFails() {
     }
     QVERIFY(result);
     QCOMPARE(result->saleNumber, QStringLiteral("S-000041"));
-    const QString timeout = QStringLiteral("انتهت مهلة الاتصال بالمسار /api/products.");
+    const QString timeout = QStringLiteral("انتهت مهلة الاتصال بالمسار \u2066/api/products\u2069.");
     // Nothing to repeat, nothing appended.
     QVERIFY(!c.sale().pendingSaleRequestId());
     QVERIFY(c.sale().cart().isEmpty());

@@ -4,6 +4,8 @@
 
 #include "core/api_response_parser.h"
 #include "core/problem_messages.h"
+#include "core/text.h"
+#include "support/drawn_order.h"
 #include "support/test_main.h"
 
 namespace test_problem_messages {
@@ -29,6 +31,8 @@ private slots:
     void tableHoldsEveryCode();
     void inferredCodes_data();
     void inferredCodes();
+    void aPathOrAnAddressReadsLeftToRight_data();
+    void aPathOrAnAddressReadsLeftToRight();
 };
 
 void ProblemMessagesTest::keepsMessageWithoutCode_data() {
@@ -183,6 +187,58 @@ void ProblemMessagesTest::inferredCodes() {
 
     const ApiProblemPayload payload = parseApiProblem(QString(), path, status);
     QCOMPARE(friendlyMessage(payload.code, payload.message), shown);
+}
+
+void ProblemMessagesTest::aPathOrAnAddressReadsLeftToRight_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("run");  // what must read left to right, isolated
+    QTest::addColumn<QString>("opening");
+    QTest::addColumn<bool>("bareTurns");  // whether without the isolates it is drawn turned
+    const QString sales = QStringLiteral("/api/sales");
+    QTest::newRow("a protocol failure")
+        << RequestFailureTexts::protocolFailed(sales, QStringLiteral("انقطع الاتصال.")) << sales
+        << QStringLiteral("فشل طلب الخادم للمسار ") << true;
+    QTest::newRow("an unreadable answer")
+        << RequestFailureTexts::unreadableAnswer(sales) << sales
+        << QStringLiteral("وصل التطبيق إلى الخادم، لكن استجابة المسار ") << true;
+    QTest::newRow("a time-out") << RequestFailureTexts::timedOut(QStringLiteral("/api/products"))
+                                << QStringLiteral("/api/products")
+                                << QStringLiteral("انتهت مهلة الاتصال بالمسار ") << true;
+    QTest::newRow("headers that cannot be sent")
+        << RequestFailureTexts::headersNotSendable(QStringLiteral("/api/health"))
+        << QStringLiteral("/api/health") << QStringLiteral("تعذر تجهيز طلب ") << true;
+    QTest::newRow("an address not formed")
+        << RequestFailureTexts::addressNotFormed(QStringLiteral("/api/x y"))
+        << QStringLiteral("/api/x y") << QStringLiteral("تعذر تكوين عنوان الطلب ") << true;
+    QTest::newRow("the example address")
+        << RequestFailureTexts::addressNotFormed(QStringLiteral("/api/x y"))
+        << QStringLiteral("http://192.168.1.10:5088") << QStringLiteral("تعذر تكوين عنوان الطلب ")
+        << false;
+    QTest::newRow("the server's address")
+        << RequestFailureTexts::unreachable(QStringLiteral("http://192.168.1.20:5088"))
+        << QStringLiteral("http://192.168.1.20:5088") << QStringLiteral("تعذر الاتصال بالخادم ")
+        << false;
+}
+
+// "/api/sales" inside the Arabic line is drawn "api/sales/" unless it is isolated: the text
+// keeps its own words, with the path or address between the isolates, and is drawn as read.
+void ProblemMessagesTest::aPathOrAnAddressReadsLeftToRight() {
+    QFETCH(QString, text);
+    QFETCH(QString, run);
+    QFETCH(QString, opening);
+    QFETCH(bool, bareTurns);
+    QVERIFY(text.startsWith(opening));
+    const qsizetype at = text.indexOf(leftToRightIsolate(run));
+    QVERIFY2(at >= 0, qPrintable(text));
+    // The run's first character ("/" or "h") left of its last.
+    QVERIFY(drawnBefore(text, at + 1, at + run.size()));
+    // Without the isolates a path is drawn turned ("api/sales/"): the check sees the fault.
+    if (bareTurns) {
+        QString bare = text;
+        bare.remove(QChar(0x2066)).remove(QChar(0x2069));
+        const qsizetype from = bare.indexOf(run);
+        QVERIFY(!drawnBefore(bare, from, from + run.size() - 1));
+    }
 }
 
 ORVANE_TEST_MAIN(ProblemMessagesTest)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -21,14 +22,17 @@
 #include "change_road.h"
 #include "change_roads_catalogue.h"
 #include "change_roads_stock.h"
+#include "changes/change_operation.h"
 #include "screens/administration/cash_movement_dialog.h"
 #include "screens/administration/cash_movements_page.h"
+#include "screens/administration/password_reset_dialog.h"
 #include "screens/administration/register_dialog.h"
 #include "screens/administration/registers_page.h"
-#include "screens/purchasing/supplier_dialog.h"
-#include "screens/purchasing/suppliers_page.h"
 #include "screens/administration/user_dialog.h"
 #include "screens/administration/users_page.h"
+#include "screens/purchasing/supplier_dialog.h"
+#include "screens/purchasing/suppliers_page.h"
+#include "screens/shell/home_screen.h"
 #include "support/await.h"
 #include "support/client_under_test.h"
 #include "support/stand_in_server.h"
@@ -37,7 +41,6 @@
 #include "widgets/app_dialog.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
-#include "changes/change_operation.h"
 
 namespace test_change_faults {
 
@@ -152,6 +155,31 @@ Road supplierRoad() {
     road.count = [](const AppController& c, const QString& name) {
         return countOf(
             c.purchasing().suppliers(), [](const Supplier& s) { return s.name; }, name);
+    };
+    return road;
+}
+
+// A new password for the cashier of the demo shop: no list shows it, so after a lost answer
+// the dialog stays, saying that setting it again from there is safe.
+Road passwordResetRoad() {
+    Road road;
+    road.page = QStringLiteral("المستخدمون");
+    road.route = QStringLiteral("PUT /api/users/*/password");
+    road.open = [](ClientUnderTest& client) -> FormDialogBase* {
+        auto* screen = client.find<UsersPage>(QStringLiteral("usersPage"));
+        if (screen == nullptr || screen->list()->rowCount() < 2 ||
+            !clickWhenReady(UsersPage::passwordButtonOf(screen->list()->row(1)))) {
+            return nullptr;
+        }
+        return waitForModal<PasswordResetDialog>(8000);
+    };
+    road.fill = [](FormDialogBase* asked, const QString&) -> QPushButton* {
+        auto* dialog = qobject_cast<PasswordResetDialog*>(asked);
+        if (dialog == nullptr) {
+            return nullptr;
+        }
+        typeInto(dialog->passwordField()->lineEdit(), QStringLiteral("pass-2026-y"));
+        return dialog->changeButton();
     };
     return road;
 }
@@ -384,6 +412,70 @@ private slots:
                  qPrintable(controller.errorMessage().value_or(QString())));
         awaitTask(road.reload(controller));
         QCOMPARE(road.count(controller, name), 1);
+    }
+
+    // A change whose answer was dropped is told once, in the words that stay (the dialog's, or
+    // the notice's once the list shows it): the banner never shows the send's failure while
+    // the list is read, and the window's status line, which reads the banner and the notices
+    // out, carries no other words of it.
+    void aLostAnswerIsToldInOneMessage_data() {
+        QTest::addColumn<Road>("road");
+        QTest::newRow("password reset") << passwordResetRoad();
+        QTest::newRow("sale return") << saleReturnRoad();
+    }
+
+    void aLostAnswerIsToldInOneMessage() {
+        QFETCH(Road, road);
+        ClientUnderTest& client = *client_;
+        AppController& controller = client.controller();
+        const QString name = QStringLiteral("W%1").arg(++rowNumber_, 2, 10, QChar(u'0'));
+        STEP(client.openDestination(road.page));
+        QVERIFY(client.settled());
+        controller.clearError();
+        QVERIFY(server_->setFault(road.route, QStringLiteral("drop")));
+        closeNotices();
+        QPointer<FormDialogBase> dialog = openDialog(road, client);
+        QVERIFY(dialog);
+        QPushButton* save = road.fill(dialog, name);
+        QVERIFY(save);
+
+        // What the banner shows at each turn of the event loop while the change runs.
+        auto* banner = client.home()->findChild<QWidget*>(QStringLiteral("errorBanner"));
+        QVERIFY(banner);
+        QStringList bannerShown;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, banner, [&] {
+            const QString text = banner->accessibleName();
+            if (banner->isVisible() && !bannerShown.contains(text)) {
+                bannerShown << text;
+            }
+        });
+        watch.start();
+        QVERIFY(clickWhenReady(save));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return !dialog || !dialog->isVisible() ||
+                       (!dialog->isSending() && !dialog->submitMessage().isEmpty());
+            },
+            20000));
+        QString told;
+        if (dialog && dialog->isVisible()) {
+            told = dialog->submitMessage();
+            QVERIFY2(leavesInDoubt(told), qPrintable(told));
+        } else {
+            AppNotice* notice = nullptr;
+            QTRY_VERIFY((notice = shownNotice()) != nullptr);
+            told = notice->text();
+            QCOMPARE(told, ChangeTexts::recordedAfterLostAnswer(road.changeName(name)));
+        }
+        QVERIFY(client.settled(20000));
+        watch.stop();
+        QVERIFY2(bannerShown.isEmpty(), qPrintable(bannerShown.join(u'\n')));
+        QVERIFY2(!controller.errorMessage(),
+                 qPrintable(controller.errorMessage().value_or(QString())));
+        const QString status = NoticeAnnouncement::of(client.app.get())->text();
+        QVERIFY2(status.isEmpty() || status == told, qPrintable(status));
     }
 
 private:

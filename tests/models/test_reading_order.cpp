@@ -2,10 +2,6 @@
 // that carry them.
 #include "support/test_main.h"
 
-#include <QFont>
-#include <QImage>
-#include <QPainter>
-#include <QTextLayout>
 #include <QtTest>
 
 #include "core/text.h"
@@ -13,57 +9,9 @@
 #include "models/operations.h"
 #include "models/product_import.h"
 #include "models/supplier.h"
+#include "support/drawn_order.h"
 
 namespace test_reading_order {
-
-namespace {
-
-// Where the glyphs of two characters land when the line is laid out right to left, as a label
-// of the client lays it out: true when the first lies left of the second.
-bool drawnBefore(const QString& text, qsizetype first, qsizetype second) {
-    QFont font;
-    font.setPixelSize(24);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(Qt::RightToLeft);
-    layout.setTextOption(option);
-    QTextLayout::FormatRange red;
-    red.start = int(first);
-    red.length = 1;
-    red.format.setForeground(Qt::red);
-    QTextLayout::FormatRange blue = red;
-    blue.start = int(second);
-    blue.format.setForeground(Qt::blue);
-    layout.setFormats({red, blue});
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(2000);
-    layout.endLayout();
-    QImage picture(2000, 60, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    layout.draw(&painter, QPointF(0, 10));
-    painter.end();
-    double redX = 0;
-    double redCount = 0;
-    double blueX = 0;
-    double blueCount = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor c = picture.pixelColor(x, y);
-            if (c.red() > 160 && c.green() < 110 && c.blue() < 110) {
-                redX += x;
-                ++redCount;
-            } else if (c.blue() > 160 && c.red() < 110 && c.green() < 110) {
-                blueX += x;
-                ++blueCount;
-            }
-        }
-    }
-    return redCount > 0 && blueCount > 0 && redX / redCount < blueX / blueCount;
-}
-
-}  // namespace
 
 class ReadingOrderTest : public QObject {
     Q_OBJECT

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -29,6 +31,34 @@ inline QStringList unnamedButtons(QWidget* root) {
             what += QStringLiteral(" (tool tip \"") + button->toolTip() + QStringLiteral("\")");
         }
         found << what + QStringLiteral(" has no accessible name");
+    }
+    return found;
+}
+
+// Every name a reader hears for more than one control: shown buttons under `root` with one
+// object name (the same control of different rows of a list: a switch, a password, delete or
+// restore button) and one accessible name, so that a reader going from row to row cannot tell
+// whose each is. Each is described by its object name and the name heard.
+inline QStringList buttonsOfRowsNamedAlike(QWidget* root) {
+    QHash<QString, QSet<QString>> namesOf;  // object name -> accessible names heard
+    QStringList found;
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->window() != root->window() ||
+            button->objectName().isEmpty()) {
+            continue;
+        }
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        const QString name = iface != nullptr ? iface->text(QAccessible::Name) : QString();
+        const QString key = button->objectName();
+        if (namesOf[key].contains(name)) {
+            const QString problem = QStringLiteral("the buttons '") + key +
+                                    QStringLiteral("' of different rows are all heard as \"") +
+                                    name + u'"';
+            if (!found.contains(problem)) {
+                found << problem;
+            }
+        }
+        namesOf[key].insert(name);
     }
     return found;
 }

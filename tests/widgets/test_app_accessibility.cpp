@@ -18,16 +18,20 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "screens/till/close_cash_dialog.h"
+#include <functional>
+
+#include "models/user_role.h"
 #include "screens/shell/home_screen.h"
 #include "screens/shell/login_screen.h"
 #include "screens/shell/orvane_pos_app.h"
+#include "screens/till/close_cash_dialog.h"
 #include "screens/till/payment_dialog.h"
 #include "screens/till/pos_page.h"
 #include "support/accessible_names.h"
 #include "support/controller_fixture.h"
 #include "support/widget_driving.h"
 #include "theme/app_theme.h"
+#include "widgets/app_dialog.h"
 #include "widgets/app_notice.h"
 #include "widgets/app_text_field.h"
 #include "widgets/choice_chips.h"
@@ -103,6 +107,11 @@ void readerUpdateHandler(QAccessibleEvent* event) {
     }
 }
 
+// The text a window's status line reads now.
+QString statusLineOf(QWidget* window) {
+    return NoticeAnnouncement::of(window)->text();
+}
+
 QByteArray products(int count) {
     QList<QByteArray> list;
     for (int id = 1; id <= count; ++id) {
@@ -165,6 +174,9 @@ private slots:
     void chipsAskEvenOutOfView();
     void aNoticeIsAnnouncedAndKeptForReaders();
     void theErrorBannerIsAnnouncedAsANoticeIs();
+    void theStatusLineForgetsWhatLeftTheScreen();
+    void aFailureTakenBackAtOnceIsNeverRead();
+    void aDialogsMessageIsReadOutWhileItShows();
     void theLoginErrorIsAnnouncedAsTheBannerIs();
     void aSwitchInDoubtIsNeitherOnNorOff();
     void everyButtonAndDropdownOfEveryRoleHasAName_data();
@@ -230,7 +242,7 @@ void AppAccessibilityTest::everyInterfaceAnswersAnIndexPastItsChildrenWithNothin
 }
 
 // A reader finds the account menu's entries under the account button, open or not, and only
-// the entries the menu offers.
+// the entries the menu offers; each has a name, the first the one signed in.
 void AppAccessibilityTest::accountMenuEntriesAreInTheTree() {
     const QString closeCash = QStringLiteral("إغلاق الصندوق");
     const QString logout = QStringLiteral("تسجيل الخروج");
@@ -246,6 +258,16 @@ void AppAccessibilityTest::accountMenuEntriesAreInTheTree() {
     QVERIFY(button->state().hasPopup);
     QVERIFY(findNamed(button, QAccessible::MenuItem, closeCash));
     QVERIFY(findNamed(button, QAccessible::MenuItem, logout));
+    QAccessibleInterface* menu = button->child(0);
+    QVERIFY(menu != nullptr && menu->childCount() > 0);
+    QCOMPARE(menu->child(0)->text(QAccessible::Name),
+             QStringLiteral("سارة • ") + HomeScreen::roleLabel(UserRole::cashier));
+    for (int i = 0; i < menu->childCount(); ++i) {
+        QAccessibleInterface* entry = menu->child(i);
+        QVERIFY2(entry->role() != QAccessible::MenuItem ||
+                     !entry->text(QAccessible::Name).trimmed().isEmpty(),
+                 qPrintable(QString::number(i)));
+    }
 
     fixture.server.on("POST", "/api/cash-sessions/11/close", ScriptedResponse::empty(204));
     awaitTask(fixture.controller.till().closeCash(500));
@@ -418,13 +440,121 @@ void AppAccessibilityTest::theErrorBannerIsAnnouncedAsANoticeIs() {
     for (const QString& failure :
          {QStringLiteral("الصندوق مغلق."), QStringLiteral("الكمية المطلوبة أكبر من المخزون.")}) {
         fixture.controller.showError(failure);
-        QAccessibleInterface* status = findNamed(root, QAccessible::StatusBar, failure);
-        QVERIFY2(status != nullptr, qPrintable(failure));
+        QAccessibleInterface* status = nullptr;
+        QTRY_VERIFY2((status = findNamed(root, QAccessible::StatusBar, failure)) != nullptr,
+                     qPrintable(failure));
         QVERIFY(!status->state().invisible);
         auto* banner = shown.home.findChild<QWidget*>(QStringLiteral("errorBanner"));
         QCOMPARE(QAccessible::queryAccessibleInterface(banner)->text(QAccessible::Name), failure);
         fixture.controller.clearError();
     }
+}
+
+// The status line reads a text only while it is there to be seen, or while its page is shown:
+// a banner emptied (a failure cleared, a sale whose doubt has settled) and a page left (its
+// notice with it, a full page closed) empty the line, while the banner still shown outlives
+// the page left.
+void AppAccessibilityTest::theStatusLineForgetsWhatLeftTheScreen() {
+    struct Case {
+        const char* name;
+        // Shows the text the line reads first, and gives it.
+        std::function<QString(ControllerFixture&, HomeScreen&)> show;
+        // Takes it off the screen.
+        std::function<void(ControllerFixture&, HomeScreen&)> leave;
+        bool stays = false;
+    };
+    const QString failure = QStringLiteral("الصندوق مغلق.");
+    const QString notice = QStringLiteral("تم حفظ ملف Excel بنجاح.");
+    const auto showFailure = [failure](ControllerFixture& f, HomeScreen&) {
+        f.controller.showError(failure);
+        return failure;
+    };
+    const auto showNotice = [notice](ControllerFixture&, HomeScreen& home) {
+        AppNotice::show(&home, notice, 60000);
+        return notice;
+    };
+    const auto leavePage = [](ControllerFixture&, HomeScreen& home) {
+        home.selectDestination(home.shownIndex() == 0 ? 1 : 0);
+    };
+    const QList<Case> cases = {
+        {"a failure cleared", showFailure,
+         [](ControllerFixture& f, HomeScreen&) { f.controller.clearError(); }},
+        {"a sale's doubt settled",
+         [](ControllerFixture& f, HomeScreen&) {
+             f.cartHoldsSearchedMilk();
+             f.leaveSalePending();
+             return *f.controller.errorMessage();
+         },
+         [](ControllerFixture& f, HomeScreen&) {
+             f.server.onJson("POST", "/api/sales", saleResultJson(900));
+             awaitTask(f.controller.sale().completeSale(CheckoutPayment{
+                 .payments = {{SalePaymentMethod::cash, 100}}, .cashReceived = 100}));
+             QVERIFY(!f.controller.sale().pendingSaleWords());
+         }},
+        {"the notice of a page left", showNotice, leavePage},
+        {"the notice of a full page closed",
+         [notice](ControllerFixture&, HomeScreen& home) {
+             auto* page = new QWidget;
+             home.pushPage(page);
+             AppNotice::show(page, notice, 60000);
+             return notice;
+         },
+         [](ControllerFixture&, HomeScreen& home) { delete home.pushedPage(); }},
+        {"the banner over a page left", showFailure, leavePage, true},
+    };
+    for (const Case& c : cases) {
+        ControllerFixture fixture;
+        fixture.logIn(true);
+        ShownHome shown(fixture.controller);
+        QVERIFY(shown.exposed);
+        const QString shownText = c.show(fixture, shown.home);
+        QTRY_VERIFY2(statusLineOf(&shown.home) == shownText, c.name);
+        c.leave(fixture, shown.home);
+        QTRY_VERIFY2(statusLineOf(&shown.home) == (c.stays ? shownText : QString()),
+                     qPrintable(QString::fromLatin1(c.name) + QStringLiteral(": ") +
+                                statusLineOf(&shown.home)));
+        QVERIFY2(c.stays || AppNotice::current(&shown.home) == nullptr, c.name);
+    }
+}
+
+// A failure stored and taken back within one turn of the event loop (a change's own, told in
+// its dialog instead) never reaches the status line: the reader hears only what stays.
+void AppAccessibilityTest::aFailureTakenBackAtOnceIsNeverRead() {
+    ControllerFixture fixture;
+    fixture.logIn(true);
+    ShownHome shown(fixture.controller);
+    QVERIFY(shown.exposed);
+    const QString taken = QStringLiteral("تعذر الاتصال بالخادم.");
+    const QString kept = QStringLiteral("الصندوق مغلق.");
+    // What the status line holds is what a reader hears; it never holds the words taken back.
+    fixture.controller.showError(taken);
+    QCOMPARE_NE(statusLineOf(&shown.home), taken);
+    fixture.controller.clearError();
+    QCOMPARE_NE(statusLineOf(&shown.home), taken);
+    fixture.controller.showError(kept);
+    QTRY_COMPARE(statusLineOf(&shown.home), kept);
+}
+
+// What became of a dialog's record (a refusal, a lost answer) comes while the reader's focus is
+// on a field or a button: the dialog's status line reads it while it shows, and no longer once
+// it is gone.
+void AppAccessibilityTest::aDialogsMessageIsReadOutWhileItShows() {
+    QWidget window;
+    window.resize(1000, 760);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FormDialog<int> dialog(&window);
+    dialog.addButton(QStringLiteral("حفظ"), AppTheme::ButtonKind::Filled);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QString lost = QStringLiteral(
+        "لم يصل رد الخادم، وقد يكون سجّل تغيير كلمة مرور أمينة. تعيينها من جديد من هذه النافذة "
+        "آمن.");
+    dialog.setSubmitMessage(lost);
+    QCOMPARE(statusLineOf(&dialog), lost);
+    QCOMPARE(statusLineOf(&window), QString());
+    dialog.setSubmitMessage(QString());
+    QCOMPARE(statusLineOf(&dialog), QString());
 }
 
 // The login card's error is read out as the home screen's banner is, wherever the reader's
@@ -494,33 +624,93 @@ void AppAccessibilityTest::everyButtonAndDropdownOfEveryRoleHasAName_data() {
 }
 
 // Every page of the role shown in turn: no button of the frame or of a page is a bare "button"
-// to a reader, and no dropdown is heard by its value alone ("الكل" five times over the sales
-// history's filters). (The stand-in's road through every dialog checks theirs,
-// test_surfaces_fit.)
+// to a reader, no dropdown is heard by its value alone ("الكل" five times over the sales
+// history's filters), and the same control of two rows (a till's switch, a user's password
+// button, a device's delete button, a backup's restore button) says whose it is. (The
+// stand-in's road through every dialog checks theirs, test_surfaces_fit.)
 void AppAccessibilityTest::everyButtonAndDropdownOfEveryRoleHasAName() {
     QFETCH(int, role);
     ControllerFixture fixture;
     fixture.server.onJson("POST", "/api/auth/login", fixtures::loginAnswer(role));
     fixture.server.onJson("GET", "/api/products", products(3));
+    // Two rows of every list whose rows carry controls.
+    fixture.server.onJson(
+        "GET", "/api/users",
+        R"([{"id":5,"username":"admin","displayName":"نادية","role":1,"isActive":true},)"
+        R"({"id":6,"username":"amina","displayName":"أمينة","role":3,"isActive":true}])");
+    fixture.server.onJson(
+        "GET", "/api/admin/registers",
+        R"([{"id":1,"name":"الكاشير 1","deviceCode":"TILL-01","isActive":true,)"
+        R"("hasOpenCashSession":false},{"id":2,"name":"الكاشير 2","deviceCode":"TILL-02",)"
+        R"("isActive":true,"hasOpenCashSession":false}])");
+    fixture.server.onJson(
+        "GET", "/api/admin/devices",
+        R"([{"id":12,"deviceName":"Till PC 2","registerId":2,"registerName":"الكاشير 2",)"
+        R"("isActive":true,"pairedAtUtc":"2026-12-01T08:00:00Z",)"
+        R"("lastSeenAtUtc":"2026-12-15T10:00:00Z"},)"
+        R"({"id":13,"deviceName":"Till PC 3","registerId":1,"registerName":"الكاشير 1",)"
+        R"("isActive":false,"pairedAtUtc":"2026-12-01T08:00:00Z",)"
+        R"("lastSeenAtUtc":"2026-12-15T10:00:00Z"}])");
+    fixture.server.onJson(
+        "GET", "/api/admin/operations/status",
+        R"({"apiReachable":true,"databaseReachable":true,"databaseLatencyMilliseconds":2.6,)"
+        R"("serviceName":"OrvaneStoreServer","serviceStatus":"running","apiVersion":"0.15.0",)"
+        R"("clientVersion":"0.15.0+34","schemaVersion":"014",)"
+        R"("serverTimeUtc":"2026-12-15T09:00:00Z","operatingSystem":"Linux",)"
+        R"("diskTotalBytes":536870912000,"diskFreeBytes":214748364800,"latestBackup":null,)"
+        R"("lastRestore":null})");
+    fixture.server.onJson("GET", "/api/admin/operations/backups",
+                          R"([{"fileName":"orvane_manual_2.json","fileSizeBytes":1536,)"
+                          R"("createdAtUtc":"2026-12-15T02:00:00Z","sha256":null},)"
+                          R"({"fileName":"orvane_manual_1.json","fileSizeBytes":1536,)"
+                          R"("createdAtUtc":"2026-12-14T02:00:00Z","sha256":null}])");
     fixture.logIn(true);
     ShownHome shown(fixture.controller);
     QVERIFY(shown.exposed);
     HomeScreen& home = shown.home;
+    // Every page has its rows before it is read.
+    QTRY_VERIFY_WITH_TIMEOUT(home.loadedAfterLogin(), 15000);
+    // The lists whose rows carry controls, by their page, with one control of a row.
+    const QList<std::pair<QString, QString>> rowControls = {
+        {QStringLiteral("registersPage"), QStringLiteral("registerActive")},
+        {QStringLiteral("usersPage"), QStringLiteral("userPassword")},
+        {QStringLiteral("devicesPage"), QStringLiteral("deviceDelete")},
+        {QStringLiteral("operationsPage"), QStringLiteral("backupRestore")},
+    };
+    const auto shownButton = [&](const QString& name) {
+        for (const QAbstractButton* button : home.findChildren<QAbstractButton*>(name)) {
+            if (button->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
     QStringList unnamed;
+    QStringList listsRead;
     const QStringList labels = home.destinationLabels();
     QVERIFY(!labels.isEmpty());
     for (int index = 0; index < labels.size(); ++index) {
         home.selectDestination(index);
         QTRY_COMPARE(home.shownIndex(), index);
+        for (const auto& [page, control] : rowControls) {
+            const QWidget* shown = home.findChild<QWidget*>(page);
+            if (shown != nullptr && shown->isVisible()) {
+                QTRY_VERIFY2(shownButton(control), qPrintable(control));
+                listsRead << page;
+            }
+        }
         (void)QTest::qWaitFor([&] { return !fixture.controller.busy(); }, 5000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (const QString& problem : unnamedButtons(&home) + dropdownsWithoutCaption(&home)) {
+        for (const QString& problem : unnamedButtons(&home) + dropdownsWithoutCaption(&home) +
+                                          buttonsOfRowsNamedAlike(&home)) {
             if (!unnamed.contains(problem)) {
                 unnamed << labels.at(index) + QStringLiteral(": ") + problem;
             }
         }
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    // The administrator has every one of those lists.
+    QCOMPARE(listsRead.size(), role == 1 ? int(rowControls.size()) : int(listsRead.size()));
 }
 
 void AppAccessibilityTest::theCalendarsMonthArrowsHaveNames() {

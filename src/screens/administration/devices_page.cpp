@@ -11,6 +11,7 @@
 #include "changes/change_operation.h"
 #include "core/guarded.h"
 #include "core/text.h"
+#include "models/change_notices.h"
 #include "models/session.h"
 #include "screens/administration/pairing_code_dialog.h"
 #include "screens/administration/pairing_till_dialog.h"
@@ -133,7 +134,6 @@ RecordRow* DevicesPage::makeRow() {
     auto* row = new RecordRow;
     auto* active = new StatusSwitch(row);
     active->setObjectName(QStringLiteral("deviceActive"));
-    active->setAccessibleName(QStringLiteral("تفعيل الجهاز"));
     QPushButton* inUse = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("هذا الجهاز"),
                                     QStringLiteral("shield"), row);
     inUse->setObjectName(QStringLiteral("deviceInUse"));
@@ -179,13 +179,18 @@ void DevicesPage::updateFromController() {
         row->setSubtitle(device.registerName
                              ? QStringLiteral("الكاشير: ") + isolateNumberRuns(*device.registerName)
                              : QStringLiteral("جهاز إدارة المالك"));
+        // Each row's controls say whose they are: a reader goes from button to button.
+        const QString named = AdministrationFeature::deviceName(device);
         StatusSwitch* active = switchOf(row);
+        active->setAccessibleName(ChangeNames::statusChange(named, true));
         active->setOn(device.isActive);
         active->setUnknown(
             inDoubt_.isUnknown(device.id, controller_.administration().devicesRead()));
         active->setEnabled(!busy && !own);
         active->setDisabledReason(own ? ownDeviceSwitchText : QString());
         ownDeviceButtonOf(row)->setVisible(own);
+        deleteButtonOf(row)->setAccessibleName(QStringLiteral("حذف ") + named +
+                                               QStringLiteral(" نهائيًا"));
         deleteButtonOf(row)->setVisible(!own);
         deleteButtonOf(row)->setEnabled(!busy);
     }

@@ -6,12 +6,12 @@
 
 #include "app/administration_feature.h"
 #include "app/app_controller.h"
+#include "changes/change_operation.h"
 #include "core/guarded.h"
 #include "core/text.h"
 #include "models/administration_forms.h"
+#include "models/change_notices.h"
 #include "screens/administration/register_dialog.h"
-#include "changes/change_operation.h"
-#include "core/guarded.h"
 #include "widgets/app_ui.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
@@ -47,7 +47,6 @@ RecordRow* RegistersPage::makeRow() {
     auto* row = new RecordRow;
     auto* active = new StatusSwitch(row);
     active->setObjectName(QStringLiteral("registerActive"));
-    active->setAccessibleName(QStringLiteral("تفعيل الكاشية"));
     row->trailing()->addWidget(active);
     // The switch shows what the server last said; the reload after the change moves it.
     connect(active, &StatusSwitch::toggleRequested, this, [this, row](bool on) {
@@ -98,6 +97,9 @@ void RegistersPage::updateFromController() {
                              : till.deviceCode,
                          Qt::LeftToRight);
         StatusSwitch* active = switchOf(row);
+        // Each row's switch says whose it is: a reader goes from switch to switch.
+        active->setAccessibleName(
+            ChangeNames::statusChange(AdministrationFeature::tillName(till), true));
         active->setOn(till.isActive);
         active->setUnknown(
             inDoubt_.isUnknown(till.id, controller_.administration().registersRead()));

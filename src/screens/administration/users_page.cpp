@@ -7,14 +7,14 @@
 
 #include "app/administration_feature.h"
 #include "app/app_controller.h"
+#include "changes/change_operation.h"
 #include "core/guarded.h"
 #include "core/text.h"
 #include "models/administration_forms.h"
+#include "models/change_notices.h"
 #include "models/session.h"
 #include "screens/administration/password_reset_dialog.h"
 #include "screens/administration/user_dialog.h"
-#include "changes/change_operation.h"
-#include "core/guarded.h"
 #include "widgets/app_ui.h"
 #include "widgets/dialog_seam.h"
 #include "widgets/fire_and_forget.h"
@@ -63,7 +63,6 @@ RecordRow* UsersPage::makeRow() {
     auto* row = new RecordRow;
     auto* active = new StatusSwitch(row);
     active->setObjectName(QStringLiteral("userActive"));
-    active->setAccessibleName(QStringLiteral("تفعيل الحساب"));
     QToolButton* password =
         makeIconButton(QStringLiteral("password"), QStringLiteral("تغيير كلمة المرور"), row);
     password->setObjectName(QStringLiteral("userPassword"));
@@ -130,13 +129,17 @@ void UsersPage::updateFromController() {
         row->setChip(own ? QStringLiteral("الحساب الحالي") : QString());
         row->setSubtitle(isolateNumberRuns(user.username) + QStringLiteral(" • ") +
                          userRoleLabel(user.role));
+        // Each row's controls say whose they are: a reader goes from button to button.
+        const QString account = AdministrationFeature::accountName(user);
         StatusSwitch* active = switchOf(row);
+        active->setAccessibleName(ChangeNames::statusChange(account, true));
         active->setOn(user.isActive);
         active->setUnknown(inDoubt_.isUnknown(user.id, controller_.administration().usersRead()));
         // Nobody switches off the account they are signed in with.
         active->setEnabled(!busy && !own);
         active->setDisabledReason(own ? QStringLiteral("لا يمكن إيقاف الحساب المستخدم حاليًا")
                                       : QString());
+        passwordButtonOf(row)->setAccessibleName(QStringLiteral("تغيير كلمة مرور ") + account);
         passwordButtonOf(row)->setEnabled(!busy);
     }
 }

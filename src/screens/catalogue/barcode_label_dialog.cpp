@@ -203,8 +203,10 @@ QString BarcodeLabelDialog::failureText(std::exception_ptr failure) {
     } catch (const FormatException& e) {
         return QStringLiteral("FormatException: ") + e.message();
     } catch (const FileSystemException& e) {
+        // The path runs left to right inside the Arabic message.
+        const QString path = e.path().isEmpty() ? QString() : leftToRightIsolate(e.path());
         QString text = QStringLiteral("FileSystemException: ") + e.message() +
-                       QStringLiteral(", path = '") + e.path() + u'\'';
+                       QStringLiteral(", path = '") + path + u'\'';
         if (e.osError()) {
             text += QStringLiteral(" (OS Error: ") + *e.osError() + u')';
         }

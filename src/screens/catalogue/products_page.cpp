@@ -15,6 +15,7 @@
 #include "core/guarded.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "models/change_notices.h"
 #include "models/session.h"
 #include "models/till_format.h"
 #include "screens/catalogue/product_form_dialog.h"
@@ -134,6 +135,8 @@ void ProductRowTile::setProduct(const Product& product,
     details_->setText(detailsLine(product));
     price_->setText(ProductsPage::productPriceLabel(product));
     label_->setVisible(hasPrintableBarcode(product));
+    label_->setAccessibleName(QStringLiteral("طباعة لاصقات باركود ") +
+                              ChangeNames::quoted(product.name));
     image_->setAccessibleName(product.name);
     setAccessibleName(product.name);
     setAccessibleDescription(price_->text() + QStringLiteral(" • ") + details_->text());

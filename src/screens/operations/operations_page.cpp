@@ -256,6 +256,7 @@ BackupRow::BackupRow(QWidget* parent) : QWidget(parent) {
     row->addLayout(texts, 1);
     restore_ = makeButton(AppTheme::ButtonKind::Outlined, QStringLiteral("استعادة"),
                           QStringLiteral("restore"), this);
+    restore_->setObjectName(QStringLiteral("backupRestore"));
     restore_->setAutoDefault(false);
     connect(restore_, &QPushButton::clicked, this, [this] { emit restoreRequested(backup_); });
     row->addWidget(restore_);
@@ -270,6 +271,9 @@ void BackupRow::set(const BackupFile& backup, bool restoreEnabled) {
         details += QStringLiteral(" • SHA-256 مسجل");
     }
     details_->setText(details);
+    // A reader going from row to row hears which backup each button restores.
+    restore_->setAccessibleName(QStringLiteral("استعادة النسخة ") +
+                                leftToRightIsolate(backup.fileName));
     restore_->setEnabled(restoreEnabled);
 }
 

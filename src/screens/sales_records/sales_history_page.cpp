@@ -658,8 +658,9 @@ QCoro::Task<void> SalesHistoryPage::openSale(SaleHistory sale) {
 QCoro::Task<void> SalesHistoryPage::printSale(SaleDetails details) {
     const std::optional<std::exception_ptr> failure =
         co_await guarded(this, failureOf(ReceiptPrinter::printSale(std::move(details))));
-    // A refused print shows as it came: its kind, its message and the receipt file.
-    AppNotice::show(this, failure ? describeFailure(*failure, FailureDetail::full)
+    // A refused print reads as a person reads it, its sentence and the receipt file; its kind
+    // and the system's words went to the print log.
+    AppNotice::show(this, failure ? describeFailure(*failure, FailureDetail::subject)
                                   : QStringLiteral("تم إرسال الوصل إلى طابعة Windows الافتراضية."));
 }
 

@@ -214,6 +214,17 @@ HomeScreen::HomeScreen(AppController& controller, QWidget* parent)
     buildTitleBar(column);
     buildBody(column);
 
+    // The banner is read out once the turn of the event loop that changed it is over: a
+    // failure taken back within it (a change's own, which its dialog tells) is never read.
+    bannerAnnouncement_ = new QTimer(this);
+    bannerAnnouncement_->setSingleShot(true);
+    bannerAnnouncement_->setInterval(0);
+    connect(bannerAnnouncement_, &QTimer::timeout, this, [this] {
+        if (!shownBanner_.isEmpty()) {
+            AppNotice::announce(errorBanner_, shownBanner_);
+        }
+    });
+
     connect(&controller_, &AppController::changed, this, &HomeScreen::updateFromController);
     updateFromController();
     // The navigation follows the chosen destination, not the controller's notifications.
@@ -570,6 +581,9 @@ void HomeScreen::updateNavigation() {
     if (destinations_.isEmpty() || shown == navigationShown_) {
         return;
     }
+    if (navigationShown_ >= 0) {
+        AppNotice::pageLeft(window());
+    }
     navigationShown_ = shown;
     stack_->setCurrentWidget(pageAt(shown));
     updateStaleMarker();
@@ -670,9 +684,13 @@ void HomeScreen::updateBanner() {
         shownBanner_ = text;
         errorText_->setText(text);
         errorBanner_->setAccessibleName(text);
-        // Read out wherever the reader's focus is, as a notice is.
+        // Read out wherever the reader's focus is, as a notice is; once gone from the screen
+        // (a sale settled, a failure taken back) the status line no longer reads it either.
         if (!text.isEmpty()) {
-            AppNotice::announce(errorBanner_, text);
+            bannerAnnouncement_->start();
+        } else {
+            bannerAnnouncement_->stop();
+            AppNotice::withdraw(errorBanner_);
         }
     }
 }
@@ -710,7 +728,11 @@ void HomeScreen::pushPage(QWidget* page) {
     page->setFocus();
     // What the page covers is hidden, so that a screen reader does not read it beneath.
     content_->hide();
-    connect(page, &QObject::destroyed, content_, &QWidget::show);
+    AppNotice::pageLeft(window());
+    connect(page, &QObject::destroyed, content_, [this] {
+        AppNotice::pageLeft(window());
+        content_->show();
+    });
 }
 
 void HomeScreen::showEvent(QShowEvent* event) {
@@ -742,10 +764,10 @@ void HomeScreen::buildAccountMenu() {
     accountRole_ = makeLabel(QString(), AppTheme::TextRole::BodySmall, head);
     headColumn->addWidget(accountName_);
     headColumn->addWidget(accountRole_);
-    auto* headAction = new QWidgetAction(accountMenu_);
-    headAction->setDefaultWidget(head);
-    headAction->setEnabled(false);
-    accountMenu_->addAction(headAction);
+    accountHead_ = new QWidgetAction(accountMenu_);
+    accountHead_->setDefaultWidget(head);
+    accountHead_->setEnabled(false);
+    accountMenu_->addAction(accountHead_);
     accountMenu_->addSeparator();
     closeCashAction_ = new QAction(materialIcon(QStringLiteral("lock_clock"), 20, AppTheme::text),
                                    QStringLiteral("إغلاق الصندوق"), accountMenu_);
@@ -762,6 +784,9 @@ void HomeScreen::updateAccountMenu() {
     if (const auto& session = controller_.session()) {
         accountName_->setText(session->displayName);
         accountRole_->setText(roleLabel(session->role));
+        // What a reader hears of the entry that only shows who is signed in.
+        accountHead_->setText(session->displayName + QStringLiteral(" • ") +
+                              roleLabel(session->role));
     }
     // Offered only while a cash session is open, and only to a role that sells: the server
     // refuses the others. The entry is taken out, not hidden, so that screen readers do not

@@ -30,6 +30,7 @@ class QStackedWidget;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
+class QWidgetAction;
 class StatusPill;
 
 // One navigation entry of the home frame: what it shows in the navigation, its page and the
@@ -130,6 +131,7 @@ private:
     QMenu* accountMenu_ = nullptr;
     QLabel* accountName_ = nullptr;
     QLabel* accountRole_ = nullptr;
+    QWidgetAction* accountHead_ = nullptr;
     QAction* closeCashAction_ = nullptr;
     QAction* logoutAction_ = nullptr;
     QProgressBar* busyBar_ = nullptr;
@@ -162,6 +164,7 @@ private:
     QScrollArea* bottomBar_ = nullptr;
     QList<QToolButton*> bottomItems_;
     QTimer* refreshTimer_ = nullptr;
+    QTimer* bannerAnnouncement_ = nullptr;
     PosPage* posPage_ = nullptr;
     // The pages made so far, by destination; each stays once made.
     QHash<int, QWidget*> pages_;

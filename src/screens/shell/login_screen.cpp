@@ -322,6 +322,8 @@ void LoginScreen::followController() {
     // login card shows was told on the screen before it.
     if (newError && !error.isEmpty() && isVisible()) {
         AppNotice::announce(errorBox_, error);
+    } else if (newError && error.isEmpty()) {
+        AppNotice::withdraw(errorBox_);
     }
     pairingHint_->setVisible(controller_.shouldOfferDevicePairing());
 }

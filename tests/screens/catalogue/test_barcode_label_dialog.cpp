@@ -148,6 +148,12 @@ void BarcodeLabelDialogTest::failureTexts() {
                  QStringLiteral("لم يُعثر على خط Windows يدعم العربية لطباعة اللاصقة."), QString()))),
              QStringLiteral("FileSystemException: لم يُعثر على خط Windows يدعم العربية لطباعة "
                             "اللاصقة., path = ''"));
+    // A path reads left to right inside the Arabic message.
+    QCOMPARE(BarcodeLabelDialog::failureText(std::make_exception_ptr(FileSystemException(
+                 QStringLiteral("تعذر حفظ الملف."), QStringLiteral("/home/amina/labels.pdf"),
+                 QStringLiteral("Permission denied")))),
+             QStringLiteral("FileSystemException: تعذر حفظ الملف., path = '\u2066/home/amina/"
+                            "labels.pdf\u2069' (OS Error: Permission denied)"));
     QCOMPARE(BarcodeLabelDialog::failureText(
                  std::make_exception_ptr(LocalOperationException(QStringLiteral("الطابعة متوقفة")))),
              QStringLiteral("الطابعة متوقفة"));

@@ -19,6 +19,7 @@
 #include "app/till_feature.h"
 #include "changes/change_operation.h"
 #include "models/session.h"
+#include "platform/receipt_print_adapter.h"
 #include "platform_ui/save_file_seam.h"
 #include "screens/sales_records/sale_details_dialog.h"
 #include "screens/sales_records/sale_return_dialog.h"
@@ -189,7 +190,8 @@ private slots:
     void returnWithoutOpenCashShowsItsNotice();
     void recordedReturnWhoseReloadFailsIsShownDone();
     void returnRefusedBeforeSendingIsShown();
-    void reprintFailureShowsTheFullText();
+    void aReceiptThatCannotBePrintedReadsAsAPersonReadsIt_data();
+    void aReceiptThatCannotBePrintedReadsAsAPersonReadsIt();
     void exportSavesTheSearchAsChanged();
     void exportFailuresShowTheirText();
     void renders();
@@ -586,27 +588,63 @@ void SalesHistoryPageTest::returnRefusedBeforeSendingIsShown() {
     awaitTask(std::move(returning));
 }
 
-void SalesHistoryPageTest::reprintFailureShowsTheFullText() {
+void SalesHistoryPageTest::aReceiptThatCannotBePrintedReadsAsAPersonReadsIt_data() {
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<bool>("tmpIsAFile");  // the temporary folder is a file: nothing goes in
+    QTest::addColumn<QString>("sentence");
+    // Patterns, where TMP stands for the temporary folder: the file or program the notice
+    // names, and what the print log says of the failure.
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("logged");
+    const QString receipt = QStringLiteral("TMP/orvane_receipt_[^/]+/orvane_S-000041\\.txt");
+    QTest::newRow("the print program fails")
+        << QByteArray("false") << false << ReceiptPrintAdapter::printFailedText << receipt
+        << QStringLiteral("^FileSystemException: path = '") + receipt + u'\'';
+    QTest::newRow("no print program")
+        << QByteArray("/nonexistent/lp") << false << ReceiptPrintAdapter::notStartedText
+        << QStringLiteral("/nonexistent/lp")
+        << QStringLiteral("^ProcessException: .+, program = '/nonexistent/lp'$");
+    QTest::newRow("a folder that cannot be written")
+        << QByteArray("true") << true << QStringLiteral("تعذر حفظ الملف.") << QStringLiteral("TMP")
+        << QStringLiteral("^FileSystemException: (.+, )?path = 'TMP'$");
+}
+
+// A receipt the system cannot print reads as a person reads it: the sentence, then the file it
+// was about (or the program), on a line of its own that runs left to right. The failure's kind
+// and the system's own words go to the print log.
+void SalesHistoryPageTest::aReceiptThatCannotBePrintedReadsAsAPersonReadsIt() {
 #if !defined(Q_OS_LINUX)
     QSKIP("the print program is replaceable on Linux only");
 #endif
+    QFETCH(QByteArray, program);
+    QFETCH(bool, tmpIsAFile);
+    QFETCH(QString, sentence);
+    QFETCH(QString, subject);
+    QFETCH(QString, logged);
     QTemporaryDir receipts;
-    const QByteArray previousTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", receipts.path().toUtf8());
-    qputenv("ORVANE_PRINT_COMMAND", "false");
+    QString tmp = receipts.path();
+    if (tmpIsAFile) {
+        tmp = receipts.filePath(QStringLiteral("not-a-folder"));
+        QFile file(tmp);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString escaped = QRegularExpression::escape(tmp);
+    subject.replace(QStringLiteral("TMP"), escaped);
+    logged.replace(QStringLiteral("TMP"), escaped);
     PageRig rig;
     STEP(rig.firstLoadDone());
     QTRY_VERIFY(!rig.page->rows().isEmpty());
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.toUtf8());
+    qputenv("ORVANE_PRINT_COMMAND", program);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
     AnsweringStandIn<SaleDetailsDialog> choosing({SaleAction::print});
     QTest::mouseClick(rig.page->rows().first(), Qt::LeftButton);
-    // The Arabic message, then its kind and the receipt file, inside the receipt's own folder,
-    // on a line of its own that runs left to right.
     const QRegularExpression expected(
-        QStringLiteral("^تعذرت الطباعة\\. اختر الطابعة الحرارية كطابعة Windows افتراضية\\.\n"
-                       "\u2066FileSystemException: path = '") +
-        QRegularExpression::escape(receipts.path()) +
-        QStringLiteral("/orvane_receipt_[^/]+/orvane_S-000041\\.txt'\u2069$"));
+        QStringLiteral("^") + QRegularExpression::escape(sentence + u'\n') +
+        QStringLiteral("\u2066") + subject + QStringLiteral("\u2069$"));
     QTRY_VERIFY_WITH_TIMEOUT(expected.match(rig.notice()).hasMatch(), 8000);
+    QVERIFY2(!rig.notice().contains(QStringLiteral("Exception")), qPrintable(rig.notice()));
     qunsetenv("ORVANE_PRINT_COMMAND");
     qputenv("TMPDIR", previousTmp);
 }

@@ -196,10 +196,10 @@ private slots:
         AppNotice::show(f.app->screen(), sold, 60000);
         QCOMPARE(NoticeAnnouncement::of(f.app.get()), line);
         QCOMPARE(line->text(), sold);
-        // The banner is told the same way, and kept the same way.
+        // The banner is told the same way, once the event loop has run, and kept the same way.
         const QString refused = QStringLiteral("الكمية المطلوبة أكبر من المخزون.");
         f.app->controller().showError(refused);
-        QCOMPARE(line->text(), refused);
+        QTRY_COMPARE(line->text(), refused);
 
         awaitTask(f.app->controller().logout());
         QVERIFY(f.loginScreen() != nullptr);
