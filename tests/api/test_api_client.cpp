@@ -11,6 +11,7 @@
 #include "api/api_session.h"
 #include "api/api_suspended_carts.h"
 #include "core/api_exception.h"
+#include "core/problem_messages.h"
 #include "core/text.h"
 #include "support/await.h"
 #include "support/deep_json.h"
@@ -347,8 +348,7 @@ void ApiClientTest::aDeepDocumentIsNoAnswer_data() {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
     const auto unreadable = [](const char* path) {
-        return QStringLiteral("وصل التطبيق إلى الخادم، لكن استجابة المسار ") + QLatin1String(path) +
-               QStringLiteral(" ليست بصيغة JSON المتوقعة. تحقق من توافق إصدار الخادم.");
+        return RequestFailureTexts::unreadableAnswer(QLatin1String(path));
     };
     QTest::newRow("the login's answer")
         << QByteArray("POST") << "/api/auth/login" << 200 << "invalid_server_response"
