@@ -643,7 +643,8 @@ QString SaleFeature::setAsideQuestion() const {
 }
 
 QStringList SaleFeature::setAsideKeptSales() {
-    if (!offersSetAside()) {
+    const std::optional<UserSession>& session = controller_.session();
+    if (!session || !UserRoles::managesShop(session->role)) {
         throw ApiException(QStringLiteral("تنحية البيع المحفوظ متاحة للمدير ومالك النظام."));
     }
     if (controller_.busy()) {

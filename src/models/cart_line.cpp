@@ -18,6 +18,7 @@ bool CartLine::fitsTheCart() const {
     if (embeddedTotal && !(*embeddedTotal >= 0)) {
         return false;
     }
-    return product.isWeighed() ? product.weightWithinLimits(quantity)
-                               : quantity == std::trunc(quantity);
+    // A weight is held to its product's limits only as it is added: merged with another or
+    // stepped, it may pass them.
+    return product.isWeighed() || quantity == std::trunc(quantity);
 }

@@ -21,8 +21,8 @@ struct CartLine {
     bool isScaleLabel() const { return sourceScaleBarcode.has_value(); }
     friend bool operator==(const CartLine&, const CartLine&) = default;
     double total() const { return embeddedTotal ? *embeddedTotal : product.lineTotal(quantity); }
-    // What the cart's operations let a line hold: whole pieces, or a weight within the
-    // product's limits, and a finite total.
+    // What the cart's operations let a line hold: whole pieces or a positive weight, and a
+    // finite total.
     bool fitsTheCart() const;
 
     // The line as sale and suspended-cart requests send it; the embedded total stays here.

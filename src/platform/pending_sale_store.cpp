@@ -63,6 +63,12 @@ bool takenName(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
+// Through Qt, so that a Windows path keeps every letter: a narrow path there is in the ANSI
+// code page.
+std::filesystem::path systemPath(const QString& path) {
+    return QFileInfo(path).filesystemFilePath();
+}
+
 // `path` renamed beside itself under a name no other file has; a link is renamed, not what
 // it leads to. The new name, or none when it could not be renamed.
 std::optional<QString> renameAside(const QString& path, const QString& suffix) {
@@ -75,8 +81,7 @@ std::optional<QString> renameAside(const QString& path, const QString& suffix) {
         return std::nullopt;
     }
     std::error_code error;
-    std::filesystem::rename(QFile::encodeName(path).toStdString(),
-                            QFile::encodeName(aside).toStdString(), error);
+    std::filesystem::rename(systemPath(path), systemPath(aside), error);
     if (error) {
         qCWarning(pendingSalesLog) << "cannot rename" << path
                                    << "aside:" << QString::fromStdString(error.message());
@@ -145,7 +150,7 @@ PendingSaleStore::Contents PendingSaleStore::read() {
         QString path = listing.next();
         std::error_code unknown;  // a link that leads nowhere: the oldest
         const auto modified =
-            std::filesystem::last_write_time(QFile::encodeName(path).toStdString(), unknown);
+            std::filesystem::last_write_time(systemPath(path), unknown);
         entries.push_back({std::move(path), unknown ? std::filesystem::file_time_type::min()
                                                     : modified});
     }

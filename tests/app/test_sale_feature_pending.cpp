@@ -524,6 +524,8 @@ void SaleFeaturePendingTest::aManagerSetsTheKeptSalesAside() {
     QVERIFY(!c.sale().pendingSaleWords());
     QVERIFY(c.sale().cart().isEmpty());
     QVERIFY(!c.sale().offersSetAside());
+    // Asked again (a question left open meanwhile), there is nothing left, and no refusal.
+    QCOMPARE(c.sale().setAsideKeptSales(), QStringList());
     // The till sells again, a sale of its own.
     fillCart(c);
     (void)awaitTask(c.sale().completeSale(cashPayment()));

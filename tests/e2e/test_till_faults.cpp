@@ -383,7 +383,7 @@ private slots:
         QVERIFY(client.controller().sale().pendingSale());
         const QString kept = client.pendingSales.store.pathOf(
             *client.controller().sale().pendingSaleRequestId());
-        const QString question = setAsideThroughTheBanner(client);
+        const QString question = setAsideThroughTheBanner(client, true);
         QVERIFY2(question.startsWith(QStringLiteral("بيع بمبلغ 120.00 دج حُفظ على هذا الجهاز في ")) &&
                      question.contains(QStringLiteral("ابحث عنه أولًا في سجل البيع")),
                  qPrintable(question));
@@ -441,7 +441,7 @@ private slots:
         STEP(client.logIn(server_->baseUrl(), QStringLiteral("manager"),
                           QStringLiteral("manager1234")));
         STEP(checkToldOfAKeptSaleElsewhere(client, QStringLiteral("120.00 دج"), sale.serverUrl));
-        const QString question = setAsideThroughTheBanner(client);
+        const QString question = setAsideThroughTheBanner(client, false);
         QVERIFY2(question.contains(leftToRightIsolate(sale.serverUrl)), qPrintable(question));
         QVERIFY(QFile::exists(client.pendingSales.store.pathOf(sale.clientRequestId) +
                               QStringLiteral(".set-aside")));
@@ -621,8 +621,8 @@ private:
     }
 
     // Sets the kept sales aside through the banner's button and its question, agreed to; the
-    // question's text.
-    static QString setAsideThroughTheBanner(ClientUnderTest& client) {
+    // question's text. The notice says the till sells again only when its own sale was aside.
+    static QString setAsideThroughTheBanner(ClientUnderTest& client, bool tillFreed) {
         closeNotices();
         if (!clickWhenReady(setAsideButton(client))) {
             return QStringLiteral("(no way out offered)");
@@ -638,8 +638,10 @@ private:
             return QStringLiteral("(no confirmation)");
         }
         const QString notice = test_change_faults::noticeText();
+        const QString sellsAgain = QStringLiteral("؛ يمكن البيع على هذا الكاشير من جديد.");
         if (!notice.startsWith(QStringLiteral("نُحّي البيع المحفوظ ونُقل ملفه إلى ")) ||
-            !notice.contains(QStringLiteral(".set-aside"))) {
+            !notice.contains(QStringLiteral(".set-aside")) ||
+            notice.endsWith(sellsAgain) != tillFreed) {
             return QStringLiteral("(told: ") + notice + u')';
         }
         return question;

@@ -150,8 +150,11 @@ private slots:
 void PendingSaleStoreTest::keptSalesComeBackWhole() {
     const PendingSale first = mixedSale();
     PendingSale other = mixedSale(QStringLiteral("5b1e0c9d-2a3f-4b6c-8d7e-9f0a1b2c3d4e"), 2);
-    other.lines = {CartLine{.product = milk(), .quantity = 1}};
-    other.payment = CheckoutPayment{.payments = {{SalePaymentMethod::card, 120}}};
+    // Two weights of 3 kg merged in the cart pass the cheese's most of 5 kg, as the cart lets
+    // them: such a sale is one this till made.
+    other.lines = {CartLine{.product = milk(), .quantity = 1},
+                   CartLine{.product = cheese(), .quantity = 6}};
+    other.payment = CheckoutPayment{.payments = {{SalePaymentMethod::card, 7919.94}}};
     store_->save(first);
     store_->save(other);
 
@@ -228,8 +231,6 @@ void PendingSaleStoreTest::damagedFilesAreSetAside_data() {
     QTest::newRow("part of a piece") << withLine(0, "quantity", 1.5);
     QTest::newRow("no piece") << withLine(0, "quantity", 0);
     QTest::newRow("pieces too many to price") << withLine(0, "quantity", 1e308);
-    QTest::newRow("a weight below its product's least") << withLine(1, "quantity", 0.05);
-    QTest::newRow("a weight above its product's most") << withLine(1, "quantity", 5.5);
     QTest::newRow("a label's total below nothing") << withLine(1, "embeddedTotal", -1);
     QTest::newRow("a payment below nothing") << withPayment(1, -0.01);
     QTest::newRow("payments beyond any sum") << [&] {

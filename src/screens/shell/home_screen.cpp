@@ -861,6 +861,7 @@ QCoro::Task<void> HomeScreen::setAsideKeptSales() {
     if (!agreed) {
         co_return;
     }
+    const bool tillWasLocked = controller_.sale().pendingSale().has_value();
     QStringList aside;
     try {
         aside = controller_.sale().setAsideKeptSales();
@@ -868,12 +869,21 @@ QCoro::Task<void> HomeScreen::setAsideKeptSales() {
         AppNotice::show(window(), refused.message());
         co_return;
     }
-    if (!aside.isEmpty()) {
-        AppNotice::show(window(),
-                        QStringLiteral("نُحّي البيع المحفوظ ونُقل ملفه إلى ") +
-                            leftToRightIsolate(aside.join(QStringLiteral(", "))) +
-                            QStringLiteral("؛ يمكن البيع على هذا الكاشير من جديد."));
+    if (aside.isEmpty()) {
+        // Answered while the question was open, or a failure the banner tells.
+        if (!controller_.sale().offersSetAside()) {
+            AppNotice::show(window(), QStringLiteral("لم يبق على هذا الجهاز بيع محفوظ لتنحيته."));
+        }
+        co_return;
     }
+    const QString files = leftToRightIsolate(aside.join(QStringLiteral(", ")));
+    QString words = aside.size() == 1
+                        ? QStringLiteral("نُحّي البيع المحفوظ ونُقل ملفه إلى ") + files
+                        : QStringLiteral("نُحّيت البيوع المحفوظة ونُقلت ملفاتها إلى ") + files;
+    words += tillWasLocked && !controller_.sale().pendingSale()
+                 ? QStringLiteral("؛ يمكن البيع على هذا الكاشير من جديد.")
+                 : QStringLiteral(".");
+    AppNotice::show(window(), words);
 }
 
 QCoro::Task<void> HomeScreen::openCash() {
