@@ -12,6 +12,7 @@
 #include "api/api_suspended_carts.h"
 #include "core/api_exception.h"
 #include "support/await.h"
+#include "support/refusing_port.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -330,13 +331,9 @@ void ApiClientTest::refusalCarriesProblemCodeAndStatus() {
 }
 
 void ApiClientTest::refusedPortIsSocketFailure() {
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const RefusingPort nobody;
+    QVERIFY(nobody.port());
+    const QString base = nobody.baseUrl();
     ApiClient client(base, QStringLiteral("dev"), QString());
     const Outcome outcome = perform(client, "GET", QStringLiteral("/api/health"));
     QVERIFY(outcome.failure);
@@ -450,6 +447,7 @@ void ApiClientTest::everyTransportFailureIsToldInArabic() {
     const QByteArray body(3000, 'x');
     QTcpServer full;
     QTcpSocket queued;
+    const RefusingPort nobody;
     if (failure == "connect time-out") {
         // A listener whose queue of connections not yet taken is full: the kernel drops the
         // next connection's first packet, so the connect waits past its limit.
@@ -462,7 +460,7 @@ void ApiClientTest::everyTransportFailureIsToldInArabic() {
     } else if (failure == "reset") {
         server.setFallback(ScriptedResponse::reset());
     } else if (failure == "refused") {
-        server.stopListening();
+        address = nobody.baseUrl();
     } else if (failure == "closed before the head") {
         server.setFallback(ScriptedResponse::closeBeforeHead());
     } else if (failure == "cut body") {

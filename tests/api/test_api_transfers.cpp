@@ -1,7 +1,6 @@
 #include <qcoro/qcorotask.h>
 #include <QDir>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +10,7 @@
 #include "core/api_exception.h"
 #include "core/timestamp.h"
 #include "support/await.h"
+#include "support/refusing_port.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -121,12 +121,6 @@ QList<QByteArray> ownHeaderNames(const RecordedRequest& request) {
         }
     }
     return names;
-}
-
-quint16 refusedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 
 }  // namespace
@@ -535,7 +529,8 @@ void ApiTransfersTest::socketFailures() {
     QFETCH(QString, prefix);
     QFETCH(QString, suffix);
     QFETCH(QString, code);
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(refusedPort());
+    const RefusingPort nobody;
+    const QString base = nobody.baseUrl();
     ApiClient client(base, kDeviceId, QString());
     const Outcome outcome = perform(client, operation);
     QVERIFY(outcome.failure);

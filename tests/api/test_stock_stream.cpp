@@ -1,5 +1,4 @@
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "support/await.h"
 #include "support/peak_memory.h"
 #include "support/queued_calls.h"
+#include "support/refusing_port.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -409,14 +409,10 @@ void StockStreamTest::headTimeoutThenNoLimit() {
 }
 
 void StockStreamTest::connectionFailures() {
-    quint16 port = 0;
+    const RefusingPort nobody;
+    QVERIFY(nobody.port());
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
-    {
-        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        const QString base = nobody.baseUrl();
         StockEventStream stream(loggedInClient(base));
         Listener listener(stream);
         stream.start();
