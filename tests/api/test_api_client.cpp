@@ -13,6 +13,7 @@
 #include "core/api_exception.h"
 #include "support/await.h"
 #include "support/refusing_port.h"
+#include "support/scaled_limits.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -486,11 +487,16 @@ void ApiClientTest::everyTransportFailureIsToldInArabic() {
             ScriptedResponse::json(200, "{}").withHeader("X-Big", QByteArray(70 * 1024, 'a')));
     }
     ApiClient client(address, QStringLiteral("dev"), QString());
-    // The head limits of a request (15 s) and of a download (300 s) shrink to 0.3 s and 6 s;
-    // a connect that waits ends at its own limit, well before the opening limit.
-    client.setTimeouts({.connect = failure == "connect time-out" ? 1000ms : 5000ms,
-                        .opening = 8000ms,
-                        .scale = 0.02});
+    // Only the row that waits a limit out has it short; every other limit is the client's own,
+    // which a loaded machine's stall never reaches before the failure the row plays. A connect
+    // that waits ends at 20 ms, well before the opening limit; the head limits of a request
+    // (15 s) and of a download (300 s) shrink to 0.3 s and 6 s while connecting and opening
+    // keep 5 s and 8 s.
+    if (failure == "connect time-out") {
+        client.setTimeouts({.connect = 1000ms, .opening = 8000ms, .scale = 0.02});
+    } else if (failure == "silence") {
+        client.setTimeouts(answerLimitsScaled(0.02));
+    }
     // A change by POST, or a file by GET.
     const QString path = download ? QStringLiteral("/api/admin/operations/export/sales")
                                   : QStringLiteral("/api/cash-movements");

@@ -11,6 +11,7 @@
 #include "core/timestamp.h"
 #include "support/await.h"
 #include "support/refusing_port.h"
+#include "support/scaled_limits.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -572,8 +573,7 @@ void ApiTransfersTest::headTimeouts() {
     QVERIFY(server.listen());
     server.enqueue(successFor(operation).withHeadDelay(headDelayMs));
     ApiClient client(server.baseUrl(), kDeviceId, QString());
-    // Connecting and opening get generous limits so that only the head limit can fire.
-    client.setTimeouts({.connect = 100000ms, .opening = 100000ms, .scale = 0.003});
+    client.setTimeouts(answerLimitsScaled(0.003));
     QElapsedTimer clock;
     clock.start();
     const Outcome outcome = perform(client, operation);
@@ -602,7 +602,7 @@ void ApiTransfersTest::bodyStreamsPastHeadLimit() {
 
     // The download's head may take 300 ms; its body takes more than twice that.
     ApiClient downloads(server.baseUrl(), kDeviceId, QString());
-    downloads.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.001});
+    downloads.setTimeouts(answerLimitsScaled(0.001));
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(awaitTask(downloads.download(QStringLiteral("/api/sales/export.xlsx"),
@@ -613,7 +613,7 @@ void ApiTransfersTest::bodyStreamsPastHeadLimit() {
     // The picture's answer is JSON, whose body has 30 s (here 150 ms) from its head: an answer
     // that takes 400 ms to come is the upload's time-out.
     ApiClient pictures(server.baseUrl(), kDeviceId, QString());
-    pictures.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.005});
+    pictures.setTimeouts(answerLimitsScaled(0.005));
     clock.restart();
     const Outcome outcome = perform(pictures, QStringLiteral("picture"));
     QVERIFY(!outcome.product);

@@ -10,6 +10,7 @@
 #include "support/peak_memory.h"
 #include "support/queued_calls.h"
 #include "support/refusing_port.h"
+#include "support/scaled_limits.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -378,7 +379,7 @@ void StockStreamTest::headTimeoutThenNoLimit() {
     server.enqueue(ScriptedResponse::hold());
     {
         auto client = loggedInClient(server.baseUrl());
-        client->setTimeouts({.scale = 0.01});  // a 100 ms head limit
+        client->setTimeouts(answerLimitsScaled(0.01));  // a 100 ms head limit
         StockEventStream stream(client);
         Listener listener(stream);
         QElapsedTimer clock;
@@ -395,7 +396,7 @@ void StockStreamTest::headTimeoutThenNoLimit() {
     {
         // Once the head is there, a silent stream is never cut off.
         auto client = loggedInClient(server.baseUrl());
-        client->setTimeouts({.scale = 0.01});
+        client->setTimeouts(answerLimitsScaled(0.01));
         StockEventStream stream(client);
         Listener listener(stream);
         stream.start();

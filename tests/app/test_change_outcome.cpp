@@ -9,6 +9,7 @@
 #include "core/local_failure.h"
 #include "support/await.h"
 #include "support/refusing_port.h"
+#include "support/scaled_limits.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -117,8 +118,11 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange() {
     const QString device =
         static_cast<Setup>(setup) == Setup::UnsafeHeaders ? "dev\r\nX-Evil: 1" : "dev";
     ApiClient client(base, device, QStringLiteral("PC"));
-    // Limits at a tenth: a loaded machine must not turn a prompt answer into a time-out.
-    client.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.1});
+    // Only the late answer's row has a short head limit (a tenth: 1.5 s); the others keep the
+    // client's own, which a loaded machine's stall never turns into a time-out.
+    if (answer.headDelayMs > 0) {
+        client.setTimeouts(answerLimitsScaled(0.1));
+    }
 
     const std::exception_ptr failure =
         failureOf(ApiCashMovements::createCashMovement(client, 1, 11, deposit(amount)));

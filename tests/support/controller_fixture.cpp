@@ -1,18 +1,14 @@
 #include "support/controller_fixture.h"
 
 #include <QTest>
+#include "api/api_client.h"
 #include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "models/cart_line.h"
 #include "models/sale.h"
 #include "models/session.h"
-
-using namespace std::chrono_literals;
-
-ApiTimeouts ControllerFixture::fastTimeouts() {
-    return ApiTimeouts{.connect = 5000ms, .opening = 8000ms, .scale = 0.1};
-}
+#include "support/scaled_limits.h"
 
 ControllerFixture::ControllerFixture(const ApiTimeouts& timeouts) {
     if (!server.listen()) {
@@ -37,6 +33,12 @@ ControllerFixture::ControllerFixture(const ApiTimeouts& timeouts) {
 
 ControllerFixture::~ControllerFixture() {
     QObject::disconnect(connection_);
+}
+
+void ControllerFixture::shortenLimits() {
+    const ApiTimeouts tenth = answerLimitsScaled(0.1);
+    controller.setApiTimeouts(tenth);
+    controller.requireApi()->setTimeouts(tenth);
 }
 
 void ControllerFixture::logIn(bool cashOpen) {
