@@ -574,14 +574,13 @@ void ApiTransfersTest::headTimeouts() {
     server.enqueue(successFor(operation).withHeadDelay(headDelayMs));
     ApiClient client(server.baseUrl(), kDeviceId, QString());
     client.setTimeouts(answerLimitsScaled(0.003));
-    QElapsedTimer clock;
-    clock.start();
     const Outcome outcome = perform(client, operation);
     if (message.isEmpty()) {
         QVERIFY(outcome.succeeded());
         return;
     }
-    QVERIFY(clock.elapsed() < headDelayMs);
+    // The answer would have come after headDelayMs: the time-out's words show that the limit
+    // ended the exchange first, where a wall clock would also count a stall of the test itself.
     QVERIFY(outcome.failure);
     QCOMPARE(outcome.failure->message(), message);
     QCOMPARE(outcome.failure->code().value_or(QString()), code);

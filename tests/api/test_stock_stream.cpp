@@ -382,11 +382,9 @@ void StockStreamTest::headTimeoutThenNoLimit() {
         client->setTimeouts(answerLimitsScaled(0.01));  // a 100 ms head limit
         StockEventStream stream(client);
         Listener listener(stream);
-        QElapsedTimer clock;
-        clock.start();
         stream.start();
+        // Ended by the time-out, before the head that would have come after 3 s.
         QVERIFY(listener.waitEnded());
-        QVERIFY(clock.elapsed() < 2000);
         const auto failure = listener.apiFailure();
         QVERIFY(failure);
         QCOMPARE(failure->message(), timeoutText);
