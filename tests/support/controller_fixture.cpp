@@ -60,9 +60,11 @@ void ControllerFixture::logIn(bool cashOpen) {
     if (cashOpen != controller.till().cashSession().has_value()) {
         qFatal("the fixture's login did not see the cash as asked");
     }
-    // The stream the login starts connects on its own time; its request must not show up in
-    // the test's log.
-    (void)QTest::qWaitFor([&] { return streams() > streamsBefore; }, 3000);
+    // The stream the login starts connects on its own time, however late a loaded machine lets
+    // it; its request must not show up in the test's log.
+    if (!QTest::qWaitFor([&] { return streams() > streamsBefore; }, 30000)) {
+        qFatal("the stock stream of the fixture's login did not connect");
+    }
     forget();
 }
 
