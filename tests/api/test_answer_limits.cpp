@@ -13,6 +13,7 @@
 #include "support/await.h"
 #include "support/compressed_bomb.h"
 #include "support/peak_memory.h"
+#include "support/scaled_limits.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -73,7 +74,7 @@ public:
         server_.enqueue(answer);
         client_ = std::make_unique<ApiClient>(server_.baseUrl(), QStringLiteral("dev-1"),
                                               QStringLiteral("Till 1"));
-        client_->setTimeouts({.scale = scale});
+        client_->setTimeouts(answerLimitsScaled(scale));
     }
 
     bool isListening() const { return listening_; }

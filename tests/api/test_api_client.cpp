@@ -15,6 +15,8 @@
 #include "core/text.h"
 #include "support/await.h"
 #include "support/deep_json.h"
+#include "support/refusing_port.h"
+#include "support/scaled_limits.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -409,13 +411,9 @@ void ApiClientTest::refusalCarriesProblemCodeAndStatus() {
 }
 
 void ApiClientTest::refusedPortIsSocketFailure() {
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const RefusingPort nobody;
+    QVERIFY(nobody.port());
+    const QString base = nobody.baseUrl();
     ApiClient client(base, QStringLiteral("dev"), QString());
     const Outcome outcome = perform(client, "GET", QStringLiteral("/api/health"));
     QVERIFY(outcome.failure);
@@ -430,11 +428,10 @@ void ApiClientTest::headTimeoutNamesPathWithoutQuery() {
     QVERIFY(server.listen());
     server.enqueue(ScriptedResponse::json(200, "{}").withHeadDelay(2000));
     ApiClient client(server.baseUrl(), QStringLiteral("dev"), QString());
-    QElapsedTimer clock;
-    clock.start();
+    // The answer would have come after 2 s: the time-out's words show the 150 ms limit ended
+    // the exchange first.
     const Outcome outcome = perform(client, "GET", QStringLiteral("/api/products?search=x"),
                                     RequestOptions().withResponseTimeout(150ms));
-    QVERIFY(clock.elapsed() < 1500);
     QVERIFY(outcome.failure);
     QCOMPARE(outcome.failure->message(),
              QStringLiteral("انتهت مهلة الاتصال بالمسار \u2066/api/products\u2069."));
@@ -530,6 +527,7 @@ void ApiClientTest::everyTransportFailureIsToldInArabic() {
     const QByteArray body(3000, 'x');
     QTcpServer full;
     QTcpSocket queued;
+    const RefusingPort nobody;
     if (failure == "connect time-out") {
         // A listener whose queue of connections not yet taken is full: the kernel drops the
         // next connection's first packet, so the connect waits past its limit.
@@ -542,7 +540,7 @@ void ApiClientTest::everyTransportFailureIsToldInArabic() {
     } else if (failure == "reset") {
         server.setFallback(ScriptedResponse::reset());
     } else if (failure == "refused") {
-        server.stopListening();
+        address = nobody.baseUrl();
     } else if (failure == "closed before the head") {
         server.setFallback(ScriptedResponse::closeBeforeHead());
     } else if (failure == "cut body") {
@@ -568,11 +566,16 @@ void ApiClientTest::everyTransportFailureIsToldInArabic() {
             ScriptedResponse::json(200, "{}").withHeader("X-Big", QByteArray(70 * 1024, 'a')));
     }
     ApiClient client(address, QStringLiteral("dev"), QString());
-    // The head limits of a request (15 s) and of a download (300 s) shrink to 0.3 s and 6 s;
-    // a connect that waits ends at its own limit, well before the opening limit.
-    client.setTimeouts({.connect = failure == "connect time-out" ? 1000ms : 5000ms,
-                        .opening = 8000ms,
-                        .scale = 0.02});
+    // Only the row that waits a limit out has it short; every other limit is the client's own,
+    // which a loaded machine's stall never reaches before the failure the row plays. A connect
+    // that waits ends at 20 ms, well before the opening limit; the head limits of a request
+    // (15 s) and of a download (300 s) shrink to 0.3 s and 6 s while connecting and opening
+    // keep 5 s and 8 s.
+    if (failure == "connect time-out") {
+        client.setTimeouts({.connect = 1000ms, .opening = 8000ms, .scale = 0.02});
+    } else if (failure == "silence") {
+        client.setTimeouts(answerLimitsScaled(0.02));
+    }
     // A change by POST, or a file by GET.
     const QString path = download ? QStringLiteral("/api/admin/operations/export/sales")
                                   : QStringLiteral("/api/cash-movements");

@@ -1,7 +1,6 @@
 #include <qcoro/qcorotask.h>
 #include <QDir>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +11,8 @@
 #include "core/text.h"
 #include "core/timestamp.h"
 #include "support/await.h"
+#include "support/refusing_port.h"
+#include "support/scaled_limits.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -122,12 +123,6 @@ QList<QByteArray> ownHeaderNames(const RecordedRequest& request) {
         }
     }
     return names;
-}
-
-quint16 refusedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 
 }  // namespace
@@ -536,7 +531,8 @@ void ApiTransfersTest::socketFailures() {
     QFETCH(QString, prefix);
     QFETCH(QString, suffix);
     QFETCH(QString, code);
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(refusedPort());
+    const RefusingPort nobody;
+    const QString base = nobody.baseUrl();
     ApiClient client(base, kDeviceId, QString());
     const Outcome outcome = perform(client, operation);
     QVERIFY(outcome.failure);
@@ -578,16 +574,14 @@ void ApiTransfersTest::headTimeouts() {
     QVERIFY(server.listen());
     server.enqueue(successFor(operation).withHeadDelay(headDelayMs));
     ApiClient client(server.baseUrl(), kDeviceId, QString());
-    // Connecting and opening get generous limits so that only the head limit can fire.
-    client.setTimeouts({.connect = 100000ms, .opening = 100000ms, .scale = 0.003});
-    QElapsedTimer clock;
-    clock.start();
+    client.setTimeouts(answerLimitsScaled(0.003));
     const Outcome outcome = perform(client, operation);
     if (message.isEmpty()) {
         QVERIFY(outcome.succeeded());
         return;
     }
-    QVERIFY(clock.elapsed() < headDelayMs);
+    // The answer would have come after headDelayMs: the time-out's words show that the limit
+    // ended the exchange first, where a wall clock would also count a stall of the test itself.
     QVERIFY(outcome.failure);
     QCOMPARE(outcome.failure->message(), message);
     QCOMPARE(outcome.failure->code().value_or(QString()), code);
@@ -608,7 +602,7 @@ void ApiTransfersTest::bodyStreamsPastHeadLimit() {
 
     // The download's head may take 300 ms; its body takes more than twice that.
     ApiClient downloads(server.baseUrl(), kDeviceId, QString());
-    downloads.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.001});
+    downloads.setTimeouts(answerLimitsScaled(0.001));
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(awaitTask(downloads.download(QStringLiteral("/api/sales/export.xlsx"),
@@ -619,7 +613,7 @@ void ApiTransfersTest::bodyStreamsPastHeadLimit() {
     // The picture's answer is JSON, whose body has 30 s (here 150 ms) from its head: an answer
     // that takes 400 ms to come is the upload's time-out.
     ApiClient pictures(server.baseUrl(), kDeviceId, QString());
-    pictures.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.005});
+    pictures.setTimeouts(answerLimitsScaled(0.005));
     clock.restart();
     const Outcome outcome = perform(pictures, QStringLiteral("picture"));
     QVERIFY(!outcome.product);

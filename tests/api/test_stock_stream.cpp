@@ -1,5 +1,4 @@
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -12,6 +11,8 @@
 #include "support/deep_json.h"
 #include "support/peak_memory.h"
 #include "support/queued_calls.h"
+#include "support/refusing_port.h"
+#include "support/scaled_limits.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -389,14 +390,12 @@ void StockStreamTest::headTimeoutThenNoLimit() {
     server.enqueue(ScriptedResponse::hold());
     {
         auto client = loggedInClient(server.baseUrl());
-        client->setTimeouts({.scale = 0.01});  // a 100 ms head limit
+        client->setTimeouts(answerLimitsScaled(0.01));  // a 100 ms head limit
         StockEventStream stream(client);
         Listener listener(stream);
-        QElapsedTimer clock;
-        clock.start();
         stream.start();
+        // Ended by the time-out, before the head that would have come after 3 s.
         QVERIFY(listener.waitEnded());
-        QVERIFY(clock.elapsed() < 2000);
         const auto failure = listener.apiFailure();
         QVERIFY(failure);
         QCOMPARE(failure->message(), timeoutText);
@@ -406,7 +405,7 @@ void StockStreamTest::headTimeoutThenNoLimit() {
     {
         // Once the head is there, a silent stream is never cut off.
         auto client = loggedInClient(server.baseUrl());
-        client->setTimeouts({.scale = 0.01});
+        client->setTimeouts(answerLimitsScaled(0.01));
         StockEventStream stream(client);
         Listener listener(stream);
         stream.start();
@@ -420,14 +419,10 @@ void StockStreamTest::headTimeoutThenNoLimit() {
 }
 
 void StockStreamTest::connectionFailures() {
-    quint16 port = 0;
+    const RefusingPort nobody;
+    QVERIFY(nobody.port());
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
-    {
-        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        const QString base = nobody.baseUrl();
         StockEventStream stream(loggedInClient(base));
         Listener listener(stream);
         stream.start();

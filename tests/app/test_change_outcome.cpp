@@ -1,4 +1,3 @@
-#include <QTcpServer>
 #include <QtTest>
 #include <cmath>
 #include <functional>
@@ -9,6 +8,8 @@
 #include "app/change_outcome.h"
 #include "core/local_failure.h"
 #include "support/await.h"
+#include "support/refusing_port.h"
+#include "support/scaled_limits.h"
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
@@ -29,13 +30,6 @@ CashMovementDraft deposit(double amount = 1000) {
     draft.amount = amount;
     draft.category = QStringLiteral("إيداع");
     return draft;
-}
-
-// A port nothing listens on.
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
 }
 
 // How a row sets the server up; the default records the deposit.
@@ -118,14 +112,17 @@ void ChangeOutcomeTest::sortsEveryFaultOfAChange() {
     QVERIFY(server.listen());
     // Every attempt takes the same answer, so a resend could not hide behind a good one.
     server.setFallback(answer);
-    const QString base = static_cast<Setup>(setup) == Setup::NoServer
-                             ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort())
-                             : server.baseUrl();
+    const RefusingPort nobody;
+    const QString base =
+        static_cast<Setup>(setup) == Setup::NoServer ? nobody.baseUrl() : server.baseUrl();
     const QString device =
         static_cast<Setup>(setup) == Setup::UnsafeHeaders ? "dev\r\nX-Evil: 1" : "dev";
     ApiClient client(base, device, QStringLiteral("PC"));
-    // Limits at a tenth: a loaded machine must not turn a prompt answer into a time-out.
-    client.setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.1});
+    // Only the late answer's row has a short head limit (a tenth: 1.5 s); the others keep the
+    // client's own, which a loaded machine's stall never turns into a time-out.
+    if (answer.headDelayMs > 0) {
+        client.setTimeouts(answerLimitsScaled(0.1));
+    }
 
     const std::exception_ptr failure =
         failureOf(ApiCashMovements::createCashMovement(client, 1, 11, deposit(amount)));

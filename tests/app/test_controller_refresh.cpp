@@ -155,9 +155,6 @@ private slots:
         server->seedStore();
         store = std::make_unique<MemorySettingsStore>();
         controller = std::make_unique<AppController>(*store, pendingSales.store);
-        controller->setApiTimeouts({.connect = std::chrono::milliseconds(5000),
-                                    .opening = std::chrono::milliseconds(8000),
-                                    .scale = 0.01});
     }
     void cleanup() {
         controller.reset();

@@ -313,6 +313,9 @@ void ParkedCartsFeatureTest::retriedParkingKeepsItsIdentifier() {
     c.sale().addToCart(c.catalogue().products().at(0));
     const Cart lines = c.sale().cart();
     scriptParking(f.server, {first});
+    if (first.behaviour == ScriptedResponse::Behaviour::NeverAnswer) {
+        f.shortenLimits();
+    }
 
     QVERIFY(!outcomeOf(c.parkedCarts().suspendCurrentCart(QStringLiteral("زبون"))).succeeded);
     QCOMPARE(c.sale().cart(), lines);

@@ -39,7 +39,7 @@ ProductImportRowModel row(const QString& barcode) {
 }
 
 struct Rig : ControllerFixture {
-    explicit Rig(const ApiTimeouts& timeouts = fastTimeouts()) : ControllerFixture(timeouts) {
+    explicit Rig(const ApiTimeouts& timeouts = ApiTimeouts{}) : ControllerFixture(timeouts) {
         server.onJson("POST", "/api/product-import/analyze", kAnalysis);
         server.onJson("POST", "/api/product-import/commit", kCommit);
         server.onJson("POST", "/api/product-import/parse-xlsx", kParse);

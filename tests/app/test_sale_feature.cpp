@@ -841,6 +841,9 @@ void SaleFeatureTest::lostAnswerKeepsTheIdentifier() {
     f.forget();
     SaleDesk desk(f.server);
     desk.script(answer);
+    if (answer.behaviour == ScriptedResponse::Behaviour::NeverAnswer) {
+        f.shortenLimits();
+    }
 
     const TaskOutcome outcome = outcomeOf(c.sale().completeSale(cashPayment()));
     QVERIFY(outcome.apiFailure);
@@ -1032,6 +1035,7 @@ void SaleFeatureTest::recordedSaleStandsWhenTheReloadFails() {
     f.forget();
     SaleDesk desk(f.server);
     f.server.on("GET", "/api/products", ScriptedResponse::neverAnswer());
+    f.shortenLimits();
 
     // The sale is recorded: the cashier gets its result (a failure would have the goods rung up
     // again), and the banner tells why the list did not reload.

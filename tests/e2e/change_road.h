@@ -15,6 +15,7 @@
 
 #include "app/app_controller.h"
 #include "support/client_under_test.h"
+#include "support/scaled_limits.h"
 #include "support/stand_in_server.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_notice.h"
@@ -106,9 +107,14 @@ inline bool leavesInDoubt(const QString& text) {
            text.startsWith(ChangeTexts::serverFailureOpening);
 }
 
+// The client's limits in a fault table: its answers' limits four tenths of its own, so that a
+// late answer's row takes seconds (a tenth would fail under load), connecting and opening its own.
+inline ApiTimeouts faultTableLimits() {
+    return answerLimitsScaled(0.4);
+}
+
 // The stand-in with its test endpoints and one client logged in to it, as a fault table runs
-// them. The client's limits are four tenths of its own, so that a late answer's row takes
-// seconds (a tenth would fail under load).
+// them, with the fault table's limits.
 struct FaultTableRig {
     std::unique_ptr<StandInServer> server;
     std::unique_ptr<ClientUnderTest> client;
@@ -121,7 +127,7 @@ struct FaultTableRig {
         QString error;
         QVERIFY2(server->start(&error), qPrintable(error));
         client = std::make_unique<ClientUnderTest>(deviceId, deviceName);
-        client->controller().setApiTimeouts(ApiTimeouts{.scale = 0.4});
+        client->controller().setApiTimeouts(faultTableLimits());
         STEP(client->logIn(server->baseUrl(), user, password));
     }
 };

@@ -351,7 +351,7 @@ inline void logOutKeepingTheSale(ClientUnderTest& client, const QString& pending
 inline void restartOnTill(ClientUnderTest& client, const StandInServer& server, qint64 till) {
     client.restart();
     client.store.values.insert(QStringLiteral("registerId"), till);
-    client.controller().setApiTimeouts(ApiTimeouts{.scale = 0.4});
+    client.controller().setApiTimeouts(faultTableLimits());
     STEP(client.logIn(server.baseUrl(), QStringLiteral("cashier"), QStringLiteral("cashier1234")));
     QCOMPARE(client.controller().till().currentRegister()->id, till);
 }

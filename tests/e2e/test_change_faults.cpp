@@ -197,9 +197,7 @@ private slots:
         QVERIFY2(server_->start(&error), qPrintable(error));
         client_ = std::make_unique<ClientUnderTest>(
             QStringLiteral("c3d4e5f6-2222-4222-8222-00000000000c"), QStringLiteral("Office PC"));
-        // A tenth of the usual limits would fail under load; this keeps a late answer's row
-        // to seconds.
-        client_->controller().setApiTimeouts(ApiTimeouts{.scale = 0.4});
+        client_->controller().setApiTimeouts(faultTableLimits());
         STEP(client_->logIn(server_->baseUrl(), QStringLiteral("admin"),
                             QStringLiteral("admin1234")));
         STEP(client_->openCash(QStringLiteral("5000")));

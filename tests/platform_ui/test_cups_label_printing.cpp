@@ -29,17 +29,17 @@ namespace {
 Product product() {
     Product p;
     p.id = 1;
-    // The job's name, and so the file cups-pdf writes, is this run's own.
-    p.sku = QStringLiteral("CUPS-%1").arg(QCoreApplication::applicationPid());
+    p.sku = QStringLiteral("CUPS-1");
     p.name = QStringLiteral("حليب كامل الدسم 1 لتر");
     p.barcode = QStringLiteral("6130000100012");
     p.salePrice = 120;
     return p;
 }
 
-QStringList outputs(const Product& p) {
-    return QDir(PrivateCupsServer::outputFolder())
-        .entryList({QStringLiteral("barcode-") + p.sku + QStringLiteral("*.pdf")}, QDir::Files);
+// The files the queue wrote for the product's jobs, in the queue's own folder.
+QStringList outputs(const QDir& folder, const Product& p) {
+    return folder.entryList({QStringLiteral("barcode-") + p.sku + QStringLiteral("*.pdf")},
+                            QDir::Files);
 }
 
 // The finished file of a job: cups-pdf writes it whole, then it ends with the trailer.
@@ -76,10 +76,6 @@ void CupsLabelPrintingTest::initTestCase() {
 }
 
 void CupsLabelPrintingTest::cleanupTestCase() {
-    QDir output(PrivateCupsServer::outputFolder());
-    for (const QString& file : outputs(product())) {
-        output.remove(file);
-    }
     cups_.reset();
 }
 
@@ -104,8 +100,8 @@ void CupsLabelPrintingTest::aCupsQueueIsHandedTheLabels() {
         QFAIL("zbarimg is missing: scripts/install-deps.sh installs zbar-tools");
     }
     const Product labelled = product();
-    QDir output(PrivateCupsServer::outputFolder());
-    for (const QString& file : outputs(labelled)) {
+    QDir output(cups_->outputFolder());
+    for (const QString& file : outputs(output, labelled)) {
         output.remove(file);
     }
     SystemLabelPrintService service;
@@ -126,7 +122,7 @@ void CupsLabelPrintingTest::aCupsQueueIsHandedTheLabels() {
     QString written;
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     const QStringList files = outputs(labelled);
+                     const QStringList files = outputs(output, labelled);
                      written = files.isEmpty() ? QString() : output.filePath(files.front());
                      return !written.isEmpty() && finishedPdf(written);
                  },

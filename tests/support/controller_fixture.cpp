@@ -1,18 +1,14 @@
 #include "support/controller_fixture.h"
 
 #include <QTest>
+#include "api/api_client.h"
 #include "app/catalogue_feature.h"
 #include "app/sale_feature.h"
 #include "app/till_feature.h"
 #include "models/cart_line.h"
 #include "models/sale.h"
 #include "models/session.h"
-
-using namespace std::chrono_literals;
-
-ApiTimeouts ControllerFixture::fastTimeouts() {
-    return ApiTimeouts{.connect = 5000ms, .opening = 8000ms, .scale = 0.1};
-}
+#include "support/scaled_limits.h"
 
 ControllerFixture::ControllerFixture(const ApiTimeouts& timeouts) {
     if (!server.listen()) {
@@ -39,6 +35,12 @@ ControllerFixture::~ControllerFixture() {
     QObject::disconnect(connection_);
 }
 
+void ControllerFixture::shortenLimits() {
+    const ApiTimeouts tenth = answerLimitsScaled(0.1);
+    controller.setApiTimeouts(tenth);
+    controller.requireApi()->setTimeouts(tenth);
+}
+
 void ControllerFixture::logIn(bool cashOpen) {
     if (cashOpen) {
         server.onJson("GET", "/api/cash-sessions/current",
@@ -58,9 +60,11 @@ void ControllerFixture::logIn(bool cashOpen) {
     if (cashOpen != controller.till().cashSession().has_value()) {
         qFatal("the fixture's login did not see the cash as asked");
     }
-    // The stream the login starts connects on its own time; its request must not show up in
-    // the test's log.
-    (void)QTest::qWaitFor([&] { return streams() > streamsBefore; }, 3000);
+    // The stream the login starts connects on its own time, however late a loaded machine lets
+    // it; its request must not show up in the test's log.
+    if (!QTest::qWaitFor([&] { return streams() > streamsBefore; }, 30000)) {
+        qFatal("the stock stream of the fixture's login did not connect");
+    }
     forget();
 }
 

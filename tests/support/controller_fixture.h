@@ -67,16 +67,19 @@ public:
     static constexpr int cashSessionId = 11;
     static constexpr int registerId = 1;
 
-    // Every limit a tenth of the real one: the head of an answer may take 1.5 s.
-    static ApiTimeouts fastTimeouts();
-
-    explicit ControllerFixture(const ApiTimeouts& timeouts = fastTimeouts());
+    // The client's own limits unless a test waits one out: a loaded machine may stall a test
+    // for longer than a tenth of a limit, which would end an answer the test holds or expects.
+    explicit ControllerFixture(const ApiTimeouts& timeouts = ApiTimeouts{});
     ~ControllerFixture();
     ControllerFixture(const ControllerFixture&) = delete;
     ControllerFixture& operator=(const ControllerFixture&) = delete;
 
     // Logs in (a failure is fatal to the test) with the cash open or closed.
     void logIn(bool cashOpen = true);
+    // From here on the answers' limits are a tenth of the client's own (the head of an answer
+    // may take 1.5 s), for the step of a test that waits one out; the steps before it keep the
+    // client's own.
+    void shortenLimits();
     void forget();  // empties the request log and the notifications
 
     // Checks out the cart once with a sale request whose answer is cut off in the middle, so

@@ -8,7 +8,6 @@
 
 #if defined(Q_OS_UNIX)
 #include <cups/cups.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -17,6 +16,8 @@ namespace {
 
 const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
 const QString backend = QStringLiteral("/usr/lib/cups/backend/cups-pdf");
+// cups-pdf reads an instance's configuration (cups-pdf:/<instance>) from here alone.
+const QString cupsPdfConfigFolder = QStringLiteral("/etc/cups");
 
 bool writeText(const QString& path, const QString& text) {
     QFile file(path);
@@ -49,17 +50,20 @@ PrivateCupsServer::~PrivateCupsServer() {
             cupsd_.waitForFinished(2000);
         }
     }
+    if (!instanceConfig_.isEmpty()) {
+        QFile::remove(instanceConfig_);
+    }
 }
 
 QString PrivateCupsServer::socketPath() const {
     return folder_.filePath(QStringLiteral("cups.sock"));
 }
 
-#if !defined(Q_OS_UNIX)
-
-QString PrivateCupsServer::outputFolder() {
-    return {};
+QString PrivateCupsServer::outputFolder() const {
+    return folder_.filePath(QStringLiteral("pdf"));
 }
+
+#if !defined(Q_OS_UNIX)
 
 std::optional<QString> PrivateCupsServer::jobAttribute(const QString&, const QByteArray&) const {
     return std::nullopt;
@@ -71,11 +75,6 @@ bool PrivateCupsServer::start(QString* reason) {
 }
 
 #else
-
-QString PrivateCupsServer::outputFolder() {
-    const passwd* user = getpwuid(getuid());
-    return QString::fromLocal8Bit(user ? user->pw_dir : "") + QStringLiteral("/PDF");
-}
 
 std::optional<QString> PrivateCupsServer::jobAttribute(const QString& title,
                                                        const QByteArray& attribute) const {
@@ -118,10 +117,10 @@ std::optional<QString> PrivateCupsServer::jobAttribute(const QString& title,
 }
 
 bool PrivateCupsServer::start(QString* reason) {
-    const QString cupsd = QStandardPaths::findExecutable(QStringLiteral("cupsd"),
-                                                         {QStringLiteral("/usr/sbin")});
-    const QString lpadmin = QStandardPaths::findExecutable(QStringLiteral("lpadmin"),
-                                                           {QStringLiteral("/usr/sbin")});
+    const QString cupsd =
+        QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")});
+    const QString lpadmin =
+        QStandardPaths::findExecutable(QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin")});
     if (cupsd.isEmpty() || lpadmin.isEmpty()) {
         *reason = QStringLiteral("CUPS is not installed (cupsd, lpadmin)");
         return false;
@@ -140,7 +139,7 @@ bool PrivateCupsServer::start(QString* reason) {
         return false;
     }
     const QDir root(folder_.path());
-    for (const char* sub : {"conf", "spool", "tmp", "cache", "state", "log"}) {
+    for (const char* sub : {"conf", "spool", "tmp", "cache", "state", "log", "pdf"}) {
         root.mkpath(QString::fromLatin1(sub));
     }
     // The filters run as the unprivileged lp user: they must reach the folders.
@@ -166,7 +165,16 @@ bool PrivateCupsServer::start(QString* reason) {
                                  "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
                                  "Sandboxing Relaxed\n")
                       .arg(path));
-    if (!written) {
+    // An instance named after the private folder, so that two runs at once never share one;
+    // each writes its jobs, spool and log into its own folder.
+    const QString instance = QStringLiteral("orvane-") + QFileInfo(path).fileName();
+    instanceConfig_ = QStringLiteral("%1/cups-pdf-%2.conf").arg(cupsPdfConfigFolder, instance);
+    const bool instanceWritten = writeText(
+        instanceConfig_,
+        QStringLiteral("Out %1/pdf\nAnonDirName %1/pdf\nSpool %1/pdf-spool\nGSTmp %1/tmp\n"
+                       "Log %1/log\n")
+            .arg(path));
+    if (!written || !instanceWritten) {
         *reason = QStringLiteral("the configuration could not be written");
         return false;
     }
@@ -178,20 +186,21 @@ bool PrivateCupsServer::start(QString* reason) {
         *reason = QStringLiteral("cupsd did not start: ") + cupsd_.errorString();
         return false;
     }
-    if (!QTest::qWaitFor([&] {
-            return QFileInfo::exists(socketPath()) || cupsd_.state() == QProcess::NotRunning;
-        },
-                         10000) ||
+    if (!QTest::qWaitFor(
+            [&] {
+                return QFileInfo::exists(socketPath()) || cupsd_.state() == QProcess::NotRunning;
+            },
+            10000) ||
         cupsd_.state() == QProcess::NotRunning) {
         *reason = QStringLiteral("cupsd did not come up: ") +
                   QString::fromLocal8Bit(cupsd_.readAll()).trimmed();
         return false;
     }
-    return runTool(lpadmin,
-                   {QStringLiteral("-h"), socketPath(), QStringLiteral("-p"), queue,
-                    QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
-                    QStringLiteral("-P"), ppd},
-                   reason);
+    return runTool(
+        lpadmin,
+        {QStringLiteral("-h"), socketPath(), QStringLiteral("-p"), queue, QStringLiteral("-E"),
+         QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + instance, QStringLiteral("-P"), ppd},
+        reason);
 }
 
 #endif

@@ -26,9 +26,6 @@ const QString kLoginFirst = QStringLiteral("سجل الدخول أولًا.");
 const QString kHttp500 = QStringLiteral("فشل الطلب إلى الخادم (HTTP 500).");
 const QString kBadCredentials = QStringLiteral("اسم المستخدم أو كلمة المرور غير صحيحة.");
 
-// Held answers wait well within these limits; a lost answer still ends a test quickly.
-const ApiTimeouts kFast{.connect = 5000ms, .opening = 8000ms, .scale = 0.1};
-
 using Outcome = TaskOutcome;
 
 using Seen = SeenState;
@@ -73,7 +70,6 @@ struct SessionRigFor {
             {QStringLiteral("username"), QStringLiteral("admin")},
             {QStringLiteral("registerId"), savedRegister},
         };
-        controller.setApiTimeouts(kFast);
         awaitTask(controller.initialize());
         store.writes.clear();
     }

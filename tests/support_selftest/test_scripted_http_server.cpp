@@ -284,12 +284,17 @@ void ScriptedHttpServerTest::streamsTheBodyInPieces() {
     } else {
         QCOMPARE(watch->reply()->rawHeader("Content-Length"), QByteArray("13"));
     }
-    // The head came before any body, the body in separate pieces over ~450 ms.
+    // The head came before any body, the body in separate pieces over ~450 ms. Under load the
+    // client may read a piece late, next to the one after it: each piece is checked against the
+    // earliest it can have been written (a coarse timer may fire 5 % early), never against the
+    // time the client read the one before.
     QVERIFY(watch->headAtMs >= 0);
     QVERIFY(watch->pieces.size() >= 2);
-    // Under load the head may be read in the same turn as the first piece: order, not gap.
     QVERIFY(watch->pieces.first().first >= watch->headAtMs);
-    QVERIFY(watch->pieces.last().first - watch->pieces.first().first >= 200);
+    QVERIFY2(watch->pieces.first().first >= 140,
+             qPrintable(QString::number(watch->pieces.first().first)));
+    QVERIFY2(watch->pieces.last().first >= 430,
+             qPrintable(QString::number(watch->pieces.last().first)));
     QVERIFY2(watch->finishedAtMs >= 430, qPrintable(QString::number(watch->finishedAtMs)));
     // The connection stays usable for the next request.
     auto next = get("/after");

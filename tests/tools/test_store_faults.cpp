@@ -10,6 +10,7 @@
 #include "faults.h"
 #include "store_server.h"
 #include "support/await.h"
+#include "support/scaled_limits.h"
 #include "support/test_main.h"
 #include "tools/demo_shop.h"
 
@@ -163,8 +164,6 @@ void StoreFaultsTest::eachFaultPlaysOnTheNextRecordedChange() {
     QVERIFY(shop.started);
     // Cash movements are the managers' to book.
     auto api = shop.loggedIn(kManager, kManagerPassword);
-    // The answer's limit well below the slow fault's pause.
-    api->setTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.02});
     const CashSession cash = awaitTask(ApiSession::openCashSession(*api, 1, 0));
     const auto recorded = [&] { return shop.server->cashMovements().size(); };
 
@@ -174,8 +173,14 @@ void StoreFaultsTest::eachFaultPlaysOnTheNextRecordedChange() {
     QCOMPARE(recorded(), 0);
 
     const CashMovementDraft draft = deposit(1000, QStringLiteral("r-1"));
+    // The late answer waits past a limit well below the slow fault's pause; every other request
+    // keeps the client's own.
+    if (kind.startsWith(u"slow")) {
+        api->setTimeouts(answerLimitsScaled(0.02));
+    }
     const std::exception_ptr first =
         failureOf(ApiCashMovements::createCashMovement(*api, 1, cash.id, draft));
+    api->setTimeouts(ApiTimeouts{});
     QCOMPARE(static_cast<int>(changeOutcomeOf(first)), outcome);
     QCOMPARE(recorded(), 1);
 

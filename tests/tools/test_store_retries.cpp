@@ -34,7 +34,6 @@ struct Rig {
     AppController controller{store, pendingSales.store};
 
     Rig() {
-        controller.setApiTimeouts({.connect = 5000ms, .opening = 8000ms, .scale = 0.1});
         awaitTask(controller.initialize());
         awaitTask(controller.login(shop.server->baseUrl(), QStringLiteral("manager"),
                                    QStringLiteral("manager1234")));

@@ -76,7 +76,6 @@ struct LoginFixture {
             {QStringLiteral("deviceId"), QStringLiteral("0b7e3f52-1c4d-4e8a-9f21-5a6b7c8d9e0f")},
             {QStringLiteral("deviceName"), QStringLiteral("Till PC")},
         };
-        controller.setApiTimeouts(ControllerFixture::fastTimeouts());
         awaitTask(controller.initialize());
         screen = std::make_unique<LoginScreen>(controller);
         screen->resize(1280, 800);

@@ -61,7 +61,6 @@ struct RootFixture {
         };
         app = std::make_unique<OrvanePosApp>(
             store, pendingSales.store, realHomeScreen ? OrvanePosApp::HomeScreenFactory() : home.factory());
-        app->controller().setApiTimeouts(ControllerFixture::fastTimeouts());
         app->resize(1280, 800);
         app->show();
     }

@@ -68,7 +68,6 @@ struct TillFixture {
             {QStringLiteral("deviceName"), QStringLiteral("Till PC")},
             {QStringLiteral("registerId"), qint64(1)},
         };
-        controller.setApiTimeouts(ApiTimeouts{.connect = 5000ms, .opening = 8000ms, .scale = 0.1});
         awaitTask(controller.initialize());
         awaitTask(controller.login(server.baseUrl(), QStringLiteral("cashier"),
                                    QStringLiteral("secret")));
