@@ -220,14 +220,9 @@ private slots:
         QVERIFY(server_->setFault(QStringLiteral("POST /api/sales"), fault));
 
         // Sent, its answer lost, and the dialog cancelled.
-        QVERIFY(clickWhenReady(client.find<QPushButton>(QStringLiteral("checkoutButton"))));
-        QPointer<CheckoutPaymentDialog> paying = waitForModal<CheckoutPaymentDialog>(5000);
-        QVERIFY(paying);
-        typeInto(editorOf(paying, "checkoutReceived"), QStringLiteral("200"));
-        QVERIFY(clickWhenReady(paying->confirmButton()));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
-            20000));
+        QPointer<CheckoutPaymentDialog> paying;
+        STEP(checkOutInto(client, paying));
+        STEP(confirmUntilTold(paying));
         QVERIFY2(leavesInDoubt(paying->submitMessage()), qPrintable(paying->submitMessage()));
         QVERIFY(clickWhenReady(paying->cancelButton()));
         QTRY_VERIFY(!paying);
@@ -363,12 +358,7 @@ private slots:
         for (int tries = 0; tries < 2; ++tries) {
             QVERIFY(server_->setFault(QStringLiteral("POST /api/sales"),
                                       QStringLiteral("server-error")));
-            QVERIFY(clickWhenReady(paying->confirmButton()));
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    return paying && !paying->isSending() && !paying->submitMessage().isEmpty();
-                },
-                20000));
+            STEP(confirmUntilTold(paying));
         }
         QVERIFY(clickWhenReady(paying->cancelButton()));
         QTRY_VERIFY(!paying);
@@ -477,10 +467,7 @@ private slots:
 
         QPointer<CheckoutPaymentDialog> paying;
         STEP(checkOutInto(client, paying));
-        QVERIFY(clickWhenReady(paying->confirmButton()));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
-            20000));
+        STEP(confirmUntilTold(paying));
         const QString refused =
             QStringLiteral("رفض الخادم البيع بمبلغ 120.00 دج لأن جلسة الصندوق التي حُفظ فيها "
                            "أُغلقت. ابحث عنه في سجل البيع قبل بيع البضاعة من جديد: إن وجدته فقد "
@@ -506,15 +493,7 @@ private slots:
         STEP(setCash(client, true));
         STEP(setCart(client, true));
         const int before = server_->salesCount().value_or(-1);
-        QVERIFY(server_->setFault(QStringLiteral("POST /api/sales"), QStringLiteral("drop")));
-        QPointer<CheckoutPaymentDialog> paying;
-        STEP(checkOutInto(client, paying));
-        QVERIFY(clickWhenReady(paying->confirmButton()));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
-            20000));
-        QVERIFY(clickWhenReady(paying->cancelButton()));
-        QTRY_VERIFY(!paying);
+        STEP(leaveASaleInDoubt(client));
 
         STEP(switchDevice(QStringLiteral("Till PC"), false));
         STEP(logOutKeepingTheSale(client, QStringLiteral("120.00 دج")));
@@ -544,15 +523,7 @@ private slots:
         STEP(setCash(client, true));
         STEP(setCart(client, true));
         const int before = server_->salesCount().value_or(-1);
-        QVERIFY(server_->setFault(QStringLiteral("POST /api/sales"), QStringLiteral("drop")));
-        QPointer<CheckoutPaymentDialog> paying;
-        STEP(checkOutInto(client, paying));
-        QVERIFY(clickWhenReady(paying->confirmButton()));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
-            20000));
-        QVERIFY(clickWhenReady(paying->cancelButton()));
-        QTRY_VERIFY(!paying);
+        STEP(leaveASaleInDoubt(client));
         // Something no removal takes stands in the file's place.
         const QString file = client.pendingSales.store.pathOf(
             *client.controller().sale().pendingSaleRequestId());
@@ -582,19 +553,19 @@ private slots:
         STEP(checkOutInto(client, paying));
         {
             const FileSizeLimit full(0);
-            QVERIFY(clickWhenReady(paying->confirmButton()));
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    return paying && !paying->isSending() && !paying->submitMessage().isEmpty();
-                },
-                20000));
+            STEP(confirmUntilTold(paying));
         }
         QVERIFY2(paying->submitMessage().startsWith(
                      QStringLiteral("تعذر حفظ البيع على هذا الجهاز قبل إرساله، فلم يُرسل.")),
                  qPrintable(paying->submitMessage()));
         QCOMPARE(server_->salesCount().value_or(-1) - before, 0);
         QVERIFY(!client.controller().sale().pendingSale());
-        QVERIFY(QDir(client.pendingSales.folder.path()).isEmpty());
+        // Neither the sale nor its temporary file stays; what earlier tests set aside may.
+        const QStringList left = QDir(client.pendingSales.folder.path())
+                                     .entryList({QStringLiteral("*.json"),
+                                                 QStringLiteral("*.json.??????")},
+                                                QDir::AllEntries | QDir::Hidden);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
 
         QVERIFY(clickWhenReady(paying->confirmButton()));
         QPointer<SaleDoneDialog> done = waitForModal<SaleDoneDialog>(8000);
@@ -614,6 +585,25 @@ private:
         if (!paying->isHeld()) {
             typeInto(editorOf(paying, "checkoutReceived"), QStringLiteral("200"));
         }
+    }
+
+    // Confirms the payment and waits until the dialog has its answer's words; checks with
+    // QVERIFY.
+    static void confirmUntilTold(QPointer<CheckoutPaymentDialog>& paying) {
+        QVERIFY(clickWhenReady(paying->confirmButton()));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return paying && !paying->isSending() && !paying->submitMessage().isEmpty(); },
+            20000));
+    }
+
+    // Checks the cart out, the sale's answer lost, and cancels the dialog; checks with QVERIFY.
+    void leaveASaleInDoubt(ClientUnderTest& client) {
+        QVERIFY(server_->setFault(QStringLiteral("POST /api/sales"), QStringLiteral("drop")));
+        QPointer<CheckoutPaymentDialog> paying;
+        STEP(checkOutInto(client, paying));
+        STEP(confirmUntilTold(paying));
+        QVERIFY(clickWhenReady(paying->cancelButton()));
+        QTRY_VERIFY(!paying);
     }
 
     static QPushButton* setAsideButton(ClientUnderTest& client) {
