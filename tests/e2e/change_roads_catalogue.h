@@ -53,13 +53,6 @@ inline QTemporaryDir& picturesFolder() {
     return folder;
 }
 
-// A photo at `path`, small enough to keep each row quick.
-inline bool writePhoto(const QString& path, const char* format) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(test_pictures::encode(test_pictures::photo(QSize(640, 480)), format)) > 0;
-}
-
 inline std::optional<Product> productNamed(const AppController& c, const QString& name) {
     for (const Product& product : c.catalogue().products()) {
         if (product.name == name) {
@@ -111,7 +104,7 @@ inline Road productRoad() {
     road.fill = [](FormDialogBase* asked, const QString& name) -> QPushButton* {
         auto* dialog = qobject_cast<AddProductDialog*>(asked);
         const QString photo = picturesFolder().filePath(name + QStringLiteral(".jpg"));
-        if (dialog == nullptr || !writePhoto(photo, "jpeg")) {
+        if (dialog == nullptr || !test_pictures::writePhoto(photo, "jpeg")) {
             return nullptr;
         }
         editorOf(dialog, "productName")->setText(name);
@@ -299,8 +292,8 @@ inline Road importCommitRoad() {
         QDir folder(picturesFolder().path());
         QVERIFY(folder.mkpath(name));
         for (const QString& barcode : {made, refused}) {
-            QVERIFY(
-                writePhoto(folder.filePath(name + u'/' + barcode + QStringLiteral(".png")), "png"));
+            QVERIFY(test_pictures::writePhoto(
+                folder.filePath(name + u'/' + barcode + QStringLiteral(".png")), "png"));
         }
         const QString chosen = folder.filePath(name);
         OpenFileSeam::setFolderChooser([chosen](const QString&) { return chosen; });

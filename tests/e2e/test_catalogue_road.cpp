@@ -294,11 +294,7 @@ void CatalogueRoadTest::anEditInDoubtKeepsItsPicture() {
     QVERIFY2(server.start(&error), qPrintable(error));
     QTemporaryDir folder;
     const QString photo = folder.filePath(QStringLiteral("honey.jpg"));
-    {
-        QFile file(photo);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(test_pictures::encode(test_pictures::photo(QSize(640, 480)), "jpeg"));
-    }
+    QVERIFY(test_pictures::writePhoto(photo, "jpeg"));
     BackOffice office;
     STEP(office.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
     // The product to edit, with a picture where the row removes it.
@@ -364,11 +360,7 @@ void CatalogueRoadTest::aLostSaveWhoseLookUpFailsIsFinishedByItsRetry() {
     QVERIFY2(server.start(&error), qPrintable(error));
     QTemporaryDir folder;
     const QString photo = folder.filePath(QStringLiteral("soap.jpg"));
-    {
-        QFile file(photo);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(test_pictures::encode(test_pictures::photo(QSize(640, 480)), "jpeg"));
-    }
+    QVERIFY(test_pictures::writePhoto(photo, "jpeg"));
     BackOffice office;
     STEP(office.logIn(server.baseUrl(), QStringLiteral("manager"), QStringLiteral("manager1234")));
     STEP(openProductsPage(office));

@@ -295,27 +295,16 @@ private slots:
         STEP(setCash(client, true));
         STEP(setCart(client, false));
         const int before = server_->salesCount().value_or(-1);
-        AppController& controller = client.controller();
-        const QString id = ApiClient::newGuid();
-        const QString file = client.pendingSales.folder.filePath(
-            QStringLiteral("pending-sale-") + id + QStringLiteral(".json"));
+        const PendingSale sale = milkSaleKeptHere(client);
+        QCOMPARE(sale.lines.front().product.id, tillMilkId);
+        const QString id = sale.clientRequestId;
+        const QString file = client.pendingSales.store.pathOf(id);
         if (damaged) {
             QFile junk(file);
             QVERIFY(junk.open(QIODevice::WriteOnly));
             junk.write("{\"clientRequestId\":");
         } else {
-            const QList<Product>& products = controller.catalogue().products();
-            const auto milk = std::find_if(products.cbegin(), products.cend(),
-                                           [](const Product& p) { return p.id == tillMilkId; });
-            QVERIFY(milk != products.cend());
-            client.pendingSales.store.save(PendingSale{
-                .clientRequestId = id,
-                .serverUrl = controller.api()->baseUrl(),
-                .registerId = controller.till().currentRegister()->id,
-                .cashSessionId = controller.till().cashSession()->id,
-                .lines = {CartLine{.product = *milk, .quantity = 1}},
-                .payment = CheckoutPayment{.payments = {{SalePaymentMethod::cash, 120}},
-                                           .cashReceived = 200}});
+            client.pendingSales.store.save(sale);
         }
 
         STEP(logOutKeepingTheSale(client, QString()));

@@ -5,9 +5,11 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QSize>
+#include <QString>
 
 namespace test_pictures {
 
@@ -33,6 +35,14 @@ inline QByteArray encode(const QImage& image, const char* format, int quality = 
         return {};
     }
     return bytes;
+}
+
+// A photo written to `path` in `format`, as a person's picture file (640 x 480 keeps a road
+// quick); false when it could not be written whole.
+inline bool writePhoto(const QString& path, const char* format, QSize size = QSize(640, 480)) {
+    const QByteArray bytes = encode(photo(size), format);
+    QFile file(path);
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The picture as a JPEG whose EXIF block says how to turn it for viewing (6: a quarter turn

@@ -443,11 +443,7 @@ void ProductsPageTest::addSendsTheProductThenItsPictureThenReloads() {
                         fixtures::product(77, "شاي", 100, 0, R"("hasImage":true)"));
     QTemporaryDir folder;
     const QString photo = folder.filePath(QStringLiteral("شاي أخضر.png"));
-    {
-        QFile file(photo);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(test_pictures::encode(test_pictures::photo(QSize(1600, 1200)), "png"));
-    }
+    QVERIFY(test_pictures::writePhoto(photo, "png", QSize(1600, 1200)));
     // The dialog's record: the new product and its picture as the dialog makes it ready.
     ProductDialogResult tea;
     tea.draft.name = QStringLiteral("شاي");
@@ -508,11 +504,7 @@ void ProductsPageTest::editPictureSteps() {
     rig.f.server.on("GET", "/api/products/3/image", ScriptedResponse::empty(404));
     QTemporaryDir folder;
     const QString photo = folder.filePath(QStringLiteral("cheese.jpg"));
-    {
-        QFile file(photo);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(test_pictures::encode(test_pictures::photo(QSize(300, 200)), "jpeg"));
-    }
+    QVERIFY(test_pictures::writePhoto(photo, "jpeg", QSize(300, 200)));
     OpenFileSeam::setChooser([photo](const OpenFileRequest&) { return photo; });
     rig.f.forget();
 
